@@ -1,0 +1,27 @@
+# The two set-up commands: `make demo` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+DEMO_DIR := build/release
+
+.PHONY: deps test demo build-test build-demo clean
+
+deps:
+	@scripts/install-deps.sh
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  scripts/with-mariadb.sh ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure --no-tests=error
+
+build-demo: deps
+	cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(DEMO_DIR) -j $(JOBS)
+
+demo: build-demo
+	@scripts/demo.sh $(DEMO_DIR)
+
+clean:
+	rm -rf build

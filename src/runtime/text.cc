@@ -1,0 +1,110 @@
+#include "runtime/text.h"
+
+namespace remuvax {
+namespace {
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Latin-1 supplement letters are encoded C3 80..C3 BE; upper case C3 80..C3 9E (but C3 97, the
+// multiplication sign), lower case C3 A0..C3 BE (but C3 B7, the division sign), 0x20 apart.
+template <bool kUpper>
+std::string ChangeCase(std::string_view s) {
+  std::string out(s);
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto c = static_cast<unsigned char>(out[i]);
+    if (c < 0x80) {
+      if (kUpper && c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
+      if (!kUpper && c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    } else if (c == 0xC3 && i + 1 < out.size()) {
+      auto d = static_cast<unsigned char>(out[i + 1]);
+      if (kUpper && d >= 0xA0 && d <= 0xBE && d != 0xB7) out[i + 1] = static_cast<char>(d - 0x20);
+      if (!kUpper && d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+size_t CharLength(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) {
+    if (!IsContinuation(static_cast<unsigned char>(c))) ++n;
+  }
+  return n;
+}
+
+size_t ByteOffsetOfChar(std::string_view s, size_t index) {
+  size_t seen = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (!IsContinuation(static_cast<unsigned char>(s[i]))) {
+      if (seen == index) return i;
+      ++seen;
+    }
+  }
+  return s.size();
+}
+
+std::string CharLeft(std::string_view s, size_t n) { return std::string(s.substr(0, ByteOffsetOfChar(s, n))); }
+
+std::string CharRight(std::string_view s, size_t n) {
+  size_t len = CharLength(s);
+  if (n >= len) return std::string(s);
+  return std::string(s.substr(ByteOffsetOfChar(s, len - n)));
+}
+
+std::string CharMid(std::string_view s, size_t start, size_t n) {
+  if (start < 1) start = 1;
+  size_t begin = ByteOffsetOfChar(s, start - 1);
+  if (begin >= s.size()) return "";
+  std::string_view rest = s.substr(begin);
+  if (n == std::string_view::npos) return std::string(rest);
+  return std::string(rest.substr(0, ByteOffsetOfChar(rest, n)));
+}
+
+size_t CharFind(std::string_view s, std::string_view needle, size_t start) {
+  if (start < 1) start = 1;
+  size_t begin = ByteOffsetOfChar(s, start - 1);
+  if (begin > s.size() || (begin == s.size() && !needle.empty())) return 0;
+  if (start - 1 > CharLength(s)) return 0;
+  size_t found = s.find(needle, begin);
+  if (found == std::string_view::npos) return 0;
+  return CharLength(s.substr(0, found)) + 1;
+}
+
+std::string UpperCase(std::string_view s) { return ChangeCase<true>(s); }
+std::string LowerCase(std::string_view s) { return ChangeCase<false>(s); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+}
+
+std::string TrimLeftSpaces(std::string_view s) {
+  size_t i = s.find_first_not_of(' ');
+  return i == std::string_view::npos ? "" : std::string(s.substr(i));
+}
+
+std::string TrimRightSpaces(std::string_view s) {
+  size_t i = s.find_last_not_of(' ');
+  return i == std::string_view::npos ? "" : std::string(s.substr(0, i + 1));
+}
+
+std::string TrimSpaces(std::string_view s) { return TrimLeftSpaces(TrimRightSpaces(s)); }
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    size_t found = s.find(from, pos);
+    if (found == std::string_view::npos) break;
+    out.append(s.substr(pos, found - pos));
+    out.append(to);
+    pos = found + from.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+}  // namespace remuvax

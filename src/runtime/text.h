@@ -1,0 +1,40 @@
+// UTF-8 text helpers that count characters (code points), never bytes: "Février" has 7 characters.
+#ifndef REMUVAX_RUNTIME_TEXT_H_
+#define REMUVAX_RUNTIME_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace remuvax {
+
+// Number of characters.
+size_t CharLength(std::string_view s);
+// Byte offset of character `index` (0-based); s.size() when past the end.
+size_t ByteOffsetOfChar(std::string_view s, size_t index);
+// The first n characters.
+std::string CharLeft(std::string_view s, size_t n);
+// The last n characters.
+std::string CharRight(std::string_view s, size_t n);
+// n characters from the 1-based character `start` (all the rest when n is npos).
+std::string CharMid(std::string_view s, size_t start, size_t n = std::string_view::npos);
+// 1-based character position of `needle` in `s` at or after the 1-based character `start`; 0 when
+// absent. An empty needle is found at `start` when start is within the text.
+size_t CharFind(std::string_view s, std::string_view needle, size_t start = 1);
+
+// Upper and lower case of ASCII and Latin-1 letters (é <-> É); other characters unchanged.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+// Equality without regard to letter case (as UpperCase).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Blanks (spaces only, as the original language's Trim) removed.
+std::string TrimSpaces(std::string_view s);
+std::string TrimLeftSpaces(std::string_view s);
+std::string TrimRightSpaces(std::string_view s);
+
+// Every occurrence of `from` replaced by `to` (case-sensitive).
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_TEXT_H_

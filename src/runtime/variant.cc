@@ -1,0 +1,368 @@
+#include "runtime/variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "runtime/text.h"
+#include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+Variant Variant::Null() {
+  Variant v;
+  v.kind_ = VarKind::kNull;
+  return v;
+}
+
+Variant Variant::Date(double serial) {
+  Variant v;
+  v.kind_ = VarKind::kDate;
+  v.d_ = serial;
+  return v;
+}
+
+Variant::Variant(bool b) : kind_(VarKind::kBoolean), b_(b) {}
+Variant::Variant(int16_t i) : kind_(VarKind::kInteger), i_(i) {}
+Variant::Variant(int32_t i) : kind_(VarKind::kLong), i_(i) {}
+Variant::Variant(double d) : kind_(VarKind::kDouble), d_(d) {}
+Variant::Variant(Currency c) : kind_(VarKind::kCurrency), c_(c.raw()) {}
+Variant::Variant(std::string s) : kind_(VarKind::kString), s_(std::move(s)) {}
+Variant::Variant(const char* s) : kind_(VarKind::kString), s_(s) {}
+Variant::Variant(std::string_view s) : kind_(VarKind::kString), s_(s) {}
+
+bool Variant::IsNumberKind() const {
+  switch (kind_) {
+    case VarKind::kInteger:
+    case VarKind::kLong:
+    case VarKind::kDouble:
+    case VarKind::kCurrency:
+    case VarKind::kBoolean:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Variant::IsNumeric() const {
+  if (IsNumberKind() || IsEmpty()) return true;
+  if (IsString()) return ParseNumber(s_).has_value();
+  return false;
+}
+
+double Variant::ToDouble() const {
+  switch (kind_) {
+    case VarKind::kEmpty:
+      return 0;
+    case VarKind::kNull:
+      throw VbError(kErrInvalidNull);
+    case VarKind::kBoolean:
+      return b_ ? -1 : 0;
+    case VarKind::kInteger:
+    case VarKind::kLong:
+      return i_;
+    case VarKind::kDouble:
+    case VarKind::kDate:
+      return d_;
+    case VarKind::kCurrency:
+      return currency_value().ToDouble();
+    case VarKind::kString: {
+      std::optional<double> d = ParseNumber(s_);
+      if (!d) {
+        // A date text converts to its serial, as the language does.
+        std::optional<double> date = ParseDate(s_);
+        if (date) return *date;
+        throw VbError(kErrTypeMismatch);
+      }
+      return *d;
+    }
+  }
+  throw VbError(kErrTypeMismatch);
+}
+
+Currency Variant::ToCurrency() const {
+  switch (kind_) {
+    case VarKind::kCurrency:
+      return currency_value();
+    case VarKind::kInteger:
+    case VarKind::kLong:
+      return Currency::FromInt(i_);
+    case VarKind::kBoolean:
+      return Currency::FromInt(b_ ? -1 : 0);
+    case VarKind::kString: {
+      // Text keeps its exact decimal value rather than passing through a double.
+      std::string normalised = ReplaceAll(s_, ",", ".");
+      std::optional<Currency> c = Currency::Parse(normalised);
+      if (c) return *c;
+      return Currency::FromDouble(ToDouble());
+    }
+    default:
+      return Currency::FromDouble(ToDouble());
+  }
+}
+
+int64_t RoundHalfEvenChecked(double value, int64_t min, int64_t max) {
+  if (!std::isfinite(value)) throw VbError(kErrOverflow);
+  double r = std::nearbyint(value);
+  if (r < static_cast<double>(min) - 0.5 || r > static_cast<double>(max) + 0.5) {
+    throw VbError(kErrOverflow);
+  }
+  auto out = static_cast<int64_t>(r);
+  if (out < min || out > max) throw VbError(kErrOverflow);
+  return out;
+}
+
+int32_t Variant::ToLong() const {
+  switch (kind_) {
+    case VarKind::kInteger:
+    case VarKind::kLong:
+      return i_;
+    case VarKind::kBoolean:
+      return b_ ? -1 : 0;
+    case VarKind::kCurrency: {
+      // Half to even on the exact amount.
+      int64_t q = c_ / Currency::kScale;
+      int64_t r = c_ % Currency::kScale;
+      int64_t twice = (r < 0 ? -r : r) * 2;
+      if (twice > Currency::kScale || (twice == Currency::kScale && q % 2 != 0)) q += c_ < 0 ? -1 : 1;
+      if (q < INT32_MIN || q > INT32_MAX) throw VbError(kErrOverflow);
+      return static_cast<int32_t>(q);
+    }
+    default:
+      return static_cast<int32_t>(RoundHalfEvenChecked(ToDouble(), INT32_MIN, INT32_MAX));
+  }
+}
+
+int16_t Variant::ToInteger() const {
+  int32_t v = 0;
+  if (kind_ == VarKind::kCurrency || kind_ == VarKind::kInteger || kind_ == VarKind::kLong ||
+      kind_ == VarKind::kBoolean) {
+    v = ToLong();
+  } else {
+    v = static_cast<int32_t>(RoundHalfEvenChecked(ToDouble(), INT16_MIN, INT16_MAX));
+  }
+  if (v < INT16_MIN || v > INT16_MAX) throw VbError(kErrOverflow);
+  return static_cast<int16_t>(v);
+}
+
+bool Variant::ToBool() const {
+  switch (kind_) {
+    case VarKind::kBoolean:
+      return b_;
+    case VarKind::kString: {
+      if (EqualsNoCase(s_, "True") || EqualsNoCase(s_, "Vrai")) return true;
+      if (EqualsNoCase(s_, "False") || EqualsNoCase(s_, "Faux")) return false;
+      std::optional<double> d = ParseNumber(s_);
+      if (!d) throw VbError(kErrTypeMismatch);
+      return *d != 0;
+    }
+    case VarKind::kCurrency:
+      return c_ != 0;
+    default:
+      return ToDouble() != 0;
+  }
+}
+
+double Variant::ToDate() const {
+  switch (kind_) {
+    case VarKind::kDate:
+      return d_;
+    case VarKind::kString: {
+      std::optional<double> d = ParseDate(s_);
+      if (d) return *d;
+      std::optional<double> n = ParseNumber(s_);
+      if (n) return *n;
+      throw VbError(kErrTypeMismatch);
+    }
+    default:
+      return ToDouble();
+  }
+}
+
+std::string Variant::ToText() const {
+  switch (kind_) {
+    case VarKind::kEmpty:
+      return "";
+    case VarKind::kNull:
+      throw VbError(kErrInvalidNull);
+    case VarKind::kBoolean:
+      return b_ ? "Vrai" : "Faux";
+    case VarKind::kInteger:
+    case VarKind::kLong:
+      return std::to_string(i_);
+    case VarKind::kDouble:
+      return FormatNumber(d_, ',');
+    case VarKind::kCurrency:
+      return ReplaceAll(currency_value().ToString(), ".", ",");
+    case VarKind::kDate:
+      return FormatGeneralDate(d_);
+    case VarKind::kString:
+      return s_;
+  }
+  return "";
+}
+
+std::string Variant::ToInvariantText() const {
+  switch (kind_) {
+    case VarKind::kDouble:
+      return FormatNumber(d_, '.');
+    case VarKind::kCurrency:
+      return currency_value().ToString();
+    case VarKind::kBoolean:
+      return b_ ? "True" : "False";
+    case VarKind::kNull:
+      return "";
+    default:
+      return ToText();
+  }
+}
+
+bool Variant::SameAs(const Variant& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case VarKind::kEmpty:
+    case VarKind::kNull:
+      return true;
+    case VarKind::kBoolean:
+      return b_ == other.b_;
+    case VarKind::kInteger:
+    case VarKind::kLong:
+      return i_ == other.i_;
+    case VarKind::kDouble:
+    case VarKind::kDate:
+      return d_ == other.d_;
+    case VarKind::kCurrency:
+      return c_ == other.c_;
+    case VarKind::kString:
+      return s_ == other.s_;
+  }
+  return false;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  std::string_view t = text.substr(b, e - b);
+  if (t.empty()) return std::nullopt;
+  if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h')) {
+    uint64_t v = 0;
+    auto [ptr, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
+    if (ec != std::errc() || ptr != t.data() + t.size() || t.size() - 2 > 8) return std::nullopt;
+    // Hexadecimal of up to four digits is a 16-bit integer, up to eight a 32-bit one.
+    if (t.size() - 2 <= 4) return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v)));
+    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+  }
+  std::string norm;
+  norm.reserve(t.size());
+  size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') {
+    if (t[i] == '-') norm += '-';
+    ++i;
+    while (i < t.size() && t[i] == ' ') ++i;
+  }
+  bool digits = false;
+  bool sep = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      norm += c;
+    } else if ((c == ',' || c == '.') && !sep) {
+      sep = true;
+      norm += '.';
+    } else {
+      break;
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    norm += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm += t[i++];
+    bool exp_digits = false;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+      exp_digits = true;
+      norm += t[i];
+    }
+    if (!exp_digits) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  double v = 0;
+  const char* first = norm.data();
+  if (*first == '-') ++first;
+  auto [ptr, ec] = std::from_chars(first, norm.data() + norm.size(), v);
+  if (ec != std::errc() || ptr != norm.data() + norm.size()) return std::nullopt;
+  return norm[0] == '-' ? -v : v;
+}
+
+double Val(std::string_view text) {
+  std::string compact;
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact += c;
+  }
+  size_t i = 0;
+  std::string norm;
+  if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) norm += compact[i++];
+  bool point = false;
+  bool digits = false;
+  for (; i < compact.size(); ++i) {
+    char c = compact[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      norm += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      norm += c;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0;
+  if (i + 1 < compact.size() && (compact[i] == 'e' || compact[i] == 'E')) {
+    size_t j = i + 1;
+    std::string exp = "e";
+    if (compact[j] == '+' || compact[j] == '-') exp += compact[j++];
+    bool exp_digits = false;
+    for (; j < compact.size() && compact[j] >= '0' && compact[j] <= '9'; ++j) {
+      exp_digits = true;
+      exp += compact[j];
+    }
+    if (exp_digits) norm += exp;
+  }
+  std::optional<double> d = ParseNumber(norm);
+  return d ? *d : 0;
+}
+
+std::string FormatNumber(double value, char decimal_separator) {
+  if (value == 0) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", value);
+  std::string out = buf;
+  if (decimal_separator != '.') {
+    for (char& c : out) {
+      if (c == '.') c = decimal_separator;
+    }
+  }
+  return out;
+}
+
+std::string StrOf(double value) {
+  std::string s = FormatNumber(value, '.');
+  bool negative = !s.empty() && s[0] == '-';
+  std::string body = negative ? s.substr(1) : s;
+  if (body.size() > 1 && body[0] == '0' && body[1] == '.') body.erase(0, 1);
+  return (negative ? "-" : " ") + body;
+}
+
+std::string StrOf(Currency value) {
+  std::string s = value.ToString();
+  bool negative = !s.empty() && s[0] == '-';
+  std::string body = negative ? s.substr(1) : s;
+  if (body.size() > 1 && body[0] == '0' && body[1] == '.') body.erase(0, 1);
+  return (negative ? "-" : " ") + body;
+}
+
+}  // namespace remuvax

@@ -1,0 +1,106 @@
+// The variant value of the original language and its conversion rules, used for database values,
+// keys that may be numbers or texts, and the formula interpreter.
+#ifndef REMUVAX_RUNTIME_VARIANT_H_
+#define REMUVAX_RUNTIME_VARIANT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/currency.h"
+
+namespace remuvax {
+
+// Kind codes as the original language numbers them (VarType).
+enum class VarKind : int {
+  kEmpty = 0,
+  kNull = 1,
+  kInteger = 2,  // signed 16-bit
+  kLong = 3,     // signed 32-bit
+  kDouble = 5,
+  kCurrency = 6,
+  kDate = 7,
+  kString = 8,
+  kBoolean = 11,
+};
+
+class Variant {
+ public:
+  Variant() = default;  // empty
+  static Variant Null();
+  static Variant Date(double serial);
+  Variant(bool b);                 // NOLINT: values convert implicitly, as in the language
+  Variant(int16_t i);              // NOLINT
+  Variant(int32_t i);              // NOLINT
+  Variant(double d);               // NOLINT
+  Variant(Currency c);             // NOLINT
+  Variant(std::string s);          // NOLINT
+  Variant(const char* s);          // NOLINT
+  Variant(std::string_view s);     // NOLINT
+
+  VarKind kind() const { return kind_; }
+  bool IsEmpty() const { return kind_ == VarKind::kEmpty; }
+  bool IsNull() const { return kind_ == VarKind::kNull; }
+  bool IsString() const { return kind_ == VarKind::kString; }
+  // Integer, Long, Double, Currency or Boolean.
+  bool IsNumberKind() const;
+  // The language's IsNumeric: numbers, booleans, the empty value, and text that reads as a number.
+  bool IsNumeric() const;
+
+  // Direct access to the stored value; only meaningful for the matching kind.
+  bool bool_value() const { return b_; }
+  int32_t long_value() const { return i_; }
+  double double_value() const { return d_; }
+  Currency currency_value() const { return Currency::FromRaw(c_); }
+  double date_value() const { return d_; }
+  const std::string& string_value() const { return s_; }
+
+  // Conversions of the language. Empty is 0 (or "" as text); Null raises error 94; text that is
+  // not a number raises 13; out-of-range raises 6.
+  double ToDouble() const;        // CDbl
+  Currency ToCurrency() const;    // CCur
+  int32_t ToLong() const;         // CLng: rounded half to even
+  int16_t ToInteger() const;      // CInt: rounded half to even
+  bool ToBool() const;            // CBool
+  double ToDate() const;          // CDate
+  // CStr with the regional conventions (decimal comma, "dd/mm/yyyy", "Vrai"/"Faux").
+  std::string ToText() const;
+  // Text with a point decimal whatever the regional conventions (for SQL and exported texts).
+  std::string ToInvariantText() const;
+
+  // Equality of kind and value (for tests and keys); not the language's "=" operator.
+  bool SameAs(const Variant& other) const;
+
+ private:
+  VarKind kind_ = VarKind::kEmpty;
+  bool b_ = false;
+  int32_t i_ = 0;
+  double d_ = 0;
+  int64_t c_ = 0;
+  std::string s_;
+};
+
+// Reads a number from text as the language coerces text: blanks around, a sign, digits with one
+// decimal separator (comma or point), an optional exponent, "&H" hexadecimal. No value otherwise.
+std::optional<double> ParseNumber(std::string_view text);
+
+// The language's Val: the leading number of the text with a point decimal, blanks skipped; 0 when
+// the text does not begin with a number ("abc").
+double Val(std::string_view text);
+
+// Shortest text of a double with at most 15 significant digits and the given decimal separator,
+// scientific ("1E+15", "1,5E-07") outside the plain range, as the language writes numbers.
+std::string FormatNumber(double value, char decimal_separator);
+
+// The language's Str: a blank before a non-negative number, point decimal, no leading zero before
+// the point (" .5", "-.5", " 5623.23").
+std::string StrOf(double value);
+std::string StrOf(Currency value);
+
+// Rounds half to even to a whole number, raising 6 outside [min, max].
+int64_t RoundHalfEvenChecked(double value, int64_t min, int64_t max);
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_VARIANT_H_

@@ -1,0 +1,56 @@
+// Dates as the original language holds them: a double counting days from 30 December 1899, the time
+// of day as the fraction. Before that origin the whole part counts days back and the fraction's
+// absolute value is still the time (-1.25 is 6 a.m. on 29 December 1899).
+#ifndef REMUVAX_RUNTIME_VB_DATE_H_
+#define REMUVAX_RUNTIME_VB_DATE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace remuvax {
+
+struct Ymd {
+  int year = 1899;
+  int month = 12;
+  int day = 30;
+};
+
+struct DateTimeParts {
+  Ymd date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The serial of a valid calendar date (years 100 to 9999); no value for an invalid one (31 April,
+// 29 February of a common year, month 0).
+std::optional<double> TryMakeDate(int year, int month, int day);
+// As the language's DateSerial: months and days out of range carry into the neighbouring ones
+// (month 13 is January of the next year, day 0 the last day of the previous month).
+double DateSerial(int year, int month, int day);
+// Adds a time of day to a date serial (keeps the pre-origin rule).
+double WithTime(double date, int hour, int minute, int second);
+
+Ymd YmdOf(double date);
+DateTimeParts PartsOf(double date);
+
+// "dd/mm/yyyy"
+std::string FormatDmy(double date);
+// "yyyy-mm-dd", the form dates take inside SQL.
+std::string FormatSqlDate(double date);
+// "yyyy-mm-dd hh:mm:ss"
+std::string FormatSqlDateTime(double date);
+// The regional general form: "dd/mm/yyyy", "dd/mm/yyyy hh:mm:ss" when a time is present, and
+// "hh:mm:ss" alone for a time on day 0, as the original language shows dates as text.
+std::string FormatGeneralDate(double date);
+
+// Reads "dd/mm/yyyy", "yyyy-mm-dd" (each optionally followed by " hh:mm[:ss]", or "Thh:mm:ss").
+std::optional<double> ParseDate(std::string_view text);
+
+// The current local date and time.
+double NowAsDate();
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_VB_DATE_H_

@@ -1,0 +1,33 @@
+#include "runtime/vb_error.h"
+
+#include <utility>
+
+namespace remuvax {
+
+VbError::VbError(int number) : VbError(number, DescriptionOf(number)) {}
+
+VbError::VbError(int number, std::string description)
+    : std::runtime_error(description), number_(number), description_(std::move(description)) {}
+
+std::string VbError::DescriptionOf(int number) {
+  switch (number) {
+    case kErrInvalidArgument:
+      return "Argument ou appel de procédure incorrect";
+    case kErrOverflow:
+      return "Dépassement de capacité";
+    case kErrSubscript:
+      return "L'indice n'appartient pas à la sélection";
+    case kErrDivisionByZero:
+      return "Division par zéro";
+    case kErrTypeMismatch:
+      return "Incompatibilité de type";
+    case kErrObjectNotSet:
+      return "Variable objet ou variable de bloc With non définie";
+    case kErrInvalidNull:
+      return "Utilisation incorrecte de Null";
+    default:
+      return "Erreur d'exécution " + std::to_string(number);
+  }
+}
+
+}  // namespace remuvax
