@@ -38,15 +38,19 @@ double RoundAmount(Currency value, int32_t decimals, Mode mode) {
   return static_cast<double>(sign * n) / factor.ToDouble();
 }
 
+// The product and the comparisons are taken in extended precision, as the original computed them:
+// a double just below a half (2.675 is 2.67499999999999982...) must not be pushed onto the half by
+// the rounding of a double product. For 0 to 4 decimals the extended product is exact.
 double RoundDouble(double value, int32_t decimals, Mode mode) {
-  const double factor = Factor(decimals).ToDouble();
-  const double sign = value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0);
-  const double t = std::fabs(value) * factor;
+  const Currency factor = Factor(decimals);
+  const long double f = static_cast<long double>(factor.raw()) / Currency::kScale;
+  const long double sign = value > 0 ? 1.0L : (value < 0 ? -1.0L : 0.0L);
+  const long double t = std::fabs(static_cast<long double>(value)) * f;
   if (!(t < kTwo63)) throw VbError(kErrOverflow);
   // Half to even first, then the correction, exactly as the rounding has always been done.
-  double n = std::nearbyint(t);
-  if (mode == Mode::kHalfUp ? t - n >= 0.5 : t - n > 0) n += 1;
-  return (sign * n) / factor;
+  long double n = std::nearbyint(t);
+  if (mode == Mode::kHalfUp ? t - n >= 0.5L : t - n > 0) n += 1;
+  return static_cast<double>((sign * n) / f);
 }
 
 double RoundVariant(const Variant& value, int32_t decimals, Mode mode) {

@@ -1,6 +1,7 @@
 #include "runtime/variant.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 
 #include "runtime/text.h"
@@ -301,6 +302,23 @@ double Val(std::string_view text) {
   std::string compact;
   for (char c : text) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact += c;
+  }
+  // "&H1F" and "&O17": the leading hexadecimal or octal digits.
+  if (compact.size() > 2 && compact[0] == '&') {
+    const char base = static_cast<char>(compact[1] & ~0x20);
+    if (base == 'H' || base == 'O') {
+      size_t end = 2;
+      while (end < compact.size() && end < 10 &&
+             (base == 'H' ? std::isxdigit(static_cast<unsigned char>(compact[end])) != 0
+                          : (compact[end] >= '0' && compact[end] <= '7'))) {
+        ++end;
+      }
+      if (end == 2) return 0;
+      uint32_t v = 0;
+      std::from_chars(compact.data() + 2, compact.data() + end, v, base == 'H' ? 16 : 8);
+      if (end - 2 <= 4 && base == 'H') return static_cast<int16_t>(static_cast<uint16_t>(v));
+      return static_cast<int32_t>(v);
+    }
   }
   size_t i = 0;
   std::string norm;

@@ -85,8 +85,8 @@ class Variant {
 // decimal separator (comma or point), an optional exponent, "&H" hexadecimal. No value otherwise.
 std::optional<double> ParseNumber(std::string_view text);
 
-// The language's Val: the leading number of the text with a point decimal, blanks skipped; 0 when
-// the text does not begin with a number ("abc").
+// The language's Val: the leading number of the text with a point decimal, blanks skipped anywhere
+// ("1 2" is 12), "&H"/"&O" hexadecimal and octal; 0 when the text does not begin with a number.
 double Val(std::string_view text);
 
 // A double as the language sees it in decimal: rounded to 15 significant digits, trailing zeros
