@@ -16,6 +16,7 @@
 
 #include "runtime/currency.h"
 #include "runtime/variant.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 

@@ -93,8 +93,8 @@ bool LireVersionScript(BaseDonnees& db);
 
 // For new row ids: runs `sql`, a query of one value such as "SELECT MAX(ID) FROM T", and stores the
 // value as a whole number in `max_id`. NULL (whatever type the driver reports for it), no row, an
-// empty text and the "NULL" placeholder all give 0. Returns false, with SelectLigneV's failure line,
-// when the statement fails or the value is not a number.
+// empty text and the "NULL" placeholder all give 0. Returns false, after the runners' failure line
+// "Exécution requête <name> : <description>", when the statement fails or the value is not a number.
 bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id);
 
 }  // namespace remuvax
