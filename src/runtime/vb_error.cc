@@ -25,6 +25,14 @@ std::string VbError::DescriptionOf(int number) {
       return "Variable objet ou variable de bloc With non définie";
     case kErrInvalidNull:
       return "Utilisation incorrecte de Null";
+    case kErrNoCurrentRow:
+      return "Aucun enregistrement en cours";
+    case kErrDatabase:
+      return "ODBC--échec de l'appel";
+    case kErrItemNotFound:
+      return "Élément introuvable dans la collection correspondant au nom ou à l'ordinal demandé";
+    case kErrObjectClosed:
+      return "L'opération demandée n'est pas autorisée si l'objet est fermé";
     default:
       return "Erreur d'exécution " + std::to_string(number);
   }

@@ -17,6 +17,11 @@ enum VbErrorNumber : int {
   kErrTypeMismatch = 13,
   kErrObjectNotSet = 91,
   kErrInvalidNull = 94,
+  // Errors of the database access layer.
+  kErrNoCurrentRow = 3021,
+  kErrDatabase = 3146,
+  kErrItemNotFound = 3265,
+  kErrObjectClosed = 3704,
 };
 
 class VbError : public std::runtime_error {

@@ -15,9 +15,10 @@
 namespace remuvax::testing {
 namespace {
 
+// Never destroyed: the exit handler that removes the folders runs after static destructors.
 std::vector<std::string>& Folders() {
-  static std::vector<std::string> folders;
-  return folders;
+  static auto* folders = new std::vector<std::string>;
+  return *folders;
 }
 
 void RemoveFolders() {
