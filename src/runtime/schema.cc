@@ -85,7 +85,7 @@ std::vector<ColumnDef> CumulColumns() {
   };
   for (int n = 402; n <= 650; ++n) {
     ColumnDef c = Dec("", 10, n == 493 ? 4 : 2);
-    c.name = "C" + std::to_string(n);
+    c.name = Concat({"C", std::to_string(n)});
     columns.push_back(std::move(c));
   }
   return columns;
@@ -241,12 +241,8 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
 std::string DecimalLimit(const ColumnDef& c) {
   const int whole_digits = c.size - c.scale;
   if (whole_digits >= 15) return "";
-  std::string limit(static_cast<size_t>(whole_digits), '9');
-  if (limit.empty()) limit = "0";
-  limit += '.';
-  limit += std::string(static_cast<size_t>(c.scale), '9');
-  limit += '5';
-  return limit;
+  const std::string whole(static_cast<size_t>(whole_digits > 0 ? whole_digits : 1), whole_digits > 0 ? '9' : '0');
+  return Concat({whole, ".", std::string(static_cast<size_t>(c.scale), '9'), "5"});
 }
 
 // SQLite stores whatever it is given; these checks make it refuse what strict MariaDB refuses (too
@@ -261,25 +257,25 @@ std::string SqliteCheck(const ColumnDef& c) {
       return n + " BETWEEN -32768 AND 32767";
     case ColumnType::kDecimal: {
       std::string limit = DecimalLimit(c);
-      if (limit.empty()) return "typeof(" + n + ") <> 'text'";
-      return n + " > -" + limit + " AND " + n + " < " + limit;
+      if (limit.empty()) return Concat({"typeof(", n, ") <> 'text'"});
+      return Concat({n, " > -", limit, " AND ", n, " < ", limit});
     }
     case ColumnType::kVarchar:
-      return "length(" + n + ") <= " + std::to_string(c.size);
+      return Concat({"length(", n, ") <= ", std::to_string(c.size)});
     case ColumnType::kLongText:
       return "";
     case ColumnType::kDate:
       // '+0 days' carries an impossible day over (30 February becomes 2 March), so it differs.
-      return "date(" + n + ", '+0 days') IS " + n;
+      return Concat({"date(", n, ", '+0 days') IS ", n});
     case ColumnType::kDateTime:
-      return n + " IS NULL OR (typeof(" + n + ") = 'text' AND datetime(" + n + ") IS NOT NULL AND date(" + n +
-             ", '+0 days') = substr(" + n + ", 1, 10))";
+      return Concat({n, " IS NULL OR (typeof(", n, ") = 'text' AND datetime(", n, ") IS NOT NULL AND date(", n,
+                     ", '+0 days') = substr(", n, ", 1, 10))"});
   }
   return "";
 }
 
 std::string ColumnSql(const ColumnDef& c, SqlDialect dialect) {
-  std::string out = c.name + " " + ColumnTypeSql(c, dialect);
+  std::string out = Concat({c.name, " ", ColumnTypeSql(c, dialect)});
   if (c.auto_increment) {
     return out + (dialect == SqlDialect::kSqlite ? " PRIMARY KEY AUTOINCREMENT" : " NOT NULL AUTO_INCREMENT");
   }
@@ -288,7 +284,7 @@ std::string ColumnSql(const ColumnDef& c, SqlDialect dialect) {
     // Text compares without regard to case, as MariaDB's default collation does.
     if (c.type == ColumnType::kVarchar) out += " COLLATE NOCASE";
     std::string check = SqliteCheck(c);
-    if (!check.empty()) out += " CHECK (" + check + ")";
+    if (!check.empty()) out += Concat({" CHECK (", check, ")"});
   }
   return out;
 }
@@ -304,16 +300,16 @@ std::string CreateTableSql(const TableDef& t, SqlDialect dialect) {
   for (const ColumnDef& c : t.columns) parts.push_back(ColumnSql(c, dialect));
   // SQLite declares an auto-increment key on its column.
   if (!t.primary_key.empty() && !(dialect == SqlDialect::kSqlite && KeyIsAutoIncrement(t))) {
-    parts.push_back("PRIMARY KEY (" + Join(t.primary_key, ", ") + ")");
+    parts.push_back(Concat({"PRIMARY KEY (", Join(t.primary_key, ", "), ")"}));
   }
-  std::string sql = "CREATE TABLE " + t.name + " (\n  " + Join(parts, ",\n  ") + "\n)";
+  std::string sql = Concat({"CREATE TABLE ", t.name, " (\n  ", Join(parts, ",\n  "), "\n)"});
   if (dialect == SqlDialect::kMariaDb) sql += " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci";
   return sql;
 }
 
 std::string CreateIndexSql(const TableDef& t, const IndexDef& index) {
-  return std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + index.name + " ON " + t.name +
-         " (" + Join(index.columns, ", ") + ")";
+  return Concat({index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ", index.name, " ON ", t.name, " (",
+                 Join(index.columns, ", "), ")"});
 }
 
 }  // namespace
@@ -347,10 +343,9 @@ std::string ColumnTypeSql(const ColumnDef& c, SqlDialect dialect) {
     case ColumnType::kDecimal:
       // The SQLite driver reports NUMERIC columns as numbers (DECIMAL ones as text), as MariaDB
       // reports its DECIMAL columns.
-      return std::string(sqlite ? "NUMERIC(" : "DECIMAL(") + std::to_string(c.size) + "," +
-             std::to_string(c.scale) + ")";
+      return Concat({sqlite ? "NUMERIC(" : "DECIMAL(", std::to_string(c.size), ",", std::to_string(c.scale), ")"});
     case ColumnType::kVarchar:
-      return "VARCHAR(" + std::to_string(c.size) + ")";
+      return Concat({"VARCHAR(", std::to_string(c.size), ")"});
     case ColumnType::kLongText:
       return sqlite ? "TEXT" : "LONGTEXT";
     case ColumnType::kDate:
@@ -372,16 +367,15 @@ std::vector<std::string> CreateSchemaStatements(SqlDialect dialect) {
 
 std::vector<std::string> DropSchemaStatements(SqlDialect /*dialect*/) {
   std::vector<std::string> out;
-  for (const TableDef& t : SchemaTables()) out.push_back("DROP TABLE IF EXISTS " + t.name);
+  for (const TableDef& t : SchemaTables()) out.push_back(Concat({"DROP TABLE IF EXISTS ", t.name}));
   return out;
 }
 
 std::string SchemaScript(SqlDialect dialect) {
   std::string out;
   for (const TableDef& t : SchemaTables()) {
-    out += "\n-- " + t.name + ": " + t.description + "\n";
-    out += CreateTableSql(t, dialect) + ";\n";
-    for (const IndexDef& index : t.indexes) out += CreateIndexSql(t, index) + ";\n";
+    out += Concat({"\n-- ", t.name, ": ", t.description, "\n", CreateTableSql(t, dialect), ";\n"});
+    for (const IndexDef& index : t.indexes) out += Concat({CreateIndexSql(t, index), ";\n"});
   }
   return out;
 }
