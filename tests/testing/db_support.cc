@@ -170,11 +170,4 @@ RowSet DbTest::Query(const std::string& sql) {
 
 std::string DbTest::ReadLog() const { return ReadFile(log_path_); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace remuvax::testing

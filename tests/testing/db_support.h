@@ -16,6 +16,8 @@
 
 #include <memory>
 #include <string>
+
+#include "testing/test_env.h"
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -86,8 +88,6 @@ class DbTest : public ::testing::TestWithParam<DbKind> {
   std::string log_path_;
 };
 
-// Reads a whole file ("" when missing).
-std::string ReadFile(const std::string& path);
 
 }  // namespace remuvax::testing
 
