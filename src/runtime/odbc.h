@@ -31,7 +31,7 @@ struct OdbcError {
 
 // Type codes of the columns, numbered as the original data-access layer numbered them. Text is
 // kChar/kVarChar only; long texts (kLongVarChar) are not text for the column readers.
-enum ColumnType : int {
+enum FieldType : int {
   kTypeEmpty = 0,
   kTypeSmallInt = 2,
   kTypeInteger = 3,
@@ -55,7 +55,7 @@ enum ColumnType : int {
 
 struct ColumnInfo {
   std::string name;
-  int type = kTypeEmpty;  // a ColumnType code
+  int type = kTypeEmpty;  // a FieldType code
   int16_t sql_type = 0;   // the type the driver reported
   uint64_t size = 0;      // column size (characters, or digits for numbers)
   int16_t scale = 0;      // decimals of a numeric column

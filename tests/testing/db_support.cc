@@ -9,11 +9,16 @@
 #include <random>
 #include <sstream>
 
+#include "fixtures/fixture.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/test_env.h"
 
 namespace remuvax::testing {
+
+std::string DbKindName(const ::testing::TestParamInfo<DbKind>& info) {
+  return info.param == DbKind::kSqlite ? "SQLite" : "MariaDB";
+}
 namespace {
 
 std::string Env(const char* name) {
@@ -157,6 +162,10 @@ void DbTest::Exec(const std::string& sql) {
 
 void DbTest::ExecAll(const std::vector<std::string>& statements) {
   for (const std::string& s : statements) Exec(s);
+}
+
+void DbTest::LoadFixture(const fixtures::Fixture& fixture) {
+  ExecAll(fixture.Statements(IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb));
 }
 
 RowSet DbTest::Query(const std::string& sql) {

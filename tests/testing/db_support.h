@@ -16,17 +16,25 @@
 
 #include <memory>
 #include <string>
-
-#include "testing/test_env.h"
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "runtime/base_donnees.h"
 #include "runtime/odbc.h"
+#include "testing/test_env.h"
+
+namespace remuvax::fixtures {
+class Fixture;
+}
 
 namespace remuvax::testing {
 
 enum class DbKind { kSqlite, kMariaDb };
+// "SQLite" or "MariaDB": the parameter's part of a test name.
+std::string DbKindName(const ::testing::TestParamInfo<DbKind>& info);
+inline void PrintTo(DbKind kind, std::ostream* os) {
+  *os << (kind == DbKind::kSqlite ? "SQLite" : "MariaDB");
+}
 
 // Writes the tests' own odbcinst.ini (SQLite3, MariaDB and "MySQL ODBC 5.1 Driver") into a
 // temporary folder and points ODBCSYSINI at it. Idempotent; every helper below calls it first.
@@ -75,6 +83,9 @@ class DbTest : public ::testing::TestWithParam<DbKind> {
   // Runs statements on the test's connection; a failure fails the test.
   void Exec(const std::string& sql);
   void ExecAll(const std::vector<std::string>& statements);
+  // Creates the schema and writes the fixture's rows (fixtures::Fixture::Employer() for the small
+  // employer, changed as the test needs).
+  void LoadFixture(const fixtures::Fixture& fixture);
   // The whole result of `sql` on the test's connection.
   RowSet Query(const std::string& sql);
   // The log file of this test (trace level left as the test sets it).
@@ -94,8 +105,10 @@ class DbTest : public ::testing::TestWithParam<DbKind> {
 // Instantiates a DbTest-derived suite on SQLite ("Sqlite/") and on MariaDB ("Server/").
 #define REMUVAX_DB_TEST_SUITE(Suite)                                                   \
   INSTANTIATE_TEST_SUITE_P(Sqlite, Suite,                                             \
-                           ::testing::Values(::remuvax::testing::DbKind::kSqlite));   \
+                           ::testing::Values(::remuvax::testing::DbKind::kSqlite),    \
+                           ::remuvax::testing::DbKindName);                         \
   INSTANTIATE_TEST_SUITE_P(Server, Suite,                                             \
-                           ::testing::Values(::remuvax::testing::DbKind::kMariaDb))
+                           ::testing::Values(::remuvax::testing::DbKind::kMariaDb),   \
+                           ::remuvax::testing::DbKindName)
 
 #endif  // REMUVAX_TESTS_TESTING_DB_SUPPORT_H_
