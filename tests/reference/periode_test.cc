@@ -19,12 +19,18 @@ using testing::DbTest;
 double Day(int y, int m, int d) { return *TryMakeDate(y, m, d); }
 
 void AddPeriod(Fixture& f, int id, int etab, const char* start, const char* end, int aa, int mm) {
-  f.Add("QIRGPERIOD", {{"ID", id}, {"IDETABLISSEMENT", etab}, {"DATEDEBUT", start}, {"DATEFIN", end},
-                       {"AA", aa}, {"MM", mm}, {"FERME", "1"}});
+  f.Add("QIRGPERIOD", {{"ID", id},
+                       {"IDETABLISSEMENT", etab},
+                       {"DATEDEBUT", start},
+                       {"DATEFIN", end},
+                       {"AA", aa},
+                       {"MM", mm},
+                       {"FERME", "1"}});
 }
 
 void AddTotals(Fixture& f, int period) {
-  f.Add("QIRGPCUMUL", {{"IDPERIODE", period}, {"ID", 1}, {"IDSITU", employer::kFullTimeCivilServant}});
+  f.Add("QIRGPCUMUL",
+        {{"IDPERIODE", period}, {"ID", 1}, {"IDSITU", employer::kFullTimeCivilServant}});
 }
 
 // Reading periods: the employer's 2026 periods, changed per test.
@@ -147,8 +153,9 @@ TEST_P(PeriodeMois0Test, MissingMonth0IsCreatedOnceWithTheNextId) {
   ASSERT_TRUE(p.LoadPeriod(db(), 57)) << ReadLog();
   EXPECT_EQ(p.IdPeriodeMois0, 58);
   EXPECT_EQ(db().TransactionDepth(), 0);
-  RowSet rs = Query("SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME FROM QIRGPERIOD "
-                    "WHERE ID = 58");
+  RowSet rs = Query(
+      "SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME FROM QIRGPERIOD "
+      "WHERE ID = 58");
   ASSERT_FALSE(rs.AtEnd());
   EXPECT_EQ(rs.Get("IDETABLISSEMENT").ToLong(), 3);
   EXPECT_EQ(rs.Get("DATEDEBUT").ToDate(), Day(2021, 1, 1));
@@ -186,7 +193,8 @@ TEST_P(PeriodeMois0Test, FailedInsertLeavesNothingBehind) {
   EXPECT_EQ(p.IdPeriodeMois0, -1);
   EXPECT_EQ(db().TransactionDepth(), 0);
   EXPECT_EQ(CountRows("MM = 0"), 1);
-  EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodMois0 : ["), std::string::npos) << ReadLog();
+  EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodMois0 : ["), std::string::npos)
+      << ReadLog();
 }
 
 TEST_P(PeriodeMois0Test, IdBeyondTheLargest16BitValueIsRefused) {
