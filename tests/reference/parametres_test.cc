@@ -5,6 +5,7 @@
 
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "runtime/log.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -38,7 +39,11 @@ TEST_P(ParametresTest, LoadsEveryRowWithTheDefaultsOfNullColumns) {
   f.Add("PARAMETRES", {{"UC", "3"}, {"M14", 9}, {"NOMEN", "M4"}});  // same unit code: dropped
   f.Add("PARAMETRES", {{"UC", "ab"}, {"NOMEN", "M'14"}});
   LoadFixture(f);
+  SetNiveauTrace(2);
   ASSERT_TRUE(col_.LoadParametres(db())) << ReadLog();
+  EXPECT_NE(ReadLog().find("LoadParametres :->SELECT  UC,M12,AM1,M14,TRANS,COEFIR, NOMEN  FROM "
+                           "PARAMETRES"),
+            std::string::npos);
   EXPECT_EQ(col_.Count(), 3);
 
   auto p3 = col_.ParametreGet("3");

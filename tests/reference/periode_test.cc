@@ -5,6 +5,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -130,6 +131,27 @@ TEST_P(PeriodeTest, GetPeriodHistoTakesTheLatestStartWithOrWithoutTotals) {
   Exec("DROP TABLE QIRGPERIOD");
   EXPECT_EQ(periode_.GetPeriodHisto(db(), 2026, 4), -1);
   EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodHisto : "), std::string::npos);
+}
+
+TEST_P(PeriodeTest, QueriesAreTracedUnderTheirLabels) {
+  LoadFixture(fixture_);
+  SetNiveauTrace(2);
+  ASSERT_TRUE(periode_.LoadPeriod(db(), employer::kOpenPeriod));
+  periode_.GetPeriodHisto(db(), 2026, 4);
+  const std::string log = ReadLog();
+  for (const char* line : {
+           "GetPeriod :->SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM "
+           "QIRGPERIOD  WHERE ID = 2606",
+           "GetPeriodPrec :->SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD P , "
+           "QIRGPCUMUL C  WHERE P.ID <> 2606 AND IDETABLISSEMENT = 3 AND DATEDEBUT < '2026-06-01' "
+           "AND MM > 0  AND P.ID = C.IDPERIODE  ORDER by DATEDEBUT DESC",
+           "GetPeriodMois0 :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE "
+           "ID <> 2606 AND IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 0 ",
+           "GetPeriodPrec :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE  "
+           "IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 4 ORDER by DATEDEBUT DESC",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, PeriodeTest, ::testing::Values(DbKind::kSqlite),
