@@ -1,14 +1,20 @@
 #include "runtime/config.h"
 
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 
+#include "runtime/log.h"
+#include "runtime/registry.h"
 #include "runtime/text.h"
+#include "runtime/variant.h"
 
 namespace remuvax {
 namespace {
 
 constexpr size_t kMaxValueChars = 511;
+constexpr char kConfigRelative[] = "VIVERO2/BIN32/QIRWWWSRV.INI";
 
 std::string TrimBlanks(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -17,20 +23,38 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+std::string Unquote(std::string value) {
+  if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                            (value.front() == '\'' && value.back() == '\''))) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
 }  // namespace
 
-std::string LireIni(const std::string& path, const std::string& section, const std::string& key,
-                    const std::string& default_value) {
+std::optional<std::string> FindIniValue(const std::string& path, const std::string& section,
+                                        const std::string& key) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return default_value;
+  if (!in) return std::nullopt;
   std::string line;
+  bool first_line = true;
   bool in_section = false;
   while (std::getline(in, line)) {
+    // Files saved by some editors start with a UTF-8 byte-order mark.
+    if (first_line && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    first_line = false;
     std::string t = TrimBlanks(line);
     if (t.empty() || t[0] == ';') continue;
     if (t[0] == '[') {
       size_t close = t.find(']');
-      std::string name = TrimBlanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      std::string name =
+          TrimBlanks(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       in_section = EqualsNoCase(name, section);
       continue;
     }
@@ -38,14 +62,33 @@ std::string LireIni(const std::string& path, const std::string& section, const s
     size_t eq = t.find('=');
     if (eq == std::string::npos) continue;
     if (!EqualsNoCase(TrimBlanks(t.substr(0, eq)), key)) continue;
-    std::string value = TrimBlanks(t.substr(eq + 1));
-    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
-                              (value.front() == '\'' && value.back() == '\''))) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return CharLeft(value, kMaxValueChars);
+    return Unquote(TrimBlanks(t.substr(eq + 1)));
   }
-  return default_value;
+  return std::nullopt;
+}
+
+std::string LireIni(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& default_value) {
+  std::optional<std::string> value = FindIniValue(path, section, key);
+  if (!value) return default_value;
+  // The platform reader fills a buffer of 512 characters.
+  return CharLeft(*value, kMaxValueChars);
+}
+
+void LireConfig() {
+  try {
+    std::string path = RacineChemin(kConfigRelative);
+    if (!FileExists(path)) {
+      InitRegistre(0, "SoftWare\\QIR-SA\\Install");
+      std::string folder = LireRegistre("PathHard", "");
+      path = MapWindowsPath(folder + "\\" + kConfigRelative);
+    }
+    if (!FileExists(path)) return;
+    std::string text = LireIni(path, "qirpaie", "NiveauTrace", "0");
+    SetNiveauTrace(Variant(Val(text)).ToLong());
+  } catch (const std::exception&) {
+    // A level that does not fit, or anything else: the level stays as it was.
+  }
 }
 
 std::string RemuvaxRoot() {
@@ -57,6 +100,16 @@ std::string RacineChemin(const std::string& relative) {
   std::string root = RemuvaxRoot();
   if (root.back() != '/') root += '/';
   return root + relative;
+}
+
+std::string MapWindowsPath(const std::string& windows_path) {
+  std::string p = ReplaceAll(windows_path, "\\", "/");
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+    p.erase(0, 2);
+  }
+  size_t b = p.find_first_not_of('/');
+  return RacineChemin(b == std::string::npos ? "" : p.substr(b));
 }
 
 }  // namespace remuvax

@@ -102,7 +102,9 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
       if (value > static_cast<Int128>(INT64_MAX) + 1) return std::nullopt;
     }
   } else {
-    if (shift < -40) {
+    // The mantissa holds fewer than 32 digits, so below 10^-38 it always rounds to 0 (and 10^39
+    // would not fit in 128 bits).
+    if (shift < -38) {
       value = 0;
     } else {
       Int128 den = 1;

@@ -2,6 +2,7 @@
 #ifndef REMUVAX_RUNTIME_TEXT_H_
 #define REMUVAX_RUNTIME_TEXT_H_
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ std::string TrimRightSpaces(std::string_view s);
 
 // Every occurrence of `from` replaced by `to` (case-sensitive).
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+// The pieces joined end to end. (g++ 12 at -O3 warns wrongly on chains of "literal" + std::string.)
+std::string Concat(std::initializer_list<std::string_view> pieces);
 
 }  // namespace remuvax
 

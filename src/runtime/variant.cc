@@ -1,8 +1,8 @@
 #include "runtime/variant.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -103,11 +103,11 @@ Currency Variant::ToCurrency() const {
 }
 
 int64_t RoundHalfEvenChecked(double value, int64_t min, int64_t max) {
+  // 2^63 is exactly representable; a rounded value at or beyond it cannot be converted.
+  constexpr double kTwo63 = 9223372036854775808.0;
   if (!std::isfinite(value)) throw VbError(kErrOverflow);
   double r = std::nearbyint(value);
-  if (r < static_cast<double>(min) - 0.5 || r > static_cast<double>(max) + 0.5) {
-    throw VbError(kErrOverflow);
-  }
+  if (r >= kTwo63 || r < -kTwo63) throw VbError(kErrOverflow);
   auto out = static_cast<int64_t>(r);
   if (out < min || out > max) throw VbError(kErrOverflow);
   return out;
@@ -303,6 +303,23 @@ double Val(std::string_view text) {
   for (char c : text) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') compact += c;
   }
+  // "&H1F" and "&O17": the leading hexadecimal or octal digits.
+  if (compact.size() > 2 && compact[0] == '&') {
+    const char base = static_cast<char>(compact[1] & ~0x20);
+    if (base == 'H' || base == 'O') {
+      size_t end = 2;
+      while (end < compact.size() && end < 10 &&
+             (base == 'H' ? std::isxdigit(static_cast<unsigned char>(compact[end])) != 0
+                          : (compact[end] >= '0' && compact[end] <= '7'))) {
+        ++end;
+      }
+      if (end == 2) return 0;
+      uint32_t v = 0;
+      std::from_chars(compact.data() + 2, compact.data() + end, v, base == 'H' ? 16 : 8);
+      if (end - 2 <= 4 && base == 'H') return static_cast<int16_t>(static_cast<uint16_t>(v));
+      return static_cast<int32_t>(v);
+    }
+  }
   size_t i = 0;
   std::string norm;
   if (i < compact.size() && (compact[i] == '+' || compact[i] == '-')) norm += compact[i++];
@@ -336,17 +353,65 @@ double Val(std::string_view text) {
   return d ? *d : 0;
 }
 
+DecimalDigits DecimalDigitsOf(double value) {
+  DecimalDigits d;
+  d.negative = std::signbit(value) && value != 0;
+  if (value == 0 || !std::isfinite(value)) return d;
+  // "d.dddddddddddddde+XX": 15 significant digits, correctly rounded, whatever the locale.
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, 14);
+  if (ec != std::errc()) return d;
+  d.digits[0] = buf[0];
+  int n = 1;
+  const char* p = buf + 1;
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9'; ++p) d.digits[n++] = *p;
+  }
+  while (n > 1 && d.digits[n - 1] == '0') --n;
+  d.digits[n] = '\0';
+  d.count = n;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+  d.exponent = exponent;
+  return d;
+}
+
 std::string FormatNumber(double value, char decimal_separator) {
   if (value == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string out = buf;
-  if (decimal_separator != '.') {
-    for (char& c : out) {
-      if (c == '.') c = decimal_separator;
+  const DecimalDigits d = DecimalDigitsOf(value);
+  std::string out = d.negative ? "-" : "";
+  const std::string_view digits(d.digits, static_cast<size_t>(d.count));
+  const int x = d.exponent;
+  if (x >= -4 && x < 15) {
+    if (x >= 0) {
+      const auto whole = static_cast<size_t>(x) + 1;
+      if (digits.size() <= whole) {
+        out.append(digits);
+        out.append(whole - digits.size(), '0');
+      } else {
+        out.append(digits.substr(0, whole));
+        out += decimal_separator;
+        out.append(digits.substr(whole));
+      }
+    } else {
+      out += '0';
+      out += decimal_separator;
+      out.append(static_cast<size_t>(-x - 1), '0');
+      out.append(digits);
     }
+    return out;
   }
-  return out;
+  // Scientific form: "1E+15", "1,5E-07", "1E+100".
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += decimal_separator;
+    out.append(digits.substr(1));
+  }
+  out += x < 0 ? "E-" : "E+";
+  std::string e = std::to_string(x < 0 ? -x : x);
+  if (e.size() < 2) out += '0';
+  return out + e;
 }
 
 std::string StrOf(double value) {

@@ -85,9 +85,21 @@ class Variant {
 // decimal separator (comma or point), an optional exponent, "&H" hexadecimal. No value otherwise.
 std::optional<double> ParseNumber(std::string_view text);
 
-// The language's Val: the leading number of the text with a point decimal, blanks skipped; 0 when
-// the text does not begin with a number ("abc").
+// The language's Val: the leading number of the text with a point decimal, blanks skipped anywhere
+// ("1 2" is 12), "&H"/"&O" hexadecimal and octal; 0 when the text does not begin with a number.
 double Val(std::string_view text);
+
+// A double as the language sees it in decimal: rounded to 15 significant digits, trailing zeros
+// removed. The value is 0.d1d2...dn x 10^(exponent + 1), i.e. d1 is the digit of 10^exponent;
+// count is 0 for zero.
+struct DecimalDigits {
+  char digits[16] = {};
+  int count = 0;
+  int exponent = 0;
+  bool negative = false;
+};
+// Never allocates and never depends on the process locale. Not for infinities or NaN.
+DecimalDigits DecimalDigitsOf(double value);
 
 // Shortest text of a double with at most 15 significant digits and the given decimal separator,
 // scientific ("1E+15", "1,5E-07") outside the plain range, as the language writes numbers.

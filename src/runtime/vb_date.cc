@@ -149,7 +149,8 @@ std::string FormatGeneralDate(double date) {
   long long day = 0;
   long long secs = 0;
   Split(date, &day, &secs);
-  if (day == 0 && has_time) return time;
+  // The origin day shows as its time alone, midnight included ("00:00:00"), as in the language.
+  if (day == 0) return time;
   std::string out = FormatDmy(date);
   if (has_time) out += " " + time;
   return out;

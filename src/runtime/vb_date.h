@@ -42,7 +42,8 @@ std::string FormatSqlDate(double date);
 // "yyyy-mm-dd hh:mm:ss"
 std::string FormatSqlDateTime(double date);
 // The regional general form: "dd/mm/yyyy", "dd/mm/yyyy hh:mm:ss" when a time is present, and
-// "hh:mm:ss" alone for a time on day 0, as the original language shows dates as text.
+// "hh:mm:ss" alone on day 0 (the date 0 itself shows "00:00:00"), as the original language shows
+// dates as text.
 std::string FormatGeneralDate(double date);
 
 // Reads "dd/mm/yyyy", "yyyy-mm-dd" (each optionally followed by " hh:mm[:ss]", or "Thh:mm:ss").

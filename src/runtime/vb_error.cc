@@ -35,6 +35,14 @@ std::string VbError::DescriptionOf(int number) {
       return "Affectation incorrecte";
     case kErrSyntax:
       return "Erreur de syntaxe";
+    case kErrNoCurrentRow:
+      return "Aucun enregistrement en cours";
+    case kErrDatabase:
+      return "ODBC--échec de l'appel";
+    case kErrItemNotFound:
+      return "Élément introuvable dans la collection correspondant au nom ou à l'ordinal demandé";
+    case kErrObjectClosed:
+      return "L'opération demandée n'est pas autorisée si l'objet est fermé";
     default:
       return "Erreur d'exécution " + std::to_string(number);
   }

@@ -23,6 +23,11 @@ enum VbErrorNumber : int {
   kErrWrongArgumentCount = 450,
   kErrIllegalAssignment = 501,
   kErrSyntax = 1002,
+  // Errors of the database access layer.
+  kErrNoCurrentRow = 3021,
+  kErrDatabase = 3146,
+  kErrItemNotFound = 3265,
+  kErrObjectClosed = 3704,
 };
 
 class VbError : public std::runtime_error {

@@ -2,8 +2,12 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -11,9 +15,10 @@
 namespace remuvax::testing {
 namespace {
 
+// Never destroyed: the exit handler that removes the folders runs after static destructors.
 std::vector<std::string>& Folders() {
-  static std::vector<std::string> folders;
-  return folders;
+  static auto* folders = new std::vector<std::string>;
+  return *folders;
 }
 
 void RemoveFolders() {
@@ -25,7 +30,12 @@ void RemoveFolders() {
 
 std::string MakeTempDir(const std::string& prefix) {
   static std::once_flag once;
-  std::call_once(once, [] { std::atexit(RemoveFolders); });
+  // The list must exist before the exit handler is registered, so that it is destroyed after the
+  // handler has run.
+  std::call_once(once, [] {
+    Folders();
+    std::atexit(RemoveFolders);
+  });
   std::string base = ::testing::TempDir();
   if (base.empty() || base.back() != '/') base += '/';
   std::string templ = base + prefix + ".XXXXXX";
@@ -35,6 +45,39 @@ std::string MakeTempDir(const std::string& prefix) {
   if (made == nullptr) throw std::runtime_error("mkdtemp failed for " + templ);
   Folders().emplace_back(made);
   return made;
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value)
+    : name_(name) {
+  if (const char* old = std::getenv(name.c_str())) previous_ = old;
+  if (value) {
+    setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (previous_) {
+    setenv(name_.c_str(), previous_->c_str(), 1);
+  } else {
+    unsetenv(name_.c_str());
+  }
 }
 
 }  // namespace remuvax::testing

@@ -2,12 +2,32 @@
 #ifndef REMUVAX_TESTS_TESTING_TEST_ENV_H_
 #define REMUVAX_TESTS_TESTING_TEST_ENV_H_
 
+#include <optional>
 #include <string>
 
 namespace remuvax::testing {
 
 // A fresh, empty folder under the test temporary directory, removed at program exit.
 std::string MakeTempDir(const std::string& prefix = "remuvax");
+
+// Writes `content` to `path` as is, creating the missing parent folders.
+void WriteFile(const std::string& path, const std::string& content);
+// The whole content of a file; "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+// Sets (or, with std::nullopt, unsets) an environment variable for the life of the object and puts
+// back the previous state afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const std::string& name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
 
 }  // namespace remuvax::testing
 
