@@ -79,7 +79,8 @@ class ScriptEngine {
   class Run;
 
   void RequireLanguage() const;
-  std::shared_ptr<const ScriptUnit> Parsed(Cache& cache, std::string_view text, bool code);
+  // The tree of a text, parsed on first sight; valid until the next call that may parse.
+  const ScriptUnit* Parsed(Cache& cache, std::string_view text, bool code);
   void RunCode(const ScriptUnit& unit);
   void SyncSlots();
   void CheckAssignable(int32_t symbol) const;
@@ -100,6 +101,7 @@ class ScriptEngine {
   std::vector<std::shared_ptr<const FunctionDef>> functions_;  // by symbol
   std::vector<int32_t> assigned_;  // symbols given a value or a function since the last reset
   std::vector<uint8_t> touched_;   // by symbol: listed in assigned_
+  std::vector<int32_t> builtin_of_;  // by symbol: the built-in function of that name, -1 when none
   Cache expression_cache_;
   Cache code_cache_;
 
