@@ -123,10 +123,14 @@ Variant ScriptEngine::Eval(std::string_view expression) {
 void ScriptEngine::SetVariable(std::string_view name, Variant value) {
   RequireLanguage();
   std::string_view n = TrimBlanks(name);
-  if (!IsIdentifier(n)) ThrowSyntaxError(0, "nom de variable incorrect");
-  int32_t id = symbols_.Intern(n);
-  SyncSlots();
-  AssignGlobal(id, std::move(value));
+  // Every name in the table was an identifier when it entered it; only a new one needs checking.
+  std::optional<int32_t> id = symbols_.Find(n);
+  if (!id) {
+    if (!IsIdentifier(n)) ThrowSyntaxError(0, "nom de variable incorrect");
+    id = symbols_.Intern(n);
+    SyncSlots();
+  }
+  AssignGlobal(*id, std::move(value));
 }
 
 Variant ScriptEngine::GetVariable(std::string_view name) const {

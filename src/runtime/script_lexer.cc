@@ -257,9 +257,10 @@ class Lexer {
 }  // namespace
 
 Keyword KeywordOf(std::string_view word) {
-  if (word.size() > 8) return Keyword::kNone;
+  if (word.empty() || word.size() > 8) return Keyword::kNone;
+  char first = word[0] >= 'a' && word[0] <= 'z' ? static_cast<char>(word[0] - 32) : word[0];
   for (const KeywordEntry& entry : kKeywords) {
-    if (NoCaseEqual{}(word, entry.word)) return entry.keyword;
+    if (entry.word[0] == first && NoCaseEqual{}(word, entry.word)) return entry.keyword;
   }
   return Keyword::kNone;
 }
