@@ -135,6 +135,7 @@ TEST_F(ScriptHostTest, TypicalFormulas) {
       {"SB*0,05", "0"},
       {"UNKNOWNVAR+5", "5"},
       {"(MOIS MOD 3 = 0) * -1", "1"},
+      {"MOIS MOD 3 = 0", "-1"},  // True
       {"-2^2", "-4"},
       {"Not 1", "-2"},
       {"IIF(SB>1000 And MOIS<6, 1, 2)", "1"},
@@ -180,6 +181,9 @@ TEST_F(ScriptHostTest, TypicalFormulas) {
     SCOPED_TRACE(c.formula);
     EXPECT_EQ(ScriptEval(c.formula, 4), Amount(c.expected));
   }
+  Variant truth = MoteurScript().Eval("MOIS MOD 3 = 0");
+  EXPECT_EQ(truth.kind(), VarKind::kBoolean);
+  EXPECT_TRUE(truth.bool_value());
 }
 
 }  // namespace
