@@ -1,5 +1,6 @@
 #include "reference/rubriques_col.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,15 @@ TEST_P(RubriquesColTest, OneItemQueryAndOneMethodQueryPerEnterprise) {
   EXPECT_EQ(CountOf(log, "LoadParubARt :->"), 1u) << log;
   EXPECT_EQ(col_.RubriqueGet("4530")->METHODE, "MONTANT=SM*15/100");
   EXPECT_EQ(col_.RubriqueGet("10")->METHODE2, "NOBOX");
+  // Same texts as a lookup per item under the enterprise that owns the item.
+  RowSet own = Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1");
+  std::set<std::string> own_keys;
+  for (; !own.AtEnd(); own.Next()) own_keys.insert(own.Get(0).ToText());
+  for (const auto& r : col_) {
+    const int16_t ent = own_keys.count(r->CLERUB) ? kEnt : 0;
+    EXPECT_EQ(r->METHODE, RubriquesCol::GetMethode(db(), ent, r->CLERUB, 1)) << r->CLERUB;
+    EXPECT_EQ(r->METHODE2, RubriquesCol::GetMethode(db(), ent, r->CLERUB, 2)) << r->CLERUB;
+  }
 }
 
 TEST_P(RubriquesColTest, ReloadReplacesTheItemsOfTheFormerEnterprise) {
