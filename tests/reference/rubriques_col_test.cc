@@ -213,6 +213,10 @@ TEST_P(RubriquesColTest, ArticleGroupsFirstRowWinsAndEmptyPartsFindNothing) {
 }
 
 TEST_P(RubriquesColTest, OneItemQueryAndOneMethodQueryPerEnterprise) {
+  AddItem(kEnt, "115A");
+  AddMethod(kEnt, "115a", 1, "MONTANT=3");  // keys compare without regard to case in both databases
+  AddItem(kEnt, "116B");
+  AddMethod(kEnt, "116B ", 1, "MONTANT=4");  // trailing blanks count on SQLite, not on MariaDB
   SetNiveauTrace(2);
   ASSERT_TRUE(col_.LoadRubriques(db(), kEnt));
   SetNiveauTrace(0);
@@ -222,6 +226,8 @@ TEST_P(RubriquesColTest, OneItemQueryAndOneMethodQueryPerEnterprise) {
   EXPECT_EQ(CountOf(log, "LoadParubARt :->"), 1u) << log;
   EXPECT_EQ(col_.RubriqueGet("4530")->METHODE, "MONTANT=SM*15/100");
   EXPECT_EQ(col_.RubriqueGet("10")->METHODE2, "NOBOX");
+  EXPECT_EQ(col_.RubriqueGet("115A")->METHODE, "MONTANT=3");
+  EXPECT_EQ(col_.RubriqueGet("116B")->METHODE, IsSqlite() ? "" : "MONTANT=4");
   // Same texts as a lookup per item under the enterprise that owns the item.
   RowSet own = Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1");
   std::set<std::string> own_keys;
