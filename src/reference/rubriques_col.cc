@@ -242,9 +242,10 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
   }
   const MethodesParCle methodes = LitMethodes(pDatabase, pIdEntreprise);
   for (; !rs.AtEnd(); rs.Next()) {
-    bool existe = false;
-    SkipOnError([&] { existe = RubriqueExiste(rs.Get("CLERUB").ToText()); });
-    if (existe) continue;
+    // A row whose key cannot be read could never be looked up: it is left out.
+    bool a_charger = false;
+    SkipOnError([&] { a_charger = !RubriqueExiste(rs.Get("CLERUB").ToText()); });
+    if (!a_charger) continue;
     auto r = std::make_shared<Rubrique>();
     RemplitRubrique(rs, methodes, *r);
     AjouteRubrique(r);

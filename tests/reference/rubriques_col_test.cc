@@ -175,6 +175,21 @@ TEST_P(RubriquesColTest, UnconvertibleValueLeavesTheFieldAndLoadsTheRow) {
   EXPECT_EQ(r->libelle, "Lue");
 }
 
+TEST_P(RubriquesColTest, RowWithoutKeyIsLeftOut) {
+  if (IsSqlite()) {
+    ExecAll({"CREATE TABLE LOOSE AS SELECT * FROM QIRGPRUB", "DROP TABLE QIRGPRUB",
+             "ALTER TABLE LOOSE RENAME TO QIRGPRUB"});
+  } else {
+    Exec("ALTER TABLE QIRGPRUB DROP PRIMARY KEY, MODIFY CLERUB VARCHAR(10) NULL");
+  }
+  Exec("INSERT INTO QIRGPRUB (IDENTREPRISE, CLERUB, LIBELLE) VALUES (1, NULL, 'Sans clé')");
+  const size_t keyed = Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1 AND CLERUB IS NOT NULL").row_count();
+  ASSERT_TRUE(col_.LoadRubriques(db(), kEnt)) << ReadLog();
+  for (const auto& r : col_) EXPECT_NE(r->libelle, "Sans clé");
+  EXPECT_TRUE(col_.RubriqueGet("4500"));
+  EXPECT_GE(col_.Count(), keyed);
+}
+
 TEST_P(RubriquesColTest, KeysIgnoreLetterCaseAndQuotesAreSafe) {
   AddItem(kEnt, "115A");
   AddItem(kEnt, "A'B", ", LIBELLE", ", 'Clé avec apostrophe'");
