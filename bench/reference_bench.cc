@@ -46,14 +46,22 @@ fixtures::Fixture LargeEmployer(int items) {
   fixtures::Fixture f = fixtures::Fixture::Employer();
   for (int i = 0; i < items; ++i) {
     const std::string key = std::to_string(5000 + i);
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", fixtures::employer::kEnterprise}, {"CLERUB", key},
-                       {"LIBELLE", "Élément " + key}, {"TOUV_E", "150"}, {"ZO", 400 + i % 250},
-                       {"IDTYPMONTANT", "N"}, {"VERSEXCEPTDSN", 0}});
-    f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", fixtures::employer::kEnterprise}, {"CLERUB", key}, {"NORDRE", 1},
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", fixtures::employer::kEnterprise},
+                       {"CLERUB", key},
+                       {"LIBELLE", "Élément " + key},
+                       {"TOUV_E", "150"},
+                       {"ZO", 400 + i % 250},
+                       {"IDTYPMONTANT", "N"},
+                       {"VERSEXCEPTDSN", 0}});
+    f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", fixtures::employer::kEnterprise},
+                           {"CLERUB", key},
+                           {"NORDRE", 1},
                            {"METHODE", "MONTANT=SM*" + std::to_string(i % 20) + "/100"}});
     if (i % 3 == 0) {
-      f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", fixtures::employer::kEnterprise}, {"CLERUB", key},
-                             {"NORDRE", 2}, {"METHODE", "NOBOX"}});
+      f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", fixtures::employer::kEnterprise},
+                             {"CLERUB", key},
+                             {"NORDRE", 2},
+                             {"METHODE", "NOBOX"}});
     }
   }
   return f;

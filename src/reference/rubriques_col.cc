@@ -253,13 +253,12 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
   return true;
 }
 
-std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise, const std::string& sCleRub,
-                                     int16_t nOrdre) {
+std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise,
+                                     const std::string& sCleRub, int16_t nOrdre) {
   try {
-    const std::string sql = std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" +
-                            " WHERE CLERUB = " + SqlChaine(sCleRub) +
-                            " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) +
-                            " AND NORDRE = " + std::to_string(nOrdre);
+    const std::string sql =
+        std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" + " WHERE CLERUB = " + SqlChaine(sCleRub) +
+        " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) + " AND NORDRE = " + std::to_string(nOrdre);
     RowSet rs = LoaderQuery(pDatabase, sql, "GetMethode :", kShortQueryTimeout);
     if (rs.AtEnd()) return "";
     const Variant& v = rs.Get("METHODE");
