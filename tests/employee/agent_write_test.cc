@@ -263,6 +263,59 @@ TEST_P(AgentWriteTest, HistorySnapshotCopiesTheCommonColumns) {
   EXPECT_EQ(rs.Get(size_t{0}).ToText(), "2012-0457");
 }
 
+TEST_P(AgentWriteTest, LineRowsAndFollowUpRows) {
+  clsBulletin b = Bulletin(0);
+  auto add = [&](const char* key, const char* type) {
+    auto l = b.AjouteLigne();
+    l->mNRUBRIQUE = key;
+    l->mTYPE = type;
+    return l;
+  };
+  auto first = add("120", "P+");
+  first->mLIBELLE = "  " + std::string(75, 'x');
+  first->mPosRub = "3";
+  first->mDtPerDebut = DateSerial(1900, 1, 1);
+  first->mVersExceptDSN = true;
+  first->mIdVariable = 12;
+  add("120", "P+")->mPosRub = "0";
+  add("125", "P+")->mPosRub = "C";  // quarterly statement, due in June
+  add("1215", "P+");                // yearly statement, not due in June
+  add("999", "P+");                 // in no statement
+  add("130", "p+");                 // lower-case type: no follow-up row
+  b.MajNUMORDRE();
+  auto bordereaux = std::make_shared<BordereauRubCol>();
+  ASSERT_TRUE(bordereaux->LoadBordereauRub(db(), employer::kEnterprise)) << ReadLog();
+  b.mBorderaux = bordereaux;
+  ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+
+  RowSet l = Command(other_.get(), "SELECT LIBELLE, POSRUB, PREFDEBUT, PREFFIN, VERSEXCEPTDSN, "
+                                   "IDQIRGPVARIABLE, NUMLIGNE, NORDRE FROM QIRGPLIGNES WHERE " +
+                                       kPayslip + " ORDER BY ID").Query();
+  ASSERT_EQ(l.row_count(), 6u);
+  EXPECT_EQ(l.Get(size_t{0}).ToText(), std::string(60, 'x'));
+  EXPECT_EQ(l.Get(1).ToText(), "3");
+  EXPECT_FALSE(l.Get(2).IsNull());
+  EXPECT_TRUE(l.Get(3).IsNull());
+  EXPECT_EQ(l.Get(4).ToLong(), 1);
+  EXPECT_EQ(l.Get(5).ToLong(), 12);
+  l.Next();
+  EXPECT_TRUE(l.Get(1).IsNull());  // position 0
+  EXPECT_TRUE(l.Get(5).IsNull());
+  EXPECT_EQ(l.Get(6).ToLong(), 2);
+  EXPECT_EQ(l.Get(7).ToLong(), 2);
+  l.Next();
+  EXPECT_EQ(l.Get(1).ToText(), "C");
+
+  RowSet f = Command(other_.get(), "SELECT IDBORDEREAU, CLE_NEEDED, EDITED FROM QIRXETATSUIVI WHERE " +
+                                       kPayslip + " ORDER BY ID").Query();
+  std::vector<std::string> rows;
+  for (; !f.AtEnd(); f.Next()) {
+    rows.push_back((f.Get(size_t{0}).IsNull() ? "NULL" : f.Get(size_t{0}).ToText()) + "/" +
+                   f.Get(1).ToText() + "/" + f.Get(2).ToText());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"99/190/0", "1/120/0", "2/125/0", "NULL/999/0"}));
+}
+
 // The engine's connection killed by the server while it writes: nothing of the payslip stays.
 TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
   if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
