@@ -13,6 +13,7 @@
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
 #include "runtime/odbc.h"
+#include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -314,6 +315,34 @@ TEST_P(AgentWriteTest, LineRowsAndFollowUpRows) {
                    f.Get(1).ToText() + "/" + f.Get(2).ToText());
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"99/190/0", "1/120/0", "2/125/0", "NULL/999/0"}));
+}
+
+TEST_P(AgentWriteTest, CommentIsCutIntoLinesOf135Characters) {
+  const std::string word128 = std::string(127, 'a') + " ";
+  struct Case {
+    std::string comment;
+    std::vector<size_t> lengths;
+  };
+  const std::vector<Case> cases = {
+      {std::string(135, 'a'), {135}},
+      {std::string(136, 'a'), {135, 1}},
+      {std::string(300, 'a'), {135, 135, 30}},
+      {word128 + std::string(172, 'b'), {128, 135, 37}},  // cut after the last space
+      {std::string(134, 'a') + "é b", {135, 2}},           // characters, not bytes
+      {"      ", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    clsBulletin b = Bulletin(1);
+    b.mCommentaire = c.comment;
+    ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+    RowSet rs = Command(other_.get(), "SELECT LIBELLE FROM QIRGPPACOM WHERE IDSITU = " +
+                                          std::to_string(kSitu) + " ORDER BY POSITION").Query();
+    std::vector<size_t> lengths;
+    for (; !rs.AtEnd(); rs.Next()) lengths.push_back(CharLength(rs.Get(size_t{0}).ToText()));
+    EXPECT_EQ(lengths, c.lengths);
+  }
 }
 
 // The engine's connection killed by the server while it writes: nothing of the payslip stays.
