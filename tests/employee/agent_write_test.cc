@@ -216,6 +216,17 @@ TEST_P(AgentWriteTest, ValueTooLargeForTheCumulativeRowRollsBack) {
   EXPECT_EQ(Etat(), 3);
 }
 
+TEST_P(AgentWriteTest, YearTotalsRowGoneSinceLoadingRollsBack) {
+  auto agent = Load();
+  ASSERT_TRUE(agent->ExisteCumulMois0());
+  Exec("DELETE FROM QIRGPCUMUL WHERE IDPERIODE = " + std::to_string(employer::kMonth0Period));
+  const std::string before = Dump(false);
+  clsBulletin b = Bulletin(3);
+  EXPECT_EQ(agent->MajAgent(db(), b), -26);
+  EXPECT_EQ(Dump(false), before);
+  EXPECT_NE(ReadLog().find("aucune ligne mise à jour"), std::string::npos);
+}
+
 TEST_P(AgentWriteTest, CommentAndSnapshotFailuresStillCommit) {
   Refuse("refus_com", "INSERT", "QIRGPPACOM");
   clsBulletin b = Bulletin(4);
