@@ -1,18 +1,35 @@
 // One pay item of the employer's catalogue. The catalogue loader fills it once; from then on it is
-// only read. Fields keep the catalogue's column names; none of them transforms what it stores.
+// only read. Fields keep the catalogue's column names and are read and written directly (they are
+// the record's getters and setters); none of them transforms what it stores.
 #ifndef REMUVAX_REFERENCE_RUBRIQUE_H_
 #define REMUVAX_REFERENCE_RUBRIQUE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/currency.h"
 
 namespace remuvax {
 
+// Pay-item keys are text: "1210", "115A", "ICCSG". A key made only of the digits 0 to 9 (one to nine
+// of them, no sign, no blank) is numeric and this returns its number; any other key returns nothing.
+inline std::optional<int32_t> NumeroRubrique(std::string_view cle) {
+  if (cle.empty() || cle.size() > 9) return std::nullopt;
+  int32_t numero = 0;
+  for (char c : cle) {
+    if (c < '0' || c > '9') return std::nullopt;
+    numero = numero * 10 + (c - '0');
+  }
+  return numero;
+}
+
 struct Rubrique {
   // Every field back to its default: texts empty, numbers 0, the flag false, BCOT six spaces.
   void Raz() { *this = Rubrique(); }
+  // The number of the key when it is numeric (see NumeroRubrique).
+  std::optional<int32_t> Numero() const { return NumeroRubrique(CLERUB); }
 
   Currency VAL6;
   Currency VAL7;
