@@ -1,0 +1,161 @@
+#include "reference/periode.h"
+
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "reference/loader_support.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/utils_string.h"
+#include "runtime/vb_date.h"
+
+namespace remuvax {
+namespace {
+
+std::string Num(int64_t n) { return std::to_string(n); }
+
+std::string SqlDate(double date) { return FormatSqlDate(date); }
+
+// The description of the connection's last failure, "" when it reported none.
+std::string LastDatabaseError(BaseDonnees& db) {
+  if (db.mCnx() == nullptr || db.mCnx()->errors().empty()) return "";
+  return db.mCnx()->errors().front().Description();
+}
+
+}  // namespace
+
+bool Periode::LoadPeriod(BaseDonnees& pDatabase, int16_t pIdPeriod) {
+  IDENTREPRISE = 0;
+  IdEtablissement = 0;
+  IdPeriode = pIdPeriod;
+  FirstPeriode = false;
+  bool ok = GetPeriod(pDatabase) && GetPeriodPrec(pDatabase, true) && GetPeriodMois0(pDatabase);
+  // A period that did not load completely must not pass for the loaded one.
+  if (!ok) IdPeriode = -1;
+  return ok;
+}
+
+bool Periode::GetPeriod(BaseDonnees& pDatabase) {
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     std::string("SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                         " FROM QIRGPERIOD " + " WHERE ID = " + Num(IdPeriode),
+                     "GetPeriod :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "PERIODE GetPeriod : " + ErrorDescription(e));
+    return false;
+  }
+  if (rs.AtEnd()) {
+    EcritLog(0, "PERIODE Erreur au chargement de la période : " + Num(IdPeriode) +
+                    ", période inexistante");
+    return false;
+  }
+  SkipOnError([&] { IdEtablissement = getRsCol(rs, "IDETABLISSEMENT", int16_t{0}).ToInteger(); });
+  SkipOnError([&] { DateDebut = getRsCol(rs, "DATEDEBUT", Variant::Date(DateDebut)).ToDate(); });
+  SkipOnError([&] { DateFin = getRsCol(rs, "DATEFIN", Variant::Date(DateFin)).ToDate(); });
+  SkipOnError([&] { AA = getRsCol(rs, "AA", int16_t{0}).ToInteger(); });
+  SkipOnError([&] { MM = getRsCol(rs, "MM", int16_t{0}).ToInteger(); });
+  SkipOnError([&] { FERME = getRsCol(rs, "FERME", "0").ToText(); });
+  return true;
+}
+
+bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
+  IdPeriodePrec = -1;
+  RowSet rs;
+  try {
+    const double first_day = ConstruitDate(1, MM, AA);
+    std::string sql = std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                      " FROM QIRGPERIOD P " + (bTestCumuls ? ", QIRGPCUMUL C " : "") +
+                      " WHERE P.ID <> " + Num(IdPeriode) + " AND IDETABLISSEMENT = " +
+                      Num(IdEtablissement) + " AND DATEDEBUT < '" + SqlDate(first_day) + "'" +
+                      " AND MM > 0 " + (bTestCumuls ? " AND P.ID = C.IDPERIODE " : "") +
+                      " ORDER by DATEDEBUT DESC";
+    rs = LoaderQuery(pDatabase, sql, "GetPeriodPrec :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "PERIODE GetPeriodPrec : " + ErrorDescription(e));
+    return false;
+  }
+  if (!rs.AtEnd()) {
+    SkipOnError([&] { IdPeriodePrec = getRsCol(rs, 0, int16_t{-1}).ToInteger(); });
+    SkipOnError([&] { FirstPeriode = getRsCol(rs, "AA", int16_t{0}).ToInteger() != AA; });
+  }
+  return true;
+}
+
+bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
+                         " WHERE ID <> " + Num(IdPeriode) + " AND IDETABLISSEMENT = " +
+                         Num(IdEtablissement) + " AND AA = " + Num(AA) + " AND MM = 0 ",
+                     "GetPeriodMois0 :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
+    return false;
+  }
+  IdPeriodeMois0 = -1;
+  if (!rs.AtEnd()) {
+    SkipOnError([&] { IdPeriodeMois0 = getRsCol(rs, "ID", int16_t{-1}).ToInteger(); });
+    return true;
+  }
+  return CreatePeriodMois0(pDatabase);
+}
+
+// The id is read inside the transaction that inserts the row, so a failed insert leaves nothing
+// behind and the next load tries again.
+bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
+  std::string description;
+  try {
+    pDatabase.BeginTransaction();
+    int64_t max_id = 0;
+    bool ok = SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRGPERIOD ", "MAX(ID) QIRGPERIOD MOIS0",
+                          max_id);
+    if (ok && max_id + 1 > std::numeric_limits<int16_t>::max()) {
+      description = VbError::DescriptionOf(kErrOverflow);
+      ok = false;
+    }
+    const int16_t new_id = ok ? static_cast<int16_t>(max_id + 1) : int16_t{-1};
+    if (ok) {
+      const std::string sql =
+          std::string("INSERT INTO QIRGPERIOD (ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME) VALUES (") +
+          Num(new_id) + "," + Num(IdEtablissement) + "," + "'" + SqlDate(ConstruitDate(1, 1, AA)) +
+          "'," + "'" + SqlDate(ConstruitDate(31, 12, AA)) + "'," + Num(AA) + ",0,'1'" + ")";
+      ok = ExecuteRequete(pDatabase, sql, "INSERT QIRGPERIOD MOIS0", false, true) >= 1;
+    }
+    if (!ok && description.empty()) description = LastDatabaseError(pDatabase);
+    if (ok) ok = pDatabase.CommitTransaction();
+    if (!ok) {
+      pDatabase.RollbackTransaction();
+      EcritLog(0, "PERIODE GetPeriodMois0 : " + description);
+      return false;
+    }
+    IdPeriodeMois0 = new_id;
+    return true;
+  } catch (const std::exception& e) {
+    pDatabase.RollbackTransaction();
+    EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM) {
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
+                         " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " +
+                         Num(pAA) + " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
+                     "GetPeriodPrec :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "PERIODE GetPeriodHisto : " + ErrorDescription(e));
+    return -1;
+  }
+  int16_t id = -1;
+  if (!rs.AtEnd()) SkipOnError([&] { id = getRsCol(rs, "ID", int16_t{-1}).ToInteger(); });
+  return id;
+}
+
+}  // namespace remuvax
