@@ -9,7 +9,7 @@
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
-#include "version.h"
+#include "remuvax_version.h"
 
 namespace remuvax {
 
