@@ -1,0 +1,124 @@
+#include "reference/bordereau_rub.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "reference/loader_support.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+std::string FundQueryPrefix(const BaseDonnees& db) {
+  std::string sql = "select typ_periode from qirgprfour where ";
+  switch (db.dbpbrand()) {
+    case kBrandOracle: return sql + " rtrim(idfour) = ";
+    case kBrandMySql:
+    case kBrandSqlite: return sql + " TRIM(idfour) = ";
+    default: return sql + " @trim(idfour) = ";
+  }
+}
+
+std::string StatementSql(int16_t ent, int16_t entCalc) {
+  std::string sql = std::string("SELECT DISTINCT B.IDENTREPRISE, B.ID, B.TITRE1, R.CLERUB, B.CODEFOUR  ") +
+                    " FROM QIRGPBORDEREAU B, QIRGPBORDCOL C, QIRGPBORDRUB R " +
+                    " WHERE B.ID = C.IDBORDEREAU AND C.ID = R.IDCOL " + " AND B.ETAT <> 1 ";
+  if (ent != 0) {
+    sql += " AND B.IDENTREPRISE = " + std::to_string(ent);
+  } else {
+    sql += std::string(" AND B.ID IN (SELECT ID FROM QIRGPBORDEREAU ") +
+           " WHERE NOT TITRE1 IN (SELECT TITRE1 FROM QIRGPBORDEREAU WHERE IDENTREPRISE = " +
+           std::to_string(entCalc) + " AND TITRE1 IS NOT NULL AND ETAT <>1) and IDENTREPRISE = " + "0" + " )";
+  }
+  // The first item in load order wins a lookup: a fixed order keeps that choice the same on every
+  // database.
+  return sql + " ORDER BY B.ID, R.CLERUB";
+}
+
+std::string TypePeriode(BaseDonnees& db, const std::string& prefix, const Variant& codeFour) {
+  std::string sql = prefix + (codeFour.IsNull() ? std::string("NULL") : SqlChaine(TrimSpaces(codeFour.ToText())));
+  std::vector<std::string> ligne;
+  if (SelectLigne(db, sql, ligne, "QIRGPRFOUR") == 1) return ligne[0];
+  return "";
+}
+
+// A new item with the statement fields of the current row.
+std::shared_ptr<BordereauRub> StatementItem(const RowSet& rs, const std::string& typePeriode) {
+  auto item = std::make_shared<BordereauRub>();
+  SkipOnError([&] { item->IDENTREPRISE = getRsCol(rs, 0, int32_t{0}).ToLong(); });
+  SkipOnError([&] { item->IDBORDEREAU = getRsCol(rs, 1, int32_t{0}).ToLong(); });
+  SkipOnError([&] { item->TITRE = getRsCol(rs, 2, "").ToText(); });
+  SkipOnError([&] { item->CLERUB = getRsCol(rs, 3, "").ToText(); });
+  item->TypePeriode = typePeriode;
+  return item;
+}
+
+}  // namespace
+
+std::shared_ptr<BordereauRub> BordereauRubCol::BordereauRubGet(const std::string& Rubrique,
+                                                               const std::string& IdUrssaf,
+                                                               const std::string& IdCsg) const {
+  for (const auto& b : mCol) {
+    if (b->CLERUB != Rubrique) continue;
+    if ((b->IdCsg.empty() && b->IdUrssaf.empty()) || b->IdCsg == IdCsg || b->IdUrssaf == IdUrssaf) return b;
+  }
+  return nullptr;
+}
+
+bool BordereauRubCol::LoadBordereauRub(BaseDonnees& pDatabase, int16_t pIdEntreprise) {
+  mCol.clear();
+  if (LoadBordereauRubEntreprise(pDatabase, pIdEntreprise, pIdEntreprise) &&
+      LoadBordereauRubEntreprise(pDatabase, 0, pIdEntreprise)) {
+    return true;
+  }
+  EcritLog(0, "LoadBordereauRub : " + last_error_);
+  return false;
+}
+
+bool BordereauRubCol::LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise,
+                                                 int16_t pIdEntrepriseCalc) {
+  last_error_.clear();
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase, StatementSql(pIdEntreprise, pIdEntrepriseCalc), "LoadBordereauRubEntreprise :",
+                     kLongQueryTimeout);
+  } catch (const std::exception& e) {
+    last_error_ = ErrorDescription(e);
+    EcritLog(0, "LoadBordereauRubEntreprise : " + last_error_);
+    return false;
+  }
+  const std::string prefix = FundQueryPrefix(pDatabase);
+  for (; !rs.AtEnd(); rs.Next()) {
+    std::string typePeriode;
+    SkipOnError([&] { typePeriode = TypePeriode(pDatabase, prefix, getRsCol(rs, 4, Variant::Null())); });
+    int produced = 0;
+    SkipOnError([&] {
+      int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
+      RowSet ducs = LoaderQuery(pDatabase,
+                                "SELECT * FROM QIRGPBORDDUCS WHERE TRANSVERSAL = '0' and IDBORDEREAU = " +
+                                    std::to_string(id),
+                                "QIRGPBORDDUCS :", kLongQueryTimeout);
+      for (; !ducs.AtEnd(); ducs.Next()) {
+        std::string csg, urssaf;
+        SkipOnError([&] { csg = getRsCol(ducs, "IDCSG", "").ToText(); });
+        SkipOnError([&] { urssaf = getRsCol(ducs, "IDURSSAF", "").ToText(); });
+        if (csg.empty() && urssaf.empty()) continue;
+        auto item = StatementItem(rs, typePeriode);
+        item->IdCsg = csg;
+        item->IdUrssaf = urssaf;
+        AjouteBordereauRub(item);
+        ++produced;
+      }
+    });
+    // A statement without a usable declaration link (or whose links could not be read) applies
+    // whatever the employee's declaration ids.
+    if (produced == 0) AjouteBordereauRub(StatementItem(rs, typePeriode));
+  }
+  return true;
+}
+
+}  // namespace remuvax

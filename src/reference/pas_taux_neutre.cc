@@ -1,0 +1,53 @@
+#include "reference/pas_taux_neutre.h"
+
+#include <exception>
+
+#include "reference/loader_support.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+
+namespace remuvax {
+namespace {
+
+// The amount rounded down to a whole unit (-0.5 gives -1).
+Currency WholeUnitsDown(Currency montant) {
+  int64_t raw = montant.raw();
+  int64_t units = raw / Currency::kScale;
+  if (raw % Currency::kScale < 0) --units;
+  return Currency::FromRaw(units * Currency::kScale);
+}
+
+}  // namespace
+
+Currency clsPasTauxNeutreCol::PasTauxNeutreGet(int16_t annee, Currency montant) const {
+  const Currency w = WholeUnitsDown(montant);
+  if (w == Currency()) return Currency();
+  for (const auto& band : mCol) {
+    if (band->annee == annee && band->montant_mini <= w && w <= band->montant_maxi) return band->taux;
+  }
+  return Currency::FromInt(-1);
+}
+
+bool clsPasTauxNeutreCol::LoadPasTauxNeutre(BaseDonnees& pDatabase) {
+  mCol.clear();
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase, "SELECT * FROM QIRGPPASTAUXNEUTRE order by ANNEE, MONTANT_MINI",
+                     "LoadPasTauxNeutre :", kLongQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "LoadPasTauxNeutre : " + ErrorDescription(e));
+    return false;
+  }
+  for (; !rs.AtEnd(); rs.Next()) {
+    auto band = std::make_shared<clsPasTauxNeutre>();
+    // A null or unreadable value leaves its field at 0; the band is still kept.
+    SkipOnError([&] { band->annee = rs.Get("annee").ToInteger(); });
+    SkipOnError([&] { band->montant_mini = rs.Get("montant_mini").ToCurrency(); });
+    SkipOnError([&] { band->montant_maxi = rs.Get("montant_max").ToCurrency(); });
+    SkipOnError([&] { band->taux = rs.Get("taux").ToCurrency(); });
+    mCol.push_back(band);
+  }
+  return true;
+}
+
+}  // namespace remuvax

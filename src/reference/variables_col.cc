@@ -1,0 +1,94 @@
+#include "reference/variables_col.h"
+
+#include <exception>
+#include <string>
+
+#include "reference/loader_support.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/vb_date.h"
+
+namespace remuvax {
+namespace {
+
+std::string VariablesSql(int16_t ent, int32_t situ) {
+  const std::string e = std::to_string(ent);
+  const std::string s = std::to_string(situ);
+  return std::string("  SELECT ") + " POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
+         " , R.LIBELLE as LIBELLER, V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN" +
+         "  FROM QIRGPVARIABLES V, QIRGPRUB R" + "  WHERE V.IDSITU = " + s + " AND R.CLERUB=NRUBRIQUE " +
+         "  AND R.IDENTREPRISE= " + e + "  UNION ALL " + "  SELECT " +
+         "  POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
+         "  , R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN" + "  FROM QIRGPVARIABLES V, QIRGPRUB R" +
+         "  WHERE V.IDSITU = " + s + " AND R.CLERUB=NRUBRIQUE " + "  AND R.IDENTREPRISE= " + "0" +
+         "  AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = " +
+         e + ")" +
+         // The row id breaks ties between elements of one pay item, so the order does not depend
+         // on the database.
+         "  ORDER by 1,2, 13";
+}
+
+// Start and end of validity; a missing bound is open.
+bool ValidIn(const RowSet& rs, const Periode& periode) {
+  double debut = DateSerial(100, 1, 1);
+  double fin = DateSerial(9999, 12, 31);
+  SkipOnError([&] { debut = getRsCol(rs, "PDEBUT", Variant::Date(debut)).ToDate(); });
+  SkipOnError([&] { fin = getRsCol(rs, "PFIN", Variant::Date(fin)).ToDate(); });
+  return debut <= periode.DateFin && fin >= periode.DateDebut;
+}
+
+void ReadVariable(const RowSet& rs, Variable& v) {
+  SkipOnError([&] { v.nOrdre = getRsCol(rs, "NORDRE", v.nOrdre).ToInteger(); });
+  SkipOnError([&] { v.IDVar = getRsCol(rs, "NORDRE", v.IDVar).ToLong(); });
+  SkipOnError([&] { v.NRUBRIQUE = getRsCol(rs, "NRUBRIQUE", "").ToText(); });
+  SkipOnError([&] { v.BASE_E = getRsCol(rs, "BASE_E", Currency()).ToCurrency(); });
+  SkipOnError([&] { v.TAUX_E = getRsCol(rs, "TAUX_E", Currency()).ToCurrency(); });
+  SkipOnError([&] { v.MONT_E = getRsCol(rs, "MONT_E", Currency()).ToCurrency(); });
+  SkipOnError([&] { v.FONCTION = getRsCol(rs, "FONCTION", "").ToText(); });
+  SkipOnError([&] { v.CCOUT = getRsCol(rs, "CCOUT", "").ToText(); });
+  SkipOnError([&] { v.PREFDEBUT = getRsCol(rs, "PREFDEBUT", Variant::Date(0)).ToDate(); });
+  SkipOnError([&] { v.PREFFIN = getRsCol(rs, "PREFFIN", Variant::Date(0)).ToDate(); });
+  SkipOnError([&] {
+    std::string own = getRsCol(rs, "LIBELLEV", "").ToText();
+    v.libelle = own.empty() ? getRsCol(rs, "LIBELLER", "").ToText() : own;
+  });
+}
+
+}  // namespace
+
+void Variable::Raz() {
+  Id.clear();
+  nOrdre = 0;
+  NRUBRIQUE.clear();
+  libelle.clear();
+  BASE_E = TAUX_E = MONT_E = Currency();
+  FONCTION.clear();
+  CCOUT.clear();
+  PREFDEBUT = PREFFIN = 0;
+}
+
+bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
+                                 const Periode& pPeriode) {
+  mCol.Clear();
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase, VariablesSql(pIdEntreprise, pIdSitu), "LoadVariables :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : " + ErrorDescription(e));
+    return false;
+  }
+  for (; !rs.AtEnd(); rs.Next()) {
+    auto v = std::make_shared<Variable>();
+    bool skip = false;
+    SkipOnError([&] { skip = getRsCol(rs, "NRUBRIQUE", "").ToText() == "M"; });
+    if (skip || !ValidIn(rs, pPeriode)) continue;
+    ReadVariable(rs, *v);
+    SkipOnError([&] {
+      v->Id = "@" + v->NRUBRIQUE + "_" + getRsCol(rs, "NORDRE", "").ToInvariantText();
+      mCol.Add(v, v->Id);  // a key already present keeps its first element
+    });
+  }
+  return true;
+}
+
+}  // namespace remuvax
