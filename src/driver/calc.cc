@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "reference/hs_var.h"
 #include "runtime/base_donnees.h"
 #include "runtime/config.h"
 #include "runtime/engine_context.h"
@@ -126,7 +127,7 @@ void Calc::InitVariablesGlobalesCalc() {
   mValeursChargeesMemo = ValeursChargees();
   mNbCalculsCible = 0;
   mNetCibleNonAtteint = false;
-  mHsVarColl.reset();
+  mHsVarColl = std::make_shared<clsHsVarColl>();
   mObjetTravail.clear();
   mRubHeures = {Variant(int32_t{2201}), Variant(int32_t{2251}), Variant(int32_t{2281})};
   mRubBCOT = "000000000000000";
@@ -146,7 +147,7 @@ void Calc::InitVariablesRecalculeCalc() {
   // Nothing loads these again before a rerun: without them the rerun would compute the payslip of
   // an employee without status, previous index or withholding rate.
   static_cast<ValeursChargees&>(*this) = mValeursChargeesMemo;
-  mHsVarColl.reset();
+  mHsVarColl = std::make_shared<clsHsVarColl>();
   mObjetTravail.clear();
   mRubHeures = {Variant(int32_t{2201}), Variant(int32_t{2251}), Variant(int32_t{2281})};
   mRubBCOT = "000000000000000";

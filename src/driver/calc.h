@@ -167,7 +167,7 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<Agent> mAgent;
   std::shared_ptr<Variablescol> mVariables;
   std::shared_ptr<clsIJSSCol> mIJSS;
-  std::shared_ptr<clsHsVarColl> mHsVarColl;  // dropped by both resets; a pass creates it
+  std::shared_ptr<clsHsVarColl> mHsVarColl;  // a new, empty one from both resets
   std::vector<std::shared_ptr<clsRappel>> mObjetTravail;  // emptied by both resets
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;

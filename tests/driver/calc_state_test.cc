@@ -109,6 +109,7 @@ TEST_F(CalcStateTest, PayslipResetClearsWorkingStateAndSetsItsStartValues) {
   EXPECT_EQ(mNoBox, 1);
   EXPECT_EQ(mPassageVar, 1);
   EXPECT_EQ(mRubBCOT, "000000000000000");
+  EXPECT_NE(mHsVarColl, nullptr);
   ASSERT_EQ(mRubHeures.size(), 3u);
   EXPECT_EQ(mRubHeures[0].ToLong(), 2201);
   EXPECT_EQ(mRubHeures[1].ToLong(), 2251);
@@ -141,8 +142,11 @@ TEST_F(CalcStateTest, RerunResetKeepsSearchInputsAndRestoresLoadedValues) {
   mRub110Num1 = 1;
   mRub110Texte9 = "abs";
   mNoBox = 0;
+  auto heuresAvant = mHsVarColl;
 
   InitVariablesRecalculeCalc();
+
+  EXPECT_NE(mHsVarColl, heuresAvant);
 
   EXPECT_EQ(mNomProcedure, "InitVariablesRecalculeCalc");
   EXPECT_EQ(mTabAgent[3], Currency::FromInt(2265));
