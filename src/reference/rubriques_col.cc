@@ -9,6 +9,7 @@
 #include "reference/loader_support.h"
 #include "runtime/log.h"
 #include "runtime/sql.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -23,13 +24,33 @@ std::string CleGroupe(std::string_view groupe, std::string_view nomen) {
   return key;
 }
 
-// The method texts of one enterprise's items, by exact key: [0] order 1, [1] order 2. The first row
-// of a key and order is the one kept, as a lookup reading only the first row would.
+// The method texts of one enterprise's items: [0] order 1, [1] order 2. The first row of a key and
+// order is the one kept, as a lookup reading only the first row would.
 struct Methodes {
   std::array<std::string, 2> texte;
   std::array<bool, 2> lu{false, false};
 };
-using MethodesParCle = std::unordered_map<std::string, Methodes>;
+
+// Method texts by key, matched as the databases compare the key in "CLERUB = '...'": without regard
+// to letter case, and on MySQL without regard to trailing blanks either.
+class MethodesParCle {
+ public:
+  explicit MethodesParCle(bool sans_blancs_finaux) : sans_blancs_finaux_(sans_blancs_finaux) {}
+  Methodes& operator[](const std::string& cle) { return par_cle_[Normalise(cle)]; }
+  const Methodes* Find(const std::string& cle) const {
+    auto it = par_cle_.find(Normalise(cle));
+    return it == par_cle_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::string Normalise(const std::string& cle) const {
+    std::string_view v(cle);
+    while (sans_blancs_finaux_ && !v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return UpperCase(v);
+  }
+  bool sans_blancs_finaux_;
+  std::unordered_map<std::string, Methodes> par_cle_;
+};
 
 std::string SqlMethodes(int16_t ent) {
   return "SELECT CLERUB, NORDRE, METHODE FROM QIRGPRUBMETH WHERE IDENTREPRISE = " + std::to_string(ent) +
@@ -39,7 +60,7 @@ std::string SqlMethodes(int16_t ent) {
 // One query for every method text of the enterprise. A failure is logged and leaves no text, as a
 // failing lookup per item would have.
 MethodesParCle LitMethodes(BaseDonnees& db, int16_t ent) {
-  MethodesParCle out;
+  MethodesParCle out(db.dbpbrand() == kBrandMySql);
   RowSet rs;
   try {
     rs = LoaderQuery(db, SqlMethodes(ent), "GetMethode :", kShortQueryTimeout);
@@ -101,8 +122,8 @@ std::string CodeOuBlanc(const RowSet& rs, const char* col) {
 }
 
 std::string TexteMethode(const MethodesParCle& methodes, const std::string& cle, size_t i) {
-  auto it = methodes.find(cle);
-  return it == methodes.end() ? std::string() : it->second.texte[i];
+  const Methodes* m = methodes.Find(cle);
+  return m ? m->texte[i] : std::string();
 }
 
 void RemplitRubrique(const RowSet& rs, const MethodesParCle& methodes, Rubrique& r) {
@@ -221,9 +242,10 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
   }
   const MethodesParCle methodes = LitMethodes(pDatabase, pIdEntreprise);
   for (; !rs.AtEnd(); rs.Next()) {
-    bool existe = false;
-    SkipOnError([&] { existe = RubriqueExiste(rs.Get("CLERUB").ToText()); });
-    if (existe) continue;
+    // A row whose key cannot be read could never be looked up: it is left out.
+    bool a_charger = false;
+    SkipOnError([&] { a_charger = !RubriqueExiste(rs.Get("CLERUB").ToText()); });
+    if (!a_charger) continue;
     auto r = std::make_shared<Rubrique>();
     RemplitRubrique(rs, methodes, *r);
     AjouteRubrique(r);
@@ -231,13 +253,12 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
   return true;
 }
 
-std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise, const std::string& sCleRub,
-                                     int16_t nOrdre) {
+std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise,
+                                     const std::string& sCleRub, int16_t nOrdre) {
   try {
-    const std::string sql = std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" +
-                            " WHERE CLERUB = " + SqlChaine(sCleRub) +
-                            " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) +
-                            " AND NORDRE = " + std::to_string(nOrdre);
+    const std::string sql =
+        std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" + " WHERE CLERUB = " + SqlChaine(sCleRub) +
+        " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) + " AND NORDRE = " + std::to_string(nOrdre);
     RowSet rs = LoaderQuery(pDatabase, sql, "GetMethode :", kShortQueryTimeout);
     if (rs.AtEnd()) return "";
     const Variant& v = rs.Get("METHODE");

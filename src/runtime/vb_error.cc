@@ -25,6 +25,16 @@ std::string VbError::DescriptionOf(int number) {
       return "Variable objet ou variable de bloc With non définie";
     case kErrInvalidNull:
       return "Utilisation incorrecte de Null";
+    case kErrOutOfStringSpace:
+      return "Espace de chaîne insuffisant";
+    case kErrOutOfStack:
+      return "Espace pile insuffisant";
+    case kErrWrongArgumentCount:
+      return "Nombre d'arguments incorrect ou affectation de propriété incorrecte";
+    case kErrIllegalAssignment:
+      return "Affectation incorrecte";
+    case kErrSyntax:
+      return "Erreur de syntaxe";
     case kErrNoCurrentRow:
       return "Aucun enregistrement en cours";
     case kErrDatabase:

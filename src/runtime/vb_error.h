@@ -17,6 +17,12 @@ enum VbErrorNumber : int {
   kErrTypeMismatch = 13,
   kErrObjectNotSet = 91,
   kErrInvalidNull = 94,
+  // Raised by the formula interpreter.
+  kErrOutOfStringSpace = 14,
+  kErrOutOfStack = 28,
+  kErrWrongArgumentCount = 450,
+  kErrIllegalAssignment = 501,
+  kErrSyntax = 1002,
   // Errors of the database access layer.
   kErrNoCurrentRow = 3021,
   kErrDatabase = 3146,

@@ -1,5 +1,6 @@
 #include "reference/rubriques_col.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ TEST(RubriqueTest, NumericKeys) {
   struct Case {
     const char* key;
     std::optional<int32_t> number;
-  } cases[] = {{"1210", 1210}, {"0148", 148}, {"115A", std::nullopt}, {"ICCSG", std::nullopt},
-               {"", std::nullopt}, {" 12", std::nullopt}, {"-12", std::nullopt}, {"12.5", std::nullopt},
+  } cases[] = {{"1210", 1210},           {"0148", 148},
+               {"115A", std::nullopt},   {"ICCSG", std::nullopt},
+               {"", std::nullopt},       {" 12", std::nullopt},
+               {"-12", std::nullopt},    {"12.5", std::nullopt},
                {"999999999", 999999999}, {"1234567890", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(NumeroRubrique(c.key), c.number) << c.key;
   Rubrique r;
@@ -65,7 +68,8 @@ class RubriquesColTest : public testing::DbTest {
   }
 
   // A catalogue row of enterprise `ent` with the columns a test cares about set by raw SQL.
-  void AddItem(int ent, const std::string& key, const std::string& columns = "", const std::string& values = "") {
+  void AddItem(int ent, const std::string& key, const std::string& columns = "",
+               const std::string& values = "") {
     Exec("INSERT INTO QIRGPRUB (IDENTREPRISE, CLERUB" + columns + ") VALUES (" + std::to_string(ent) + ", " +
          SqlChaine(key) + values + ")");
   }
@@ -105,8 +109,9 @@ TEST_P(RubriquesColTest, EnterpriseItemShadowsTheCommonOneWithItsOwnMethods) {
   size_t counted = 0;
   for (const auto& r : col_) counted += r ? 1 : 0;
   EXPECT_EQ(counted, col_.Count());
-  EXPECT_EQ(Query("SELECT COUNT(DISTINCT CLERUB) FROM QIRGPRUB WHERE IDENTREPRISE IN (0, 1)").At(0, 0).ToLong(),
-            static_cast<int32_t>(col_.Count()));
+  EXPECT_EQ(
+      Query("SELECT COUNT(DISTINCT CLERUB) FROM QIRGPRUB WHERE IDENTREPRISE IN (0, 1)").At(0, 0).ToLong(),
+      static_cast<int32_t>(col_.Count()));
 }
 
 TEST_P(RubriquesColTest, CumulativeCellsAreMappedIntoOneTo250) {
@@ -135,7 +140,8 @@ TEST_P(RubriquesColTest, CumulativeCellsAreMappedIntoOneTo250) {
 TEST_P(RubriquesColTest, NullAndOddColumnsReadAsTheirDefaults) {
   AddItem(kEnt, "N1", ", IDTYPMONTANT, IDSAISIE, RUBLIE, BCOT, NUMEDIT, TOUV_E, VAL10, LIBELLE",
           ", '1', 'S', '', NULL, 3, 12.5, -4.25, 'Prime d''été'");
-  AddItem(kEnt, "N2", ", RUBLIE, BCOT, OBS2, VERSEXCEPTDSN, IDSENS, IDIMP", ", '12A', '', 'voir note', 1, 'D', 'X'");
+  AddItem(kEnt, "N2", ", RUBLIE, BCOT, OBS2, VERSEXCEPTDSN, IDSENS, IDIMP",
+          ", '12A', '', 'voir note', 1, 'D', 'X'");
   AddItem(kEnt, "N3", ", RUBLIE", ", '12'");
   auto n1 = Load("N1");
   auto n2 = col_.RubriqueGet("N2");
@@ -172,6 +178,22 @@ TEST_P(RubriquesColTest, UnconvertibleValueLeavesTheFieldAndLoadsTheRow) {
   EXPECT_EQ(r->RUBLIE, 0);
   EXPECT_EQ(r->NUMEDIT, 5);
   EXPECT_EQ(r->libelle, "Lue");
+}
+
+TEST_P(RubriquesColTest, RowWithoutKeyIsLeftOut) {
+  if (IsSqlite()) {
+    ExecAll({"CREATE TABLE LOOSE AS SELECT * FROM QIRGPRUB", "DROP TABLE QIRGPRUB",
+             "ALTER TABLE LOOSE RENAME TO QIRGPRUB"});
+  } else {
+    Exec("ALTER TABLE QIRGPRUB DROP PRIMARY KEY, MODIFY CLERUB VARCHAR(10) NULL");
+  }
+  Exec("INSERT INTO QIRGPRUB (IDENTREPRISE, CLERUB, LIBELLE) VALUES (1, NULL, 'Sans clé')");
+  const size_t keyed =
+      Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1 AND CLERUB IS NOT NULL").row_count();
+  ASSERT_TRUE(col_.LoadRubriques(db(), kEnt)) << ReadLog();
+  for (const auto& r : col_) EXPECT_NE(r->libelle, "Sans clé");
+  EXPECT_TRUE(col_.RubriqueGet("4500"));
+  EXPECT_GE(col_.Count(), keyed);
 }
 
 TEST_P(RubriquesColTest, KeysIgnoreLetterCaseAndQuotesAreSafe) {
@@ -212,6 +234,10 @@ TEST_P(RubriquesColTest, ArticleGroupsFirstRowWinsAndEmptyPartsFindNothing) {
 }
 
 TEST_P(RubriquesColTest, OneItemQueryAndOneMethodQueryPerEnterprise) {
+  AddItem(kEnt, "115A");
+  AddMethod(kEnt, "115a", 1, "MONTANT=3");  // keys compare without regard to case in both databases
+  AddItem(kEnt, "116B");
+  AddMethod(kEnt, "116B ", 1, "MONTANT=4");  // trailing blanks count on SQLite, not on MariaDB
   SetNiveauTrace(2);
   ASSERT_TRUE(col_.LoadRubriques(db(), kEnt));
   SetNiveauTrace(0);
@@ -221,6 +247,17 @@ TEST_P(RubriquesColTest, OneItemQueryAndOneMethodQueryPerEnterprise) {
   EXPECT_EQ(CountOf(log, "LoadParubARt :->"), 1u) << log;
   EXPECT_EQ(col_.RubriqueGet("4530")->METHODE, "MONTANT=SM*15/100");
   EXPECT_EQ(col_.RubriqueGet("10")->METHODE2, "NOBOX");
+  EXPECT_EQ(col_.RubriqueGet("115A")->METHODE, "MONTANT=3");
+  EXPECT_EQ(col_.RubriqueGet("116B")->METHODE, IsSqlite() ? "" : "MONTANT=4");
+  // Same texts as a lookup per item under the enterprise that owns the item.
+  RowSet own = Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1");
+  std::set<std::string> own_keys;
+  for (; !own.AtEnd(); own.Next()) own_keys.insert(own.Get(0).ToText());
+  for (const auto& r : col_) {
+    const int16_t ent = own_keys.count(r->CLERUB) ? kEnt : 0;
+    EXPECT_EQ(r->METHODE, RubriquesCol::GetMethode(db(), ent, r->CLERUB, 1)) << r->CLERUB;
+    EXPECT_EQ(r->METHODE2, RubriquesCol::GetMethode(db(), ent, r->CLERUB, 2)) << r->CLERUB;
+  }
 }
 
 TEST_P(RubriquesColTest, ReloadReplacesTheItemsOfTheFormerEnterprise) {

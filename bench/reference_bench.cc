@@ -1,0 +1,132 @@
+// Loading the pay-item catalogue from an SQLite file: the demo employer as it is, and the same
+// employer with a catalogue of realistic size (a few hundred items of its own, most with methods).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "benchmark/benchmark.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "reference/rubriques_col.h"
+#include "runtime/base_donnees.h"
+#include "runtime/odbc.h"
+
+namespace remuvax {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder with the ODBC driver list the engine's SQLite template names; removed at exit.
+struct Folder {
+  fs::path path;
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+fs::path BenchFolder() {
+  static const Folder dir{[] {
+    fs::path d = fs::temp_directory_path() / ("remuvax-bench-" + std::to_string(getpid()));
+    fs::create_directories(d);
+    std::ofstream(d / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
+    std::ofstream(d / "odbc.ini") << "";
+    setenv("ODBCSYSINI", d.c_str(), 1);
+    setenv("ODBCINI", (d / "odbc.ini").c_str(), 1);
+    return d;
+  }()};
+  return dir.path;
+}
+
+fixtures::Fixture LargeEmployer(int items) {
+  fixtures::Fixture f = fixtures::Fixture::Employer();
+  for (int i = 0; i < items; ++i) {
+    const std::string key = std::to_string(5000 + i);
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", fixtures::employer::kEnterprise},
+                       {"CLERUB", key},
+                       {"LIBELLE", "Élément " + key},
+                       {"TOUV_E", "150"},
+                       {"ZO", 400 + i % 250},
+                       {"IDTYPMONTANT", "N"},
+                       {"VERSEXCEPTDSN", 0}});
+    f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", fixtures::employer::kEnterprise},
+                           {"CLERUB", key},
+                           {"NORDRE", 1},
+                           {"METHODE", "MONTANT=SM*" + std::to_string(i % 20) + "/100"}});
+    if (i % 3 == 0) {
+      f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", fixtures::employer::kEnterprise},
+                             {"CLERUB", key},
+                             {"NORDRE", 2},
+                             {"METHODE", "NOBOX"}});
+    }
+  }
+  return f;
+}
+
+// Writes the fixture into a new SQLite file and connects to it.
+std::unique_ptr<BaseDonnees> OpenFixture(const fixtures::Fixture& f, const std::string& name) {
+  const fs::path file = BenchFolder() / (name + ".sqlite");
+  fs::remove(file);
+  {
+    Connection cnx;
+    cnx.Open("DRIVER=SQLite3;DATABASE=" + file.string());
+    cnx.BeginTransaction();
+    for (const std::string& sql : f.Statements(SqlDialect::kSqlite)) Command(&cnx, sql).Execute();
+    cnx.Commit();
+  }
+  auto db = std::make_unique<BaseDonnees>();
+  db->DriverBase("sqlite");
+  db->NomBase(file.string());
+  if (!db->Connect()) return nullptr;
+  return db;
+}
+
+void Run(benchmark::State& state, BaseDonnees* db) {
+  if (!db) {
+    state.SkipWithError("cannot open the SQLite fixture");
+    return;
+  }
+  RubriquesCol col;
+  for (auto _ : state) {
+    if (!col.LoadRubriques(*db, fixtures::employer::kEnterprise)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(col.Count());
+  }
+  state.counters["items"] = static_cast<double>(col.Count());
+}
+
+void BM_LoadRubriques_Demo(benchmark::State& state) {
+  static auto db = OpenFixture(fixtures::Fixture::Employer(), "demo");
+  Run(state, db.get());
+}
+BENCHMARK(BM_LoadRubriques_Demo)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRubriques_Large(benchmark::State& state) {
+  static auto db = OpenFixture(LargeEmployer(static_cast<int>(state.range(0))), "large");
+  Run(state, db.get());
+}
+BENCHMARK(BM_LoadRubriques_Large)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// For comparison: the two method lookups per item that the one method query per enterprise spares.
+void BM_GetMethodePerItem_Large(benchmark::State& state) {
+  static auto db = OpenFixture(LargeEmployer(static_cast<int>(state.range(0))), "large-per-item");
+  if (!db) {
+    state.SkipWithError("cannot open the SQLite fixture");
+    return;
+  }
+  RubriquesCol col;
+  col.LoadRubriques(*db, fixtures::employer::kEnterprise);
+  for (auto _ : state) {
+    for (const auto& r : col) {
+      benchmark::DoNotOptimize(RubriquesCol::GetMethode(*db, fixtures::employer::kEnterprise, r->CLERUB, 1));
+      benchmark::DoNotOptimize(RubriquesCol::GetMethode(*db, fixtures::employer::kEnterprise, r->CLERUB, 2));
+    }
+  }
+}
+BENCHMARK(BM_GetMethodePerItem_Large)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace remuvax
