@@ -17,6 +17,7 @@
 #include "runtime/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
 
@@ -391,6 +392,25 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   EXPECT_EQ(mTypeTauxPAS, "01");
   EXPECT_EQ(mElemRub[1].ToText(), "4500");
   EXPECT_EQ(mElemMontant[1], Currency::FromInt(450));
+}
+
+// The target net pay and the CSG marker take no entry: 25 ordinary elements still fit.
+TEST_P(CalcDriverTest, SpecialKeysTakeNoEntryAmongTwentyFiveElements) {
+  Fixture f = Fixture::Employer();
+  AjouteRubrique(f, "19999");
+  AjouteRubrique(f, "19950");
+  AjouteRubrique(f, "ICCSG");
+  for (int i = 0; i < 24; ++i) AjouteVariable(f, 100 + i, "4530");
+  AjouteVariable(f, 200, "19999", "50");
+  AjouteVariable(f, 201, "19950");
+  AjouteVariable(f, 202, "ICCSG");
+  Prepare(f);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mNbVariables, 25);
+  EXPECT_EQ(mCodeCible, 19950);
+  for (int i = 1; i <= kDerniereVariable; ++i) {
+    EXPECT_EQ(CharLeft(mVarRub[i].ToText(), 3) == "199" || mVarRub[i].ToText() == "ICCSG", false) << i;
+  }
 }
 
 // Status 7 with standing item 195 of code Z: computed without index even with nothing else to pay.
