@@ -118,6 +118,12 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
          AjouteVariable(f, 100, "TPPB");
        },
        nullptr, -3, "Incohérence rubrique TPP et catégorie" + crlf, 3},
+      {"standing RTPP item of another category",
+       [](Fixture& f) {
+         AjouteRubrique(f, "RTPPC");
+         f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "RTPPC"}, {"VALEUR", "1"}, {"METH", "0"}});
+       },
+       nullptr, -3, "Incohérence rubrique TPP et catégorie" + crlf, 3},
       {"TPP item of the employee's category",
        [](Fixture& f) {
          AjouteRubrique(f, "TPPA");
