@@ -10,6 +10,7 @@
  *  - Every text the library returns, as a result or through a char** argument, is a fresh copy
  *    made with malloc: the caller owns it and releases it with remuvax_free. A text output is
  *    NULL when the call fails.
+ *  - Any output pointer may be NULL when the caller does not want that value.
  *  - No C++ exception leaves the library. A call that fails returns its member's failure result:
  *      * functions returning int as a status: 0 on success; otherwise the engine's run-time error
  *        number (9 for a line number out of range, 13 for a type mismatch, ...) or -1 for a
@@ -81,7 +82,8 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 /* ---- Calculations ---------------------------------------------------------------------------- */
 
 /* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
- * the database. 0 (or 29, 30) on success, a negative code otherwise (see remuvax_GetMessageErreur). */
+ * the database. 0 (or 29, 30) on success, a negative code otherwise: remuvax_GetMessageErreur
+ * says why. */
 REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
 /* Runs the oldest due batch, or the given one: 2 finished, 3 cancelled, negative on failure. */
 REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);
@@ -127,14 +129,14 @@ REMUVAX_API int remuvax_GetLigneBulletin_V_Per(remuvax_calc* calc, int16_t nNumL
                                                double* nTaux, double* nOuvrier, double* nPatron,
                                                double* nBasePatron, double* nTauxPatron,
                                                char** sARTICLE, char** sFONCTION,
-                                               double* dtPerDebut, double* dtPerFin,
-                                               char** sPosRub, char** sTypeMontant,
-                                               int* bVersExceptDSN);
+                                               double* dtPerDebut, double* dtPerFin, char** sPosRub,
+                                               char** sTypeMontant, int* bVersExceptDSN);
 /* Back pay of the family supplement and of index points. The amounts are read and written back in
  * place; nMethode is read from the input text and written back to *nMethodeOut (may be NULL when
  * not wanted). Their result in the interface is always empty, so it has no place here. */
-REMUVAX_API int remuvax_CalculRappelSFT(remuvax_calc* calc, remuvax_cy* nbMois, remuvax_cy* nbEnfants,
-                                        const char* nMethode, char** nMethodeOut);
+REMUVAX_API int remuvax_CalculRappelSFT(remuvax_calc* calc, remuvax_cy* nbMois,
+                                        remuvax_cy* nbEnfants, const char* nMethode,
+                                        char** nMethodeOut);
 REMUVAX_API int remuvax_CalculRappelPoints(remuvax_calc* calc, remuvax_cy* nbPoints,
                                            remuvax_cy* nbMois, const char* nMethode,
                                            char** nMethodeOut, remuvax_cy* vBaseRappelIR,

@@ -1,8 +1,6 @@
 // The C interface over Calc. Every entry point catches whatever the engine throws and turns it into
 // the failure result its header documents; the description stays on the handle for
 // remuvax_calc_failure.
-#include "remuvax.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "remuvax.h"
 #include "runtime/currency.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
@@ -32,7 +31,9 @@ char* CopyText(const std::string& text) noexcept {
   return copy;
 }
 
-std::string TextIn(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string TextIn(const char* text) {
+  return text == nullptr ? std::string() : std::string(text);
+}
 
 void NoteFailure(remuvax_calc* h, const char* description) noexcept {
   try {
@@ -184,7 +185,9 @@ void remuvax_calc_free(remuvax_calc* calc) {
   }
 }
 
-void remuvax_free(char* text) { std::free(text); }
+void remuvax_free(char* text) {
+  std::free(text);
+}
 
 char* remuvax_calc_failure(const remuvax_calc* calc) {
   return calc == nullptr ? nullptr : CopyText(calc->failure);
@@ -279,13 +282,13 @@ int remuvax_GetLigneBulletin(remuvax_calc* calc, int16_t nNumLigne, int16_t* NRU
 int remuvax_GetBulletin(remuvax_calc* calc, int32_t* IdSitu, char** sLignesBulletin,
                         char** sCumulsAgent, char** sAgents2) {
   std::string lignes, cumuls, agents2;
-  return GuardWithTexts(
-      calc, {{sLignesBulletin, &lignes}, {sCumulsAgent, &cumuls}, {sAgents2, &agents2}},
-      [&](remuvax::Calc& c) {
-        int32_t situ = IdSitu == nullptr ? 0 : *IdSitu;
-        c.GetBulletin(situ, lignes, cumuls, agents2);
-        Put(IdSitu, situ);
-      });
+  return GuardWithTexts(calc,
+                        {{sLignesBulletin, &lignes}, {sCumulsAgent, &cumuls}, {sAgents2, &agents2}},
+                        [&](remuvax::Calc& c) {
+                          int32_t situ = IdSitu == nullptr ? 0 : *IdSitu;
+                          c.GetBulletin(situ, lignes, cumuls, agents2);
+                          Put(IdSitu, situ);
+                        });
 }
 
 char* remuvax_NouvelleBase(remuvax_calc* calc) {
@@ -293,9 +296,8 @@ char* remuvax_NouvelleBase(remuvax_calc* calc) {
 }
 
 int remuvax_IsExceptionTaux(remuvax_calc* calc, int16_t exception, int16_t* result) {
-  return Guard(calc, [&](remuvax::Calc& c) {
-    Put(result, c.IsExceptionTaux(exception).ToInteger());
-  });
+  return Guard(calc,
+               [&](remuvax::Calc& c) { Put(result, c.IsExceptionTaux(exception).ToInteger()); });
 }
 
 int remuvax_SetTestAgent(remuvax_calc* calc, int bTest) {
@@ -331,9 +333,9 @@ int remuvax_GetLigneBulletin_V(remuvax_calc* calc, int16_t nNumLigne, char** NRU
                          {sFONCTION, &l.fonction}},
                         [&](remuvax::Calc& c) {
                           remuvax::Variant cle;
-                          c.GetLigneBulletin_V(nNumLigne, cle, l.libelle, l.base, l.taux,
-                                               l.ouvrier, l.patron, l.base_patron, l.taux_patron,
-                                               l.article, l.fonction);
+                          c.GetLigneBulletin_V(nNumLigne, cle, l.libelle, l.base, l.taux, l.ouvrier,
+                                               l.patron, l.base_patron, l.taux_patron, l.article,
+                                               l.fonction);
                           rubrique = cle.ToInvariantText();
                           l.PutNumbers(nBase, nTaux, nOuvrier, nPatron, nBasePatron, nTauxPatron);
                         });
@@ -347,27 +349,27 @@ int remuvax_GetLigneBulletin_V_Per(remuvax_calc* calc, int16_t nNumLigne, char**
                                    int* bVersExceptDSN) {
   LigneLue l;
   std::string rubrique, pos_rub, type_montant;
-  return GuardWithTexts(
-      calc,
-      {{NRUBRIQUE, &rubrique},
-       {sLibelle, &l.libelle},
-       {sARTICLE, &l.article},
-       {sFONCTION, &l.fonction},
-       {sPosRub, &pos_rub},
-       {sTypeMontant, &type_montant}},
-      [&](remuvax::Calc& c) {
-        remuvax::Variant cle;
-        double debut = 0, fin = 0;
-        bool vers_except = false;
-        c.GetLigneBulletin_V_Per(nNumLigne, cle, l.libelle, l.base, l.taux, l.ouvrier, l.patron,
-                                 l.base_patron, l.taux_patron, l.article, l.fonction, debut, fin,
-                                 pos_rub, type_montant, vers_except);
-        rubrique = cle.ToInvariantText();
-        l.PutNumbers(nBase, nTaux, nOuvrier, nPatron, nBasePatron, nTauxPatron);
-        Put(dtPerDebut, debut);
-        Put(dtPerFin, fin);
-        Put(bVersExceptDSN, vers_except ? 1 : 0);
-      });
+  return GuardWithTexts(calc,
+                        {{NRUBRIQUE, &rubrique},
+                         {sLibelle, &l.libelle},
+                         {sARTICLE, &l.article},
+                         {sFONCTION, &l.fonction},
+                         {sPosRub, &pos_rub},
+                         {sTypeMontant, &type_montant}},
+                        [&](remuvax::Calc& c) {
+                          remuvax::Variant cle;
+                          double debut = 0, fin = 0;
+                          bool vers_except = false;
+                          c.GetLigneBulletin_V_Per(nNumLigne, cle, l.libelle, l.base, l.taux,
+                                                   l.ouvrier, l.patron, l.base_patron,
+                                                   l.taux_patron, l.article, l.fonction, debut, fin,
+                                                   pos_rub, type_montant, vers_except);
+                          rubrique = cle.ToInvariantText();
+                          l.PutNumbers(nBase, nTaux, nOuvrier, nPatron, nBasePatron, nTauxPatron);
+                          Put(dtPerDebut, debut);
+                          Put(dtPerFin, fin);
+                          Put(bVersExceptDSN, vers_except ? 1 : 0);
+                        });
 }
 
 int remuvax_CalculRappelSFT(remuvax_calc* calc, remuvax_cy* nbMois, remuvax_cy* nbEnfants,
@@ -383,9 +385,8 @@ int remuvax_CalculRappelSFT(remuvax_calc* calc, remuvax_cy* nbMois, remuvax_cy* 
 }
 
 int remuvax_CalculRappelPoints(remuvax_calc* calc, remuvax_cy* nbPoints, remuvax_cy* nbMois,
-                               const char* nMethode, char** nMethodeOut,
-                               remuvax_cy* vBaseRappelIR, remuvax_cy* vRappelHeuresPeriode,
-                               remuvax_cy* vRappelSFTPeriode) {
+                               const char* nMethode, char** nMethodeOut, remuvax_cy* vBaseRappelIR,
+                               remuvax_cy* vRappelHeuresPeriode, remuvax_cy* vRappelSFTPeriode) {
   std::string methode;
   return GuardWithTexts(calc, {{nMethodeOut, &methode}}, [&](remuvax::Calc& c) {
     remuvax::Currency points = CyIn(nbPoints), mois = CyIn(nbMois);

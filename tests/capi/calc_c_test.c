@@ -1,6 +1,7 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
  * the C interface. Argument: the path of an SQLite database holding the fixture employer.
- * Exit status: 0 passed, 1 failed, 77 skipped (the engine's one-payslip driver is not built yet). */
+ * Exit status: 0 passed, 1 failed, 77 skipped (the engine's one-payslip driver is not built yet).
+ */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,12 +10,12 @@
 
 static int failures = 0;
 
-#define CHECK(cond)                                                  \
-  do {                                                               \
-    if (!(cond)) {                                                   \
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                    \
-    }                                                                \
+      ++failures;                                                              \
+    }                                                                          \
   } while (0)
 
 static int text_is(char* text, const char* expected) {
@@ -26,7 +27,8 @@ static int text_is(char* text, const char* expected) {
 
 static int starts_with(char* text, const char* prefix) {
   int same = text != NULL && strncmp(text, prefix, strlen(prefix)) == 0;
-  if (!same) fprintf(stderr, "  got \"%s\", expected a start \"%s\"\n", text ? text : "(null)", prefix);
+  if (!same)
+    fprintf(stderr, "  got \"%s\", expected a start \"%s\"\n", text ? text : "(null)", prefix);
   remuvax_free(text);
   return same;
 }
@@ -64,7 +66,8 @@ static void failures_are_results(void) {
   remuvax_calc* calc = remuvax_calc_new();
   CHECK(calc != NULL);
   CHECK(remuvax_SetBaseDonnes(calc, "") == 9);
-  CHECK(text_is(remuvax_calc_failure(calc), "L'indice n'appartient pas \xC3\xA0 la s\xC3\xA9lection"));
+  CHECK(text_is(remuvax_calc_failure(calc),
+                "L'indice n'appartient pas \xC3\xA0 la s\xC3\xA9lection"));
   CHECK(remuvax_SetBaseDonnes(calc, NULL) == 9);
 
   char* label = (char*)"untouched";
@@ -72,8 +75,8 @@ static void failures_are_results(void) {
   CHECK(remuvax_GetLigneBulletin_V(calc, 101, NULL, &label, &base, NULL, NULL, NULL, NULL, NULL,
                                    NULL, NULL) == 9);
   CHECK(label == NULL);
-  CHECK(remuvax_GetLigneBulletin_V(calc, 0, NULL, &label, &base, NULL, NULL, NULL, NULL, NULL,
-                                   NULL, NULL) == 0);
+  CHECK(remuvax_GetLigneBulletin_V(calc, 0, NULL, &label, &base, NULL, NULL, NULL, NULL, NULL, NULL,
+                                   NULL) == 0);
   CHECK(text_is(label, ""));
   CHECK(base == 0);
   CHECK(text_is(remuvax_calc_failure(calc), ""));
