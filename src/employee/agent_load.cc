@@ -76,7 +76,9 @@ bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
   int32_t init = 0;
   int16_t init_type = 0;
   // Databases without these columns hold no declaration situation.
-  if (RsColExiste(rs, "idsituinit")) SkipOnError([&] { init = getRsCol(rs, "idsituinit", 0).ToLong(); });
+  if (RsColExiste(rs, "idsituinit")) {
+    SkipOnError([&] { init = getRsCol(rs, "idsituinit", 0).ToLong(); });
+  }
   if (RsColExiste(rs, "idsituinit_type")) {
     SkipOnError([&] { init_type = getRsCol(rs, "idsituinit_type", int16_t{0}).ToInteger(); });
   }
@@ -114,8 +116,9 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
   int32_t id_brut = 0;
   ReadSituation(pDatabase, rs, pas, id_brut);
   SkipOnError([&] {
-    RowSet maj = LoaderQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = " + Num(id_brut),
-                             "LoadIndMaj :", kShortQueryTimeout);
+    RowSet maj =
+        LoaderQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = " + Num(id_brut),
+                    "LoadIndMaj :", kShortQueryTimeout);
     if (!maj.AtEnd()) mINDM = CurrencyOrZero(maj, "MAJORE");
   });
   return true;
