@@ -201,37 +201,6 @@ std::string Pad(const std::string& text, size_t width, bool right) {
   return right ? blanks + text : text + blanks;
 }
 
-void PrintTable(const Calc& calc) {
-  using Row = std::vector<std::string>;
-  std::vector<Row> rows = {{"Line", "Item", "Label", "Base", "Rate", "Employee", "Employer"}};
-  int16_t count = 0;
-  calc.GetNbLignesBulletin(count);
-  for (int16_t i = 1; i <= count; ++i) {
-    Variant item;
-    std::string label, article, function;
-    double base = 0, rate = 0, employee = 0, employer = 0, employer_base = 0, employer_rate = 0;
-    calc.GetLigneBulletin_V(i, item, label, base, rate, employee, employer, employer_base,
-                            employer_rate, article, function);
-    // A line with an employer part only carries its rate as the employer's.
-    rows.push_back({std::to_string(i), item.ToInvariantText(), label, Amount(base),
-                    Rate(rate != 0 ? rate : employer_rate), Amount(employee), Amount(employer)});
-  }
-  constexpr bool kRight[] = {true, false, false, true, true, true, true};
-  std::vector<size_t> widths(rows[0].size(), 0);
-  for (const Row& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CharLength(row[c]));
-  }
-  for (const Row& row : rows) {
-    std::string line;
-    for (size_t c = 0; c < row.size(); ++c) {
-      if (c > 0) line += "  ";
-      line += Pad(row[c], widths[c], kRight[c]);
-    }
-    std::printf("%s\n", TrimRightSpaces(line).c_str());
-  }
-  if (count == 0) std::printf("(no line)\n");
-}
-
 // Field ends become "|", line-record ends new lines.
 std::string Visible(const std::string& text) {
   std::string out;
@@ -245,15 +214,6 @@ std::string Visible(const std::string& text) {
     }
   }
   return out;
-}
-
-void PrintStrings(Calc& calc) {
-  int32_t situation = 0;
-  std::string lines, totals, extra;
-  calc.GetBulletin(situation, lines, totals, extra);
-  std::printf("sLignesBulletin:\n%s", Visible(lines).c_str());
-  std::printf("sCumulsAgent:\n%s\n", Visible(totals).c_str());
-  std::printf("sAgents2:\n%s\n", Visible(extra).c_str());
 }
 
 void PrintMessages(const Calc& calc) {
@@ -276,11 +236,8 @@ int RunCalc(const CalcOptions& options) {
   std::fflush(stdout);
   const int16_t code = calc.Calcul(options.update);
   if (code >= 0) {
-    if (options.strings) {
-      PrintStrings(calc);
-    } else {
-      PrintTable(calc);
-    }
+    const std::string payslip = options.strings ? PayslipStrings(calc) : PayslipTable(calc);
+    std::fputs(payslip.c_str(), stdout);
   }
   PrintMessages(calc);
   std::printf("Return code: %d\n", code);
@@ -293,6 +250,47 @@ int RunCalc(const CalcOptions& options) {
 }
 
 }  // namespace
+
+std::string PayslipTable(const Calc& calc) {
+  using Row = std::vector<std::string>;
+  std::vector<Row> rows = {{"Line", "Item", "Label", "Base", "Rate", "Employee", "Employer"}};
+  int16_t count = 0;
+  calc.GetNbLignesBulletin(count);
+  for (int16_t i = 1; i <= count; ++i) {
+    Variant item;
+    std::string label, article, function;
+    double base = 0, rate = 0, employee = 0, employer = 0, employer_base = 0, employer_rate = 0;
+    calc.GetLigneBulletin_V(i, item, label, base, rate, employee, employer, employer_base,
+                            employer_rate, article, function);
+    // A line with an employer part only carries its rate as the employer's.
+    rows.push_back({std::to_string(i), item.ToInvariantText(), label, Amount(base),
+                    Rate(rate != 0 ? rate : employer_rate), Amount(employee), Amount(employer)});
+  }
+  constexpr bool kRight[] = {true, false, false, true, true, true, true};
+  std::vector<size_t> widths(rows[0].size(), 0);
+  for (const Row& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CharLength(row[c]));
+  }
+  std::string table;
+  for (const Row& row : rows) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += Pad(row[c], widths[c], kRight[c]);
+    }
+    table += TrimRightSpaces(line) + "\n";
+  }
+  if (count == 0) table += "(no line)\n";
+  return table;
+}
+
+std::string PayslipStrings(Calc& calc) {
+  int32_t situation = 0;
+  std::string lines, totals, extra;
+  calc.GetBulletin(situation, lines, totals, extra);
+  return "sLignesBulletin:\n" + Visible(lines) + "sCumulsAgent:\n" + Visible(totals) +
+         "\nsAgents2:\n" + Visible(extra) + "\n";
+}
 
 int CalcCommand(const std::vector<std::string>& args) {
   CalcOptions options;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace remuvax {
+class Calc;
+}
+
 namespace remuvax::cli {
 
 inline constexpr int kExitOk = 0;
@@ -13,6 +17,13 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 int CalcCommand(const std::vector<std::string>& args);
+
+// The computed lines as an aligned table: line, item, label, base, rate, employee and employer
+// amounts; amounts with a point and two decimals, rates with three, zeros left blank.
+std::string PayslipTable(const Calc& calc);
+// GetBulletin's three texts, each under its name, the end of a field shown as "|" and the end of
+// a line record as a new line.
+std::string PayslipStrings(Calc& calc);
 
 }  // namespace remuvax::cli
 
