@@ -1,13 +1,9 @@
 // Storing one computed payslip of 40 lines into an SQLite file, with the number of SQL statements
 // the storing sends to the database.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "benchmark/benchmark.h"
 #include "employee/agent.h"
 #include "fixtures/employer.h"
@@ -22,47 +18,10 @@
 namespace remuvax {
 namespace {
 
-namespace fs = std::filesystem;
 namespace employer = fixtures::employer;
 
-struct Folder {
-  fs::path path;
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-fs::path Dossier() {
-  static const Folder dir{[] {
-    fs::path d = fs::temp_directory_path() / ("remuvax-bench-write-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    std::ofstream(d / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
-    std::ofstream(d / "odbc.ini") << "";
-    setenv("ODBCSYSINI", d.c_str(), 1);
-    setenv("ODBCINI", (d / "odbc.ini").c_str(), 1);
-    return d;
-  }()};
-  return dir.path;
-}
-
 std::unique_ptr<BaseDonnees> Ouvre() {
-  const fs::path file = Dossier() / "write.sqlite";
-  fs::remove(file);
-  {
-    Connection cnx;
-    cnx.Open("DRIVER=SQLite3;DATABASE=" + file.string());
-    cnx.BeginTransaction();
-    for (const std::string& sql : fixtures::Fixture::Employer().Statements(SqlDialect::kSqlite)) {
-      Command(&cnx, sql).Execute();
-    }
-    cnx.Commit();
-  }
-  auto db = std::make_unique<BaseDonnees>();
-  db->DriverBase("sqlite");
-  db->NomBase(file.string());
-  if (!db->Connect()) return nullptr;
-  return db;
+  return bench::OpenSqliteFixture(fixtures::Fixture::Employer(), "write");
 }
 
 clsBulletin Bulletin(int lines) {
