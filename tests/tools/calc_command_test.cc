@@ -181,6 +181,16 @@ TEST_P(CalcCommandTest, ConnectionSettingsReachTheEngineWithoutThePassword) {
   EXPECT_TRUE(Contains(run.out, "Situation 101, period 2606, preview (no update)\n")) << run.out;
 }
 
+TEST(CalcCommand, SqliteShorthand) {
+  const std::string temp = MakeTempDir("cli");
+  testing::ScopedEnv root("REMUVAX_ROOT", MakeTempDir("root"));
+  RunHost({"calc", "--sqlite", "/srv/paie.db", "--situation", "101", "--period", "2606", "--trace",
+           "2"},
+          temp);
+  EXPECT_TRUE(Contains(ReadFile(temp + "/Qir_Remuvax.log"),
+                       "SetBaseDonnes: sqlite @ /srv/paie.db - localhost:3306 (rarazo/****)"));
+}
+
 TEST_P(CalcCommandTest, PrintsThePayslipAsATable) {
   HostRun run = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod);
   SKIP_WITHOUT_DRIVER(run);

@@ -3,14 +3,16 @@
 
 #include <string>
 
-#include "commands.h"
+#include "calc_command.h"
 #include "driver/calc.h"
 #include "runtime/currency.h"
 
 namespace remuvax {
 namespace {
 
-Currency Cy(int64_t ten_thousandths) { return Currency::FromRaw(ten_thousandths); }
+Currency Cy(int64_t ten_thousandths) {
+  return Currency::FromRaw(ten_thousandths);
+}
 
 class PayslipTableTest : public ::testing::Test, public Calc {
  protected:
@@ -32,11 +34,10 @@ TEST_F(PayslipTableTest, AlignsColumnsByCharactersWithPointDecimals) {
   // A text key, a label with accented letters, an amount only.
   Line(2, "115A", "Indemnité de résidence", Cy(0), Cy(0), Cy(817900), Cy(0));
   // Employer part only: its rate shows in the rate column.
-  Line(3, int32_t{5001}, "CNRACL employeur", Cy(27263700), Cy(0), Cy(0), Cy(8356300),
-       Cy(306500));
+  Line(3, int32_t{5001}, "CNRACL employeur", Cy(27263700), Cy(0), Cy(0), Cy(8356300), Cy(306500));
   // Half a cent rounds away from zero.
   Line(4, int32_t{9999}, "Arrondi", Cy(0), Cy(0), Cy(-50), Cy(0));
-  EXPECT_EQ(cli::PayslipTable(*this),
+  EXPECT_EQ(tools::PayslipTable(*this),
             "Line  Item  Label                      Base     Rate  Employee  Employer\n"
             "   1  101   Traitement brut         2726.37  100.000   2726.37\n"
             "   2  115A  Indemnité de résidence                       81.79\n"
@@ -45,7 +46,7 @@ TEST_F(PayslipTableTest, AlignsColumnsByCharactersWithPointDecimals) {
 }
 
 TEST_F(PayslipTableTest, NoLine) {
-  EXPECT_EQ(cli::PayslipTable(*this),
+  EXPECT_EQ(tools::PayslipTable(*this),
             "Line  Item  Label  Base  Rate  Employee  Employer\n(no line)\n");
 }
 

@@ -1,4 +1,5 @@
-// remuvax calc: computes one payslip and prints it.
+#include "calc_command.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -12,15 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "commands.h"
 #include "driver/calc.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
-namespace remuvax::cli {
+namespace remuvax::tools {
 namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
 constexpr char kCalcUsage[] =
     "usage: remuvax calc --situation ID --period ID [connection] [options]\n"
@@ -36,6 +40,7 @@ constexpr char kCalcUsage[] =
     "host\xC2\xA4"
     "port]\n"
     "                     the fields of the connection text, separated by \"\xC2\xA4\"\n"
+    "  --sqlite FILE      the SQLite database FILE (--base FILE --driver sqlite)\n"
     "  --base NAME        database name (for SQLite, the database file)\n"
     "  --user NAME        database user (default rarazo)\n"
     "  --password TEXT    database password (default rarazo)\n"
@@ -145,7 +150,10 @@ CalcOptions ParseCalcOptions(const std::vector<std::string>& args) {
       }
     }
     if (field_option) continue;
-    if (name == "--connexion") {
+    if (name == "--sqlite") {
+      fields.emplace_back(0, value());
+      fields.emplace_back(3, "sqlite");
+    } else if (name == "--connexion") {
       options.connexion = SplitConnexion(value());
     } else if (name == "--situation") {
       options.situation = ParseWhole<int32_t>(name, value());
@@ -292,7 +300,8 @@ std::string PayslipStrings(Calc& calc) {
          "\nsAgents2:\n" + Visible(extra) + "\n";
 }
 
-int CalcCommand(const std::vector<std::string>& args) {
+int CalcCommand(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
   CalcOptions options;
   try {
     options = ParseCalcOptions(args);
@@ -317,4 +326,4 @@ int CalcCommand(const std::vector<std::string>& args) {
   return kExitFailed;
 }
 
-}  // namespace remuvax::cli
+}  // namespace remuvax::tools

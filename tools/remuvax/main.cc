@@ -1,10 +1,8 @@
 // remuvax: the command-line host of the payroll engine.
 #include <cstdio>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "commands.h"
+#include "calc_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
 
@@ -31,38 +29,37 @@ bool IsHelp(std::string_view arg) {
   return arg == "--help" || arg == "-h" || arg == "help";
 }
 
-int Version(const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    if (args.size() == 1 && IsHelp(args[0])) {
+int Version(int argc, char** argv) {
+  if (argc > 0) {
+    if (argc == 1 && IsHelp(argv[0])) {
       std::fputs(kVersionUsage, stdout);
-      return remuvax::cli::kExitOk;
+      return 0;
     }
     std::fprintf(stderr, "remuvax version: unknown option '%s' (see remuvax version --help)\n",
-                 args[0].c_str());
-    return remuvax::cli::kExitUsage;
+                 argv[0]);
+    return 2;
   }
   remuvax::InitLog("");
   std::printf("%s %d.%d.%d\n", REMUVAX_PRODUCT_NAME, REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR,
               REMUVAX_VERSION_REVISION);
   std::printf("Fichier log : %s\n", remuvax::NomFichierLog().c_str());
-  return remuvax::cli::kExitOk;
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view command = argc >= 2 ? argv[1] : "";
-  const std::vector<std::string> args(argv + (argc >= 2 ? 2 : argc), argv + argc);
-  if (command == "calc") return remuvax::cli::CalcCommand(args);
-  if (command == "version") return Version(args);
+  if (command == "version") return Version(argc - 2, argv + 2);
+  if (command == "calc") return remuvax::tools::CalcCommand(argc - 2, argv + 2);
   if (IsHelp(command)) {
     std::fputs(kUsage, stdout);
-    return remuvax::cli::kExitOk;
+    return 0;
   }
   if (!command.empty()) {
     std::fprintf(stderr, "remuvax: unknown command '%s' (see remuvax --help)\n", argv[1]);
-    return remuvax::cli::kExitUsage;
+    return 2;
   }
   std::fputs(kUsage, stderr);
-  return remuvax::cli::kExitUsage;
+  return 2;
 }
