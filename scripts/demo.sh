@@ -38,3 +38,9 @@ echo
 # the fields database, user, password and driver.
 "$build_dir/tools/remuvax" calc --connexion "$db¤rarazo¤rarazo¤sqlite" \
   --situation 101 --period 2606 --update
+echo
+echo "stored: pay state $(sqlite3 "$db" \
+  "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 101 AND IDPERIODE = 2606") (2: payslip stored)"
+echo
+echo "The same payslip as the delimited texts a host reads (preview, nothing written):"
+"$build_dir/tools/remuvax" calc --sqlite "$db" --situation 101 --period 2606 --strings

@@ -1,7 +1,6 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
  * the C interface. Argument: the path of an SQLite database holding the fixture employer.
- * Exit status: 0 passed, 1 failed, 77 skipped (the engine's one-payslip driver is not built yet).
- */
+ * Exit status: 0 passed, 1 failed. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,16 +106,11 @@ static void settings_and_queries(remuvax_calc* calc) {
   CHECK(starts_with(remuvax_GetMessageErreur(calc), "Erreur le bulletin n'a pas"));
 }
 
-/* Returns 0 when the payslip could be computed, 77 when the driver is not built yet. */
-static int computes_a_payslip(remuvax_calc* calc) {
+static void computes_a_payslip(remuvax_calc* calc) {
   CHECK(remuvax_SetPeriod(calc, 2606) == 0);
   CHECK(remuvax_SetSitu(calc, 101) == 0);
   int16_t code = remuvax_Calc(calc, 0);
   char* message = remuvax_GetMessageErreur(calc);
-  if (code == -99 && message != NULL && strstr(message, "n'est pas disponible") != NULL) {
-    remuvax_free(message);
-    return 77;
-  }
   if (code != 0) fprintf(stderr, "  Calc: %d %s\n", code, message ? message : "(null)");
   remuvax_free(message);
   CHECK(code == 0);
@@ -156,7 +150,6 @@ static int computes_a_payslip(remuvax_calc* calc) {
   CHECK(remuvax_SetPeriod(calc, 2699) == 0);
   CHECK(remuvax_Calc(calc, 0) == -20);
   CHECK(text_is(remuvax_GetMessageErreur(calc), "Erreur au chargement de la p\xC3\xA9riode!"));
-  return 0;
 }
 
 static void connection_failure(void) {
@@ -184,17 +177,13 @@ int main(int argc, char** argv) {
   connection_text(text, sizeof text, argv[1]);
   CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
   settings_and_queries(calc);
-  int computed = computes_a_payslip(calc);
+  computes_a_payslip(calc);
   remuvax_calc_free(calc);
-  if (computed == 0) connection_failure();
+  connection_failure();
 
   if (failures > 0) {
     fprintf(stderr, "%d check(s) failed\n", failures);
     return 1;
-  }
-  if (computed == 77) {
-    printf("skipped: the one-payslip driver is not built yet\n");
-    return 77;
   }
   printf("passed\n");
   return 0;

@@ -160,12 +160,6 @@ class CalcCommandTest : public testing::DbTest {
   }
 };
 
-// Until the one-payslip driver is built, every calculation answers with its placeholder.
-#define SKIP_WITHOUT_DRIVER(run)                               \
-  if (Contains((run).out, "Calcul n'est pas disponible")) {    \
-    GTEST_SKIP() << "the one-payslip driver is not built yet"; \
-  }
-
 TEST_P(CalcCommandTest, ConnectionSettingsReachTheEngineWithoutThePassword) {
   const std::string temp = MakeTempDir("cli");
   // The options override the fields of the connection text.
@@ -193,7 +187,6 @@ TEST(CalcCommand, SqliteShorthand) {
 
 TEST_P(CalcCommandTest, PrintsThePayslipAsATable) {
   HostRun run = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod);
-  SKIP_WITHOUT_DRIVER(run);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Situation 101, period 2606, preview (no update)\nLine  Item", 0), 0u)
@@ -204,9 +197,24 @@ TEST_P(CalcCommandTest, PrintsThePayslipAsATable) {
   EXPECT_TRUE(run.out.ends_with("Return code: 0\n")) << run.out;
 }
 
+TEST_P(CalcCommandTest, UpdateStoresThePayslip) {
+  const std::string state_sql =
+      "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 102 AND IDPERIODE = " +
+      std::to_string(employer::kOpenPeriod);
+  HostRun preview = Calc(employer::kPartTimeCivilServant, employer::kOpenPeriod);
+  EXPECT_EQ(preview.status, 0) << preview.out << preview.err;
+  EXPECT_TRUE(Query(state_sql).empty()) << "a preview writes nothing";
+
+  HostRun run = Calc(employer::kPartTimeCivilServant, employer::kOpenPeriod, {"--update"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.rfind("Situation 102, period 2606, with update\n", 0), 0u) << run.out;
+  RowSet state = Query(state_sql);
+  ASSERT_EQ(state.row_count(), 1u);
+  EXPECT_EQ(state.Get("ETAT").ToLong(), 2);
+}
+
 TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {
   HostRun run = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--strings"});
-  SKIP_WITHOUT_DRIVER(run);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   // Totals of establishment 3 for June 2026; each field ends with "|".
   EXPECT_TRUE(Contains(run.out, "\nsCumulsAgent:\n3|2026|06|")) << run.out;
@@ -233,7 +241,6 @@ TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     HostRun run = Calc(c.situation, c.period, c.more);
-    SKIP_WITHOUT_DRIVER(run);
     const std::string code = std::to_string(c.code);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(IsOneLine(run.err)) << run.err;
@@ -249,7 +256,6 @@ TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {
 
 TEST_P(CalcCommandTest, TestAgentSwitchComputesARefusedSituation) {
   HostRun run = Calc(employer::kArchivedSituation, employer::kOpenPeriod, {"--no-test-agent"});
-  SKIP_WITHOUT_DRIVER(run);
   EXPECT_FALSE(Contains(run.out, "Return code: -60\n")) << run.out;
 }
 
@@ -260,7 +266,6 @@ TEST(CalcCommand, ConnectionFailure) {
   testing::ScopedEnv root("REMUVAX_ROOT", MakeTempDir("root"));
   HostRun run = RunHost({"calc", "--situation", "101", "--period", "2606", "--base",
                          "/nonexistent-folder/paie.db", "--driver", "sqlite"});
-  SKIP_WITHOUT_DRIVER(run);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "remuvax calc: payslip not computed (code -1000): Erreur de connexion à la base "
