@@ -80,6 +80,22 @@ static void failures_are_results(void) {
   CHECK(base == 0);
   CHECK(text_is(remuvax_calc_failure(calc), ""));
 
+  /* Slot 0 holds no line: every reader gives empty values, and every output may be asked for. */
+  int16_t key = -1;
+  char *article = NULL, *function = NULL, *position = NULL, *amount_type = NULL, *text_key = NULL;
+  double start = -1, end = -1;
+  int exceptional = -1;
+  CHECK(remuvax_GetLigneBulletin(calc, 0, &key, &label, NULL, NULL, NULL, NULL, NULL, NULL,
+                                 &article, &function) == 0);
+  CHECK(key == 0);
+  CHECK(text_is(label, "") & text_is(article, "") & text_is(function, ""));
+  CHECK(remuvax_GetLigneBulletin_V_Per(calc, 0, &text_key, &label, &base, NULL, NULL, NULL, NULL,
+                                       NULL, &article, &function, &start, &end, &position,
+                                       &amount_type, &exceptional) == 0);
+  CHECK(start == 0 && end == 0 && exceptional == 0);
+  CHECK(text_is(text_key, "") & text_is(label, "") & text_is(article, "") & text_is(function, "") &
+        text_is(position, "") & text_is(amount_type, ""));
+
   CHECK(remuvax_ChargeElus(calc) == 0);
   int16_t exception = 0;
   CHECK(remuvax_IsExceptionTaux(calc, 0, &exception) == 0 && exception == 0);
