@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -33,13 +34,8 @@ constexpr char kCalcUsage[] =
     "and the engine's return code. Exits with 1 when the code is negative.\n"
     "\n"
     "connection (the options override the fields of --connexion):\n"
-    "  --connexion TEXT   base\xC2\xA4"
-    "user\xC2\xA4"
-    "password\xC2\xA4"
-    "driver[\xC2\xA4"
-    "host\xC2\xA4"
-    "port]\n"
-    "                     the fields of the connection text, separated by \"\xC2\xA4\"\n"
+    "  --connexion TEXT   base¤user¤password¤driver[¤host¤port]: the fields of the connection\n"
+    "                     text, separated by \"¤\" (U+00A4)\n"
     "  --sqlite FILE      the SQLite database FILE (--base FILE --driver sqlite)\n"
     "  --base NAME        database name (for SQLite, the database file)\n"
     "  --user NAME        database user (default rarazo)\n"
@@ -120,6 +116,16 @@ Int ParseWhole(const std::string& option, const std::string& value) {
   return result;
 }
 
+// The field of the connection text an option sets.
+std::optional<size_t> FieldOfOption(const std::string& name) {
+  static const char* const kFieldOptions[] = {"--base",   "--user", "--password",
+                                              "--driver", "--host", "--port"};
+  for (size_t field = 0; field < std::size(kFieldOptions); ++field) {
+    if (name == kFieldOptions[field]) return field;
+  }
+  return std::nullopt;
+}
+
 CalcOptions ParseCalcOptions(const std::vector<std::string>& args) {
   CalcOptions options;
   std::vector<std::pair<size_t, std::string>> fields;  // applied after --connexion, in order
@@ -139,18 +145,9 @@ CalcOptions ParseCalcOptions(const std::vector<std::string>& args) {
       if (inline_value) throw UsageError(name + " takes no value");
       return true;
     };
-    static const std::pair<const char*, size_t> kFieldOptions[] = {
-        {"--base", 0},   {"--user", 1}, {"--password", 2},
-        {"--driver", 3}, {"--host", 4}, {"--port", 5}};
-    bool field_option = false;
-    for (const auto& [option, index] : kFieldOptions) {
-      if (name == option) {
-        fields.emplace_back(index, value());
-        field_option = true;
-      }
-    }
-    if (field_option) continue;
-    if (name == "--sqlite") {
+    if (std::optional<size_t> field = FieldOfOption(name)) {
+      fields.emplace_back(*field, value());
+    } else if (name == "--sqlite") {
       fields.emplace_back(0, value());
       fields.emplace_back(3, "sqlite");
     } else if (name == "--connexion") {
