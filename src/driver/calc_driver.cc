@@ -194,6 +194,9 @@ Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
   mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepte);
   if (!accepte) {
     if (mTestAgent) {
+      // A refused employee is not an error of the payslip: the code says it all (the batch counts
+      // it apart), and hosts read an error text of one line break, as for every refusal.
+      Context().last_error.clear();
       e.code = -60;
       e.bMiseAJour = false;
       return Suite::kErreur;

@@ -100,7 +100,7 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
       {"unknown situation", nullptr, [](CalcDriverTest& t) { t.SetSitu(999); }, -100, "", -1},
       {"archived situation refused by the test",
        nullptr, [](CalcDriverTest& t) { t.SetSitu(employer::kArchivedSituation); }, -60,
-       "Agent non calculable : archivé" + crlf, -1},
+       crlf, -1},
       {"refusal ignored without the test flag", nullptr,
        [](CalcDriverTest& t) {
          t.SetSitu(employer::kArchivedSituation);
@@ -191,8 +191,7 @@ TEST_P(CalcDriverTest, RefusedSituationEndsWithTwoLineBreaksInTheLog) {
   Prepare();
   SetSitu(employer::kArchivedSituation);
   EXPECT_EQ(Calcul(false), -60);
-  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : "
-                           "Agent non calculable : archivé\r\n\r\n"),
+  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : \r\n\r\n"),
             std::string::npos);
 }
 
