@@ -1,0 +1,194 @@
+// Calc: construction, host settings, small queries and the two resets of the payslip state.
+#include "driver/calc.h"
+
+#include <string_view>
+
+#include "reference/hs_var.h"
+#include "runtime/base_donnees.h"
+#include "runtime/config.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+#include "remuvax_version.h"
+
+namespace remuvax {
+
+namespace {
+
+constexpr std::string_view kSeparateurConnexion = "\xC2\xA4";  // "¤"
+
+std::vector<std::string> Decoupe(const std::string& texte, std::string_view separateur) {
+  std::vector<std::string> champs;
+  if (texte.empty()) return champs;  // as the original language: no field at all
+  size_t debut = 0;
+  for (;;) {
+    size_t pos = texte.find(separateur, debut);
+    if (pos == std::string::npos) break;
+    champs.push_back(texte.substr(debut, pos - debut));
+    debut = pos + separateur.size();
+  }
+  champs.push_back(texte.substr(debut));
+  return champs;
+}
+
+// The connection text with its password field shown as "****".
+std::string TexteMasque(std::vector<std::string> champs) {
+  if (champs.size() >= 3) champs[2] = "****";
+  std::string texte;
+  for (size_t i = 0; i < champs.size(); ++i) {
+    if (i > 0) texte += kSeparateurConnexion;
+    texte += champs[i];
+  }
+  return texte;
+}
+
+}  // namespace
+
+std::string ComposeVersion(int major, int minor, int revision, const std::string& comment) {
+  std::string version =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(revision);
+  if (!comment.empty()) version += " " + comment;
+  return CharLeft(version, 63);
+}
+
+Calc::Calc() {
+  InitLog("");
+  LireConfig();
+}
+
+Calc::~Calc() = default;
+
+void Calc::SetBaseDonnes(const std::string& sNomBase) {
+  mNomProcedure = "SetBaseDonnes";
+  std::vector<std::string> champs = Decoupe(sNomBase, kSeparateurConnexion);
+  EcritLog(2, "SetBaseDonnes: " + TexteMasque(champs));
+  if (champs.empty()) throw VbError(kErrSubscript);
+  if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();
+  BaseDonnees& base = *mBaseDonnees;
+  if (champs.size() >= 3) {
+    base.UserBase(champs[1]);
+    base.MotPasseBase(champs[2]);
+  }
+  if (champs.size() >= 4) base.DriverBase(champs[3]);
+  if (LowerCase(base.DriverBase()) == "mysql") {
+    if (champs.size() >= 5) base.HostBase(champs[4]);
+    if (champs.size() >= 6) base.PortBase(champs[5]);
+  }
+  base.NomBase(champs[0]);
+  // The password never reaches the log.
+  EcritLog(2, "SetBaseDonnes: " + base.DriverBase() + " @ " + base.NomBase() + " - " +
+                  base.HostBase() + ":" + base.PortBase() + " (" + base.UserBase() + "/" +
+                  "****" + ")");
+}
+
+void Calc::SetSitu(int32_t IdSitu) {
+  mIdSitu = IdSitu;
+  mTestAgent = true;
+}
+
+void Calc::SetPeriod(int16_t IdPeriod) { mIdPeriode = IdPeriod; }
+
+void Calc::SetNiveauTrace(int16_t nNiveauTrace) {
+  remuvax::SetNiveauTrace(nNiveauTrace);
+  EcritLog(1, "Changement de niveau trace : " + std::to_string(nNiveauTrace), true);
+}
+
+std::string Calc::GetNomFichierLog() const { return NomFichierLog(); }
+
+std::string Calc::GetVersion() const {
+  return ComposeVersion(REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR, REMUVAX_VERSION_REVISION,
+                        REMUVAX_VERSION_COMMENT);
+}
+
+std::string Calc::GetMessageErreur() const { return Context().last_error; }
+
+void Calc::LireRUBTabPC(int16_t /*nPC*/, int16_t /*NoRubrique*/) {}
+
+Variant Calc::SetTestAgent(bool bTest) {
+  mTestAgent = bTest;
+  return Variant();
+}
+
+// Reference data is preloaded with ChargeGlobal; these three only keep their place in the interface.
+bool Calc::ChargeRubriques() { return false; }
+bool Calc::ChargeElus() { return false; }
+bool Calc::ChargeParametres() { return false; }
+
+void Calc::InitVariablesGlobalesCalc() {
+  mNomProcedure = "InitVariablesGlobalesCalc";
+  static_cast<EtatConserveRecalcul&>(*this) = EtatConserveRecalcul();
+  static_cast<ValeursChargees&>(*this) = ValeursChargees();
+  static_cast<EtatVariablesDates&>(*this) = EtatVariablesDates();
+  static_cast<RubriqueCourante&>(*this) = RubriqueCourante();
+  static_cast<LigneEnCours&>(*this) = LigneEnCours();
+  static_cast<TravailPasses&>(*this) = TravailPasses();
+  // A new payslip never gets back the loaded values of the previous one.
+  mValeursChargeesMemo = ValeursChargees();
+  mNbCalculsCible = 0;
+  mNetCibleNonAtteint = false;
+  mHsVarColl = std::make_shared<clsHsVarColl>();
+  mObjetTravail.clear();
+  mRubHeures = {Variant(int32_t{2201}), Variant(int32_t{2251}), Variant(int32_t{2281})};
+  mRubBCOT = "000000000000000";
+  mPassageVar = 1;
+  mTopHaut1 = 1;
+  mNoBox = 1;
+}
+
+void Calc::InitVariablesRecalculeCalc() {
+  mNomProcedure = "InitVariablesRecalculeCalc";
+  static_cast<ValeursChargees&>(*this) = ValeursChargees();
+  static_cast<EtatVariablesDates&>(*this) = EtatVariablesDates();
+  static_cast<RubriqueCourante&>(*this) = RubriqueCourante();
+  static_cast<LigneEnCours&>(*this) = LigneEnCours();
+  static_cast<TravailPasses&>(*this) = TravailPasses();
+  static_cast<TravailRecalculSeul&>(*this) = TravailRecalculSeul();
+  // Nothing loads these again before a rerun: without them the rerun would compute the payslip of
+  // an employee without status, previous index or withholding rate.
+  static_cast<ValeursChargees&>(*this) = mValeursChargeesMemo;
+  mHsVarColl = std::make_shared<clsHsVarColl>();
+  mObjetTravail.clear();
+  mRubHeures = {Variant(int32_t{2201}), Variant(int32_t{2251}), Variant(int32_t{2281})};
+  mRubBCOT = "000000000000000";
+  mPassageVar = 1;
+  mTopHaut1 = 1;
+}
+
+void Calc::MemoriseValeursChargees() {
+  mValeursChargeesMemo = static_cast<const ValeursChargees&>(*this);
+}
+
+// ---- Members whose bodies come with the loaders, the driver, the batch runs and the pay rules.
+
+bool Calc::ChargeGlobal(int16_t /*pIdPeriode*/) {
+  Context().last_error = "ChargeGlobal n'est pas disponible";
+  return false;
+}
+
+int16_t Calc::Calcul(bool /*bMiseAJour*/) {
+  Context().last_error = "Calcul n'est pas disponible";
+  return -99;
+}
+
+int16_t Calc::CalcBatch() { return -50; }
+
+int16_t Calc::CalcIdBatch(int16_t /*pIdBatch*/) { return -50; }
+
+std::string Calc::NouvelleBase() { return ""; }
+
+std::string Calc::getNouvelleBase() const { return ""; }
+
+Variant Calc::CalculRappelSFT(Currency& /*nbMois*/, Currency& /*nbEnfants*/,
+                              std::string& /*nMethode*/) {
+  return Variant();
+}
+
+Variant Calc::CalculRappelPoints(Currency& /*nbPoints*/, Currency& /*nbMois*/,
+                                 std::string& /*nMethode*/, Currency& /*vBaseRappelIR*/,
+                                 Currency& /*vRappelHeuresPeriode*/,
+                                 Currency& /*vRappelSFTPeriode*/) {
+  return Variant();
+}
+
+}  // namespace remuvax

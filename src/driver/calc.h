@@ -1,0 +1,248 @@
+// Calc: the one object a host creates to compute payslips. The public members follow the order of
+// the component's published interface; the fields below them are the whole state of a payslip
+// calculation, which the engine's procedures (driver, kernel, rules, the three passes) share.
+//
+// Renamed against the published interface: the one-payslip calculation, published as `Calc`, is
+// `Calcul` here, since a member cannot bear its class's name.
+#ifndef REMUVAX_DRIVER_CALC_H_
+#define REMUVAX_DRIVER_CALC_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/calc_state.h"
+#include "reference/rubrique.h"
+#include "runtime/currency.h"
+#include "runtime/variant.h"
+
+namespace remuvax {
+
+class Agent;
+class Batch;
+class BaseDonnees;
+class BordereauRubCol;
+class clsBulletin;
+class clsHsVarColl;
+class clsIJSSCol;
+class clsLigneBulletin;
+class clsRappel;
+class Etablissement;
+class ParametresCol;
+class Periode;
+class RubriquesCol;
+class Variablescol;
+
+// Code Calcul returns when a target net pay is still missed after the run cap.
+inline constexpr int16_t kCodeNetCibleNonAtteint = -8;
+inline constexpr int kMaxCalculsCible = 100;
+inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
+
+// "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
+std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
+
+class Calc : protected EtatConserveRecalcul,
+             protected ValeursChargees,
+             protected EtatVariablesDates,
+             protected RubriqueCourante,
+             protected LigneEnCours,
+             protected TravailPasses,
+             protected TravailRecalculSeul {
+ public:
+  // Starts the log under its default name and reads the configuration; sets no field.
+  Calc();
+  ~Calc();
+  Calc(const Calc&) = delete;
+  Calc& operator=(const Calc&) = delete;
+
+  // --- Published interface, in its order -------------------------------------------------------
+  // Connection text "base¤user¤password¤driver[¤host¤port]" (host and port for "mysql" only).
+  // Does not connect. An empty text raises error 9 (field 0 is required).
+  void SetBaseDonnes(const std::string& sNomBase);
+  // Sets the situation and turns the employee test on.
+  void SetSitu(int32_t IdSitu);
+  void SetPeriod(int16_t IdPeriod);
+  void SetNiveauTrace(int16_t nNiveauTrace);
+  std::string GetNomFichierLog() const;
+  std::string GetVersion() const;
+  std::string GetMessageErreur() const;
+  bool ChargeGlobal(int16_t pIdPeriode);
+  void LireRUBTabPC(int16_t nPC, int16_t NoRubrique);
+  // The one-payslip calculation (published as `Calc`).
+  int16_t Calcul(bool bMiseAJour);
+  int16_t CalcBatch();
+  int16_t CalcIdBatch(int16_t pIdBatch);
+  void GetNbLignesMessage(int16_t& nNbLigne) const;
+  void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
+  void GetNbLignesBulletin(int16_t& nNbLigne) const;
+  // Slot nNumLigne (0..100, else error 9) of the computed-line table, unrounded. The key must be a
+  // whole number in the 16-bit range (else error 13).
+  void GetLigneBulletin(int16_t nNumLigne, int16_t& NRUBRIQUE, std::string& sLibelle,
+                        double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
+                        double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
+                        std::string& sFONCTION) const;
+  // The last payslip as delimited texts (fields end with code 1, line records with code 2).
+  void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
+                   std::string& sAgents2);
+  std::string NouvelleBase();
+  Variant IsExceptionTaux(int16_t exception) const;
+  Variant SetTestAgent(bool bTest);
+  bool ChargeRubriques();
+  bool ChargeElus();
+  bool ChargeParametres();
+  std::string getNouvelleBase() const;
+  void GetLigneBulletin_V(int16_t nNumLigne, Variant& NRUBRIQUE, std::string& sLibelle,
+                          double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
+                          double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
+                          std::string& sFONCTION) const;
+  void GetLigneBulletin_V_Per(int16_t nNumLigne, Variant& NRUBRIQUE, std::string& sLibelle,
+                              double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
+                              double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
+                              std::string& sFONCTION, double& dtPerDebut, double& dtPerFin,
+                              std::string& sPosRub, std::string& sTypeMontant,
+                              bool& bVersExceptDSN) const;
+  Variant CalculRappelSFT(Currency& nbMois, Currency& nbEnfants, std::string& nMethode);
+  Variant CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::string& nMethode,
+                             Currency& vBaseRappelIR, Currency& vRappelHeuresPeriode,
+                             Currency& vRappelSFTPeriode);
+
+ protected:
+  friend class CalcTestAccess;
+
+  // --- Resets ----------------------------------------------------------------------------------
+  // Start of every payslip.
+  void InitVariablesGlobalesCalc();
+  // Before the passes run again for a target net pay.
+  void InitVariablesRecalculeCalc();
+  // Keeps the values of ValeursChargees as loaded, so a rerun gets them back.
+  void MemoriseValeursChargees();
+
+  // --- Payslip record ----------------------------------------------------------------------------
+  void InitBulletin();
+  void RemplitBulletin();
+
+  // --- Kernel services ---------------------------------------------------------------------------
+  void InitLibellesT4();
+  std::string getgroupeArt(const std::string& groupe, const std::string& nomen,
+                           const std::string& article);
+  bool ExisteRubCodeAgent(const std::string& rubrique, const std::string& code) const;
+  int16_t getPositionRub(const std::string& code, const std::string& rubrique);
+  Currency getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut = Currency());
+  Currency getTauxFromRubPerm(const Variant& rubrique, Currency valeur, const std::string& type);
+  std::string GetMethodeRUB(const Variant& rubrique);
+  std::string getRUBTypeMontant(const Variant& rubrique);
+  std::string getRUBPosRub(const Variant& rubrique);
+  int16_t getRUBVersExceptDSN(const Variant& rubrique);
+  std::string PAgents2Fabrique();
+  int16_t AjouteMessage(const std::string& message, int16_t type, int16_t noBox);
+  int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
+                          Currency montantOuv, Currency montantPat, Currency tauxPat);
+
+  // --- Pay rules ---------------------------------------------------------------------------------
+  // 1: run the passes again for the target net pay; 0: stop.
+  Currency TestRecalcul(Currency cible);
+
+  // --- Passes ------------------------------------------------------------------------------------
+  int16_t Calcule_Haut();
+  int16_t Calcule_Charges();
+  int16_t Calcule_Bas();
+
+  // The catalogue item of a key, or null for key 0, "" or an item the catalogue lacks.
+  std::shared_ptr<const Rubrique> RubriqueDe(const Variant& rubrique);
+
+  // --- Host settings -------------------------------------------------------------------------------
+  int32_t mIdSitu = 0;
+  int16_t mIdPeriode = 0;
+  bool mTestAgent = false;
+
+  // --- Loaded objects: created on first use, replaced by the driver when they change --------------
+  std::shared_ptr<BaseDonnees> mBaseDonnees;
+  std::shared_ptr<Periode> mPeriode;
+  std::shared_ptr<Etablissement> mEtablissement;
+  std::shared_ptr<RubriquesCol> mRubriques;
+  std::shared_ptr<ParametresCol> mParametres;
+  std::shared_ptr<BordereauRubCol> mBordereaux;
+  std::shared_ptr<Agent> mAgent;
+  std::shared_ptr<Variablescol> mVariables;
+  std::shared_ptr<clsIJSSCol> mIJSS;
+  std::shared_ptr<clsHsVarColl> mHsVarColl;  // a new, empty one from both resets
+  std::vector<std::shared_ptr<clsRappel>> mObjetTravail;  // emptied by both resets
+  std::shared_ptr<clsBulletin> mBulletin;
+  std::shared_ptr<clsLigneBulletin> mLigneBulletin;
+  std::shared_ptr<Batch> mBatch;
+
+  // --- Establishment and parameter values ---------------------------------------------------------
+  std::string mUC;
+  int16_t mTaxeSal = 0;
+  int16_t mTopEtab = 0;
+  std::string mParam1;
+  std::string mParam2;
+  std::string mNomen;
+  std::string mArticleTaxe;  // 8-character article slots; slot 2 = salary-tax article
+  std::string mArticleAgent;
+
+  // --- Employee copy (the rest is in EtatConserveRecalcul and ValeursChargees) ---------------------
+  std::string mNom;
+  std::string mFonction;
+  std::string mCCAL;
+  Currency mC337;
+  std::string mTABLE2;  // 26 characters
+  Tab<Currency, kDerniereCellule> mTcc4{};       // year-to-date cell k before this payslip
+  Tab<Currency, kDerniereCellule> mTMoisPrec{};  // previous month's cell k
+  Tab<Currency, kDerniereCellule> mTHist{};
+  ValeursChargees mValeursChargeesMemo;
+
+  // --- Entered variables not cleared by the resets --------------------------------------------------
+  Tab<std::string, kDerniereVariable> mVarFonction{};
+  Tab<std::string, kDerniereVariable> mVarCCout{};
+  Tab<std::string, kDerniereVariable> mVarIdVar{};
+  int16_t mCodeCible = 0;
+
+  // --- Target-net-pay search ------------------------------------------------------------------------
+  Currency mIndiceDepart;     // T(6) when the search started; 0: the search moves T(3)
+  Currency mNetPrecedent;     // net of the previous run
+  Currency mIndicePrecedent;  // T(6) after the previous run
+  Currency mMontantPrecedent;  // T(3) the previous run used
+  std::array<int16_t, 3> mNbPassages{};  // net seen below, at or above, search turned back
+  int16_t mEcartRecalcul = 0;  // last step
+  int32_t mNbCalculsCible = 0;    // runs of the passes in this search
+  bool mNetCibleNonAtteint = false;  // the search stopped at the run cap
+
+  // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant ----------------------
+  std::array<Tab<Currency, 4>, kDerniereLigneElus + 1> mElus{};
+
+  // --- Computed lines: slots 1..mNbLignes; the slots outlive a payslip, only the count is reset ------
+  Tab<Variant, kDerniereLigne> mLigRub{};
+  Tab<std::string, kDerniereLigne> mLigLibelle{};
+  Tab<Currency, kDerniereLigne> mLigBaseOuv{};
+  Tab<Currency, kDerniereLigne> mLigTauxOuv{};
+  Tab<Currency, kDerniereLigne> mLigMontOuv{};
+  Tab<Currency, kDerniereLigne> mLigMontPat{};
+  Tab<Currency, kDerniereLigne> mLigBasePat{};
+  Tab<Currency, kDerniereLigne> mLigTauxPat{};
+  Tab<std::string, kDerniereLigne> mLigArticle{};
+  Tab<std::string, kDerniereLigne> mLigFonction{};
+  Tab<double, kDerniereLigne> mLigDtDebut{};
+  Tab<double, kDerniereLigne> mLigDtFin{};
+  Tab<std::string, kDerniereLigne> mLigPosRub{};
+  Tab<std::string, kDerniereLigne> mLigTypeMontant{};
+  Tab<int16_t, kDerniereLigne> mLigVersExceptDSN{};
+  Tab<int32_t, kDerniereLigne> mLigDivers{};
+  Tab<std::string, kDerniereCellule> mLibT4{};  // label of cumulative cell k
+
+  // --- Pass control and messages ----------------------------------------------------------------------
+  std::string mNomProcedure;  // running procedure or phase, quoted by error texts
+  int16_t mNbMessages = 0;    // never raised: the host always reads 0 messages
+  std::string mMatricule;     // never set; quoted by GetBulletin's refusal
+
+ private:
+  void LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
+                 double& nOuvrier, double& nPatron, double& nBasePatron, double& nTauxPatron,
+                 std::string& sARTICLE, std::string& sFONCTION) const;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_DRIVER_CALC_H_

@@ -1,0 +1,177 @@
+// The record of one employee situation for one pay period: identity, grade, working time, index
+// values of this and the previous period, the employee's standing pay items, the stored cumulative
+// totals of the year and a few history values. LoadAgent fills it before each payslip; MajAgent
+// stores a computed payslip (lines, totals, follow-up, comments, pay state, snapshot) in one
+// transaction.
+#ifndef REMUVAX_EMPLOYEE_AGENT_H_
+#define REMUVAX_EMPLOYEE_AGENT_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "runtime/base_donnees.h"
+#include "runtime/currency.h"
+
+namespace remuvax {
+
+class Periode;
+class clsBulletin;
+
+class Agent {
+ public:
+  // Cells 1..250 of a cumulative row (index 0 unused); cell i is column C(400 + i).
+  static constexpr int kNbCumul = 250;
+  // Standing pay items of the employee: entries 1..40 (entry 0 unused).
+  static constexpr int kNbRubAgent = 40;
+  using CumulArray = std::array<Currency, kNbCumul + 1>;
+
+  Agent();
+
+  // Identity, situation and grade.
+  int16_t mIdEtab = 0;
+  std::string mUC = "1";
+  std::string mNOM;
+  std::string mCATEG;
+  std::string mFONCTION;
+  Currency mC308;
+  std::string mCCAL;
+  Currency mNBI;
+  Currency mC323;
+  std::string mNMUT;
+  Currency mINDM;
+  Currency mC302;
+  std::string mARTICLE;
+  Currency mANCIND;
+  Currency mANCNBI;
+  Currency mANCIND100;
+  std::string mMATRICULE;
+  std::string mCDCOL;
+  Currency mHRHEBAG;
+  Currency mHRHEBPOSTE;
+  std::string mCARACTIV;
+  double mDTENTREECOLL = 0;
+  bool mCONTRATCOURT = false;
+  std::string mCadreEmploi;
+  std::string mIdGrade;
+  std::string mCategorieCadre;
+  std::string mFRONTALIER;
+  std::string mDSU_CODEPOP;
+  std::string mTABLE2;
+
+  // Situation columns; only mC337 is loaded.
+  Currency mC301_E, mC303_E, mC304_E, mC305_E, mC307, mC309_E, mC310, mC311_E, mC312_E, mC313_E,
+      mC314_E, mC315_E, mC316_E, mC317_E, mC318_E, mC319_E, mC320_E, mC321_E, mC324_E, mC325_E,
+      mC326, mC337;
+
+  // Cumulative-total fields of the property interface; never reset nor loaded here.
+  Currency mcC409, mcC415, mcC416, mcC422, mcc421, mcc402, mcC411, mcc412, mcc413, mcc414, mcc410,
+      mcc417, mcc428, mcC431, mcC432, mcC456, mcC420, mcC474, mcC478, mcC482, mcC484, mcC493,
+      mcC494, mcC500, mcC501, mcC502, mcC503, mcC504, mcC505, mcC506, mcC507, mcC508;
+
+  // Loan fields; nothing loads them.
+  Currency mPret, mEcheance, mPretValOuv, mPretValPat;
+
+  // History of another period, filled by LoadHistorique; not reset.
+  Currency mHistINDM, mHistNBI, mHistIndice100, mHistTemps, mHistSFT, mHistIR, mHistSI, mHistHS,
+      mHistBrut, mHistAbsence, mHistGreve, mHistPrime, mHistCapitalRembourse;
+
+  // Budget and declaration codes.
+  std::string mBudget;
+  std::string mNomen;
+  std::string mIDURSSAF;
+  std::string mIDCSG;
+
+  // Resets every field that a new load must not inherit; a few fields keep their values on
+  // purpose (establishment, CDCOL, entry date, job-framework category, population code, archive
+  // and calculation-forbidden flags, cumulative-total and history fields).
+  void Raz();
+
+  // Clears the record and loads situation `pIdSitu` for period `pPeriod`. False at the first
+  // failing step, with the last error text set (the loaders log their own failures).
+  bool LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+
+  // True when one of the loan amounts is not 0.
+  bool VerifMontPret() const;
+
+  // Derives the year-to-date totals before this period (Tcc4) from the stored rows. Always true.
+  bool AffectCumulCalcul(const Periode& pPeriode);
+
+  // Stores the computed payslip in one transaction; 0, 29 or 30 when committed, negative when
+  // rolled back (the error pay state is then written in a transaction of its own).
+  int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+
+  // Tcc4(i) := tsT4(i) for i = 1..250; `tsT4` holds at least 251 cells, indexed by cell number.
+  void SetTcc4(const Currency* tsT4);
+  void SetTcc4(const CumulArray& tsT4) { SetTcc4(tsT4.data()); }
+
+  Currency GetElementTcc4(int16_t nInd) const;
+  Currency GetElementTMoisPrec(int16_t nInd) const;
+  std::string GetElementTRUB(int16_t nInd) const;
+  Currency GetElementTMONTANT(int16_t nInd) const;
+  std::string GetElementTCODE(int16_t nInd) const;
+
+  // Whether the situation may be computed: `p_bTest` false (with the last error text set) when
+  // archived, forbidden from calculation, already paid (6) or refused (7). Always returns true.
+  bool TestAgent(BaseDonnees& pDatabase, int32_t pIdSitu, bool& p_bTest);
+
+  // Loads a few stored totals of period `pIdPeriodHisto` into the mHist fields; false when no
+  // row was found (the defaults, from this period's values, then stand).
+  bool LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriodHisto);
+
+  // Writes pay state `nEtat` of the situation for the period (update or insert).
+  bool MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                    const int16_t& nEtat);
+
+  // Read-only views for the writers' tests and the driver.
+  int16_t EtatPaie() const { return mEtatPaie; }
+  bool ExisteCumulMois() const { return mExisteCumulMois; }
+  bool ExisteCumulMois0() const { return mExisteCumulMois0; }
+  Currency GetElementCumulMois(int16_t nInd) const;
+  Currency GetElementCumulMois0(int16_t nInd) const;
+  Currency NBIMois() const { return mNBIMois; }
+  Currency NBIMois0() const { return mNBIMois0; }
+  const std::string& Archive() const { return mArchive; }
+  const std::string& CalculPaieInterdit() const { return mCalculPaieInterdit; }
+
+  // The cumulative column of cell i (2..250): "C402" .. "C650".
+  static std::string NomColonneCumul(int i);
+
+ private:
+  // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults.
+  bool TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu);
+  bool LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  bool LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  bool LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, Currency& nbi,
+                        CumulArray& cells, bool& found);
+
+  // Writers chained by MajAgent.
+  bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  bool InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+
+  std::array<std::string, kNbRubAgent + 1> TRUB;
+  std::array<std::string, kNbRubAgent + 1> TCODE;
+  std::array<Currency, kNbRubAgent + 1> TMONTANT;
+  CumulArray Tcc4{};
+  CumulArray mCumulMois{};
+  CumulArray mCumulMois0{};
+  CumulArray mCumulMoisPrec{};
+  Currency mNBIMois;
+  Currency mNBIMois0;
+  bool mExisteCumulMois = false;
+  bool mExisteCumulMois0 = false;
+  std::string mArchive;
+  std::string mCalculPaieInterdit;
+  int16_t mEtatPaie = 0;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_EMPLOYEE_AGENT_H_

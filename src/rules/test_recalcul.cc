@@ -1,0 +1,68 @@
+// Target net pay: after each run of the passes, move the employee's index (or, without index, the
+// base amount) towards the target and say whether the passes must run again.
+#include <cstdlib>
+
+#include "driver/calc.h"
+#include "runtime/utils_number.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+namespace {
+
+// A step of at least 2 in size is kept; a smaller one becomes one unit towards the target.
+int16_t PasMinimal(int16_t pas, bool netEnDessous) {
+  if (std::abs(pas) >= 2) return pas;
+  return netEnDessous ? 1 : -1;
+}
+
+Currency Ecart(Currency a, Currency b) {
+  Currency d = a - b;
+  return d < Currency() ? -d : d;
+}
+
+}  // namespace
+
+Currency Calc::TestRecalcul(Currency cible) {
+  if (cible == Currency()) return Currency();
+  ++mNbCalculsCible;
+  const Currency net = mCumul[24];
+  const bool enDessous = net < cible;
+  if (enDessous) {
+    mNbPassages[0] = 1;
+  } else {
+    mNbPassages[1] = 1;
+  }
+  const Currency montantUtilise = mTabAgent[3];
+  int16_t pas = 0;
+  if (mIndiceDepart == Currency()) {
+    pas = PasMinimal(Variant(TronqueCur(cible - net)).ToInteger(), enDessous);
+    mTabAgent[3] += Currency::FromInt(pas);
+  } else if (mTabAgent[6] < Currency::FromInt(1100) && mTabAgent[6] > Currency::FromInt(1)) {
+    if (net == Currency()) throw VbError(kErrDivisionByZero);
+    double quotient = (cible - net).ToDouble() * mTabAgent[6].ToDouble() / net.ToDouble();
+    pas = PasMinimal(Variant(TronqueCur(Currency::FromDouble(quotient))).ToInteger(), enDessous);
+    mTabAgent[6] += Currency::FromInt(pas);
+  }
+  // The previous run was at least as close: one closing run on the amount that run used.
+  if (mIndiceDepart == Currency() && mNetPrecedent > Currency() &&
+      Ecart(cible, mNetPrecedent) <= Ecart(cible, net)) {
+    mNbPassages = {0, 0, 1};
+    mTabAgent[3] = mMontantPrecedent;
+  }
+  mEcartRecalcul = pas;
+  mNetPrecedent = net;
+  mIndicePrecedent = mTabAgent[6];
+  mMontantPrecedent = montantUtilise;
+  if (mNbPassages[0] + mNbPassages[1] + mNbPassages[2] >= 2) return Currency();
+  // A net that does not react to the moves, or an index at its limits, would repeat the passes
+  // without end: the search stops at the cap and the driver reports the target as missed.
+  if (mNbCalculsCible >= kMaxCalculsCible) {
+    mNetCibleNonAtteint = true;
+    return Currency();
+  }
+  InitVariablesRecalculeCalc();
+  return Currency::FromInt(1);
+}
+
+}  // namespace remuvax
