@@ -171,10 +171,6 @@ int16_t Calc::Calcul(bool /*bMiseAJour*/) {
   return -99;
 }
 
-int16_t Calc::CalcBatch() { return -50; }
-
-int16_t Calc::CalcIdBatch(int16_t /*pIdBatch*/) { return -50; }
-
 std::string Calc::NouvelleBase() { return ""; }
 
 std::string Calc::getNouvelleBase() const { return ""; }
