@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "batch_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
 
@@ -12,6 +13,7 @@ constexpr char kUsage[] =
     "\n"
     "commands:\n"
     "  version     print the engine's version and the log file it writes to\n"
+    "  batch       run the oldest due batch of payslips, or one batch (remuvax batch --help)\n"
     "  --help      print this help\n"
     "\n"
     "environment:\n"
@@ -31,6 +33,7 @@ int Version() {
 int main(int argc, char** argv) {
   const std::string_view command = argc >= 2 ? argv[1] : "";
   if (command == "version") return Version();
+  if (command == "batch") return remuvax::tools::BatchCommand(argc - 2, argv + 2);
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;
