@@ -141,6 +141,7 @@ class Agent {
   // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults.
   bool TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu);
   bool LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  void ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut);
   bool LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
   bool LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
   bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);

@@ -33,9 +33,10 @@ std::shared_ptr<Parametre> ParametresCol::ParametreGet(std::string_view sUC) con
 bool ParametresCol::LoadParametres(BaseDonnees& pDatabase) {
   RowSet rs;
   try {
-    rs = LoaderQuery(pDatabase,
-                     std::string("SELECT ") + " UC,M12,AM1,M14,TRANS,COEFIR, NOMEN " + " FROM PARAMETRES",
-                     "LoadParametres :", kShortQueryTimeout);
+    rs = LoaderQuery(
+        pDatabase,
+        std::string("SELECT ") + " UC,M12,AM1,M14,TRANS,COEFIR, NOMEN " + " FROM PARAMETRES",
+        "LoadParametres :", kShortQueryTimeout);
   } catch (const std::exception& e) {
     EcritLog(0, "PARAMETRES LoadParametres : " + ErrorDescription(e));
     return false;

@@ -1,5 +1,5 @@
-// The global parameters table PARAMETRES: one Parametre per unit code, reachable by "UC" followed by
-// the code.
+// The global parameters table PARAMETRES: one Parametre per unit code, reachable by "UC" followed
+// by the code.
 #ifndef REMUVAX_REFERENCE_PARAMETRES_H_
 #define REMUVAX_REFERENCE_PARAMETRES_H_
 

@@ -23,6 +23,14 @@ std::string LastDatabaseError(BaseDonnees& db) {
   return db.mCnx()->errors().front().Description();
 }
 
+// The month-0 row of year `aa`: 1 January to 31 December, closed.
+std::string InsertMois0Sql(int16_t id, int16_t etab, int16_t aa) {
+  return std::string("INSERT INTO QIRGPERIOD (ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, ") +
+         "FERME) VALUES (" + Num(id) + "," + Num(etab) + "," + "'" +
+         SqlDate(ConstruitDate(1, 1, aa)) + "'," + "'" + SqlDate(ConstruitDate(31, 12, aa)) +
+         "'," + Num(aa) + ",0,'1'" + ")";
+}
+
 }  // namespace
 
 bool Periode::LoadPeriod(BaseDonnees& pDatabase, int16_t pIdPeriod) {
@@ -68,10 +76,10 @@ bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
     const double first_day = ConstruitDate(1, MM, AA);
     std::string sql = std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
                       " FROM QIRGPERIOD P " + (bTestCumuls ? ", QIRGPCUMUL C " : "") +
-                      " WHERE P.ID <> " + Num(IdPeriode) + " AND IDETABLISSEMENT = " +
-                      Num(IdEtablissement) + " AND DATEDEBUT < '" + SqlDate(first_day) + "'" +
-                      " AND MM > 0 " + (bTestCumuls ? " AND P.ID = C.IDPERIODE " : "") +
-                      " ORDER by DATEDEBUT DESC";
+                      " WHERE P.ID <> " + Num(IdPeriode) +
+                      " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND DATEDEBUT < '" +
+                      SqlDate(first_day) + "'" + " AND MM > 0 " +
+                      (bTestCumuls ? " AND P.ID = C.IDPERIODE " : "") + " ORDER by DATEDEBUT DESC";
     rs = LoaderQuery(pDatabase, sql, "GetPeriodPrec :", kShortQueryTimeout);
   } catch (const std::exception& e) {
     EcritLog(0, "PERIODE GetPeriodPrec : " + ErrorDescription(e));
@@ -88,9 +96,10 @@ bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
   RowSet rs;
   try {
     rs = LoaderQuery(pDatabase,
-                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
-                         " WHERE ID <> " + Num(IdPeriode) + " AND IDETABLISSEMENT = " +
-                         Num(IdEtablissement) + " AND AA = " + Num(AA) + " AND MM = 0 ",
+                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                         " FROM QIRGPERIOD " + " WHERE ID <> " + Num(IdPeriode) +
+                         " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(AA) +
+                         " AND MM = 0 ",
                      "GetPeriodMois0 :", kShortQueryTimeout);
   } catch (const std::exception& e) {
     EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
@@ -119,17 +128,17 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
     }
     const int16_t new_id = ok ? static_cast<int16_t>(max_id + 1) : int16_t{-1};
     if (ok) {
-      const std::string sql =
-          std::string("INSERT INTO QIRGPERIOD (ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME) VALUES (") +
-          Num(new_id) + "," + Num(IdEtablissement) + "," + "'" + SqlDate(ConstruitDate(1, 1, AA)) +
-          "'," + "'" + SqlDate(ConstruitDate(31, 12, AA)) + "'," + Num(AA) + ",0,'1'" + ")";
+      const std::string sql = InsertMois0Sql(new_id, IdEtablissement, AA);
       ok = ExecuteRequete(pDatabase, sql, "INSERT QIRGPERIOD MOIS0", false, true) >= 1;
     }
-    if (!ok && description.empty()) description = LastDatabaseError(pDatabase);
-    if (ok) ok = pDatabase.CommitTransaction();
     if (!ok) {
+      if (description.empty()) description = LastDatabaseError(pDatabase);
       pDatabase.RollbackTransaction();
       EcritLog(0, "PERIODE GetPeriodMois0 : " + description);
+      return false;
+    }
+    if (!pDatabase.CommitTransaction()) {  // the commit closed the transaction either way
+      EcritLog(0, "PERIODE GetPeriodMois0 : " + LastDatabaseError(pDatabase));
       return false;
     }
     IdPeriodeMois0 = new_id;
@@ -145,9 +154,10 @@ int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM
   RowSet rs;
   try {
     rs = LoaderQuery(pDatabase,
-                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
-                         " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " +
-                         Num(pAA) + " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
+                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                         " FROM QIRGPERIOD " + " WHERE " +
+                         " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(pAA) +
+                         " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
                      "GetPeriodPrec :", kShortQueryTimeout);
   } catch (const std::exception& e) {
     EcritLog(0, "PERIODE GetPeriodHisto : " + ErrorDescription(e));

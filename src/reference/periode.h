@@ -16,7 +16,7 @@ class Etablissement;
 
 class Periode {
  public:
-  int16_t IDENTREPRISE = 0;     // 0 after LoadPeriod; the driver sets it
+  int16_t IDENTREPRISE = 0;  // 0 after LoadPeriod; the driver sets it
   int16_t IdEtablissement = 0;
   int16_t IdPeriode = -1;       // -1 when not loaded or its load failed
   double DateDebut = 0;         // first day of the period

@@ -35,7 +35,10 @@ std::string DefaultTemplate(int16_t brand) {
 // with its closing braces doubled.
 std::string ConnectionValue(const std::string& value) {
   if (value.find_first_of(";{}") == std::string::npos) return value;
-  return "{" + ReplaceAll(value, "}", "}}") + "}";
+  std::string out = "{";
+  out += ReplaceAll(value, "}", "}}");
+  out += '}';
+  return out;
 }
 
 bool IsPasswordKey(std::string_view key) {

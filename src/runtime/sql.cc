@@ -87,7 +87,13 @@ std::string DoubleApostrophe(std::string_view text) { return ReplaceAll(text, "'
 
 std::string PointDecimal(std::string_view text) { return ReplaceAll(text, ",", "."); }
 
-std::string SqlChaine(std::string_view text) { return "'" + DoubleApostrophe(text) + "'"; }
+// Appended piece by piece: g++ 12 at -O3 warns falsely on "'" + std::string + "'".
+std::string SqlChaine(std::string_view text) {
+  std::string out = "'";
+  out += DoubleApostrophe(text);
+  out += '\'';
+  return out;
+}
 
 std::string RemplaceCrLf(std::string_view text) { return ReplaceAll(text, "\r\n", "¤"); }
 

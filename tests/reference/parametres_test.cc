@@ -5,6 +5,7 @@
 
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "runtime/log.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -21,14 +22,28 @@ class ParametresTest : public DbTest {
 
 TEST_P(ParametresTest, LoadsEveryRowWithTheDefaultsOfNullColumns) {
   Fixture f;
-  f.Add("PARAMETRES", {{"UC", "3"}, {"M12", 1}, {"AM1", 2}, {"M14", 3}, {"TRANS", "O"}, {"COEFIR", "1,5"},
+  f.Add("PARAMETRES", {{"UC", "3"},
+                       {"M12", 1},
+                       {"AM1", 2},
+                       {"M14", 3},
+                       {"TRANS", "O"},
+                       {"COEFIR", "1,5"},
                        {"NOMEN", "M57"}});
-  f.Add("PARAMETRES", {{"UC", nullptr}, {"M12", nullptr}, {"AM1", nullptr}, {"M14", nullptr},
-                       {"TRANS", nullptr}, {"COEFIR", nullptr}, {"NOMEN", nullptr}});
+  f.Add("PARAMETRES", {{"UC", nullptr},
+                       {"M12", nullptr},
+                       {"AM1", nullptr},
+                       {"M14", nullptr},
+                       {"TRANS", nullptr},
+                       {"COEFIR", nullptr},
+                       {"NOMEN", nullptr}});
   f.Add("PARAMETRES", {{"UC", "3"}, {"M14", 9}, {"NOMEN", "M4"}});  // same unit code: dropped
   f.Add("PARAMETRES", {{"UC", "ab"}, {"NOMEN", "M'14"}});
   LoadFixture(f);
+  SetNiveauTrace(2);
   ASSERT_TRUE(col_.LoadParametres(db())) << ReadLog();
+  EXPECT_NE(ReadLog().find("LoadParametres :->SELECT  UC,M12,AM1,M14,TRANS,COEFIR, NOMEN  FROM "
+                           "PARAMETRES"),
+            std::string::npos);
   EXPECT_EQ(col_.Count(), 3);
 
   auto p3 = col_.ParametreGet("3");
@@ -64,8 +79,9 @@ TEST_P(ParametresTest, LoadsEveryRowWithTheDefaultsOfNullColumns) {
 
 TEST_P(ParametresTest, IntegersRoundHalfToEvenAndBadValuesStayZero) {
   // A table of an older layout, whose integer columns accept decimals and text.
-  Exec("CREATE TABLE PARAMETRES (UC VARCHAR(10), M12 NUMERIC, AM1 NUMERIC, M14 VARCHAR(10), "
-       "TRANS VARCHAR(1), COEFIR VARCHAR(10), NOMEN VARCHAR(10))");
+  Exec(
+      "CREATE TABLE PARAMETRES (UC VARCHAR(10), M12 NUMERIC, AM1 NUMERIC, M14 VARCHAR(10), "
+      "TRANS VARCHAR(1), COEFIR VARCHAR(10), NOMEN VARCHAR(10))");
   Exec("INSERT INTO PARAMETRES (UC, M12, AM1, M14) VALUES ('1', 2.5, 3.5, 'x')");
   Exec("INSERT INTO PARAMETRES (UC, M12, AM1, M14) VALUES ('2', 40000, -2.5, 7)");
   ASSERT_TRUE(col_.LoadParametres(db()));

@@ -5,6 +5,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -19,12 +20,18 @@ using testing::DbTest;
 double Day(int y, int m, int d) { return *TryMakeDate(y, m, d); }
 
 void AddPeriod(Fixture& f, int id, int etab, const char* start, const char* end, int aa, int mm) {
-  f.Add("QIRGPERIOD", {{"ID", id}, {"IDETABLISSEMENT", etab}, {"DATEDEBUT", start}, {"DATEFIN", end},
-                       {"AA", aa}, {"MM", mm}, {"FERME", "1"}});
+  f.Add("QIRGPERIOD", {{"ID", id},
+                       {"IDETABLISSEMENT", etab},
+                       {"DATEDEBUT", start},
+                       {"DATEFIN", end},
+                       {"AA", aa},
+                       {"MM", mm},
+                       {"FERME", "1"}});
 }
 
 void AddTotals(Fixture& f, int period) {
-  f.Add("QIRGPCUMUL", {{"IDPERIODE", period}, {"ID", 1}, {"IDSITU", employer::kFullTimeCivilServant}});
+  f.Add("QIRGPCUMUL",
+        {{"IDPERIODE", period}, {"ID", 1}, {"IDSITU", employer::kFullTimeCivilServant}});
 }
 
 // Reading periods: the employer's 2026 periods, changed per test.
@@ -126,6 +133,27 @@ TEST_P(PeriodeTest, GetPeriodHistoTakesTheLatestStartWithOrWithoutTotals) {
   EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodHisto : "), std::string::npos);
 }
 
+TEST_P(PeriodeTest, QueriesAreTracedUnderTheirLabels) {
+  LoadFixture(fixture_);
+  SetNiveauTrace(2);
+  ASSERT_TRUE(periode_.LoadPeriod(db(), employer::kOpenPeriod));
+  periode_.GetPeriodHisto(db(), 2026, 4);
+  const std::string log = ReadLog();
+  for (const char* line : {
+           "GetPeriod :->SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM "
+           "QIRGPERIOD  WHERE ID = 2606",
+           "GetPeriodPrec :->SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD P , "
+           "QIRGPCUMUL C  WHERE P.ID <> 2606 AND IDETABLISSEMENT = 3 AND DATEDEBUT < '2026-06-01' "
+           "AND MM > 0  AND P.ID = C.IDPERIODE  ORDER by DATEDEBUT DESC",
+           "GetPeriodMois0 :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE "
+           "ID <> 2606 AND IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 0 ",
+           "GetPeriodPrec :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE  "
+           "IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 4 ORDER by DATEDEBUT DESC",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, PeriodeTest, ::testing::Values(DbKind::kSqlite),
                          testing::DbKindName);
 
@@ -147,8 +175,9 @@ TEST_P(PeriodeMois0Test, MissingMonth0IsCreatedOnceWithTheNextId) {
   ASSERT_TRUE(p.LoadPeriod(db(), 57)) << ReadLog();
   EXPECT_EQ(p.IdPeriodeMois0, 58);
   EXPECT_EQ(db().TransactionDepth(), 0);
-  RowSet rs = Query("SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME FROM QIRGPERIOD "
-                    "WHERE ID = 58");
+  RowSet rs = Query(
+      "SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME FROM QIRGPERIOD "
+      "WHERE ID = 58");
   ASSERT_FALSE(rs.AtEnd());
   EXPECT_EQ(rs.Get("IDETABLISSEMENT").ToLong(), 3);
   EXPECT_EQ(rs.Get("DATEDEBUT").ToDate(), Day(2021, 1, 1));
@@ -186,7 +215,8 @@ TEST_P(PeriodeMois0Test, FailedInsertLeavesNothingBehind) {
   EXPECT_EQ(p.IdPeriodeMois0, -1);
   EXPECT_EQ(db().TransactionDepth(), 0);
   EXPECT_EQ(CountRows("MM = 0"), 1);
-  EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodMois0 : ["), std::string::npos) << ReadLog();
+  EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodMois0 : ["), std::string::npos)
+      << ReadLog();
 }
 
 TEST_P(PeriodeMois0Test, IdBeyondTheLargest16BitValueIsRefused) {

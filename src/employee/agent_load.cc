@@ -1,0 +1,380 @@
+// Loading of the employee record: one query per loader, traced under the loader's label. A failure
+// before the query has run is logged by the loader and makes it fail; once the rows are read, a
+// failing statement is skipped and the field concerned keeps its value.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "employee/agent.h"
+#include "reference/etablissement.h"
+#include "reference/loader_support.h"
+#include "reference/periode.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+std::string Num(int64_t n) { return std::to_string(n); }
+
+// The value of a numeric column, 0 when it is NULL (tested on the field itself).
+Currency CurrencyOrZero(const RowSet& rs, size_t column) {
+  const Variant& v = rs.Get(column);
+  return v.IsNull() || v.IsEmpty() ? Currency() : v.ToCurrency();
+}
+
+Currency CurrencyOrZero(const RowSet& rs, const char* column) {
+  const Variant& v = rs.Get(column);
+  return v.IsNull() || v.IsEmpty() ? Currency() : v.ToCurrency();
+}
+
+std::string Text(const RowSet& rs, const char* column, const char* defaut) {
+  return getRsCol(rs, column, defaut).ToText();
+}
+
+Currency Amount(const RowSet& rs, const char* column) {
+  return getRsCol(rs, column, Currency()).ToCurrency();
+}
+
+// "SELECT NBI, C402,C403,...,C650": the cumulative columns in cell order.
+const std::string& SelectCumul() {
+  static const std::string sql = [] {
+    std::string s = "SELECT NBI, ";
+    const char* separator = "";
+    for (int i = 2; i <= Agent::kNbCumul; ++i) {
+      s += separator;
+      s += Agent::NomColonneCumul(i);
+      separator = ",";
+    }
+    return s;
+  }();
+  return sql;
+}
+
+// The digit that the computation reads as the position of a standing pay item.
+const char* PositionDigit(const std::string& posrub) {
+  if (posrub == "C") return "3";
+  if (posrub == "W") return "4";
+  return "1";
+}
+
+}  // namespace
+
+bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase, "select *  FROM QIRGPSITU  WHERE ID = " + Num(pIdSitu),
+                     "TestIdsitu :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    // The test is a safeguard: when it cannot run, the situation passes.
+    EcritLog(0, "AGENT TestSituationN4DS( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+    return true;
+  }
+  if (rs.AtEnd()) return true;
+  int32_t init = 0;
+  int16_t init_type = 0;
+  // Databases without these columns hold no declaration situation.
+  if (RsColExiste(rs, "idsituinit")) {
+    SkipOnError([&] { init = getRsCol(rs, "idsituinit", 0).ToLong(); });
+  }
+  if (RsColExiste(rs, "idsituinit_type")) {
+    SkipOnError([&] { init_type = getRsCol(rs, "idsituinit_type", int16_t{0}).ToInteger(); });
+  }
+  if (init_type <= 0) return true;
+  std::string text = "Calcul de paie impossible pour la situation: " + Num(pIdSitu) +
+                     " créée pour la déclaration N4DS.";
+  if (init > 0) text += "Veuillez utiliser la situation en cours : " + Num(init);
+  Context().last_error = text;
+  EcritLog(0, text);
+  return false;
+}
+
+bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
+  RowSet rs;
+  bool pas = false;
+  try {
+    if (!pPeriod.Etablissement) throw VbError(kErrObjectNotSet);
+    pas = pPeriod.Etablissement->Pas >= 1;
+    std::string sql =
+        "select  IDETABLISSEMENT, P.NOM as NOM, IDPOSITSTAT, C308, IDCCAL, IDBRUT, IDARTICLE  , NBI"
+        " , MATRICULE, TEMPS_REM, NBHMOIS, S.ARCHIVE as ARCHIVE, CALCULPAIEINTERDIT "
+        " , CDCOL, CDBUDGET, IDURSSAF, IDCSG , NBHREAG, NBHREPOST, DSU_CARACTIV, IDGRADE"
+        " , DTE_ENTREE_COLL, DSU_CODEPOP ";
+    if (pas) sql += ", CONTRATCOURT, S21_G00_30_022 ";
+    sql += " FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = " + Num(pIdSitu) + " AND S.IDPERS = P.ID ";
+    rs = LoaderQuery(pDatabase, sql, "LoadSituation :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "AGENT LoadSituation( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+    return false;
+  }
+  if (rs.AtEnd()) {
+    EcritLog(0, "Situation introuvable : " + Num(pIdSitu));
+    return false;
+  }
+  int32_t id_brut = 0;
+  ReadSituation(pDatabase, rs, pas, id_brut);
+  SkipOnError([&] {
+    RowSet maj =
+        LoaderQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = " + Num(id_brut),
+                    "LoadIndMaj :", kShortQueryTimeout);
+    if (!maj.AtEnd()) mINDM = CurrencyOrZero(maj, "MAJORE");
+  });
+  return true;
+}
+
+void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut) {
+  SkipOnError([&] {
+    mIdEtab = getRsCol(rs, "IDETABLISSEMENT", int16_t{0}).ToInteger();
+    mUC = Num(mIdEtab);
+  });
+  SkipOnError([&] { mNOM = Text(rs, "NOM", ""); });
+  SkipOnError([&] { mCATEG = Text(rs, "IDPOSITSTAT", ""); });
+  mFONCTION.clear();
+  SkipOnError([&] { mC308 = Amount(rs, "C308"); });
+  SkipOnError([&] { mCCAL = Text(rs, "IDCCAL", ""); });
+  mNMUT.clear();
+  SkipOnError([&] { id_brut = getRsCol(rs, "IDBRUT", 0).ToLong(); });
+  SkipOnError([&] { mARTICLE = Text(rs, "IDARTICLE", ""); });
+  SkipOnError([&] {
+    mC337 = Amount(rs, "NBI");
+    mNBI = mC337;
+  });
+  SkipOnError([&] { mMATRICULE = Text(rs, "MATRICULE", ""); });
+  SkipOnError([&] { mC302 = Amount(rs, "NBHMOIS"); });
+  SkipOnError([&] { mC323 = Amount(rs, "TEMPS_REM"); });
+  SkipOnError([&] { mArchive = Text(rs, "ARCHIVE", "0"); });
+  SkipOnError([&] { mCalculPaieInterdit = Text(rs, "CALCULPAIEINTERDIT", "0"); });
+  SkipOnError([&] { mCDCOL = Text(rs, "CDCOL", "0"); });
+  SkipOnError([&] { mBudget = Text(rs, "CDBUDGET", "0"); });
+  SkipOnError([&] { mIDURSSAF = Text(rs, "IDURSSAF", ""); });
+  SkipOnError([&] { mIDCSG = Text(rs, "IDCSG", ""); });
+  SkipOnError([&] {
+    // The codes come from the situation row: quoted, so that an apostrophe cannot break the query.
+    std::vector<std::string> ligne;
+    std::string sql = " SELECT IDNOMENC FROM QIRGPBUDGET  WHERE CDCOL = " + SqlChaine(mCDCOL) +
+                      " AND CDBUDGET = " + SqlChaine(mBudget) +
+                      " AND IDETABLISSEMENT = " + Num(mIdEtab);
+    if (SelectLigne(pDatabase, sql, ligne, "QIRGPBUDGET") == 1) mNomen = ligne[0];
+  });
+  SkipOnError([&] { mHRHEBAG = Amount(rs, "NBHREAG"); });
+  SkipOnError([&] { mHRHEBPOSTE = Amount(rs, "NBHREPOST"); });
+  if (mHRHEBPOSTE == Currency()) mHRHEBPOSTE = Currency::FromInt(35);
+  if (mHRHEBAG == Currency()) mHRHEBAG = mHRHEBPOSTE;
+  SkipOnError([&] { mCARACTIV = Text(rs, "DSU_CARACTIV", ""); });
+  SkipOnError([&] {
+    mDTENTREECOLL = getRsCol(rs, "DTE_ENTREE_COLL", Variant::Date(0)).ToDate();
+  });
+  if (pas) {
+    SkipOnError([&] { mCONTRATCOURT = getRsCol(rs, "CONTRATCOURT", false).ToBool(); });
+    SkipOnError([&] { mFRONTALIER = Text(rs, "S21_G00_30_022", ""); });
+  }
+  SkipOnError([&] { mIdGrade = Text(rs, "IDGRADE", ""); });
+  if (!mIdGrade.empty()) {
+    SkipOnError([&] {
+      std::vector<std::string> ligne;
+      std::string sql =
+          " SELECT IDCAEMP, CATEGORIE  FROM QIRGPGRADE gr left join qirgpcadremp ce on gr.IDCAEMP"
+          " = ce.ID  WHERE gr.ID = " + SqlChaine(mIdGrade);
+      if (SelectLigne(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
+        mCadreEmploi = ligne[0];
+        mCategorieCadre = ligne[1];
+      }
+    });
+  }
+  SkipOnError([&] { mDSU_CODEPOP = Text(rs, "DSU_CODEPOP", ""); });
+}
+
+bool Agent::LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
+  mEtatPaie = 0;
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     "select *  FROM QIRXETATPAIE  WHERE IDSITU = " + Num(pIdSitu) +
+                         " AND IDPERIODE = " + Num(pPeriod.IdPeriode),
+                     "LoadXEtatPaie :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "AGENT LoadXEtatPaie( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+    return false;
+  }
+  if (!rs.AtEnd()) SkipOnError([&] { mEtatPaie = getRsCol(rs, "Etat", int16_t{0}).ToInteger(); });
+  return true;
+}
+
+bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
+  RowSet rs;
+  try {
+    const std::string c = Num(pPeriod.IDENTREPRISE);
+    const std::string s = Num(pIdSitu);
+    // The company's own items, then company 0's items that the company does not shadow.
+    std::string sql =
+        "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
+        " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = " + c +
+        " AND IDSITU = " + s +
+        " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
+        " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0"
+        " AND IDSITU = " + s +
+        " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB"
+        " AND R2.IDENTREPRISE = " + c + ") ORDER BY 1";
+    rs = LoaderQuery(pDatabase, sql, "LoadRubAgent :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "AGENT LoadRubAgent( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+    return false;
+  }
+  for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
+    if (n > kNbRubAgent) continue;  // read and dropped
+    SkipOnError([&] {
+      std::string key = getRsCol(rs, "RUB", "").ToText();
+      double value = getRsCol(rs, "VALEUR", 0.0).ToDouble();
+      std::string pos = getRsCol(rs, "POSRUB", "B").ToText();
+      std::string code = PositionDigit(pos) + getRsCol(rs, "METH", "0").ToText();
+      TRUB[n] = key;
+      TMONTANT[n] = Currency::FromDouble(value);
+      TCODE[n] = code;
+    });
+  }
+  return true;
+}
+
+bool Agent::LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  mANCIND = mINDM;
+  mANCNBI = mNBI;
+  if (pIdPeriode < 0) return true;
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     "SELECT  INDM,NBI,C494  FROM QIRGPCUMUL  WHERE IDPERIODE = " +
+                         Num(pIdPeriode) + " AND IDSITU = " + Num(pIdSitu),
+                     "LoadAncienIndice :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "TABLE4 LoadAncienIndice( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+    return false;
+  }
+  if (!rs.AtEnd()) {
+    SkipOnError([&] { mANCIND = CurrencyOrZero(rs, "INDM"); });
+    SkipOnError([&] { mANCNBI = CurrencyOrZero(rs, "NBI"); });
+    SkipOnError([&] { mANCIND100 = CurrencyOrZero(rs, "C494"); });
+  }
+  return true;
+}
+
+bool Agent::LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                             Currency& nbi, CumulArray& cells, bool& found) {
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     SelectCumul() + " FROM QIRGPCUMUL  WHERE IDPERIODE = " + Num(pIdPeriode) +
+                         " AND IDSITU  = " + Num(pIdSitu),
+                     "LectureMoisCumul :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "AGENT LectureMoisCumul( " + Num(pIdSitu) + "," + Num(pIdPeriode) +
+                    ") : " + ErrorDescription(e));
+    return false;
+  }
+  found = !rs.AtEnd();
+  if (found) {
+    SkipOnError([&] { nbi = CurrencyOrZero(rs, size_t{0}); });
+    // Columns in select order: NBI, then cells 2..250.
+    for (int i = 2; i <= kNbCumul; ++i) {
+      SkipOnError([&] { cells[i] = CurrencyOrZero(rs, static_cast<size_t>(i - 1)); });
+    }
+  }
+  // In memory the CNRACL base includes the CNRACL base on NBI.
+  cells[20] = cells[20] + cells[177];
+  return true;
+}
+
+bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriodHisto) {
+  mHistINDM = mINDM;
+  mHistNBI = mNBI;
+  mHistIndice100 = mCumulMois[94];
+  mHistTemps = mCumulMois[93];
+  mHistSFT = mCumulMois[19];
+  mHistIR = mCumulMois[18];
+  mHistSI = mCumulMois[11];
+  mHistHS = mCumulMois[35] + mCumulMois[34] + mCumulMois[33];
+  mHistBrut = mCumulMois[10];
+  mHistAbsence = mCumulMois[17];
+  mHistGreve = mCumulMois[153];
+  mHistPrime = mCumulMois[161];
+  mHistCapitalRembourse = mCumulMois[124];
+  RowSet rs;
+  try {
+    rs = LoaderQuery(pDatabase,
+                     "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
+                     "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" + Num(pIdSitu) +
+                         " AND IDPERIODE = " + Num(pIdPeriodHisto),
+                     "LoadHistorique :", kShortQueryTimeout);
+  } catch (const std::exception& e) {
+    EcritLog(0, "TABLE4 LoadHistorique( " + Num(pIdSitu) + " / " + Num(pIdPeriodHisto) +
+                    ") : " + ErrorDescription(e));
+    return false;
+  }
+  if (rs.AtEnd()) return false;
+  const std::pair<Currency*, const char*> columns[] = {
+      {&mHistINDM, "INDM"},  {&mHistNBI, "NBI"},   {&mHistIndice100, "C494"},
+      {&mHistTemps, "C493"}, {&mHistSFT, "C419"},  {&mHistIR, "C418"},
+      {&mHistSI, "C411"},    {&mHistBrut, "C410"}, {&mHistAbsence, "C417"},
+      {&mHistGreve, "C553"}, {&mHistPrime, "C561"}, {&mHistCapitalRembourse, "C524"}};
+  for (const auto& [field, column] : columns) {
+    SkipOnError([&] { *field = CurrencyOrZero(rs, column); });
+  }
+  SkipOnError([&] {
+    mHistHS = CurrencyOrZero(rs, "C433") + CurrencyOrZero(rs, "C434") + CurrencyOrZero(rs, "C435");
+  });
+  return true;
+}
+
+bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
+  auto fail = [](const std::string& text) {
+    Context().last_error = text;
+    return false;
+  };
+  Raz();
+  if (!TestIdsitu(pDatabase, pIdSitu)) return false;
+  if (!LoadSituation(pDatabase, pIdSitu, pPeriod)) {
+    return fail("Erreur au chargement de l'agent dans QIRGPSITU");
+  }
+  if (pPeriod.IdEtablissement != mIdEtab) {
+    return fail("Incohérence établissement, période: " + Num(pPeriod.IdEtablissement) +
+                " <> situation: " + Num(mIdEtab));
+  }
+  if (!LoadXEtatPaie(pDatabase, pIdSitu, pPeriod)) {
+    return fail("Erreur au chargement de l'état de l'agent dans QIRXETATPAIE");
+  }
+  if (!LoadRubAgent(pDatabase, pIdSitu, pPeriod)) {
+    return fail("Erreur au chargement des rubrique de l'agent dans QIRGPRUBAGENT");
+  }
+  if (!LoadAncienIndice(pDatabase, pIdSitu, pPeriod.IdPeriodePrec)) {
+    return fail("Erreur au chargement de l'ancien indice");
+  }
+  if (!LectureMoisCumul(pDatabase, pIdSitu, pPeriod.IdPeriode, mNBIMois, mCumulMois,
+                        mExisteCumulMois)) {
+    return fail("Erreur au chargement des cumuls mois en-cours");
+  }
+  if (!LectureMoisCumul(pDatabase, pIdSitu, pPeriod.IdPeriodeMois0, mNBIMois0, mCumulMois0,
+                        mExisteCumulMois0)) {
+    return fail("Erreur au chargement des cumuls mois 0");
+  }
+  if (!pPeriod.FirstPeriode) {
+    Currency nbi;
+    bool found = false;
+    if (!LectureMoisCumul(pDatabase, pIdSitu, pPeriod.IdPeriodePrec, nbi, mCumulMoisPrec, found)) {
+      return fail("Erreur au chargement des cumuls du mois précédent");
+    }
+  }
+  AffectCumulCalcul(pPeriod);
+  if (pPeriod.FirstPeriode) {
+    // The repaid validation capital runs on across the change of year.
+    int16_t h = pPeriod.GetPeriodHisto(pDatabase, static_cast<int16_t>(pPeriod.AA - 1), 0);
+    if (LoadHistorique(pDatabase, pIdSitu, h) && h > 0) {
+      mCumulMois[124] = Currency();
+      Tcc4[124] = mHistCapitalRembourse;
+      mCumulMois0[124] = Tcc4[124];
+    }
+  }
+  return true;
+}
+
+}  // namespace remuvax
