@@ -1,46 +1,17 @@
 // Loading the pay-item catalogue from an SQLite file: the demo employer as it is, and the same
 // employer with a catalogue of realistic size (a few hundred items of its own, most with methods).
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "benchmark/benchmark.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "reference/rubriques_col.h"
 #include "runtime/base_donnees.h"
-#include "runtime/odbc.h"
 
 namespace remuvax {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A private folder with the ODBC driver list the engine's SQLite template names; removed at exit.
-struct Folder {
-  fs::path path;
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-fs::path BenchFolder() {
-  static const Folder dir{[] {
-    fs::path d = fs::temp_directory_path() / ("remuvax-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    std::ofstream(d / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
-    std::ofstream(d / "odbc.ini") << "";
-    setenv("ODBCSYSINI", d.c_str(), 1);
-    setenv("ODBCINI", (d / "odbc.ini").c_str(), 1);
-    return d;
-  }()};
-  return dir.path;
-}
 
 fixtures::Fixture LargeEmployer(int items) {
   fixtures::Fixture f = fixtures::Fixture::Employer();
@@ -67,24 +38,6 @@ fixtures::Fixture LargeEmployer(int items) {
   return f;
 }
 
-// Writes the fixture into a new SQLite file and connects to it.
-std::unique_ptr<BaseDonnees> OpenFixture(const fixtures::Fixture& f, const std::string& name) {
-  const fs::path file = BenchFolder() / (name + ".sqlite");
-  fs::remove(file);
-  {
-    Connection cnx;
-    cnx.Open("DRIVER=SQLite3;DATABASE=" + file.string());
-    cnx.BeginTransaction();
-    for (const std::string& sql : f.Statements(SqlDialect::kSqlite)) Command(&cnx, sql).Execute();
-    cnx.Commit();
-  }
-  auto db = std::make_unique<BaseDonnees>();
-  db->DriverBase("sqlite");
-  db->NomBase(file.string());
-  if (!db->Connect()) return nullptr;
-  return db;
-}
-
 void Run(benchmark::State& state, BaseDonnees* db) {
   if (!db) {
     state.SkipWithError("cannot open the SQLite fixture");
@@ -99,20 +52,20 @@ void Run(benchmark::State& state, BaseDonnees* db) {
 }
 
 void BM_LoadRubriques_Demo(benchmark::State& state) {
-  static auto db = OpenFixture(fixtures::Fixture::Employer(), "demo");
+  static auto db = bench::OpenSqliteFixture(fixtures::Fixture::Employer(), "demo");
   Run(state, db.get());
 }
 BENCHMARK(BM_LoadRubriques_Demo)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRubriques_Large(benchmark::State& state) {
-  static auto db = OpenFixture(LargeEmployer(static_cast<int>(state.range(0))), "large");
+  static auto db = bench::OpenSqliteFixture(LargeEmployer(static_cast<int>(state.range(0))), "large");
   Run(state, db.get());
 }
 BENCHMARK(BM_LoadRubriques_Large)->Arg(400)->Unit(benchmark::kMillisecond);
 
 // For comparison: the two method lookups per item that the one method query per enterprise spares.
 void BM_GetMethodePerItem_Large(benchmark::State& state) {
-  static auto db = OpenFixture(LargeEmployer(static_cast<int>(state.range(0))), "large-per-item");
+  static auto db = bench::OpenSqliteFixture(LargeEmployer(static_cast<int>(state.range(0))), "large-per-item");
   if (!db) {
     state.SkipWithError("cannot open the SQLite fixture");
     return;

@@ -550,8 +550,15 @@ const Param& Command::param(size_t index) const {
   return params_[index];
 }
 
+namespace {
+thread_local uint64_t statements_run = 0;
+}  // namespace
+
+uint64_t StatementsRun() { return statements_run; }
+
 void Command::Run() {
   if (!connection_->is_open()) throw VbError(kErrObjectClosed);
+  ++statements_run;
   if (!stmt_) {
     stmt_ = std::make_unique<Stmt>();
     if (!SQL_SUCCEEDED(stmt_->handle.Allocate(connection_->native_handle()))) {

@@ -217,6 +217,10 @@ class Command {
   std::unique_ptr<Stmt> stmt_;
 };
 
+// Number of statements this thread has sent to a database (every Execute and Query), for
+// measuring how many round trips an operation makes.
+uint64_t StatementsRun();
+
 // Rounds an amount half away from zero to `scale` decimals (0 to 4), as a DECIMAL column stores it.
 Currency RoundToScale(Currency value, int scale);
 

@@ -1,0 +1,77 @@
+// The payslip record: a fresh one before each run of the passes, filled from the line table and the
+// cumulative array after the last run; its comment is the payslip's last message of kind 1.
+#include <string>
+
+#include "driver/calc.h"
+#include "employee/agent.h"
+#include "reference/bulletin.h"
+#include "reference/etablissement.h"
+#include "reference/periode.h"
+#include "reference/rubriques_col.h"
+#include "runtime/utils_number.h"
+#include "runtime/utils_string.h"
+
+namespace remuvax {
+
+void Calc::InitBulletin() {
+  mBulletin = std::make_shared<clsBulletin>();
+  clsBulletin& b = *mBulletin;
+  b.mIdSitu = mIdSitu;
+  b.mIdEtablissement = mEtablissement->IdEtab;
+  b.mMATR = mAgent->mMATRICULE;
+  b.mIdPeriode = mPeriode->IdPeriode;
+  b.mIdPeriodeMois0 = mPeriode->IdPeriodeMois0;
+  b.mAA = mPeriode->AA;
+  b.mMM = mPeriode->MM;
+  b.mPeriodeDebut = mPeriode->DateDebut;
+  b.mPeriodeFin = mPeriode->DateFin;
+}
+
+void Calc::RemplitBulletin() {
+  if (!mBulletin) return;
+  for (int16_t i = 1; i <= mNbLignes; ++i) {
+    // Employer-only lines carry their rate on the employer side.
+    if (mLigMontPat[i] != Currency() && mLigMontOuv[i] == Currency() &&
+        mLigTauxPat[i] == Currency()) {
+      mLigTauxPat[i] = mLigTauxOuv[i];
+      mLigTauxOuv[i] = Currency();
+    }
+    mLigneBulletin = std::make_shared<clsLigneBulletin>();
+    clsLigneBulletin& l = *mLigneBulletin;
+    l.mAA = mPeriode->AA;
+    l.mMM = mPeriode->MM;
+    l.mNRUBRIQUE = FormatPoint(mLigRub[i], "0");
+    l.mLIBELLE = mLigLibelle[i];
+    l.mBASEOUV = ArrondiPair(mLigBaseOuv[i], 2, false);
+    l.mTauxOuv = ArrondiPair(mLigTauxOuv[i], 3, false);
+    l.mMONTOUV = ArrondiPair(mLigMontOuv[i], 2, false);
+    l.mBASEPAT = ArrondiPair(mLigBasePat[i], 2, false);
+    l.mTauxPat = ArrondiPair(mLigTauxPat[i], 3, false);
+    l.mMONTPAT = ArrondiPair(mLigMontPat[i], 2, false);
+    l.mARTICLE = mLigArticle[i];
+    l.mFONCTION = mLigFonction[i];
+    l.mDtPerDebut = mLigDtDebut[i];
+    l.mDtPerFin = mLigDtFin[i];
+    l.mPosRub = mLigPosRub[i];
+    l.mTypeMontant = mLigTypeMontant[i];
+    l.mVersExceptDSN = mLigVersExceptDSN[i] != 0;
+    l.mIdVariable = mLigDivers[i];
+    l.mNUMLIGNE = i;
+    if (!mRubriques) mRubriques = std::make_shared<RubriquesCol>();
+    if (auto rub = mRubriques->RubriqueGet(l.mNRUBRIQUE)) l.mTYPE = rub->TTYPE;
+    mBulletin->collLignes.push_back(mLigneBulletin);
+  }
+  mCumul[20] = mCumul[20] - mCumul[177];
+  mCumul[31] = mCumul[204];
+  mBulletin->mIND = mAgent->mINDM;
+  mBulletin->SetT4(mCumul.data());
+  mBulletin->mCCAL = Variant(mAgent->mCCAL).ToCurrency();
+  mBulletin->mNBI = mAgent->mNBI;
+}
+
+void Calc::GetLigneMessage(int16_t /*nNumLigne*/, std::string& sMessage) const {
+  sMessage.clear();
+  if (mBulletin) sMessage = mBulletin->mCommentaire;
+}
+
+}  // namespace remuvax

@@ -1,0 +1,606 @@
+// Storing a computed payslip: lines, cumulative totals, follow-up rows, engine comments, pay state
+// and a snapshot of the situation, all in the transaction MajAgent opens. Every writer reports a
+// failed statement as a failure, so MajAgent rolls the whole payslip back instead of leaving half
+// of it (or an old copy next to the new one) in the database.
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "employee/agent.h"
+#include "reference/bulletin.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/odbc.h"
+#include "runtime/sql.h"
+#include "runtime/text.h"
+#include "runtime/timer.h"
+#include "runtime/utils_number.h"
+#include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+// Runs a prepared command and reports its failure: a raised error, or an entry in the connection's
+// error list. `rows` receives the rows affected.
+bool Run(BaseDonnees& db, Command& cmd, const std::string& trace, std::string& error,
+         int64_t* rows = nullptr) {
+  db.TraceRequete(cmd, trace);
+  db.mCnx()->ClearErrors();
+  try {
+    const int64_t n = cmd.Execute();
+    if (rows != nullptr) *rows = n;
+  } catch (const VbError& e) {
+    error = e.description();
+    return false;
+  }
+  if (!db.mCnx()->errors().empty()) {
+    error = db.mCnx()->errors().front().Description();
+    return false;
+  }
+  return true;
+}
+
+// A DECIMAL(precision, scale) column cannot hold the value: refused here so that both databases
+// fail alike (one of them does not check precisions).
+bool DepasseColonne(Currency value, int precision, int scale) {
+  int64_t limit = 1;
+  for (int i = 0; i < precision - scale; ++i) limit *= 10;
+  const int64_t units = std::llabs(RoundToScale(value, scale).raw()) / 10000;
+  return units >= limit;
+}
+
+bool AmountsFit(const Command& cmd, std::string& error) {
+  for (const Param& p : cmd.params()) {
+    if (p.kind != ParamKind::kAmount || p.value.IsNull()) continue;
+    if (DepasseColonne(p.value.ToCurrency(), p.precision, p.scale)) {
+      error = p.name + " : " + VbError::DescriptionOf(6);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The column list of `table` as the database's catalogue gives it, in column order.
+bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::string>& names) {
+  std::string sql;
+  if (db.dbpbrand() == kBrandSqlite) {
+    sql = "SELECT name AS COLUMN_NAME FROM pragma_table_info(" + SqlChaine(table) + ") ORDER BY cid";
+  } else {
+    sql = "SELECT * FROM INFORMATION_SCHEMA.COLUMNS  WHERE table_name = " + SqlChaine(table) +
+          "  AND table_schema = " + SqlChaine(db.NomBase()) + " order by ORDINAL_POSITION ";
+  }
+  try {
+    Command cmd(db.mCnx(), sql);
+    cmd.set_timeout(30);
+    db.TraceRequete(cmd, "HistoriseSituation :");
+    RowSet rs = cmd.Query();
+    for (; !rs.AtEnd(); rs.Next()) {
+      names.push_back(getRsColV(rs, "COLUMN_NAME", std::string()).ToText());
+    }
+  } catch (const VbError& e) {
+    EcritLog(0, "HistoriseSituation " + table + " : " + e.description());
+    return false;
+  }
+  return !names.empty();
+}
+
+}  // namespace
+
+bool Agent::SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  const std::string sql = "DELETE  FROM QIRGPLIGNES  WHERE IDSITU = " + Num(pIdSitu) +
+                          " AND IDPERIODE = " + Num(pIdPeriode);
+  try {
+    Command cmd(pDatabase.mCnx(), sql);
+    std::string error;
+    if (Run(pDatabase, cmd, "SuppressionLignes :", error)) return true;
+    EcritLog(0, "Suppression QIRGPLIGNES IdSitu : " + Num(pIdSitu) + " :  requête : " + sql +
+                    " : " + error);
+  } catch (const VbError& e) {
+    EcritLog(0, "AGENT SuppressionLignes( " + Num(pIdSitu) + ") : " + e.description());
+  }
+  return false;
+}
+
+namespace {
+
+// The insert of one payslip line; its 21 parameters in column order.
+std::unique_ptr<Command> CommandeLignes(Connection* cnx) {
+  auto cmd = std::make_unique<Command>(
+      cnx,
+      "INSERT  INTO QIRGPLIGNES  ( IDPERIODE, ID, IDSITU, NORDRE, NRUBRIQUE, LIBELLE,    BASEOUV, "
+      "TAUXOUV, MONTOUV, BASEPAT, TAUXPAT, MONTPAT,    ARTICLE, Fonction, NUMLIGNE, PREFDEBUT, "
+      "PREFFIN,    IDTYPMONTANT, POSRUB, VERSEXCEPTDSN, IDQIRGPVARIABLE )  VALUES  ( ?,?,?,?   "
+      ",?,?,?,?,?,?   ,?,?,?,?,?,?,?   ,?,?,?, ? )");
+  cmd->AddInteger("IDPERIODE", 0);
+  cmd->AddInteger("ID", 0);
+  cmd->AddInteger("IDSITU", 0);
+  cmd->AddInteger("NORDRE", 0);
+  cmd->AddText("NRUBRIQUE", "");
+  cmd->AddText("LIBELLE", "");
+  cmd->AddAmount("BASEOUV", Currency(), 10, 2);
+  cmd->AddAmount("TAUXOUV", Currency(), 10, 3);
+  cmd->AddAmount("MONTOUV", Currency(), 10, 2);
+  cmd->AddAmount("BASEPAT", Currency(), 10, 2);
+  cmd->AddAmount("TAUXPAT", Currency(), 10, 3);
+  cmd->AddAmount("MONTPAT", Currency(), 10, 3);
+  cmd->AddText("ARTICLE", "");
+  cmd->AddText("FONCTION", "");
+  cmd->AddAmount("NUMLIGNE", Currency(), 3, 0);  // a payslip holds up to 100 lines
+  cmd->AddDate("PREFDEBUT", std::nullopt);
+  cmd->AddDate("PREFFIN", std::nullopt);
+  cmd->AddText("IDTYPMONTANT", std::nullopt);
+  cmd->AddText("POSRUB", std::nullopt);
+  cmd->AddInteger("VERSEXCEPTDSN", 0);
+  cmd->AddInteger("IDQIRGPVARIABLE", std::nullopt);
+  return cmd;
+}
+
+Variant DateOrNull(double d) { return d > 0 ? Variant::Date(d) : Variant::Null(); }
+
+// A position that reads as a number is stored only above 0; any other text unchanged.
+Variant PosRub(const std::string& pos) {
+  if (!EstNumerique(pos)) return Variant(pos);
+  return StrToCur(pos) > Currency() ? Variant(pos) : Variant::Null();
+}
+
+void LieLigne(Command& cmd, const clsLigneBulletin& l, int32_t id, int16_t numligne) {
+  cmd.param(1).value = id;
+  cmd.param(3).value = l.mNORDRE;
+  cmd.param(4).value = l.mNRUBRIQUE;
+  cmd.param(5).value = CharLeft(TrimSpaces(l.mLIBELLE), 60);
+  cmd.param(6).value = l.mBASEOUV;
+  cmd.param(7).value = l.mTauxOuv;
+  cmd.param(8).value = l.mMONTOUV;
+  cmd.param(9).value = l.mBASEPAT;
+  cmd.param(10).value = l.mTauxPat;
+  cmd.param(11).value = l.mMONTPAT;
+  cmd.param(12).value = l.mARTICLE;
+  cmd.param(13).value = l.mFONCTION;
+  cmd.param(14).value = Currency::FromInt(numligne);
+  cmd.param(15).value = DateOrNull(l.mDtPerDebut);
+  cmd.param(16).value = DateOrNull(l.mDtPerFin);
+  cmd.param(17).value = l.mTypeMontant.empty() ? Variant::Null() : Variant(l.mTypeMontant);
+  cmd.param(18).value = PosRub(l.mPosRub);
+  cmd.param(19).value = int32_t{l.mVersExceptDSN ? 1 : 0};
+  cmd.param(20).value = l.mIdVariable > 0 ? Variant(l.mIdVariable) : Variant::Null();
+}
+
+}  // namespace
+
+bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  std::string error;
+  try {
+    auto cmd = CommandeLignes(pDatabase.mCnx());
+    int64_t id = 0;
+    if (!SelectMaxId(pDatabase,
+                     "SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = " + Num(p_Bulletin.mIdPeriode),
+                     "MAX(ID) QIRGPLIGNES", id)) {
+      throw VbError(0, "");
+    }
+    cmd->param(0).value = p_Bulletin.mIdPeriode;
+    cmd->param(2).value = p_Bulletin.mIdSitu;
+    int16_t numligne = 0;
+    for (const auto& ligne : p_Bulletin.collLignes) {
+      LieLigne(*cmd, *ligne, static_cast<int32_t>(++id), ++numligne);
+      if (!AmountsFit(*cmd, error) || !Run(pDatabase, *cmd, "InsertionLignes :", error)) {
+        throw VbError(0, error);
+      }
+    }
+    return true;
+  } catch (const VbError& e) {
+    EcritLog(0, "AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ") : " + e.description());
+  }
+  return false;
+}
+
+bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                         const int16_t& nEtat) {
+  const std::string report = "Maj QIRXETATPAIE Etat=" + Num(nEtat) + " IdSitu=" + Num(pIdSitu) +
+                             ", période=" + Num(pIdPeriode);
+  try {
+    const std::string cond = " IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode);
+    const int64_t count = SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
+    const std::string sql =
+        count > 0 ? "UPDATE QIRXETATPAIE set   ETAT = " + Num(nEtat) + ", MAJ = 1  WHERE " + cond
+                  : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
+                        Num(pIdPeriode) + "," + Num(pIdSitu) + "," + Num(nEtat) + ",'1')";
+    Command cmd(pDatabase.mCnx(), sql);
+    std::string error;
+    if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
+    EcritLog(0, report + " : " + error);
+  } catch (const VbError& e) {
+    EcritLog(0, report + " MajEtatAgent : " + e.description());
+  }
+  return false;
+}
+
+namespace {
+
+// Whether a statement of period type `type` is due in month `mm`.
+bool EstDu(const std::string& type, int mm) {
+  if (type == "T") return mm % 3 == 0;
+  if (type == "S") return mm % 6 == 0;
+  if (type == "A") return mm % 12 == 0;
+  return true;
+}
+
+}  // namespace
+
+bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  const int32_t situ = p_Bulletin.mIdSitu;
+  const int16_t per = p_Bulletin.mIdPeriode;
+  std::string description;
+  try {
+    const std::string cond = " IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
+    if (!SqlDelete(pDatabase, "QIRXETATSUIVI", cond, false, false)) throw VbError(0, "");
+    int64_t id = 0;
+    if (!SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRXETATSUIVI ", "MAX(ID) QIRXETATSUIVI", id)) {
+      throw VbError(0, "");
+    }
+    auto insere = [&](const std::string& bordereau, const std::string& cle) {
+      const std::string sql =
+          "INSERT INTO QIRXETATSUIVI ( ID, IDPERIODE, IDSITU, IDBORDEREAU, CLE_NEEDED, EDITED) VALUES (" +
+          Num(++id) + ", " + Num(per) + ", " + Num(situ) + ", " + bordereau + ", " + cle + ", '0')";
+      if (ExecuteRequete(pDatabase, sql, "QIRXETATSUIVI ", false, false) < 0) throw VbError(0, "");
+    };
+    if (!p_Bulletin.collLignes.empty()) insere("99", "'190'");
+    for (const auto& l : p_Bulletin.collLignes) {
+      if (!l->mTYPE.starts_with("P") || l->mNORDRE != 1) continue;
+      if (!p_Bulletin.mBorderaux) throw VbError(91);
+      auto item = p_Bulletin.mBorderaux->BordereauRubGet(l->mNRUBRIQUE, mIDURSSAF, mIDCSG);
+      if (item && !item->CLERUB.empty()) {
+        if (!EstDu(item->TypePeriode, p_Bulletin.mMM)) continue;
+        insere(Num(item->IDBORDEREAU), SqlChaine(l->mNRUBRIQUE));
+      } else {
+        insere("NULL", SqlChaine(l->mNRUBRIQUE));
+      }
+    }
+    return true;
+  } catch (const VbError& e) {
+    description = e.description();
+  }
+  EcritLog(0, " InsertionEtatSuivi( " + Num(situ) + ") : " + description);
+  return false;
+}
+
+bool Agent::SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  const std::string sql = "DELETE  FROM QIRGPCUMUL  WHERE IDSITU = " + Num(pIdSitu) +
+                          " AND IDPERIODE = " + Num(pIdPeriode);
+  try {
+    Command cmd(pDatabase.mCnx(), sql);
+    std::string error;
+    if (Run(pDatabase, cmd, "SuppressionCumul :", error)) return true;
+    EcritLog(0, "Suppression QIRGPCUMUL IdSitu : " + Num(pIdSitu) + " :  requête : " + sql +
+                    " : " + error);
+  } catch (const VbError& e) {
+    EcritLog(0, "AGENT SuppressionCumul( " + Num(pIdSitu) + ", " + Num(pIdPeriode) + ") : " +
+                    e.description());
+  }
+  return false;
+}
+
+namespace {
+
+// The columns of a cumulative row after the three keys, with their precision and scale.
+struct ColonneCumul {
+  std::string name;
+  int precision;
+  int scale;
+  int cell;  // 0 for INDM, CCAL and NBI
+};
+
+const std::vector<ColonneCumul>& ColonnesCumul() {
+  static const std::vector<ColonneCumul> cols = [] {
+    std::vector<ColonneCumul> v = {{"INDM", 8, 2, 0}, {"CCAL", 2, 0, 0}, {"NBI", 10, 2, 0}};
+    for (int i = 2; i <= Agent::kNbCumul; ++i) {
+      v.push_back({Agent::NomColonneCumul(i), 10, i == 93 ? 4 : 2, i});
+    }
+    return v;
+  }();
+  return cols;
+}
+
+// "INSERT ... ( IDPERIODE, ID, IDSITU, INDM, CCAL, NBI,C402,...,C650)  VALUES  ( ?,...)".
+std::string SqlInsertionCumul() {
+  std::string cols = " ( IDPERIODE, ID, IDSITU, INDM, CCAL, NBI";
+  std::string marks = " ( ?,?,?,?,?,?";
+  for (const auto& c : ColonnesCumul()) {
+    if (c.cell == 0) continue;
+    cols += "," + c.name;
+    marks += ",?";
+  }
+  return "INSERT  INTO QIRGPCUMUL " + cols + ")  VALUES " + marks + ")";
+}
+
+std::string SqlMajCumul() {
+  std::string sql = "UPDATE QIRGPCUMUL SET INDM = ?, CCAL = ?, NBI = ?";
+  for (const auto& c : ColonnesCumul()) {
+    if (c.cell != 0) sql += " ," + c.name + " = ?";
+  }
+  return sql + " WHERE  IDPERIODE = ? AND IDSITU = ? ";
+}
+
+void AjouteColonnesCumul(Command& cmd) {
+  for (const auto& c : ColonnesCumul()) cmd.AddAmount(c.name, Currency(), c.precision, c.scale);
+}
+
+// Cells whose month-0 value is the last period's, not a sum.
+bool EstCelluleTaux(int i) {
+  return i == 92 || i == 93 || i == 94 || i == 137 || i == 140 || i == 143 || i == 146 || i == 148;
+}
+
+}  // namespace
+
+bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  const clsBulletin& b = p_Bulletin;
+  std::string m = "Insertion QIRGPCUMUL pour la période en-cours=" + Num(b.mIdPeriode) +
+                  ", idsitu=" + Num(b.mIdSitu);
+  std::string error;
+  try {
+    int64_t id_periode = 0;
+    int64_t id_mois0 = 0;
+    const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
+    if (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode), "MAX(ID) QIRGPCUMUL", id_periode) ||
+        !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0), "MAX(ID) QIRGPCUMUL Mois 0", id_mois0)) {
+      throw VbError(0, "");
+    }
+    Command a(pDatabase.mCnx(), SqlInsertionCumul());
+    a.AddInteger("IDPERIODE", b.mIdPeriode);
+    a.AddInteger("ID", id_periode + 1);
+    a.AddInteger("IDSITU", b.mIdSitu);
+    AjouteColonnesCumul(a);
+    a.param(3).value = b.mIND;
+    a.param(4).value = b.mCCAL;
+    a.param(5).value = b.mNBI;
+    for (int i = 2; i <= kNbCumul; ++i) a.param(4 + i).value = b.GetElementT4(static_cast<int16_t>(i));
+    const std::string trace = "InsertionCumuls période en-cours=" + Num(b.mIdPeriode) +
+                              ", idsitu=" + Num(b.mIdSitu);
+    if (!AmountsFit(a, error) || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
+
+    if (!mExisteCumulMois0) {
+      m = "Insertion QIRGPCUMUL pour le mois de cumul 0 " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
+          Num(b.mIdSitu);
+      a.param(0).value = b.mIdPeriodeMois0;
+      a.param(1).value = static_cast<int32_t>(id_mois0 + 1);
+      a.param(4 + 124).value = mCumulMois0[124] - mCumulMois[124] + b.GetElementT4(124);
+      if (!AmountsFit(a, error) || !Run(pDatabase, a, "InsertionCumuls :", error)) {
+        throw VbError(0, error);
+      }
+      return true;
+    }
+
+    m = "Mise à jour QIRGPCUMUL pour le mois de cumul " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
+        Num(b.mIdSitu);
+    Command u(pDatabase.mCnx(), SqlMajCumul());
+    AjouteColonnesCumul(u);
+    u.AddInteger("IDPERIODE", b.mIdPeriodeMois0);
+    u.AddInteger("IDSITU", b.mIdSitu);
+    u.param(0).value = b.mIND;
+    u.param(1).value = b.mCCAL;
+    u.param(2).value = mNBIMois0 - mNBIMois + b.mNBI;
+    CumulArray stock0 = mCumulMois0;
+    CumulArray stock = mCumulMois;
+    stock0[20] = stock0[20] - stock0[177];
+    stock[20] = stock[20] - stock[177];
+    for (int i = 2; i <= kNbCumul; ++i) {
+      const Currency nouveau = b.GetElementT4(static_cast<int16_t>(i));
+      const Currency v = EstCelluleTaux(i) ? nouveau : stock0[i] - stock[i] + nouveau;
+      u.param(1 + i).value = v;
+      if (i == 11) {
+        EcritLog(2, "C411: " + StrOf(v) + " = " + StrOf(stock0[11]) + " - " + StrOf(stock[11]) +
+                        " + " + StrOf(nouveau));
+      }
+    }
+    int64_t rows = -1;
+    const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
+    if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
+    if (rows == 0) {
+      // The year totals would silently miss this payslip.
+      EcritLog(0, m + "  :  aucune ligne mise à jour");
+      return false;
+    }
+    return true;
+  } catch (const VbError& e) {
+    EcritLog(0, m + " InsertionCumuls( " + b.mMATR + ") : " + e.description());
+  }
+  return false;
+}
+
+namespace {
+
+// The comment cut into lines of at most 135 characters, preferably after a space found among the
+// last 20 characters of a line.
+std::vector<std::string> DecoupeCommentaire(const std::string& text) {
+  std::vector<std::string> lines;
+  const size_t len = CharLength(text);
+  size_t start = 1;
+  while (start <= len) {
+    size_t n = 135;
+    std::string line = CharMid(text, start, n);
+    const size_t ll = CharLength(line);
+    if (start + ll < len && CharRight(line, 1) != " " && CharMid(text, start + ll, 1) != " ") {
+      for (size_t k = ll; k + 20 >= ll && k >= 1; --k) {
+        if (CharMid(line, k, 1) == " ") {
+          n = k;
+          line = CharLeft(line, k);
+          break;
+        }
+      }
+    }
+    start += n;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  const std::string situ = Num(p_Bulletin.mIdSitu);
+  const std::string d1 = FormatSqlDate(p_Bulletin.mPeriodeDebut);
+  const std::string d2 = FormatSqlDate(p_Bulletin.mPeriodeFin);
+  const std::string w = " FROM QIRGPPACOM   WHERE IDSITU = " + situ + " AND MOTEUR = '1'  AND PDEBUT <= '" +
+                        d1 + "' AND PFIN >= '" + d2 + "'";
+  std::string m;
+  try {
+    Command cmd(pDatabase.mCnx(), "DELETE " + w);
+    m = "DELETE QIRGPPACOM  IDSITU=" + situ;
+    std::string error;
+    if (!Run(pDatabase, cmd, "Suppression QIRGPPACOM :", error)) {
+      // Inserting now would put the new lines next to the old ones.
+      EcritLog(0, m + " : " + error);
+      return false;
+    }
+    std::string& comment = p_Bulletin.mCommentaire;
+    if (comment.empty()) return true;
+    int64_t id = 0;
+    int64_t position = 0;
+    m = "SELECT MAX(ID) FROM QIRGPPACOM ";
+    if (!SelectMaxId(pDatabase, m, "MAX(ID) QIRGPPACOM", id)) throw VbError(0, "");
+    m = "SELECT MAX(POSITION) " + w;
+    if (!SelectMaxId(pDatabase, m, "MAX(POSITION) QIRGPPACOM", position)) throw VbError(0, "");
+    const std::string head =
+        "INSERT INTO QIRGPPACOM (IDSITU, PDEBUT, PFIN, MOTEUR, ID, POSITION, LIBELLE ) VALUES (" +
+        situ + ", '" + d1 + "', '" + d2 + "', '1', ";
+    comment = ReplaceAll(ReplaceAll(comment, "\r\n", " "), "\n", " ");
+    bool ok = true;
+    for (const std::string& line : DecoupeCommentaire(comment)) {
+      if (TrimSpaces(line).empty()) continue;
+      cmd.set_sql(head + Num(++id) + ", " + Num(++position) + ", " + SqlChaine(line) + " )");
+      m = "Insertion QIRGPPACOM  IDSITU=" + situ;
+      if (!Run(pDatabase, cmd, "Insertion QIRGPPACOM :", error)) {
+        EcritLog(0, m + " : " + error);
+        ok = false;
+      }
+    }
+    return ok;
+  } catch (const VbError& e) {
+    EcritLog(0, m + " InsertionCommentaire : " + e.description());
+  }
+  return false;
+}
+
+bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  const std::string situ = Num(p_Bulletin.mIdSitu);
+  const std::string per = Num(p_Bulletin.mIdPeriode);
+  // Both lists first: when they cannot be read, the old snapshot stays.
+  std::vector<std::string> histo;
+  std::vector<std::string> cols;
+  if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) ||
+      !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
+    return false;
+  }
+  std::set<std::string> dans_histo;
+  for (const auto& c : histo) dans_histo.insert(UpperCase(c));
+  std::string ins = "INSERT INTO QIRGPSITU_HISTO (";
+  std::string sel = "SELECT ";
+  std::string sep;
+  for (const auto& c : cols) {
+    if (UpperCase(c) == "ID") {
+      ins += sep + "ID, IDPERIODE";
+      sel += sep + situ + "," + per;
+    } else if (dans_histo.count(UpperCase(c)) != 0) {
+      ins += sep + c;
+      sel += sep + c;
+    } else {
+      continue;
+    }
+    sep = ", ";
+  }
+  if (ExecuteRequete(pDatabase,
+                     " DELETE FROM QIRGPSITU_HISTO   WHERE ID = " + situ + " AND IDPERIODE = " + per,
+                     "DELETE QIRGPSITU_HISTO", false, true) < 0) {
+    return false;
+  }
+  return ExecuteRequete(pDatabase, ins + ") " + sel + " from qirgpsitu where id = " + situ,
+                        "INSERT QIRGPSITU_HISTO", false, true) >= 0;
+}
+
+namespace {
+
+// The stored pay state is 6 (already paid): a refusal must not replace it.
+bool EtatPaye(BaseDonnees& db, int32_t situ, int16_t per) {
+  return SqlCount(db, "QIRXETATPAIE",
+                  " IDSITU = " + Num(situ) + " And IDPERIODE = " + Num(per) + " And ETAT = 6", "") > 0;
+}
+
+}  // namespace
+
+int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  const int32_t situ = p_Bulletin.mIdSitu;
+  const int16_t per = p_Bulletin.mIdPeriode;
+  int16_t etat_erreur = 7;
+  int16_t result = 0;
+  std::string durees = "Durées : ";
+  clsTimer timer;
+  auto echec = [&](int16_t code, const char* message) {
+    Context().last_error = message;
+    pDatabase.RollbackTransaction();
+    pDatabase.BeginTransaction();
+    if (etat_erreur != 7 || !EtatPaye(pDatabase, situ, per)) {
+      MajEtatAgent(pDatabase, situ, per, etat_erreur);
+    }
+    pDatabase.CommitTransaction();
+    return code;
+  };
+  auto chrono = [&](const char* step) {
+    timer.Fin();
+    durees += std::string(" ") + step + ": " + timer.ResultatStr();
+    timer.Debut();
+  };
+  pDatabase.BeginTransaction();
+  try {
+    bool test = true;
+    TestAgent(pDatabase, situ, test);
+    if (p_Bulletin.mTestAgent && !test) return echec(-21, "Agent interdit de calcul");
+    etat_erreur = 3;
+    timer.Debut();
+    if (!SuppressionLignes(pDatabase, situ, per)) {
+      return echec(-24, "Erreur à la suppression des lignes");
+    }
+    chrono("SuppressionLignes");
+    if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
+      return echec(-23, "Erreur à la suppression des cumuls mois en-cours");
+    }
+    chrono("SuppressionCumul");
+    if (!InsertionCumuls(pDatabase, p_Bulletin)) {
+      return echec(-26, "Erreur à l'insertion ou à la modification des cumuls");
+    }
+    chrono("InsertionCumuls");
+    if (!InsertionLignes(pDatabase, p_Bulletin)) return echec(-25, "Erreur à l'insertion des lignes");
+    chrono("InsertionLignes");
+    if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
+      return echec(-28, "Erreur à l'insertion du suivi des bordereaux");
+    }
+    timer.Fin();
+    durees += " InsertionEtatSuivi: " + timer.ResultatStr();
+    if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
+      result = 29;
+      Context().last_error = "Erreur à l'insertion du commentaire moteur";
+    }
+    const int16_t calcule = 2;
+    if (!MajEtatAgent(pDatabase, situ, per, calcule)) {
+      return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+    }
+    if (!HistoriseSituation(pDatabase, p_Bulletin)) {
+      result = 30;
+      Context().last_error = "Erreur à l'historisation de la situation";
+    }
+  } catch (...) {
+    // Nothing of a half-written payslip may stay open for the caller's own transaction.
+    pDatabase.RollbackTransaction();
+    throw;
+  }
+  if (!pDatabase.CommitTransaction()) {
+    // The database refused the commit (connection lost): nothing was stored.
+    return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+  }
+  EcritLog(1, durees, true);
+  return result;
+}
+
+}  // namespace remuvax

@@ -1,0 +1,381 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "employee/agent.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "gtest/gtest.h"
+#include "reference/bulletin.h"
+#include "reference/etablissement.h"
+#include "reference/periode.h"
+#include "runtime/engine_context.h"
+#include "runtime/odbc.h"
+#include "runtime/text.h"
+#include "runtime/vb_date.h"
+#include "testing/db_support.h"
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+using fixtures::Fixture;
+
+Currency Int(int n) { return Currency::FromInt(n); }
+
+const int kSitu = employer::kFullTimeCivilServant;
+const int kPeriod = employer::kOpenPeriod;
+const std::vector<std::string> kTables = {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI",
+                                          "QIRGPPACOM", "QIRGPSITU_HISTO", "QIRXETATPAIE"};
+
+// Storing payslips of the small employer's civil servant for June, on SQLite and MariaDB.
+class AgentWriteTest : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    Context().last_error.clear();
+    LoadFixture(fixture_);
+    periode_.Etablissement = std::make_shared<Etablissement>();
+    periode_.Etablissement->Pas = 2;
+    ASSERT_TRUE(periode_.LoadPeriod(db(), static_cast<int16_t>(kPeriod))) << ReadLog();
+    periode_.IDENTREPRISE = employer::kEnterprise;
+    other_ = testing::OpenConnection(database());
+  }
+
+  // A fresh load of the employee, as the driver does before each payslip.
+  std::unique_ptr<Agent> Load(int situ = kSitu) {
+    auto a = std::make_unique<Agent>();
+    EXPECT_TRUE(a->LoadAgent(db(), situ, periode_)) << ReadLog();
+    return a;
+  }
+
+  // A payslip of `n` lines; cell i of the totals holds i + `shift`.
+  clsBulletin Bulletin(int n, int shift = 0, int situ = kSitu) {
+    clsBulletin b;
+    b.mIdPeriode = kPeriod;
+    b.mIdPeriodeMois0 = employer::kMonth0Period;
+    b.mAA = employer::kYear;
+    b.mMM = 6;
+    b.mMATR = "2012-0457";
+    b.mIdSitu = situ;
+    b.mIdEtablissement = employer::kEstablishment;
+    b.mIND = Int(582);
+    b.mNBI = Int(10);
+    b.mCCAL = Int(1);
+    b.mPeriodeDebut = DateSerial(employer::kYear, 6, 1);
+    b.mPeriodeFin = DateSerial(employer::kYear, 6, 30);
+    b.mCommentaire = "Rappel de l'agent\r\nsur mai";
+    b.mBorderaux = std::make_shared<BordereauRubCol>();
+    Agent::CumulArray t4{};
+    for (int i = 1; i <= Agent::kNbCumul; ++i) t4[i] = Int(i + shift);
+    b.SetT4(t4.data());
+    for (int i = 0; i < n; ++i) {
+      auto l = b.AjouteLigne();
+      l->mNRUBRIQUE = std::to_string(1000 + i % 7);
+      l->mLIBELLE = "  Ligne " + std::to_string(i);
+      l->mMONTOUV = Int(i + 1);
+      l->mTYPE = "P+";
+    }
+    b.MajNUMORDRE();
+    return b;
+  }
+
+  int64_t Count(const std::string& table, const std::string& where) {
+    RowSet rs = Command(other_.get(), "SELECT COUNT(*) FROM " + table + " WHERE " + where).Query();
+    return rs.Get(size_t{0}).ToLong();
+  }
+
+  // Every row of the written tables, as seen from the second connection.
+  std::string Dump(bool with_state = true) {
+    std::string out;
+    for (const auto& t : kTables) {
+      if (!with_state && t == "QIRXETATPAIE") continue;
+      RowSet rs = Command(other_.get(), "SELECT * FROM " + t + " ORDER BY 1, 2").Query();
+      out += t + "\n";
+      for (; !rs.AtEnd(); rs.Next()) {
+        for (size_t c = 0; c < rs.column_count(); ++c) {
+          const Variant& v = rs.Get(c);
+          out += v.IsNull() ? "NULL" : v.ToInvariantText();
+          out += "|";
+        }
+        out += "\n";
+      }
+    }
+    return out;
+  }
+
+  int Etat(int situ = kSitu) {
+    RowSet rs = Command(other_.get(), "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = " +
+                                          std::to_string(situ) + " AND IDPERIODE = " +
+                                          std::to_string(kPeriod)).Query();
+    return rs.empty() ? -1 : rs.Get(size_t{0}).ToLong();
+  }
+
+  // A trigger that refuses the statement `when` on `table` (BEFORE INSERT/UPDATE/DELETE).
+  void Refuse(const std::string& name, const std::string& event, const std::string& table,
+              const std::string& condition = "1 = 1") {
+    if (IsSqlite()) {
+      Exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table + " WHEN " + condition +
+           " BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    } else {
+      Exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table +
+           " FOR EACH ROW BEGIN IF " + condition +
+           " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END");
+    }
+  }
+
+  Currency Month0(const std::string& column) {
+    RowSet rs = Command(other_.get(), "SELECT " + column + " FROM QIRGPCUMUL WHERE IDSITU = " +
+                                          std::to_string(kSitu) + " AND IDPERIODE = " +
+                                          std::to_string(employer::kMonth0Period)).Query();
+    return rs.Get(size_t{0}).ToCurrency();
+  }
+
+  Fixture fixture_ = Fixture::Employer();
+  Periode periode_;
+  std::unique_ptr<Connection> other_;
+};
+
+const std::string kPayslip =
+    "IDSITU = " + std::to_string(kSitu) + " AND IDPERIODE = " + std::to_string(kPeriod);
+
+TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
+  const Currency c410_before = Month0("C410");
+  ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(12))), 0) << ReadLog();
+  EXPECT_EQ(Etat(), 2);
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 12);
+  EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
+  EXPECT_EQ(Count("QIRXETATSUIVI", kPayslip), 1 + 7);  // fixed row, then each item's first line
+  EXPECT_EQ(Count("QIRGPPACOM", "IDSITU = " + std::to_string(kSitu) + " AND MOTEUR = '1'"), 1);
+  EXPECT_EQ(Count("QIRGPSITU_HISTO", "ID = " + std::to_string(kSitu) + " AND IDPERIODE = " +
+                                         std::to_string(kPeriod)), 1);
+  EXPECT_EQ(Month0("C410"), c410_before + Int(10));
+  const Currency month0_rate = Month0("C493");
+  EXPECT_EQ(month0_rate, Int(93));
+
+  // Computed again with other totals and fewer lines: the old ones are replaced.
+  clsBulletin again = Bulletin(5, 1);
+  ASSERT_EQ(Load()->MajAgent(db(), again), 0) << ReadLog();
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 5);
+  EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
+  EXPECT_EQ(Count("QIRXETATSUIVI", kPayslip), 1 + 5);
+  EXPECT_EQ(Count("QIRGPPACOM", "IDSITU = " + std::to_string(kSitu) + " AND MOTEUR = '1'"), 1);
+  EXPECT_EQ(Count("QIRGPSITU_HISTO", "ID = " + std::to_string(kSitu)), 1);
+  EXPECT_EQ(Month0("C410"), c410_before + Int(11));  // this period counted once
+  EXPECT_EQ(Month0("C493"), Int(94));                // a rate: the last period's
+  EXPECT_EQ(again.mCommentaire, "Rappel de l'agent sur mai");
+  RowSet lib = Command(other_.get(), "SELECT LIBELLE FROM QIRGPPACOM WHERE IDSITU = " +
+                                         std::to_string(kSitu)).Query();
+  EXPECT_EQ(lib.Get(size_t{0}).ToText(), "Rappel de l'agent sur mai");
+  EXPECT_NE(ReadLog().find("Durées :  SuppressionLignes: "), std::string::npos);
+}
+
+// Every step that aborts the writing: rolled back, only pay state 3 added.
+TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
+  struct Case {
+    const char* event;
+    const char* table;
+    int16_t code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"DELETE", "QIRGPLIGNES", -24, "Erreur à la suppression des lignes"},
+      {"DELETE", "QIRGPCUMUL", -23, "Erreur à la suppression des cumuls mois en-cours"},
+      {"UPDATE", "QIRGPCUMUL", -26, "Erreur à l'insertion ou à la modification des cumuls"},
+      {"INSERT", "QIRGPLIGNES", -25, "Erreur à l'insertion des lignes"},
+      {"INSERT", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux"},
+      {"UPDATE", "QIRXETATPAIE", -27, "Erreur à la mise à jour de l'état calculé de l'agent"},
+  };
+  ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(6))), 0) << ReadLog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Exec("UPDATE QIRXETATPAIE SET ETAT = 2");
+    const std::string before = Dump(false);
+    // Refuse only the engine's statement: the pay state 3 of the error path still goes through.
+    const std::string when = std::string(c.table) == "QIRXETATPAIE" ? "NEW.ETAT = 2" : "1 = 1";
+    Refuse("refus", c.event, c.table, when);
+    auto agent = Load();
+    clsBulletin b = Bulletin(6, 3);
+    EXPECT_EQ(agent->MajAgent(db(), b), c.code);
+    EXPECT_EQ(Context().last_error, c.message);
+    EXPECT_EQ(Dump(false), before);
+    EXPECT_EQ(Etat(), 3);
+    EXPECT_EQ(db().TransactionDepth(), 0);
+    Exec("DROP TRIGGER refus");
+  }
+}
+
+TEST_P(AgentWriteTest, ValueTooLargeForTheCumulativeRowRollsBack) {
+  const std::string before = Dump(false);
+  clsBulletin b = Bulletin(3);
+  b.mCCAL = Int(100);  // CCAL holds two digits
+  EXPECT_EQ(Load()->MajAgent(db(), b), -26);
+  EXPECT_EQ(Dump(false), before);
+  EXPECT_EQ(Etat(), 3);
+}
+
+TEST_P(AgentWriteTest, YearTotalsRowGoneSinceLoadingRollsBack) {
+  auto agent = Load();
+  ASSERT_TRUE(agent->ExisteCumulMois0());
+  Exec("DELETE FROM QIRGPCUMUL WHERE IDPERIODE = " + std::to_string(employer::kMonth0Period));
+  const std::string before = Dump(false);
+  clsBulletin b = Bulletin(3);
+  EXPECT_EQ(agent->MajAgent(db(), b), -26);
+  EXPECT_EQ(Dump(false), before);
+  EXPECT_NE(ReadLog().find("aucune ligne mise à jour"), std::string::npos);
+}
+
+TEST_P(AgentWriteTest, CommentAndSnapshotFailuresStillCommit) {
+  Refuse("refus_com", "INSERT", "QIRGPPACOM");
+  clsBulletin b = Bulletin(4);
+  EXPECT_EQ(Load()->MajAgent(db(), b), 29);
+  EXPECT_EQ(Context().last_error, "Erreur à l'insertion du commentaire moteur");
+  EXPECT_EQ(Etat(), 2);
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 4);
+
+  Refuse("refus_histo", "INSERT", "QIRGPSITU_HISTO");
+  clsBulletin c = Bulletin(4);
+  EXPECT_EQ(Load()->MajAgent(db(), c), 30);  // the later failure's code
+  EXPECT_EQ(Context().last_error, "Erreur à l'historisation de la situation");
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 4);
+  EXPECT_EQ(Etat(), 2);
+}
+
+TEST_P(AgentWriteTest, RefusalWritesState7ButNeverOverAPaidPayslip) {
+  clsBulletin b = Bulletin(2, 0, employer::kArchivedSituation);
+  auto archived = Load(employer::kArchivedSituation);
+  EXPECT_EQ(archived->MajAgent(db(), b), -21);
+  EXPECT_EQ(Context().last_error, "Agent interdit de calcul");
+  EXPECT_EQ(Etat(employer::kArchivedSituation), 7);
+  EXPECT_EQ(Count("QIRGPLIGNES", "IDSITU = " + std::to_string(employer::kArchivedSituation)), 0);
+
+  // The test is not binding: written, the refusal text (now the stored state 7's) stays.
+  b.mTestAgent = false;
+  EXPECT_EQ(Load(employer::kArchivedSituation)->MajAgent(db(), b), 0) << ReadLog();
+  EXPECT_EQ(Context().last_error, "Agent non calculable : interdit de calcul");
+  EXPECT_EQ(Etat(employer::kArchivedSituation), 2);
+
+  Exec("INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" + std::to_string(kPeriod) +
+       ", " + std::to_string(kSitu) + ", 6, 1)");
+  const std::string before = Dump();
+  clsBulletin paid = Bulletin(2);
+  EXPECT_EQ(Load()->MajAgent(db(), paid), -21);
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(Etat(), 6);
+}
+
+TEST_P(AgentWriteTest, HistorySnapshotCopiesTheCommonColumns) {
+  clsBulletin b = Bulletin(1);
+  ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+  RowSet rs = Command(other_.get(), "SELECT MATRICULE FROM QIRGPSITU_HISTO WHERE ID = " +
+                                        std::to_string(kSitu)).Query();
+  ASSERT_FALSE(rs.empty());
+  EXPECT_EQ(rs.Get(size_t{0}).ToText(), "2012-0457");
+}
+
+TEST_P(AgentWriteTest, LineRowsAndFollowUpRows) {
+  clsBulletin b = Bulletin(0);
+  auto add = [&](const char* key, const char* type) {
+    auto l = b.AjouteLigne();
+    l->mNRUBRIQUE = key;
+    l->mTYPE = type;
+    return l;
+  };
+  auto first = add("120", "P+");
+  first->mLIBELLE = "  " + std::string(75, 'x');
+  first->mPosRub = "3";
+  first->mDtPerDebut = DateSerial(1900, 1, 1);
+  first->mVersExceptDSN = true;
+  first->mIdVariable = 12;
+  add("120", "P+")->mPosRub = "0";
+  add("125", "P+")->mPosRub = "C";  // quarterly statement, due in June
+  add("1215", "P+");                // yearly statement, not due in June
+  add("999", "P+");                 // in no statement
+  add("130", "p+");                 // lower-case type: no follow-up row
+  b.MajNUMORDRE();
+  auto bordereaux = std::make_shared<BordereauRubCol>();
+  ASSERT_TRUE(bordereaux->LoadBordereauRub(db(), employer::kEnterprise)) << ReadLog();
+  b.mBorderaux = bordereaux;
+  ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+
+  RowSet l = Command(other_.get(), "SELECT LIBELLE, POSRUB, PREFDEBUT, PREFFIN, VERSEXCEPTDSN, "
+                                   "IDQIRGPVARIABLE, NUMLIGNE, NORDRE FROM QIRGPLIGNES WHERE " +
+                                       kPayslip + " ORDER BY ID").Query();
+  ASSERT_EQ(l.row_count(), 6u);
+  EXPECT_EQ(l.Get(size_t{0}).ToText(), std::string(60, 'x'));
+  EXPECT_EQ(l.Get(1).ToText(), "3");
+  EXPECT_FALSE(l.Get(2).IsNull());
+  EXPECT_TRUE(l.Get(3).IsNull());
+  EXPECT_EQ(l.Get(4).ToLong(), 1);
+  EXPECT_EQ(l.Get(5).ToLong(), 12);
+  l.Next();
+  EXPECT_TRUE(l.Get(1).IsNull());  // position 0
+  EXPECT_TRUE(l.Get(5).IsNull());
+  EXPECT_EQ(l.Get(6).ToLong(), 2);
+  EXPECT_EQ(l.Get(7).ToLong(), 2);
+  l.Next();
+  EXPECT_EQ(l.Get(1).ToText(), "C");
+
+  RowSet f = Command(other_.get(), "SELECT IDBORDEREAU, CLE_NEEDED, EDITED FROM QIRXETATSUIVI WHERE " +
+                                       kPayslip + " ORDER BY ID").Query();
+  std::vector<std::string> rows;
+  for (; !f.AtEnd(); f.Next()) {
+    rows.push_back((f.Get(size_t{0}).IsNull() ? "NULL" : f.Get(size_t{0}).ToText()) + "/" +
+                   f.Get(1).ToText() + "/" + f.Get(2).ToText());
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"99/190/0", "1/120/0", "2/125/0", "NULL/999/0"}));
+}
+
+TEST_P(AgentWriteTest, CommentIsCutIntoLinesOf135Characters) {
+  const std::string word128 = std::string(127, 'a') + " ";
+  struct Case {
+    std::string comment;
+    std::vector<size_t> lengths;
+  };
+  const std::vector<Case> cases = {
+      {std::string(135, 'a'), {135}},
+      {std::string(136, 'a'), {135, 1}},
+      {std::string(300, 'a'), {135, 135, 30}},
+      {word128 + std::string(172, 'b'), {128, 135, 37}},  // cut after the last space
+      {std::string(134, 'a') + "é b", {135, 2}},           // characters, not bytes
+      {"      ", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    clsBulletin b = Bulletin(1);
+    b.mCommentaire = c.comment;
+    ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+    RowSet rs = Command(other_.get(), "SELECT LIBELLE FROM QIRGPPACOM WHERE IDSITU = " +
+                                          std::to_string(kSitu) + " ORDER BY POSITION").Query();
+    std::vector<size_t> lengths;
+    for (; !rs.AtEnd(); rs.Next()) lengths.push_back(CharLength(rs.Get(size_t{0}).ToText()));
+    EXPECT_EQ(lengths, c.lengths);
+  }
+}
+
+// The engine's connection killed by the server while it writes: nothing of the payslip stays.
+TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
+  const std::string before = Dump();
+  const int64_t id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
+  Exec("CREATE TRIGGER lent BEFORE INSERT ON QIRXETATSUIVI FOR EACH ROW BEGIN DO SLEEP(3); END");
+  auto agent = Load();
+  clsBulletin b = Bulletin(10);
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    auto admin = testing::OpenConnection(database());
+    Command(admin.get(), "KILL " + std::to_string(id)).Execute();
+  });
+  const int16_t code = agent->MajAgent(db(), b);
+  killer.join();
+  EXPECT_LT(code, 0);
+  EXPECT_EQ(Dump(), before);
+}
+
+REMUVAX_DB_TEST_SUITE(AgentWriteTest);
+
+}  // namespace
+}  // namespace remuvax
