@@ -46,7 +46,7 @@ class BatchCommandTest : public DbTest {
   // Runs the program with its output into a pipe (not a terminal); stderr joins stdout.
   Sortie Lance(const std::string& args) {
     const std::string dir = testing::MakeTempDir("cli");
-    const std::string cmd = "TEMP=" + dir + " '" + Programme() + "' batch --base '" + Base() + "' " +
+    const std::string cmd = "TEMP=" + dir + " '" + Programme() + "' batch --connexion '" + Base() + "' " +
                             args + " 2>&1";
     Sortie run;
     FILE* pipe = popen(cmd.c_str(), "r");

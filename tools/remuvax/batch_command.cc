@@ -18,23 +18,24 @@ namespace remuvax::tools {
 namespace {
 
 constexpr char kBatchUsage[] =
-    "usage: remuvax batch (--sqlite FILE | --base TEXT) [--id N] [--trace N]\n"
+    "usage: remuvax batch (--sqlite FILE | --connexion TEXT) [--id N] [--trace LEVEL]\n"
     "\n"
     "Runs the oldest waiting batch whose start date and hour have come, or batch N with --id,\n"
     "computing and storing the payslip of every situation of the batch.\n"
     "\n"
-    "  --sqlite FILE  the SQLite database FILE\n"
-    "  --base TEXT    the engine's connection text: base, user, password, driver (sqlite, mysql,\n"
-    "                 oracle, sqlbase), then host and port for mysql, separated by \"\xC2\xA4\"\n"
-    "  --id N         run batch N, whatever its date\n"
-    "  --trace N      trace level of the log (0 to 3)\n"
+    "  --sqlite FILE      the SQLite database FILE\n"
+    "  --connexion TEXT   the engine's connection text: base, user, password, driver (sqlite,\n"
+    "                     mysql, oracle, sqlbase), then host and port for mysql, separated by\n"
+    "                     \"\xC2\xA4\"\n"
+    "  --id N             run batch N, whatever its date\n"
+    "  --trace LEVEL      trace level of the log (0 to 3)\n"
     "\n"
     "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 cancelled\n";
 
 constexpr int kBarWidth = 30;
 
 struct Options {
-  std::string base;
+  std::string connexion;  // the engine's connection text
   std::optional<int16_t> id;
   std::optional<int16_t> trace;
   bool help = false;
@@ -63,9 +64,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
     const std::string_view value = argv[++i];
     if (arg == "--sqlite") {
-      options.base = std::string(value) + "\xC2\xA4remuvax\xC2\xA4remuvax\xC2\xA4sqlite";
-    } else if (arg == "--base") {
-      options.base = value;
+      options.connexion = std::string(value) + "\xC2\xA4remuvax\xC2\xA4remuvax\xC2\xA4sqlite";
+    } else if (arg == "--connexion") {
+      options.connexion = value;
     } else if (arg == "--id" || arg == "--trace") {
       const std::optional<int16_t> n = ParseInt16(value);
       if (!n || (arg == "--id" && *n <= 0)) {
@@ -78,8 +79,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       return false;
     }
   }
-  if (options.base.empty()) {
-    std::fputs("remuvax batch: name the database with --sqlite or --base\n", stderr);
+  if (options.connexion.empty()) {
+    std::fputs("remuvax batch: name the database with --sqlite or --connexion\n", stderr);
     return false;
   }
   return true;
@@ -174,7 +175,7 @@ int BatchCommand(int argc, char** argv) {
   }
   try {
     BatchHost calc;
-    calc.SetBaseDonnes(options.base);
+    calc.SetBaseDonnes(options.connexion);
     if (options.trace) calc.SetNiveauTrace(*options.trace);
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     Tally tally;
