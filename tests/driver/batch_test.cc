@@ -307,3 +307,31 @@ REMUVAX_DB_TEST_SUITE(BatchTest);
 
 }  // namespace
 }  // namespace remuvax
+
+namespace remuvax {
+namespace {
+
+// A server whose temporary tables are tiny: the situation count still works but the list, which
+// needs a temporary table to sort out distinct situations, fails. Only MariaDB can show this.
+class BatchListTest : public testing::DbTest {};
+
+TEST_P(BatchListTest, ListFailingAfterTheCountIsAFailure) {
+  LoadFixture(fixtures::Fixture::Employer());
+  Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
+  Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
+  Exec("SET SESSION tmp_memory_table_size = 0");
+  Exec("SET SESSION tmp_disk_table_size = 1024");
+  Batch batch;
+  ASSERT_TRUE(batch.LoadBatch(db(), fixtures::employer::kQueuedBatch));
+  int64_t count = 0;
+  EXPECT_FALSE(batch.AgentsInitReq(db(), count));
+  EXPECT_EQ(count, 3005);  // the count was read before the list failed
+  EXPECT_TRUE(batch.mRsAg.AtEnd());
+  EXPECT_NE(ReadLog().find("BATCH AgentsInitReq : "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, BatchListTest, ::testing::Values(testing::DbKind::kMariaDb),
+                         testing::DbKindName);
+
+}  // namespace
+}  // namespace remuvax

@@ -29,6 +29,7 @@ class BatchCalc : public Calc {
     mBaseDonnees = std::make_shared<BaseDonnees>();
     database.Configure(*mBaseDonnees);
   }
+  BaseDonnees& Base() { return *mBaseDonnees; }
 };
 
 class CalcBatchTest : public DbTest {
@@ -327,7 +328,25 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   EXPECT_NE(logb.find("Batch numéro : 13"), std::string::npos) << logb;
 }
 
+// Only a server can fail the list of situations and not their count (see batch_test.cc).
+class CalcBatchListTest : public CalcBatchTest {};
+
+TEST_P(CalcBatchListTest, SituationListFailureEndsTheBatch) {
+  Charge(Fixture::Employer());
+  if (!DriverDisponible()) GTEST_SKIP() << "one-payslip driver not built";
+  Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
+  Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
+  // Temporary tables too small for the list of distinct situations.
+  Command(calc_->Base().mCnx(), "SET SESSION tmp_memory_table_size = 0").Execute();
+  Command(calc_->Base().mCnx(), "SET SESSION tmp_disk_table_size = 1024").Execute();
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), -53);
+  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à l'initialisation de la liste d'agents à calculer");
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -53);
+}
+
 REMUVAX_DB_TEST_SUITE(CalcBatchTest);
+INSTANTIATE_TEST_SUITE_P(Server, CalcBatchListTest, ::testing::Values(testing::DbKind::kMariaDb),
+                         testing::DbKindName);
 
 }  // namespace
 }  // namespace remuvax
