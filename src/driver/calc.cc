@@ -161,15 +161,6 @@ void Calc::MemoriseValeursChargees() {
 
 // ---- Members whose bodies come with the loaders, the driver, the batch runs and the pay rules.
 
-bool Calc::ChargeGlobal(int16_t /*pIdPeriode*/) {
-  Context().last_error = "ChargeGlobal n'est pas disponible";
-  return false;
-}
-
-int16_t Calc::Calcul(bool /*bMiseAJour*/) {
-  Context().last_error = "Calcul n'est pas disponible";
-  return -99;
-}
 
 std::string Calc::NouvelleBase() { return ""; }
 

@@ -55,7 +55,7 @@ class Calc : protected EtatConserveRecalcul,
  public:
   // Starts the log under its default name and reads the configuration; sets no field.
   Calc();
-  ~Calc();
+  virtual ~Calc();
   Calc(const Calc&) = delete;
   Calc& operator=(const Calc&) = delete;
 
@@ -155,9 +155,28 @@ class Calc : protected EtatConserveRecalcul,
   Currency TestRecalcul(Currency cible);
 
   // --- Passes ------------------------------------------------------------------------------------
-  int16_t Calcule_Haut();
-  int16_t Calcule_Charges();
-  int16_t Calcule_Bas();
+  // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.
+  virtual int16_t Calcule_Haut();
+  virtual int16_t Calcule_Charges();
+  virtual int16_t Calcule_Bas();
+
+  // --- Loading into the calculation state ---------------------------------------------------------
+  // The parameter row of unit code sUC into mUC, mTaxeSal, mTopEtab, mParam1, mParam2, mNomen;
+  // fallback values and false when there is none.
+  bool LoadParam(const std::string& sUC);
+  // The elected officials' brackets (QIRGPELU, 15 rows at most) into mElus; false, table kept, when
+  // the query cannot run.
+  bool LoadElu();
+  // Loads situation mIdSitu for the period into mAgent and copies it into the employee fields.
+  bool LoadAgent();
+  // The entered elements of the period into the 25-entry tables, the target net pay and its code;
+  // false (with "Plus de 25 variables saisies" for a 26th entry) when they cannot all be copied.
+  bool LoadVariables(int16_t pIdEntreprise, int32_t pIdSitu, const Periode& pPeriode);
+  // The sum of the entered bases on a pay item, over every loaded element.
+  Currency SommeVariable(const Variant& rubrique) const;
+  bool LoadAbsence(int32_t pIdSitu);
+  // The withholding rate valid in the period into mTauxPAS and mTypeTauxPAS; false when none.
+  bool LoadPAS(int32_t pIdSitu, const Periode& pPeriode);
 
   // The catalogue item of a key, or null for key 0, "" or an item the catalogue lacks.
   std::shared_ptr<const Rubrique> RubriqueDe(const Variant& rubrique);
@@ -222,6 +241,10 @@ class Calc : protected EtatConserveRecalcul,
 
   // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant ----------------------
   std::array<Tab<Currency, 4>, kDerniereLigneElus + 1> mElus{};
+  // Enterprise for which the brackets and the statement items were last loaded; -1: none. The
+  // driver loads them itself when ChargeGlobal did not load them for the payslip's enterprise.
+  int16_t mIdEntrepriseElus = -1;
+  int16_t mIdEntrepriseBordereaux = -1;
 
   // --- Computed lines: slots 1..mNbLignes; the slots outlive a payslip, only the count is reset ------
   Tab<Variant, kDerniereLigne> mLigRub{};
@@ -249,6 +272,27 @@ class Calc : protected EtatConserveRecalcul,
 
  private:
   ProgressCallback progress_callback_;
+  struct EtatCalcul;
+  enum class Suite { kContinue, kErreur, kFin, kTermine };
+
+  // Creates the loaded objects that do not exist yet.
+  void CreeObjets();
+  // Opens the connection when it is not open: 0, or -1000 / -1001 with the last error text set.
+  int16_t OuvreConnexion();
+  // Steps of Calcul, in their order; each returns kContinue or where the payslip goes next.
+  Suite ChargeReference(EtatCalcul& e);
+  Suite RelitPeriodeFermee(EtatCalcul& e);
+  Suite ChargeReferenceEntreprise(EtatCalcul& e);
+  Suite ChargeEtTesteAgent(EtatCalcul& e);
+  void ValeursEtablissement();
+  Suite ChargeDonneesPeriode(EtatCalcul& e);
+  Suite Controles(EtatCalcul& e);
+  void PrepareNetCible();
+  Suite Passes(EtatCalcul& e);
+  Suite Termine(EtatCalcul& e);
+  void EtiquetteErreur(EtatCalcul& e, const std::string& description);
+  void EtiquetteFin(const EtatCalcul& e, const std::string& description);
+  bool EchecChargeGlobal(const std::string& texte);
 
   void LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
                  double& nOuvrier, double& nPatron, double& nBasePatron, double& nTauxPatron,

@@ -1,0 +1,363 @@
+// The one-payslip driver: connect, reload the reference data that changed, load the employee and
+// the period's data, check them, run the passes (again while a target net pay is searched), build
+// the payslip record and, when asked, store it. Every failure has its code and text; with update,
+// a failure after the employee load also records the situation's pay state.
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/calc.h"
+#include "employee/agent.h"
+#include "reference/bordereau_rub.h"
+#include "reference/bulletin.h"
+#include "reference/etablissement.h"
+#include "reference/ijss.h"
+#include "reference/periode.h"
+#include "reference/rubriques_col.h"
+#include "runtime/base_donnees.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/text.h"
+#include "runtime/timer.h"
+#include "runtime/utils_string.h"
+#include "runtime/variant.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+// Code of a run-time failure inside the driver's own steps, which must never read as success.
+constexpr int16_t kCodeErreurExecution = -99;
+// Sickness allowances are stored from this version of the database scripts on.
+constexpr int32_t kVersionScriptIJSS = 130;
+
+// The last error text, when it is still empty.
+void TexteSiVide(const std::string& texte) {
+  if (Context().last_error.empty()) Context().last_error = texte;
+}
+
+// The last `n` characters of the number, left-padded with zeros.
+std::string Chiffres(int n, size_t largeur) {
+  std::string s = std::string(largeur, '0') + std::to_string(n);
+  return s.substr(s.size() - largeur);
+}
+
+// True when a pay-item key of the TPP family names another category than the employee's.
+bool IncoherenceTPP(const Variant& cle, const std::string& categorie) {
+  const std::string s = cle.ToText();
+  if (CharLeft(s, 3) == "TPP" && CharMid(s, 4, 1) != categorie) return true;
+  return CharLeft(s, 4) == "RTPP" && CharMid(s, 5, 1) != categorie;
+}
+
+}  // namespace
+
+struct Calc::EtatCalcul {
+  explicit EtatCalcul(bool maj) : bMiseAJour(maj) {}
+  bool bMiseAJour;
+  int16_t code = 0;
+  int16_t etat = 3;  // pay state written on failure with update
+  clsTimer total;
+  clsTimer miseAJour;
+};
+
+int16_t Calc::Calcul(bool bMiseAJour) {
+  EtatCalcul e(bMiseAJour);
+  Context().last_error.clear();
+  e.total.Debut();
+  EcritLog(1, "Calcul unitaire Situation=" + std::to_string(mIdSitu) +
+                  ", Période=" + std::to_string(mIdPeriode), true);
+  Suite suite = Suite::kFin;
+  bool erreurExecution = false;
+  std::string description;
+  try {
+    suite = ChargeReference(e);
+    if (suite == Suite::kContinue) suite = ChargeEtTesteAgent(e);
+    if (suite == Suite::kContinue) suite = ChargeDonneesPeriode(e);
+    if (suite == Suite::kContinue) suite = Controles(e);
+    if (suite == Suite::kContinue) suite = Passes(e);
+    if (suite == Suite::kContinue) suite = Termine(e);
+  } catch (const VbError& err) {
+    description = err.description();
+    erreurExecution = true;
+  } catch (const std::exception& err) {
+    description = err.what();
+    erreurExecution = true;
+  }
+  if (erreurExecution) {
+    suite = Suite::kErreur;
+    if (e.code == 0) e.code = kCodeErreurExecution;
+  }
+  if (suite == Suite::kTermine) return e.code;
+  if (suite == Suite::kErreur) EtiquetteErreur(e, description);
+  EtiquetteFin(e, description);
+  return e.code;
+}
+
+Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
+  if (!mBaseDonnees || !mBaseDonnees->Connected()) {
+    e.code = OuvreConnexion();
+    if (e.code != 0) return Suite::kFin;
+  }
+  CreeObjets();
+  InitVariablesGlobalesCalc();
+  InitLibellesT4();
+  BaseDonnees& base = *mBaseDonnees;
+  if (mPeriode->IdPeriode != mIdPeriode) {
+    if (!mPeriode->LoadPeriod(base, mIdPeriode)) {
+      e.code = -20;
+      Context().last_error = "Erreur au chargement de la période!";
+      return Suite::kFin;
+    }
+    if (mPeriode->FERME == "1") {
+      e.code = -21;
+      Context().last_error = "La période de paie à calculer est fermée!";
+      return Suite::kErreur;
+    }
+  } else if (e.bMiseAJour) {
+    Suite suite = RelitPeriodeFermee(e);
+    if (suite != Suite::kContinue) return suite;
+  }
+  if (mPeriode->IdEtablissement != mEtablissement->IdEtab &&
+      !mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {
+    e.code = -30;
+    Context().last_error = "Erreur au chargement de l'établissement ";
+    return Suite::kFin;
+  }
+  return ChargeReferenceEntreprise(e);
+}
+
+// A period loaded by an earlier call may have been closed since: a payslip is never written into a
+// closed period, so the flag is read again before an update.
+Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
+  std::vector<Variant> ligne;
+  const int32_t n = SelectLigneV(*mBaseDonnees,
+                                 "select FERME from QIRGPERIOD where ID = " +
+                                     std::to_string(mIdPeriode),
+                                 ligne, "Calc FERME :");
+  if (n < 1) {
+    mPeriode->IdPeriode = -1;  // reloaded by the next call
+    e.code = -20;
+    Context().last_error = "Erreur au chargement de la période!";
+    return Suite::kFin;
+  }
+  mPeriode->FERME = ligne[0].ToText();
+  if (mPeriode->FERME != "1") return Suite::kContinue;
+  e.code = -21;
+  Context().last_error = "La période de paie à calculer est fermée!";
+  return Suite::kErreur;
+}
+
+Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
+  BaseDonnees& base = *mBaseDonnees;
+  const int16_t entreprise = mEtablissement->IDENTREPRISE;
+  if (mRubriques->IDENTREPRISE != entreprise && !mRubriques->LoadRubriques(base, entreprise)) {
+    e.code = -40;
+    Context().last_error = "Erreur au chargement des rubriques ";
+    return Suite::kFin;
+  }
+  mRubriques->IDENTREPRISE = entreprise;
+  mPeriode->IDENTREPRISE = entreprise;
+  mPeriode->Etablissement = mEtablissement;
+  // Statement items and brackets: loaded here when no preload did it for this enterprise.
+  if (mIdEntrepriseBordereaux != entreprise) {
+    if (!mBordereaux->LoadBordereauRub(base, entreprise)) {
+      e.code = -40;
+      Context().last_error = "Erreur au chargement des rubriques de bordereaux ";
+      return Suite::kFin;
+    }
+    mIdEntrepriseBordereaux = entreprise;
+  }
+  if (mIdEntrepriseElus != entreprise) {
+    if (!LoadElu()) {
+      e.code = -40;
+      Context().last_error = "Erreur au chargement des élus";
+      return Suite::kFin;
+    }
+    mIdEntrepriseElus = entreprise;
+  }
+  return Suite::kContinue;
+}
+
+Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
+  if (!LoadAgent()) {
+    e.code = -100;
+    TexteSiVide("Erreur au chargement de l'agent");
+    return Suite::kFin;
+  }
+  e.etat = 7;
+  bool accepte = false;
+  const std::string texteAvant = Context().last_error;
+  mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepte);
+  if (!accepte) {
+    if (mTestAgent) {
+      e.code = -60;
+      e.bMiseAJour = false;
+      return Suite::kErreur;
+    }
+    // The refusal is ignored: its text is not this payslip's error.
+    Context().last_error = texteAvant;
+  }
+  e.etat = 3;
+  ValeursEtablissement();
+  return Suite::kContinue;
+}
+
+void Calc::ValeursEtablissement() {
+  mUC = std::to_string(mEtablissement->IdEtab);
+  mTaxeSal = mEtablissement->TAXE_SAL;
+  mTopEtab = 1;
+  mParam1 = "0";
+  mParam2 = "0";
+  std::string article(8, ' ');
+  if (std::shared_ptr<Rubrique> rub = mRubriques->RubriqueGet("148")) {
+    std::string groupe = getgroupeArt(rub->GROUPE, mNomen, mAgent->mARTICLE);
+    article = CompleteDroite(CharLeft(groupe.empty() ? rub->ARTICLE : groupe, 8), 8);
+  }
+  if (article == std::string(8, ' ')) article = CompleteDroite("6451", 8);
+  mArticleTaxe = article + CompleteDroite(CharLeft(mAgent->mARTICLE, 8), 8);
+  mArticleAgent = mAgent->mARTICLE;
+}
+
+Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
+  const int16_t entreprise = mEtablissement->IDENTREPRISE;
+  if (!LoadVariables(entreprise, mIdSitu, *mPeriode)) {
+    e.code = -3;
+    TexteSiVide("Erreur au chargement des variables");
+    return Suite::kErreur;
+  }
+  if (Context().script_version >= kVersionScriptIJSS &&
+      !mIJSS->LoadIJSS(*mBaseDonnees, entreprise, mIdSitu, *mPeriode, *mRubriques)) {
+    e.code = -3;
+    TexteSiVide("Erreur au chargement des IJSS");
+    return Suite::kErreur;
+  }
+  if (!LoadAbsence(mIdSitu)) {
+    e.code = -6;
+    TexteSiVide("Erreur au chargement des absences");
+    return Suite::kErreur;
+  }
+  if (mFrontalier.empty() && mEtablissement->Pas > 0 && !LoadPAS(mIdSitu, *mPeriode)) {
+    e.code = -7;
+    TexteSiVide(
+        "Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
+    return Suite::kErreur;
+  }
+  // A target-net-pay rerun gets these back instead of the cleared values.
+  MemoriseValeursChargees();
+  return Suite::kContinue;
+}
+
+Calc::Suite Calc::Controles(EtatCalcul& e) {
+  const std::string categorie = TrimSpaces(mAgent->mCategorieCadre);
+  bool incoherent = false;
+  for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVarRub[i], categorie);
+  for (int i = 1; i <= kDernierElement; ++i) incoherent |= IncoherenceTPP(mElemRub[i], categorie);
+  if (incoherent) {
+    e.code = -3;
+    Context().last_error = "Incohérence rubrique TPP et catégorie";
+    return Suite::kErreur;
+  }
+  const int16_t statut = mCodesTable2[1];
+  if (statut == 7 || statut == 5) {
+    if (statut == 7 && ExisteRubCodeAgent("195", "Z")) {
+      mTabAgent[6] = Currency();
+    } else if (mTabAgent[26] == Currency() && mNbVariables == 0 &&
+               mTabAgent[23] != Currency::FromInt(1)) {
+      e.code = -7;
+      Context().last_error = "Pas d'élément de rémunération, calcul non effectué !";
+      return Suite::kErreur;
+    }
+  }
+  PrepareNetCible();
+  return Suite::kContinue;
+}
+
+void Calc::PrepareNetCible() {
+  if (mNetCible == Currency()) return;
+  mNbPassages = {0, 0, 0};
+  mNetPrecedent = Currency();
+  mIndicePrecedent = Currency();
+  mMontantPrecedent = Currency();
+  if (mTabAgent[6] == Currency()) mTabAgent[3] = Currency::FromDouble(mNetCible.ToDouble() / 0.8);
+  if (mNetCible < Currency::FromInt(100)) mNetCible = Currency();
+  mIndiceDepart = mTabAgent[6];
+}
+
+Calc::Suite Calc::Passes(EtatCalcul& e) {
+  mNbLignes = 0;
+  mCleMois = Chiffres(mPeriode->AA, 4) + Chiffres(mPeriode->MM, 2);
+  for (;;) {
+    InitBulletin();
+    e.code = Calcule_Haut();
+    if (e.code == 0) e.code = Calcule_Charges();
+    if (e.code == 0) e.code = Calcule_Bas();
+    if (e.code != 0) return Suite::kErreur;
+    if (TestRecalcul(mNetCible) != Currency::FromInt(1)) break;
+    LoadVariables(mEtablissement->IDENTREPRISE, mIdSitu, *mPeriode);
+  }
+  if (mNetCibleNonAtteint) {
+    e.code = kCodeNetCibleNonAtteint;
+    Context().last_error = kTexteNetCibleNonAtteint;
+    return Suite::kErreur;
+  }
+  return Suite::kContinue;
+}
+
+Calc::Suite Calc::Termine(EtatCalcul& e) {
+  RemplitBulletin();
+  mBulletin->MajNUMORDRE();
+  mBulletin->mBorderaux = mBordereaux;
+  mBulletin->mTestAgent = mTestAgent;
+  if (e.bMiseAJour) {
+    e.miseAJour.Debut();
+    // The writer tests the employee again: a refusal the host chose to ignore is not its error.
+    const std::string texteAvant = Context().last_error;
+    e.code = -100;
+    e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
+    if (e.code < 0) {
+      TexteSiVide("Erreur à la mise à jour de l'agent");
+      return Suite::kFin;
+    }
+    if (e.code == 0) Context().last_error = texteAvant;
+    e.miseAJour.Fin();
+  }
+  e.total.Fin();
+  EcritLog(1, "Fin calcul Agent : " + std::to_string(mIdSitu) + " (Matr.=" + mAgent->mMATRICULE +
+                  "), période " + std::to_string(mIdPeriode) + " (" +
+                  std::to_string(mPeriode->AA) + "/" + std::to_string(mPeriode->MM) + ")" +
+                  " Mise à jour -> " + e.miseAJour.ResultatStr() + ", Total -> " +
+                  e.total.ResultatStr(), true);
+  return Suite::kTermine;
+}
+
+void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
+  Context().last_error += kCrLf + description;
+  if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
+  // The pay state is written in a transaction of its own; a failure there only reaches the log.
+  try {
+    BaseDonnees& base = *mBaseDonnees;
+    base.BeginTransaction();
+    // A payslip already paid keeps its state whatever stopped this one.
+    const std::string paye = "IDSITU = " + std::to_string(mIdSitu) +
+                             " And IDPERIODE = " + std::to_string(mIdPeriode) + " And ETAT = 6";
+    if (SqlCount(base, "QIRXETATPAIE", paye, "Calc EtatPaie :") == 0) {
+      mAgent->MajEtatAgent(base, mIdSitu, mIdPeriode, e.etat);
+    }
+    base.CommitTransaction();
+  } catch (const std::exception& err) {
+    if (mBaseDonnees->TransactionDepth() > 0) mBaseDonnees->RollbackTransaction();
+    EcritLog(0, "Calc MajEtatAgent : " + std::string(err.what()));
+  }
+}
+
+void Calc::EtiquetteFin(const EtatCalcul& e, const std::string& description) {
+  EcritLog(0, "Calc idsitu=" + std::to_string(mIdSitu) + " idperiode=" +
+                  std::to_string(mIdPeriode) + " erreur=" + std::to_string(e.code) + " : " +
+                  Context().last_error + kCrLf + description);
+}
+
+}  // namespace remuvax

@@ -1,0 +1,95 @@
+// The global preload: the reference data every payslip of one period shares, loaded once before a
+// series of payslips. The one-payslip driver then finds it loaded and does not load it again.
+#include <memory>
+#include <string>
+
+#include "driver/calc.h"
+#include "employee/agent.h"
+#include "reference/bordereau_rub.h"
+#include "reference/bulletin.h"
+#include "reference/etablissement.h"
+#include "reference/ijss.h"
+#include "reference/parametres.h"
+#include "reference/periode.h"
+#include "reference/rubriques_col.h"
+#include "reference/variables_col.h"
+#include "runtime/base_donnees.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/timer.h"
+
+namespace remuvax {
+
+void Calc::CreeObjets() {
+  if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();
+  if (!mPeriode) mPeriode = std::make_shared<Periode>();
+  if (!mEtablissement) mEtablissement = std::make_shared<Etablissement>();
+  if (!mRubriques) {
+    mRubriques = std::make_shared<RubriquesCol>();
+    // A new catalogue holds nothing: marked as not loaded, so that enterprise 0 loads it too.
+    mRubriques->IDENTREPRISE = -1;
+  }
+  if (!mParametres) mParametres = std::make_shared<ParametresCol>();
+  if (!mBordereaux) mBordereaux = std::make_shared<BordereauRubCol>();
+  if (!mAgent) mAgent = std::make_shared<Agent>();
+  if (!mVariables) mVariables = std::make_shared<Variablescol>();
+  if (!mIJSS) mIJSS = std::make_shared<clsIJSSCol>();
+}
+
+int16_t Calc::OuvreConnexion() {
+  if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();
+  BaseDonnees& base = *mBaseDonnees;
+  if (base.Connected()) return 0;
+  if (!base.Connect()) {
+    Context().last_error = "Erreur de connexion à la base " + base.NomBase();
+    return -1000;
+  }
+  if (!InitSessionOracle(base)) {
+    Context().last_error = "Erreur à l'initialisation de la connexion à la base " + base.NomBase();
+    return -1001;
+  }
+  LireVersionScript(base);
+  return 0;
+}
+
+bool Calc::EchecChargeGlobal(const std::string& texte) {
+  if (!texte.empty()) Context().last_error = texte;
+  EcritLog(0, "ChargeGlobal ");
+  return false;
+}
+
+bool Calc::ChargeGlobal(int16_t pIdPeriode) {
+  Context().last_error.clear();
+  clsTimer chrono;
+  chrono.Debut();
+  if (OuvreConnexion() != 0) return EchecChargeGlobal("");
+  CreeObjets();
+  BaseDonnees& base = *mBaseDonnees;
+  if (!mPeriode->LoadPeriod(base, pIdPeriode)) {
+    return EchecChargeGlobal("Erreur au chargement des périodes ");
+  }
+  if (!mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {
+    return EchecChargeGlobal("Erreur au chargement de l'établissement ");
+  }
+  const int16_t entreprise = mEtablissement->IDENTREPRISE;
+  mPeriode->IDENTREPRISE = entreprise;
+  mPeriode->Etablissement = mEtablissement;
+  if (!mRubriques->LoadRubriques(base, entreprise)) {
+    return EchecChargeGlobal("Erreur au chargement des rubriques ");
+  }
+  mRubriques->IDENTREPRISE = entreprise;
+  mIdEntrepriseBordereaux = -1;
+  if (!mBordereaux->LoadBordereauRub(base, entreprise)) {
+    return EchecChargeGlobal("Erreur au chargement des rubriques de bordereaux ");
+  }
+  mIdEntrepriseBordereaux = entreprise;
+  mIdEntrepriseElus = -1;
+  if (!LoadElu()) return EchecChargeGlobal("Erreur au chargement des élus");
+  mIdEntrepriseElus = entreprise;
+  chrono.Fin();
+  EcritLog(1, "Fin ChargeGlobal " + chrono.ResultatStr());
+  return true;
+}
+
+}  // namespace remuvax

@@ -1,0 +1,501 @@
+// The one-payslip driver, the global preload and the loaders behind them, on the small employer's
+// database (SQLite and MariaDB), with the passes as they are (empty) or stood in for by the test.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "driver/calc.h"
+#include "employee/agent.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "gtest/gtest.h"
+#include "reference/bordereau_rub.h"
+#include "reference/bulletin.h"
+#include "reference/etablissement.h"
+#include "reference/periode.h"
+#include "reference/rubriques_col.h"
+#include "runtime/base_donnees.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+#include "testing/db_support.h"
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+using fixtures::Fixture;
+
+constexpr int kSitu = employer::kFullTimeCivilServant;
+constexpr int kPeriode = employer::kOpenPeriod;
+
+Currency Cur(const char* text) { return *Currency::Parse(text); }
+
+// Adds an entered element on pay item `item` for situation 101 in June.
+void AjouteVariable(Fixture& f, int id, const std::string& item, const char* montant = "10") {
+  f.Add("QIRGPVARIABLES", {{"ID", id}, {"IDSITU", kSitu}, {"IDENTREPRISE", employer::kEnterprise},
+                           {"NRUBRIQUE", item}, {"NORDRE", 1}, {"PDEBUT", "2026-06-01"},
+                           {"PFIN", "2026-06-30"}, {"MONT_E", montant},
+                           {"ADDDATE", "2026-06-10 09:15:00"}, {"ADDUSER", "test"}});
+}
+
+void AjouteRubrique(Fixture& f, const std::string& key) {
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", key}, {"LIBELLE", key},
+                     {"IDTYPMONTANT", "N"}, {"VERSEXCEPTDSN", 0}});
+}
+
+// The test is a Calc: it drives the real members and reads the state by its own names. The passes
+// run as the engine has them unless a test gives one a stand-in.
+class CalcDriverTest : public testing::DbTest, public Calc {
+ protected:
+  void Prepare(const Fixture& f = Fixture::Employer()) {
+    LoadFixture(f);
+    mBaseDonnees = std::make_shared<BaseDonnees>();
+    database().Configure(*mBaseDonnees);
+    SetPeriod(kPeriode);
+    SetSitu(kSitu);
+  }
+
+  // The stored pay state of the situation in the period; -1 when there is none.
+  int EtatPaie(int situ, int periode = kPeriode) {
+    RowSet rs = Query("select ETAT from QIRXETATPAIE where IDSITU = " + std::to_string(situ) +
+                      " and IDPERIODE = " + std::to_string(periode));
+    return rs.empty() ? -1 : rs.At(0, 0).ToLong();
+  }
+
+  int16_t Calcule_Haut() override { return haut_ ? haut_() : Calc::Calcule_Haut(); }
+  int16_t Calcule_Charges() override { return charges_ ? charges_() : Calc::Calcule_Charges(); }
+  int16_t Calcule_Bas() override { return bas_ ? bas_() : Calc::Calcule_Bas(); }
+
+  std::function<int16_t()> haut_;
+  std::function<int16_t()> charges_;
+  std::function<int16_t()> bas_;
+};
+
+// Each code of the driver's table that the empty passes let a payslip reach, with update.
+TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> donnees;
+    std::function<void(CalcDriverTest&)> reglages;
+    int16_t code;
+    std::string texte;
+    int etat;  // stored pay state of the situation afterwards; -1: none
+  };
+  const std::string crlf = "\r\n";
+  const Case cases[] = {
+      {"payslip computed and stored", nullptr, nullptr, 0, "", 2},
+      {"unknown period", nullptr, [](CalcDriverTest& t) { t.SetPeriod(2699); }, -20,
+       "Erreur au chargement de la période!", -1},
+      {"closed period",
+       [](Fixture& f) { f.Remove("QIRXETATPAIE", {{"IDSITU", kSitu}, {"IDPERIODE", 2605}}); },
+       [](CalcDriverTest& t) { t.SetPeriod(2605); }, -21,
+       "La période de paie à calculer est fermée!" + crlf, 3},
+      {"closed and paid period", nullptr, [](CalcDriverTest& t) { t.SetPeriod(2605); }, -21,
+       "La période de paie à calculer est fermée!" + crlf, 6},
+      {"unknown establishment",
+       [](Fixture& f) { f.Row("QIRGPERIOD", {{"ID", kPeriode}}).Set("IDETABLISSEMENT", 99); }, nullptr,
+       -30, "Erreur au chargement de l'établissement ", -1},
+      {"unknown situation", nullptr, [](CalcDriverTest& t) { t.SetSitu(999); }, -100, "", -1},
+      {"archived situation refused by the test",
+       nullptr, [](CalcDriverTest& t) { t.SetSitu(employer::kArchivedSituation); }, -60,
+       "Agent non calculable : archivé" + crlf, -1},
+      {"refusal ignored without the test flag", nullptr,
+       [](CalcDriverTest& t) {
+         t.SetSitu(employer::kArchivedSituation);
+         t.SetTestAgent(false);
+       },
+       0, "", 2},
+      {"more than 25 entered elements",
+       [](Fixture& f) {
+         for (int i = 0; i < 25; ++i) AjouteVariable(f, 100 + i, "4530");
+       },
+       nullptr, -3, "Plus de 25 variables saisies" + crlf, 3},
+      {"TPP item of another category",
+       [](Fixture& f) {
+         AjouteRubrique(f, "TPPB");
+         AjouteVariable(f, 100, "TPPB");
+       },
+       nullptr, -3, "Incohérence rubrique TPP et catégorie" + crlf, 3},
+      {"standing RTPP item of another category",
+       [](Fixture& f) {
+         AjouteRubrique(f, "RTPPC");
+         f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "RTPPC"}, {"VALEUR", "1"}, {"METH", "0"}});
+       },
+       nullptr, -3, "Incohérence rubrique TPP et catégorie" + crlf, 3},
+      {"TPP item of the employee's category",
+       [](Fixture& f) {
+         AjouteRubrique(f, "TPPA");
+         AjouteVariable(f, 100, "TPPA");
+       },
+       nullptr, 0, "", 2},
+      {"no withholding rate",
+       [](Fixture& f) { f.Remove("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(kSitu)}}); }, nullptr,
+       -7, "Agent non calculable : aucun taux renseigné pour le prélèvement à la source" + crlf, 3},
+      {"status 5 with nothing to pay",
+       [](Fixture& f) {
+         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "5");
+         f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+       },
+       nullptr, -7, "Pas d'élément de rémunération, calcul non effectué !" + crlf, 3},
+      {"status 5 with an entered element", [](Fixture& f) {
+         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "5"); },
+       nullptr, 0, "", 2},
+      {"target net pay never reached",
+       [](Fixture& f) {
+         // Without index the search moves the amount; the empty passes never pay anything.
+         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
+         AjouteVariable(f, 100, "19999", "2000");
+       },
+       nullptr,
+       kCodeNetCibleNonAtteint, std::string(kTexteNetCibleNonAtteint) + crlf, 3},
+      {"status code that is not a number",
+       [](Fixture& f) { f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "X"); }, nullptr, -99,
+       crlf + "Incompatibilité de type", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f = Fixture::Employer();
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                       {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+    if (c.donnees) c.donnees(f);
+    TearDown();
+    SetUp();
+    Calc::mPeriode.reset();
+    Calc::mEtablissement.reset();
+    Calc::mRubriques.reset();
+    mIdEntrepriseElus = mIdEntrepriseBordereaux = -1;
+    Prepare(f);
+    if (c.reglages) c.reglages(*this);
+    EXPECT_EQ(Calcul(true), c.code);
+    if (c.code != -100) {
+      EXPECT_EQ(GetMessageErreur(), c.texte);
+    }
+    EXPECT_EQ(EtatPaie(mIdSitu, mIdPeriode), c.etat);
+  }
+}
+
+TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
+  Prepare();
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  mBaseDonnees->DriverBase("sqlite");
+  mBaseDonnees->NomBase("/nonexistent-folder/paie.db");
+  EXPECT_EQ(Calcul(true), -1000);
+  EXPECT_EQ(GetMessageErreur(), "Erreur de connexion à la base /nonexistent-folder/paie.db");
+  EXPECT_FALSE(ChargeGlobal(kPeriode));
+  EXPECT_EQ(GetMessageErreur(), "Erreur de connexion à la base /nonexistent-folder/paie.db");
+}
+
+TEST_P(CalcDriverTest, RefusedSituationEndsWithTwoLineBreaksInTheLog) {
+  Prepare();
+  SetSitu(employer::kArchivedSituation);
+  EXPECT_EQ(Calcul(false), -60);
+  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : "
+                           "Agent non calculable : archivé\r\n\r\n"),
+            std::string::npos);
+}
+
+// Period, establishment and catalogue are loaded once and kept while their ids stay the same.
+TEST_P(CalcDriverTest, ReloadsOnlyWhatChanged) {
+  Prepare();
+  ASSERT_EQ(Calcul(false), 0);
+  const size_t rubriques = mRubriques->Count();
+  ASSERT_GT(rubriques, 0u);
+  Exec("DELETE FROM QIRGPRUB");
+  Exec("UPDATE QIRGPETAB SET TAXE_SAL = 1");
+  SetSitu(employer::kPartTimeCivilServant);
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mRubriques->Count(), rubriques);
+  EXPECT_EQ(mTaxeSal, 0);
+  // Another period of the same establishment: the period alone is loaded again.
+  SetPeriod(employer::PeriodOfMonth(7));
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mPeriode->MM, 7);
+  EXPECT_EQ(mRubriques->Count(), rubriques);
+}
+
+// A period closed after it was loaded: a preview still computes, an update is refused.
+TEST_P(CalcDriverTest, ClosedPeriodIsReadAgainBeforeAnUpdate) {
+  Prepare();
+  ASSERT_EQ(Calcul(false), 0);
+  Exec("UPDATE QIRGPERIOD SET FERME = '1' WHERE ID = " + std::to_string(kPeriode));
+  EXPECT_EQ(Calcul(false), 0);
+  EXPECT_EQ(Calcul(true), -21);
+  EXPECT_EQ(GetMessageErreur(), "La période de paie à calculer est fermée!\r\n");
+  EXPECT_EQ(EtatPaie(kSitu), 3);
+  // Also after the preload, which does not test the flag.
+  EXPECT_TRUE(ChargeGlobal(kPeriode));
+  EXPECT_EQ(Calcul(true), -21);
+}
+
+// A failed load leaves nothing marked as loaded: the next call loads again.
+TEST_P(CalcDriverTest, FailedReloadsAreRetried) {
+  Prepare();
+  Exec("ALTER TABLE QIRGPRUB RENAME TO QIRGPRUB_X");
+  EXPECT_EQ(Calcul(false), -40);
+  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des rubriques ");
+  EXPECT_EQ(mRubriques->IDENTREPRISE, -1);
+  Exec("ALTER TABLE QIRGPRUB_X RENAME TO QIRGPRUB");
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_GT(mRubriques->Count(), 0u);
+
+  SetPeriod(employer::PeriodOfMonth(8));
+  Exec("ALTER TABLE QIRGPERIOD RENAME TO QIRGPERIOD_X");
+  EXPECT_EQ(Calcul(false), -20);
+  EXPECT_EQ(mPeriode->IdPeriode, -1);
+  Exec("ALTER TABLE QIRGPERIOD_X RENAME TO QIRGPERIOD");
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mPeriode->IdPeriode, employer::PeriodOfMonth(8));
+}
+
+TEST_P(CalcDriverTest, PassReturningACodeEndsThePayslip) {
+  Prepare();
+  int bas = 0;
+  charges_ = [] {
+    Context().last_error = "Erreur des cotisations";
+    return int16_t{-4000};
+  };
+  bas_ = [&bas] {
+    ++bas;
+    return int16_t{0};
+  };
+  EXPECT_EQ(Calcul(true), -4000);
+  EXPECT_EQ(GetMessageErreur(), "Erreur des cotisations\r\n");
+  EXPECT_EQ(bas, 0);
+  EXPECT_EQ(EtatPaie(kSitu), 3);
+}
+
+// A run-time failure inside the payslip never reads as success.
+TEST_P(CalcDriverTest, RunTimeFailureReturnsMinus99AndRecordsThePayState) {
+  Prepare();
+  bas_ = []() -> int16_t { throw VbError(kErrDivisionByZero); };
+  EXPECT_EQ(Calcul(true), -99);
+  EXPECT_EQ(GetMessageErreur(), "\r\nDivision par zéro");
+  EXPECT_EQ(EtatPaie(kSitu), 3);
+  EXPECT_NE(ReadLog().find("erreur=-99 : \r\nDivision par zéro\r\nDivision par zéro"),
+            std::string::npos);
+}
+
+// Every rerun of a target-net-pay search computes with the values loaded with the employee.
+TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", "2500");
+  Prepare(f);
+  int runs = 0;
+  bool same = true;
+  haut_ = [&] {
+    ++runs;
+    same = same && mStatut == 1 && mTauxPAS == Cur("7.5") && mTypeTauxPAS == "01" &&
+           mCateg == mAgent->mCATEG && mNbVariables == 1 && mNetCible == Currency::FromInt(2500);
+    // Net pay reaches the target on the third run.
+    mCumul[24] = runs >= 3 ? Currency::FromInt(2501) : Currency::FromInt(1000 * runs);
+    return int16_t{0};
+  };
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(runs, 3);
+  EXPECT_TRUE(same);
+}
+
+TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
+  AjouteVariable(f, 100, "19999", "2000");
+  Prepare(f);
+  int runs = 0;
+  haut_ = [&runs] {
+    ++runs;
+    return int16_t{0};
+  };
+  EXPECT_EQ(Calcul(false), kCodeNetCibleNonAtteint);
+  EXPECT_EQ(runs, kMaxCalculsCible);
+  EXPECT_EQ(GetMessageErreur(), "Net cible non atteint\r\n");
+}
+
+// The preload loads the period's shared data; the driver then keeps it.
+TEST_P(CalcDriverTest, ChargeGlobalPreloadsAndCalcKeepsWhatItLoaded) {
+  Prepare();
+  EXPECT_TRUE(ChargeGlobal(employer::kLastPaidPeriod));  // a closed period loads without complaint
+  EXPECT_TRUE(ChargeGlobal(kPeriode));
+  EXPECT_EQ(GetMessageErreur(), "");
+  EXPECT_EQ(mPeriode->IdPeriode, kPeriode);
+  EXPECT_EQ(mEtablissement->IdEtab, employer::kEstablishment);
+  EXPECT_EQ(mRubriques->IDENTREPRISE, employer::kEnterprise);
+  EXPECT_GT(mBordereaux->Count(), 0);
+  EXPECT_EQ(mElus[2][1], Cur("1500.01"));
+  EXPECT_EQ(mElus[3][3], Currency::FromInt(20));
+  EXPECT_EQ(mElus[3][4], Currency::FromInt(150));
+  EXPECT_EQ(mElus[4][2], Currency());
+  // Brackets changed after the preload are not read again by the driver.
+  Exec("DELETE FROM QIRGPELU");
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mElus[3][4], Currency::FromInt(150));
+  // A second preload reads everything again.
+  EXPECT_TRUE(ChargeGlobal(kPeriode));
+  EXPECT_EQ(mElus[3][4], Currency());
+
+  EXPECT_FALSE(ChargeGlobal(2699));
+  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des périodes ");
+  EXPECT_EQ(mEtablissement->IdEtab, employer::kEstablishment);
+}
+
+// Without a preload the driver loads brackets and statement items itself.
+TEST_P(CalcDriverTest, CalcAloneLoadsBracketsAndStatementItems) {
+  Prepare();
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mElus[3][4], Currency::FromInt(150));
+  EXPECT_GT(mBordereaux->Count(), 0);
+}
+
+TEST_P(CalcDriverTest, BracketsKeepFifteenRowsAndReadNullsAsZero) {
+  Fixture f = Fixture::Employer();
+  for (int id = 4; id <= 20; ++id) {
+    f.Add("QIRGPELU", {{"ID", id}, {"PLANCHER_E", id}, {"PLAFOND_E", id + 1}, {"TAUX", "1"},
+                       {"CONSTANTE_E", nullptr}});
+  }
+  Prepare(f);
+  ASSERT_EQ(Calcul(false), 0);
+  EXPECT_EQ(mElus[15][1], Currency::FromInt(15));
+  EXPECT_EQ(mElus[15][4], Currency());
+  Exec("DELETE FROM QIRGPELU");
+  EXPECT_TRUE(LoadElu());
+  for (int r = 1; r <= kDerniereLigneElus; ++r) EXPECT_EQ(mElus[r][1], Currency()) << r;
+  Exec("DROP TABLE QIRGPELU");
+  mElus[1][1] = Currency::FromInt(7);
+  EXPECT_FALSE(LoadElu());
+  EXPECT_EQ(mElus[1][1], Currency::FromInt(7));
+}
+
+// The employee, the entered elements and the withholding rate as the passes will read them.
+TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", "50");
+  AjouteVariable(f, 101, "ICCSG");
+  Prepare(f);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mStatut, 1);
+  EXPECT_EQ(mCodesTable2[1], 1);
+  EXPECT_EQ(mTabAgent[6], Currency::FromInt(582));
+  EXPECT_EQ(mCleMois, "202606");
+  EXPECT_EQ(mUC, "3");
+  EXPECT_EQ(mArticleTaxe, "6451    64111   ");
+  EXPECT_EQ(mArticleAgent, "64111");
+  EXPECT_EQ(mNbVariables, 1);
+  EXPECT_EQ(mVarRub[1].ToText(), "4600");
+  EXPECT_EQ(mVarMontant[1], Currency::FromInt(250));
+  EXPECT_EQ(mVarFonction[1], "020");
+  EXPECT_EQ(mVarIdVar[1], "1");
+  EXPECT_EQ(SommeVariable(Variant("ICCSG")), Currency());
+  // A target below 100 is dropped: the passes run once.
+  EXPECT_EQ(mNetCible, Currency());
+  EXPECT_EQ(mTauxPAS, Cur("7.5"));
+  EXPECT_EQ(mTypeTauxPAS, "01");
+  EXPECT_EQ(mElemRub[1].ToText(), "4500");
+  EXPECT_EQ(mElemMontant[1], Currency::FromInt(450));
+}
+
+// The target net pay and the CSG marker take no entry: 25 ordinary elements still fit.
+TEST_P(CalcDriverTest, SpecialKeysTakeNoEntryAmongTwentyFiveElements) {
+  Fixture f = Fixture::Employer();
+  AjouteRubrique(f, "19999");
+  AjouteRubrique(f, "19950");
+  AjouteRubrique(f, "ICCSG");
+  for (int i = 0; i < 24; ++i) AjouteVariable(f, 100 + i, "4530");
+  AjouteVariable(f, 200, "19999", "50");
+  AjouteVariable(f, 201, "19950");
+  AjouteVariable(f, 202, "ICCSG");
+  Prepare(f);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mNbVariables, 25);
+  EXPECT_EQ(mCodeCible, 19950);
+  for (int i = 1; i <= kDerniereVariable; ++i) {
+    EXPECT_EQ(CharLeft(mVarRub[i].ToText(), 3) == "199" || mVarRub[i].ToText() == "ICCSG", false) << i;
+  }
+}
+
+// Status 7 with standing item 195 of code Z: computed without index even with nothing else to pay.
+TEST_P(CalcDriverTest, Status7WithItem195OfCodeZComputesWithoutIndex) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "7");
+  f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+  AjouteRubrique(f, "195");
+  f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "195"}, {"VALEUR", "0"}, {"METH", "Z"}});
+  Prepare(f);
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mTabAgent[6], Currency());
+}
+
+// Two rates cover the period: the latest entered one wins when item 1931 says so, else the one
+// that starts last.
+TEST_P(CalcDriverTest, WithholdingRateChoiceAndNullRate) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(kSitu)}, {"DATEDEB", "2026-06-01"},
+                         {"DATEFIN", "2026-12-31"}, {"TYPETAUX", "01"}, {"TAUX", "9.9"},
+                         {"ADDDATE", "2025-01-01 00:00:00"}});
+  Prepare(f);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mTauxPAS, Cur("7.5"));  // item 1931's value 5 is 1
+  Exec("UPDATE QIRGPRUB SET PREV_E = 0 WHERE CLERUB = '1931'");
+  mRubriques->IDENTREPRISE = -1;
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mTauxPAS, Cur("9.9"));
+  SetSitu(employer::kContractAgent);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(mTauxPAS, Currency());
+  EXPECT_EQ(mTypeTauxPAS, "13");
+}
+
+// A payslip stored with update is read back from the database.
+TEST_P(CalcDriverTest, PayslipWrittenWithUpdateIsReadBack) {
+  Prepare();
+  bas_ = [this] {
+    mNoRubrique = Variant("10");
+    mRubLibelle = "Traitement de base";
+    mNbLignes = 1;
+    FonctionWrite_5(1, "", Cur("2865.06"), Currency::FromInt(100), Cur("2865.06"), Currency(),
+                    Currency());
+    return int16_t{0};
+  };
+  ASSERT_EQ(Calcul(true), 0) << GetMessageErreur();
+  EXPECT_EQ(GetMessageErreur(), "");
+  EXPECT_EQ(EtatPaie(kSitu), 2);
+  RowSet rs = Query("select NRUBRIQUE, LIBELLE, MONTOUV, NUMLIGNE from QIRGPLIGNES where IDSITU = " +
+                    std::to_string(kSitu) + " and IDPERIODE = " + std::to_string(kPeriode));
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.At(0, 0).ToText(), "10");
+  EXPECT_EQ(rs.At(0, 1).ToText(), "Traitement de base");
+  EXPECT_EQ(rs.At(0, 2).ToCurrency(), Cur("2865.06"));
+  EXPECT_EQ(rs.At(0, 3).ToLong(), 1);
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mIdSitu, kSitu);
+  EXPECT_EQ(mBulletin->mBorderaux, mBordereaux);
+}
+
+REMUVAX_DB_TEST_SUITE(CalcDriverTest);
+
+TEST(CalcParamTest, UnknownUnitCodeGivesTheFallbackValues) {
+  class Sonde : public Calc {
+   public:
+    void Verifie() {
+      mParam1 = "x";
+      EXPECT_FALSE(LoadParam("42"));
+      EXPECT_EQ(mUC, "1");
+      EXPECT_EQ(mTaxeSal, 0);
+      EXPECT_EQ(mTopEtab, 1);
+      EXPECT_EQ(mParam1, "O");
+      EXPECT_EQ(mParam2, "0");
+      EXPECT_TRUE(LoadAbsence(1));
+      EXPECT_EQ(mAbsence, Currency());
+    }
+  };
+  Sonde().Verifie();
+}
+
+}  // namespace
+}  // namespace remuvax
