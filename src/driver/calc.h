@@ -272,6 +272,7 @@ class Calc : protected EtatConserveRecalcul,
 
  private:
   ProgressCallback progress_callback_;
+
   struct EtatCalcul;
   enum class Suite { kContinue, kErreur, kFin, kTermine };
 

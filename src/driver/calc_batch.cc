@@ -30,7 +30,6 @@ constexpr int16_t kBatchErreurLecture = -50;
 constexpr int16_t kBatchErreurDebut = -51;
 constexpr int16_t kBatchErreurChargement = -52;  // also: the end status was not written
 constexpr int16_t kBatchErreurListe = -53;
-constexpr int16_t kBatchErreurConnexion = -1000;
 constexpr int16_t kBatchErreurInitConnexion = -1001;
 // Code of a situation the employee test refused: neither computed nor in error.
 constexpr int16_t kCodeRefusTestAgent = -60;
@@ -79,23 +78,16 @@ bool BatchRun::Echec(int16_t code, const std::string& message) {
 // Connects when the connection is not open yet. A connection that cannot be opened or set up is a
 // failure of the run (-1000, -1001), not a finished batch.
 bool BatchRun::VerifieConnexion() {
-  if (!calc_.mBaseDonnees) calc_.mBaseDonnees = std::make_shared<BaseDonnees>();
-  BaseDonnees& db = Base();
-  if (db.Connected()) return true;
-  if (!db.Connect()) {
-    return Echec(kBatchErreurConnexion, "Erreur de connexion à la base " + db.NomBase());
-  }
-  if (!InitSessionOracle(db)) {
-    return Echec(kBatchErreurInitConnexion,
-                 "Erreur à l'initialisation de la connexion à la base " + db.NomBase());
-  }
   try {
-    LireVersionScript(db);
+    const int16_t code = calc_.OuvreConnexion();
+    if (code == 0) return true;
+    resultat_ = code;
+    return false;
   } catch (const std::exception&) {
+    // The stored script version could not be read.
     return Echec(kBatchErreurInitConnexion,
-                 "Erreur à la récupération de la version de la base" + db.NomBase());
+                 "Erreur à la récupération de la version de la base" + Base().NomBase());
   }
-  return true;
 }
 
 int16_t BatchRun::ChercheEtLance() {

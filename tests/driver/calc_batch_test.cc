@@ -46,12 +46,6 @@ class CalcBatchTest : public DbTest {
     return rs.AtEnd() ? Variant() : rs.Get(column);
   }
 
-  // False, and the test skipped, until the one-payslip driver and the preload are built.
-  bool DriverDisponible() {
-    if (calc_->ChargeGlobal(employer::kOpenPeriod)) return true;
-    return calc_->GetMessageErreur().find("n'est pas disponible") == std::string::npos;
-  }
-
   int64_t Nombre(const std::string& sql) { return Query(sql).Get(size_t{0}).ToLong(); }
 
   // situation -> "STATUT:MESSAGE" of a batch's situations ("NULL" for NULL).
@@ -190,7 +184,6 @@ TEST_P(CalcBatchTest, FailingSituationDoesNotStopTheBatch) {
   f.Add("QIRGPSITU", situ.fields).Set("ID", 105).Set("IDPERS", 9999);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 105}});
   Charge(f);
-  if (!DriverDisponible()) GTEST_SKIP() << "one-payslip driver not built";
   std::map<int32_t, int16_t> codes;
   std::vector<int16_t> pourcents;
   calc_->SetProgressCallback([&](int16_t pourcent, int32_t situ_id, int16_t code) {
@@ -238,7 +231,6 @@ TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) 
   AjouteBatch(f, 10, 0);
   AjouteCopies(f, 2001, 6, 10);
   Charge(f);
-  if (!DriverDisponible()) GTEST_SKIP() << "one-payslip driver not built";
   std::unique_ptr<Connection> other = testing::OpenConnection(database());
   std::vector<int32_t> faites;
   calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
@@ -274,7 +266,6 @@ TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
   AjouteBatch(f, 11, 1);
   AjouteCopies(f, 3001, kSituations, 11);
   Charge(f);
-  if (!DriverDisponible()) GTEST_SKIP() << "one-payslip driver not built";
   const std::string periode = std::to_string(employer::kOpenPeriod);
   int64_t lignes = -1;
   for (int run = 0; run < 2; ++run) {
@@ -319,7 +310,6 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   AjouteBatch(f, 13, 0);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 13}, {"IDSITU", 4001}});
   Charge(f);
-  if (!DriverDisponible()) GTEST_SKIP() << "one-payslip driver not built";
   ASSERT_EQ(calc_->CalcIdBatch(12), 2) << calc_->GetMessageErreur();
   ASSERT_EQ(calc_->CalcIdBatch(13), 2) << calc_->GetMessageErreur();
   EXPECT_EQ(Colonne(13, "POURCENT").ToLong(), 100);
@@ -333,7 +323,6 @@ class CalcBatchListTest : public CalcBatchTest {};
 
 TEST_P(CalcBatchListTest, SituationListFailureEndsTheBatch) {
   Charge(Fixture::Employer());
-  if (!DriverDisponible()) GTEST_SKIP() << "one-payslip driver not built";
   Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
   Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
   // Temporary tables too small for the list of distinct situations.

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
@@ -86,14 +85,6 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
   LoadFixture(Fixture::Employer());
-  {
-    Calc calc;
-    calc.SetBaseDonnes(Base());
-    if (!calc.ChargeGlobal(employer::kOpenPeriod) &&
-        calc.GetMessageErreur().find("n'est pas disponible") != std::string::npos) {
-      GTEST_SKIP() << "one-payslip driver not built";
-    }
-  }
   Sortie run = Lance("");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(" 20 %  situation 100  code -60\n"), std::string::npos) << run.out;
