@@ -325,7 +325,8 @@ TEST_P(CalcBatchListTest, SituationListFailureEndsTheBatch) {
   Charge(Fixture::Employer());
   Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
   Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
-  // Temporary tables too small for the list of distinct situations.
+  // Temporary tables too small for the list of distinct situations, on the engine's own connection.
+  ASSERT_TRUE(calc_->ChargeGlobal(employer::kOpenPeriod)) << calc_->GetMessageErreur();
   Command(calc_->Base().mCnx(), "SET SESSION tmp_memory_table_size = 0").Execute();
   Command(calc_->Base().mCnx(), "SET SESSION tmp_disk_table_size = 1024").Execute();
   EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), -53);
