@@ -16,6 +16,7 @@
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_number.h"
+#include "runtime/variant.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
 
@@ -391,8 +392,9 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       const Currency v = EstCelluleTaux(i) ? nouveau : stock0[i] - stock[i] + nouveau;
       u.param(1 + i).value = v;
       if (i == 11) {
-        EcritLog(2, "C411: " + StrOf(v) + " = " + StrOf(stock0[11]) + " - " + StrOf(stock[11]) +
-                        " + " + StrOf(nouveau));
+        auto texte = [](Currency c) { return Variant(c).ToText(); };
+        EcritLog(2, "C411: " + texte(v) + " = " + texte(stock0[11]) + " - " + texte(stock[11]) +
+                        " + " + texte(nouveau));
       }
     }
     int64_t rows = -1;

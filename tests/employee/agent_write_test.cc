@@ -12,6 +12,7 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
+#include "runtime/log.h"
 #include "runtime/odbc.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -156,8 +157,15 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
   EXPECT_EQ(month0_rate, Int(93));
 
   // Computed again with other totals and fewer lines: the old ones are replaced.
+  const Currency c411 = Month0("C411");
+  SetNiveauTrace(2);
   clsBulletin again = Bulletin(5, 1);
   ASSERT_EQ(Load()->MajAgent(db(), again), 0) << ReadLog();
+  // The terms of the indexed salary's year total, written as plain numbers.
+  const auto texte = [](Currency c) { return ReplaceAll(c.ToString(), ".", ","); };
+  EXPECT_NE(ReadLog().find("C411: " + texte(c411 + Int(1)) + " = " + texte(c411) + " - 11 + 12"),
+            std::string::npos)
+      << ReadLog();
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 5);
   EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
   EXPECT_EQ(Count("QIRXETATSUIVI", kPayslip), 1 + 5);

@@ -1,0 +1,150 @@
+/* remuvax.h: the C interface of the payroll engine, for hosts that cannot use its C++ classes.
+ *
+ * One handle stands for one calculation object. Each function remuvax_<Member> calls the member
+ * of that name, in the order of the published interface; the one-payslip calculation keeps its
+ * published name, remuvax_Calc.
+ *
+ * Conventions, for every function below:
+ *  - Texts in and out are UTF-8, ended by a NUL character. An input text given as NULL reads as
+ *    the empty text.
+ *  - Every text the library returns, as a result or through a char** argument, is a fresh copy
+ *    made with malloc: the caller owns it and releases it with remuvax_free. A text output is
+ *    NULL when the call fails.
+ *  - Any output pointer may be NULL when the caller does not want that value.
+ *  - No C++ exception leaves the library. A call that fails returns its member's failure result:
+ *      * functions returning int as a status: 0 on success; otherwise the engine's run-time error
+ *        number (9 for a line number out of range, 13 for a type mismatch, ...) or -1 for a
+ *        failure without a number (no handle, no memory);
+ *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch): -99;
+ *      * the Boolean queries: 0 (false);
+ *      * the text queries: NULL.
+ *    remuvax_calc_failure gives the description of the failure.
+ *  - Amounts of the interface's fixed-point type (remuvax_cy) are whole numbers of ten-thousandths:
+ *    12.5 is 125000. Dates are day numbers as doubles (day 0 is 30 December 1899, 0.5 is noon).
+ *  - A handle is used by one thread at a time, and always by the thread that created it: the
+ *    trace level, the log file and the last error text of the engine belong to that thread.
+ *
+ * Calling order: remuvax_SetBaseDonnes first (nothing connects before the first calculation),
+ * then remuvax_SetPeriod and remuvax_SetSitu, optionally remuvax_SetNiveauTrace and
+ * remuvax_SetTestAgent, then remuvax_Calc; then the line and message accessors,
+ * remuvax_GetBulletin and remuvax_GetMessageErreur.
+ */
+#ifndef REMUVAX_H_
+#define REMUVAX_H_
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define REMUVAX_API __attribute__((visibility("default")))
+#else
+#define REMUVAX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct remuvax_calc remuvax_calc;
+
+/* Fixed-point amount: ten-thousandths. */
+typedef int64_t remuvax_cy;
+
+/* ---- Handle and texts ------------------------------------------------------------------------ */
+
+/* A new calculation object (starts the log, reads the configuration); NULL when it cannot be
+ * created. */
+REMUVAX_API remuvax_calc* remuvax_calc_new(void);
+/* Releases the object and its connection. NULL is allowed. */
+REMUVAX_API void remuvax_calc_free(remuvax_calc* calc);
+/* Releases a text returned by the library. NULL is allowed. */
+REMUVAX_API void remuvax_free(char* text);
+/* What made the last failed call on this handle fail ("" when the last call succeeded); for a
+ * run-time error of the engine, its French description. */
+REMUVAX_API char* remuvax_calc_failure(const remuvax_calc* calc);
+
+/* ---- Settings and queries -------------------------------------------------------------------- */
+
+/* Connection text "base¤user¤password¤driver[¤host¤port]" ("¤" is U+00A4; host and port are read
+ * for the "mysql" driver only). An empty text fails (error 9). Does not connect. */
+REMUVAX_API int remuvax_SetBaseDonnes(remuvax_calc* calc, const char* sNomBase);
+/* Also turns the employee test on. */
+REMUVAX_API int remuvax_SetSitu(remuvax_calc* calc, int32_t IdSitu);
+REMUVAX_API int remuvax_SetPeriod(remuvax_calc* calc, int16_t IdPeriod);
+REMUVAX_API int remuvax_SetNiveauTrace(remuvax_calc* calc, int16_t nNiveauTrace);
+REMUVAX_API char* remuvax_GetNomFichierLog(remuvax_calc* calc);
+REMUVAX_API char* remuvax_GetVersion(remuvax_calc* calc);
+/* The last error text of the engine ("" after a successful calculation). */
+REMUVAX_API char* remuvax_GetMessageErreur(remuvax_calc* calc);
+/* Preloads the reference data of a period: 1 loaded, 0 not. */
+REMUVAX_API int remuvax_ChargeGlobal(remuvax_calc* calc, int16_t pIdPeriode);
+REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t NoRubrique);
+
+/* ---- Calculations ---------------------------------------------------------------------------- */
+
+/* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
+ * the database. 0 (or 29, 30) on success, a negative code otherwise: remuvax_GetMessageErreur
+ * says why. */
+REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
+/* Runs the oldest due batch, or the given one: 2 finished, 3 cancelled, negative on failure. */
+REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);
+REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch);
+
+/* ---- Results of the last payslip ------------------------------------------------------------- */
+
+REMUVAX_API int remuvax_GetNbLignesMessage(remuvax_calc* calc, int16_t* nNbLigne);
+/* The payslip's comment, whatever nNumLigne. */
+REMUVAX_API int remuvax_GetLigneMessage(remuvax_calc* calc, int16_t nNumLigne, char** sMessage);
+REMUVAX_API int remuvax_GetNbLignesBulletin(remuvax_calc* calc, int16_t* nNbLigne);
+/* Line nNumLigne (1 to the count; 0 to 100 are readable, others fail with 9), values as computed,
+ * before rounding. A pay-item key that is not a 16-bit whole number fails with 13: use
+ * remuvax_GetLigneBulletin_V for such keys. */
+REMUVAX_API int remuvax_GetLigneBulletin(remuvax_calc* calc, int16_t nNumLigne, int16_t* NRUBRIQUE,
+                                         char** sLibelle, double* nBase, double* nTaux,
+                                         double* nOuvrier, double* nPatron, double* nBasePatron,
+                                         double* nTauxPatron, char** sARTICLE, char** sFONCTION);
+/* The last payslip as three delimited texts: every field ends with the character of code 1, every
+ * line record of sLignesBulletin with the character of code 2; decimals are written with a point.
+ * *IdSitu receives the situation set by remuvax_SetSitu. A refusal (no payslip, or one of another
+ * situation) gives three empty texts and a status of 0: read remuvax_GetMessageErreur. */
+REMUVAX_API int remuvax_GetBulletin(remuvax_calc* calc, int32_t* IdSitu, char** sLignesBulletin,
+                                    char** sCumulsAgent, char** sAgents2);
+REMUVAX_API char* remuvax_NouvelleBase(remuvax_calc* calc);
+/* *result: -1 when the exception code is a rate exception, else 0. */
+REMUVAX_API int remuvax_IsExceptionTaux(remuvax_calc* calc, int16_t exception, int16_t* result);
+REMUVAX_API int remuvax_SetTestAgent(remuvax_calc* calc, int bTest);
+/* Kept for the interface's sake: they load nothing and return 0. Use remuvax_ChargeGlobal. */
+REMUVAX_API int remuvax_ChargeRubriques(remuvax_calc* calc);
+REMUVAX_API int remuvax_ChargeElus(remuvax_calc* calc);
+REMUVAX_API int remuvax_ChargeParametres(remuvax_calc* calc);
+REMUVAX_API char* remuvax_getNouvelleBase(remuvax_calc* calc);
+/* As remuvax_GetLigneBulletin, with the pay-item key as text (a numeric key as its digits). */
+REMUVAX_API int remuvax_GetLigneBulletin_V(remuvax_calc* calc, int16_t nNumLigne, char** NRUBRIQUE,
+                                           char** sLibelle, double* nBase, double* nTaux,
+                                           double* nOuvrier, double* nPatron, double* nBasePatron,
+                                           double* nTauxPatron, char** sARTICLE, char** sFONCTION);
+/* As remuvax_GetLigneBulletin_V, plus the line's period (dates), position, amount type and the
+ * exceptional-payment flag (1 or 0). */
+REMUVAX_API int remuvax_GetLigneBulletin_V_Per(remuvax_calc* calc, int16_t nNumLigne,
+                                               char** NRUBRIQUE, char** sLibelle, double* nBase,
+                                               double* nTaux, double* nOuvrier, double* nPatron,
+                                               double* nBasePatron, double* nTauxPatron,
+                                               char** sARTICLE, char** sFONCTION,
+                                               double* dtPerDebut, double* dtPerFin, char** sPosRub,
+                                               char** sTypeMontant, int* bVersExceptDSN);
+/* Back pay of the family supplement and of index points. The amounts are read and written back in
+ * place; nMethode is read from the input text and written back to *nMethodeOut (may be NULL when
+ * not wanted). Their result in the interface is always empty, so it has no place here. */
+REMUVAX_API int remuvax_CalculRappelSFT(remuvax_calc* calc, remuvax_cy* nbMois,
+                                        remuvax_cy* nbEnfants, const char* nMethode,
+                                        char** nMethodeOut);
+REMUVAX_API int remuvax_CalculRappelPoints(remuvax_calc* calc, remuvax_cy* nbPoints,
+                                           remuvax_cy* nbMois, const char* nMethode,
+                                           char** nMethodeOut, remuvax_cy* vBaseRappelIR,
+                                           remuvax_cy* vRappelHeuresPeriode,
+                                           remuvax_cy* vRappelSFTPeriode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* REMUVAX_H_ */

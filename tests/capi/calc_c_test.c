@@ -1,0 +1,206 @@
+/* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
+ * the C interface. Argument: the path of an SQLite database holding the fixture employer.
+ * Exit status: 0 passed, 1 failed. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "remuvax.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                              \
+    }                                                                          \
+  } while (0)
+
+static int text_is(char* text, const char* expected) {
+  int same = text != NULL && strcmp(text, expected) == 0;
+  if (!same) fprintf(stderr, "  got \"%s\", expected \"%s\"\n", text ? text : "(null)", expected);
+  remuvax_free(text);
+  return same;
+}
+
+static int starts_with(char* text, const char* prefix) {
+  int same = text != NULL && strncmp(text, prefix, strlen(prefix)) == 0;
+  if (!same)
+    fprintf(stderr, "  got \"%s\", expected a start \"%s\"\n", text ? text : "(null)", prefix);
+  remuvax_free(text);
+  return same;
+}
+
+/* The n-th field (from 1) of a record whose fields end with the character of code 1. */
+static void field(const char* record, int n, char* out, size_t size) {
+  const char* start = record;
+  for (int i = 1; i < n && start != NULL; ++i) {
+    start = strchr(start, '\1');
+    if (start != NULL) ++start;
+  }
+  out[0] = '\0';
+  if (start == NULL) return;
+  const char* end = strchr(start, '\1');
+  size_t len = end == NULL ? strlen(start) : (size_t)(end - start);
+  if (len >= size) len = size - 1;
+  memcpy(out, start, len);
+  out[len] = '\0';
+}
+
+static void connection_text(char* out, size_t size, const char* database) {
+  /* "¤" is U+00A4, two bytes in UTF-8. */
+  snprintf(out, size, "%s\xC2\xA4rarazo\xC2\xA4rarazo\xC2\xA4sqlite", database);
+}
+
+/* Failures reach the host as results, never as a crash. */
+static void failures_are_results(void) {
+  CHECK(remuvax_SetSitu(NULL, 1) == -1);
+  CHECK(remuvax_Calc(NULL, 0) == -99);
+  CHECK(remuvax_GetVersion(NULL) == NULL);
+  CHECK(remuvax_calc_failure(NULL) == NULL);
+  remuvax_calc_free(NULL);
+  remuvax_free(NULL);
+
+  remuvax_calc* calc = remuvax_calc_new();
+  CHECK(calc != NULL);
+  CHECK(remuvax_SetBaseDonnes(calc, "") == 9);
+  CHECK(text_is(remuvax_calc_failure(calc),
+                "L'indice n'appartient pas \xC3\xA0 la s\xC3\xA9lection"));
+  CHECK(remuvax_SetBaseDonnes(calc, NULL) == 9);
+
+  char* label = (char*)"untouched";
+  double base = -1;
+  CHECK(remuvax_GetLigneBulletin_V(calc, 101, NULL, &label, &base, NULL, NULL, NULL, NULL, NULL,
+                                   NULL, NULL) == 9);
+  CHECK(label == NULL);
+  CHECK(remuvax_GetLigneBulletin_V(calc, 0, NULL, &label, &base, NULL, NULL, NULL, NULL, NULL, NULL,
+                                   NULL) == 0);
+  CHECK(text_is(label, ""));
+  CHECK(base == 0);
+  CHECK(text_is(remuvax_calc_failure(calc), ""));
+
+  /* Slot 0 holds no line: every reader gives empty values, and every output may be asked for. */
+  int16_t key = -1;
+  char *article = NULL, *function = NULL, *position = NULL, *amount_type = NULL, *text_key = NULL;
+  double start = -1, end = -1;
+  int exceptional = -1;
+  CHECK(remuvax_GetLigneBulletin(calc, 0, &key, &label, NULL, NULL, NULL, NULL, NULL, NULL,
+                                 &article, &function) == 0);
+  CHECK(key == 0);
+  CHECK(text_is(label, "") & text_is(article, "") & text_is(function, ""));
+  CHECK(remuvax_GetLigneBulletin_V_Per(calc, 0, &text_key, &label, &base, NULL, NULL, NULL, NULL,
+                                       NULL, &article, &function, &start, &end, &position,
+                                       &amount_type, &exceptional) == 0);
+  CHECK(start == 0 && end == 0 && exceptional == 0);
+  CHECK(text_is(text_key, "") & text_is(label, "") & text_is(article, "") & text_is(function, "") &
+        text_is(position, "") & text_is(amount_type, ""));
+
+  CHECK(remuvax_ChargeElus(calc) == 0);
+  int16_t exception = 0;
+  CHECK(remuvax_IsExceptionTaux(calc, 0, &exception) == 0 && exception == 0);
+  remuvax_calc_free(calc);
+}
+
+static void settings_and_queries(remuvax_calc* calc) {
+  CHECK(starts_with(remuvax_GetVersion(calc), "4.2.0"));
+  char* log = remuvax_GetNomFichierLog(calc);
+  CHECK(log != NULL && strstr(log, "Qir_Remuvax.log") != NULL);
+  remuvax_free(log);
+  CHECK(remuvax_SetNiveauTrace(calc, 1) == 0);
+
+  /* Before any payslip: no line, and GetBulletin refuses with empty texts. */
+  int16_t count = -1;
+  CHECK(remuvax_GetNbLignesBulletin(calc, &count) == 0 && count == 0);
+  CHECK(remuvax_GetNbLignesMessage(calc, &count) == 0 && count == 0);
+  CHECK(remuvax_SetSitu(calc, 101) == 0);
+  int32_t situ = 0;
+  char *lines = NULL, *totals = NULL, *extra = NULL;
+  CHECK(remuvax_GetBulletin(calc, &situ, &lines, &totals, &extra) == 0);
+  CHECK(situ == 101);
+  CHECK(text_is(lines, "") & text_is(totals, "") & text_is(extra, ""));
+  CHECK(starts_with(remuvax_GetMessageErreur(calc), "Erreur le bulletin n'a pas"));
+}
+
+static void computes_a_payslip(remuvax_calc* calc) {
+  CHECK(remuvax_SetPeriod(calc, 2606) == 0);
+  CHECK(remuvax_SetSitu(calc, 101) == 0);
+  int16_t code = remuvax_Calc(calc, 0);
+  char* message = remuvax_GetMessageErreur(calc);
+  if (code != 0) fprintf(stderr, "  Calc: %d %s\n", code, message ? message : "(null)");
+  remuvax_free(message);
+  CHECK(code == 0);
+
+  int16_t count = -1;
+  CHECK(remuvax_GetNbLignesBulletin(calc, &count) == 0 && count >= 0);
+  for (int16_t i = 1; i <= count; ++i) {
+    char* key = NULL;
+    char* label = NULL;
+    CHECK(remuvax_GetLigneBulletin_V(calc, i, &key, &label, NULL, NULL, NULL, NULL, NULL, NULL,
+                                     NULL, NULL) == 0);
+    CHECK(key != NULL && label != NULL);
+    remuvax_free(key);
+    remuvax_free(label);
+  }
+
+  /* The totals record: establishment 3, June 2026. */
+  int32_t situ = 0;
+  char *lines = NULL, *totals = NULL, *extra = NULL;
+  CHECK(remuvax_GetBulletin(calc, &situ, &lines, &totals, &extra) == 0);
+  CHECK(situ == 101);
+  if (totals != NULL) {
+    char value[64];
+    field(totals, 1, value, sizeof value);
+    CHECK(strcmp(value, "3") == 0);
+    field(totals, 2, value, sizeof value);
+    CHECK(strcmp(value, "2026") == 0);
+    field(totals, 3, value, sizeof value);
+    CHECK(strcmp(value, "06") == 0);
+  }
+  CHECK(lines != NULL && (count > 0) == (lines[0] != '\0'));
+  remuvax_free(lines);
+  remuvax_free(totals);
+  remuvax_free(extra);
+
+  /* An unknown period, then a database that cannot be opened: negative codes with their texts. */
+  CHECK(remuvax_SetPeriod(calc, 2699) == 0);
+  CHECK(remuvax_Calc(calc, 0) == -20);
+  CHECK(text_is(remuvax_GetMessageErreur(calc), "Erreur au chargement de la p\xC3\xA9riode!"));
+}
+
+static void connection_failure(void) {
+  remuvax_calc* calc = remuvax_calc_new();
+  char text[512];
+  connection_text(text, sizeof text, "/nonexistent-folder/remuvax.db");
+  CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
+  CHECK(remuvax_SetPeriod(calc, 2606) == 0);
+  CHECK(remuvax_SetSitu(calc, 101) == 0);
+  CHECK(remuvax_Calc(calc, 0) == -1000);
+  CHECK(starts_with(remuvax_GetMessageErreur(calc), "Erreur de connexion \xC3\xA0 la base"));
+  remuvax_calc_free(calc);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s DATABASE\n", argv[0]);
+    return 2;
+  }
+  failures_are_results();
+
+  remuvax_calc* calc = remuvax_calc_new();
+  CHECK(calc != NULL);
+  char text[4096];
+  connection_text(text, sizeof text, argv[1]);
+  CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
+  settings_and_queries(calc);
+  computes_a_payslip(calc);
+  remuvax_calc_free(calc);
+  connection_failure();
+
+  if (failures > 0) {
+    fprintf(stderr, "%d check(s) failed\n", failures);
+    return 1;
+  }
+  printf("passed\n");
+  return 0;
+}

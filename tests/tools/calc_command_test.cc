@@ -1,0 +1,276 @@
+// The command-line host run as a process: its output, its error lines and its exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+using testing::DbKind;
+using testing::MakeTempDir;
+using testing::ReadFile;
+namespace employer = fixtures::employer;
+
+struct HostRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the host with `args`; its log goes to the folder `temp`.
+HostRun RunHost(const std::vector<std::string>& args,
+                const std::string& temp = MakeTempDir("cli")) {
+  const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
+  std::vector<std::string> argv_text = {REMUVAX_CLI};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    setenv("TEMP", temp.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  HostRun run;
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    run.status = WEXITSTATUS(wstatus);
+  }
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
+  return run;
+}
+
+// One line ended by a new line, and nothing else.
+bool IsOneLine(const std::string& text) {
+  return !text.empty() && text.find('\n') == text.size() - 1;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CalcCommand, HelpOnEveryCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string start;
+  } cases[] = {
+      {{"--help"}, "usage: remuvax <command>"},
+      {{"calc", "--help"}, "usage: remuvax calc "},
+      {{"calc", "-h"}, "usage: remuvax calc "},
+      {{"version", "--help"}, "usage: remuvax version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    HostRun run = RunHost(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(CalcCommand, Version) {
+  HostRun run = RunHost({"version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Qir_Remuvax 4.2.0\nFichier log : ", 0), 0u) << run.out;
+  EXPECT_TRUE(Contains(run.out, "Qir_Remuvax.log\n"));
+}
+
+TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
+  const std::vector<std::string> db = {"--base", "paie.db", "--driver", "sqlite"};
+  auto with_db = [&](std::vector<std::string> args) {
+    args.insert(args.begin() + 1, db.begin(), db.end());
+    return args;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{}, ""},
+      {{"payslip"}, "remuvax: unknown command 'payslip'"},
+      {{"version", "--short"}, "remuvax version: unknown option '--short'"},
+      {{"calc", "--situation", "101", "--period", "2606"},
+       "no database: give --base or --connexion"},
+      {with_db({"calc", "--period", "2606"}), "--situation is required"},
+      {with_db({"calc", "--situation", "101"}), "--period is required"},
+      {with_db({"calc", "--situation", "1x", "--period", "2606"}),
+       "--situation expects a whole number from -2147483648 to 2147483647, not '1x'"},
+      {with_db({"calc", "--situation", "101", "--period", "40000"}),
+       "--period expects a whole number from -32768 to 32767, not '40000'"},
+      {with_db({"calc", "--situation", "101", "--period"}), "--period expects a value"},
+      {with_db({"calc", "--situation", "101", "--period", "2606", "--update=yes"}),
+       "--update takes no value"},
+      {with_db({"calc", "--situation", "101", "--period", "2606", "--bonus"}),
+       "unknown option '--bonus'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args = c.args;
+    HostRun run = RunHost(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    if (c.error.empty()) {
+      EXPECT_EQ(run.err.rfind("usage: remuvax <command>", 0), 0u) << run.err;
+    } else {
+      EXPECT_TRUE(IsOneLine(run.err)) << run.err;
+      EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
+    }
+  }
+}
+
+// The host on a fresh database of the fixture employer, on SQLite and on MariaDB.
+class CalcCommandTest : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    LoadFixture(fixtures::Fixture::Employer());
+  }
+
+  // The connection options of the test database.
+  std::vector<std::string> Connection() {
+    if (IsSqlite()) return {"--base", database().name(), "--driver", "sqlite"};
+    testing::MariaDbServer s;
+    if (!testing::GetMariaDbServer(s)) return {};
+    return {"--base", database().name(), "--driver", "mysql",      "--host",  s.host, "--port",
+            s.port,   "--user",          s.user,     "--password", s.password};
+  }
+
+  HostRun Calc(int situation, int period, std::vector<std::string> more = {},
+               const std::string& temp = MakeTempDir("cli")) {
+    std::vector<std::string> args = {"calc", "--situation", std::to_string(situation), "--period",
+                                     std::to_string(period)};
+    std::vector<std::string> connection = Connection();
+    args.insert(args.end(), connection.begin(), connection.end());
+    args.insert(args.end(), more.begin(), more.end());
+    return RunHost(args, temp);
+  }
+};
+
+TEST_P(CalcCommandTest, ConnectionSettingsReachTheEngineWithoutThePassword) {
+  const std::string temp = MakeTempDir("cli");
+  // The options override the fields of the connection text.
+  HostRun run = Calc(
+      employer::kFullTimeCivilServant, employer::kOpenPeriod,
+      {"--connexion", "ailleurs\xC2\xA4u\xC2\xA4TopSecret\xC2\xA4oracle", "--trace", "2"}, temp);
+  std::string log = ReadFile(temp + "/Qir_Remuvax.log");
+  EXPECT_TRUE(Contains(log, "SetBaseDonnes: " + std::string(IsSqlite() ? "sqlite" : "mysql") +
+                                " @ " + database().name()))
+      << log;
+  EXPECT_FALSE(Contains(log, "TopSecret"));
+  EXPECT_TRUE(Contains(log, "Changement de niveau trace : 2"));
+  EXPECT_TRUE(Contains(run.out, "Situation 101, period 2606, preview (no update)\n")) << run.out;
+}
+
+TEST(CalcCommand, SqliteShorthand) {
+  const std::string temp = MakeTempDir("cli");
+  testing::ScopedEnv root("REMUVAX_ROOT", MakeTempDir("root"));
+  RunHost({"calc", "--sqlite", "/srv/paie.db", "--situation", "101", "--period", "2606", "--trace",
+           "2"},
+          temp);
+  EXPECT_TRUE(Contains(ReadFile(temp + "/Qir_Remuvax.log"),
+                       "SetBaseDonnes: sqlite @ /srv/paie.db - localhost:3306 (rarazo/****)"));
+}
+
+TEST_P(CalcCommandTest, PrintsThePayslipAsATable) {
+  HostRun run = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Situation 101, period 2606, preview (no update)\nLine  Item", 0), 0u)
+      << run.out;
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("\nLine +Item +Label +Base +Rate +Employee +Employer\n")))
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("Return code: 0\n")) << run.out;
+}
+
+TEST_P(CalcCommandTest, UpdateStoresThePayslip) {
+  const std::string state_sql =
+      "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 102 AND IDPERIODE = " +
+      std::to_string(employer::kOpenPeriod);
+  HostRun preview = Calc(employer::kPartTimeCivilServant, employer::kOpenPeriod);
+  EXPECT_EQ(preview.status, 0) << preview.out << preview.err;
+  EXPECT_TRUE(Query(state_sql).empty()) << "a preview writes nothing";
+
+  HostRun run = Calc(employer::kPartTimeCivilServant, employer::kOpenPeriod, {"--update"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.rfind("Situation 102, period 2606, with update\n", 0), 0u) << run.out;
+  RowSet state = Query(state_sql);
+  ASSERT_EQ(state.row_count(), 1u);
+  EXPECT_EQ(state.Get("ETAT").ToLong(), 2);
+}
+
+TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {
+  HostRun run = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--strings"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Totals of establishment 3 for June 2026; each field ends with "|".
+  EXPECT_TRUE(Contains(run.out, "\nsCumulsAgent:\n3|2026|06|")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "|\nsAgents2:\n")) << run.out;
+  EXPECT_FALSE(Contains(run.out, "\x01"));
+  EXPECT_FALSE(Contains(run.out, "\x02"));
+}
+
+TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {
+  struct Case {
+    int situation, period;
+    std::vector<std::string> more;
+    int code;
+    std::string error;  // the start of the engine's text
+  } cases[] = {
+      {employer::kFullTimeCivilServant, 2699, {}, -20, "Erreur au chargement de la période!"},
+      {employer::kFullTimeCivilServant,
+       employer::kLastPaidPeriod,
+       {"--update"},
+       -21,
+       "La période de paie à calculer est fermée!"},
+      {employer::kArchivedSituation, employer::kOpenPeriod, {}, -60, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    HostRun run = Calc(c.situation, c.period, c.more);
+    const std::string code = std::to_string(c.code);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(IsOneLine(run.err)) << run.err;
+    EXPECT_EQ(run.err.rfind("remuvax calc: payslip not computed (code " + code + ")" +
+                                (c.error.empty() ? "" : ": " + c.error),
+                            0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(run.out.ends_with("Return code: " + code + "\n")) << run.out;
+    EXPECT_FALSE(Contains(run.out, "Line  Item")) << "no table for a payslip not computed";
+  }
+}
+
+TEST_P(CalcCommandTest, TestAgentSwitchComputesARefusedSituation) {
+  HostRun run = Calc(employer::kArchivedSituation, employer::kOpenPeriod, {"--no-test-agent"});
+  EXPECT_FALSE(Contains(run.out, "Return code: -60\n")) << run.out;
+}
+
+REMUVAX_DB_TEST_SUITE(CalcCommandTest);
+
+TEST(CalcCommand, ConnectionFailure) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", MakeTempDir("root"));
+  HostRun run = RunHost({"calc", "--situation", "101", "--period", "2606", "--base",
+                         "/nonexistent-folder/paie.db", "--driver", "sqlite"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "remuvax calc: payslip not computed (code -1000): Erreur de connexion à la base "
+            "/nonexistent-folder/paie.db\n");
+}
+
+}  // namespace
+}  // namespace remuvax
