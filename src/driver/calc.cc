@@ -161,7 +161,6 @@ void Calc::MemoriseValeursChargees() {
 
 // ---- Members whose bodies come with the loaders, the driver, the batch runs and the pay rules.
 
-
 std::string Calc::NouvelleBase() { return ""; }
 
 std::string Calc::getNouvelleBase() const { return ""; }
