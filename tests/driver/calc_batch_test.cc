@@ -287,6 +287,9 @@ TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
     EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 11 AND STATUT = 0 AND "
                      "MESSAGE = 'Calculé'"),
               kSituations);
+    for (const auto& [id, statut] : Statuts(11)) {
+      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut;
+    }
     EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU > 3000 AND IDPERIODE = " +
                      periode),
               kSituations);
