@@ -25,19 +25,6 @@ namespace remuvax {
 
 namespace {
 
-// The code point of the first character of a UTF-8 text (0 for an empty text).
-int32_t CodeCaractere(const std::string& c) {
-  if (c.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(c[0]);
-  if (b0 < 0x80) return b0;
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : 1;
-  int32_t code = b0 & (0x3F >> extra);
-  for (int i = 1; i <= extra && i < static_cast<int>(c.size()); ++i) {
-    code = (code << 6) | (static_cast<unsigned char>(c[static_cast<size_t>(i)]) & 0x3F);
-  }
-  return code;
-}
-
 // An Integer field from a whole number, with the original's overflow error.
 int16_t EnEntier(int32_t n) { return Variant(n).ToInteger(); }
 
@@ -145,7 +132,7 @@ bool Calc::LoadAgent() {
   try {
     for (size_t i = 1; i <= 26; ++i) {
       const std::string c = CharMid(mTABLE2, i, 1);
-      mCodesTable2[i + 1] = c == " " ? 0 : EnEntier(CodeCaractere(c) - 48);
+      mCodesTable2[i + 1] = c == " " ? 0 : EnEntier(CharCode(c) - 48);
     }
   } catch (const VbError&) {
     return false;

@@ -164,8 +164,8 @@ int16_t Calc::getPositionRub(const std::string& code, const std::string& rubriqu
   // (a free slot) keeps the pass digit alone instead of failing the employee's load.
   std::string second = CharMid(code, 2, 1);
   std::string texte = p;
-  if (!second.empty()) texte += std::to_string(static_cast<unsigned char>(second[0]) - 48);
-  return static_cast<int16_t>(ValeurEntiere(texte));
+  if (!second.empty()) texte += std::to_string(CharCode(second) - 48);
+  return Variant(ValeurEntiere(texte)).ToInteger();
 }
 
 Variant Calc::IsExceptionTaux(int16_t exception) const {

@@ -93,6 +93,7 @@ bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
 }
 
 bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
+  IdPeriodeMois0 = -1;
   RowSet rs;
   try {
     rs = LoaderQuery(pDatabase,
@@ -105,7 +106,6 @@ bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
     EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
     return false;
   }
-  IdPeriodeMois0 = -1;
   if (!rs.AtEnd()) {
     SkipOnError([&] { IdPeriodeMois0 = getRsCol(rs, "ID", int16_t{-1}).ToInteger(); });
     return true;

@@ -46,6 +46,18 @@ size_t ByteOffsetOfChar(std::string_view s, size_t index) {
   return s.size();
 }
 
+int32_t CharCode(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return b0;
+  const int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : 1;
+  int32_t code = b0 & (0x3F >> extra);
+  for (int i = 1; i <= extra && i < static_cast<int>(s.size()); ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(s[static_cast<size_t>(i)]) & 0x3F);
+  }
+  return code;
+}
+
 std::string CharLeft(std::string_view s, size_t n) { return std::string(s.substr(0, ByteOffsetOfChar(s, n))); }
 
 std::string CharRight(std::string_view s, size_t n) {

@@ -2,6 +2,7 @@
 #ifndef REMUVAX_RUNTIME_TEXT_H_
 #define REMUVAX_RUNTIME_TEXT_H_
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ std::string CharMid(std::string_view s, size_t start, size_t n = std::string_vie
 // 1-based character position of `needle` in `s` at or after the 1-based character `start`; 0 when
 // absent. An empty needle is found at `start` when start is within the text.
 size_t CharFind(std::string_view s, std::string_view needle, size_t start = 1);
+// Code point of the first character ("é" gives 233); 0 for an empty text.
+int32_t CharCode(std::string_view s);
 
 // Upper and lower case of ASCII and Latin-1 letters (é <-> É); other characters unchanged.
 std::string UpperCase(std::string_view s);

@@ -99,6 +99,8 @@ TEST_F(KernelTest, PositionCodeFromPassDigitAndSubCode) {
   EXPECT_EQ(getPositionRub("2A", "1500"), 417);
   EXPECT_EQ(getPositionRub("", "1010"), 0);
   EXPECT_EQ(getPositionRub("3", "1010"), 3);
+  // The character's code, not the first byte of its encoding: "é" is 233.
+  EXPECT_EQ(getPositionRub("2\xC3\xA9", "1010"), 2185);
 }
 
 TEST_F(KernelTest, CellLabels) {

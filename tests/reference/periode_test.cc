@@ -111,6 +111,16 @@ TEST_P(PeriodeTest, FailedQueryIsLoggedUnderItsRoutine) {
   EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodPrec : "), std::string::npos) << ReadLog();
 }
 
+// A failed month-0 search leaves no month-0 id from an earlier load.
+TEST_P(PeriodeTest, FailedMonth0SearchLeavesNoMonth0Id) {
+  LoadFixture(fixture_);
+  ASSERT_TRUE(periode_.LoadPeriod(db(), employer::kOpenPeriod));
+  Exec("DROP TABLE QIRGPERIOD");
+  EXPECT_FALSE(periode_.GetPeriodMois0(db()));
+  EXPECT_EQ(periode_.IdPeriodeMois0, -1);
+  EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodMois0 : "), std::string::npos) << ReadLog();
+}
+
 // A month-0 period has no month to look back from: its load stops at the previous-period step.
 TEST_P(PeriodeTest, Month0PeriodCannotBeLoadedAsAPayPeriod) {
   LoadFixture(fixture_);
