@@ -88,6 +88,15 @@ REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
 /* Runs the oldest due batch, or the given one: 2 finished, 3 cancelled, negative on failure. */
 REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);
 REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch);
+/* Called by the batch calculations after each situation, once its status and the batch's progress
+ * are stored and before the cancellation flag is read: the percentage done (0 to 100), the
+ * situation, its payslip code and the pointer given with the callback. It runs on the calling
+ * thread, inside the batch call, and must not use the handle. */
+typedef void (*remuvax_progress_fn)(int16_t pourcent, int32_t id_situ, int16_t code,
+                                    void* user_data);
+/* Sets the progress callback of the batch calculations; NULL removes it. */
+REMUVAX_API int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback,
+                                            void* user_data);
 
 /* ---- Results of the last payslip ------------------------------------------------------------- */
 

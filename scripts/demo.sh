@@ -44,3 +44,20 @@ echo "stored: pay state $(sqlite3 "$db" \
 echo
 echo "The same payslip as the delimited texts a host reads (preview, nothing written):"
 "$build_dir/tools/remuvax" calc --sqlite "$db" --situation 101 --period 2606 --strings
+
+# A small batch: June's payslips of the town hall, queued now and run by the command-line host. The
+# archived situation is in it on purpose: the employee test refuses it and the batch goes on.
+sqlite3 -bail "$db" <<'SQL'
+INSERT INTO QIRGPBATCH (ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG, DATEB, HEUREB, STATUT, POURCENT)
+  VALUES (3, 'Démonstration', 3, 2606, 1, date('now', 'localtime'), 0, 0, 0);
+INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 3, ID FROM QIRGPSITU WHERE IDETABLISSEMENT = 3;
+SQL
+echo
+status=0
+"$build_dir/tools/remuvax" batch --sqlite "$db" --id 3 || status=$?
+sqlite3 -header -column "$db" \
+  "SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 3 ORDER BY IDSITU"
+if [ "$status" -ne 0 ]; then
+  echo "demo: the batch did not finish (exit status $status); see the log named above" >&2
+  exit "$status"
+fi

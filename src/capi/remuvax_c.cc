@@ -241,6 +241,19 @@ int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch) {
   return CodeResult(calc, [&](remuvax::Calc& c) { return c.CalcIdBatch(pIdBatch); });
 }
 
+int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback,
+                                void* user_data) {
+  return Guard(calc, [&](remuvax::Calc& c) {
+    if (callback == nullptr) {
+      c.SetProgressCallback(nullptr);
+      return;
+    }
+    c.SetProgressCallback([callback, user_data](int16_t pourcent, int32_t id_situ, int16_t code) {
+      callback(pourcent, id_situ, code, user_data);
+    });
+  });
+}
+
 int remuvax_GetNbLignesMessage(remuvax_calc* calc, int16_t* nNbLigne) {
   return Guard(calc, [&](remuvax::Calc& c) {
     int16_t n = 0;

@@ -161,10 +161,6 @@ void Calc::MemoriseValeursChargees() {
 
 // ---- Members whose bodies come with the loaders, the driver, the batch runs and the pay rules.
 
-int16_t Calc::CalcBatch() { return -50; }
-
-int16_t Calc::CalcIdBatch(int16_t /*pIdBatch*/) { return -50; }
-
 std::string Calc::NouvelleBase() { return ""; }
 
 std::string Calc::getNouvelleBase() const { return ""; }

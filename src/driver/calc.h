@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/calc_state.h"
@@ -108,8 +110,16 @@ class Calc : protected EtatConserveRecalcul,
                              Currency& vBaseRappelIR, Currency& vRappelHeuresPeriode,
                              Currency& vRappelSFTPeriode);
 
+  // --- Host hook ----------------------------------------------------------------------------------
+  // Called by the batch drivers after each situation, once its status and the batch's progress are
+  // written and before the cancellation flag is read: the percentage done, the situation and its
+  // payslip code. A host keeps its interface alive there, or shows the progress.
+  using ProgressCallback = std::function<void(int16_t pourcent, int32_t id_situ, int16_t code)>;
+  void SetProgressCallback(ProgressCallback callback) { progress_callback_ = std::move(callback); }
+
  protected:
   friend class CalcTestAccess;
+  friend class BatchRun;
 
   // --- Resets ----------------------------------------------------------------------------------
   // Start of every payslip.
@@ -261,6 +271,8 @@ class Calc : protected EtatConserveRecalcul,
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
 
  private:
+  ProgressCallback progress_callback_;
+
   struct EtatCalcul;
   enum class Suite { kContinue, kErreur, kFin, kTermine };
 

@@ -168,6 +168,39 @@ static void computes_a_payslip(remuvax_calc* calc) {
   CHECK(text_is(remuvax_GetMessageErreur(calc), "Erreur au chargement de la p\xC3\xA9riode!"));
 }
 
+struct progress {
+  int calls;
+  int16_t last_percentage;
+  int32_t first_situation;
+  int16_t first_code;
+};
+
+static void on_progress(int16_t pourcent, int32_t id_situ, int16_t code, void* user_data) {
+  struct progress* p = (struct progress*)user_data;
+  if (p->calls == 0) {
+    p->first_situation = id_situ;
+    p->first_code = code;
+  }
+  ++p->calls;
+  p->last_percentage = pourcent;
+}
+
+/* The fixture's queued batch: five situations, the archived one refused by the employee test. */
+static void runs_the_due_batch(remuvax_calc* calc) {
+  struct progress p = {0, -1, 0, 0};
+  CHECK(remuvax_SetProgressCallback(calc, on_progress, &p) == 0);
+  int16_t code = remuvax_CalcBatch(calc);
+  if (code != 2) fprintf(stderr, "  CalcBatch: %d\n", code);
+  CHECK(code == 2);
+  CHECK(p.calls == 5 && p.last_percentage == 100);
+  CHECK(p.first_situation == 100 && p.first_code == -60);
+
+  /* Without a callback: nothing is due any more, and nothing is reported. */
+  CHECK(remuvax_SetProgressCallback(calc, NULL, NULL) == 0);
+  CHECK(remuvax_CalcBatch(calc) == 2);
+  CHECK(p.calls == 5);
+}
+
 static void connection_failure(void) {
   remuvax_calc* calc = remuvax_calc_new();
   char text[512];
@@ -194,6 +227,7 @@ int main(int argc, char** argv) {
   CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
   settings_and_queries(calc);
   computes_a_payslip(calc);
+  runs_the_due_batch(calc);
   remuvax_calc_free(calc);
   connection_failure();
 

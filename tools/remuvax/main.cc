@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "batch_command.h"
 #include "calc_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
@@ -13,6 +14,7 @@ constexpr char kUsage[] =
     "\n"
     "commands:\n"
     "  calc        compute one payslip and print it (remuvax calc --help)\n"
+    "  batch       run the oldest due batch of payslips, or one batch (remuvax batch --help)\n"
     "  version     print the engine's version and the log file it writes to\n"
     "  --help      print this help\n"
     "\n"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   const std::string_view command = argc >= 2 ? argv[1] : "";
   if (command == "version") return Version(argc - 2, argv + 2);
   if (command == "calc") return remuvax::tools::CalcCommand(argc - 2, argv + 2);
+  if (command == "batch") return remuvax::tools::BatchCommand(argc - 2, argv + 2);
   if (IsHelp(command)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -1,0 +1,282 @@
+#include "driver/batch.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "reference/loader_support.h"
+#include "runtime/log.h"
+#include "runtime/schema.h"
+#include "runtime/sql.h"
+#include "runtime/text.h"
+#include "runtime/vb_date.h"
+
+namespace remuvax {
+namespace {
+
+constexpr int kBatchTimeout = 15;
+constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
+// MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
+constexpr size_t kLargeurMessageParDefaut = 255;
+
+std::string Num(int64_t n) { return std::to_string(n); }
+
+// Runs one statement of the batch and returns the rows it changed. The connection's error list is
+// cleared first, so a failure found afterwards is this statement's. Raises VbError on failure.
+int64_t Executer(BaseDonnees& db, const std::string& sql, const std::string& label,
+                 std::vector<Param> params = {}) {
+  if (db.mCnx() != nullptr) db.mCnx()->ClearErrors();
+  Command cmd(db.mCnx(), sql);
+  cmd.set_timeout(kBatchTimeout);
+  for (Param& p : params) cmd.AddParam(std::move(p));
+  db.TraceRequete(cmd, label);
+  return cmd.Execute();
+}
+
+Param Horodatage(const std::string& name, double now) {
+  return Param{name, ParamKind::kDateTime, Variant::Date(now)};
+}
+
+// The log text as a long-text parameter; an empty text leaves the column NULL.
+Param TexteLog(const std::string& text) {
+  return Param{"LOGB", ParamKind::kLongText, text.empty() ? Variant::Null() : Variant(text)};
+}
+
+size_t LargeurMessage() {
+  const TableDef* table = FindTable("QIRGPBATCHAGENT");
+  const ColumnDef* column = table != nullptr ? table->FindColumn("MESSAGE") : nullptr;
+  return column != nullptr && column->size > 0 ? static_cast<size_t>(column->size)
+                                               : kLargeurMessageParDefaut;
+}
+
+// "yyyy-mm-dd hh:00:00", the moment a batch may start: the hour as two digits, "0" prefixed and the
+// last two kept.
+std::string TexteEcheance(double dateb, int32_t heureb) {
+  std::string heure = "0" + Num(heureb);
+  return FormatSqlDate(dateb) + " " + heure.substr(heure.size() - 2) + ":00:00";
+}
+
+}  // namespace
+
+Batch::Batch() : clock_(NowAsDate) {}
+
+int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
+  EcritLog(2, "GetBatch debut");
+  const std::string maintenant = FormatSqlDateTime(clock_());
+  int32_t resultat = -1;
+  try {
+    RowSet rs = LoaderQuery(pDatabase,
+                            std::string("SELECT ID, NOM, DATEB, HEUREB") + " FROM QIRGPBATCH " +
+                                " WHERE STATUT = 0 " + " AND (ANNULER IS NULL OR ANNULER <> '1') " +
+                                " ORDER BY DATEB ASC, HEUREB ASC",
+                            "GetBatch :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      const double dateb = getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
+      const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
+      const std::string echeance = TexteEcheance(dateb, heureb);
+      EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
+      if (echeance <= maintenant) {
+        resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+        break;
+      }
+    }
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH GetBatch : " + ErrorDescription(e));
+    return -1;
+  }
+  EcritLog(2, "GetBatch resultat: " + Num(resultat));
+  return resultat;
+}
+
+bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
+  idBatch = 0;
+  IdEtablissement = 0;
+  IdPeriode = 0;
+  Annulation = false;
+  demarre_ = false;
+  EcritLog(2, "LoadBatch id=" + Num(pIdBatch));
+  LogBatch("Chargement Calcul Batch numéro : " + Num(pIdBatch), true);
+  try {
+    RowSet rs = LoaderQuery(pDatabase,
+                            std::string("SELECT ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG") +
+                                " FROM QIRGPBATCH " + " WHERE ID = " + Num(pIdBatch),
+                            "LoadBatch :", kBatchTimeout);
+    if (rs.AtEnd()) {
+      const std::string texte = "BATCH Erreur au chargement du batch numéro : " + Num(pIdBatch) +
+                                ", batch inexistant";
+      LogBatch(texte, true);
+      EcritLog(0, texte);
+      return false;
+    }
+    idBatch = getRsCol(rs, "ID", int32_t{0}).ToLong();
+    IdEtablissement = getRsCol(rs, "IDETABLISSEMENT", int16_t{0}).ToInteger();
+    IdPeriode = getRsCol(rs, "IDPERIODE", int16_t{0}).ToInteger();
+    Nom = getRsCol(rs, "NOM", "").ToText();
+    Niveaulog = getRsCol(rs, "NIVEAULOG", int16_t{0}).ToInteger();
+    EcritLog(2, "LoadBatch: nom=" + Nom + ", etab = " + Num(IdEtablissement) + ", Periode = " +
+                    Num(IdPeriode));
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH LoadBatch : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+bool Batch::Annuler(BaseDonnees& pDatabase) {
+  try {
+    RowSet rs = LoaderQuery(pDatabase,
+                            std::string("SELECT ANNULER ") + " FROM QIRGPBATCH " +
+                                " WHERE ID = " + Num(idBatch),
+                            "BATCH Annuler :", kBatchTimeout);
+    // A batch whose row has gone is cancelled.
+    bool annuler = true;
+    if (!rs.AtEnd()) {
+      const std::string valeur = getRsCol(rs, "ANNULER", "").ToText();
+      annuler = !valeur.empty() && Variant(valeur).ToLong() == 1;
+    }
+    Annulation = annuler;
+    return annuler;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH Annuler : " + ErrorDescription(e));
+    return true;
+  }
+}
+
+bool Batch::MajDebut(BaseDonnees& pDatabase) {
+  const std::string id = Num(idBatch);
+  try {
+    // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
+    // is left as it is, and so are its situations.
+    const int64_t lignes = Executer(
+        pDatabase,
+        std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) + " , DATEDCALC = ?" +
+            " , DATEFCALC = NULL" + " , POURCENT = 0" + " , LOGB = NULL" + " WHERE ID = " + id +
+            " AND STATUT = 0",
+        "MajDebut :", {Horodatage("DATEDEDCALC", clock_())});
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    demarre_ = true;
+    Executer(pDatabase,
+             std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = NULL" + ", MESSAGE = NULL" +
+                 " WHERE IDBATCH = " + id,
+             "MajDebut 2:");
+    Executer(pDatabase,
+             std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
+                 "Agent non calculable : archivé" + "'" + " WHERE IDBATCH = " + id +
+                 " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE ARCHIVE = '1')",
+             "MajDebut 2:");
+    Executer(pDatabase,
+             std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
+                 "Agent non calculable : interdit de calcul" + "'" + " WHERE IDBATCH = " + id +
+                 " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE CALCULPAIEINTERDIT = '1')",
+             "MajDebut 3:");
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH MajDebut : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+int16_t Batch::Pourcentage(int64_t pNbTot, int64_t pNbCours) {
+  if (pNbTot <= 0) return 0;
+  // Same operations as always, so that 12.5 % gives 12 and 37.5 % gives 38 (halves to even).
+  const double pourcent =
+      std::nearbyint(static_cast<double>(pNbCours) / static_cast<double>(pNbTot) * 100.0);
+  if (pourcent >= 100.0) return 100;
+  return static_cast<int16_t>(pourcent);
+}
+
+bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours) {
+  const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
+  if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
+  dernier_pourcent_ = pourcent;
+  try {
+    const int64_t lignes = Executer(pDatabase,
+                                    "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
+                                        ", logb = ?" + " WHERE ID = " + Num(idBatch),
+                                    "MajAvancement :", {TexteLog(MessLogBatch)});
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajAvancement : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    EcritLog(1, "Batch : " + Num(idBatch) + " --> " + Num(pourcent) + "%");
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH MajAvancement : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
+  try {
+    const int64_t lignes = Executer(
+        pDatabase,
+        std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" + " , STATUT = " + Num(pStatut) +
+            ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
+        "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)});
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajFin : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH MajFin : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
+  nbAgentsACalculer = 0;
+  mRsAg = RowSet();
+  const std::string fin = std::string(" FROM QIRGPBATCHAGENT B, QIRGPSITU S") +
+                          " WHERE IDBATCH = " + Num(idBatch) + " AND S.ID = B.IDSITU ";
+  try {
+    RowSet compte = LoaderQuery(pDatabase, "SELECT count(*) " + fin,
+                                "BATCH AgentsInitReq Comptage  :", kBatchTimeout);
+    if (!compte.AtEnd()) {
+      nbAgentsACalculer = static_cast<int64_t>(getRsCol(compte, 0, int32_t{0}).ToDouble());
+    }
+    // A list that cannot be read is a failure too: a batch run over no situation would otherwise
+    // end as done.
+    mRsAg = LoaderQuery(pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin +
+                                       " ORDER BY B.IDSITU ",
+                        "BATCH AgentsInitReq Init  :", kBatchTimeout);
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH AgentsInitReq : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
+                        const std::string& pMessage) {
+  // A message longer than the column would make the update fail on a strict server and leave the
+  // situation without its status.
+  const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
+  try {
+    const int64_t lignes = Executer(
+        pDatabase,
+        std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
+            " , MESSAGE = " + SqlChaine(message) + " WHERE IDBATCH = " + Num(idBatch) +
+            " AND IDSITU = " + Num(pIdSitu),
+        "MajStatutAg :");
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajStatutAg : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH MajStatutAg : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+void Batch::LogBatch(const std::string& sMessLog, bool bRet) {
+  if (bRet) MessLogBatch += "\r\n" + FormatGeneralDate(clock_()) + " : ";
+  MessLogBatch += sMessLog;
+}
+
+}  // namespace remuvax

@@ -1,0 +1,85 @@
+// Batch: one queued request to compute the payslips of a list of situations for one period, stored
+// in QIRGPBATCH (the request, its status, progress and log text) and QIRGPBATCHAGENT (its situations
+// and the result of each). Another application queues the requests, watches POURCENT and LOGB and
+// sets ANNULER; the batch drivers of Calc are the engine's only users of this class.
+//
+// Batch status: 0 waiting, 1 running, then 2 done, 3 cancelled or a negative failure code. Situation
+// status: NULL before the run, 1 for a situation that cannot be computed, else the payslip's code.
+#ifndef REMUVAX_DRIVER_BATCH_H_
+#define REMUVAX_DRIVER_BATCH_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "runtime/base_donnees.h"
+#include "runtime/odbc.h"
+
+namespace remuvax {
+
+class Batch {
+ public:
+  // The current local date and time as a date serial; tests give their own.
+  using Clock = std::function<double()>;
+
+  Batch();
+
+  int32_t idBatch = 0;
+  int16_t IdEtablissement = 0;
+  int16_t IdPeriode = 0;
+  double DateDebut = 0;  // not set by any operation
+  double DateFin = 0;    // not set by any operation
+  int16_t Pourcent = 0;  // not set by any operation: the last percentage written is kept apart
+  int16_t Statut = 0;    // not set by any operation
+  bool Annulation = false;  // the last answer of Annuler
+  int16_t Niveaulog = 0;    // above 0: the driver writes a line per situation into the log text
+  std::string Nom;
+  std::string MessLogBatch;  // the log text written to LOGB
+  RowSet mRsAg;              // the situations of the batch, by IDSITU, opened by AgentsInitReq
+
+  // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1 when
+  // none is due or the query fails. Cancelled batches are not waiting.
+  int32_t GetBatch(BaseDonnees& pDatabase);
+  // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
+  // exist or the query fails; idBatch is then 0.
+  bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
+  // True when the batch is to stop: ANNULER holds 1, the row has gone, or the query failed.
+  bool Annuler(BaseDonnees& pDatabase);
+  // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations:
+  // their statuses cleared, archived and forbidden ones marked 1 with their reason. The claim only
+  // takes a waiting batch, so two runners never run the same one: when no row changed, nothing else
+  // is written and the result is false.
+  bool MajDebut(BaseDonnees& pDatabase);
+  // True when MajDebut claimed the batch for this object.
+  bool Demarre() const { return demarre_; }
+  // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the last
+  // one written (a batch of one situation always writes). False when the row was not updated.
+  bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
+  // Writes the end stamp, the final status and the log text. False when no single row was updated.
+  bool MajFin(BaseDonnees& pDatabase, int16_t pStatut);
+  // Counts the situations of the batch into nbAgentsACalculer and opens mRsAg on them. False when
+  // either query fails.
+  bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);
+  // Records a situation's result: "Calculé" for status 0, else pMessage cut to the column's width.
+  bool MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
+                   const std::string& pMessage);
+  // Appends to the log text: with bRet a new line dated "dd/mm/yyyy hh:mm:ss : ", else on the same
+  // line.
+  void LogBatch(const std::string& sMessLog, bool bRet = false);
+
+  // The percentage MajAvancement writes: pNbCours / pNbTot x 100, halves to the even neighbour, 0
+  // when pNbTot is 0 or less, at most 100.
+  static int16_t Pourcentage(int64_t pNbTot, int64_t pNbCours);
+
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
+
+ private:
+  Clock clock_;
+  int16_t dernier_pourcent_ = 0;
+  bool demarre_ = false;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_DRIVER_BATCH_H_

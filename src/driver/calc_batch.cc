@@ -1,0 +1,253 @@
+// The batch drivers: CalcBatch runs the oldest due batch, CalcIdBatch a given one. A run claims its
+// batch, preloads the period's reference data once, computes and stores every situation, records
+// each result and the progress, stops when the batch is cancelled and records the end status.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "driver/batch.h"
+#include "driver/calc.h"
+#include "employee/agent.h"
+#include "reference/etablissement.h"
+#include "reference/loader_support.h"
+#include "reference/periode.h"
+#include "runtime/base_donnees.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/sql.h"
+#include "runtime/timer.h"
+#include "runtime/vb_date.h"
+
+namespace remuvax {
+
+namespace {
+
+// Result codes of the batch drivers.
+constexpr int16_t kBatchTermine = 2;
+constexpr int16_t kBatchAnnule = 3;
+constexpr int16_t kBatchErreurLecture = -50;
+constexpr int16_t kBatchErreurDebut = -51;
+constexpr int16_t kBatchErreurChargement = -52;  // also: the end status was not written
+constexpr int16_t kBatchErreurListe = -53;
+constexpr int16_t kBatchErreurInitConnexion = -1001;
+// Code of a situation the employee test refused: neither computed nor in error.
+constexpr int16_t kCodeRefusTestAgent = -60;
+
+std::string Num(int64_t n) { return std::to_string(n); }
+
+std::string& DerniereErreur() { return Context().last_error; }
+
+}  // namespace
+
+// One run of a batch driver on a Calc, with the counters of the run.
+class BatchRun {
+ public:
+  explicit BatchRun(Calc& calc) : calc_(calc) {}
+
+  int16_t ChercheEtLance();
+  int16_t Lance(int32_t pIdBatch);
+
+ private:
+  BaseDonnees& Base() { return *calc_.mBaseDonnees; }
+  Batch& LeBatch() { return *calc_.mBatch; }
+  bool VerifieConnexion();
+  bool Precharge();
+  int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
+  void JournalDebut();
+  void CalculeSituation(int32_t id_situ);
+  int16_t Annulation();
+  int16_t FinErreur();
+  int16_t FinErreurCalcBatch();
+  bool Echec(int16_t code, const std::string& message);
+
+  Calc& calc_;
+  int16_t resultat_ = kBatchTermine;
+  int64_t nb_situations_ = 0;
+  int64_t nb_faites_ = 0;
+  int64_t nb_calculees_ = 0;
+  int64_t nb_erreurs_ = 0;
+};
+
+bool BatchRun::Echec(int16_t code, const std::string& message) {
+  resultat_ = code;
+  DerniereErreur() = message;
+  return false;
+}
+
+// Connects when the connection is not open yet. A connection that cannot be opened or set up is a
+// failure of the run (-1000, -1001), not a finished batch.
+bool BatchRun::VerifieConnexion() {
+  try {
+    const int16_t code = calc_.OuvreConnexion();
+    if (code == 0) return true;
+    resultat_ = code;
+    return false;
+  } catch (const std::exception&) {
+    // The stored script version could not be read.
+    return Echec(kBatchErreurInitConnexion,
+                 "Erreur à la récupération de la version de la base" + Base().NomBase());
+  }
+}
+
+int16_t BatchRun::ChercheEtLance() {
+  resultat_ = kBatchTermine;
+  const std::string hote = calc_.mBaseDonnees ? calc_.mBaseDonnees->HostBase() : "";
+  const std::string nom = calc_.mBaseDonnees ? calc_.mBaseDonnees->NomBase() : "";
+  const std::string user = calc_.mBaseDonnees ? calc_.mBaseDonnees->UserBase() : "";
+  EcritLog(2, "CalcBatch: " + hote + "/" + nom);
+  DerniereErreur().clear();
+  clsTimer chrono;
+  chrono.Debut();
+  EcritLog(1, "Recherche d'un traitement de calcul pour " + nom + "/" + user + " ...");
+  if (!VerifieConnexion()) return FinErreurCalcBatch();
+  EcritLog(2, "CalcBatch: new batch");
+  calc_.mBatch = std::make_shared<Batch>();
+  const int32_t id = LeBatch().GetBatch(Base());
+  if (id > 0) {
+    resultat_ = Lance(id);
+  } else {
+    EcritLog(1, "Pas de traitement en attente.");
+  }
+  chrono.Fin();
+  return resultat_;
+}
+
+int16_t BatchRun::FinErreurCalcBatch() {
+  EcritLog(0, DerniereErreur() + " : " + Num(resultat_) + " : " + " ");
+  return resultat_;
+}
+
+int16_t BatchRun::Lance(int32_t pIdBatch) {
+  resultat_ = kBatchTermine;
+  DerniereErreur().clear();
+  clsTimer chrono;
+  chrono.Debut();
+  EcritLog(1, "Calcul Batch : " + Num(pIdBatch));
+  // Each run starts from a fresh record: a run never inherits the log text or the last percentage
+  // written of an earlier batch.
+  calc_.mBatch = std::make_shared<Batch>();
+  Batch& batch = LeBatch();
+  if (!VerifieConnexion()) return FinErreur();
+  if (!batch.LoadBatch(Base(), pIdBatch)) {
+    Echec(kBatchErreurLecture, "Erreur à la lecture du batch");
+    return FinErreur();
+  }
+  if (!batch.MajDebut(Base())) {
+    Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+    return FinErreur();
+  }
+  if (batch.Annuler(Base())) return Annulation();
+  if (!Precharge()) {
+    Echec(kBatchErreurChargement, "Erreur au chargement global du batch ");
+    return FinErreur();
+  }
+  JournalDebut();
+  batch.MajAvancement(Base(), 0, 0);
+  if (batch.Annuler(Base())) return Annulation();
+  if (!batch.AgentsInitReq(Base(), nb_situations_)) {
+    Echec(kBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
+    return FinErreur();
+  }
+  for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
+    ++nb_faites_;
+    CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong());
+    if (batch.Annuler(Base())) return Annulation();
+  }
+  chrono.Fin();
+  return Termine(pIdBatch, chrono);
+}
+
+int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
+  const std::string fin = "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " +
+                          Num(nb_calculees_) + ", en erreur de calcul = " + Num(nb_erreurs_) +
+                          ", nombre d'agents dans le batch = " + Num(nb_situations_) +
+                          chrono.ResultatStr();
+  LeBatch().LogBatch(fin, true);
+  if (!LeBatch().MajFin(Base(), kBatchTermine)) {
+    Echec(kBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+    return FinErreur();
+  }
+  EcritLog(1, fin);
+  return kBatchTermine;
+}
+
+// The reference data shared by every payslip of the period, loaded once for the run.
+bool BatchRun::Precharge() {
+  try {
+    return calc_.ChargeGlobal(LeBatch().IdPeriode);
+  } catch (const std::exception& e) {
+    EcritLog(0, "ChargeGlobal : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+void BatchRun::JournalDebut() {
+  Batch& batch = LeBatch();
+  const Periode* periode = calc_.mPeriode.get();
+  batch.LogBatch("Période=" + Num(batch.IdPeriode) + " (" +
+                     (periode ? FormatDmy(periode->DateDebut) : "") + " - " +
+                     (periode ? FormatDmy(periode->DateFin) : "") + ")",
+                 true);
+  batch.LogBatch("Etablissement=" + (calc_.mEtablissement ? calc_.mEtablissement->RSEtab : ""),
+                 true);
+  batch.LogBatch("Moteur version=" + calc_.GetVersion(), true);
+}
+
+void BatchRun::CalculeSituation(int32_t id_situ) {
+  Batch& batch = LeBatch();
+  if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
+  calc_.SetPeriod(batch.IdPeriode);
+  calc_.SetSitu(id_situ);
+  int16_t code = 0;
+  try {
+    code = calc_.Calcul(true);
+  } catch (const std::exception& e) {
+    // The one-payslip driver traps its own failures; anything left is this situation's failure.
+    code = -99;
+    DerniereErreur() += ErrorDescription(e);
+  }
+  batch.MajStatutAg(Base(), id_situ, code, DerniereErreur());
+  if (batch.Niveaulog > 0 && calc_.mAgent) {
+    batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
+  }
+  if (code != kCodeRefusTestAgent) {
+    ++nb_calculees_;
+    if (code != 0) {
+      batch.LogBatch("*** Erreur=" + Num(code) + " : " + DerniereErreur(), true);
+      ++nb_erreurs_;
+    }
+  }
+  batch.MajAvancement(Base(), nb_situations_, nb_faites_);
+  if (calc_.progress_callback_) {
+    calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
+  }
+}
+
+int16_t BatchRun::Annulation() {
+  EcritLog(1, "Calc CalcIdBatch : Annulation demandée.");
+  resultat_ = kBatchAnnule;
+  LeBatch().LogBatch("ANNULATION DU CALCUL BATCH ", true);
+  if (!LeBatch().MajFin(Base(), kBatchAnnule)) {
+    Echec(kBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+    return FinErreur();
+  }
+  return kBatchAnnule;
+}
+
+// Ends a failed run. The end status is written only on a batch this run has claimed: a batch that
+// could not be read, or that another runner holds, keeps its row as it is.
+int16_t BatchRun::FinErreur() {
+  EcritLog(0, DerniereErreur() + " : " + Num(resultat_) + " : " + " ");
+  if (!calc_.mBatch) return resultat_;
+  LeBatch().LogBatch(
+      "ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ", true);
+  if (LeBatch().Demarre()) LeBatch().MajFin(Base(), resultat_);
+  return resultat_;
+}
+
+int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
+
+int16_t Calc::CalcIdBatch(int16_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
+
+}  // namespace remuvax

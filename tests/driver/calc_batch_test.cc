@@ -1,0 +1,345 @@
+// The batch drivers on both databases: which batch runs, the codes of a run that cannot start or
+// cannot go on, cancellation, progress and the statuses a run leaves.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "gtest/gtest.h"
+#include "runtime/base_donnees.h"
+#include "runtime/log.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+using fixtures::Fixture;
+using fixtures::FixtureRow;
+using testing::DbTest;
+
+// A Calc connected to the test's database.
+class BatchCalc : public Calc {
+ public:
+  explicit BatchCalc(const testing::TestDatabase& database) {
+    mBaseDonnees = std::make_shared<BaseDonnees>();
+    database.Configure(*mBaseDonnees);
+  }
+  BaseDonnees& Base() { return *mBaseDonnees; }
+};
+
+class CalcBatchTest : public DbTest {
+ protected:
+  void Charge(Fixture f) {
+    LoadFixture(f);
+    calc_ = std::make_unique<BatchCalc>(database());
+    // Calc opens the default log; the test reads its own.
+    InitLog(log_path());
+  }
+
+  Variant Colonne(int batch, const std::string& column) {
+    RowSet rs = Query("SELECT " + column + " FROM QIRGPBATCH WHERE ID = " + std::to_string(batch));
+    return rs.AtEnd() ? Variant() : rs.Get(column);
+  }
+
+  int64_t Nombre(const std::string& sql) { return Query(sql).Get(size_t{0}).ToLong(); }
+
+  // situation -> "STATUT:MESSAGE" of a batch's situations ("NULL" for NULL).
+  std::map<int32_t, std::string> Statuts(int batch) {
+    RowSet rs = Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+                      std::to_string(batch));
+    std::map<int32_t, std::string> out;
+    for (; !rs.AtEnd(); rs.Next()) {
+      const Variant& st = rs.Get("STATUT");
+      const Variant& msg = rs.Get("MESSAGE");
+      out[rs.Get("IDSITU").ToLong()] =
+          (st.IsNull() ? "NULL" : st.ToText()) + ":" + (msg.IsNull() ? "NULL" : msg.ToText());
+    }
+    return out;
+  }
+
+  // Copies of the full-time civil servant (situation, standing items) with ids first.., all in
+  // `batch`.
+  static void AjouteCopies(Fixture& f, int first, int count, int batch) {
+    const FixtureRow model = f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
+    std::vector<FixtureRow> items;
+    for (FixtureRow* r : f.Rows("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}})) {
+      items.push_back(*r);
+    }
+    for (int id = first; id < first + count; ++id) {
+      f.Add("QIRGPSITU", model.fields).Set("ID", id);
+      for (const FixtureRow& item : items) f.Add("QIRGPRUBAGENT", item.fields).Set("IDSITU", id);
+      f.Add("QIRGPBATCHAGENT", {{"IDBATCH", batch}, {"IDSITU", id}});
+    }
+  }
+
+  // A waiting batch of the open period, due long ago, with no situation yet.
+  static void AjouteBatch(Fixture& f, int id, int niveau_log) {
+    f.Add("QIRGPBATCH", {{"ID", id}, {"NOM", "Lot " + std::to_string(id)},
+                         {"IDETABLISSEMENT", employer::kEstablishment}, {"IDPERIODE", employer::kOpenPeriod},
+                         {"NIVEAULOG", niveau_log}, {"DATEB", "2026-01-01"}, {"HEUREB", 0}, {"STATUT", 0},
+                         {"POURCENT", 0}});
+  }
+
+  std::unique_ptr<BatchCalc> calc_;
+};
+
+TEST_P(CalcBatchTest, ConnectionFailureIsReportedNotFinished) {
+  Charge(Fixture::Employer());
+  struct Case {
+    const char* name;
+    std::string connection;
+  };
+  const Case cases[] = {
+      {"no database", ""},
+      {"unreachable", testing::MakeTempDir("nowhere") + "/missing/dir/base.sqlite\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Calc calc;
+    InitLog(log_path());
+    if (!c.connection.empty()) calc.SetBaseDonnes(c.connection);
+    EXPECT_EQ(calc.CalcBatch(), -1000);
+    EXPECT_EQ(calc.GetMessageErreur().rfind("Erreur de connexion à la base ", 0), 0u);
+    EXPECT_EQ(calc.CalcIdBatch(employer::kQueuedBatch), -1000);
+  }
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 0);
+}
+
+TEST_P(CalcBatchTest, NoDueBatchIsFinished) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("DATEB", "2099-01-01");
+  Charge(f);
+  SetNiveauTrace(1);
+  EXPECT_EQ(calc_->CalcBatch(), 2);
+  SetNiveauTrace(0);
+  EXPECT_NE(ReadLog().find("Pas de traitement en attente."), std::string::npos);
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 0);
+}
+
+TEST_P(CalcBatchTest, BatchThatCannotStartKeepsItsRow) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPBATCH", {{"ID", 9}, {"NOM", "déjà lancé"}, {"IDPERIODE", employer::kOpenPeriod},
+                       {"DATEB", "2026-06-22"}, {"HEUREB", 20}, {"STATUT", 1}, {"POURCENT", 40}});
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", employer::kFullTimeCivilServant}, {"STATUT", 0},
+                            {"MESSAGE", "Calculé"}});
+  Charge(f);
+
+  // A batch that does not exist.
+  EXPECT_EQ(calc_->CalcIdBatch(77), -50);
+  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à la lecture du batch");
+
+  // A batch another runner holds, and one that has ended: neither is touched.
+  EXPECT_EQ(calc_->CalcIdBatch(9), -51);
+  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à la mise à jour de début de batch ");
+  EXPECT_EQ(Colonne(9, "STATUT").ToLong(), 1);
+  EXPECT_EQ(Colonne(9, "POURCENT").ToLong(), 40);
+  EXPECT_TRUE(Colonne(9, "LOGB").IsNull());
+  RowSet rs = Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 9");
+  EXPECT_EQ(rs.Get("MESSAGE").ToText(), "Calculé");
+
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kDoneBatch), -51);
+  EXPECT_EQ(Colonne(employer::kDoneBatch, "STATUT").ToLong(), 2);
+}
+
+TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("IDPERIODE", 2699);  // no such period
+  Charge(f);
+  // The due batch is the queued one.
+  EXPECT_EQ(calc_->CalcBatch(), -52);
+  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur au chargement global du batch ");
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -52);
+  EXPECT_FALSE(Colonne(employer::kQueuedBatch, "DATEFCALC").IsNull());
+  const std::string logb = Colonne(employer::kQueuedBatch, "LOGB").ToText();
+  EXPECT_NE(logb.find("Chargement Calcul Batch numéro : 2"), std::string::npos);
+  EXPECT_NE(logb.find("ERREUR CALCUL BATCH : -52 : Erreur au chargement global du batch "),
+            std::string::npos);
+}
+
+TEST_P(CalcBatchTest, BatchCancelledBeforeItStarts) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
+  Charge(f);
+  std::vector<int32_t> seen;
+  calc_->SetProgressCallback([&](int16_t, int32_t situ, int16_t) { seen.push_back(situ); });
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), 3);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 3);
+  EXPECT_NE(Colonne(employer::kQueuedBatch, "LOGB").ToText().find("ANNULATION DU CALCUL BATCH "),
+            std::string::npos);
+  RowSet rs = Query("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDPERIODE = " +
+                    std::to_string(employer::kOpenPeriod));
+  EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 0);
+}
+
+TEST_P(CalcBatchTest, FailingSituationDoesNotStopTheBatch) {
+  Fixture f = Fixture::Employer();
+  // 105: a situation whose person is missing, so the employee cannot be loaded.
+  FixtureRow situ = f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
+  f.Add("QIRGPSITU", situ.fields).Set("ID", 105).Set("IDPERS", 9999);
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 105}});
+  Charge(f);
+  std::map<int32_t, int16_t> codes;
+  std::vector<int16_t> pourcents;
+  calc_->SetProgressCallback([&](int16_t pourcent, int32_t situ_id, int16_t code) {
+    codes[situ_id] = code;
+    pourcents.push_back(pourcent);
+  });
+
+  ASSERT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), 2) << calc_->GetMessageErreur();
+
+  // Every situation ran, in order, and its status is the code it returned.
+  EXPECT_EQ(pourcents, (std::vector<int16_t>{17, 33, 50, 67, 83, 100}));
+  ASSERT_EQ(codes.size(), 6u);
+  EXPECT_EQ(codes[employer::kArchivedSituation], -60);
+  EXPECT_EQ(codes[employer::kFullTimeCivilServant], 0);
+  EXPECT_NE(codes[105], 0);
+  const std::map<int32_t, std::string> statuts = Statuts(employer::kQueuedBatch);
+  int64_t calculees = 0, erreurs = 0;
+  for (const auto& [id, code] : codes) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(statuts.at(id).substr(0, statuts.at(id).find(':')), std::to_string(code));
+    if (code != -60) ++calculees;
+    if (code != -60 && code != 0) ++erreurs;
+  }
+  EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU = 101 AND IDPERIODE = " +
+                   std::to_string(employer::kOpenPeriod)),
+            1);
+
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 2);
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "POURCENT").ToLong(), 100);
+  const std::string logb = Colonne(employer::kQueuedBatch, "LOGB").ToText();
+  EXPECT_NE(logb.find("Période=2606 (01/06/2026 - 30/06/2026)"), std::string::npos) << logb;
+  EXPECT_NE(logb.find("Moteur version=" + calc_->GetVersion()), std::string::npos);
+  EXPECT_NE(logb.find("Situation=101 LEFÈVRE Hélène (2012-0457)"), std::string::npos) << logb;
+  EXPECT_NE(logb.find("*** Erreur=" + std::to_string(codes[105]) + " : "), std::string::npos);
+  EXPECT_NE(logb.find("Fin calcul Batch Id=2, agents calculés = " + std::to_string(calculees) +
+                      ", en erreur de calcul = " + std::to_string(erreurs) +
+                      ", nombre d'agents dans le batch = 6"),
+            std::string::npos)
+      << logb;
+}
+
+TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) {
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 10, 0);
+  AjouteCopies(f, 2001, 6, 10);
+  Charge(f);
+  std::unique_ptr<Connection> other = testing::OpenConnection(database());
+  std::vector<int32_t> faites;
+  calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
+    faites.push_back(situ_id);
+    if (faites.size() == 2) Command(other.get(), "UPDATE QIRGPBATCH SET ANNULER = '1' WHERE ID = 10").Execute();
+  });
+
+  EXPECT_EQ(calc_->CalcIdBatch(10), 3);
+  EXPECT_EQ(faites, (std::vector<int32_t>{2001, 2002}));
+  EXPECT_EQ(Colonne(10, "STATUT").ToLong(), 3);
+  EXPECT_EQ(Colonne(10, "POURCENT").ToLong(), 33);
+  EXPECT_NE(Colonne(10, "LOGB").ToText().find("ANNULATION DU CALCUL BATCH "), std::string::npos);
+  const std::map<int32_t, std::string> statuts = Statuts(10);
+  EXPECT_EQ(statuts.at(2001), "0:Calculé");
+  EXPECT_EQ(statuts.at(2002), "0:Calculé");
+  for (int id = 2003; id <= 2006; ++id) EXPECT_EQ(statuts.at(id), "NULL:NULL") << id;
+  // The two payslips stored before the stop are whole; nothing of the others was written.
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU IN (2001, 2002) AND "
+                   "IDPERIODE = " + periode),
+            2);
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU IN (2001, 2002) AND IDPERIODE = " +
+                   periode),
+            2);
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDSITU > 2002 AND IDPERIODE = " + periode), 0);
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU > 2002"), 0);
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 2002"), 0);
+}
+
+TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
+  constexpr int kSituations = 250;
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 11, 1);
+  AjouteCopies(f, 3001, kSituations, 11);
+  Charge(f);
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  int64_t lignes = -1;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    int16_t dernier = -1;
+    int appels = 0;
+    bool croissant = true;
+    calc_->SetProgressCallback([&](int16_t pourcent, int32_t, int16_t) {
+      croissant = croissant && pourcent >= dernier;
+      dernier = pourcent;
+      ++appels;
+    });
+    if (run == 1) Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 11");
+    ASSERT_EQ(calc_->CalcIdBatch(11), 2) << calc_->GetMessageErreur();
+    EXPECT_EQ(appels, kSituations);
+    EXPECT_TRUE(croissant);
+    EXPECT_EQ(dernier, 100);
+    EXPECT_EQ(Colonne(11, "POURCENT").ToLong(), 100);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 11 AND STATUT = 0 AND "
+                     "MESSAGE = 'Calculé'"),
+              kSituations);
+    for (const auto& [id, statut] : Statuts(11)) {
+      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut;
+    }
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU > 3000 AND IDPERIODE = " +
+                     periode),
+              kSituations);
+    EXPECT_EQ(Nombre("SELECT COUNT(DISTINCT IDSITU) FROM QIRGPCUMUL WHERE IDSITU > 3000 AND IDPERIODE = " +
+                     periode),
+              kSituations);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU > 3000 AND IDPERIODE = " + periode),
+              kSituations);
+    const int64_t n = Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 3000");
+    if (run == 1) {
+      EXPECT_EQ(n, lignes);  // the rerun replaced the lines, it did not add to them
+    }
+    lignes = n;
+  }
+}
+
+TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 12, 0);
+  AjouteCopies(f, 4001, 1, 12);
+  AjouteBatch(f, 13, 0);
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 13}, {"IDSITU", 4001}});
+  Charge(f);
+  ASSERT_EQ(calc_->CalcIdBatch(12), 2) << calc_->GetMessageErreur();
+  ASSERT_EQ(calc_->CalcIdBatch(13), 2) << calc_->GetMessageErreur();
+  EXPECT_EQ(Colonne(13, "POURCENT").ToLong(), 100);
+  const std::string logb = Colonne(13, "LOGB").ToText();
+  EXPECT_EQ(logb.find("Batch numéro : 12"), std::string::npos) << logb;
+  EXPECT_NE(logb.find("Batch numéro : 13"), std::string::npos) << logb;
+}
+
+// Only a server can fail the list of situations and not their count (see batch_test.cc).
+class CalcBatchListTest : public CalcBatchTest {};
+
+TEST_P(CalcBatchListTest, SituationListFailureEndsTheBatch) {
+  Charge(Fixture::Employer());
+  Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
+  Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
+  // Temporary tables too small for the list of distinct situations, on the engine's own connection.
+  ASSERT_TRUE(calc_->ChargeGlobal(employer::kOpenPeriod)) << calc_->GetMessageErreur();
+  Command(calc_->Base().mCnx(), "SET SESSION tmp_memory_table_size = 0").Execute();
+  Command(calc_->Base().mCnx(), "SET SESSION tmp_disk_table_size = 1024").Execute();
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), -53);
+  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à l'initialisation de la liste d'agents à calculer");
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -53);
+}
+
+REMUVAX_DB_TEST_SUITE(CalcBatchTest);
+INSTANTIATE_TEST_SUITE_P(Server, CalcBatchListTest, ::testing::Values(testing::DbKind::kMariaDb),
+                         testing::DbKindName);
+
+}  // namespace
+}  // namespace remuvax

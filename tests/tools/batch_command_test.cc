@@ -1,0 +1,101 @@
+// `remuvax batch` run as a program on both databases: what it prints and the exit status it gives.
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "gtest/gtest.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+using fixtures::Fixture;
+using testing::DbTest;
+
+struct Sortie {
+  int status = -1;
+  std::string out;
+};
+
+// The command-line program built beside this test program.
+std::string Programme() {
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  return (self.parent_path().parent_path() / "tools" / "remuvax").string();
+}
+
+class BatchCommandTest : public DbTest {
+ protected:
+  // The connection text of the test's database, as a host passes it.
+  std::string Base() {
+    BaseDonnees b;
+    database().Configure(b);
+    const std::string sep = "\xC2\xA4";
+    std::string text = b.NomBase() + sep + b.UserBase() + sep + b.MotPasseBase() + sep + b.DriverBase();
+    if (!IsSqlite()) text += sep + b.HostBase() + sep + b.PortBase();
+    return text;
+  }
+
+  // Runs the program with its output into a pipe (not a terminal); stderr joins stdout.
+  Sortie Lance(const std::string& args) {
+    const std::string dir = testing::MakeTempDir("cli");
+    const std::string cmd = "TEMP=" + dir + " '" + Programme() + "' batch --connexion '" + Base() + "' " +
+                            args + " 2>&1";
+    Sortie run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+  }
+};
+
+TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("DATEB", "2099-01-01");
+  LoadFixture(f);
+
+  Sortie none = Lance("");
+  EXPECT_EQ(none.status, 0) << none.out;
+  EXPECT_NE(none.out.find("No batch is due."), std::string::npos) << none.out;
+
+  Sortie missing = Lance("--id 77");
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  EXPECT_NE(missing.out.find("Batch 77: the batch could not be read (-50)"), std::string::npos)
+      << missing.out;
+  EXPECT_NE(missing.out.find("Erreur à la lecture du batch"), std::string::npos);
+
+  Sortie done = Lance("--id 1");
+  EXPECT_EQ(done.status, 1) << done.out;
+  EXPECT_NE(done.out.find("(-51)"), std::string::npos) << done.out;
+
+  Sortie wrong = Lance("--id zero");
+  EXPECT_EQ(wrong.status, 2) << wrong.out;
+  EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+}
+
+TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
+  LoadFixture(Fixture::Employer());
+  Sortie run = Lance("");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(" 20 %  situation 100  code -60\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("100 %  situation 104  code "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("situations: 5, computed: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("refused by the test: 1, failed: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" ms per payslip"), std::string::npos) << run.out;
+}
+
+REMUVAX_DB_TEST_SUITE(BatchCommandTest);
+
+}  // namespace
+}  // namespace remuvax
