@@ -416,6 +416,22 @@ TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
   }
 }
 
+// The connection lost before the payslip: the transaction cannot begin, so nothing is attempted in
+// auto-commit and the payslip fails as a refused transaction.
+TEST_P(AgentWriteTest, ConnectionLostBeforeWritingFailsThePayslip) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
+  const std::string before = Dump();
+  auto agent = Load();
+  clsBulletin b = Bulletin(10);
+  const int64_t id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
+  auto admin = testing::OpenConnection(database());
+  Command(admin.get(), "KILL " + std::to_string(id)).Execute();
+  ASSERT_TRUE(WaitFor(admin.get(), "ID = " + std::to_string(id), false));
+  EXPECT_EQ(agent->MajAgent(db(), b), -27);
+  EXPECT_EQ(Context().last_error, "Erreur à la mise à jour de l'état calculé de l'agent");
+  EXPECT_EQ(Dump(), before);
+}
+
 REMUVAX_DB_TEST_SUITE(AgentWriteTest);
 
 }  // namespace
