@@ -554,7 +554,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     durees += std::string(" ") + step + ": " + timer.ResultatStr();
     timer.Debut();
   };
-  pDatabase.BeginTransaction();
+  if (!pDatabase.BeginTransaction()) {
+    // Without the transaction every statement would be committed on its own: nothing is written.
+    etat_erreur = 3;
+    return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+  }
   try {
     bool test = true;
     TestAgent(pDatabase, situ, test);

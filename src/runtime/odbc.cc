@@ -379,10 +379,29 @@ Connection::~Connection() {
   }
 }
 
+namespace {
+
+// Class 08 is the connection's own failure; 2006 and 2013 are the server gone or lost mid-query.
+bool ConnectionLost(const std::vector<OdbcError>& records) {
+  for (const OdbcError& r : records) {
+    if (r.sqlstate.starts_with("08") || r.native == 2006 || r.native == 2013) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 VbError Connection::Failure(int16_t handle_type, void* handle, const std::string& what) {
   std::vector<OdbcError> records = ReadDiagnostics(handle_type, handle);
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
   errors_ = std::move(records);
+  if (in_transaction_ && ConnectionLost(errors_)) lost_ = true;
+  return VbError(kErrDatabase, errors_.front().Description());
+}
+
+VbError Connection::LostFailure() {
+  errors_ = {OdbcError{"08S01", 0,
+                       "Connexion perdue pendant la transaction : rien n'en a été enregistré"}};
   return VbError(kErrDatabase, errors_.front().Description());
 }
 
@@ -408,6 +427,7 @@ void Connection::Open(const std::string& connection_string) {
   }
   h_->connected = true;
   in_transaction_ = false;
+  lost_ = false;
   // Reading rows other sessions have not committed yet is what the engine always did; a driver
   // that cannot do it keeps its own level.
   SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
@@ -415,8 +435,9 @@ void Connection::Open(const std::string& connection_string) {
 
 void Connection::Close() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
-  if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+  if (in_transaction_ && !lost_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
+  lost_ = false;
   h_->connected = false;
   SQLDisconnect(h_->dbc.get());
   h_->dbc.Reset();
@@ -432,10 +453,20 @@ void Connection::BeginTransaction() {
   SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
+  lost_ = false;
 }
 
 void Connection::Commit() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
+  if (lost_) {
+    // The server rolled the work back when it lost the session; a COMMIT now could only reach a
+    // new session and report a success that never happened.
+    VbError e = LostFailure();
+    in_transaction_ = false;
+    lost_ = false;
+    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    throw e;
+  }
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
   in_transaction_ = false;
@@ -446,6 +477,7 @@ void Connection::Rollback() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
+  lost_ = false;
   SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
 }
@@ -558,6 +590,7 @@ uint64_t StatementsRun() { return statements_run; }
 
 void Command::Run() {
   if (!connection_->is_open()) throw VbError(kErrObjectClosed);
+  if (connection_->lost_in_transaction()) throw connection_->LostFailure();
   ++statements_run;
   if (!stmt_) {
     stmt_ = std::make_unique<Stmt>();

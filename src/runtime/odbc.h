@@ -104,7 +104,9 @@ struct ConnectionProperty {
 };
 
 // One ODBC connection. Auto-commit is on except between BeginTransaction and Commit/Rollback.
-// Not copyable; used by one thread.
+// A connection lost inside a transaction stays lost until the transaction ends: a driver set to
+// reconnect would otherwise go on in a new session, in auto-commit, after the server had rolled
+// back the first part. Not copyable; used by one thread.
 class Connection {
  public:
   Connection();
@@ -124,9 +126,15 @@ class Connection {
 
   // Auto-commit off; the following statements form one transaction until Commit or Rollback.
   void BeginTransaction();
+  // Raises VbError, and commits nothing, when the connection was lost during the transaction.
   void Commit();
   void Rollback();
   bool in_transaction() const { return in_transaction_; }
+  // True from a failure that lost the connection inside the transaction until the transaction
+  // ends; every statement then fails without reaching the driver.
+  bool lost_in_transaction() const { return lost_; }
+  // The error raised for a statement or a commit on a connection lost inside the transaction.
+  VbError LostFailure();
 
   // The error list: the diagnostic records of the last failed call (a failure replaces the list;
   // successful calls leave it alone). Warnings are not errors and are not listed.
@@ -148,6 +156,7 @@ class Connection {
   std::unique_ptr<Handles> h_;
   std::string connection_string_;
   bool in_transaction_ = false;
+  bool lost_ = false;
   std::vector<OdbcError> errors_;
 };
 

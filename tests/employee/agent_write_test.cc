@@ -134,6 +134,18 @@ class AgentWriteTest : public testing::DbTest {
     return rs.Get(size_t{0}).ToCurrency();
   }
 
+  // Polls the server's process list until a session matching `where` is there (`present`) or
+  // gone; false after 30 seconds.
+  static bool WaitFor(Connection* admin, const std::string& where, bool present) {
+    for (int i = 0; i < 3000; ++i) {
+      RowSet rs = Command(admin, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE " +
+                                     where).Query();
+      if ((rs.Get(size_t{0}).ToLong() > 0) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   Fixture fixture_ = Fixture::Employer();
   Periode periode_;
   std::unique_ptr<Connection> other_;
@@ -365,21 +377,58 @@ TEST_P(AgentWriteTest, CommentIsCutIntoLinesOf135Characters) {
 }
 
 // The engine's connection killed by the server while it writes: nothing of the payslip stays.
+// The kill waits until the engine sleeps in a trigger of the step under test, and the check waits
+// until the server has closed the killed session: it rolls the work back only after dropping the
+// socket, and the checking connection reads uncommitted rows.
 TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
   if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
+  struct Case {
+    const char* step;
+    std::string trigger;
+  };
+  const std::vector<Case> cases = {
+      {"follow-up rows", "CREATE TRIGGER lent BEFORE INSERT ON QIRXETATSUIVI FOR EACH ROW "
+                         "BEGIN DO SLEEP(30); END"},
+      {"fifth line", "CREATE TRIGGER lent BEFORE INSERT ON QIRGPLIGNES FOR EACH ROW BEGIN "
+                     "SET @lignes = IFNULL(@lignes, 0) + 1; IF @lignes = 5 THEN DO SLEEP(30); END IF; "
+                     "END"},
+  };
   const std::string before = Dump();
-  const int64_t id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
-  Exec("CREATE TRIGGER lent BEFORE INSERT ON QIRXETATSUIVI FOR EACH ROW BEGIN DO SLEEP(3); END");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(db().Connect()) << ReadLog();
+    Exec("DROP TRIGGER IF EXISTS lent");
+    Exec(c.trigger);
+    const int64_t id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
+    auto agent = Load();
+    clsBulletin b = Bulletin(10);
+    auto admin = testing::OpenConnection(database());
+    std::thread killer([&] {
+      if (WaitFor(admin.get(), "STATE = 'User sleep' AND ID = " + std::to_string(id), true)) {
+        Command(admin.get(), "KILL " + std::to_string(id)).Execute();
+      }
+    });
+    const int16_t code = agent->MajAgent(db(), b);
+    killer.join();
+    EXPECT_LT(code, 0);
+    ASSERT_TRUE(WaitFor(admin.get(), "ID = " + std::to_string(id), false));
+    EXPECT_EQ(Dump(), before);
+  }
+}
+
+// The connection lost before the payslip: the transaction cannot begin, so nothing is attempted in
+// auto-commit and the payslip fails as a refused transaction.
+TEST_P(AgentWriteTest, ConnectionLostBeforeWritingFailsThePayslip) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
+  const std::string before = Dump();
   auto agent = Load();
   clsBulletin b = Bulletin(10);
-  std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    auto admin = testing::OpenConnection(database());
-    Command(admin.get(), "KILL " + std::to_string(id)).Execute();
-  });
-  const int16_t code = agent->MajAgent(db(), b);
-  killer.join();
-  EXPECT_LT(code, 0);
+  const int64_t id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
+  auto admin = testing::OpenConnection(database());
+  Command(admin.get(), "KILL " + std::to_string(id)).Execute();
+  ASSERT_TRUE(WaitFor(admin.get(), "ID = " + std::to_string(id), false));
+  EXPECT_EQ(agent->MajAgent(db(), b), -27);
+  EXPECT_EQ(Context().last_error, "Erreur à la mise à jour de l'état calculé de l'agent");
   EXPECT_EQ(Dump(), before);
 }
 

@@ -2,10 +2,12 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -332,6 +334,45 @@ TEST_P(ConnectionTest, DisconnectCloses) {
   db().NomBase(db().NomBase());
   EXPECT_FALSE(db().Connected());
   EXPECT_TRUE(db().mCnx()->is_open());
+}
+
+// A driver told to reconnect (OPTION flag 4194304) resumes after a lost connection in a new
+// session, in auto-commit, once the server has rolled back what came before. Inside a transaction
+// the connection must stay failed until the transaction ends, and the commit must fail.
+TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to lose";
+  Exec("CREATE TABLE T (ID INTEGER)");
+  std::string cs = db().BuildConnectionString();
+  const size_t at = cs.find("OPTION=18475");
+  ASSERT_NE(at, std::string::npos) << cs;
+  cs.replace(at, 12, "OPTION=" + std::to_string(18475 + 4194304));
+  Connection c;
+  c.Open(cs);
+  auto admin = testing::OpenConnection(database());
+  const std::string id = Command(&c, "SELECT CONNECTION_ID()").Query().At(0, 0).ToText();
+  c.BeginTransaction();
+  EXPECT_EQ(Command(&c, "SELECT @@autocommit").Query().At(0, 0).ToLong(), 0);
+  Command(&c, "INSERT INTO T VALUES (1)").Execute();
+  Command(admin.get(), "KILL " + id).Execute();
+  for (int i = 0; i < 3000; ++i) {
+    if (Command(admin.get(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id)
+            .Query().At(0, 0).ToLong() == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THROW(Command(&c, "INSERT INTO T VALUES (2)").Execute(), VbError);
+  EXPECT_TRUE(c.lost_in_transaction());
+  EXPECT_THROW(Command(&c, "INSERT INTO T VALUES (3)").Execute(), VbError);
+  EXPECT_EQ(c.errors().front().sqlstate, "08S01");
+  EXPECT_THROW(c.Commit(), VbError);
+  EXPECT_FALSE(c.in_transaction());
+  // Out of the transaction the driver's reconnection is harmless: each statement stands alone.
+  Command(&c, "INSERT INTO T VALUES (4)").Execute();
+  EXPECT_NE(Command(&c, "SELECT CONNECTION_ID()").Query().At(0, 0).ToText(), id);
+  RowSet rs = Command(admin.get(), "SELECT ID FROM T").Query();
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 4);
 }
 
 REMUVAX_DB_TEST_SUITE(ConnectionTest);
