@@ -9,6 +9,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "testing/test_env.h"
 #include "reference/bordereau_rub.h"
 #include "reference/bulletin.h"
 #include "reference/etablissement.h"
@@ -24,13 +25,13 @@
 namespace remuvax {
 namespace {
 
+using testing::Cur;
+
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
 
 constexpr int kSitu = employer::kFullTimeCivilServant;
 constexpr int kPeriode = employer::kOpenPeriod;
-
-Currency Cur(const char* text) { return *Currency::Parse(text); }
 
 // Adds an entered element on pay item `item` for situation 101 in June.
 void AjouteVariable(Fixture& f, int id, const std::string& item, const char* montant = "10") {

@@ -5,6 +5,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "testing/test_env.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
@@ -14,11 +15,12 @@
 namespace remuvax {
 namespace {
 
+using testing::Cur;
+
 namespace employer = fixtures::employer;
 using fixtures::FieldValue;
 using fixtures::Fixture;
 
-Currency Cur(const char* text) { return *Currency::Parse(text); }
 Currency Int(int n) { return Currency::FromInt(n); }
 
 // The record without a database: reset values, accessors and the derivation of the totals.

@@ -4,21 +4,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/test_env.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
 
-Currency Cur(const char* text) { return *Currency::Parse(text); }
-
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
+using testing::Cur;
 
 struct RoundCase {
   Variant value;

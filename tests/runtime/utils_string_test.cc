@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/test_env.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
@@ -12,14 +13,7 @@
 namespace remuvax {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 TEST(UtilsStringTest, ConstruitDateIsDayMonthYear) {
   EXPECT_EQ(ConstruitDate(1, 1, 2021), 44197);

@@ -3,22 +3,15 @@
 #include <functional>
 
 #include "gtest/gtest.h"
+#include "testing/test_env.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const VbError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
-Currency Cur(const char* text) { return *Currency::Parse(text); }
+using testing::ErrorOf;
+using testing::Cur;
 
 TEST(VariantTest, IntegerConversionsRoundHalfToEvenAndCheckTheRange) {
   struct Case {

@@ -10,9 +10,20 @@
 #include <stdexcept>
 #include <vector>
 
+#include "runtime/vb_error.h"
+
 #include "gtest/gtest.h"
 
 namespace remuvax::testing {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const VbError& e) {
+    return e.number();
+  }
+  return 0;
+}
 namespace {
 
 // Never destroyed: the exit handler that removes the folders runs after static destructors.

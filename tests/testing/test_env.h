@@ -2,10 +2,19 @@
 #ifndef REMUVAX_TESTS_TESTING_TEST_ENV_H_
 #define REMUVAX_TESTS_TESTING_TEST_ENV_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "runtime/currency.h"
+
 namespace remuvax::testing {
+
+// The error number a call raises (a VbError), 0 when it raises none.
+int ErrorOf(const std::function<void()>& f);
+
+// An amount written as decimal text, e.g. Cur("1715.08").
+inline Currency Cur(const char* text) { return *Currency::Parse(text); }
 
 // A fresh, empty folder under the test temporary directory, removed at program exit.
 std::string MakeTempDir(const std::string& prefix = "remuvax");
