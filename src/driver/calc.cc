@@ -115,44 +115,38 @@ bool Calc::ChargeRubriques() { return false; }
 bool Calc::ChargeElus() { return false; }
 bool Calc::ChargeParametres() { return false; }
 
-void Calc::InitVariablesGlobalesCalc() {
-  mNomProcedure = "InitVariablesGlobalesCalc";
-  static_cast<EtatConserveRecalcul&>(*this) = EtatConserveRecalcul();
+void Calc::RazEtatCalcul() {
   static_cast<ValeursChargees&>(*this) = ValeursChargees();
   static_cast<EtatVariablesDates&>(*this) = EtatVariablesDates();
   static_cast<RubriqueCourante&>(*this) = RubriqueCourante();
   static_cast<LigneEnCours&>(*this) = LigneEnCours();
   static_cast<TravailPasses&>(*this) = TravailPasses();
-  // A new payslip never gets back the loaded values of the previous one.
-  mValeursChargeesMemo = ValeursChargees();
-  mNbCalculsCible = 0;
-  mNetCibleNonAtteint = false;
   mHsVarColl = std::make_shared<clsHsVarColl>();
   mObjetTravail.clear();
   mRubHeures = {Variant(int32_t{2201}), Variant(int32_t{2251}), Variant(int32_t{2281})};
   mRubBCOT = "000000000000000";
   mPassageVar = 1;
   mTopHaut1 = 1;
+}
+
+void Calc::InitVariablesGlobalesCalc() {
+  mNomProcedure = "InitVariablesGlobalesCalc";
+  static_cast<EtatConserveRecalcul&>(*this) = EtatConserveRecalcul();
+  RazEtatCalcul();
+  // A new payslip never gets back the loaded values of the previous one.
+  mValeursChargeesMemo = ValeursChargees();
+  mNbCalculsCible = 0;
+  mNetCibleNonAtteint = false;
   mNoBox = 1;
 }
 
 void Calc::InitVariablesRecalculeCalc() {
   mNomProcedure = "InitVariablesRecalculeCalc";
-  static_cast<ValeursChargees&>(*this) = ValeursChargees();
-  static_cast<EtatVariablesDates&>(*this) = EtatVariablesDates();
-  static_cast<RubriqueCourante&>(*this) = RubriqueCourante();
-  static_cast<LigneEnCours&>(*this) = LigneEnCours();
-  static_cast<TravailPasses&>(*this) = TravailPasses();
+  RazEtatCalcul();
   static_cast<TravailRecalculSeul&>(*this) = TravailRecalculSeul();
   // Nothing loads these again before a rerun: without them the rerun would compute the payslip of
   // an employee without status, previous index or withholding rate.
   static_cast<ValeursChargees&>(*this) = mValeursChargeesMemo;
-  mHsVarColl = std::make_shared<clsHsVarColl>();
-  mObjetTravail.clear();
-  mRubHeures = {Variant(int32_t{2201}), Variant(int32_t{2251}), Variant(int32_t{2281})};
-  mRubBCOT = "000000000000000";
-  mPassageVar = 1;
-  mTopHaut1 = 1;
 }
 
 void Calc::MemoriseValeursChargees() {

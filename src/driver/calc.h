@@ -128,6 +128,9 @@ class Calc : protected EtatConserveRecalcul,
   void InitVariablesRecalculeCalc();
   // Keeps the values of ValeursChargees as loaded, so a rerun gets them back.
   void MemoriseValeursChargees();
+  // What both resets clear: the loaded values, the dates, the current item, the line being built,
+  // the passes' working state and the hours entries, with the start values the passes expect.
+  void RazEtatCalcul();
 
   // --- Payslip record ----------------------------------------------------------------------------
   void InitBulletin();
