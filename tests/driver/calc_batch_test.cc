@@ -2,6 +2,7 @@
 // cannot go on, cancellation, progress and the statuses a run leaves.
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ class CalcBatchTest : public DbTest {
   int64_t Nombre(const std::string& sql) { return Query(sql).Get(size_t{0}).ToLong(); }
 
   // situation -> "STATUT:MESSAGE" of a batch's situations ("NULL" for NULL).
+  // The error lines of the engine's log, to show why a situation failed.
+  std::string Erreurs() const {
+    std::istringstream log(ReadLog());
+    std::string out;
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("++ERREUR++") != std::string::npos) out += line + "\n";
+    }
+    return out;
+  }
+
   std::map<int32_t, std::string> Statuts(int batch) {
     RowSet rs = Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
                       std::to_string(batch));
@@ -288,7 +299,7 @@ TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
                      "MESSAGE = 'Calculé'"),
               kSituations);
     for (const auto& [id, statut] : Statuts(11)) {
-      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut;
+      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut << "\n" << Erreurs();
     }
     EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU > 3000 AND IDPERIODE = " +
                      periode),
