@@ -126,6 +126,7 @@ std::string TexteMethode(const MethodesParCle& methodes, const std::string& cle,
   return m ? m->texte[i] : std::string();
 }
 
+// Fills a new item; fields with no column (TRIERUB, MOTCLE, BASEREF, FOUR...) keep their defaults.
 void RemplitRubrique(const RowSet& rs, const MethodesParCle& methodes, Rubrique& r) {
   SkipOnError([&] { r.CLERUB = rs.Get("CLERUB").ToText(); });
   LitTexte(rs, "LIBELLE", r.libelle);
@@ -155,19 +156,13 @@ void RemplitRubrique(const RowSet& rs, const MethodesParCle& methodes, Rubrique&
   LitMontant(rs, "VAL10", r.VAL10);
   LitTexte(rs, "POSRUB", r.POSRUB);
   LitTexte(rs, "ORDRE", r.ORDRE);
-  r.TRIERUB.clear();
   SkipOnError([&] {
     const Variant& v = rs.Get("NUMEDIT");
     if (!v.IsNull()) r.NUMEDIT = v.ToInteger();
   });
-  r.MOTCLE.clear();
-  r.BASEREF.clear();
-  r.BASEREFNEG = 0;
-  r.GROUPE.clear();
   LitTexte(rs, "GROUPE", r.GROUPE);
   SkipOnError([&] { r.TTYPE = CodeOuBlanc(rs, "IDTYPMONTANT") + CodeOuBlanc(rs, "IDSENS"); });
   SkipOnError([&] { r.SAISIE = CodeOuBlanc(rs, "IDSAISIE") + CodeOuBlanc(rs, "IDIMP"); });
-  r.FOUR.clear();
   r.METHODE = TexteMethode(methodes, r.CLERUB, 0);
   r.METHODE2 = TexteMethode(methodes, r.CLERUB, 1);
   SkipOnError([&] { r.OBS2 = CodeOuBlanc(rs, "OBS2"); });
