@@ -12,7 +12,7 @@ bool MemeCleRubrique(const Variant& a, const Variant& b) {
 
 std::shared_ptr<clsHsVar> clsHsVarColl::getHsVar(const Variant& Rubrique, bool regroupe) const {
   for (const auto& hs : mCollIHsVar) {
-    if (!hs) throw VbError(91);
+    if (!hs) throw VbError(kErrObjectNotSet);
     if (hs->regroupe == regroupe && MemeCleRubrique(hs->Rubrique, Rubrique)) return hs;
   }
   return nullptr;
