@@ -1,7 +1,9 @@
 #include "reference/bordereau_rub.h"
 
 #include <exception>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reference/loader_support.h"
@@ -44,6 +46,24 @@ std::string TypePeriode(BaseDonnees& db, const std::string& prefix, const Varian
   std::vector<std::string> ligne;
   if (SelectLigne(db, sql, ligne, "QIRGPRFOUR") == 1) return ligne[0];
   return "";
+}
+
+// The usable declaration links (CSG id, URSSAF id) of a statement; none when they cannot be read.
+std::vector<std::pair<std::string, std::string>> DeclarationLinks(BaseDonnees& db, int32_t id) {
+  std::vector<std::pair<std::string, std::string>> liens;
+  SkipOnError([&] {
+    RowSet ducs = LoaderQuery(db,
+                              "SELECT * FROM QIRGPBORDDUCS WHERE TRANSVERSAL = '0' and IDBORDEREAU = " +
+                                  std::to_string(id),
+                              "QIRGPBORDDUCS :", kLongQueryTimeout);
+    for (; !ducs.AtEnd(); ducs.Next()) {
+      std::string csg, urssaf;
+      SkipOnError([&] { csg = getRsCol(ducs, "IDCSG", "").ToText(); });
+      SkipOnError([&] { urssaf = getRsCol(ducs, "IDURSSAF", "").ToText(); });
+      if (!csg.empty() || !urssaf.empty()) liens.emplace_back(csg, urssaf);
+    }
+  });
+  return liens;
 }
 
 // A new item with the statement fields of the current row.
@@ -92,21 +112,29 @@ bool BordereauRubCol::LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t
     return false;
   }
   const std::string prefix = FundQueryPrefix(pDatabase);
+  // Rows come one per statement and pay item; the fund's period type and the declaration links
+  // depend on the statement alone, so each is read once per fund or statement.
+  std::map<std::string, std::string> typesParFonds;
+  std::map<int32_t, std::vector<std::pair<std::string, std::string>>> liensParBordereau;
   for (; !rs.AtEnd(); rs.Next()) {
     std::string typePeriode;
-    SkipOnError([&] { typePeriode = TypePeriode(pDatabase, prefix, getRsCol(rs, 4, Variant::Null())); });
+    SkipOnError([&] {
+      const Variant codeFour = getRsCol(rs, 4, Variant::Null());
+      const std::string cle = codeFour.IsNull() ? std::string(1, '\0') : codeFour.ToText();
+      auto it = typesParFonds.find(cle);
+      if (it == typesParFonds.end()) {
+        it = typesParFonds.emplace(cle, TypePeriode(pDatabase, prefix, codeFour)).first;
+      }
+      typePeriode = it->second;
+    });
     int produced = 0;
     SkipOnError([&] {
-      int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
-      RowSet ducs = LoaderQuery(pDatabase,
-                                "SELECT * FROM QIRGPBORDDUCS WHERE TRANSVERSAL = '0' and IDBORDEREAU = " +
-                                    std::to_string(id),
-                                "QIRGPBORDDUCS :", kLongQueryTimeout);
-      for (; !ducs.AtEnd(); ducs.Next()) {
-        std::string csg, urssaf;
-        SkipOnError([&] { csg = getRsCol(ducs, "IDCSG", "").ToText(); });
-        SkipOnError([&] { urssaf = getRsCol(ducs, "IDURSSAF", "").ToText(); });
-        if (csg.empty() && urssaf.empty()) continue;
+      const int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
+      auto it = liensParBordereau.find(id);
+      if (it == liensParBordereau.end()) {
+        it = liensParBordereau.emplace(id, DeclarationLinks(pDatabase, id)).first;
+      }
+      for (const auto& [csg, urssaf] : it->second) {
         auto item = StatementItem(rs, typePeriode);
         item->IdCsg = csg;
         item->IdUrssaf = urssaf;
