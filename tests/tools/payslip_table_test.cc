@@ -1,7 +1,8 @@
-// The payslip as remuvax calc prints it, from a line table filled by hand.
+// The payslip as remuvax calc prints it, from a line table filled line by line.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "calc_command.h"
 #include "driver/calc.h"
@@ -16,16 +17,13 @@ Currency Cy(int64_t ten_thousandths) {
 
 class PayslipTableTest : public ::testing::Test, public Calc {
  protected:
+  // Stores line `n` through the engine's own line writer, as a pass would.
   void Line(int16_t n, Variant item, const std::string& label, Currency base, Currency rate,
             Currency employee, Currency employer, Currency employer_rate = Currency()) {
     mNbLignes = n;
-    mLigRub[n] = item;
-    mLigLibelle[n] = label;
-    mLigBaseOuv[n] = base;
-    mLigTauxOuv[n] = rate;
-    mLigMontOuv[n] = employee;
-    mLigMontPat[n] = employer;
-    mLigTauxPat[n] = employer_rate;
+    mNoRubrique = std::move(item);
+    mRubLibelle = label;
+    FonctionWrite_5(n, "", base, rate, employee, employer, employer_rate);
   }
 };
 
