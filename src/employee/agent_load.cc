@@ -20,13 +20,8 @@ namespace {
 std::string Num(int64_t n) { return std::to_string(n); }
 
 // The value of a numeric column, 0 when it is NULL (tested on the field itself).
-Currency CurrencyOrZero(const RowSet& rs, size_t column) {
-  const Variant& v = rs.Get(column);
-  return v.IsNull() || v.IsEmpty() ? Currency() : v.ToCurrency();
-}
-
-Currency CurrencyOrZero(const RowSet& rs, const char* column) {
-  const Variant& v = rs.Get(column);
+Currency CurrencyOrZero(const RowSet& rs, const RsCol& column) {
+  const Variant& v = column.In(rs);
   return v.IsNull() || v.IsEmpty() ? Currency() : v.ToCurrency();
 }
 

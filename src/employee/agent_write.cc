@@ -91,19 +91,31 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
 
 }  // namespace
 
-bool Agent::SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
-  const std::string sql = "DELETE  FROM QIRGPLIGNES  WHERE IDSITU = " + Num(pIdSitu) +
-                          " AND IDPERIODE = " + Num(pIdPeriode);
+namespace {
+
+// Deletes the rows of `table` stored for the situation and period; false after a log line. `step`
+// names the writer in the trace, `args` its arguments in the line of a raised error.
+bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
+                  const std::string& step, const std::string& args) {
+  const std::string sql =
+      "DELETE  FROM " + table + "  WHERE IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
   try {
-    Command cmd(pDatabase.mCnx(), sql);
+    Command cmd(db.mCnx(), sql);
     std::string error;
-    if (Run(pDatabase, cmd, "SuppressionLignes :", error)) return true;
-    EcritLog(0, "Suppression QIRGPLIGNES IdSitu : " + Num(pIdSitu) + " :  requête : " + sql +
-                    " : " + error);
+    if (Run(db, cmd, step + " :", error)) return true;
+    EcritLog(0, "Suppression " + table + " IdSitu : " + Num(situ) + " :  requête : " + sql + " : " +
+                    error);
   } catch (const VbError& e) {
-    EcritLog(0, "AGENT SuppressionLignes( " + Num(pIdSitu) + ") : " + e.description());
+    EcritLog(0, "AGENT " + step + "( " + args + ") : " + e.description());
   }
   return false;
+}
+
+}  // namespace
+
+bool Agent::SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  return SupprimePaie(pDatabase, "QIRGPLIGNES", pIdSitu, pIdPeriode, "SuppressionLignes",
+                      Num(pIdSitu));
 }
 
 namespace {
@@ -269,19 +281,8 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
 }
 
 bool Agent::SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
-  const std::string sql = "DELETE  FROM QIRGPCUMUL  WHERE IDSITU = " + Num(pIdSitu) +
-                          " AND IDPERIODE = " + Num(pIdPeriode);
-  try {
-    Command cmd(pDatabase.mCnx(), sql);
-    std::string error;
-    if (Run(pDatabase, cmd, "SuppressionCumul :", error)) return true;
-    EcritLog(0, "Suppression QIRGPCUMUL IdSitu : " + Num(pIdSitu) + " :  requête : " + sql +
-                    " : " + error);
-  } catch (const VbError& e) {
-    EcritLog(0, "AGENT SuppressionCumul( " + Num(pIdSitu) + ", " + Num(pIdPeriode) + ") : " +
-                    e.description());
-  }
-  return false;
+  return SupprimePaie(pDatabase, "QIRGPCUMUL", pIdSitu, pIdPeriode, "SuppressionCumul",
+                      Num(pIdSitu) + ", " + Num(pIdPeriode));
 }
 
 namespace {
@@ -582,8 +583,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
       return echec(-28, "Erreur à l'insertion du suivi des bordereaux");
     }
-    timer.Fin();
-    durees += " InsertionEtatSuivi: " + timer.ResultatStr();
+    chrono("InsertionEtatSuivi");
     if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
       result = 29;
       Context().last_error = "Erreur à l'insertion du commentaire moteur";
