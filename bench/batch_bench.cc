@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "benchmark/benchmark.h"
 #include "driver/calc.h"
 #include "fixtures/employer.h"
@@ -34,30 +34,9 @@ std::string Env(const char* name) {
   return v == nullptr ? "" : v;
 }
 
-// A private folder for the database file, the log and the ODBC driver list; removed at exit.
-struct Folder {
-  fs::path path;
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-const fs::path& BatchFolder() {
-  static const Folder dir{[] {
-    fs::path d = fs::temp_directory_path() / ("remuvax-batch-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    std::ofstream(d / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n"
-                                      << "[MariaDB]\nDriver=libmaodbc.so\n"
-                                      << "[MySQL ODBC 5.1 Driver]\nDriver=libmaodbc.so\n";
-    std::ofstream(d / "odbc.ini") << "";
-    return d;
-  }()};
-  return dir.path;
-}
-
+// The shared bench folder holds the database file, the log and the ODBC driver list.
 void UseBenchDrivers() {
-  const fs::path& d = BatchFolder();
+  const fs::path d = bench::BenchFolder();
   setenv("ODBCSYSINI", d.c_str(), 1);
   setenv("ODBCINI", (d / "odbc.ini").c_str(), 1);
   setenv("TEMP", d.c_str(), 1);  // the engine's log
@@ -98,7 +77,7 @@ void Load(const std::string& connection_string, SqlDialect dialect) {
 BenchDb SqliteDb() {
   UseBenchDrivers();
   BenchDb db;
-  const fs::path file = BatchFolder() / "batch.sqlite";
+  const fs::path file = bench::BenchFolder() / "batch.sqlite";
   db.connection_text = file.string() + kSep + "remuvax" + kSep + "remuvax" + kSep + "sqlite";
   db.connection_string = "DRIVER=SQLite3;DATABASE=" + file.string();
   try {

@@ -28,7 +28,9 @@ fs::path BenchFolder() {
   static const Folder dir{[] {
     fs::path d = fs::temp_directory_path() / ("remuvax-bench-" + std::to_string(getpid()));
     fs::create_directories(d);
-    std::ofstream(d / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n";
+    std::ofstream(d / "odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n"
+                                      << "[MariaDB]\nDriver=libmaodbc.so\n"
+                                      << "[MySQL ODBC 5.1 Driver]\nDriver=libmaodbc.so\n";
     std::ofstream(d / "odbc.ini") << "";
     setenv("ODBCSYSINI", d.c_str(), 1);
     setenv("ODBCINI", (d / "odbc.ini").c_str(), 1);

@@ -1,5 +1,5 @@
 // What the database benchmarks share: a private folder with the ODBC driver list the engine's
-// SQLite template names, and a fixture written into a fresh SQLite file of that folder.
+// SQLite and MySQL templates name, and a fixture written into a fresh SQLite file of that folder.
 #ifndef REMUVAX_BENCH_BENCH_SUPPORT_H_
 #define REMUVAX_BENCH_BENCH_SUPPORT_H_
 

@@ -42,8 +42,8 @@ std::string ConnectionValue(const std::string& value) {
 }
 
 bool IsPasswordKey(std::string_view key) {
-  std::string k = UpperCase(TrimSpaces(key));
-  return k == "PWD" || k == "PASSWORD";
+  std::string k = TrimSpaces(key);
+  return EqualsNoCase(k, "PWD") || EqualsNoCase(k, "PASSWORD");
 }
 
 // Masks the values of the password attributes of a connection string, braced values included.
@@ -105,7 +105,7 @@ void BaseDonnees::NomBase(const std::string& value) {
 
 void BaseDonnees::MotPasseBase(const std::string& value) {
   MotPasseBase_ = value;
-  if (UpperCase(UserBase_) == "RARAZO" && UpperCase(MotPasseBase_) == "RARAZO") {
+  if (EqualsNoCase(UserBase_, "RARAZO") && EqualsNoCase(MotPasseBase_, "RARAZO")) {
     dbpbrand_ = kBrandSqlBase;
   }
 }
@@ -257,7 +257,6 @@ bool BaseDonnees::Connect() {
     LireDriversOdbc();
     const std::string cs = BuildConnectionString();
     const std::string masked = BuildMaskedConnectionString();
-    context = " Connexion à la base " + NomBase_;
     context = "Ouverture de la base de données : " + masked;
     EcritLog(2, "Cnx Bd : " + masked);
     EcritLog(2, "Connexion : " + masked);

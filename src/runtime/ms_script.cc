@@ -71,12 +71,9 @@ void ScriptAffecte(std::string_view nom, Currency montant) {
 Currency ScriptEval(std::string_view expression, int32_t decimales) {
   try {
     // Arrondi refuses a value that is not a number (error 5), and the amount refuses one out of
-    // range (error 6): both end as 0.
+    // range (error 6): both end as 0, as does memory exhausted by a hostile text.
     return Currency::FromDouble(Arrondi(MoteurScript().Eval(expression), decimales));
-  } catch (const VbError&) {
-    return Currency();
   } catch (const std::exception&) {
-    // Memory exhausted by a hostile text, or any other failure: still no amount.
     return Currency();
   }
 }

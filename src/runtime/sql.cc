@@ -113,13 +113,7 @@ const Variant& RsCol::In(const RowSet& rs) const { return rs.Get(IndexIn(rs)); }
 
 std::string RsCol::Label() const { return by_index_ ? std::to_string(index_) : name_; }
 
-bool RsColExiste(const RowSet& rs, std::string_view name) {
-  const std::string wanted = UpperCase(name);
-  for (size_t i = 0; i < rs.column_count(); ++i) {
-    if (UpperCase(rs.column(i).name) == wanted) return true;
-  }
-  return false;
-}
+bool RsColExiste(const RowSet& rs, std::string_view name) { return rs.ColumnIndex(name).has_value(); }
 
 namespace {
 
