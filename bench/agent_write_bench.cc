@@ -11,8 +11,8 @@
 #include "reference/bulletin.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
-#include "runtime/base_donnees.h"
-#include "runtime/odbc.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
 #include "runtime/vb_date.h"
 
 namespace remuvax {

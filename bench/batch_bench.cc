@@ -15,8 +15,8 @@
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "runtime/odbc.h"
-#include "runtime/schema.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/schema.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {

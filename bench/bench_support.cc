@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "runtime/odbc.h"
+#include "runtime/db/odbc.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax::bench {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fixtures/fixture.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax::bench {
 

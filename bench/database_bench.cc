@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
-#include "runtime/odbc.h"
-#include "runtime/sql.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/sql.h"
 
 namespace remuvax {
 namespace {

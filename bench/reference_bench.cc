@@ -8,7 +8,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "reference/rubriques_col.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 namespace {

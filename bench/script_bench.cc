@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "runtime/ms_script.h"
-#include "runtime/script_engine.h"
-#include "runtime/script_parser.h"
-#include "runtime/script_symbols.h"
+#include "runtime/script/ms_script.h"
+#include "runtime/script/script_engine.h"
+#include "runtime/script/script_parser.h"
+#include "runtime/script/script_symbols.h"
 
 namespace remuvax {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/ms_script.h"
-#include "runtime/script_engine.h"
+#include "runtime/script/ms_script.h"
+#include "runtime/script/script_engine.h"
 #include "runtime/vb_error.h"
 
 namespace {

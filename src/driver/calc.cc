@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "reference/hs_var.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/config.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"

@@ -12,10 +12,10 @@
 #include "reference/etablissement.h"
 #include "reference/loader_support.h"
 #include "reference/periode.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 

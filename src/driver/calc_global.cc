@@ -13,10 +13,10 @@
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "reference/variables_col.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/timer.h"
 
 namespace remuvax {

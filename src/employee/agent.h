@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
 
 namespace remuvax {

@@ -11,7 +11,7 @@
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {

@@ -8,7 +8,7 @@
 
 #include "reference/loader_support.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 

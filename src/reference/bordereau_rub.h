@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 

@@ -7,7 +7,7 @@
 #include "reference/loader_support.h"
 #include "reference/pas_taux_neutre.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
 

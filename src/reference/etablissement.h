@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 

@@ -12,7 +12,7 @@
 
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
 
 namespace remuvax {

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "runtime/base_donnees.h"
-#include "runtime/odbc.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {

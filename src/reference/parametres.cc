@@ -4,7 +4,7 @@
 
 #include "reference/loader_support.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 
 namespace remuvax {
 namespace {

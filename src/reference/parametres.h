@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "reference/keyed_collection.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 

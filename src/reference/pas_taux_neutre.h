@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
 
 namespace remuvax {

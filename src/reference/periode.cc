@@ -6,7 +6,7 @@
 
 #include "reference/loader_support.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 

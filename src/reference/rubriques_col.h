@@ -11,8 +11,8 @@
 
 #include "reference/keyed_collection.h"
 #include "reference/rubrique.h"
-#include "runtime/base_donnees.h"
-#include "runtime/odbc.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
 #include "runtime/variant.h"
 
 namespace remuvax {

@@ -5,7 +5,7 @@
 
 #include "reference/loader_support.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "runtime/vb_date.h"
 
 namespace remuvax {

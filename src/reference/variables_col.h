@@ -11,7 +11,7 @@
 
 #include "reference/keyed_collection.h"
 #include "reference/periode.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
 
 namespace remuvax {

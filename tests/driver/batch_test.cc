@@ -10,7 +10,7 @@
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/log.h"
-#include "runtime/odbc.h"
+#include "runtime/db/odbc.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"

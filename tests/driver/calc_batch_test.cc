@@ -10,7 +10,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"

@@ -15,7 +15,7 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/text.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
-#include "runtime/base_donnees.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/test_env.h"

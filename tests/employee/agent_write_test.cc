@@ -13,7 +13,7 @@
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
-#include "runtime/odbc.h"
+#include "runtime/db/odbc.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"

@@ -8,7 +8,7 @@
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/log.h"
-#include "runtime/sql.h"
+#include "runtime/db/sql.h"
 #include "testing/db_support.h"
 
 namespace remuvax {

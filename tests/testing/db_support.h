@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "runtime/base_donnees.h"
-#include "runtime/odbc.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
 #include "testing/test_env.h"
 
 namespace remuvax::fixtures {

@@ -1,0 +1,376 @@
+#include "runtime/db/base_donnees.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "runtime/config.h"
+#include "runtime/log.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+constexpr const char* kMasked = "****";
+
+std::string DefaultTemplate(int16_t brand) {
+  switch (brand) {
+    case kBrandMySql:
+      return std::string("DRIVER=") + "MySQL ODBC 5.1 Driver" + ";" +
+             "SERVER=$HOST;PORT=$PORT;DATABASE=$BD" + ";UID=$USERBD;PASSWORD=$PWDBD" + ";OPTION=" +
+             std::to_string(18475) + ";STMT=;";
+    case kBrandOracle:
+      return std::string("DRIVER=") + "Microsoft ODBC for Oracle" + ";SERVER=$BD;UID=$USERBD;PWD=$PWDBD";
+    case kBrandSqlite:
+      return "DRIVER=SQLite3;DATABASE=$BD";
+    default:
+      return std::string("DRIVER=") + "Centura SQLBase 3.6 32-bit Driver -NT & Win95" +
+             ";DATABASE=$BD;UID=$USERBD;PWD=$PWDBD";
+  }
+}
+
+// A value that would end or open an attribute of the connection string is put between braces,
+// with its closing braces doubled.
+std::string ConnectionValue(const std::string& value) {
+  if (value.find_first_of(";{}") == std::string::npos) return value;
+  std::string out = "{";
+  out += ReplaceAll(value, "}", "}}");
+  out += '}';
+  return out;
+}
+
+bool IsPasswordKey(std::string_view key) {
+  std::string k = TrimSpaces(key);
+  return EqualsNoCase(k, "PWD") || EqualsNoCase(k, "PASSWORD");
+}
+
+// Masks the values of the password attributes of a connection string, braced values included.
+std::string MaskPasswordAttributes(const std::string& cs) {
+  std::string out;
+  size_t i = 0;
+  while (i < cs.size()) {
+    size_t eq = cs.find('=', i);
+    size_t semi = cs.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      size_t end = semi == std::string::npos ? cs.size() : semi + 1;
+      out.append(cs, i, end - i);
+      i = end;
+      continue;
+    }
+    std::string key = cs.substr(i, eq - i);
+    size_t end = eq + 1;
+    if (end < cs.size() && cs[end] == '{') {
+      for (++end; end < cs.size(); ++end) {
+        if (cs[end] == '}') {
+          if (end + 1 < cs.size() && cs[end + 1] == '}') {
+            ++end;
+          } else {
+            ++end;
+            break;
+          }
+        }
+      }
+    }
+    end = cs.find(';', end);
+    if (end == std::string::npos) end = cs.size();
+    out += key + "=";
+    out += IsPasswordKey(key) ? std::string(kMasked) : cs.substr(eq + 1, end - eq - 1);
+    if (end < cs.size()) out += ';';
+    i = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+BaseDonnees::BaseDonnees() = default;
+BaseDonnees::~BaseDonnees() = default;
+
+bool BaseDonnees::CanConnect() const {
+  return !mNomBase.empty() && !mUserBase.empty() && !mMotPasseBase.empty() && mdbpbrand != -1;
+}
+
+void BaseDonnees::NomBase(const std::string& value) {
+  mNomBase = value;
+  mConnected = false;
+  if (mDriverConnu || mdbpbrand != kBrandSqlBase) return;
+  if (ChercheSqlIni()) {
+    LireSqlIni();
+  } else {
+    mdbpbrand = kBrandOracle;
+  }
+}
+
+void BaseDonnees::MotPasseBase(const std::string& value) {
+  mMotPasseBase = value;
+  if (EqualsNoCase(mUserBase, "RARAZO") && EqualsNoCase(mMotPasseBase, "RARAZO")) {
+    mdbpbrand = kBrandSqlBase;
+  }
+}
+
+void BaseDonnees::DriverBase(const std::string& value) {
+  mDriverBase = value;
+  const std::string lower = LowerCase(value);
+  static const std::pair<const char*, int16_t> kKnown[] = {
+      {"mysql", kBrandMySql}, {"sqlbase", kBrandSqlBase}, {"oracle", kBrandOracle},
+      {"sqlite", kBrandSqlite}};
+  for (const auto& [keyword, brand] : kKnown) {
+    if (lower == keyword) {
+      mdbpbrand = brand;
+      mDriverConnu = true;
+    }
+  }
+}
+
+std::string BaseDonnees::CnxString() const {
+  if (!cnx_) throw VbError(kErrObjectNotSet);
+  return cnx_->connection_string();
+}
+
+std::string BaseDonnees::GetLibType() const {
+  switch (mdbpbrand) {
+    case kBrandSqlBase:
+      return "SQLBase";
+    case kBrandOdbc:
+      return "ODBC";
+    case kBrandMySql:
+      return "MySQL";
+    case kBrandOracle:
+      return "ORACLE";
+    case kBrandSqlite:
+      return "SQLite";
+    default:
+      return "Inconnu";
+  }
+}
+
+// The client file is looked for in the load folder, then in every folder of PATH.
+bool BaseDonnees::ChercheSqlIni() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<std::string> folders = {DossierChargement()};
+  const char* path = std::getenv("PATH");
+  std::string list = path == nullptr ? "" : path;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t colon = list.find(':', start);
+    if (colon == std::string::npos) colon = list.size();
+    if (colon > start) folders.push_back(list.substr(start, colon - start));
+    start = colon + 1;
+  }
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    fs::path candidate = fs::path(folder) / "SQL.INI";
+    if (fs::is_regular_file(candidate, ec)) {
+      mSqlIni = candidate.string();
+      return true;
+    }
+  }
+  return false;
+}
+
+void BaseDonnees::LireSqlIni() {
+  mdbpbrand = kBrandSqlBase;
+  std::ifstream in(mSqlIni, std::ios::binary);
+  if (!in) return;
+  std::string section;
+  const std::string remote = UpperCase("remotedbname=" + mNomBase + ",@");
+  const std::string local = UpperCase("DBNAME=" + mNomBase + ",");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string header = LowerCase(TrimSpaces(line));
+    if (header == "[win32client.ws32]") {
+      section = "sqlbase";
+    } else if (header == "[oragtwy]") {
+      section = "oracle";
+    }
+    std::string upper = UpperCase(line);
+    if (upper.find(remote) != std::string::npos) {
+      if (section == "oracle") {
+        mdbpbrand = kBrandOracle;
+        mNomBase = TrimSpaces(line.substr(line.find(",@") + 2));
+        break;
+      }
+    } else if (upper.find(local) != std::string::npos) {
+      mdbpbrand = kBrandSqlBase;
+    }
+  }
+  if (mdbpbrand != kBrandOracle) mdbpbrand = kBrandSqlBase;
+}
+
+void BaseDonnees::LireDriversOdbc() {
+  mDriverodbc.clear();
+  mDriverodbcSqlbase.clear();
+  mDriverodbcMySQL.clear();
+  mDriverodbcSQLite.clear();
+  const std::string file = RacineChemin("QIRDRAN/BIN32/QIRWWWSRV.INI");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  mDriverodbc = LireIni(file, "qirpaie", "Driverodbc", "");
+  mDriverodbcSqlbase = LireIni(file, "qirpaie", "DriverodbcSqlbase", "");
+  mDriverodbcMySQL = LireIni(file, "qirpaie", "DriverodbcMySQL", "");
+  mDriverodbcSQLite = LireIni(file, "qirpaie", "DriverodbcSQLite", "");
+}
+
+std::string BaseDonnees::TemplateOfBrand() const {
+  const std::string* configured = &mDriverodbcSqlbase;
+  if (mdbpbrand == kBrandMySql) configured = &mDriverodbcMySQL;
+  if (mdbpbrand == kBrandOracle) configured = &mDriverodbc;
+  if (mdbpbrand == kBrandSqlite) configured = &mDriverodbcSQLite;
+  return configured->empty() ? DefaultTemplate(mdbpbrand) : *configured;
+}
+
+std::string BaseDonnees::Fill(const std::string& pattern, const std::string& password) const {
+  std::string s = ReplaceAll(pattern, "$BD", ConnectionValue(mNomBase));
+  s = ReplaceAll(s, "$USERBD", ConnectionValue(mUserBase));
+  s = ReplaceAll(s, "$PWDBD", password);
+  s = ReplaceAll(s, "$HOST", ConnectionValue(mHostBase));
+  return ReplaceAll(s, "$PORT", ConnectionValue(mPortBase));
+}
+
+std::string BaseDonnees::BuildConnectionString() const {
+  return Fill(TemplateOfBrand(), ConnectionValue(mMotPasseBase));
+}
+
+std::string BaseDonnees::BuildMaskedConnectionString() const {
+  return MaskPasswordAttributes(Fill(TemplateOfBrand(), kMasked));
+}
+
+bool BaseDonnees::Connect() {
+  std::string context;
+  try {
+    if (mNomBase.empty()) {
+      context = " Le nom de la base n'est pas renseigné!";
+      throw VbError(0, "");
+    }
+    if (cnx_ && mConnected) {
+      context = " Fermeture de la connexion!";
+      if (cnx_->is_open()) cnx_->Close();
+    }
+    cnx_ = std::make_unique<Connection>();
+    mConnected = false;
+    depth_ = 0;
+    doomed_ = false;
+    LireDriversOdbc();
+    const std::string cs = BuildConnectionString();
+    const std::string masked = BuildMaskedConnectionString();
+    context = "Ouverture de la base de données : " + masked;
+    EcritLog(2, "Cnx Bd : " + masked);
+    EcritLog(2, "Connexion : " + masked);
+    cnx_->Open(cs);
+    PrepareSession();
+    mConnected = true;
+    cnx_->ClearErrors();
+    if (NiveauTrace() >= 3) DumpConnection(masked);
+    return true;
+  } catch (const VbError& e) {
+    EcritLog(0, context + " : " + e.description());
+  } catch (const std::exception& e) {
+    EcritLog(0, context + " : " + e.what());
+  }
+  cnx_.reset();
+  return false;
+}
+
+// Quoted literals must end at their closing quote whatever they contain: on MySQL servers a
+// backslash would otherwise escape it.
+void BaseDonnees::PrepareSession() {
+  if (mdbpbrand != kBrandMySql) return;
+  Command cmd(cnx_.get(),
+              "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
+              "'NO_BACKSLASH_ESCAPES')");
+  cmd.Execute();
+}
+
+void BaseDonnees::DumpConnection(const std::string& masked) {
+  EcritLog(2, "Trace Connection : " + masked);
+  for (const ConnectionProperty& p : cnx_->Properties()) EcritLog(2, p.name + " = " + p.value);
+}
+
+void BaseDonnees::Disconnect() {
+  mConnected = false;
+  depth_ = 0;
+  doomed_ = false;
+  if (!cnx_) throw VbError(kErrObjectNotSet);
+  cnx_->Close();
+}
+
+bool BaseDonnees::BeginTransaction() {
+  if (!mConnected || !cnx_) return true;
+  if (depth_ > 0) {
+    ++depth_;
+    return true;
+  }
+  try {
+    cnx_->BeginTransaction();
+  } catch (const VbError&) {
+    return false;
+  }
+  depth_ = 1;
+  doomed_ = false;
+  return true;
+}
+
+bool BaseDonnees::CommitTransaction() {
+  if (!mConnected || !cnx_) return true;
+  if (depth_ > 1) {
+    --depth_;
+    return true;
+  }
+  depth_ = 0;
+  try {
+    if (doomed_) {
+      doomed_ = false;
+      cnx_->Rollback();
+      return false;
+    }
+    // Without a begin, as when auto-commit is on, there is nothing to commit.
+    if (cnx_->in_transaction()) cnx_->Commit();
+  } catch (const VbError&) {
+    return false;
+  }
+  return true;
+}
+
+bool BaseDonnees::RollbackTransaction() {
+  if (!mConnected || !cnx_) return true;
+  if (depth_ > 1) {
+    --depth_;
+    doomed_ = true;
+    return true;
+  }
+  depth_ = 0;
+  doomed_ = false;
+  try {
+    if (cnx_->in_transaction()) cnx_->Rollback();
+  } catch (const VbError&) {
+    return false;
+  }
+  return true;
+}
+
+void BaseDonnees::TraceRequete(const Command& command, const std::string& name, bool force) const {
+  if (!force && NiveauTrace() < 2) return;
+  std::string line = name + "->" + command.sql();
+  if (!command.params().empty()) {
+    EcritLog(2, line, force);
+    line = "   --> ";
+    for (size_t i = 0; i < command.params().size(); ++i) {
+      const Param& p = command.params()[i];
+      std::string value;
+      if (!p.value.IsNull()) {
+        try {
+          value = p.value.ToText();
+        } catch (const VbError&) {
+        }
+      }
+      line += p.name + " (" + std::to_string(i) + ")=" + value + " / ";
+    }
+  }
+  EcritLog(2, line, force);
+}
+
+}  // namespace remuvax

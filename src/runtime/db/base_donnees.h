@@ -1,0 +1,124 @@
+// The settings of one database connection (name, user, password, driver keyword, host, port), the
+// kind of server worked out from them, the connection string built from a template, the connection
+// itself, nested transactions on it and the trace of SQL commands into the log.
+#ifndef REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
+#define REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/db/odbc.h"
+
+namespace remuvax {
+
+// Brand codes of the database servers (dbpbrand).
+enum DbBrand : int16_t {
+  kBrandSqlBase = 1,
+  kBrandOdbc = 9,
+  kBrandMySql = 10,
+  kBrandOracle = 28,
+  kBrandSqlite = 40,
+};
+
+class BaseDonnees {
+ public:
+  BaseDonnees();
+  ~BaseDonnees();
+  BaseDonnees(const BaseDonnees&) = delete;
+  BaseDonnees& operator=(const BaseDonnees&) = delete;
+
+  // The connection every command runs on; null until Connect succeeds (and after it fails).
+  Connection* mCnx() const { return cnx_.get(); }
+
+  // True when the name, the user and the password are set and the brand is known (not -1).
+  bool CanConnect() const;
+
+  // Setters are named as the getters. Assign the user, password, driver, host and port first and
+  // the name last: setting the name works out the brand from what the others left.
+  const std::string& NomBase() const { return mNomBase; }
+  // Marks the object not connected; with no known driver keyword and brand 1, looks for the
+  // SQLBase client file SQL.INI (load folder, then the PATH folders) and reads the brand from it,
+  // or takes brand 28 when there is none.
+  void NomBase(const std::string& value);
+  const std::string& UserBase() const { return mUserBase; }
+  void UserBase(const std::string& value) { mUserBase = value; }
+  const std::string& MotPasseBase() const { return mMotPasseBase; }
+  // User and password both "rarazo" (any case) set brand 1.
+  void MotPasseBase(const std::string& value);
+  const std::string& DriverBase() const { return mDriverBase; }
+  // "mysql" 10, "sqlbase" 1, "oracle" 28, "sqlite" 40 (any case) set the brand and mDriverConnu;
+  // any other keyword changes nothing else.
+  void DriverBase(const std::string& value);
+  const std::string& HostBase() const { return mHostBase; }
+  void HostBase(const std::string& value) { mHostBase = value; }
+  const std::string& PortBase() const { return mPortBase; }
+  void PortBase(const std::string& value) { mPortBase = value; }
+
+  bool Connected() const { return mConnected; }
+  int16_t dbpbrand() const { return mdbpbrand; }
+  // mDriverConnu and mSqlIni, read-only from outside.
+  bool DriverConnu() const { return mDriverConnu; }
+  const std::string& SqlIni() const { return mSqlIni; }
+  // The connection string of the connection object; VbError 91 when there is none.
+  std::string CnxString() const;
+  // "SQLBase", "ODBC", "MySQL", "ORACLE", "SQLite" or "Inconnu".
+  std::string GetLibType() const;
+
+  // Opens a new connection from the template of the brand (the configuration file's, else the
+  // default). Never raises: on failure logs "++ERREUR++ <context> : <description>" at level 0,
+  // drops the connection object and returns false. Passwords are shown as "****" in the log.
+  bool Connect();
+  // Closes the connection. VbError when there is no open connection.
+  void Disconnect();
+
+  // Transactions nest: only the outermost begin and commit reach the database. An inner rollback
+  // dooms the whole transaction: the outermost commit then rolls back and returns false. Each
+  // returns true when done or not needed (not connected), false when the database refused.
+  // Nothing is logged.
+  bool BeginTransaction();
+  bool CommitTransaction();
+  bool RollbackTransaction();
+  // Number of begins not yet matched by a commit or rollback.
+  int TransactionDepth() const { return depth_; }
+
+  // Writes "name->sql" and, with parameters, "   --> name (i)=value / ..." at level 2, when the
+  // trace level is 2 or more or `force` is set.
+  void TraceRequete(const Command& command, const std::string& name, bool force = false) const;
+
+  // The connection string Connect would use now (placeholders replaced, values with ";{}" braced).
+  std::string BuildConnectionString() const;
+  // The same with the password shown as "****", for the log.
+  std::string BuildMaskedConnectionString() const;
+
+ private:
+  bool ChercheSqlIni();
+  void LireSqlIni();
+  void LireDriversOdbc();
+  std::string TemplateOfBrand() const;
+  std::string Fill(const std::string& pattern, const std::string& password) const;
+  void DumpConnection(const std::string& masked);
+  void PrepareSession();
+
+  std::unique_ptr<Connection> cnx_;
+  std::string mNomBase;
+  std::string mUserBase = "rarazo";
+  std::string mMotPasseBase = "rarazo";
+  std::string mDriverBase = "sqlbase";
+  std::string mHostBase = "localhost";
+  std::string mPortBase = "3306";
+  int16_t mdbpbrand = kBrandSqlBase;
+  std::string mSqlIni;
+  bool mConnected = false;
+  std::string mDriverodbc;
+  std::string mDriverodbcSqlbase;
+  std::string mDriverodbcMySQL;
+  std::string mDriverodbcSQLite;
+  bool mDriverConnu = false;
+  int depth_ = 0;
+  bool doomed_ = false;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_DB_BASE_DONNEES_H_

@@ -1,0 +1,238 @@
+// The engine's thin access layer over ODBC: a connection opened from a connection string, commands
+// with positional parameters, and result sets read whole into memory. Text is UTF-8 throughout.
+// Every database failure raises VbError(kErrDatabase, "[SQLSTATE] driver message") and fills the
+// connection's error list.
+#ifndef REMUVAX_RUNTIME_DB_ODBC_H_
+#define REMUVAX_RUNTIME_DB_ODBC_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "runtime/currency.h"
+#include "runtime/variant.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+// One diagnostic record of the driver.
+struct OdbcError {
+  std::string sqlstate;  // five characters, "42S02"
+  int32_t native = 0;    // the server's own error number
+  std::string message;   // the driver's text, with its bracketed prefixes
+  // "[SQLSTATE] message", the description carried by VbError.
+  std::string Description() const;
+};
+
+// Type codes of the columns, numbered as the original data-access layer numbered them. Text is
+// kChar/kVarChar only; long texts (kLongVarChar) are not text for the column readers.
+enum FieldType : int {
+  kTypeEmpty = 0,
+  kTypeSmallInt = 2,
+  kTypeInteger = 3,
+  kTypeSingle = 4,
+  kTypeDouble = 5,
+  kTypeBoolean = 11,
+  kTypeTinyInt = 16,
+  kTypeBigInt = 20,
+  kTypeGuid = 72,
+  kTypeBinary = 128,
+  kTypeChar = 129,
+  kTypeNumeric = 131,
+  kTypeDate = 133,
+  kTypeTime = 134,
+  kTypeDateTime = 135,
+  kTypeVarChar = 200,
+  kTypeLongVarChar = 201,
+  kTypeVarBinary = 204,
+  kTypeLongVarBinary = 205,
+};
+
+struct ColumnInfo {
+  std::string name;
+  int type = kTypeEmpty;  // a FieldType code
+  int16_t sql_type = 0;   // the type the driver reported
+  uint64_t size = 0;      // column size (characters, or digits for numbers)
+  int16_t scale = 0;      // decimals of a numeric column
+};
+
+// A result set read completely when its statement ran, with a cursor over its rows. Values are
+// Variants: Null for SQL NULL; Long (or Integer for small integer types, Double beyond 32 bits) for
+// integers; Currency for DECIMAL/NUMERIC (read as text, exact); Double for floating types; Date for
+// date and time types; Boolean for BIT; String (UTF-8) for text and binary data.
+class RowSet {
+ public:
+  RowSet() = default;
+  RowSet(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows);
+
+  size_t column_count() const { return columns_.size(); }
+  const ColumnInfo& column(size_t index) const;  // VbError kErrItemNotFound when out of range
+  // Index of the column named `name`, compared without regard to letter case.
+  std::optional<size_t> ColumnIndex(std::string_view name) const;
+
+  size_t row_count() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+
+  // The cursor starts on the first row; AtEnd() is true past the last row (and at once when empty).
+  bool AtEnd() const { return position_ >= rows_.size(); }
+  void Next() { ++position_; }
+  void Rewind() { position_ = 0; }
+  size_t position() const { return position_; }
+
+  // Value of a column of the current row. VbError kErrItemNotFound for an unknown column,
+  // kErrNoCurrentRow when there is no current row.
+  const Variant& Get(size_t column) const;
+  const Variant& Get(std::string_view column) const;
+  // Value of any row.
+  const Variant& At(size_t row, size_t column) const;
+
+ private:
+  std::vector<ColumnInfo> columns_;
+  std::vector<std::vector<Variant>> rows_;
+  size_t position_ = 0;
+};
+
+// A property of the open connection, for the connection dump of the log.
+struct ConnectionProperty {
+  std::string name;
+  std::string value;
+};
+
+// One ODBC connection. Auto-commit is on except between BeginTransaction and Commit/Rollback.
+// A connection lost inside a transaction stays lost until the transaction ends: a driver set to
+// reconnect would otherwise go on in a new session, in auto-commit, after the server had rolled
+// back the first part. Not copyable; used by one thread.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the connection without prompting, then asks for read-uncommitted isolation (a driver that
+  // refuses it keeps its own level). Raises VbError on failure; the error list holds the records.
+  void Open(const std::string& connection_string);
+  // Closes an open connection (a transaction in progress is rolled back). Raises VbError
+  // kErrObjectClosed when the connection is not open.
+  void Close();
+  bool is_open() const;
+  // The connection string given to Open.
+  const std::string& connection_string() const { return connection_string_; }
+
+  // Auto-commit off; the following statements form one transaction until Commit or Rollback.
+  void BeginTransaction();
+  // Raises VbError, and commits nothing, when the connection was lost during the transaction.
+  void Commit();
+  void Rollback();
+  bool in_transaction() const { return in_transaction_; }
+  // True from a failure that lost the connection inside the transaction until the transaction
+  // ends; every statement then fails without reaching the driver.
+  bool lost_in_transaction() const { return lost_; }
+  // The error raised for a statement or a commit on a connection lost inside the transaction.
+  VbError LostFailure();
+
+  // The error list: the diagnostic records of the last failed call (a failure replaces the list;
+  // successful calls leave it alone). Warnings are not errors and are not listed.
+  const std::vector<OdbcError>& errors() const { return errors_; }
+  void ClearErrors() { errors_.clear(); }
+
+  // Driver and server facts for the log (driver name and version, server, database, user...).
+  std::vector<ConnectionProperty> Properties();
+
+  // Raw handle for the layer's own use.
+  void* native_handle() const;
+
+  // Records the diagnostics of a failed call on `handle` (of ODBC kind `handle_type`) in the error
+  // list and returns the VbError to throw. Used by Command.
+  VbError Failure(int16_t handle_type, void* handle, const std::string& what);
+
+ private:
+  struct Handles;
+  std::unique_ptr<Handles> h_;
+  std::string connection_string_;
+  bool in_transaction_ = false;
+  bool lost_ = false;
+  std::vector<OdbcError> errors_;
+};
+
+// Kinds of command parameters and how they are bound.
+enum class ParamKind {
+  kInteger,   // 64-bit integer
+  kAmount,    // Currency, bound as an exact decimal rounded to `scale` decimals
+  kDouble,
+  kText,      // UTF-8 text
+  kLongText,  // UTF-8 text of any length (long text columns)
+  kDate,      // date serial, bound as a date
+  kDateTime,  // date serial, bound as a date and time
+};
+
+// A positional parameter: a name for the traces, a kind, a value (Null for SQL NULL) and, for
+// amounts, the precision and scale of the column.
+struct Param {
+  std::string name;
+  ParamKind kind = ParamKind::kText;
+  Variant value;
+  int precision = 19;
+  int scale = 4;
+};
+
+// One SQL statement on a connection, with a time-out and optional "?" parameters. The statement is
+// prepared on first use and may be executed again after parameter values changed.
+class Command {
+ public:
+  // VbError 91 when `connection` is null (no connection object).
+  Command(Connection* connection, std::string sql);
+  ~Command();
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+
+  const std::string& sql() const { return sql_; }
+  void set_sql(std::string sql);
+  int timeout_seconds() const { return timeout_seconds_; }
+  void set_timeout(int seconds) { timeout_seconds_ = seconds; }  // 0: no limit
+
+  // Appends a parameter; returns its index. Values may be changed later through param(i).value.
+  size_t AddParam(Param p);
+  size_t AddInteger(std::string name, std::optional<int64_t> value);
+  size_t AddAmount(std::string name, std::optional<Currency> value, int precision, int scale);
+  size_t AddDouble(std::string name, std::optional<double> value);
+  size_t AddText(std::string name, std::optional<std::string> value);
+  size_t AddDate(std::string name, std::optional<double> value);
+  size_t AddDateTime(std::string name, std::optional<double> value);
+  // A parameter of `kind` holding NULL.
+  size_t AddNull(std::string name, ParamKind kind);
+  size_t param_count() const { return params_.size(); }
+  Param& param(size_t index);  // VbError kErrItemNotFound when out of range
+  const Param& param(size_t index) const;
+  const std::vector<Param>& params() const { return params_; }
+
+  // Runs the statement and returns the number of rows it affected (-1 when the driver reports none).
+  int64_t Execute();
+  // Runs the statement and reads its whole result (an empty RowSet when it returns no result).
+  RowSet Query();
+
+ private:
+  struct Stmt;
+  void Run();
+  Connection* connection_;
+  std::string sql_;
+  int timeout_seconds_ = 30;
+  std::vector<Param> params_;
+  std::unique_ptr<Stmt> stmt_;
+};
+
+// Number of statements this thread has sent to a database (every Execute and Query), for
+// measuring how many round trips an operation makes.
+uint64_t StatementsRun();
+
+// Rounds an amount half away from zero to `scale` decimals (0 to 4), as a DECIMAL column stores it.
+Currency RoundToScale(Currency value, int scale);
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_DB_ODBC_H_

@@ -1,0 +1,248 @@
+#include "runtime/db/sql.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+bool IsTextType(int type) { return type == kTypeChar || type == kTypeVarChar; }
+
+std::string DescriptionOf(const std::exception& e) {
+  if (const auto* vb = dynamic_cast<const VbError*>(&e)) return vb->description();
+  return e.what();
+}
+
+// The frame shared by the runners: a command on the connection, an optional transaction, the
+// connection's errors cleared, the statement run by `body`. On failure the failure line is logged,
+// the statement traced (forced), a transaction the runner began itself is rolled back, and false is
+// returned.
+template <typename Body>
+bool RunStatement(BaseDonnees& db, const std::string& sql, const std::string& trace_name,
+                  bool transaction, const std::string& failure_head, Body&& body) {
+  std::unique_ptr<Command> cmd;
+  int depth_before = db.TransactionDepth();
+  bool entered = false;
+  try {
+    cmd = std::make_unique<Command>(db.mCnx(), sql);
+    if (transaction) {
+      db.BeginTransaction();
+      entered = db.TransactionDepth() > depth_before;
+    }
+    db.mCnx()->ClearErrors();
+    body(*cmd);
+    if (transaction) db.CommitTransaction();
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, failure_head + DescriptionOf(e));
+    if (cmd) db.TraceRequete(*cmd, trace_name, true);
+    // A transaction of our own is undone; an enclosing one is left to its owner.
+    if (entered && depth_before == 0) db.RollbackTransaction();
+    if (entered && depth_before > 0) db.CommitTransaction();
+    return false;
+  }
+}
+
+// The result of `sql` through the runner frame.
+bool FirstRow(BaseDonnees& db, const std::string& sql, const std::string& name, RowSet& rs) {
+  return RunStatement(db, sql, name, false, "Exécution requête " + name + " : ",
+                      [&](Command& cmd) { rs = cmd.Query(); });
+}
+
+std::optional<int64_t> WholeNumber(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return 0;
+  if (v.IsString()) {
+    std::string t = TrimSpaces(v.string_value());
+    if (t.empty() || t == "NULL") return 0;
+    int64_t out = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+    if (ec == std::errc() && end == t.data() + t.size()) return out;
+    std::optional<double> d = ParseNumber(t);
+    if (!d || std::fabs(*d) > 9.0e15) return std::nullopt;
+    return static_cast<int64_t>(std::llround(*d));
+  }
+  try {
+    if (v.kind() == VarKind::kCurrency) {
+      int64_t raw = v.currency_value().raw();
+      return raw / Currency::kScale;
+    }
+    double d = v.ToDouble();
+    if (std::fabs(d) > 9.0e15) return std::nullopt;
+    return static_cast<int64_t>(std::llround(d));
+  } catch (const VbError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string DoubleApostrophe(std::string_view text) { return ReplaceAll(text, "'", "''"); }
+
+std::string PointDecimal(std::string_view text) { return ReplaceAll(text, ",", "."); }
+
+// Appended piece by piece: g++ 12 at -O3 warns falsely on "'" + std::string + "'".
+std::string SqlChaine(std::string_view text) {
+  std::string out = "'";
+  out += DoubleApostrophe(text);
+  out += '\'';
+  return out;
+}
+
+std::string RemplaceCrLf(std::string_view text) { return ReplaceAll(text, "\r\n", "¤"); }
+
+// --- Column readers ----------------------------------------------------------------------------
+
+size_t RsCol::IndexIn(const RowSet& rs) const {
+  if (by_index_) {
+    if (index_ >= rs.column_count()) throw VbError(kErrItemNotFound);
+    return index_;
+  }
+  std::optional<size_t> i = rs.ColumnIndex(name_);
+  if (!i) throw VbError(kErrItemNotFound);
+  return *i;
+}
+
+const Variant& RsCol::In(const RowSet& rs) const { return rs.Get(IndexIn(rs)); }
+
+std::string RsCol::Label() const { return by_index_ ? std::to_string(index_) : name_; }
+
+bool RsColExiste(const RowSet& rs, std::string_view name) { return rs.ColumnIndex(name).has_value(); }
+
+namespace {
+
+Variant ReadColumn(const RowSet& rs, const RsCol& col, const Variant& defaut, bool convert,
+                   const char* routine) {
+  try {
+    size_t index = col.IndexIn(rs);
+    const Variant& v = rs.Get(index);
+    if (v.IsNull()) return defaut;
+    if (convert && IsTextType(rs.column(index).type)) return Variant(RemplaceCrLf(v.ToText()));
+    return v;
+  } catch (const std::exception& e) {
+    EcritLog(0, std::string(routine) + " : Colonne = " + col.Label() + " : " + DescriptionOf(e));
+    return defaut;
+  }
+}
+
+}  // namespace
+
+Variant getRsCol(const RowSet& rs, const RsCol& col, const Variant& defaut) {
+  return ReadColumn(rs, col, defaut, true, "getRsCol");
+}
+
+Variant getRsColV(const RowSet& rs, const RsCol& col, const Variant& defaut) {
+  return ReadColumn(rs, col, defaut, false, "getRsColV");
+}
+
+// --- Runners -----------------------------------------------------------------------------------
+
+bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& condition, bool log,
+               bool transaction) {
+  std::string sql = "DELETE FROM " + table;
+  if (!condition.empty()) sql += " WHERE " + condition;
+  return RunStatement(db, sql, table, transaction, "Erreur delete : " + table + " : ",
+                      [&](Command& cmd) {
+                        int64_t rows = cmd.Execute();
+                        if (log) {
+                          EcritLog(1, "Suppression " + table + " : " +
+                                          std::to_string(rows < 0 ? 0 : rows) + " enregistrements");
+                        }
+                      });
+}
+
+int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql, const std::string& name, bool log,
+                       bool transaction) {
+  int64_t result = 0;
+  bool ok = RunStatement(db, sql, name, transaction, "Exécution requête " + name + " : ",
+                         [&](Command& cmd) {
+                           int64_t rows = cmd.Execute();
+                           result = rows >= 0 ? rows : 0;
+                           if (log) {
+                             EcritLog(1, "Exécution requête " + name + " : " +
+                                             std::to_string(result) + " enregistrements");
+                           }
+                         });
+  return ok ? result : -1;
+}
+
+int32_t SelectLigne(BaseDonnees& db, const std::string& sql, std::vector<std::string>& ligne,
+                    const std::string& name) {
+  RowSet rs;
+  if (!FirstRow(db, sql, name, rs) || rs.empty()) return -1;
+  const size_t n = rs.column_count();
+  ligne.assign(n + 1, std::string());
+  for (size_t i = 0; i < n; ++i) {
+    int type = rs.column(i).type;
+    Variant defaut = (IsTextType(type) || type == kTypeDate) ? Variant("NULL") : Variant("0");
+    Variant v = getRsCol(rs, i, defaut);
+    try {
+      ligne[i] = v.ToText();
+    } catch (const VbError&) {
+    }
+  }
+  return static_cast<int32_t>(n);
+}
+
+int32_t SelectLigneV(BaseDonnees& db, const std::string& sql, std::vector<Variant>& ligne,
+                     const std::string& name) {
+  RowSet rs;
+  if (!FirstRow(db, sql, name, rs) || rs.empty()) return -1;
+  const size_t n = rs.column_count();
+  ligne.assign(n + 1, Variant());
+  for (size_t i = 0; i < n; ++i) {
+    Variant defaut = IsTextType(rs.column(i).type) ? Variant("") : Variant(int16_t{0});
+    ligne[i] = getRsColV(rs, i, defaut);
+  }
+  return static_cast<int32_t>(n);
+}
+
+int64_t SqlCount(BaseDonnees& db, const std::string& table, const std::string& condition,
+                 const std::string& name) {
+  std::string sql = "SELECT COUNT(*) FROM " + table;
+  if (!condition.empty()) sql += " WHERE " + condition;
+  sql = ReplaceAll(ReplaceAll(sql, "= NULL", "is NULL"), "=NULL", "is NULL");
+  std::vector<std::string> ligne;
+  if (SelectLigne(db, sql, ligne, name) < 0) return -1;
+  std::optional<int64_t> count = WholeNumber(Variant(ligne[0]));
+  if (!count) {
+    EcritLog(0, "Exécution requête Count " + sql + " : " + VbError::DescriptionOf(kErrTypeMismatch));
+    return -1;
+  }
+  return *count;
+}
+
+bool InitSessionOracle(BaseDonnees& db) {
+  if (db.dbpbrand() != kBrandOracle) return true;
+  return ExecuteRequete(db, "alter session set NLS_DATE_FORMAT='YYYY-MM-DD'", "", true, true) >= 0;
+}
+
+bool LireVersionScript(BaseDonnees& db) {
+  std::vector<std::string> ligne;
+  int32_t n = SelectLigne(
+      db, "SELECT VERSION FROM QIRSCRIPTVERSION WHERE SCRIPT = 'ZUROD' order by VERSION DESC", ligne,
+      "VERSION FROM QIRSCRIPTVERSION");
+  Context().script_version = n >= 1 ? Variant(ligne[0]).ToLong() : 0;
+  return true;
+}
+
+bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id) {
+  RowSet rs;
+  if (!FirstRow(db, sql, name, rs)) return false;
+  Variant v = (rs.empty() || rs.column_count() == 0) ? Variant::Null() : rs.At(0, 0);
+  std::optional<int64_t> value = WholeNumber(v);
+  if (!value) {
+    EcritLog(0, "Exécution requête " + name + " : " + VbError::DescriptionOf(kErrTypeMismatch));
+    return false;
+  }
+  max_id = *value;
+  return true;
+}
+
+}  // namespace remuvax

@@ -1,0 +1,102 @@
+// Small routines for writing SQL text and reading results: quoting of literals, point decimals,
+// column readers with a default for NULL, and ready-made statement runners that log their row
+// counts and failures in one fixed way. The runners never raise: they log and return a failure.
+#ifndef REMUVAX_RUNTIME_DB_SQL_H_
+#define REMUVAX_RUNTIME_DB_SQL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+#include "runtime/variant.h"
+
+namespace remuvax {
+
+// The text with every "'" doubled.
+std::string DoubleApostrophe(std::string_view text);
+// The text with every "," replaced by ".".
+std::string PointDecimal(std::string_view text);
+// The text as an SQL literal: "'" + DoubleApostrophe(text) + "'". Every value put between quotes
+// in SQL goes through here (or is bound as a parameter).
+std::string SqlChaine(std::string_view text);
+// The text with every CR LF replaced by "¤", the line break of payslip texts.
+std::string RemplaceCrLf(std::string_view text);
+
+// A column of a result set, by name or by 0-based index.
+class RsCol {
+ public:
+  RsCol(const char* name) : name_(name) {}              // NOLINT: implicit on purpose
+  RsCol(std::string_view name) : name_(name) {}         // NOLINT
+  RsCol(const std::string& name) : name_(name) {}       // NOLINT
+  RsCol(int index) : index_(static_cast<size_t>(index)), by_index_(true) {}  // NOLINT
+  RsCol(size_t index) : index_(index), by_index_(true) {}                    // NOLINT
+
+  // The value in the current row of `rs`; raises VbError for an unknown column or no current row.
+  const Variant& In(const RowSet& rs) const;
+  // Index of the column in `rs`; raises VbError for an unknown column.
+  size_t IndexIn(const RowSet& rs) const;
+  // The name, or the index in decimal, for log lines.
+  std::string Label() const;
+
+ private:
+  std::string name_;
+  size_t index_ = 0;
+  bool by_index_ = false;
+};
+
+// True when `rs` has a column of that name (compared without regard to case).
+bool RsColExiste(const RowSet& rs, std::string_view name);
+// The column's value in the current row, or `defaut` when it is NULL; text columns (types 129 and
+// 200) come back as text with CR LF replaced by "¤". On error (unknown column, no current row) logs
+// "getRsCol : Colonne = <col> : <description>" at level 0 and returns the default.
+Variant getRsCol(const RowSet& rs, const RsCol& col, const Variant& defaut);
+// As getRsCol, the value unconverted; its error line begins "getRsColV".
+Variant getRsColV(const RowSet& rs, const RsCol& col, const Variant& defaut);
+
+// The runners below clear the connection's error list, run one statement on db.mCnx() and, on
+// failure, log their failure line at level 0, trace the statement (forced) and return the failure
+// result. With `transaction` set, the statement runs inside BeginTransaction/CommitTransaction; when
+// the runner began the transaction itself and the statement fails, it rolls it back.
+
+// "DELETE FROM <table>[ WHERE <condition>]". With `log`, logs "Suppression <table> : <n>
+// enregistrements" at level 1. Failure: "Erreur delete : <table> : <description>", false.
+bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& condition, bool log,
+               bool transaction);
+// Runs `sql` and returns the rows affected (0 when the driver reports no count). With `log`, logs
+// "Exécution requête <name> : <n> enregistrements" at level 1. Failure: "Exécution requête <name> :
+// <description>", -1.
+int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql, const std::string& name, bool log,
+                       bool transaction);
+// Runs `sql` and puts the first row's columns as text into `ligne` (n + 1 entries, the last one
+// empty): NULL gives "NULL" for text and date columns (129, 200, 133) and "0" for the others.
+// Returns n, or -1 when there is no row (nothing logged, `ligne` untouched) or on failure
+// ("Exécution requête <name> : <description>").
+int32_t SelectLigne(BaseDonnees& db, const std::string& sql, std::vector<std::string>& ligne,
+                    const std::string& name);
+// As SelectLigne with the values themselves: NULL gives "" for text (129, 200) and the integer 0
+// for every other type.
+int32_t SelectLigneV(BaseDonnees& db, const std::string& sql, std::vector<Variant>& ligne,
+                     const std::string& name);
+// "SELECT COUNT(*) FROM <table>[ WHERE <condition>]", with "= NULL" and "=NULL" turned into
+// "is NULL". Returns the count, or -1 on failure.
+int64_t SqlCount(BaseDonnees& db, const std::string& table, const std::string& condition,
+                 const std::string& name);
+// On an Oracle connection sets the session's date format; true elsewhere, nothing run.
+bool InitSessionOracle(BaseDonnees& db);
+// Reads the highest version of the stored script into the thread's script version (0 when there is
+// none). Always true; a version that is not a number raises VbError 13.
+bool LireVersionScript(BaseDonnees& db);
+
+// For new row ids: runs `sql`, a query of one value such as "SELECT MAX(ID) FROM T", and stores the
+// value as a whole number in `max_id`. NULL (whatever type the driver reports for it), no row, an
+// empty text and the "NULL" placeholder all give 0. Returns false, after the runners' failure line
+// "Exécution requête <name> : <description>", when the statement fails or the value is not a number.
+bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id);
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_DB_SQL_H_

@@ -1,0 +1,414 @@
+#include "runtime/db/base_donnees.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "runtime/log.h"
+#include "runtime/db/sql.h"
+#include "runtime/text.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+using testing::DbTest;
+using testing::ReadFile;
+using testing::ScopedEnv;
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A private log and configuration root for tests that need no database.
+class BaseDonneesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::InstallOdbcDrivers();
+    root_ = testing::MakeTempDir("root");
+    root_env_ = std::make_unique<ScopedEnv>("REMUVAX_ROOT", root_);
+    log_ = testing::MakeTempDir("log") + "/test.log";
+    InitLog(log_);
+  }
+  void WriteDriversIni(const std::string& body) {
+    std::filesystem::create_directories(root_ + "/QIRDRAN/BIN32");
+    std::ofstream(root_ + "/QIRDRAN/BIN32/QIRWWWSRV.INI") << "[qirpaie]\n" << body;
+  }
+  std::string Log() const { return ReadFile(log_); }
+
+  std::string root_;
+  std::string log_;
+  std::unique_ptr<ScopedEnv> root_env_;
+};
+
+TEST_F(BaseDonneesTest, DriverKeywordAndCredentialsSetTheBrand) {
+  struct Case {
+    const char* driver;
+    int16_t brand;
+    bool known;
+    const char* label;
+  } cases[] = {
+      {"MySQL", 10, true, "MySQL"},    {"ORACLE", 28, true, "ORACLE"}, {"SqlBase", 1, true, "SQLBase"},
+      {"sqlite", 40, true, "SQLite"}, {"odbc", 1, false, "SQLBase"},   {"", 1, false, "SQLBase"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    BaseDonnees db;
+    db.DriverBase(c.driver);
+    EXPECT_EQ(db.dbpbrand(), c.brand);
+    EXPECT_EQ(db.DriverConnu(), c.known);
+    EXPECT_EQ(db.GetLibType(), c.label);
+  }
+  BaseDonnees db;
+  db.DriverBase("oracle");
+  db.UserBase("RaRaZo");
+  db.MotPasseBase("rarazo");
+  EXPECT_EQ(db.dbpbrand(), 1);
+}
+
+TEST_F(BaseDonneesTest, CanConnectNeedsNameUserAndPassword) {
+  BaseDonnees db;
+  EXPECT_FALSE(db.CanConnect());
+  db.DriverBase("sqlite");
+  db.NomBase("x.db");
+  EXPECT_TRUE(db.CanConnect());
+  db.MotPasseBase("");
+  EXPECT_FALSE(db.CanConnect());
+}
+
+TEST_F(BaseDonneesTest, SqlIniSettlesTheBrandOfAnUnknownDriver) {
+  const std::string a = testing::MakeTempDir("patha"), b = testing::MakeTempDir("pathb");
+  ScopedEnv path("PATH", a + ":" + b);
+  struct Case {
+    const char* ini;  // nullptr: no SQL.INI anywhere
+    int16_t brand;
+    const char* name;
+  } cases[] = {
+      {nullptr, 28, "paie"},
+      {"[win32client.ws32]\r\ndbname=AUTRE,x\r\n[oragtwy]\r\nremotedbname=PAIE,@ORA1 \r\n", 28, "ORA1"},
+      {"[win32client.ws32]\r\nremotedbname=PAIE,@ORA1\r\n", 1, "paie"},
+      {"[oragtwy]\r\ndbname=PAIE,X\r\n", 1, "paie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini == nullptr ? "none" : c.ini);
+    std::filesystem::remove(b + "/SQL.INI");
+    // The last folder of PATH counts too.
+    if (c.ini != nullptr) std::ofstream(b + "/SQL.INI") << c.ini;
+    BaseDonnees db;
+    db.NomBase("paie");
+    EXPECT_EQ(db.dbpbrand(), c.brand);
+    EXPECT_EQ(db.NomBase(), c.name);
+    EXPECT_EQ(db.SqlIni(), c.ini == nullptr ? "" : b + "/SQL.INI");
+  }
+  // A known driver keyword never looks for the file.
+  BaseDonnees db;
+  db.DriverBase("mysql");
+  db.NomBase("paie");
+  EXPECT_EQ(db.SqlIni(), "");
+  EXPECT_EQ(db.dbpbrand(), 10);
+}
+
+TEST_F(BaseDonneesTest, DefaultTemplatesAndPlaceholders) {
+  struct Case {
+    const char* driver;
+    const char* expected;
+  } cases[] = {
+      {"mysql",
+       "DRIVER=MySQL ODBC 5.1 Driver;SERVER=h;PORT=3306;DATABASE=paie;UID=u;PASSWORD=p;"
+       "OPTION=18475;STMT=;"},
+      {"oracle", "DRIVER=Microsoft ODBC for Oracle;SERVER=paie;UID=u;PWD=p"},
+      {"sqlbase", "DRIVER=Centura SQLBase 3.6 32-bit Driver -NT & Win95;DATABASE=paie;UID=u;PWD=p"},
+      {"sqlite", "DRIVER=SQLite3;DATABASE=paie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    BaseDonnees db;
+    db.DriverBase(c.driver);
+    db.UserBase("u");
+    db.MotPasseBase("p");
+    db.HostBase("h");
+    db.NomBase("paie");
+    EXPECT_EQ(db.BuildConnectionString(), c.expected);
+  }
+}
+
+TEST_F(BaseDonneesTest, ValuesWithSeparatorsAreBracedAndPasswordsMasked) {
+  BaseDonnees db;
+  db.DriverBase("mysql");
+  db.UserBase("u;x");
+  db.MotPasseBase("a;b}c");
+  db.HostBase("h");
+  db.NomBase("paie");
+  EXPECT_EQ(db.BuildConnectionString(),
+            "DRIVER=MySQL ODBC 5.1 Driver;SERVER=h;PORT=3306;DATABASE=paie;UID={u;x};"
+            "PASSWORD={a;b}}c};OPTION=18475;STMT=;");
+  EXPECT_EQ(db.BuildMaskedConnectionString(),
+            "DRIVER=MySQL ODBC 5.1 Driver;SERVER=h;PORT=3306;DATABASE=paie;UID={u;x};"
+            "PASSWORD=****;OPTION=18475;STMT=;");
+}
+
+TEST_F(BaseDonneesTest, ConfiguredTemplateReplacesTheDefault) {
+  // Placeholders are replaced everywhere; a password written into the template is masked too.
+  WriteDriversIni("DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;X=$BD;pwd={lit;eral}\n");
+  // The other configuration file is not read for templates.
+  std::filesystem::create_directories(root_ + "/VIVERO2/BIN32");
+  std::ofstream(root_ + "/VIVERO2/BIN32/QIRWWWSRV.INI") << "[qirpaie]\nDriverodbcSQLite=DRIVER=Other\n";
+  SetNiveauTrace(2);
+  BaseDonnees db;
+  db.DriverBase("sqlite");
+  db.NomBase("base");
+  EXPECT_FALSE(db.Connect());
+  EXPECT_EQ(db.mCnx(), nullptr);
+  std::string log = Log();
+  EXPECT_NE(log.find("Cnx Bd : DRIVER=NoSuchDriver;DATABASE=base;X=base;pwd=****\r\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("Connexion : DRIVER=NoSuchDriver;DATABASE=base;X=base;pwd=****\r\n"),
+            std::string::npos);
+  EXPECT_EQ(log.find("eral"), std::string::npos);
+  EXPECT_EQ(CountOf(log, "++ERREUR++ "), 1u);
+  EXPECT_NE(log.find("++ERREUR++ Ouverture de la base de données : DRIVER=NoSuchDriver;"),
+            std::string::npos);
+}
+
+TEST_F(BaseDonneesTest, ConnectWithoutNameFailsWithOneLine) {
+  BaseDonnees db;
+  db.DriverBase("sqlite");
+  EXPECT_FALSE(db.Connect());
+  EXPECT_EQ(db.mCnx(), nullptr);
+  EXPECT_FALSE(db.Connected());
+  std::string log = Log();
+  EXPECT_EQ(CountOf(log, "++ERREUR++ "), 1u);
+  EXPECT_NE(log.find("++ERREUR++  Le nom de la base n'est pas renseigné! : \r\n"), std::string::npos)
+      << log;
+  EXPECT_THROW(db.CnxString(), VbError);
+  EXPECT_THROW(db.Disconnect(), VbError);
+  // Transactions are not needed when not connected.
+  EXPECT_TRUE(db.BeginTransaction());
+  EXPECT_TRUE(db.CommitTransaction());
+  EXPECT_TRUE(db.RollbackTransaction());
+}
+
+TEST_F(BaseDonneesTest, UnreachableSqliteFileFailsCleanly) {
+  BaseDonnees db;
+  db.DriverBase("sqlite");
+  db.NomBase(root_ + "/no/such/folder/base.db");
+  EXPECT_FALSE(db.Connect());
+  EXPECT_EQ(CountOf(Log(), "++ERREUR++ "), 1u);
+}
+
+TEST_F(BaseDonneesTest, TraceRequeteWritesTheCommandAndItsParameters) {
+  Connection unopened;
+  Command plain(&unopened, "SELECT 1");
+  Command with(&unopened, "UPDATE T SET A = ? WHERE B = ?");
+  with.AddText("A", std::string("x"));
+  with.AddNull("B", ParamKind::kInteger);
+  BaseDonnees db;
+  SetNiveauTrace(1);
+  db.TraceRequete(plain, "Silencieux :");
+  EXPECT_EQ(Log().find("Silencieux"), std::string::npos);
+  db.TraceRequete(plain, "Forcé :", true);
+  SetNiveauTrace(2);
+  db.TraceRequete(with, "Maj :");
+  std::string log = Log();
+  EXPECT_NE(log.find(" - Forcé :->SELECT 1\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" - Maj :->UPDATE T SET A = ? WHERE B = ?\r\n"), std::string::npos);
+  EXPECT_NE(log.find(" -    --> A (0)=x / B (1)= / \r\n"), std::string::npos);
+}
+
+// --- On a real database ---------------------------------------------------------------------
+
+class ConnectionTest : public DbTest {
+ protected:
+  int CountRowsElsewhere() {
+    auto other = testing::OpenConnection(database());
+    return Command(other.get(), "SELECT COUNT(*) FROM T").Query().At(0, 0).ToLong();
+  }
+};
+
+TEST_P(ConnectionTest, CommitAndRollbackAreSeenFromAnotherConnection) {
+  Exec("CREATE TABLE T (ID INTEGER)");
+  ASSERT_TRUE(db().BeginTransaction());
+  Exec("INSERT INTO T VALUES (1)");
+  ASSERT_TRUE(db().RollbackTransaction());
+  EXPECT_EQ(CountRowsElsewhere(), 0);
+  ASSERT_TRUE(db().BeginTransaction());
+  Exec("INSERT INTO T VALUES (2)");
+  ASSERT_TRUE(db().CommitTransaction());
+  EXPECT_EQ(CountRowsElsewhere(), 1);
+  // Back in auto-commit.
+  Exec("INSERT INTO T VALUES (3)");
+  EXPECT_EQ(CountRowsElsewhere(), 2);
+}
+
+TEST_P(ConnectionTest, TransactionsNest) {
+  Exec("CREATE TABLE T (ID INTEGER)");
+  ASSERT_TRUE(db().BeginTransaction());
+  ASSERT_TRUE(db().BeginTransaction());
+  Exec("INSERT INTO T VALUES (1)");
+  EXPECT_TRUE(db().CommitTransaction());
+  EXPECT_EQ(db().TransactionDepth(), 1);
+  EXPECT_TRUE(db().mCnx()->in_transaction());
+  EXPECT_TRUE(db().CommitTransaction());
+  EXPECT_FALSE(db().mCnx()->in_transaction());
+  EXPECT_EQ(CountRowsElsewhere(), 1);
+
+  // An inner rollback dooms the whole transaction.
+  ASSERT_TRUE(db().BeginTransaction());
+  Exec("INSERT INTO T VALUES (2)");
+  ASSERT_TRUE(db().BeginTransaction());
+  EXPECT_TRUE(db().RollbackTransaction());
+  Exec("INSERT INTO T VALUES (3)");
+  EXPECT_FALSE(db().CommitTransaction());
+  EXPECT_EQ(db().TransactionDepth(), 0);
+  EXPECT_EQ(CountRowsElsewhere(), 1);
+}
+
+TEST_P(ConnectionTest, LogShowsNoPasswordAndDumpsPropertiesAtLevelThree) {
+  SetNiveauTrace(3);
+  ASSERT_TRUE(db().Connect());
+  std::string log = ReadLog();
+  EXPECT_NE(log.find("Cnx Bd : "), std::string::npos);
+  EXPECT_NE(log.find("Trace Connection : "), std::string::npos);
+  EXPECT_NE(log.find("Driver Name = "), std::string::npos) << log;
+  if (!IsSqlite()) {
+    EXPECT_NE(log.find("PASSWORD=****;"), std::string::npos) << log;
+    EXPECT_EQ(log.find("PASSWORD=" + db().MotPasseBase()), std::string::npos);
+  }
+  EXPECT_TRUE(db().mCnx()->errors().empty());
+  EXPECT_EQ(db().CnxString(), db().BuildConnectionString());
+}
+
+TEST_P(ConnectionTest, QuotedLiteralsCannotBeBroken) {
+  Exec("CREATE TABLE T (LIB VARCHAR(40))");
+  const std::string values[] = {"O'Neil", "fin\\", "a\\'b", "'); DROP TABLE T; --", "", "é ¤"};
+  for (const std::string& v : values) {
+    SCOPED_TRACE(v);
+    Exec("DELETE FROM T");
+    Exec("INSERT INTO T VALUES (" + SqlChaine(v) + ")");
+    RowSet rs = Query("SELECT LIB FROM T WHERE LIB = " + SqlChaine(v));
+    ASSERT_EQ(rs.row_count(), 1u);
+    EXPECT_EQ(rs.Get(0).string_value(), v);
+  }
+}
+
+TEST_P(ConnectionTest, DisconnectCloses) {
+  EXPECT_TRUE(db().Connected());
+  db().Disconnect();
+  EXPECT_FALSE(db().Connected());
+  EXPECT_THROW(db().Disconnect(), VbError);
+  ASSERT_TRUE(db().Connect());
+  EXPECT_TRUE(db().Connected());
+  // Setting the name marks the object not connected, nothing more.
+  db().NomBase(db().NomBase());
+  EXPECT_FALSE(db().Connected());
+  EXPECT_TRUE(db().mCnx()->is_open());
+}
+
+// A driver told to reconnect (OPTION flag 4194304) resumes after a lost connection in a new
+// session, in auto-commit, once the server has rolled back what came before. Inside a transaction
+// the connection must stay failed until the transaction ends, and the commit must fail.
+TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to lose";
+  Exec("CREATE TABLE T (ID INTEGER)");
+  std::string cs = db().BuildConnectionString();
+  const size_t at = cs.find("OPTION=18475");
+  ASSERT_NE(at, std::string::npos) << cs;
+  cs.replace(at, 12, "OPTION=" + std::to_string(18475 + 4194304));
+  Connection c;
+  c.Open(cs);
+  auto admin = testing::OpenConnection(database());
+  const std::string id = Command(&c, "SELECT CONNECTION_ID()").Query().At(0, 0).ToText();
+  c.BeginTransaction();
+  EXPECT_EQ(Command(&c, "SELECT @@autocommit").Query().At(0, 0).ToLong(), 0);
+  Command(&c, "INSERT INTO T VALUES (1)").Execute();
+  Command(admin.get(), "KILL " + id).Execute();
+  for (int i = 0; i < 3000; ++i) {
+    if (Command(admin.get(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id)
+            .Query().At(0, 0).ToLong() == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THROW(Command(&c, "INSERT INTO T VALUES (2)").Execute(), VbError);
+  EXPECT_TRUE(c.lost_in_transaction());
+  EXPECT_THROW(Command(&c, "INSERT INTO T VALUES (3)").Execute(), VbError);
+  EXPECT_EQ(c.errors().front().sqlstate, "08S01");
+  EXPECT_THROW(c.Commit(), VbError);
+  EXPECT_FALSE(c.in_transaction());
+  // Out of the transaction the driver's reconnection is harmless: each statement stands alone.
+  Command(&c, "INSERT INTO T VALUES (4)").Execute();
+  EXPECT_NE(Command(&c, "SELECT CONNECTION_ID()").Query().At(0, 0).ToText(), id);
+  RowSet rs = Command(admin.get(), "SELECT ID FROM T").Query();
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 4);
+}
+
+REMUVAX_DB_TEST_SUITE(ConnectionTest);
+
+// --- Wrong server settings ------------------------------------------------------------------
+
+class BaseDonneesServer : public BaseDonneesTest {};
+
+TEST_F(BaseDonneesServer, WrongSettingsFailWithOneLineAndNoPassword) {
+  testing::MariaDbServer server;
+  ASSERT_TRUE(testing::GetMariaDbServer(server));
+  struct Case {
+    const char* what;
+    std::string host, port, user, password, database;
+  } cases[] = {
+      {"port", server.host, "1", server.user, "Wr0ng;pass}", server.database},
+      {"host", "no-such-host.invalid", server.port, server.user, "Wr0ng;pass}", server.database},
+      {"password", server.host, server.port, server.user, "Wr0ng;pass}", server.database},
+      {"user", server.host, server.port, "nobody", "Wr0ng;pass}", server.database},
+      {"database", server.host, server.port, server.user, server.password, "no_such_base"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(log_);
+    BaseDonnees db;
+    db.DriverBase("mysql");
+    db.HostBase(c.host);
+    db.PortBase(c.port);
+    db.UserBase(c.user);
+    db.MotPasseBase(c.password);
+    db.NomBase(c.database);
+    EXPECT_FALSE(db.Connect());
+    EXPECT_EQ(db.mCnx(), nullptr);
+    std::string log = Log();
+    EXPECT_EQ(CountOf(log, "++ERREUR++ "), 1u) << log;
+    EXPECT_EQ(CountOf(log, "\r\n"), 1u) << log;
+    EXPECT_EQ(log.find("Wr0ng"), std::string::npos) << log;
+  }
+}
+
+TEST_F(BaseDonneesServer, PasswordWithSeparatorsConnects) {
+  auto database = testing::TestDatabase::Create(testing::DbKind::kMariaDb);
+  ASSERT_NE(database, nullptr);
+  testing::MariaDbServer server;
+  ASSERT_TRUE(testing::GetMariaDbServer(server));
+  auto admin = testing::OpenConnection(*database);
+  const std::string user = "u" + database->name().substr(3, 12);
+  Command(admin.get(), "CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'a;b}c{d'").Execute();
+  Command(admin.get(), "GRANT ALL ON " + database->name() + ".* TO '" + user + "'@'127.0.0.1'")
+      .Execute();
+  BaseDonnees db;
+  db.DriverBase("mysql");
+  db.HostBase(server.host);
+  db.PortBase(server.port);
+  db.UserBase(user);
+  db.MotPasseBase("a;b}c{d");
+  db.NomBase(database->name());
+  EXPECT_TRUE(db.Connect()) << Log();
+  Command(admin.get(), "DROP USER '" + user + "'@'127.0.0.1'").Execute();
+}
+
+}  // namespace
+}  // namespace remuvax

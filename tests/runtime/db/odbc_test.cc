@@ -1,0 +1,164 @@
+#include "runtime/db/odbc.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "runtime/text.h"
+#include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
+#include "testing/db_support.h"
+
+namespace remuvax {
+namespace {
+
+using testing::DbTest;
+
+class OdbcTest : public DbTest {
+ protected:
+  void CreateAmounts() {
+    Exec("CREATE TABLE T (ID INTEGER, MONTANT DECIMAL(15,4), TAUX DECIMAL(7,3), LIB VARCHAR(60), "
+         "D DATE, DT DATETIME, X DOUBLE PRECISION, N SMALLINT)");
+  }
+};
+
+TEST_P(OdbcTest, ColumnsCarryTheLayerTypeCodes) {
+  CreateAmounts();
+  Exec("INSERT INTO T VALUES (1, 12.5, 1.25, 'a', '2024-01-31', '2024-01-31 10:11:12', 1.5, 3)");
+  RowSet rs = Query("SELECT ID, MONTANT, TAUX, LIB, D, DT, X, N, COUNT(*) AS C FROM T GROUP BY "
+                    "ID, MONTANT, TAUX, LIB, D, DT, X, N");
+  ASSERT_EQ(rs.column_count(), 9u);
+  const int expected[] = {kTypeInteger, kTypeNumeric, kTypeNumeric, kTypeVarChar, kTypeDate,
+                          kTypeDateTime, kTypeDouble, kTypeSmallInt};
+  for (size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(rs.column(i).name);
+    EXPECT_EQ(rs.column(i).type, expected[i]);
+  }
+  EXPECT_TRUE(rs.column(8).type == kTypeInteger || rs.column(8).type == kTypeBigInt);
+  ASSERT_FALSE(rs.AtEnd());
+  EXPECT_TRUE(rs.Get("id").SameAs(Variant(int32_t{1})));
+  EXPECT_TRUE(rs.Get("montant").SameAs(Variant(Currency::FromRaw(125000))));
+  EXPECT_TRUE(rs.Get("Taux").SameAs(Variant(Currency::FromRaw(12500))));
+  EXPECT_TRUE(rs.Get("LIB").SameAs(Variant("a")));
+  EXPECT_TRUE(rs.Get("D").SameAs(Variant::Date(*TryMakeDate(2024, 1, 31))));
+  EXPECT_TRUE(rs.Get("DT").SameAs(Variant::Date(WithTime(*TryMakeDate(2024, 1, 31), 10, 11, 12))));
+  EXPECT_TRUE(rs.Get("X").SameAs(Variant(1.5)));
+  EXPECT_TRUE(rs.Get("N").SameAs(Variant(int16_t{3})));
+  EXPECT_EQ(rs.Get(8).ToLong(), 1);
+  rs.Next();
+  EXPECT_TRUE(rs.AtEnd());
+  EXPECT_THROW(rs.Get(0), VbError);
+  EXPECT_THROW(rs.Get("NOPE"), VbError);
+}
+
+TEST_P(OdbcTest, ParametersRoundTripExactly) {
+  CreateAmounts();
+  Command ins(db().mCnx(), "INSERT INTO T (ID, MONTANT, TAUX, LIB, D, DT, X, N) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  const double day = *TryMakeDate(2023, 12, 31);
+  ins.AddInteger("ID", 1);
+  ins.AddAmount("MONTANT", Currency::FromRaw(214748364799), 15, 4);  // 21,474,836.4799
+  ins.AddAmount("TAUX", Currency::FromRaw(123456), 7, 3);          // 12.3456 -> 12.346
+  ins.AddText("LIB", std::string("L'été ¤ \\ fin"));
+  ins.AddDate("D", day);
+  ins.AddDateTime("DT", WithTime(day, 23, 59, 58));
+  ins.AddDouble("X", 0.1);
+  ins.AddInteger("N", -7);
+  EXPECT_EQ(ins.Execute(), 1);
+  // The same prepared command again, with other values and NULLs.
+  ins.param(0).value = Variant(int32_t{2});
+  ins.param(1).value = Variant(Currency::FromRaw(-999999999999999));  // -99,999,999,999.9999
+  for (size_t i = 2; i < 8; ++i) ins.param(i).value = Variant::Null();
+  EXPECT_EQ(ins.Execute(), 1);
+
+  RowSet rs = Query("SELECT ID, MONTANT, TAUX, LIB, D, DT, X, N FROM T ORDER BY ID");
+  ASSERT_EQ(rs.row_count(), 2u);
+  EXPECT_EQ(rs.At(0, 1).ToCurrency().raw(), 214748364799);
+  EXPECT_EQ(rs.At(0, 2).ToCurrency().raw(), 123460);
+  EXPECT_EQ(rs.At(0, 3).string_value(), "L'été ¤ \\ fin");
+  EXPECT_EQ(rs.At(0, 4).ToDate(), day);
+  EXPECT_EQ(rs.At(0, 5).ToDate(), WithTime(day, 23, 59, 58));
+  EXPECT_EQ(rs.At(0, 6).ToDouble(), 0.1);
+  EXPECT_EQ(rs.At(0, 7).ToLong(), -7);
+  EXPECT_EQ(rs.At(1, 1).ToCurrency().raw(), -999999999999999);
+  for (size_t i = 2; i < 8; ++i) EXPECT_TRUE(rs.At(1, i).IsNull()) << i;
+}
+
+TEST_P(OdbcTest, AccentsInSqlTextRoundTrip) {
+  Exec("CREATE TABLE T (LIB VARCHAR(20))");
+  Exec("INSERT INTO T VALUES ('Août é ¤ €')");
+  RowSet rs = Query("SELECT LIB, 'Février' AS F FROM T WHERE LIB = 'Août é ¤ €'");
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.Get(0).string_value(), "Août é ¤ €");
+  EXPECT_EQ(rs.Get("f").string_value(), "Février");
+}
+
+TEST_P(OdbcTest, LongTextIsReadWhole) {
+  Exec("CREATE TABLE T (LOGB TEXT)");
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += "ligne é " + std::to_string(i) + "\r\n";
+  Command ins(db().mCnx(), "INSERT INTO T VALUES (?)");
+  ins.AddParam(Param{"LOGB", ParamKind::kLongText, Variant(big)});
+  ins.Execute();
+  RowSet rs = Query("SELECT LOGB FROM T");
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.Get(0).string_value(), big);
+  EXPECT_EQ(rs.column(0).type, kTypeLongVarChar);
+}
+
+TEST_P(OdbcTest, FailureRaisesAndFillsTheErrorList) {
+  Connection& c = *db().mCnx();
+  try {
+    Command(&c, "SELECT * FROM NO_SUCH_TABLE").Query();
+    FAIL() << "no error";
+  } catch (const VbError& e) {
+    EXPECT_EQ(e.number(), kErrDatabase);
+    ASSERT_FALSE(c.errors().empty());
+    EXPECT_EQ(e.description(), c.errors().front().Description());
+    EXPECT_EQ(e.description().substr(0, 1), "[");
+    EXPECT_NE(UpperCase(e.description()).find("NO_SUCH_TABLE"), std::string::npos)
+        << e.description();
+  }
+  // A successful statement leaves the list as it was; ClearErrors empties it.
+  Command(&c, "SELECT 1").Query();
+  EXPECT_FALSE(c.errors().empty());
+  c.ClearErrors();
+  EXPECT_TRUE(c.errors().empty());
+}
+
+TEST_P(OdbcTest, CommandsNeedAnOpenConnection) {
+  EXPECT_THROW(Command(nullptr, "SELECT 1"), VbError);
+  Connection closed;
+  EXPECT_THROW(Command(&closed, "SELECT 1").Execute(), VbError);
+}
+
+TEST_P(OdbcTest, UpdateTouchingNoRowCountsZero) {
+  Exec("CREATE TABLE T (ID INTEGER)");
+  EXPECT_EQ(Command(db().mCnx(), "UPDATE T SET ID = 2 WHERE ID = 1").Execute(), 0);
+}
+
+TEST_P(OdbcTest, PropertiesNameTheDriver) {
+  auto props = db().mCnx()->Properties();
+  bool has_driver = false;
+  for (const auto& p : props) has_driver |= p.name == "Driver Name" && !p.value.empty();
+  EXPECT_TRUE(has_driver);
+}
+
+REMUVAX_DB_TEST_SUITE(OdbcTest);
+
+TEST(RoundToScaleTest, HalfAwayFromZero) {
+  struct Case {
+    int64_t raw;
+    int scale;
+    int64_t expected;
+  } cases[] = {
+      {123456, 2, 123500}, {123449, 2, 123400}, {-123450, 2, -123500}, {125000, 0, 130000},
+      {-125000, 0, -130000}, {123456, 4, 123456}, {123456, 3, 123460}, {5, 3, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(RoundToScale(Currency::FromRaw(c.raw), c.scale).raw(), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace remuvax
