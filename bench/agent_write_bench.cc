@@ -39,7 +39,7 @@ clsBulletin Bulletin(int lines) {
   b.mBorderaux = std::make_shared<BordereauRubCol>();
   Agent::CumulArray t4{};
   for (int i = 1; i <= Agent::kNbCumul; ++i) t4[i] = Currency::FromInt(i);
-  b.SetT4(t4.data());
+  b.SetT4(t4);
   for (int i = 0; i < lines; ++i) {
     auto l = b.AjouteLigne();
     l->mNRUBRIQUE = std::to_string(1000 + i);

@@ -237,13 +237,13 @@ class Calc : protected EtatConserveRecalcul,
   Currency mNetPrecedent;     // net of the previous run
   Currency mIndicePrecedent;  // T(6) after the previous run
   Currency mMontantPrecedent;  // T(3) the previous run used
-  std::array<int16_t, 3> mNbPassages{};  // net seen below, at or above, search turned back
+  Tab<int16_t, 2> mNbPassages{};  // net seen below, at or above, search turned back
   int16_t mEcartRecalcul = 0;  // last step
   int32_t mNbCalculsCible = 0;    // runs of the passes in this search
   bool mNetCibleNonAtteint = false;  // the search stopped at the run cap
 
   // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant ----------------------
-  std::array<Tab<Currency, 4>, kDerniereLigneElus + 1> mElus{};
+  Tab<Tab<Currency, 4>, kDerniereLigneElus> mElus{};
   // Enterprise for which the brackets and the statement items were last loaded; -1: none. The
   // driver loads them itself when ChargeGlobal did not load them for the payslip's enterprise.
   int16_t mIdEntrepriseElus = -1;

@@ -64,7 +64,7 @@ void Calc::RemplitBulletin() {
   mCumul[20] = mCumul[20] - mCumul[177];
   mCumul[31] = mCumul[204];
   mBulletin->mIND = mAgent->mINDM;
-  mBulletin->SetT4(mCumul.data());
+  mBulletin->SetT4(mCumul);
   mBulletin->mCCAL = Variant(mAgent->mCCAL).ToCurrency();
   mBulletin->mNBI = mAgent->mNBI;
 }

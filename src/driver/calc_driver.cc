@@ -281,7 +281,7 @@ Calc::Suite Calc::Controles(EtatCalcul& e) {
 
 void Calc::PrepareNetCible() {
   if (mNetCible == Currency()) return;
-  mNbPassages = {0, 0, 0};
+  mNbPassages = {};
   mNetPrecedent = Currency();
   mIndicePrecedent = Currency();
   mMontantPrecedent = Currency();

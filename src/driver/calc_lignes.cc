@@ -12,7 +12,6 @@ void Calc::GetNbLignesBulletin(int16_t& nNbLigne) const { nNbLigne = mNbLignes; 
 void Calc::LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
                      double& nOuvrier, double& nPatron, double& nBasePatron,
                      double& nTauxPatron, std::string& sARTICLE, std::string& sFONCTION) const {
-  if (nNumLigne < 0 || nNumLigne > kDerniereLigne) throw VbError(kErrSubscript);
   sLibelle = mLigLibelle[nNumLigne];
   nBase = mLigBaseOuv[nNumLigne].ToDouble();
   nTaux = mLigTauxOuv[nNumLigne].ToDouble();
@@ -28,7 +27,6 @@ void Calc::GetLigneBulletin(int16_t nNumLigne, int16_t& NRUBRIQUE, std::string& 
                             double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
                             double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
                             std::string& sFONCTION) const {
-  if (nNumLigne < 0 || nNumLigne > kDerniereLigne) throw VbError(kErrSubscript);
   NRUBRIQUE = mLigRub[nNumLigne].ToInteger();
   LireLigne(nNumLigne, sLibelle, nBase, nTaux, nOuvrier, nPatron, nBasePatron, nTauxPatron,
             sARTICLE, sFONCTION);

@@ -14,12 +14,12 @@
 #ifndef REMUVAX_DRIVER_CALC_STATE_H_
 #define REMUVAX_DRIVER_CALC_STATE_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "runtime/currency.h"
+#include "runtime/tab.h"
 #include "runtime/variant.h"
 
 namespace remuvax {
@@ -32,9 +32,6 @@ inline constexpr int kDerniereVariable = 25;   // entered variables 1..25
 inline constexpr int kDernierCodeGroupe = 10;  // grouping codes 0..10
 inline constexpr int kDerniereLigneElus = 15;  // elected officials' brackets rows 1..15
 inline constexpr int kDerniereTabHaut = 100;   // hours pools of the upper pass
-
-template <typename T, int Last>
-using Tab = std::array<T, Last + 1>;
 
 // Employee columns and entered values a target-net-pay search changes or needs across its runs.
 struct EtatConserveRecalcul {

@@ -92,7 +92,7 @@ bool Agent::AffectCumulCalcul(const Periode& pPeriode) {
   return true;
 }
 
-void Agent::SetTcc4(const Currency* tsT4) {
+void Agent::SetTcc4(const CumulArray& tsT4) {
   for (int i = 1; i <= kNbCumul; ++i) Tcc4[i] = tsT4[i];
 }
 

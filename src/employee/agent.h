@@ -12,6 +12,7 @@
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
+#include "runtime/tab.h"
 
 namespace remuvax {
 
@@ -24,7 +25,7 @@ class Agent {
   static constexpr int kNbCumul = 250;
   // Standing pay items of the employee: entries 1..40 (entry 0 unused).
   static constexpr int kNbRubAgent = 40;
-  using CumulArray = std::array<Currency, kNbCumul + 1>;
+  using CumulArray = Tab<Currency, kNbCumul>;
 
   Agent();
 
@@ -101,9 +102,8 @@ class Agent {
   // rolled back (the error pay state is then written in a transaction of its own).
   int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
 
-  // Tcc4(i) := tsT4(i) for i = 1..250; `tsT4` holds at least 251 cells, indexed by cell number.
-  void SetTcc4(const Currency* tsT4);
-  void SetTcc4(const CumulArray& tsT4) { SetTcc4(tsT4.data()); }
+  // Tcc4(i) := tsT4(i) for i = 1..250 (cell 0 is left as it is).
+  void SetTcc4(const CumulArray& tsT4);
 
   Currency GetElementTcc4(int16_t nInd) const;
   Currency GetElementTMoisPrec(int16_t nInd) const;
@@ -157,9 +157,9 @@ class Agent {
   bool InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
 
-  std::array<std::string, kNbRubAgent + 1> TRUB;
-  std::array<std::string, kNbRubAgent + 1> TCODE;
-  std::array<Currency, kNbRubAgent + 1> TMONTANT;
+  Tab<std::string, kNbRubAgent> TRUB;
+  Tab<std::string, kNbRubAgent> TCODE;
+  Tab<Currency, kNbRubAgent> TMONTANT;
   CumulArray Tcc4{};
   CumulArray mCumulMois{};
   CumulArray mCumulMois0{};

@@ -358,7 +358,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     a.param(3).value = b.mIND;
     a.param(4).value = b.mCCAL;
     a.param(5).value = b.mNBI;
-    for (int i = 2; i <= kNbCumul; ++i) a.param(4 + i).value = b.GetElementT4(static_cast<int16_t>(i));
+    for (int i = 2; i <= kNbCumul; ++i) a.param(static_cast<size_t>(4 + i)).value = b.GetElementT4(static_cast<int16_t>(i));
     const std::string trace = "InsertionCumuls période en-cours=" + Num(b.mIdPeriode) +
                               ", idsitu=" + Num(b.mIdSitu);
     if (!AmountsFit(a, error) || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
@@ -391,7 +391,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     for (int i = 2; i <= kNbCumul; ++i) {
       const Currency nouveau = b.GetElementT4(static_cast<int16_t>(i));
       const Currency v = EstCelluleTaux(i) ? nouveau : stock0[i] - stock[i] + nouveau;
-      u.param(1 + i).value = v;
+      u.param(static_cast<size_t>(1 + i)).value = v;
       if (i == 11) {
         auto texte = [](Currency c) { return Variant(c).ToText(); };
         EcritLog(2, "C411: " + texte(v) + " = " + texte(stock0[11]) + " - " + texte(stock[11]) +

@@ -12,7 +12,6 @@ int16_t Calc::FonctionWrite_5(int16_t n, const std::string& /*texte*/, Currency 
                               Currency taux, Currency montantOuv, Currency montantPat,
                               Currency tauxPat) {
   mNomProcedure = "FonctionWrite_5";
-  if (n < 0 || n > kDerniereLigne) throw VbError(kErrSubscript);
   mLigRub[n] = mNoRubrique;
   mLigLibelle[n] = mRubLibelle;
   mLigBaseOuv[n] = base;

@@ -2,7 +2,7 @@
 
 namespace remuvax {
 
-void clsBulletin::SetT4(const Currency* tsT4) {
+void clsBulletin::SetT4(const CellulesT4& tsT4) {
   for (int i = 1; i <= kNbT4; ++i) t4_[i] = tsT4[i];
 }
 

@@ -12,6 +12,7 @@
 
 #include "reference/bordereau_rub.h"
 #include "runtime/currency.h"
+#include "runtime/tab.h"
 
 namespace remuvax {
 
@@ -66,8 +67,10 @@ class clsBulletin {
   double mPeriodeFin = 0;
   bool mTestAgent = true;
 
-  // Copies cells 1..250 of `tsT4` (cell 0 is ignored); `tsT4` holds at least 251 cells.
-  void SetT4(const Currency* tsT4);
+  using CellulesT4 = Tab<Currency, kNbT4>;
+
+  // Copies cells 1..250 of `tsT4` (cell 0 is ignored).
+  void SetT4(const CellulesT4& tsT4);
   // Cell nInd of the copy for 1 <= nInd <= 250, else 0.
   Currency GetElementT4(int16_t nInd) const;
   // Sets each line's mNORDRE to its rank among all lines with exactly the same key, from 1.
@@ -77,7 +80,7 @@ class clsBulletin {
   LignePtr AjouteLigne();
 
  private:
-  std::array<Currency, kNbT4 + 1> t4_{};  // index = cell number; 0 unused
+  CellulesT4 t4_{};  // index = cell number; 0 unused
 };
 
 }  // namespace remuvax

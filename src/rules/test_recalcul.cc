@@ -47,7 +47,8 @@ Currency Calc::TestRecalcul(Currency cible) {
   // The previous run was at least as close: one closing run on the amount that run used.
   if (mIndiceDepart == Currency() && mNetPrecedent > Currency() &&
       Ecart(cible, mNetPrecedent) <= Ecart(cible, net)) {
-    mNbPassages = {0, 0, 1};
+    mNbPassages = {};
+    mNbPassages[2] = 1;
     mTabAgent[3] = mMontantPrecedent;
   }
   mEcartRecalcul = pas;

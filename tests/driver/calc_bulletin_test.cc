@@ -107,7 +107,7 @@ TEST_F(BulletinTest, RecordHeaderAndLines) {
   EXPECT_EQ(lignes[0]->mAA, 2024);
   EXPECT_EQ(lignes[1]->mTYPE, "");
   EXPECT_EQ(lignes[3]->mNRUBRIQUE, "115A");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(lignes[i]->mNUMLIGNE, i + 1);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lignes[i]->mNUMLIGNE, static_cast<int>(i) + 1);
 
   // The accessors still see the unrounded table.
   int16_t rub;

@@ -71,7 +71,7 @@ class AgentWriteTest : public testing::DbTest {
     b.mBorderaux = std::make_shared<BordereauRubCol>();
     Agent::CumulArray t4{};
     for (int i = 1; i <= Agent::kNbCumul; ++i) t4[i] = Int(i + shift);
-    b.SetT4(t4.data());
+    b.SetT4(t4);
     for (int i = 0; i < n; ++i) {
       auto l = b.AjouteLigne();
       l->mNRUBRIQUE = std::to_string(1000 + i % 7);

@@ -20,10 +20,10 @@ TEST(BulletinTest, NewRecordsHaveTheirDefaults) {
 }
 
 TEST(BulletinTest, CopyOfCumulativeCellsIgnoresCellZeroAndOutOfRange) {
-  std::vector<Currency> t4(251);
+  clsBulletin::CellulesT4 t4{};
   for (int i = 0; i <= 250; ++i) t4[i] = Currency::FromInt(i + 1000);
   clsBulletin b;
-  b.SetT4(t4.data());
+  b.SetT4(t4);
   EXPECT_EQ(b.GetElementT4(0), Currency());
   EXPECT_EQ(b.GetElementT4(251), Currency());
   EXPECT_EQ(b.GetElementT4(1), Currency::FromInt(1001));

@@ -107,7 +107,7 @@ TEST_P(RubriquesColTest, EnterpriseItemShadowsTheCommonOneWithItsOwnMethods) {
   EXPECT_EQ(col_.RubriqueGet(Variant(static_cast<int32_t>(col_.Count() + 1))), nullptr);
   EXPECT_EQ(col_.RubriqueGet(Variant(0)), nullptr);
   size_t counted = 0;
-  for (const auto& r : col_) counted += r ? 1 : 0;
+  for (const auto& r : col_) counted += r ? 1U : 0U;
   EXPECT_EQ(counted, col_.Count());
   EXPECT_EQ(
       Query("SELECT COUNT(DISTINCT CLERUB) FROM QIRGPRUB WHERE IDENTREPRISE IN (0, 1)").At(0, 0).ToLong(),
