@@ -41,6 +41,9 @@ class Variablescol;
 inline constexpr int16_t kCodeNetCibleNonAtteint = -8;
 inline constexpr int kMaxCalculsCible = 100;
 inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
+// Codes of the contributions and lower passes after a run-time error.
+inline constexpr int16_t kCodeErreurCharges = -4000;
+inline constexpr int16_t kCodeErreurBas = -5000;
 
 // "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
@@ -120,6 +123,10 @@ class Calc : protected EtatConserveRecalcul,
  protected:
   friend class CalcTestAccess;
   friend class BatchRun;
+  // The three passes: one class each, with one member function per step (src/passes/).
+  friend class PasseHaut;
+  friend class PasseCharges;
+  friend class PasseBas;
 
   // --- Resets ----------------------------------------------------------------------------------
   // Start of every payslip.
@@ -152,6 +159,20 @@ class Calc : protected EtatConserveRecalcul,
   int16_t AjouteMessage(const std::string& message, int16_t type, int16_t noBox);
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
+
+  // --- Error modes of the passes (kernel) ---------------------------------------------------------
+  // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
+  // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
+  // payslip's messages; the pass then goes on. Returns false when the group was cut short.
+  bool ReprendSurErreur(const char* etape, const std::function<void()>& groupe);
+  // The contributions and lower passes': runs the pass's whole chain. The first run-time error stops
+  // it; its text ("Erreur <passe> ...") becomes the last error and is logged at level 0, and
+  // `code_erreur` is returned. Lines already written stay. 0 when the chain ran to its end.
+  int16_t ArreteSurErreur(const char* passe, int16_t code_erreur,
+                          const std::function<void()>& chaine);
+  // "Erreur <passe> " CR LF "Rubrique" Str(current item) CR LF " Fonction " procedure CR LF
+  // description. An item key that is not a number is shown as it is.
+  std::string TexteErreurPasse(const char* passe, const std::string& description) const;
 
   // --- Pay rules ---------------------------------------------------------------------------------
   // 1: run the passes again for the target net pay; 0: stop.

@@ -6,9 +6,9 @@
 //   EtatConserveRecalcul    cleared         kept
 //   ValeursChargees         cleared         cleared, then restored from the copy made at load
 //   EtatVariablesDates      cleared         cleared (the driver reloads the entered variables)
-//   RubriqueCourante        cleared         cleared
-//   LigneEnCours            cleared         cleared
-//   TravailPasses           cleared         cleared
+//   RubriqueCourante        cleared         cleared     (kernel: etat_noyau.h)
+//   LigneEnCours            cleared         cleared     (kernel: etat_noyau.h)
+//   TravailPasses           cleared         cleared     (one record per owner, below)
 //   TravailRecalculSeul     kept            cleared
 //   everything else in Calc untouched       untouched
 #ifndef REMUVAX_DRIVER_CALC_STATE_H_
@@ -18,20 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "driver/capacites.h"
+#include "driver/etat_bas.h"
+#include "driver/etat_charges.h"
+#include "driver/etat_haut.h"
+#include "driver/etat_noyau.h"
+#include "driver/report_charges_bas.h"
+#include "driver/report_haut_charges.h"
 #include "runtime/currency.h"
 #include "runtime/tab.h"
 #include "runtime/variant.h"
 
 namespace remuvax {
-
-// Sizes of the arrays: every array is indexed from 0 and the bound is inclusive.
-inline constexpr int kDerniereCellule = 250;   // cumulative cells 0..250
-inline constexpr int kDerniereLigne = 100;     // computed-line slots 0..100, lines 1..100
-inline constexpr int kDernierElement = 40;     // employee columns and standing items 0..40
-inline constexpr int kDerniereVariable = 25;   // entered variables 1..25
-inline constexpr int kDernierCodeGroupe = 10;  // grouping codes 0..10
-inline constexpr int kDerniereLigneElus = 15;  // elected officials' brackets rows 1..15
-inline constexpr int kDerniereTabHaut = 100;   // hours pools of the upper pass
 
 // Employee columns and entered values a target-net-pay search changes or needs across its runs.
 struct EtatConserveRecalcul {
@@ -74,96 +72,15 @@ struct EtatVariablesDates {
   int16_t mNbVariables = 0;
 };
 
-// The pay item being processed, as read from the catalogue.
-struct RubriqueCourante {
-  Variant mNoRubrique;
-  std::string mRubLibelle;
-  Currency mRubTOUV;
-  Currency mRubTPAT;
-  Currency mRubT3;
-  Currency mRubT4;
-  Currency mRubPREV;
-  std::string mRubSAISIE;
-  std::string mRubTypeSaisie;
-  std::string mRubTTYPE;
-  std::string mRubArticle;
-  int16_t mRubZO = 0;
-  int16_t mRubZP = 0;
-  int16_t mRubZB = 0;
-  std::string mRubFOUR;
-  std::string mRubBCOT;  // 15 characters
-  std::string mRubURSSAF;
-  Currency mRubVAL6;
-  Currency mRubVAL7;
-  Currency mRubVAL8;
-  Currency mRubVAL9;
-  Currency mRubVAL10;
-  int16_t mRubRUBLIE = 0;
-  std::string mRubBASEREF;
-  int16_t mRubBASEREFNEG = 0;
-  std::string mRubMETHODE;
-  std::string mRubMETHODE2;
-  std::string mRubCodes;
-  std::string mRubPOSRUB;
-  std::string mRubORDRE;
-  std::string mRubMOTCLE;
-  std::string mRubTRIERUB;
-  int16_t mRubNUMEDIT = 0;
-  std::string mRubOBS2;
-  std::string mRubLibVar;
-  std::string mArticleLigne;
-  int16_t mRubZHeures = 0;
-  int16_t mRangArticleTaxe = 0;
-};
-
-// The payslip line being built by a pass before the line writer stores it.
-struct LigneEnCours {
-  Currency mBase;
-  double mTaux = 0;
-  Currency mMontant;
-  Currency mCoefMontant;
-  int16_t mSigneMontant = 0;
-  Currency mMontantPat;
-  Currency mBasePat;
-  Currency mTauxPat;
-  double mDtDebut = 0;
-  double mDtFin = 0;
-  double mDtDebutRegul = 0;
-  double mDtFinRegul = 0;
-  int16_t mTopPeriode = 0;
-  int32_t mLigneDivers = 0;
-  std::string mDetail;
-  Currency mValMethodeR;
-  int16_t mTopPlafonne = 0;
-  Currency mMontantSigne;
-};
-
-// Results and working values of the three passes. The passes add their own working values here.
-struct TravailPasses {
-  int16_t mNbLignes = 0;  // lines 1..mNbLignes of the computed-line table
-  Tab<Currency, kDerniereCellule> mCumul{};  // cumulative cell k = column C(400 + k)
-  Tab<Currency, 15> mTotauxTravail{};
-  Tab<Currency, kDerniereTabHaut> mTabHaut1{};  // hours counted
-  Tab<Currency, kDerniereTabHaut> mTabHaut2{};  // allowance
-  Tab<Currency, kDerniereTabHaut> mTabHaut3{};  // complementary hours
-  Tab<int16_t, kDerniereTabHaut> mTabHautInt{};
-  std::vector<Variant> mRubHeures;  // the hours items 2201, 2251, 2281
-  int16_t mPassageRub = 0;
-  int16_t mSousCode = 0;
-  int16_t mTopCodeBase = 0;
-  int16_t mPassageVar = 0;
-  int16_t mEtapeFin = 0;
-  std::string mFormule;
-  int16_t mTopHaut1 = 0;  // first-run marker of the upper pass
-  // Line writer totals.
-  Currency mTotalMontantOuv;
-  Currency mTotalMontantPat;
-  Currency mTotalCotis27;
-  Currency mTotalCotis28;
-  // Employee work amount of the lower pass, reported to the host with the payslip.
-  Currency mMtTravailNoyauBas1;
-  int16_t mNumTravailNoyauBas2 = 0;
-};
+// Results and working values of the three passes, one record per owner. A new working value goes
+// into the record of the step that sets it (the kernel's, one pass's, or the record of values one
+// pass carries to the next), with a comment naming that step and the steps that read it.
+struct TravailPasses : EtatNoyau,
+                       EtatHaut,
+                       ReportHautCharges,
+                       EtatCharges,
+                       ReportChargesBas,
+                       EtatBas {};
 
 // Working values of the passes that only a rerun clears; a new payslip leaves them as they were.
 struct TravailRecalculSeul {

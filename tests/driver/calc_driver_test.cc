@@ -277,6 +277,28 @@ TEST_P(CalcDriverTest, RunTimeFailureReturnsMinus99AndRecordsThePayState) {
             std::string::npos);
 }
 
+// A cell number outside the cumulative table is a run-time error: the payslip fails and is not
+// stored, and nothing beside the table was written.
+TEST_P(CalcDriverTest, CellOutsideTheTableFailsThePayslipWithoutCorruptingIt) {
+  Prepare();
+  Currency avant;
+  charges_ = [this, &avant] {
+    mTotauxTravail[0] = Currency::FromInt(7);
+    avant = mTotauxTravail[0];
+    mNbLignes = 1;
+    mCumul[251] = Currency::FromInt(50);
+    return int16_t{0};
+  };
+  EXPECT_EQ(Calcul(true), -99);
+  EXPECT_EQ(GetMessageErreur(), "\r\nL'indice n'appartient pas à la sélection");
+  EXPECT_EQ(EtatPaie(kSitu), 3);
+  EXPECT_EQ(mTotauxTravail[0], avant);
+  EXPECT_EQ(mCumul[250], Currency());
+  RowSet rs = Query("select count(*) from QIRGPLIGNES where IDSITU = " + std::to_string(kSitu) +
+                    " and IDPERIODE = " + std::to_string(kPeriode));
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+}
+
 // Every rerun of a target-net-pay search computes with the values loaded with the employee.
 TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
   Fixture f = Fixture::Employer();

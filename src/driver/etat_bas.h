@@ -1,0 +1,23 @@
+// Working values of the lower pass (Calcule_Bas), shared by its groups. Each field's comment names
+// the group that sets it and the groups that read it.
+#ifndef REMUVAX_DRIVER_ETAT_BAS_H_
+#define REMUVAX_DRIVER_ETAT_BAS_H_
+
+#include <cstdint>
+
+#include "runtime/currency.h"
+
+namespace remuvax {
+
+struct EtatBas {
+  // Loan deduction actually taken: set by the loan and advance group; read by the later groups and
+  // by PAgents2Fabrique, which reports it to the host with the payslip.
+  Currency mMtTravailNoyauBas1;
+  // 1 once the lower pass reaches its standing elements (and for items 1205/12059 of the
+  // previous-index lines): set there; read by LigneEcrit (cell 84 of "N" items).
+  int16_t mNumTravailNoyauBas2 = 0;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_DRIVER_ETAT_BAS_H_

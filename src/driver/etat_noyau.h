@@ -1,0 +1,123 @@
+// The kernel's share of a payslip's working state: the pay item being processed, the line being
+// built, the computed-line count, the cumulative cells and the running totals the line writers keep.
+// Every pass reads and writes these through the kernel (LireRUBTab, RazLigne, LigneEcrit and the
+// line writers); the resets clear them with their lifetime group (calc_state.h).
+//
+// Rule for every field of the working-state records (this file, etat_haut.h, report_haut_charges.h,
+// etat_charges.h, report_charges_bas.h, etat_bas.h): its comment names the step or routine that sets
+// it and those that read it, so a reader can follow a value from where it is made to where it is
+// used. A field that only one step uses says so.
+#ifndef REMUVAX_DRIVER_ETAT_NOYAU_H_
+#define REMUVAX_DRIVER_ETAT_NOYAU_H_
+
+#include <cstdint>
+#include <string>
+
+#include "driver/capacites.h"
+#include "runtime/currency.h"
+#include "runtime/tab.h"
+#include "runtime/variant.h"
+
+namespace remuvax {
+
+// The pay item being processed: set by LireRUBTab from the catalogue (mNoRubrique by the step that
+// chooses the item); read by the line writers and by every step that prices the item.
+struct RubriqueCourante {
+  Variant mNoRubrique;
+  std::string mRubLibelle;
+  Currency mRubTOUV;
+  Currency mRubTPAT;
+  Currency mRubT3;
+  Currency mRubT4;
+  Currency mRubPREV;
+  std::string mRubSAISIE;
+  std::string mRubTypeSaisie;
+  std::string mRubTTYPE;
+  std::string mRubArticle;
+  int16_t mRubZO = 0;
+  int16_t mRubZP = 0;
+  int16_t mRubZB = 0;
+  std::string mRubFOUR;
+  std::string mRubBCOT;  // 15 characters
+  std::string mRubURSSAF;
+  Currency mRubVAL6;
+  Currency mRubVAL7;
+  Currency mRubVAL8;
+  Currency mRubVAL9;
+  Currency mRubVAL10;
+  int16_t mRubRUBLIE = 0;
+  std::string mRubBASEREF;
+  int16_t mRubBASEREFNEG = 0;
+  std::string mRubMETHODE;
+  std::string mRubMETHODE2;
+  std::string mRubCodes;
+  std::string mRubPOSRUB;
+  std::string mRubORDRE;
+  std::string mRubMOTCLE;
+  std::string mRubTRIERUB;
+  int16_t mRubNUMEDIT = 0;
+  std::string mRubOBS2;
+  std::string mRubLibVar;
+  std::string mArticleLigne;
+  int16_t mRubZHeures = 0;
+  int16_t mRangArticleTaxe = 0;
+};
+
+// The payslip line being built: set by the step that prices the current item, cleared by RazLigne;
+// read by LigneEcrit and the line writers, which store it in the computed-line table.
+struct LigneEnCours {
+  Currency mBase;
+  double mTaux = 0;
+  Currency mMontant;
+  Currency mCoefMontant;
+  int16_t mSigneMontant = 0;
+  Currency mMontantPat;
+  Currency mBasePat;
+  Currency mTauxPat;
+  double mDtDebut = 0;
+  double mDtFin = 0;
+  double mDtDebutRegul = 0;
+  double mDtFinRegul = 0;
+  int16_t mTopPeriode = 0;
+  int32_t mLigneDivers = 0;
+  std::string mDetail;
+  Currency mValMethodeR;
+  int16_t mTopPlafonne = 0;
+  Currency mMontantSigne;
+};
+
+// The computed-line count, the cumulative cells and the running totals.
+struct EtatNoyau {
+  // Set by FonctionWrite_5 (through LigneEcrit); read by the line queries, the payslip record and
+  // the accessors. Lines 1..mNbLignes of the computed-line table are this payslip's.
+  int16_t mNbLignes = 0;
+  // Cumulative cell k = column C(400 + k). Set by LigneEcrit at the cells the item names and by the
+  // passes' own adjustments; read by every later step, CalculTotauxT4, the payslip record.
+  Tab<Currency, kDerniereCellule> mCumul{};
+  // Working totals 1..15: set by LigneEcrit (flags of mRubBCOT) and by the steps that fill a total
+  // directly (upper pass, status 9: total 3); read by the steps that price on them.
+  Tab<Currency, 15> mTotauxTravail{};
+  // Running totals of the worker and employer amounts of all lines written so far: set by
+  // LigneEcrit; read by the upper pass (steps O, S, the grouped line) and the lower pass (net pay).
+  Currency mTotalMontantOuv;
+  Currency mTotalMontantPat;
+  // Kind-3 lines on cells 27 and 28: set by LigneEcrit; read by the lower pass's taxable split.
+  Currency mTotalCotis27;
+  Currency mTotalCotis28;
+  // Formula of the current item after its spacing is normalised: set by the formula binding; read by
+  // the formula methods.
+  std::string mFormule;
+  // Pass digit of the standing element being processed: set by the standing-element method table;
+  // read by the keyword methods (which rely on the value an earlier step left).
+  int16_t mPassageRub = 0;
+  // Method number (characters 2-3 of the element's code): set by the standing-element method
+  // table; read by the element's method.
+  int16_t mSousCode = 0;
+  // 1 when a base code of the first group matched: set and cleared by the base codes of the
+  // contributions pass; read by the same routine and the step that writes the element's line.
+  int16_t mTopCodeBase = 0;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_DRIVER_ETAT_NOYAU_H_

@@ -1,0 +1,57 @@
+// The two error modes of the passes, written once. The upper pass keeps going after a failing
+// statement group (its payslip is still worth showing, the message says what went wrong); the two
+// later passes stop at their first error and return their code, so the payslip is not stored.
+#include <string>
+
+#include "driver/calc.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/variant.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+namespace {
+
+constexpr const char* kCrlf = "\r\n";
+
+// The item as the message shows it: the number with its leading blank, or a text key as it is.
+std::string RubriqueDuMessage(const Variant& rubrique) {
+  if (rubrique.IsString() && !rubrique.IsNumeric()) return rubrique.string_value();
+  return StrOf(rubrique.ToDouble());
+}
+
+}  // namespace
+
+std::string Calc::TexteErreurPasse(const char* passe, const std::string& description) const {
+  return std::string("Erreur ") + passe + " " + kCrlf + "Rubrique" + RubriqueDuMessage(mNoRubrique) +
+         kCrlf + " Fonction " + mNomProcedure + kCrlf + description;
+}
+
+bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& groupe) {
+  try {
+    groupe();
+    return true;
+  } catch (const VbError& err) {
+    const std::string texte = TexteErreurPasse("Calcule_Haut", err.description());
+    Context().last_error = texte;
+    EcritLog(0, std::string("Calcule_Haut étape ") + etape + " : " + texte);
+    AjouteMessage(texte, 0, 0);
+    return false;
+  }
+}
+
+int16_t Calc::ArreteSurErreur(const char* passe, int16_t code_erreur,
+                              const std::function<void()>& chaine) {
+  try {
+    chaine();
+    return 0;
+  } catch (const VbError& err) {
+    const std::string texte = TexteErreurPasse(passe, err.description());
+    Context().last_error = texte;
+    EcritLog(0, texte);
+    return code_erreur;
+  }
+}
+
+}  // namespace remuvax

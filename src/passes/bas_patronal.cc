@@ -1,0 +1,8 @@
+// Lower pass: employer base, work-accident and summary lines.
+#include "passes/passe_bas.h"
+
+namespace remuvax {
+
+void PasseBas::LignesPatronalesRecap() {}
+
+}  // namespace remuvax

@@ -1,0 +1,12 @@
+// Contributions pass: entered variables and standing elements of position C, values for the lower pass.
+#include "passes/passe_charges.h"
+
+namespace remuvax {
+
+void PasseCharges::VariablesPositionC() {}
+
+void PasseCharges::ElementsPositionC() {}
+
+void PasseCharges::ReportsVersBas() {}
+
+}  // namespace remuvax

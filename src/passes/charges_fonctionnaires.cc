@@ -1,0 +1,8 @@
+// Contributions pass: employer lines and the civil-servant pension contributions.
+#include "passes/passe_charges.h"
+
+namespace remuvax {
+
+void PasseCharges::LignesPatronalesFonctionnaires() {}
+
+}  // namespace remuvax

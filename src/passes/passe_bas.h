@@ -1,0 +1,67 @@
+// The lower pass (Calcule_Bas): deductions, contributions on finished bases, CSG and CRDS, salary
+// tax, overtime reductions, the employer summary lines, net pay, withholding tax and the foot of the
+// payslip; CalculTotauxT4 closes it. One member function per group of its chain; the first run-time
+// error stops the pass (-5000) with the lines already written kept.
+#ifndef REMUVAX_PASSES_PASSE_BAS_H_
+#define REMUVAX_PASSES_PASSE_BAS_H_
+
+#include <cstdint>
+
+#include "driver/calc.h"
+
+namespace remuvax {
+
+class PasseBas {
+ public:
+  explicit PasseBas(Calc& calc) : c_(calc) {}
+
+  // Runs the chain of groups; 0, or -5000 after a run-time error.
+  int16_t Execute();
+
+ private:
+  void Chaine();  // the groups, in order (bas_sequence.cc)
+
+  // Contributions on finished bases (bas_cotisations.cc).
+  void PriseValeursSaisies();        // entered values taken into the pass's fields
+  void Patronales200Et201();         // employer contributions 200, 201, 2015
+  void ContributionSolidarite();     // item 134's base and amount, held for later
+  void AssuranceChomage();           // items 143 and 144
+  void LigneSolidarite();            // writes item 134 from the held values
+  void Cotisations135A137();         // items 135, 136, 137
+  void VariablesEtElementsPositionC();
+  void TaxeSurSalaires();            // item 147
+  void ReductionBasSalaires();       // item 290
+  void TaxePrevoyance();             // item 1475
+
+  // CSG and CRDS lines (bas_csg.cc).
+  void LignesCSGEtCRDS();
+
+  // Overtime (bas_heures_sup.cc).
+  void ReductionHeuresSup();    // items 11091 / 1109
+  void PatronaleHeuresSup();    // item 11092
+  void ExonerationDegressive(); // items 12111, 12112, 12113
+  void ExonerationsHeuresSup(); // items 1209, 1210
+
+  // Deductions (bas_retenues.cc).
+  void TotalRetenues();       // item 148
+  void Rubrique149();
+  void ElementsPositionBas(); // standing elements of the lower position
+  void RepriseSFT();          // family supplement take-back
+  void Rubriques151A157();
+  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
+  void PretsEtAvances();      // items 178 to 1869, taxable allowances cell
+
+  // Net pay (bas_net.cc).
+  void RepartitionImposable();  // taxable split, elected officials, daily-allowance take-back
+  void NetEtPrelevement();      // net pay, withholding tax at source, information lines
+  void LignesInformation();     // items 1953, 195, 1951, 196, 191, 1961, 1935
+
+  // Employer base, work-accident and summary lines (bas_patronal.cc).
+  void LignesPatronalesRecap();
+
+  Calc& c_;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_PASSES_PASSE_BAS_H_

@@ -1,0 +1,84 @@
+// The passes' two error modes: the upper pass records, logs and goes on; the later passes stop with
+// their code and text.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "driver/calc.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "runtime/vb_error.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+class PassErrorTest : public ::testing::Test, public Calc {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeTempDir("passerr");
+    InitLog(dir_ + "/pass.log");
+    InitVariablesGlobalesCalc();
+    Context().last_error.clear();
+  }
+  std::string Log() const { return testing::ReadFile(dir_ + "/pass.log"); }
+  std::string dir_;
+};
+
+TEST_F(PassErrorTest, UpperPassRecordsLogsAndGoesOn) {
+  mNoRubrique = Variant(int32_t{10});
+  mNomProcedure = "SALAIRE_BASE";
+  int suite = 0;
+  EXPECT_FALSE(ReprendSurErreur("F", [] { throw VbError(kErrDivisionByZero); }));
+  EXPECT_TRUE(ReprendSurErreur("G", [&suite] { ++suite; }));
+  EXPECT_EQ(suite, 1);
+  const std::string texte =
+      "Erreur Calcule_Haut \r\nRubrique 10\r\n Fonction SALAIRE_BASE\r\nDivision par zéro";
+  EXPECT_EQ(GetMessageErreur(), texte);
+  EXPECT_NE(Log().find("++ERREUR++ Calcule_Haut étape F : " + texte), std::string::npos);
+}
+
+TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
+  struct Case {
+    const char* passe;
+    int16_t code;
+    Variant rubrique;
+    std::string ligne;
+  };
+  const Case cases[] = {
+      {"Calcule_Charges", kCodeErreurCharges, Variant(int32_t{99}), "Rubrique 99"},
+      {"Calcule_Bas", kCodeErreurBas, Variant("1210"), "Rubrique 1210"},
+      {"Calcule_Bas", kCodeErreurBas, Variant("115A"), "Rubrique115A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.passe + std::string(" ") + c.ligne);
+    mNoRubrique = c.rubrique;
+    mNomProcedure = "LireRUBTab";
+    int apres = 0;
+    EXPECT_EQ(ArreteSurErreur(c.passe, c.code,
+                              [&apres] {
+                                throw VbError(kErrOverflow);
+                                ++apres;
+                              }),
+              c.code);
+    EXPECT_EQ(apres, 0);
+    const std::string texte = std::string("Erreur ") + c.passe + " \r\n" + c.ligne +
+                              "\r\n Fonction LireRUBTab\r\nDépassement de capacité";
+    EXPECT_EQ(GetMessageErreur(), texte);
+    EXPECT_NE(Log().find("++ERREUR++ " + texte), std::string::npos);
+  }
+  EXPECT_EQ(ArreteSurErreur("Calcule_Bas", kCodeErreurBas, [] {}), 0);
+}
+
+// Only the language's run-time errors are trapped: anything else is a programming error for the
+// driver's own guard.
+TEST_F(PassErrorTest, OtherExceptionsAreNotTrapped) {
+  EXPECT_THROW(ReprendSurErreur("A", [] { throw std::logic_error("bug"); }), std::logic_error);
+  EXPECT_THROW(ArreteSurErreur("Calcule_Bas", kCodeErreurBas,
+                               [] { throw std::logic_error("bug"); }),
+               std::logic_error);
+}
+
+}  // namespace
+}  // namespace remuvax
