@@ -3,13 +3,13 @@
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/text.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/utils_number.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 
-using lignes::ArrondiCur;
 using lignes::Contient;
 using lignes::Drapeau;
 using lignes::Entier;
@@ -23,7 +23,7 @@ void RefuseSiTablePleine(int16_t nbLignes, bool ajouteLigne, const Variant& rubr
   if (nbLignes < kDerniereLigne || !ajouteLigne) return;
   throw VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
                                    " lignes dans le bulletin (rubrique " +
-                                   lignes::TexteCle(rubrique) + ")");
+                                   TexteCle(rubrique) + ")");
 }
 
 // TTYPE "P " becomes "PD"; the sign (first character "P") and the multiplier (second "D").
@@ -61,7 +61,7 @@ void Calc::EcritLignePatronale() {
     mMontantSigne = mMontant;
   }
   // Item 99 is written even without amounts.
-  if (mMontant == Currency() && mMontantPat == Currency() && !lignes::CleEgale(mNoRubrique, 99)) {
+  if (mMontant == Currency() && mMontantPat == Currency() && !CleEgale(mNoRubrique, 99)) {
     RazLigne();
     return;
   }
@@ -80,7 +80,7 @@ void Calc::EcritLignePatronale() {
 void Calc::EcritLigne() {
   // Grouping: entry 1 is the item whose line carries the grouped amounts, entries 2 to 10 the
   // grouped items (the list ends at the first entry whose value is 0).
-  const std::optional<double> numero = lignes::NumeroCle(mNoRubrique);
+  const std::optional<double> numero = NombreCle(mNoRubrique);
   const bool groupant = numero && Val(mCodesGroupe[1]) == *numero;
   if (groupant && mMontant == Currency()) return;
   const bool arrete = groupant && mTopLigne == 0;
@@ -131,7 +131,7 @@ void Calc::EcritLigne() {
   }
   MethodeLG();
   MajCumulsLigne(mMontant, 1, 15, 1);
-  if (lignes::DebutCle(mNoRubrique, 2) == 29) mCumulEcritLigne1 += mMontant;
+  if (NombreDebutCle(mNoRubrique, 2) == 29) mCumulEcritLigne1 += mMontant;
   LigneEcrit(1);
   LibelleJoursIndice(mArgJoursIndice0, mArgJoursIndice1, mArgJoursIndice2, mRub110Mt6);
   mArgJoursIndice0 = Currency();
@@ -183,7 +183,7 @@ void Calc::EcritLigneType5() {
 
 void Calc::MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type) {
   SigneTypeMontant(mRubTTYPE, mSigneMontant, mCoefMontant);
-  const std::string cle = lignes::TexteCle(mNoRubrique);
+  const std::string cle = TexteCle(mNoRubrique);
   const bool familleHeures = cle.starts_with("2") || cle.starts_with("7");
   if (mRubPOSRUB == "B") {
     if (mCodesTable2[7] == 2 && mRubZO == 28) mRubZO = 0;
@@ -224,7 +224,7 @@ void Calc::MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, in
     }
   }
   if (mRubMOTCLE == "IND") mCumulMotCleIND += mMontant * mCoefMontant;
-  const double debut = lignes::DebutCle(mNoRubrique, 3);
+  const double debut = NombreDebutCle(mNoRubrique, 3);
   if (debut > 134 && debut < 140) mCumul135a139 += mMontant;
 }
 

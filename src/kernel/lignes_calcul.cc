@@ -5,14 +5,14 @@
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/text.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/utils_number.h"
+#include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 
-using lignes::ArrondiCur;
 using lignes::Entier;
 
 namespace {
@@ -22,7 +22,7 @@ void VerifieCellule(int32_t cellule, const Variant& rubrique) {
   if (cellule >= 0 && cellule <= kDerniereCellule) return;
   throw VbError(kErrSubscript, "Cellule de cumul " + std::to_string(cellule) +
                                    " hors de 0 à " + std::to_string(kDerniereCellule) +
-                                   " (rubrique " + lignes::TexteCle(rubrique) + ")");
+                                   " (rubrique " + TexteCle(rubrique) + ")");
 }
 
 }  // namespace
@@ -33,10 +33,10 @@ void Calc::LigneEcrit(int16_t type) {
   if (mNbLignes >= kDerniereLigne) {
     throw VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
                                      " lignes dans le bulletin (rubrique " +
-                                     lignes::TexteCle(mNoRubrique) + ")");
+                                     TexteCle(mNoRubrique) + ")");
   }
-  const int16_t zo = (type == 3 && mRubZO == 0 && lignes::DebutCle(mNoRubrique, 3) >= 150 &&
-                      lignes::DebutCle(mNoRubrique, 3) < 190)
+  const int16_t zo = (type == 3 && mRubZO == 0 && NombreDebutCle(mNoRubrique, 3) >= 150 &&
+                      NombreDebutCle(mNoRubrique, 3) < 190)
                          ? int16_t{28}
                          : mRubZO;
   VerifieCellule(std::abs(int32_t{zo}), mNoRubrique);
@@ -78,7 +78,7 @@ void Calc::LigneEcrit(int16_t type) {
                       ? CharMid(mArticleTaxe, static_cast<size_t>(8 * mRangArticleTaxe - 7), 8)
                       : std::string();
   if (mRubTTYPE.starts_with("T") || mRubTTYPE.starts_with("C") ||
-      (lignes::CleCommencePar(mNoRubrique, "19") && mRubPOSRUB == "W")) {
+      (CleCommencePar(mNoRubrique, "19") && mRubPOSRUB == "W")) {
     mArticleLigne = "";
   }
   ++mNbLignes;
@@ -89,7 +89,7 @@ void Calc::LigneEcrit(int16_t type) {
   }
   if (mArgJoursIndice0 > Currency()) {
     mTaux = (Entier(30) - mArgJoursIndice1).ToDouble() / 30;
-    mBase = ArrondiCur(mMontant.ToDouble() / mTaux, 2);
+    mBase = ArrondiCur(DiviseDouble(mMontant.ToDouble(), mTaux), 2);
     mTaux = Arrondi(mTaux, 2);
   }
   FonctionWrite_5(mNbLignes, "", mBase, Currency::FromDouble(mTaux), montantArrondi, mMontantPat,

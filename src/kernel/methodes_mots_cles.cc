@@ -4,6 +4,8 @@
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/utils_number.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 
@@ -63,7 +65,7 @@ void Calc::MethodeLG() {
       mDetail = ChoixSelonMontant(mDetail, static_cast<size_t>(mPosRecherche),
                                   mMontant == Currency());
     }
-    if (lignes::CleEgale(mNoRubrique, 7911) && mBase + Currency::FromDouble(mTaux) == Currency()) {
+    if (CleEgale(mNoRubrique, 7911) && mBase + Currency::FromDouble(mTaux) == Currency()) {
       mDetail = "";
     }
     mBase = Currency();

@@ -1,6 +1,8 @@
 // Proration of a line by the paid share of the month (strike and absence deductions).
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/utils_number.h"
 
 namespace remuvax {
 
@@ -11,10 +13,10 @@ void Calc::ProrataLigne(int16_t mode) {
     mMontantGreveBrut += mMontant;
     if (mProrataTotal > Currency()) {
       mMontantGreve -= mMontantSigne;
-      mMontant = lignes::ArrondiCur(mMontant.ToDouble() * part(), 2);
+      mMontant = ArrondiCur(mMontant.ToDouble() * part(), 2);
     }
   } else if (mode == 2 && mProrataTotal > Currency()) {
-    mMontant = lignes::ArrondiCur(mMontant.ToDouble() * part(), 2);
+    mMontant = ArrondiCur(mMontant.ToDouble() * part(), 2);
   }
   mMontantGreve += mMontant;
 }

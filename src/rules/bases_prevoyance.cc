@@ -2,10 +2,11 @@
 // cell 88 ("Base taxe Prévoyance") and the CSG and CRD bases.
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/utils_number.h"
 
 namespace remuvax {
 
-using lignes::ArrondiCur;
 using lignes::Entier;
 
 Currency Calc::AjouteBaseCotis(Currency montant) {

@@ -1,6 +1,8 @@
 // Fire allowance: the share of a line amount that counts in cell 91 and working totals 1 and 3.
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/utils_number.h"
 
 namespace remuvax {
 
@@ -8,7 +10,7 @@ void Calc::IndemniteFeu(Currency montant) {
   mNomProcedure = "IndemniteFeu";
   if (mRubTPAT <= Currency() || mRubTOUV <= Currency()) return;
   if (lignes::Drapeau(mRubBCOT, 3) != "1") return;
-  const Currency x = lignes::ArrondiCur((montant * mRubTOUV) / mRubTPAT, 2);
+  const Currency x = ArrondiCur((montant * mRubTOUV) / mRubTPAT, 2);
   mCumul[91] += x;
   mTotauxTravail[3] += x;
   // The flags consumed here keep the line writer from adding the whole amount to those totals.

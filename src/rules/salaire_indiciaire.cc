@@ -3,11 +3,12 @@
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 
-using lignes::ArrondiCur;
 using lignes::Entier;
 
 Currency Calc::SalaireIndiciaire(Currency points, Currency valeurIndice100) {
@@ -32,11 +33,7 @@ Currency Calc::SalaireIndiciaire(Currency points, Currency valeurIndice100) {
       mTraitementAnnuel = ArrondiCur((valeur * points).ToDouble() / 100, 2);
       // The yearly amount over 12, cut to the cent: the quotient is an amount before its whole
       // part is taken, so 20581.02 gives 1715.08.
-      const Currency centimes = Currency::FromDouble(mTraitementAnnuel.ToDouble() / 0.12);
-      const int64_t entier = centimes.raw() >= 0
-                                 ? centimes.raw() / Currency::kScale
-                                 : -((-centimes.raw() + Currency::kScale - 1) / Currency::kScale);
-      return Currency::FromRaw(entier * (Currency::kScale / 100));
+      return DiviseEnDouble(PlancherCur(DiviseEnDouble(mTraitementAnnuel, 0.12)), 100);
     }
   }
 }
@@ -60,7 +57,7 @@ void Calc::LibelleJoursIndice(Currency montant, Currency jours, Currency indice,
   mTotalMontantOuv += ArrondiCur(mMontant * mCoefMontant, 2);
   mRubLibelle = " Plus" + StrOf(jours) + " Jours à l'indice" + StrOf(indice);
   mTaux = jours.ToDouble() / 30;
-  mBase = ArrondiCur(mMontant.ToDouble() / mTaux, 2);
+  mBase = ArrondiCur(DiviseDouble(mMontant.ToDouble(), mTaux), 2);
   mTaux = Arrondi(mTaux, 2);
   FonctionWrite_5(mNbLignes, "", mBase, Currency::FromDouble(mTaux),
                   ArrondiCur(mCoefMontant * mMontant, 2), mMontantPat, mTauxPat);
