@@ -1,8 +1,6 @@
 // Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases.
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 
 namespace remuvax {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "employee/agent.h"
 #include "kernel/ligne_fixture.h"
 #include "reference/bulletin.h"
 #include "runtime/engine_context.h"
@@ -304,6 +305,29 @@ TEST_F(LigneTest, RazLigneClearsTheLineButNotTheSecondDates) {
   EXPECT_EQ(mDtFinRegul, 45000);
 }
 
+TEST_F(LigneTest, ResetsClearTheWritersWorkingFields) {
+  for (int rerun = 0; rerun < 2; ++rerun) {
+    SCOPED_TRACE(rerun);
+    mMontantGreve = mMontant1109 = mCumulEcritLigne1 = mArgJoursIndice0 = mValeurSaisie = Cur(1);
+    mModeProrata = 1;
+    mMoisCourant = "06";
+    mCoefMontant = Cur(-1);
+    mSigneMontant = -1;
+    if (rerun == 1) {
+      InitVariablesRecalculeCalc();
+    } else {
+      InitVariablesGlobalesCalc();
+    }
+    EXPECT_EQ(mMontantGreve + mMontant1109 + mCumulEcritLigne1 + mArgJoursIndice0 + mValeurSaisie,
+              Currency());
+    EXPECT_EQ(mModeProrata, 0);
+    EXPECT_EQ(mMoisCourant, "");
+    // A line written before any clear is not multiplied by 0.
+    EXPECT_EQ(mCoefMontant, Cur(1));
+    EXPECT_EQ(mSigneMontant, 1);
+  }
+}
+
 TEST_F(LigneTest, CommentaireTexts) {
   mMatricule = "A123";
   mTMoisPrec[24] = Cur(2000);
@@ -337,6 +361,12 @@ TEST_F(LigneTest, CommentaireTexts) {
             "            Matricule A123\r\n  Le Net de 2300,25 Euros\r\n\r\n"
             " est supérieur au plafond de 2000 Euros \r\n"
             "  défini en Valeur4 de la rubrique 1931");
+
+  // The employee's own number when the employee is loaded.
+  mAgent = std::make_shared<Agent>();
+  mAgent->mMATRICULE = "00042";
+  Commentaire(Cur(1931), "Net", 24);
+  EXPECT_EQ(mDetail.substr(0, 33), "            Matricule 00042\r\n  Le");
 
   // No previous month: a variation cannot be measured.
   mDetail = "";
