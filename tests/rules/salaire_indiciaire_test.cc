@@ -143,5 +143,32 @@ TEST_F(IndiceTest, ProvidentBase) {
   EXPECT_EQ(mRubBCOT, "000000000000000");
 }
 
+TEST_F(IndiceTest, FireAllowanceShareOfAWrittenLine) {
+  // Flags 1 and 3 at "0": nothing.
+  mRubTOUV = Cur(25);
+  mRubTPAT = Cur(100);
+  IndemniteFeu(Cur(400));
+  EXPECT_EQ(mCumul[91], Currency());
+
+  // Through the writer: the share goes into cell 91 and totals 1 and 3, and the consumed flags keep
+  // the whole amount out of those totals.
+  mCodesTable2[24] = 1;
+  mRubPOSRUB = "B";
+  mRubBCOT = "101010000000000";
+  mMontant = Cur(400);
+  EcritLigne();
+  EXPECT_EQ(mCumul[91], Cur(100));
+  EXPECT_EQ(mTotauxTravail[3], Cur(100));
+  EXPECT_EQ(mTotauxTravail[1], Cur(100));
+  EXPECT_EQ(mTotauxTravail[5], Cur(400));
+  EXPECT_EQ(mRubBCOT, "000010000000000");
+
+  // No employer value: nothing.
+  mRubTPAT = Currency();
+  mRubBCOT = "101000000000000";
+  IndemniteFeu(Cur(400));
+  EXPECT_EQ(mCumul[91], Cur(100));
+}
+
 }  // namespace
 }  // namespace remuvax
