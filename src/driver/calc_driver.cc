@@ -342,17 +342,8 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   try {
-    BaseDonnees& base = *mBaseDonnees;
-    base.BeginTransaction();
-    // A payslip already paid keeps its state whatever stopped this one.
-    const std::string paye = "IDSITU = " + std::to_string(mIdSitu) +
-                             " And IDPERIODE = " + std::to_string(mIdPeriode) + " And ETAT = 6";
-    if (SqlCount(base, "QIRXETATPAIE", paye, "Calc EtatPaie :") == 0) {
-      mAgent->MajEtatAgent(base, mIdSitu, mIdPeriode, e.etat);
-    }
-    base.CommitTransaction();
+    mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");
   } catch (const std::exception& err) {
-    if (mBaseDonnees->TransactionDepth() > 0) mBaseDonnees->RollbackTransaction();
     EcritLog(0, "Calc MajEtatAgent : " + std::string(err.what()));
   }
 }
