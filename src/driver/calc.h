@@ -89,9 +89,6 @@ inline constexpr int16_t kCodeBatchErreurListe = -53;
 
 inline constexpr int kMaxCalculsCible = 100;
 inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
-// Codes of the contributions and lower passes after a run-time error.
-inline constexpr int16_t kCodeErreurCharges = -4000;
-inline constexpr int16_t kCodeErreurBas = -5000;
 
 // "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
