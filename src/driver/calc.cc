@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "reference/hs_var.h"
+#include "reference/rappel.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/config.h"
 #include "runtime/engine_context.h"

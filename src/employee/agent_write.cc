@@ -523,31 +523,31 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
                         "INSERT QIRGPSITU_HISTO", false, true) >= 0;
 }
 
-namespace {
-
-// The stored pay state is 6 (already paid): a refusal must not replace it.
-bool EtatPaye(BaseDonnees& db, int32_t situ, int16_t per) {
-  return SqlCount(db, "QIRXETATPAIE",
-                  " IDSITU = " + Num(situ) + " And IDPERIODE = " + Num(per) + " And ETAT = 6", "") > 0;
+bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
+                         const std::string& name) {
+  Transaction transaction(pDatabase);
+  const std::string paye = "IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode) +
+                           " And ETAT = " + Num(kEtatPaye);
+  // A count that cannot be read does not prove the payslip unpaid: nothing is written then.
+  const bool ecrit = SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
+                     MajEtatAgent(pDatabase, pIdSitu, pIdPeriode, nEtat);
+  transaction.Commit();
+  return ecrit;
 }
-
-}  // namespace
 
 int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
-  int16_t etat_erreur = 7;
+  int16_t etat_erreur = kEtatRefuse;
   int16_t result = 0;
   std::string durees = "Durées : ";
   clsTimer timer;
+  // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
+  Transaction transaction(pDatabase);
   auto echec = [&](int16_t code, const char* message) {
     Context().last_error = message;
-    pDatabase.RollbackTransaction();
-    pDatabase.BeginTransaction();
-    if (etat_erreur != 7 || !EtatPaye(pDatabase, situ, per)) {
-      MajEtatAgent(pDatabase, situ, per, etat_erreur);
-    }
-    pDatabase.CommitTransaction();
+    transaction.Rollback();
+    MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     return code;
   };
   auto chrono = [&](const char* step) {
@@ -555,55 +555,52 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     durees += std::string(" ") + step + ": " + timer.ResultatStr();
     timer.Debut();
   };
-  if (!pDatabase.BeginTransaction()) {
+  if (!transaction.Began()) {
     // Without the transaction every statement would be committed on its own: nothing is written.
-    etat_erreur = 3;
-    return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+    etat_erreur = kEtatErreur;
+    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
-  try {
-    bool test = true;
-    TestAgent(pDatabase, situ, test);
-    if (p_Bulletin.mTestAgent && !test) return echec(-21, "Agent interdit de calcul");
-    etat_erreur = 3;
-    timer.Debut();
-    if (!SuppressionLignes(pDatabase, situ, per)) {
-      return echec(-24, "Erreur à la suppression des lignes");
-    }
-    chrono("SuppressionLignes");
-    if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
-      return echec(-23, "Erreur à la suppression des cumuls mois en-cours");
-    }
-    chrono("SuppressionCumul");
-    if (!InsertionCumuls(pDatabase, p_Bulletin)) {
-      return echec(-26, "Erreur à l'insertion ou à la modification des cumuls");
-    }
-    chrono("InsertionCumuls");
-    if (!InsertionLignes(pDatabase, p_Bulletin)) return echec(-25, "Erreur à l'insertion des lignes");
-    chrono("InsertionLignes");
-    if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
-      return echec(-28, "Erreur à l'insertion du suivi des bordereaux");
-    }
-    chrono("InsertionEtatSuivi");
-    if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
-      result = 29;
-      Context().last_error = "Erreur à l'insertion du commentaire moteur";
-    }
-    const int16_t calcule = 2;
-    if (!MajEtatAgent(pDatabase, situ, per, calcule)) {
-      return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
-    }
-    if (!HistoriseSituation(pDatabase, p_Bulletin)) {
-      result = 30;
-      Context().last_error = "Erreur à l'historisation de la situation";
-    }
-  } catch (...) {
-    // Nothing of a half-written payslip may stay open for the caller's own transaction.
-    pDatabase.RollbackTransaction();
-    throw;
+  bool test = true;
+  TestAgent(pDatabase, situ, test);
+  if (p_Bulletin.mTestAgent && !test) return echec(kMajAgentRefus, "Agent interdit de calcul");
+  etat_erreur = kEtatErreur;
+  timer.Debut();
+  if (!SuppressionLignes(pDatabase, situ, per)) {
+    return echec(kMajAgentErreurSuppressionLignes, "Erreur à la suppression des lignes");
   }
-  if (!pDatabase.CommitTransaction()) {
+  chrono("SuppressionLignes");
+  if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
+    return echec(kMajAgentErreurSuppressionCumul,
+                 "Erreur à la suppression des cumuls mois en-cours");
+  }
+  chrono("SuppressionCumul");
+  if (!InsertionCumuls(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionCumuls,
+                 "Erreur à l'insertion ou à la modification des cumuls");
+  }
+  chrono("InsertionCumuls");
+  if (!InsertionLignes(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionLignes, "Erreur à l'insertion des lignes");
+  }
+  chrono("InsertionLignes");
+  if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
+  }
+  chrono("InsertionEtatSuivi");
+  if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
+    result = kMajAgentErreurCommentaire;
+    Context().last_error = "Erreur à l'insertion du commentaire moteur";
+  }
+  if (!MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
+    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+  }
+  if (!HistoriseSituation(pDatabase, p_Bulletin)) {
+    result = kMajAgentErreurHistorique;
+    Context().last_error = "Erreur à l'historisation de la situation";
+  }
+  if (!transaction.Commit()) {
     // The database refused the commit (connection lost): nothing was stored.
-    return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
   EcritLog(1, durees, true);
   return result;

@@ -118,7 +118,7 @@ bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
 bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
   std::string description;
   try {
-    pDatabase.BeginTransaction();
+    Transaction transaction(pDatabase);
     int64_t max_id = 0;
     bool ok = SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRGPERIOD ", "MAX(ID) QIRGPERIOD MOIS0",
                           max_id);
@@ -133,18 +133,18 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
     }
     if (!ok) {
       if (description.empty()) description = LastDatabaseError(pDatabase);
-      pDatabase.RollbackTransaction();
+      transaction.Rollback();
       EcritLog(0, "PERIODE GetPeriodMois0 : " + description);
       return false;
     }
-    if (!pDatabase.CommitTransaction()) {  // the commit closed the transaction either way
+    // Without a transaction (the begin was refused) the insert is already in auto-commit.
+    if (transaction.Began() && !transaction.Commit()) {
       EcritLog(0, "PERIODE GetPeriodMois0 : " + LastDatabaseError(pDatabase));
       return false;
     }
     IdPeriodeMois0 = new_id;
     return true;
   } catch (const std::exception& e) {
-    pDatabase.RollbackTransaction();
     EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
     return false;
   }

@@ -352,6 +352,44 @@ bool BaseDonnees::RollbackTransaction() {
   return true;
 }
 
+Transaction::Transaction(BaseDonnees& db) : db_(db) {
+  began_ = db_.BeginTransaction();
+  if (began_) state_ = State::kOpen;
+}
+
+Transaction::~Transaction() {
+  try {
+    if (state_ == State::kOpen) db_.RollbackTransaction();
+    if (state_ == State::kCommitRefused) CloseRefusedCommit();
+  } catch (...) {
+    // The destructor may run for an exception already on its way: the rollback is best effort.
+  }
+}
+
+bool Transaction::Commit() {
+  if (state_ != State::kOpen) return false;
+  if (db_.CommitTransaction()) {
+    state_ = State::kEnded;
+    return true;
+  }
+  state_ = State::kCommitRefused;
+  return false;
+}
+
+bool Transaction::Rollback() {
+  const State state = state_;
+  state_ = State::kEnded;
+  if (state == State::kOpen) return db_.RollbackTransaction();
+  if (state == State::kCommitRefused) CloseRefusedCommit();
+  return true;
+}
+
+// Only the outermost commit can be refused, so no transaction encloses this one; one begun since
+// by somebody else is left alone.
+void Transaction::CloseRefusedCommit() {
+  if (db_.TransactionDepth() == 0) db_.RollbackTransaction();
+}
+
 void BaseDonnees::TraceRequete(const Command& command, const std::string& name, bool force) const {
   if (!force && NiveauTrace() < 2) return;
   std::string line = name + "->" + command.sql();
