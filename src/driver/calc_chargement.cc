@@ -12,6 +12,7 @@
 #include "reference/variables_col.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -55,15 +56,13 @@ bool Calc::LoadParam(const std::string& sUC) {
 bool Calc::LoadElu() {
   mNomProcedure = "LoadElu";
   RowSet rs;
-  try {
-    Command cmd(mBaseDonnees ? mBaseDonnees->mCnx() : nullptr,
-                std::string("select ") + "  PLANCHER_E, PLAFOND_E, TAUX, CONSTANTE_E " +
-                    " from QIRGPELU  order by ID");
-    cmd.set_timeout(15);
-    mBaseDonnees->TraceRequete(cmd, "LoadElu :");
-    rs = cmd.Query();
-  } catch (const VbError& e) {
-    EcritLog(0, "PAELU LoadElu : " + e.description());
+  if (!TrapVbError("PAELU LoadElu", [&] {
+        if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+        rs = LoaderQuery(*mBaseDonnees,
+                         std::string("select ") + "  PLANCHER_E, PLAFOND_E, TAUX, CONSTANTE_E " +
+                             " from QIRGPELU  order by ID",
+                         "LoadElu :", kShortQueryTimeout);
+      })) {
     return false;
   }
   static const char* const kColonnes[] = {"PLANCHER_E", "PLAFOND_E", "TAUX", "CONSTANTE_E"};

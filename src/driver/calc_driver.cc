@@ -17,6 +17,7 @@
 #include "reference/rubriques_col.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -341,7 +342,7 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   Context().last_error += kCrLf + description;
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
-  try {
+  const bool ecrit = TrapVbError("Calc MajEtatAgent", [&] {
     BaseDonnees& base = *mBaseDonnees;
     base.BeginTransaction();
     // A payslip already paid keeps its state whatever stopped this one.
@@ -351,10 +352,8 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
       mAgent->MajEtatAgent(base, mIdSitu, mIdPeriode, e.etat);
     }
     base.CommitTransaction();
-  } catch (const std::exception& err) {
-    if (mBaseDonnees->TransactionDepth() > 0) mBaseDonnees->RollbackTransaction();
-    EcritLog(0, "Calc MajEtatAgent : " + std::string(err.what()));
-  }
+  });
+  if (!ecrit && mBaseDonnees->TransactionDepth() > 0) mBaseDonnees->RollbackTransaction();
 }
 
 void Calc::EtiquetteFin(const EtatCalcul& e, const std::string& description) {

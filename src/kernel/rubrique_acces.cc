@@ -4,6 +4,7 @@
 
 #include "driver/calc.h"
 #include "reference/rubriques_col.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -61,7 +62,7 @@ std::shared_ptr<const Rubrique> Calc::RubriqueDe(const Variant& rubrique) {
 
 Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
                                   const std::string& type) {
-  try {
+  return TrapVbErrorOr([&] { return "getTauxFromRubPerm: " + CleTexte(rubrique); }, valeur, [&] {
     if (rubrique.IsNumberKind() && rubrique.ToDouble() == 0) return valeur;
     const std::string cle = CleTexte(rubrique);
     for (int i = 1; i <= kDernierElement; ++i) {
@@ -71,10 +72,8 @@ Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
         return mElemMontant[i] * Currency::FromInt(100);
       }
     }
-  } catch (const VbError& e) {
-    EcritLog(0, "getTauxFromRubPerm: " + CleTexte(rubrique) + " : " + e.description());
-  }
-  return valeur;
+    return valeur;
+  });
 }
 
 Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
@@ -102,14 +101,12 @@ Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
 }
 
 std::string Calc::GetMethodeRUB(const Variant& rubrique) {
-  try {
+  return TrapVbErrorOr([&] { return "GetMethodeRUB: " + CleTexte(rubrique); }, std::string(),
+                       [&]() -> std::string {
     std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
     if (!rub) return "";
     return UpperCase(TrimSpaces(rub->METHODE + " " + rub->METHODE2));
-  } catch (const VbError& e) {
-    EcritLog(0, "GetMethodeRUB: " + CleTexte(rubrique) + " : " + e.description());
-    return "";
-  }
+  });
 }
 
 std::string Calc::getRUBTypeMontant(const Variant& rubrique) {
