@@ -20,8 +20,6 @@ constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
 
-std::string Num(int64_t n) { return std::to_string(n); }
-
 // Runs one statement of the batch and returns the rows it changed. The connection's error list is
 // cleared first, so a failure found afterwards is this statement's. Raises VbError on failure.
 int64_t Executer(BaseDonnees& db, const std::string& sql, const std::string& label,

@@ -16,6 +16,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 
@@ -33,8 +34,6 @@ constexpr int16_t kBatchErreurListe = -53;
 constexpr int16_t kBatchErreurInitConnexion = -1001;
 // Code of a situation the employee test refused: neither computed nor in error.
 constexpr int16_t kCodeRefusTestAgent = -60;
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string& DerniereErreur() { return Context().last_error; }
 

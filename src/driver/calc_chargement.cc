@@ -72,7 +72,7 @@ bool Calc::LoadElu() {
       // A cell that cannot be read is skipped; the others are still read.
       try {
         const Variant& v = rs.At(ligne - 1, rs.ColumnIndex(kColonnes[col]).value_or(col));
-        mElus[ligne][col + 1] = v.IsNull() ? Currency() : v.ToCurrency();
+        mElus[ligne][col + 1] = MontantOuZero(v);
       } catch (const VbError&) {
       }
     }

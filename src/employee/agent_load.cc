@@ -12,18 +12,11 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
-
-std::string Num(int64_t n) { return std::to_string(n); }
-
-// The value of a numeric column, 0 when it is NULL (tested on the field itself).
-Currency CurrencyOrZero(const RowSet& rs, const RsCol& column) {
-  const Variant& v = column.In(rs);
-  return v.IsNull() || v.IsEmpty() ? Currency() : v.ToCurrency();
-}
 
 std::string Text(const RowSet& rs, const char* column, const char* defaut) {
   return getRsCol(rs, column, defaut).ToText();
@@ -114,7 +107,7 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
     RowSet maj =
         LoaderQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = " + Num(id_brut),
                     "LoadIndMaj :", kShortQueryTimeout);
-    if (!maj.AtEnd()) mINDM = CurrencyOrZero(maj, "MAJORE");
+    if (!maj.AtEnd()) mINDM = getRsColMontant(maj, "MAJORE");
   });
   return true;
 }
@@ -244,9 +237,9 @@ bool Agent::LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pI
     return false;
   }
   if (!rs.AtEnd()) {
-    SkipOnError([&] { mANCIND = CurrencyOrZero(rs, "INDM"); });
-    SkipOnError([&] { mANCNBI = CurrencyOrZero(rs, "NBI"); });
-    SkipOnError([&] { mANCIND100 = CurrencyOrZero(rs, "C494"); });
+    SkipOnError([&] { mANCIND = getRsColMontant(rs, "INDM"); });
+    SkipOnError([&] { mANCNBI = getRsColMontant(rs, "NBI"); });
+    SkipOnError([&] { mANCIND100 = getRsColMontant(rs, "C494"); });
   }
   return true;
 }
@@ -266,10 +259,10 @@ bool Agent::LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pI
   }
   found = !rs.AtEnd();
   if (found) {
-    SkipOnError([&] { nbi = CurrencyOrZero(rs, size_t{0}); });
+    SkipOnError([&] { nbi = getRsColMontant(rs, size_t{0}); });
     // Columns in select order: NBI, then cells 2..250.
     for (int i = 2; i <= kNbCumul; ++i) {
-      SkipOnError([&] { cells[i] = CurrencyOrZero(rs, static_cast<size_t>(i - 1)); });
+      SkipOnError([&] { cells[i] = getRsColMontant(rs, static_cast<size_t>(i - 1)); });
     }
   }
   // In memory the CNRACL base includes the CNRACL base on NBI.
@@ -310,10 +303,10 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
       {&mHistSI, "C411"},    {&mHistBrut, "C410"}, {&mHistAbsence, "C417"},
       {&mHistGreve, "C553"}, {&mHistPrime, "C561"}, {&mHistCapitalRembourse, "C524"}};
   for (const auto& [field, column] : columns) {
-    SkipOnError([&] { *field = CurrencyOrZero(rs, column); });
+    SkipOnError([&] { *field = getRsColMontant(rs, column); });
   }
   SkipOnError([&] {
-    mHistHS = CurrencyOrZero(rs, "C433") + CurrencyOrZero(rs, "C434") + CurrencyOrZero(rs, "C435");
+    mHistHS = getRsColMontant(rs, "C433") + getRsColMontant(rs, "C434") + getRsColMontant(rs, "C435");
   });
   return true;
 }

@@ -24,8 +24,6 @@
 namespace remuvax {
 namespace {
 
-std::string Num(int64_t v) { return std::to_string(v); }
-
 // Runs a prepared command and reports its failure: a raised error, or an entry in the connection's
 // error list. `rows` receives the rows affected.
 bool Run(BaseDonnees& db, Command& cmd, const std::string& trace, std::string& error,

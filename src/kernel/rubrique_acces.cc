@@ -8,6 +8,7 @@
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
+#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -38,18 +39,6 @@ int32_t SousCodeDe(int32_t code) {
   std::string milieu = CharMid(texte, 2, 2);
   std::optional<Currency> valeur = Currency::Parse(milieu);
   return valeur ? static_cast<int32_t>(valeur->raw() / Currency::kScale) : 0;
-}
-
-// The whole number a text starts with, as the language's Val reads it ("2-16" gives 2, "A" 0).
-int32_t ValeurEntiere(const std::string& texte) {
-  int32_t valeur = 0;
-  size_t i = 0;
-  bool negatif = false;
-  if (i < texte.size() && (texte[i] == '-' || texte[i] == '+')) negatif = texte[i++] == '-';
-  for (; i < texte.size() && texte[i] >= '0' && texte[i] <= '9' && valeur < 100000; ++i) {
-    valeur = valeur * 10 + (texte[i] - '0');
-  }
-  return negatif ? -valeur : valeur;
 }
 
 }  // namespace
@@ -162,7 +151,8 @@ int16_t Calc::getPositionRub(const std::string& code, const std::string& rubriqu
   std::string second = CharMid(code, 2, 1);
   std::string texte = p;
   if (!second.empty()) texte += std::to_string(CharCode(second) - 48);
-  return Variant(ValeurEntiere(texte)).ToInteger();
+  // Val reads the number the text starts with: "2-16" gives 2, "A1" gives 0.
+  return Variant(Val(texte)).ToInteger();
 }
 
 Variant Calc::IsExceptionTaux(int16_t exception) const {

@@ -7,13 +7,12 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 
 namespace remuvax {
 namespace {
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string SqlDate(double date) { return FormatSqlDate(date); }
 
