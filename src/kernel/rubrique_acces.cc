@@ -4,9 +4,11 @@
 
 #include "driver/calc.h"
 #include "reference/rubriques_col.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
+#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -39,18 +41,6 @@ int32_t SousCodeDe(int32_t code) {
   return valeur ? static_cast<int32_t>(valeur->raw() / Currency::kScale) : 0;
 }
 
-// The whole number a text starts with, as the language's Val reads it ("2-16" gives 2, "A" 0).
-int32_t ValeurEntiere(const std::string& texte) {
-  int32_t valeur = 0;
-  size_t i = 0;
-  bool negatif = false;
-  if (i < texte.size() && (texte[i] == '-' || texte[i] == '+')) negatif = texte[i++] == '-';
-  for (; i < texte.size() && texte[i] >= '0' && texte[i] <= '9' && valeur < 100000; ++i) {
-    valeur = valeur * 10 + (texte[i] - '0');
-  }
-  return negatif ? -valeur : valeur;
-}
-
 }  // namespace
 
 std::shared_ptr<const Rubrique> Calc::RubriqueDe(const Variant& rubrique) {
@@ -61,7 +51,7 @@ std::shared_ptr<const Rubrique> Calc::RubriqueDe(const Variant& rubrique) {
 
 Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
                                   const std::string& type) {
-  try {
+  return TrapVbErrorOr([&] { return "getTauxFromRubPerm: " + CleTexte(rubrique); }, valeur, [&] {
     if (rubrique.IsNumberKind() && rubrique.ToDouble() == 0) return valeur;
     const std::string cle = CleTexte(rubrique);
     for (int i = 1; i <= kDernierElement; ++i) {
@@ -71,10 +61,8 @@ Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
         return mElemMontant[i] * Currency::FromInt(100);
       }
     }
-  } catch (const VbError& e) {
-    EcritLog(0, "getTauxFromRubPerm: " + CleTexte(rubrique) + " : " + e.description());
-  }
-  return valeur;
+    return valeur;
+  });
 }
 
 Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
@@ -102,14 +90,12 @@ Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
 }
 
 std::string Calc::GetMethodeRUB(const Variant& rubrique) {
-  try {
+  return TrapVbErrorOr([&] { return "GetMethodeRUB: " + CleTexte(rubrique); }, std::string(),
+                       [&]() -> std::string {
     std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
     if (!rub) return "";
     return UpperCase(TrimSpaces(rub->METHODE + " " + rub->METHODE2));
-  } catch (const VbError& e) {
-    EcritLog(0, "GetMethodeRUB: " + CleTexte(rubrique) + " : " + e.description());
-    return "";
-  }
+  });
 }
 
 std::string Calc::getRUBTypeMontant(const Variant& rubrique) {
@@ -165,7 +151,8 @@ int16_t Calc::getPositionRub(const std::string& code, const std::string& rubriqu
   std::string second = CharMid(code, 2, 1);
   std::string texte = p;
   if (!second.empty()) texte += std::to_string(CharCode(second) - 48);
-  return Variant(ValeurEntiere(texte)).ToInteger();
+  // Val reads the number the text starts with: "2-16" gives 2, "A1" gives 0.
+  return Variant(Val(texte)).ToInteger();
 }
 
 Variant Calc::IsExceptionTaux(int16_t exception) const {

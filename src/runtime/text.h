@@ -39,6 +39,9 @@ std::string TrimRightSpaces(std::string_view s);
 // Every occurrence of `from` replaced by `to` (case-sensitive).
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// The decimal text of a whole number, as SQL texts and log lines write ids and counts.
+std::string Num(int64_t n);
+
 // The pieces joined end to end. (g++ 12 at -O3 warns wrongly on chains of "literal" + std::string.)
 std::string Concat(std::initializer_list<std::string_view> pieces);
 
