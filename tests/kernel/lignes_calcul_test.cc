@@ -269,8 +269,8 @@ TEST_F(LigneTest, FullTableReachesTheContributionsPassErrorPath) {
   mRubBCOT = "100000000000000";
   mMontant = Cur(10);
   const Instantane avant = Prend();
-  EXPECT_EQ(ArreteSurErreur("Calcule_Charges", kCodeErreurCharges, [this] { EcritLigne(); }),
-            kCodeErreurCharges);
+  EXPECT_EQ(ArreteSurErreur("Calcule_Charges", kCodeErreurPasseCharges, [this] { EcritLigne(); }),
+            kCodeErreurPasseCharges);
   EXPECT_NE(Context().last_error.find("Plus de 100 lignes dans le bulletin"), std::string::npos);
   // The writer refused before its working totals moved.
   EXPECT_TRUE(Prend() == avant);
