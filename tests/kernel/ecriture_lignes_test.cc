@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kernel/ligne_fixture.h"
 #include "reference/bulletin.h"
+#include "reference/rubriques_col.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -274,6 +277,59 @@ TEST_F(EcritureTest, DaysAtAnotherIndex) {
   EXPECT_EQ(mTotalMontantOuv, Cur(1000));
   EXPECT_EQ(mMontantGreve, Cur(100));
   EXPECT_EQ(mArgJoursIndice0, Currency());
+}
+
+TEST_F(EcritureTest, CompanionDayAndHourLines) {
+  auto rub = std::make_shared<Rubrique>();
+  rub->CLERUB = "3619";
+  rub->libelle = "Jours";
+  rub->TTYPE = "ND";
+  rub->ZO = Cur(10);
+  mRubriques->AjouteRubrique(rub);
+  struct {
+    const char* cas;
+    const char* methode;
+    Currency jours, heures, jours2, quotite;
+    const char* libelle;
+    Currency montant;
+  } cases[] = {
+      {"days", "/30", Cur(3), Currency(), Currency(), Currency(), "Jours (- 3 Jours)", Cur(-60)},
+      {"hours", "/151.67", Currency(), Cur(10), Currency(), Cur(100), "Jours (- 10 Heures)",
+       Cur("-39.56")},
+      {"days on the item", "/30", Currency(), Currency(), Cur(3), Currency(),
+       "Rubrique 1010 (- 3 Jours)", Cur(-3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cas);
+    InitVariablesGlobalesCalc();
+    Item("1010");
+    mRubMETHODE = c.methode;
+    mNbJoursLigne = c.jours;
+    mNbHeuresLigne = c.heures;
+    mNbJoursLigne2 = c.jours2;
+    mTabAgent[23] = c.quotite;
+    mMontant = Cur(600);
+    EcritLigne();
+    ASSERT_EQ(mNbLignes, 2);
+    EXPECT_EQ(mLigLibelle[2], c.libelle);
+    EXPECT_EQ(mLigMontOuv[2], c.montant);
+    EXPECT_EQ(mMontantRef, Currency());
+  }
+  // Hours without a working-time share cannot be priced: the error reaches the pass.
+  InitVariablesGlobalesCalc();
+  Item("1010");
+  mRubMETHODE = "/151.67";
+  mNbHeuresLigne = Cur(10);
+  mMontant = Cur(600);
+  EXPECT_THROW(EcritLigne(), VbError);
+  EXPECT_EQ(mNbLignes, 1);
+  // No reference amount: no companion line.
+  Item("1010");
+  mMontantRef = Currency();
+  mNbJoursLigne = Cur(3);
+  mMontant = Cur(600);
+  EcritLigne();
+  EXPECT_EQ(mNbLignes, 2);
 }
 
 TEST_F(EcritureTest, AjouteCumulKeepsCells21And22Together) {
