@@ -47,8 +47,7 @@ void Calc::EcritLignePatronale() {
     RazLigne();
     return;
   }
-  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(),
-                      mNoRubrique);
+  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(), mNoRubrique);
   mMontant = ArrondiCur(mMontant, 2);
   mMontantPat = ArrondiCur(mMontantPat, 2);
   if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
@@ -83,10 +82,10 @@ void Calc::EcritLigne() {
   if (groupant && mMontant == Currency()) return;
   const bool arrete = groupant && mTopLigne == 0;
   if (!arrete) {
-    RefuseSiTablePleine(mNbLignes,
-                        mMontant != Currency() || Contient(mRubCodes, "COMM") ||
-                            Contient(mRubCodes, "IMP"),
-                        mNoRubrique);
+    RefuseSiTablePleine(
+        mNbLignes,
+        mMontant != Currency() || Contient(mRubCodes, "COMM") || Contient(mRubCodes, "IMP"),
+        mNoRubrique);
   }
   for (int i = 2; i <= kDernierCodeGroupe; ++i) {
     const double g = Val(mCodesGroupe[i]);

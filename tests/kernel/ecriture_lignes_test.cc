@@ -154,8 +154,8 @@ TEST_F(EcritureTest, FlagsOfTheItemMoveTheWorkingTotals) {
   } cases[] = {
       {"employee line", "", [this] { EcritLigne(); }, Cur(100), Cur(100), Cur(-100)},
       {"CSGTOT skips total 7", "CSGTOT", [this] { EcritLigne(); }, Cur(100), Cur(100), Currency()},
-      {"employer line: positions 4 to 6", "", [this] { EcritLignePatronale(); }, Currency(), Cur(100),
-       Currency()},
+      {"employer line: positions 4 to 6", "", [this] { EcritLignePatronale(); }, Currency(),
+       Cur(100), Currency()},
       {"contribution line", "", [this] { EcritLigneCotisation(); }, Cur(100), Cur(100), Cur(-100)},
   };
   for (const auto& c : cases) {

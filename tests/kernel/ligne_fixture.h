@@ -12,8 +12,12 @@
 
 namespace remuvax {
 
-inline Currency Cur(const char* texte) { return *Currency::Parse(texte); }
-inline Currency Cur(int64_t n) { return Currency::FromInt(n); }
+inline Currency Cur(const char* texte) {
+  return *Currency::Parse(texte);
+}
+inline Currency Cur(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 class LigneTest : public ::testing::Test, public Calc {
  protected:
@@ -47,8 +51,8 @@ class LigneTest : public ::testing::Test, public Calc {
     bool operator==(const Instantane&) const = default;
   };
   Instantane Prend() const {
-    return {mNbLignes, mCumul, mTotauxTravail, mTotalMontantOuv, mTotalMontantPat,
-            mTotalCotis28, mMontantGreve};
+    return {mNbLignes,        mCumul,        mTotauxTravail, mTotalMontantOuv,
+            mTotalMontantPat, mTotalCotis28, mMontantGreve};
   }
 };
 

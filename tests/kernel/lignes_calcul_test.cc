@@ -380,8 +380,8 @@ TEST_F(LigneTest, SignOfTheCurrentItem) {
     const char* ttype;
     int signe;
     const char* apres;
-  } cases[] = {{"P ", 1, "PD"}, {"PX", -1, "PX"}, {"ND", -1, "ND"}, {"N ", 1, "N "},
-               {"P", -1, "P"},   {"", 1, ""}};
+  } cases[] = {{"P ", 1, "PD"}, {"PX", -1, "PX"}, {"ND", -1, "ND"},
+               {"N ", 1, "N "}, {"P", -1, "P"},   {"", 1, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ttype);
     mRubTTYPE = c.ttype;
