@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "driver/calc.h"
 #include "reference/rubriques_col.h"
 
 namespace remuvax {
+
+// Amounts in failure messages as decimal text.
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
 inline Currency Cur(const char* texte) {
   return *Currency::Parse(texte);
