@@ -10,12 +10,13 @@
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "reference/etablissement.h"
-#include "reference/loader_support.h"
 #include "reference/periode.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 
@@ -23,7 +24,6 @@ namespace remuvax {
 
 namespace {
 
-std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string& DerniereErreur() { return Context().last_error; }
 
@@ -72,7 +72,7 @@ bool BatchRun::VerifieConnexion() {
     if (code == 0) return true;
     resultat_ = code;
     return false;
-  } catch (const std::exception&) {
+  } catch (const VbError&) {
     // The stored script version could not be read.
     return Echec(kCodeErreurInitConnexion,
                  "Erreur à la récupération de la version de la base" + Base().NomBase());
@@ -163,12 +163,9 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
 
 // The reference data shared by every payslip of the period, loaded once for the run.
 bool BatchRun::Precharge() {
-  try {
+  return TrapVbErrorOr("ChargeGlobal", false, [&] {
     return calc_.ChargeGlobal(LeBatch().IdPeriode);
-  } catch (const std::exception& e) {
-    EcritLog(0, "ChargeGlobal : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 void BatchRun::JournalDebut() {
@@ -194,7 +191,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   } catch (const std::exception& e) {
     // The one-payslip driver traps its own failures; anything left is this situation's failure.
     code = kCodeErreurExecution;
-    DerniereErreur() += ErrorDescription(e);
+    DerniereErreur() += e.what();
   }
   batch.MajStatutAg(Base(), id_situ, code, DerniereErreur());
   if (batch.Niveaulog > 0 && calc_.mAgent) {

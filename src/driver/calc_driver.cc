@@ -17,6 +17,7 @@
 #include "reference/rubriques_col.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -339,11 +340,9 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   Context().last_error += kCrLf + description;
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
-  try {
+  TrapVbError("Calc MajEtatAgent", [&] {
     mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");
-  } catch (const std::exception& err) {
-    EcritLog(0, "Calc MajEtatAgent : " + std::string(err.what()));
-  }
+  });
 }
 
 void Calc::EtiquetteFin(const EtatCalcul& e, const std::string& description) {

@@ -10,6 +10,7 @@
 #include "employee/agent.h"
 #include "reference/bulletin.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
@@ -22,8 +23,6 @@
 
 namespace remuvax {
 namespace {
-
-std::string Num(int64_t v) { return std::to_string(v); }
 
 // Runs a prepared command and reports its failure: a raised error, or an entry in the connection's
 // error list. `rows` receives the rows affected.
@@ -74,7 +73,7 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
     sql = "SELECT * FROM INFORMATION_SCHEMA.COLUMNS  WHERE table_name = " + SqlChaine(table) +
           "  AND table_schema = " + SqlChaine(db.NomBase()) + " order by ORDINAL_POSITION ";
   }
-  try {
+  const bool lu = TrapVbError("HistoriseSituation " + table, [&] {
     Command cmd(db.mCnx(), sql);
     cmd.set_timeout(30);
     db.TraceRequete(cmd, "HistoriseSituation :");
@@ -82,11 +81,8 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
     for (; !rs.AtEnd(); rs.Next()) {
       names.push_back(getRsColV(rs, "COLUMN_NAME", std::string()).ToText());
     }
-  } catch (const VbError& e) {
-    EcritLog(0, "HistoriseSituation " + table + " : " + e.description());
-    return false;
-  }
-  return !names.empty();
+  });
+  return lu && !names.empty();
 }
 
 }  // namespace
@@ -99,16 +95,14 @@ bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16
                   const std::string& step, const std::string& args) {
   const std::string sql =
       "DELETE  FROM " + table + "  WHERE IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
-  try {
+  return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
     Command cmd(db.mCnx(), sql);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
     EcritLog(0, "Suppression " + table + " IdSitu : " + Num(situ) + " :  requête : " + sql + " : " +
                     error);
-  } catch (const VbError& e) {
-    EcritLog(0, "AGENT " + step + "( " + args + ") : " + e.description());
-  }
-  return false;
+    return false;
+  });
 }
 
 }  // namespace
@@ -186,7 +180,7 @@ void LieLigne(Command& cmd, const clsLigneBulletin& l, int32_t id, int16_t numli
 
 bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string error;
-  try {
+  return TrapVbErrorOr("AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ")", false, [&] {
     auto cmd = CommandeLignes(pDatabase.mCnx());
     int64_t id = 0;
     if (!SelectMaxId(pDatabase,
@@ -204,17 +198,14 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       }
     }
     return true;
-  } catch (const VbError& e) {
-    EcritLog(0, "AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ") : " + e.description());
-  }
-  return false;
+  });
 }
 
 bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
                          const int16_t& nEtat) {
   const std::string report = "Maj QIRXETATPAIE Etat=" + Num(nEtat) + " IdSitu=" + Num(pIdSitu) +
                              ", période=" + Num(pIdPeriode);
-  try {
+  return TrapVbErrorOr(report + " MajEtatAgent", false, [&] {
     const std::string cond = " IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode);
     const int64_t count = SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
     const std::string sql =
@@ -225,10 +216,8 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     std::string error;
     if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
     EcritLog(0, report + " : " + error);
-  } catch (const VbError& e) {
-    EcritLog(0, report + " MajEtatAgent : " + e.description());
-  }
-  return false;
+    return false;
+  });
 }
 
 namespace {
@@ -246,8 +235,7 @@ bool EstDu(const std::string& type, int mm) {
 bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
-  std::string description;
-  try {
+  return TrapVbErrorOr(" InsertionEtatSuivi( " + Num(situ) + ")", false, [&] {
     const std::string cond = " IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
     if (!SqlDelete(pDatabase, "QIRXETATSUIVI", cond, false, false)) throw VbError(0, "");
     int64_t id = 0;
@@ -273,11 +261,7 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
       }
     }
     return true;
-  } catch (const VbError& e) {
-    description = e.description();
-  }
-  EcritLog(0, " InsertionEtatSuivi( " + Num(situ) + ") : " + description);
-  return false;
+  });
 }
 
 bool Agent::SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
@@ -342,7 +326,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string m = "Insertion QIRGPCUMUL pour la période en-cours=" + Num(b.mIdPeriode) +
                   ", idsitu=" + Num(b.mIdSitu);
   std::string error;
-  try {
+  return TrapVbErrorOr([&] { return m + " InsertionCumuls( " + b.mMATR + ")"; }, false, [&] {
     int64_t id_periode = 0;
     int64_t id_mois0 = 0;
     const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
@@ -407,10 +391,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       return false;
     }
     return true;
-  } catch (const VbError& e) {
-    EcritLog(0, m + " InsertionCumuls( " + b.mMATR + ") : " + e.description());
-  }
-  return false;
+  });
 }
 
 namespace {
@@ -449,7 +430,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
   const std::string w = " FROM QIRGPPACOM   WHERE IDSITU = " + situ + " AND MOTEUR = '1'  AND PDEBUT <= '" +
                         d1 + "' AND PFIN >= '" + d2 + "'";
   std::string m;
-  try {
+  return TrapVbErrorOr([&] { return m + " InsertionCommentaire"; }, false, [&] {
     Command cmd(pDatabase.mCnx(), "DELETE " + w);
     m = "DELETE QIRGPPACOM  IDSITU=" + situ;
     std::string error;
@@ -481,10 +462,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
       }
     }
     return ok;
-  } catch (const VbError& e) {
-    EcritLog(0, m + " InsertionCommentaire : " + e.description());
-  }
-  return false;
+  });
 }
 
 bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {

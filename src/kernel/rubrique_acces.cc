@@ -9,6 +9,7 @@
 #include "employee/agent.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -32,18 +33,6 @@ int32_t SousCodeDe(int32_t code) {
   std::string milieu = CharMid(texte, 2, 2);
   std::optional<Currency> valeur = Currency::Parse(milieu);
   return valeur ? static_cast<int32_t>(valeur->raw() / Currency::kScale) : 0;
-}
-
-// The whole number a text starts with, as the language's Val reads it ("2-16" gives 2, "A" 0).
-int32_t ValeurEntiere(const std::string& texte) {
-  int32_t valeur = 0;
-  size_t i = 0;
-  bool negatif = false;
-  if (i < texte.size() && (texte[i] == '-' || texte[i] == '+')) negatif = texte[i++] == '-';
-  for (; i < texte.size() && texte[i] >= '0' && texte[i] <= '9' && valeur < 100000; ++i) {
-    valeur = valeur * 10 + (texte[i] - '0');
-  }
-  return negatif ? -valeur : valeur;
 }
 
 // Character `position` (1-based) of the text replaced by `par`; an empty replacement or a position
@@ -210,7 +199,7 @@ void Calc::LireRUBTab(const Variant& rubrique) {
 
 Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
                                   const std::string& type) {
-  try {
+  return TrapVbErrorOr([&] { return "getTauxFromRubPerm: " + TexteCle(rubrique); }, valeur, [&] {
     if (rubrique.IsNumberKind() && rubrique.ToDouble() == 0) return valeur;
     const std::string cle = TexteCle(rubrique);
     for (int i = 1; i <= kDernierElement; ++i) {
@@ -220,10 +209,8 @@ Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
         return mElemMontant[i] * Currency::FromInt(100);
       }
     }
-  } catch (const VbError& e) {
-    EcritLog(0, "getTauxFromRubPerm: " + TexteCle(rubrique) + " : " + e.description());
-  }
-  return valeur;
+    return valeur;
+  });
 }
 
 Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
@@ -251,14 +238,12 @@ Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
 }
 
 std::string Calc::GetMethodeRUB(const Variant& rubrique) {
-  try {
+  return TrapVbErrorOr([&] { return "GetMethodeRUB: " + TexteCle(rubrique); }, std::string(),
+                       [&]() -> std::string {
     std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
     if (!rub) return "";
     return UpperCase(TrimSpaces(rub->METHODE + " " + rub->METHODE2));
-  } catch (const VbError& e) {
-    EcritLog(0, "GetMethodeRUB: " + TexteCle(rubrique) + " : " + e.description());
-    return "";
-  }
+  });
 }
 
 std::string Calc::getRUBTypeMontant(const Variant& rubrique) {
@@ -320,7 +305,8 @@ int16_t Calc::getPositionRub(const std::string& code, const std::string& rubriqu
   std::string second = CharMid(code, 2, 1);
   std::string texte = p;
   if (!second.empty()) texte += std::to_string(CharCode(second) - 48);
-  return Variant(ValeurEntiere(texte)).ToInteger();
+  // Val reads the number the text starts with: "2-16" gives 2, "A1" gives 0.
+  return Variant(Val(texte)).ToInteger();
 }
 
 Variant Calc::IsExceptionTaux(int16_t exception) const {

@@ -209,6 +209,8 @@ std::string TrimRightSpaces(std::string_view s) {
 
 std::string TrimSpaces(std::string_view s) { return TrimLeftSpaces(TrimRightSpaces(s)); }
 
+std::string Num(int64_t n) { return std::to_string(n); }
+
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(s);
   std::string out;

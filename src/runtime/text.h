@@ -46,6 +46,9 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // literally (masks come from the catalogue: a bad one never fails a payslip). "1234" Like "####".
 bool Like(std::string_view text, std::string_view pattern);
 
+// The decimal text of a whole number, as SQL texts and log lines write ids and counts.
+std::string Num(int64_t n);
+
 // The pieces joined end to end. (g++ 12 at -O3 warns wrongly on chains of "literal" + std::string.)
 std::string Concat(std::initializer_list<std::string_view> pieces);
 

@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,12 @@
 #include "runtime/variant.h"
 
 namespace remuvax {
+
+// The exact amount a value holds when its kind is an exact one: Empty (0), Integer, Long, Boolean
+// (-1 for True) and Currency. Nothing for the other values (Double, text, Date, Null...), which go
+// through double arithmetic or are refused. The helpers below and the formula built-ins tell exact
+// values from the others through this one function.
+std::optional<Currency> MontantExact(const Variant& value);
 
 // The value rounded half away from zero to `decimals` decimals (negative: tens, hundreds...), as a
 // double. The empty value counts as 0; a value that is not numeric raises error 5. Decimals above 14

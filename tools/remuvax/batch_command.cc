@@ -13,6 +13,7 @@
 
 #include "driver/batch.h"
 #include "driver/calc.h"
+#include "driver/texte_connexion.h"
 
 namespace remuvax::tools {
 namespace {
@@ -64,7 +65,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
     const std::string_view value = argv[++i];
     if (arg == "--sqlite") {
-      options.connexion = std::string(value) + "\xC2\xA4remuvax\xC2\xA4remuvax\xC2\xA4sqlite";
+      options.connexion = AssembleConnexion({std::string(value), "remuvax", "remuvax", "sqlite"});
     } else if (arg == "--connexion") {
       options.connexion = value;
     } else if (arg == "--id" || arg == "--trace") {

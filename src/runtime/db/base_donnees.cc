@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/config.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -240,8 +241,9 @@ std::string BaseDonnees::BuildMaskedConnectionString() const {
 }
 
 bool BaseDonnees::Connect() {
+  // The line of a failure names the step that was running.
   std::string context;
-  try {
+  const bool connected = TrapVbError([&] { return context; }, [&] {
     if (mNomBase.empty()) {
       context = " Le nom de la base n'est pas renseigné!";
       throw VbError(0, "");
@@ -265,14 +267,9 @@ bool BaseDonnees::Connect() {
     mConnected = true;
     cnx_->ClearErrors();
     if (NiveauTrace() >= 3) DumpConnection(masked);
-    return true;
-  } catch (const VbError& e) {
-    EcritLog(0, context + " : " + e.description());
-  } catch (const std::exception& e) {
-    EcritLog(0, context + " : " + e.what());
-  }
-  cnx_.reset();
-  return false;
+  });
+  if (!connected) cnx_.reset();
+  return connected;
 }
 
 // Quoted literals must end at their closing quote whatever they contain: on MySQL servers a
