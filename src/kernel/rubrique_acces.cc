@@ -35,18 +35,6 @@ int32_t SousCodeDe(int32_t code) {
   return valeur ? static_cast<int32_t>(valeur->raw() / Currency::kScale) : 0;
 }
 
-// The whole number a text starts with, as the language's Val reads it ("2-16" gives 2, "A" 0).
-int32_t ValeurEntiere(const std::string& texte) {
-  int32_t valeur = 0;
-  size_t i = 0;
-  bool negatif = false;
-  if (i < texte.size() && (texte[i] == '-' || texte[i] == '+')) negatif = texte[i++] == '-';
-  for (; i < texte.size() && texte[i] >= '0' && texte[i] <= '9' && valeur < 100000; ++i) {
-    valeur = valeur * 10 + (texte[i] - '0');
-  }
-  return negatif ? -valeur : valeur;
-}
-
 // Character `position` (1-based) of the text replaced by `par`; an empty replacement or a position
 // past the end changes nothing, as the language's Mid statement.
 std::string RemplaceCaractere(const std::string& texte, size_t position, const std::string& par) {
