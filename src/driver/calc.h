@@ -215,6 +215,44 @@ class Calc : protected EtatConserveRecalcul,
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 
+  // --- Payslip lines (kernel) ---------------------------------------------------------------------
+  // The line being built becomes the next computed line of kind 1 to 5 (1 employee, 2 employer,
+  // 3 contribution, 4 information, 5 kind 5), its amounts go into the cells the current item names
+  // and into the running totals. A 101st line or a cell outside 0..250 raises a VbError before
+  // anything changes.
+  void LigneEcrit(int16_t type);
+  // The employer amount p of a line into the cells of employer cell zp: 76 and 69 have their own
+  // rules; another positive cell is lowered by p; 0 or a negative cell raises cell |zp| by p.
+  void CumulPatronal(int16_t zp, Currency p);
+  // Clears the line being built (the second date pair stays).
+  int16_t RazLigne();
+  int16_t FonctionVideStr(const std::string& texte);
+  // Variation or ceiling warning on the current line against the previous month's cell `cellule`,
+  // by the item's fourth value.
+  void Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule);
+  // The five writers, one per line kind: exclusions and options of the item, rounding, cumulative
+  // flags, keyword methods, then LigneEcrit; each leaves the line cleared (EcritLigne's two stops on
+  // its grouping item excepted).
+  void EcritLignePatronale();
+  void EcritLigne();
+  void EcritLigneCotisation();
+  void EcritLigneInfo();
+  void EcritLigneType5();
+  // The item's TTYPE multipliers and the working totals its BCOT flags name, positions premier to
+  // dernier.
+  void MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type);
+  // Adds to (code 30: sets) the cell of the employee's status; cell 21 keeps cells 21 + 22.
+  void AjouteCumul(int16_t code, int16_t celluleStatut1, int16_t celluleAutre, Currency montant);
+  // The keyword methods of METHODE then METHODE2 on the line being built.
+  void MethodeLG();
+  // -1 or 1: the sign of the current item (TTYPE "P " becomes "PD").
+  Currency getSigneCode();
+  // The paid share of the month applied to mMontant; mode 1 or 2 (another mode only adds to the
+  // strike total).
+  void ProrataLigne(int16_t mode);
+  // The employer part of the item into the CSG and CRD bases (BCOT position 4).
+  void CalculT4Complements();
+
   // --- Error modes of the passes (kernel) ---------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
@@ -233,11 +271,101 @@ class Calc : protected EtatConserveRecalcul,
   // 1: run the passes again for the target net pay; 0: stop.
   Currency TestRecalcul(Currency cible);
 
+  // Monthly amount of `points` index points at the value of index 100 (0: the month's value),
+  // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the cent.
+  Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
+  // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
+  // amount. The fourth value is not used.
+  void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
+  // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
+  // Both return 0.
+  Currency AjouteBaseCotis(Currency montant);
+  Currency MajCumulBase(Currency montant);
+  // Fire allowance share of a line amount (cell 91, working totals 1 and 3).
+  void IndemniteFeu(Currency montant);
+  // The companion day or hour line of the item just written; returns 0.
+  Currency EcritLigneJoursHeures();
+
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.
   virtual int16_t Calcule_Haut();
   virtual int16_t Calcule_Charges();
   virtual int16_t Calcule_Bas();
+
+  // --- Kernel services of the later passes: line queries, cumulative cells, hours balances ----------
+  // Line queries. A pattern list is made of "|"-separated alternatives, each trimmed and matched
+  // with the Like rules against the trimmed key of the line ("104*|116*", "115?"); an exclusion list
+  // is made of "&"-separated keys, each trimmed and compared with the trimmed key as text. A line is
+  // selected when one alternative matches and no exclusion equals its key: an empty pattern list
+  // selects nothing, an empty exclusion list excludes nothing. Lines are taken in their order.
+  std::vector<std::shared_ptr<clsLigneBulletin>> getLignesCalcByRubrique(
+      const std::string& inclusions, const std::string& exclusions);
+  // The copy of computed line n that the queries return.
+  std::shared_ptr<clsLigneBulletin> CopieLigneCalc(int16_t n) const;
+  // Sums of the worker amount (mMONTOUV), employer amount or worker rate of the selected lines. A
+  // run-time error is logged under the query's name and the sum so far is returned.
+  Currency getSommeLigneCalcByRubrique(const std::string& inclusions,
+                                       const std::string& exclusions);
+  Currency getMtOuvLigneCalcByRubrique(const std::string& inclusions);
+  Currency getMtPatLigneCalcByRubrique(const std::string& inclusions);
+  Currency getTauxOuvLigneCalcByRubrique(const std::string& inclusions);
+  // The worker base of the last selected line (not a sum); 0 when none is selected.
+  Currency getBaseOuvLigneCalcByRubrique(const std::string& inclusions);
+  // The lines whose item's method text holds `methode` ("CSGTOT"), and the sum of their worker
+  // amounts.
+  std::vector<std::shared_ptr<clsLigneBulletin>> getLignesCalcByMethode(const std::string& methode);
+  Currency getMtOuvLigneCalcByMethode(const std::string& methode);
+  // True when an entered variable's item begins with "149"; the PREV value / 100 of the first such
+  // item (0 when there is none or the catalogue lacks it).
+  bool ExisteVariable149() const;
+  Currency getMontantVariables149();
+  // The contributions pass's cells of the current contribution item: its worker and employer cells,
+  // the entered amount into its base cells, its input type and the report of its rates, from one
+  // table of rows chosen by the first three characters of the key.
+  void Stocke_T4Charges(Currency montant);
+  // Derived cells at the end of the lower pass (working time, index-100 value, taxable premiums,
+  // strike base) and the year-to-date totals mCumulsAnnee.
+  void CalculTotauxT4();
+  // Information lines of the hours balances: acquired and used hours of the month and the balance
+  // carried from the year to date (an entered balance replaces it; one whose text starts with 999
+  // resets it): rest hours into cells 117 to 119, reduced-time hours into cells 126 to 128, training
+  // rights into cells 120 to 122.
+  void CotisPlafonneeA();
+  void CotisPlafonneeB();
+  void CalcEcartCumuls();
+  // The information line of `valeur` on item `rubrique`, its value also stored in cell `cellule`.
+  void EcritLigneSolde(int32_t rubrique, Currency valeur, int16_t cellule);
+  // One balance's three lines from this month's acquired and used hours and its entered balance
+  // (reset to 0 when its text begins with 999).
+  struct LigneSolde;
+  void EcritSoldeHeures(const LigneSolde& solde, Currency acquis, Currency pris, Currency& saisi);
+
+  // --- Pay rules of the later passes: brackets, elected officials, weekly hours ----------------------
+  // The four bracket contribution lines of the employee's contribution code (code 2: items 240, 250,
+  // 230 and 235 plus the code), their bases from fixed cells plus the lower pass's bracket amounts.
+  // Returns 0.
+  int16_t CalcCotisationsTranches();
+  // One bracket line on item mNoRubrique from mBase (or the cell its T4 or METHODE 1 to 5 names)
+  // plus `tranche`, less the T3 abatement in percent. Returns 0.
+  int16_t CalcCotisationTranche(Currency tranche);
+  // The provident base of every computed line whose item's method holds `methode`: the line's
+  // worker amount through AjouteBaseCotis with the item's PREV in percent. Traps and logs its errors.
+  void PrevoyanceForMethode(const std::string& methode);
+  // The bracket of the elected officials' scale whose ceiling is the first at or above `montant`
+  // (row 15 when none is): floor, ceiling, rate and constant as texts. Always returns -1. The amount
+  // is an amount, not a 16-bit number, so that allowances of 32,768 and more find their bracket.
+  int16_t LireElu(Currency montant, std::string& plancher, std::string& plafond, std::string& taux,
+                  std::string& constante);
+  // The monthly overtime ceiling chosen by employee code 22 among the values of items 22 to 25, into
+  // `plafond`. Returns 0.
+  int16_t Plafond_HS(Currency& plafond);
+  // The hours of items 1209 and 1210: weekly hours made monthly, the reference hours, the gap in
+  // percent and the hours amount of item 1210, into cells 98 and 131 and the weekly-hours fields.
+  // Returns 0.
+  int16_t CalcHS_Hebdo();
+  // Empty procedures kept from the published component; nothing calls them. Return 0.
+  int16_t ProcVide();
+  int16_t ProcVideStr(const std::string& texte);
 
   // --- Loading into the calculation state ---------------------------------------------------------
   // The parameter row of unit code sUC into mUC, mTaxeSal, mTopEtab, mParam1, mParam2, mNomen;

@@ -36,6 +36,13 @@ struct EtatHaut {
   // the pre-calculation of the entered variables; read by the standing-element methods that prorate
   // by the days of absence (mAbsence + mAbsence2).
   Currency mAbsence2;
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS").
+  Currency mValeurTH;
+  // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
+  // by EcritLigne to LibelleJoursIndice, which does not use it.
+  Currency mRub110Mt6;
+  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
+  Currency mRub110Mt21;
 };
 
 }  // namespace remuvax

@@ -111,8 +111,10 @@ struct LigneEnCours {
   Currency mBase;
   double mTaux = 0;
   Currency mMontant;
-  Currency mCoefMontant;
-  int16_t mSigneMontant = 0;
+  // Multipliers of the worker amount at writing (1 or -1): set to 1 by RazLigne and the resets, to
+  // -1 by MajCumulsLigne from the item's TTYPE and to 1 by the keyword "TAUX"; read by LigneEcrit.
+  Currency mCoefMontant = Currency::FromRaw(Currency::kScale);
+  int16_t mSigneMontant = 1;
   Currency mMontantPat;
   Currency mBasePat;
   Currency mTauxPat;
@@ -126,6 +128,18 @@ struct LigneEnCours {
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;
   Currency mMontantSigne;
+  // 1 (or 2) when the line's amount belongs to the strike total: set by the step that prices the
+  // line; read and cleared by EcritLigne, read by EcritLignePatronale (1: prorate the line).
+  int16_t mModeProrata = 0;
+  // Reference amount of the day and hour fractions: set by MethodeLG ("/30", "/60" ...); read by
+  // EcritLigneJoursHeures.
+  Currency mMontantRef;
+  // Days paid at another index: amount, days and index of that part of the month. Set by the
+  // previous-index lines of the upper pass; read by EcritLigne (label, companion line through
+  // LibelleJoursIndice) and LigneEcrit (base and rate), cleared by EcritLigne and LibelleJoursIndice.
+  Currency mArgJoursIndice0;
+  Currency mArgJoursIndice1;
+  Currency mArgJoursIndice2;
 };
 
 // The computed-line count, the cumulative cells and the running totals.
@@ -146,6 +160,36 @@ struct EtatNoyau {
   // Kind-3 lines on cells 27 and 28: set by LigneEcrit; read by the lower pass's taxable split.
   Currency mTotalCotis27;
   Currency mTotalCotis28;
+  // Year-to-date totals 1 to 14 (hours, social-security and capped bases, gross pay, cell 204,
+  // benefits in kind, employer charges), this month and with the year before it: set by
+  // CalculTotauxT4 at the end of the lower pass; no step reads them back yet.
+  Tab<Currency, 14> mCumulsAnnee{};
+  // Employer rate of item 111 when it carries an employer amount: set by Stocke_T4Charges; read by
+  // the contributions pass's employer-share groups.
+  Currency mTauxPatT4;
+  // 1 once item 1461 took cells 46 and 67: set by Stocke_T4Charges and the entered-method
+  // interpreters; read by the contributions pass's CSG group.
+  int16_t mTopRub1461 = 0;
+  // Hours balances of this month (acquired, used, entered balance), for the rest hours (A: items
+  // 1914, 1963, 1964), the reduced-time hours (B: 1965, 1966, 1916) and the training rights (1917,
+  // 1967): set by the lower pass's entered-value intake (mCumulPlafA1 also by MajCumulsLigne); read
+  // by CotisPlafonneeA, CotisPlafonneeB and CalcEcartCumuls. An entered balance whose text starts
+  // with 999 resets the balance.
+  Currency mCumulPlafA2;
+  Currency mCumulPlafA3;
+  Currency mCumulPlafB1;
+  Currency mCumulPlafB2;
+  Currency mCumulPlafB3;
+  Currency mCumulEcart;
+  Currency mCumulEcart2;
+  // Hours entered for items 1209 and 1210 (weekly or monthly): set by the entered-method
+  // interpreters and the contributions pass's intake; converted to monthly hours by CalcHS_Hebdo;
+  // read by the contributions pass's hours items.
+  Currency mValRub1209;
+  Currency mValRub1210;
+  // Hourly minimum wage, value 1 of catalogue item 1: set by the options of the fixed pay items;
+  // read by CalcHS_Hebdo (hours of item 1210), the reductions and the formula variables.
+  Currency mCoefOption;
   // Formula of the current item after its spacing is normalised: set by the formula binding; read by
   // the formula methods.
   std::string mFormule;
@@ -158,6 +202,53 @@ struct EtatNoyau {
   // 1 when a base code of the first group matched: set and cleared by the base codes of the
   // contributions pass; read by the same routine and the step that writes the element's line.
   int16_t mTopCodeBase = 0;
+
+  // Fields the line writers keep.
+  // Strike deductions so far (script variable GREVE): set by EcritLigne (lines with mModeProrata),
+  // ProrataLigne, MajCumulsLigne (BCOT position 2 "A") and LibelleJoursIndice; read by the formula
+  // binding and the lower pass.
+  Currency mMontantGreve;
+  // Amounts of the prorated lines before proration: set by ProrataLigne (mode 1); read by the lower
+  // pass.
+  Currency mMontantGreveBrut;
+  // Days or hours of the full month and the part not paid: set by the steps that prepare a
+  // prorated line; read by ProrataLigne.
+  Currency mProrataTotal;
+  Currency mProrataDeduit;
+  // Amounts and bases of the hours lines of family 1109 (BCOT position 6 "2"): set by
+  // MajCumulsLigne; read by the 1109 lines of the later passes.
+  Currency mMontant1109;
+  Currency mHeures1109;
+  // Rest hours acquired this month ("REPOS" items): set by MajCumulsLigne; read by CotisPlafonneeA.
+  Currency mCumulPlafA1;
+  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read by
+  // the formula binding.
+  Currency mCumulMotCleIND;
+  // Amounts of items 135 to 139: set by MajCumulsLigne; read by the contributions pass.
+  Currency mCumul135a139;
+  // Amounts of the items beginning with 29: set by EcritLigne; read by the lower pass.
+  Currency mCumulEcritLigne1;
+  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
+  // the same.
+  std::string mMoisCourant;
+  // Scratch position of the last placeholder search: set by MethodeLG and the formula methods.
+  int16_t mPosRecherche = 0;
+  // Entered value of the element or variable being applied: set by the standing-element method
+  // table and the code methods; read by MethodeLG ("TAUXBASE") and the element's method.
+  Currency mValeurSaisie;
+  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the options
+  // of the fixed pay items; read by MethodeLG and the formula methods.
+  std::string mMethodeRub10;
+  // Value of index 100 of the month and its previous value (catalogue item 6, values 1 and 2): set
+  // by the options of the fixed pay items; read by SalaireIndiciaire and the index steps.
+  Currency mValeurIndice100;
+  Currency mParRub6c;
+  // Last yearly index amount of the standard mode: set by SalaireIndiciaire; read by the payslip
+  // texts.
+  Currency mTraitementAnnuel;
+  // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
+  // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
+  Currency mValRub1898;
 };
 
 }  // namespace remuvax
