@@ -4,8 +4,8 @@
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "runtime/text.h"
+#include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -21,9 +21,7 @@ namespace {
 // line it would drop anyway (zero amounts) goes its way.
 void RefuseSiTablePleine(int16_t nbLignes, bool ajouteLigne, const Variant& rubrique) {
   if (nbLignes < kDerniereLigne || !ajouteLigne) return;
-  throw VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
-                                   " lignes dans le bulletin (rubrique " +
-                                   TexteCle(rubrique) + ")");
+  throw lignes::TablePleine(rubrique);
 }
 
 // TTYPE "P " becomes "PD"; the sign (first character "P") and the multiplier (second "D").

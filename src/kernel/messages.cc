@@ -4,10 +4,9 @@
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "reference/bulletin.h"
 #include "runtime/log.h"
+#include "runtime/utils_number.h"
 
 namespace remuvax {
 

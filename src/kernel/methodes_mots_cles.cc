@@ -5,7 +5,6 @@
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 
