@@ -253,6 +253,33 @@ class Calc : protected EtatConserveRecalcul,
   // The employer part of the item into the CSG and CRD bases (BCOT position 4).
   void CalculT4Complements();
 
+  // --- Options of the fixed pay items, grouping, entered-variable additions (kernel) ---------------
+  // Reads once per payslip the settings that pay items without pay carry (items 1, 6, 10, 16, 22999,
+  // 17, 1709 or 19) into the option fields, and the employee's status and index. No error trap.
+  void LireOptionsRubriques();
+  // The employee's weekly and monthly hours from T(2), item 195 and the working-time mode (option
+  // 23), the family-supplement index, then the grouping of the standing elements. No error trap.
+  void ConvHoraireMensuel();
+  // The "CUMULE" grouping: an item of the standing elements (GroupeLigne) or of the entered variables
+  // (GroupeLigneVar) whose method begins with "CUMULE " becomes entry 1 of mCodesGroupe, the items
+  // its method names entries 2 to 10.
+  void GroupeLigne();
+  void GroupeLigneVar();
+  // Adds an entered variable for the pay month after the entry holding `cle` ("" or Empty: from the
+  // start), into the first free entry before entry 25; with `sansDoublon` set, nothing when an entry
+  // already holds the item. An empty label takes the catalogue's.
+  void PrepareVariablePeriode(const std::string& rubrique, const std::string& libelle, Currency base,
+                              Currency taux, Currency montant, int16_t sansDoublon,
+                              const Variant& cle);
+  // Adds base, rate and amount to the first entered variable of the item; nothing when none.
+  void CumuleTableauxLignes(const std::string& rubrique, Currency base, Currency taux,
+                            Currency montant);
+  // The amount divided by the current item's PREV when it is 100, 1000 or 10000, and the rounding
+  // code of its mask ("###" 1, "####" 2, "#####" 3) in mValeurArrondie.
+  Currency ArrondiSelonMasque(Currency montant);
+  // The grouping label of the item's hours entries, or the item's catalogue label.
+  std::string ChercheGroupeArticle(const std::string& rubrique);
+
   // --- Error modes of the passes (kernel) ---------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
@@ -274,6 +301,8 @@ class Calc : protected EtatConserveRecalcul,
   // Monthly amount of `points` index points at the value of index 100 (0: the month's value),
   // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the cent.
   Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
+  // Yearly amount of `points` index points at the value of index 100 (0: the month's value).
+  Currency SalaireAnnuel(Currency points, Currency valeurIndice100);
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);

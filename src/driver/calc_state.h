@@ -23,6 +23,7 @@
 #include "driver/etat_charges.h"
 #include "driver/etat_haut.h"
 #include "driver/etat_noyau.h"
+#include "driver/etat_options.h"
 #include "driver/etat_regles.h"
 #include "driver/report_charges_bas.h"
 #include "driver/report_haut_charges.h"
@@ -86,7 +87,8 @@ struct TravailPasses : EtatNoyau,
                        EtatCharges,
                        ReportChargesBas,
                        EtatBas,
-                       EtatRegles {};
+                       EtatRegles,
+                       OptionsRubriques {};
 
 // Working values of the passes that only a rerun clears; a new payslip leaves them as they were.
 struct TravailRecalculSeul {
