@@ -3,9 +3,16 @@
 #ifndef REMUVAX_DRIVER_ETAT_CHARGES_H_
 #define REMUVAX_DRIVER_ETAT_CHARGES_H_
 
+#include "runtime/currency.h"
+
 namespace remuvax {
 
-struct EtatCharges {};
+struct EtatCharges {
+  // Sum of the entered rates of item 1209 (its reference hours): set by the contributions pass's
+  // entered-variable intake; read by CalcHS_Hebdo, which the same pass calls, in place of the
+  // reference hours when it is not 0.
+  Currency mMtTravailReglesCharges1;
+};
 
 }  // namespace remuvax
 
