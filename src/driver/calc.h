@@ -428,6 +428,10 @@ class Calc : protected EtatConserveRecalcul,
   Tab<Currency, kDerniereCellule> mTcc4{};       // year-to-date cell k before this payslip
   Tab<Currency, kDerniereCellule> mTMoisPrec{};  // previous month's cell k
   Tab<Currency, kDerniereCellule> mTHist{};
+  // The year-to-date value of cumulative cell k before this payslip and the previous month's value
+  // of cell k: the one way the rules read mTcc4 and mTMoisPrec (k = 0..250, else error 9).
+  Currency CumulAnnee(int k) const { return mTcc4[k]; }
+  Currency CumulMoisPrec(int k) const { return mTMoisPrec[k]; }
   ValeursChargees mValeursChargeesMemo;
 
   // --- Entered variables not cleared by the resets --------------------------------------------------

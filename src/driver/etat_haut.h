@@ -39,6 +39,10 @@ struct EtatHaut {
   Currency mRub110Mt6;
   // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
   Currency mRub110Mt21;
+  // Days of absence entered under a sub-item (one whose third value is 1), beside mAbsence: set by
+  // the pre-calculation of the entered variables; read by the standing-element methods that prorate
+  // by the days of absence (mAbsence + mAbsence2).
+  Currency mAbsence2;
 };
 
 }  // namespace remuvax
