@@ -283,7 +283,8 @@ class Calc : protected EtatConserveRecalcul,
   Currency MajCumulBase(Currency montant);
   // Fire allowance share of a line amount (cell 91, working totals 1 and 3).
   void IndemniteFeu(Currency montant);
-  // The companion day or hour line of the item just written; returns 0.
+  // The companion day or hour line of the item just written (item 3619, or the days deducted on
+  // the item), when a keyword left a reference amount; returns 0.
   Currency EcritLigneJoursHeures();
 
   // --- Passes ------------------------------------------------------------------------------------

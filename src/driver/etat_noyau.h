@@ -246,6 +246,12 @@ struct EtatNoyau {
   // Last yearly index amount of the standard mode: set by SalaireIndiciaire; read by the payslip
   // texts.
   Currency mTraitementAnnuel;
+  // Day and hour counts of the companion line of pay item 3619, and the days deducted on the item
+  // itself: set by the options of the fixed pay items (cleared) and the pre-calculation of the
+  // entered variables; read by EcritLigneJoursHeures.
+  Currency mNbJoursLigne;
+  Currency mNbHeuresLigne;
+  Currency mNbJoursLigne2;
   // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
   // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
   Currency mValRub1898;

@@ -4,8 +4,8 @@
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "runtime/text.h"
+#include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -21,9 +21,7 @@ namespace {
 // line it would drop anyway (zero amounts) goes its way.
 void RefuseSiTablePleine(int16_t nbLignes, bool ajouteLigne, const Variant& rubrique) {
   if (nbLignes < kDerniereLigne || !ajouteLigne) return;
-  throw VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
-                                   " lignes dans le bulletin (rubrique " +
-                                   TexteCle(rubrique) + ")");
+  throw lignes::TablePleine(rubrique);
 }
 
 // TTYPE "P " becomes "PD"; the sign (first character "P") and the multiplier (second "D").
@@ -49,10 +47,9 @@ void Calc::EcritLignePatronale() {
     RazLigne();
     return;
   }
-  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(),
-                      mNoRubrique);
   mMontant = ArrondiCur(mMontant, 2);
   mMontantPat = ArrondiCur(mMontantPat, 2);
+  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(), mNoRubrique);
   if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
   if (mMontantPat == Currency()) mBasePat = Currency();
   if (mRubPREV > Currency() && mRubPREV <= Entier(100)) AjouteBaseCotis(mMontantPat);
@@ -86,7 +83,7 @@ void Calc::EcritLigne() {
   const bool arrete = groupant && mTopLigne == 0;
   if (!arrete) {
     RefuseSiTablePleine(mNbLignes,
-                        mMontant != Currency() || Contient(mRubCodes, "COMM") ||
+                        ArrondiCur(mMontant, 2) != Currency() || Contient(mRubCodes, "COMM") ||
                             Contient(mRubCodes, "IMP"),
                         mNoRubrique);
   }
@@ -144,9 +141,10 @@ void Calc::EcritLigneCotisation() {
     RazLigne();
     return;
   }
-  RefuseSiTablePleine(mNbLignes,
-                      mMontant != Currency() || mMontantPat != Currency() || mTopPlafonne != 0,
-                      mNoRubrique);
+  RefuseSiTablePleine(
+      mNbLignes,
+      ArrondiCur(mMontant, 2) + ArrondiCur(mMontantPat, 2) != Currency() || mTopPlafonne != 0,
+      mNoRubrique);
   mMontant = ArrondiCur(mMontant, 2);
   mMontantPat = ArrondiCur(mMontantPat, 2);
   MethodeLG();

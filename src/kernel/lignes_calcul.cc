@@ -6,8 +6,8 @@
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "runtime/text.h"
+#include "runtime/utils_number.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
 
@@ -31,9 +31,7 @@ void Calc::LigneEcrit(int16_t type) {
   // Everything that can refuse the line is checked first: a refused line leaves no amount in a
   // cell or a total.
   if (mNbLignes >= kDerniereLigne) {
-    throw VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
-                                     " lignes dans le bulletin (rubrique " +
-                                     TexteCle(mNoRubrique) + ")");
+    throw lignes::TablePleine(mNoRubrique);
   }
   const int16_t zo = (type == 3 && mRubZO == 0 && NombreDebutCle(mNoRubrique, 3) >= 150 &&
                       NombreDebutCle(mNoRubrique, 3) < 190)

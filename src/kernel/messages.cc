@@ -4,10 +4,9 @@
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "reference/bulletin.h"
 #include "runtime/log.h"
+#include "runtime/utils_number.h"
 
 namespace remuvax {
 
@@ -24,7 +23,7 @@ int16_t Calc::AjouteMessage(const std::string& message, int16_t type, int16_t no
 
 void Calc::Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule) {
   const Currency limite = mRubT4;
-  const Currency precedent = mTMoisPrec[cellule];
+  const Currency precedent = CumulMoisPrec(cellule);
   const Currency zero;
   const std::string crlf = "\r\n";
   // The limit is written as the language's Str writes it; the item and the amounts as plain text.

@@ -5,7 +5,6 @@
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/utils_number.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 
@@ -62,8 +61,8 @@ void Calc::MethodeLG() {
     remplace("<MON>", Variant(mMontant).ToText());
     mPosRecherche = Position(1, mDetail, "<MON=0>");
     if (mPosRecherche > 0) {
-      mDetail = ChoixSelonMontant(mDetail, static_cast<size_t>(mPosRecherche),
-                                  mMontant == Currency());
+      mDetail =
+          ChoixSelonMontant(mDetail, static_cast<size_t>(mPosRecherche), mMontant == Currency());
     }
     if (CleEgale(mNoRubrique, 7911) && mBase + Currency::FromDouble(mTaux) == Currency()) {
       mDetail = "";

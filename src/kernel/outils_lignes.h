@@ -1,4 +1,5 @@
-// Small helpers of the line writers: whole amounts and single characters of a flag string.
+// Small helpers of the line writers: the full-table error, whole amounts and single characters of
+// a flag string.
 #ifndef REMUVAX_KERNEL_OUTILS_LIGNES_H_
 #define REMUVAX_KERNEL_OUTILS_LIGNES_H_
 
@@ -6,12 +7,25 @@
 #include <string>
 #include <string_view>
 
+#include "driver/capacites.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/currency.h"
 #include "runtime/text.h"
+#include "runtime/variant.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax::lignes {
 
-inline Currency Entier(int64_t n) { return Currency::FromInt(n); }
+// The error of a line that the full computed-line table refuses.
+inline VbError TablePleine(const Variant& rubrique) {
+  return VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
+                                    " lignes dans le bulletin (rubrique " + TexteCle(rubrique) +
+                                    ")");
+}
+
+inline Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 // Character k (1-based) of a flag string; "" past its end.
 inline std::string Drapeau(const std::string& drapeaux, size_t k) {

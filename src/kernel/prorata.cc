@@ -1,7 +1,6 @@
 // Proration of a line by the paid share of the month (strike and absence deductions).
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {

@@ -1,13 +1,11 @@
 // Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases, the
 // cells of the contribution items (Stocke_T4Charges), and the totals of the end of the payslip.
-#include <array>
 #include <string>
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
-#include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {

@@ -2,7 +2,6 @@
 // cell 88 ("Base taxe Prévoyance") and the CSG and CRD bases.
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {

@@ -1,7 +1,6 @@
 // Fire allowance: the share of a line amount that counts in cell 91 and working totals 1 and 3.
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {

@@ -3,7 +3,6 @@
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
-#include "runtime/cle_rubrique.h"
 #include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
@@ -42,10 +41,7 @@ void Calc::LibelleJoursIndice(Currency montant, Currency jours, Currency indice,
                               Currency /*autre*/) {
   if (montant == Currency()) return;
   // Refused before anything changes: a full table, or no days to price the line on.
-  if (mNbLignes >= kDerniereLigne) {
-    throw VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
-                                     " lignes dans le bulletin (rubrique 7)");
-  }
+  if (mNbLignes >= kDerniereLigne) throw lignes::TablePleine(Variant(int16_t{7}));
   if (jours == Currency()) throw VbError(kErrDivisionByZero);
   mBase = Currency();
   mTaux = 0;
