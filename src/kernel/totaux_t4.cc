@@ -1,13 +1,11 @@
 // Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases, the
 // cells of the contribution items (Stocke_T4Charges), and the totals of the end of the payslip.
-#include <array>
 #include <string>
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
-#include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -196,23 +194,22 @@ void Calc::CalculTotauxT4() {
   mCumul[153] = mMontantGreve - mCumul[11];
 
   // Year-to-date totals: this month's value, then with the year before this payslip.
-  const auto& annee = mTcc4;
   auto& t = mCumulsAnnee;
   t[1] = mCumul[14];
-  t[2] = t[1] + annee[14];
+  t[2] = t[1] + CumulAnnee(14);
   t[3] = mCumul[12] + mCumul[13];
-  t[4] = t[3] + annee[12] + annee[13];
+  t[4] = t[3] + CumulAnnee(12) + CumulAnnee(13);
   t[5] = mCumul[15] + mCumul[16];
-  t[6] = t[5] + annee[15] + annee[16];
+  t[6] = t[5] + CumulAnnee(15) + CumulAnnee(16);
   t[7] = mCumul[10];
-  t[8] = mCumul[10] + annee[10];
+  t[8] = mCumul[10] + CumulAnnee(10);
   t[9] = mCumul[204];
-  t[10] = t[9] + annee[204];
+  t[10] = t[9] + CumulAnnee(204);
   t[11] = mCumul[32];
-  t[12] = t[11] + annee[32];
+  t[12] = t[11] + CumulAnnee(32);
   // Employer charges: cell 84 (gross plus employer charges) less the gross side of the payslip.
   t[13] = mCumul[84] - (mCumul[10] + mCumul[28] - mCumul[32]);
-  t[14] = t[13] + annee[84] - (annee[10] + annee[28] - annee[32]);
+  t[14] = t[13] + CumulAnnee(84) - (CumulAnnee(10) + CumulAnnee(28) - CumulAnnee(32));
 
   // An employee with a PCME base has no CNRACL base nor CNRACL contributions.
   if (mCumul[110] != Currency()) {
