@@ -315,6 +315,13 @@ class Calc : protected EtatConserveRecalcul,
   // The companion day or hour line of the item just written (item 3619, or the days deducted on
   // the item), when a keyword left a reference amount; returns 0.
   Currency EcritLigneJoursHeures();
+  // Housing benefit in kind of `nbPieces` rooms on `base` (cell 11 when the housing item's T4 is 1):
+  // the band item of the chain that starts at the housing item's linked item whose TPAT covers the
+  // base less cell 32 gives the one-room value (T3) or the per-room value (T4); the decimals of the
+  // room count, or the housing item's T3 between 10 and 60, take a share off. Leaves the value in
+  // mMontant, the base in mBase and mRubRUBLIE at 0. A chain that no band closes gives no value.
+  // Returns 0.
+  int16_t AvantagesLogement(int16_t noRubrique, Currency nbPieces, Currency& base);
 
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.

@@ -124,6 +124,11 @@ struct LigneEnCours {
   double mDtFinRegul = 0;
   int16_t mTopPeriode = 0;
   int32_t mLigneDivers = 0;
+  // Function and cost-centre texts of an entered variable's line: set by the lower pass's take-back
+  // of the entered variables; cleared by the contributions pass's line resets. No writer stores them
+  // in the computed line.
+  std::string mLigneTexte1;
+  std::string mLigneTexte2;
   std::string mDetail;
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;

@@ -9,4 +9,8 @@ void PasseCharges::ElementsPositionC() {}
 
 void PasseCharges::ReportsVersBas() {}
 
+void PasseCharges::CompacteVariables() {}
+
+void PasseCharges::CompleteLigneCotisation() {}
+
 }  // namespace remuvax
