@@ -277,5 +277,40 @@ TEST_F(CalculTotauxT4Test, APcmeBaseClearsTheCnraclCells) {
   EXPECT_EQ(mCumul[110], Cur("300"));
 }
 
+// The labels the cells are shown with keep their trailing blanks and their two kinds of apostrophe.
+TEST(LibellesT4Test, LabelsKeepTheirBlanksAndApostrophes) {
+  struct Access : Calc {
+    const std::string& Libelle(int16_t k) {
+      InitLibellesT4();
+      return mLibT4[k];
+    }
+  } calc;
+  const struct {
+    int16_t cellule;
+    const char* libelle;
+  } cases[] = {
+      {6, "Cumul Jours d’absence"},
+      {39, "Nombre d’heures Supplémentaires"},
+      {87, "Réduction SS <1.2xSMIC)"},
+      {92, "Taux AT "},
+      {94, "Valeur de l'indice 100"},
+      {117, "RC heures acquises"},
+      {119, "RC Solde"},
+      {120, "DIF acquis "},
+      {121, "DIF Droits"},
+      {122, "DIF consommés"},
+      {126, "RTT acquis du mois (Heures)"},
+      {127, "Droits RTT (Heures)"},
+      {132, "Nombre d'heures Sarkozy"},
+      {153, "Assiette GREVE"},
+      {181, "FNAL Sup déplafonné "},
+      {198, "ICCSG Taux"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cellule);
+    EXPECT_EQ(calc.Libelle(c.cellule), c.libelle);
+  }
+}
+
 }  // namespace
 }  // namespace remuvax
