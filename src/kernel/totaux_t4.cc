@@ -73,7 +73,8 @@ struct LigneT4Charges {
   bool tauxPatT4 = false;  // mTauxPatT4 := the employer rate
 };
 
-// clang-format off: one row per line, as the table reads.
+// One row per line, as the table reads.
+// clang-format off
 constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "103", .code = 6, .base = Base::kStatut},
     {.prefixe = "104", .code = 9, .zo = 44, .zp = 61, .report = Report::k8},
@@ -83,11 +84,7 @@ constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "108", .code = 9, .zp = 64, .report = Report::k8},
     {.prefixe = "109", .code = 9, .zp = 53, .report = Report::k8},
     {.prefixe = "111", .test = Test::kMontantPatronal, .zp = 61, .tauxPatT4 = true},
-    {.prefixe = "112",
-     .test = Test::kRubriqueDifferente,
-     .rubrique = 1127,
-     .code = 8,
-     .zp = 65,
+    {.prefixe = "112", .test = Test::kRubriqueDifferente, .rubrique = 1127, .code = 8, .zp = 65,
      .report = Report::k18},
     {.prefixe = "112", .test = Test::kRubriqueEgale, .rubrique = 1127, .code = 8, .zp = 109},
     {.prefixe = "113", .code = 8, .zp = 65, .report = Report::k18},
@@ -96,30 +93,14 @@ constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "116", .code = 9, .zo = 44, .zp = 61, .report = Report::k8},
     {.prefixe = "117", .code = 8, .zo = 45, .zp = 62, .report = Report::k18},
     {.prefixe = "119", .code = 9, .zp = 63, .report = Report::k8},
-    {.prefixe = "120",
-     .test = Test::kCleTexte,
-     .cle = "12079",
-     .code = 177,
-     .zo = 178,
-     .zp = 179,
+    {.prefixe = "120", .test = Test::kCleTexte, .cle = "12079", .code = 177, .zo = 178, .zp = 179,
      .base = Base::kCelluleNbi},
-    {.prefixe = "120",
-     .test = Test::kRubriqueEgale,
-     .rubrique = 1208,
-     .code = 6,
-     .zo = 60,
-     .zp = 0,
-     .base = Base::kCellule,
-     .cellule = 20},
+    {.prefixe = "120", .test = Test::kRubriqueEgale, .rubrique = 1208, .code = 6, .zo = 60, .zp = 0,
+     .base = Base::kCellule, .cellule = 20},
     {.prefixe = "120", .code = 6, .zo = 46, .zp = 67, .base = Base::kCellule, .cellule = 20},
     // The RAFP items (1215x) before the plain 121 row, which would take them all.
-    {.prefixe = "121",
-     .test = Test::kDebutCle,
-     .cle = "1215",
-     .zo = 57,
-     .zp = 58,
-     .base = Base::kCelluleToujours,
-     .cellule = 56},
+    {.prefixe = "121", .test = Test::kDebutCle, .cle = "1215", .zo = 57, .zp = 58,
+     .base = Base::kCelluleToujours, .cellule = 56},
     {.prefixe = "121", .zp = 68},
     {.prefixe = "124", .zo = 23, .zp = 25},
     {.prefixe = "125", .code = 6, .zo = 47, .zp = 69, .base = Base::kCellule, .cellule = 21},
