@@ -1,5 +1,5 @@
-// Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases, the
-// cells of the contribution items (Stocke_T4Charges), and the totals of the end of the payslip.
+// Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases,
+// the cells of the contribution items (Stocke_T4Charges), and the totals of the end of the payslip.
 #include <string>
 
 #include "driver/calc.h"
@@ -48,11 +48,11 @@ enum class Test {
 // What the entered amount is added into.
 enum class Base {
   kAucune,
-  kStatut,        // cell 20 for statuses 1 and 9, else cell 21 (input type 1 only)
-  kCellule,       // cell `cellule` (input type 1 only)
-  kCelluleNbi,    // cells 177 and 20 (input type 1 only)
+  kStatut,           // cell 20 for statuses 1 and 9, else cell 21 (input type 1 only)
+  kCellule,          // cell `cellule` (input type 1 only)
+  kCelluleNbi,       // cells 177 and 20 (input type 1 only)
   kCelluleToujours,  // cell `cellule`, whatever the input type
-  kCelluleBase,   // the item's own base cell mRubZB (input type 1 only)
+  kCelluleBase,      // the item's own base cell mRubZB (input type 1 only)
 };
 
 enum class Report { kAucun, k8, k18 };
@@ -73,6 +73,8 @@ struct LigneT4Charges {
   bool tauxPatT4 = false;  // mTauxPatT4 := the employer rate
 };
 
+// One row per line, as the table reads.
+// clang-format off
 constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "103", .code = 6, .base = Base::kStatut},
     {.prefixe = "104", .code = 9, .zo = 44, .zp = 61, .report = Report::k8},
@@ -110,6 +112,7 @@ constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "130", .code = 9, .zp = 66},
     {.prefixe = "132", .code = 9, .zp = 66},
 };
+// clang-format on
 
 }  // namespace
 
@@ -124,12 +127,23 @@ void Calc::Stocke_T4Charges(Currency montant) {
     if (prefixe != l.prefixe) continue;
     bool retenue = true;
     switch (l.test) {
-      case Test::kAucun: break;
-      case Test::kRubriqueEgale: retenue = CleEgale(mNoRubrique, l.rubrique); break;
-      case Test::kRubriqueDifferente: retenue = !CleEgale(mNoRubrique, l.rubrique); break;
-      case Test::kCleTexte: retenue = cle == l.cle; break;
-      case Test::kDebutCle: retenue = CleCommencePar(mNoRubrique, l.cle); break;
-      case Test::kMontantPatronal: retenue = mMontantPat != Currency(); break;
+      case Test::kAucun:
+        break;
+      case Test::kRubriqueEgale:
+        retenue = CleEgale(mNoRubrique, l.rubrique);
+        break;
+      case Test::kRubriqueDifferente:
+        retenue = !CleEgale(mNoRubrique, l.rubrique);
+        break;
+      case Test::kCleTexte:
+        retenue = cle == l.cle;
+        break;
+      case Test::kDebutCle:
+        retenue = CleCommencePar(mNoRubrique, l.cle);
+        break;
+      case Test::kMontantPatronal:
+        retenue = mMontantPat != Currency();
+        break;
     }
     if (retenue) {
       ligne = &l;
@@ -142,16 +156,16 @@ void Calc::Stocke_T4Charges(Currency montant) {
     // A base cell outside the table is refused before any cell of the item changes.
     if (ligne->base == Base::kCelluleBase && saisieType1 &&
         !Tab<Currency, kDerniereCellule>::Contains(mRubZB)) {
-      throw VbError(kErrSubscript, "Stocke_T4Charges : cellule de base " +
-                                       std::to_string(mRubZB) + " hors du cumul (rubrique " +
-                                       cle + ")");
+      throw VbError(kErrSubscript, "Stocke_T4Charges : cellule de base " + std::to_string(mRubZB) +
+                                       " hors du cumul (rubrique " + cle + ")");
     }
     code = ligne->code;
     if (ligne->zo != kGarde) mRubZO = ligne->zo;
     if (ligne->zp != kGarde) mRubZP = ligne->zp;
     if (ligne->tauxPatT4) mTauxPatT4 = mRubTPAT;
     switch (ligne->base) {
-      case Base::kAucune: break;
+      case Base::kAucune:
+        break;
       case Base::kStatut:
         if (saisieType1) mCumul[mStatut == 1 || mStatut == 9 ? 20 : 21] += montant;
         break;
@@ -164,7 +178,9 @@ void Calc::Stocke_T4Charges(Currency montant) {
           mCumul[20] += montant;
         }
         break;
-      case Base::kCelluleToujours: mCumul[ligne->cellule] += montant; break;
+      case Base::kCelluleToujours:
+        mCumul[ligne->cellule] += montant;
+        break;
       case Base::kCelluleBase:
         if (saisieType1) mCumul[mRubZB] += montant;
         break;
@@ -172,8 +188,8 @@ void Calc::Stocke_T4Charges(Currency montant) {
   }
 
   // An item entered without amount (0, or -1) and without method takes the input type of its row.
-  if (mRubMETHODE.empty() && saisieType1 &&
-      (montant == Currency() || montant == Entier(-1)) && code > 0) {
+  if (mRubMETHODE.empty() && saisieType1 && (montant == Currency() || montant == Entier(-1)) &&
+      code > 0) {
     mRubTypeSaisie = std::to_string(code);
   }
   if (ligne != nullptr && (mMontant != Currency() || mMontantPat != Currency())) {

@@ -1,5 +1,5 @@
-// Queries over the computed lines: pattern lists with alternatives, wildcards, exclusions and trimmed
-// keys; the copies they return; the sums; the method query; the "149" entered variables.
+// Queries over the computed lines: pattern lists with alternatives, wildcards, exclusions and
+// trimmed keys; the copies they return; the sums; the method query; the "149" entered variables.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -69,12 +69,12 @@ TEST_F(LineQueryTest, PatternsExclusionsAndTrimmedKeys) {
       {" 104* |  116* ", " 1041 & 1162 ", {"1040", "1163"}},  // both lists trimmed
       {"104*|116*", "", {"1040", "1041", "1162", "1163"}},    // an empty exclusion excludes nothing
       {"104*|116*", "1041&", {"1040", "1162", "1163"}},       // an empty piece excludes no line
-      {"", "", {}},                                            // an empty inclusion selects nothing
+      {"", "", {}},                                           // an empty inclusion selects nothing
       {"115?", "", {"115A"}},
       {"115*", "", {"115A"}},
       {"115#", "", {}},  // "#" is a digit
       {"11[56]*", "1163", {"1162", "115A"}},
-      {"200", "", {" 200 "}},   // the line's key is trimmed for the match; the copy keeps it
+      {"200", "", {" 200 "}},  // the line's key is trimmed for the match; the copy keeps it
       {"200", "200", {}},
       {"1040|1040", "", {"1040"}},  // a line is taken once
       {"*", "1040&1041&1162&1163&115A&200", {}},
@@ -169,7 +169,7 @@ TEST_F(LineQueryTest, EnteredVariablesOfThe149Family) {
   mVarRub[9] = int32_t{1490};
   EXPECT_TRUE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Cur("2.5"));  // PREV / 100 of the first one
-  mVarRub[7] = int32_t{1498};  // not in the catalogue
+  mVarRub[7] = int32_t{1498};                       // not in the catalogue
   mVarRub[9] = int32_t{1495};
   EXPECT_TRUE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Currency());

@@ -1,5 +1,5 @@
-// Hours balances: the information lines of the acquired, used and balance hours, the balance carried
-// from the year to date, an entered balance and its "999" reset; the training rights.
+// Hours balances: the information lines of the acquired, used and balance hours, the balance
+// carried from the year to date, an entered balance and its "999" reset; the training rights.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +51,7 @@ class HoursBalanceTest : public ::testing::Test, public Calc {
 
 TEST_F(HoursBalanceTest, RestHoursBalance) {
   using Lignes = std::vector<Ligne>;
+  // clang-format off
   struct {
     const char* nom;
     Currency acquis, pris, saisi;
@@ -75,6 +76,8 @@ TEST_F(HoursBalanceTest, RestHoursBalance) {
       {"99.9 is an entered balance", {}, {}, Cur("99.9"), Cur("20"), {}, {},
        {{1964, Cur("99.9")}}, Cur("99.9")},
   };
+  // clang-format on
+
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nom);
     InitVariablesGlobalesCalc();
@@ -103,7 +106,8 @@ TEST_F(HoursBalanceTest, ReducedTimeHoursUseTheirOwnItemsAndCells) {
   mTcc4[127] = Cur("1");
   mTcc4[117] = Cur("1000");  // the rest-hours cells play no part
   CotisPlafonneeB();
-  EXPECT_EQ(Lines(), (std::vector<Ligne>{{1965, Cur("7")}, {1966, Cur("3.5")}, {1916, Cur("12.5")}}));
+  EXPECT_EQ(Lines(),
+            (std::vector<Ligne>{{1965, Cur("7")}, {1966, Cur("3.5")}, {1916, Cur("12.5")}}));
   EXPECT_EQ(mCumul[126], Cur("7"));
   EXPECT_EQ(mCumul[128], Cur("3.5"));
   EXPECT_EQ(mCumul[127], Cur("12.5"));

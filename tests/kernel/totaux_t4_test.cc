@@ -166,7 +166,7 @@ TEST_F(StockeT4ChargesTest, InputTypeAndRateReport) {
     Currency montant;
     const char* expected;
   } cases[] = {
-      {"", "1", Currency(), "9"},  {"", "1", Cur("-1"), "9"}, {"", "1", Cur("2"), "1"},
+      {"", "1", Currency(), "9"},        {"", "1", Cur("-1"), "9"},  {"", "1", Cur("2"), "1"},
       {"BASE=SB", "1", Currency(), "1"}, {"", "2", Currency(), "2"},
   };
   for (const auto& c : cases) {
@@ -231,12 +231,10 @@ class CalculTotauxT4Test : public ::testing::Test, public Calc {
       const char* mois;
       const char* annee;
     } cellules[] = {
-        {10, "2000", "20000"}, {11, "1500", "15000"}, {12, "1000", "9000"},
-        {13, "800", "7000"},   {14, "151.67", "1516.7"}, {15, "900", "8000"},
-        {16, "700", "6000"},   {27, "40", "400"},       {28, "30", "300"},
-        {32, "20", "200"},     {84, "2900", "29000"},    {100, "5", "50"},
-        {204, "12", "120"},    {20, "1234", "0"},        {46, "-130", "0"},
-        {67, "-250", "0"},
+        {10, "2000", "20000"},    {11, "1500", "15000"}, {12, "1000", "9000"},  {13, "800", "7000"},
+        {14, "151.67", "1516.7"}, {15, "900", "8000"},   {16, "700", "6000"},   {27, "40", "400"},
+        {28, "30", "300"},        {32, "20", "200"},     {84, "2900", "29000"}, {100, "5", "50"},
+        {204, "12", "120"},       {20, "1234", "0"},     {46, "-130", "0"},     {67, "-250", "0"},
     };
     for (const auto& c : cellules) {
       mCumul[c.cellule] = Cur(c.mois);
@@ -252,13 +250,13 @@ TEST_F(CalculTotauxT4Test, DerivedCellsAndYearToDateTotals) {
   CalculTotauxT4();
   EXPECT_EQ(mCumul[93], Cur("80"));
   EXPECT_EQ(mCumul[94], Cur("5907.34"));
-  EXPECT_EQ(mCumul[27], Cur("45"));  // + cell 100
+  EXPECT_EQ(mCumul[27], Cur("45"));    // + cell 100
   EXPECT_EQ(mCumul[153], Cur("-50"));  // strike total - cell 11
   const char* expected[] = {
-      nullptr,   "151.67", "1668.37", "1800", "17800", "1600", "15600", "2000", "22000",
-      "12",      "132",    "20",      "220",
-      "890",     // 2900 - (2000 + 30 - 20)
-      "9790",    // 890 + 29000 - (20000 + 300 - 200)
+      nullptr, "151.67", "1668.37", "1800", "17800", "1600", "15600",
+      "2000",  "22000",  "12",      "132",  "20",    "220",
+      "890",   // 2900 - (2000 + 30 - 20)
+      "9790",  // 890 + 29000 - (20000 + 300 - 200)
   };
   for (int k = 1; k <= 14; ++k) {
     SCOPED_TRACE(k);
@@ -277,6 +275,41 @@ TEST_F(CalculTotauxT4Test, APcmeBaseClearsTheCnraclCells) {
   EXPECT_EQ(mCumul[46], Currency());
   EXPECT_EQ(mCumul[67], Currency());
   EXPECT_EQ(mCumul[110], Cur("300"));
+}
+
+// The labels the cells are shown with keep their trailing blanks and their two kinds of apostrophe.
+TEST(LibellesT4Test, LabelsKeepTheirBlanksAndApostrophes) {
+  struct Access : Calc {
+    const std::string& Libelle(int16_t k) {
+      InitLibellesT4();
+      return mLibT4[k];
+    }
+  } calc;
+  const struct {
+    int16_t cellule;
+    const char* libelle;
+  } cases[] = {
+      {6, "Cumul Jours d’absence"},
+      {39, "Nombre d’heures Supplémentaires"},
+      {87, "Réduction SS <1.2xSMIC)"},
+      {92, "Taux AT "},
+      {94, "Valeur de l'indice 100"},
+      {117, "RC heures acquises"},
+      {119, "RC Solde"},
+      {120, "DIF acquis "},
+      {121, "DIF Droits"},
+      {122, "DIF consommés"},
+      {126, "RTT acquis du mois (Heures)"},
+      {127, "Droits RTT (Heures)"},
+      {132, "Nombre d'heures Sarkozy"},
+      {153, "Assiette GREVE"},
+      {181, "FNAL Sup déplafonné "},
+      {198, "ICCSG Taux"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cellule);
+    EXPECT_EQ(calc.Libelle(c.cellule), c.libelle);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Elected officials' brackets: the first bracket whose ceiling reaches the amount, the last row past
-// the scale, amounts beyond 16 bits, the values as texts.
+// Elected officials' brackets: the first bracket whose ceiling reaches the amount, the last row
+// past the scale, amounts beyond 16 bits, the values as texts.
 #include <gtest/gtest.h>
 
 #include <string>

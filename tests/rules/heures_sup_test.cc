@@ -41,11 +41,11 @@ TEST_F(OvertimeTest, CeilingByEmployeeCode22) {
     const char* t3Rubrique23;
     const char* expected;
   } cases[] = {
-      {-1, "9000", "25"},    {0, "9000", "25"},     {1, "9000", "25"},
-      {2, "9000", "23"},     {3, "9000", "25"},     // item 23's T3 of 90 is no ceiling
-      {3, "12000", "120"},   {4, "9000", "150"},    {5, "9000", "24"},
-      {6, "9000", "50"},     {7, "9000", "60"},     {8, "9000", "25.55"},
-      {9, "9000", "70"},     {10, "9000", "25"},    {17, "9000", "25"},
+      {-1, "9000", "25"},  {0, "9000", "25"},  {1, "9000", "25"},
+      {2, "9000", "23"},   {3, "9000", "25"},  // item 23's T3 of 90 is no ceiling
+      {3, "12000", "120"}, {4, "9000", "150"}, {5, "9000", "24"},
+      {6, "9000", "50"},   {7, "9000", "60"},  {8, "9000", "25.55"},
+      {9, "9000", "70"},   {10, "9000", "25"}, {17, "9000", "25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.code) + "/" + c.t3Rubrique23);
@@ -144,21 +144,20 @@ TEST_F(WeeklyHoursTest, ReferenceHoursAndTheSignedGap) {
     const char* t4;
     const char* bcot;
     const char* v1209;
-    const char* regles;  // mMtTravailReglesCharges1
+    const char* regles;     // mMtTravailReglesCharges1
     const char* heuresSup;  // cell 39
     const char* ref;
     const char* pct;
     const char* pct2;
   } cases[] = {
-      {"99.99 stands for the reference hours", "0", "0000000100", "99.99", "0", "0", "151.67",
-       "0", "99999"},
+      {"99.99 stands for the reference hours", "0", "0000000100", "99.99", "0", "0", "151.67", "0",
+       "99999"},
       {"the same, flag 2", "0", "0000000200", "99.99", "0", "0", "151.67", "0", "-99999"},
-      {"no flag leaves the signed gap", "0", "0000000000", "99.99", "0", "0", "151.67", "0",
-       "0"},
+      {"no flag leaves the signed gap", "0", "0000000000", "99.99", "0", "0", "151.67", "0", "0"},
       {"the item's T4 is the reference", "16000", "0000000200", "120", "0", "0", "160", "25",
        "-25"},
-      {"overtime hours raise the reference", "0", "0000000100", "120", "0", "8.33", "160",
-       "25", "25"},
+      {"overtime hours raise the reference", "0", "0000000100", "120", "0", "8.33", "160", "25",
+       "25"},
       {"the entered rates replace the reference", "0", "0000000100", "30", "35", "0", "35",
        "14.2857", "14.2857"},
       {"a negative gap is 0", "0", "0000000100", "200", "0", "0", "151.67", "0", "99999"},

@@ -54,9 +54,9 @@ class BracketTest : public ::testing::Test, public Calc {
 };
 
 TEST_F(BracketTest, CodeThreeWritesItsFourItemsInOrder) {
-  Item("243", "100", "200");                  // base: cell 36 = cell 10
-  Item("253", "100", "0", "0", "0", "3");     // METHODE "3": cell 11 whatever the base
-  Item("233", "60", "60", "0", "400");        // T4 4: cell 21
+  Item("243", "100", "200");                    // base: cell 36 = cell 10
+  Item("253", "100", "0", "0", "0", "3");       // METHODE "3": cell 11 whatever the base
+  Item("233", "60", "60", "0", "400");          // T4 4: cell 21
   Item("238", "100", "0", "1000", "500", "7");  // "7" is no selector: T4 5 gives cell 22; T3 10 %
   Cells();
   mCodesTable2[2] = 3;
@@ -136,11 +136,11 @@ TEST_F(BracketTest, SelectorsOfTheItem) {
     const char* base;
   } cases[] = {
       {"100", "", "1500"},  // 1: social-security bases
-      {"200", "", "2000"},  {"300", "", "1500"}, {"400", "", "800"}, {"500", "", "300"},
-      {"600", "", "99"},    // other values keep the base
-      {"0", "3", "1500"},   {"100", "4", "800"},  // the method text wins over T4
-      {"200", "05", "300"},  // "05" sorts between "0" and "5": 5
-      {"200", "5", "2000"},  // "5" is an input type: T4 decides
+      {"200", "", "2000"},    {"300", "", "1500"}, {"400", "", "800"},
+      {"500", "", "300"},     {"600", "", "99"},    // other values keep the base
+      {"0", "3", "1500"},     {"100", "4", "800"},  // the method text wins over T4
+      {"200", "05", "300"},                         // "05" sorts between "0" and "5": 5
+      {"200", "5", "2000"},                         // "5" is an input type: T4 decides
       {"200", "ABC", "2000"},
   };
   for (const auto& c : cases) {
