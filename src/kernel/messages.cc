@@ -23,7 +23,7 @@ int16_t Calc::AjouteMessage(const std::string& message, int16_t type, int16_t no
 
 void Calc::Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule) {
   const Currency limite = mRubT4;
-  const Currency precedent = mTMoisPrec[cellule];
+  const Currency precedent = CumulMoisPrec(cellule);
   const Currency zero;
   const std::string crlf = "\r\n";
   // The limit is written as the language's Str writes it; the item and the amounts as plain text.

@@ -61,8 +61,8 @@ void Calc::MethodeLG() {
     remplace("<MON>", Variant(mMontant).ToText());
     mPosRecherche = Position(1, mDetail, "<MON=0>");
     if (mPosRecherche > 0) {
-      mDetail = ChoixSelonMontant(mDetail, static_cast<size_t>(mPosRecherche),
-                                  mMontant == Currency());
+      mDetail =
+          ChoixSelonMontant(mDetail, static_cast<size_t>(mPosRecherche), mMontant == Currency());
     }
     if (CleEgale(mNoRubrique, 7911) && mBase + Currency::FromDouble(mTaux) == Currency()) {
       mDetail = "";

@@ -23,7 +23,9 @@ inline VbError TablePleine(const Variant& rubrique) {
                                     ")");
 }
 
-inline Currency Entier(int64_t n) { return Currency::FromInt(n); }
+inline Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 // Character k (1-based) of a flag string; "" past its end.
 inline std::string Drapeau(const std::string& drapeaux, size_t k) {

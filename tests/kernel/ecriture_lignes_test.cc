@@ -154,8 +154,8 @@ TEST_F(EcritureTest, FlagsOfTheItemMoveTheWorkingTotals) {
   } cases[] = {
       {"employee line", "", [this] { EcritLigne(); }, Cur(100), Cur(100), Cur(-100)},
       {"CSGTOT skips total 7", "CSGTOT", [this] { EcritLigne(); }, Cur(100), Cur(100), Currency()},
-      {"employer line: positions 4 to 6", "", [this] { EcritLignePatronale(); }, Currency(), Cur(100),
-       Currency()},
+      {"employer line: positions 4 to 6", "", [this] { EcritLignePatronale(); }, Currency(),
+       Cur(100), Currency()},
       {"contribution line", "", [this] { EcritLigneCotisation(); }, Cur(100), Cur(100), Cur(-100)},
   };
   for (const auto& c : cases) {
@@ -330,6 +330,43 @@ TEST_F(EcritureTest, CompanionDayAndHourLines) {
   mMontant = Cur(600);
   EcritLigne();
   EXPECT_EQ(mNbLignes, 2);
+}
+
+TEST_F(EcritureTest, CatalogueItemThroughLireRUBTab) {
+  // A contribution item as the catalogue holds it: worker cell 44, employer cell 61, total 1, the
+  // employer article on slot 1.
+  auto rub = std::make_shared<Rubrique>();
+  rub->CLERUB = "1040";
+  rub->libelle = "Sécurité sociale";
+  rub->ZO = Cur(44);
+  rub->ZP = Cur(61);
+  rub->BCOT = "1";
+  rub->TTYPE = "N";
+  rub->TOUV = Cur("6.9");
+  rub->TPAT = Cur(13);
+  rub->ARTICLE = "6451";
+  mRubriques->AjouteRubrique(rub);
+  mCumul[61] = Cur(1000);
+  mNoRubrique = Variant(int32_t{1040});
+  LireRUBTab(mNoRubrique);
+  mBase = Cur(2000);
+  mTaux = mRubTOUV.ToDouble() * 100;
+  mMontant = Cur(2000) * mRubTOUV;
+  mTauxPat = mRubTPAT * Cur(100);
+  mMontantPat = Cur(2000) * mRubTPAT;
+  EcritLigneCotisation();
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigLibelle[1], "Sécurité sociale");
+  EXPECT_EQ(mLigMontOuv[1], Cur(138));
+  EXPECT_EQ(mLigMontPat[1], Cur(260));
+  EXPECT_EQ(mLigTauxOuv[1], Cur("6.9"));
+  EXPECT_EQ(mLigBasePat[1], Cur(2000));
+  EXPECT_EQ(mLigArticle[1], "6451");
+  EXPECT_EQ(mCumul[44], Cur(138));
+  EXPECT_EQ(mCumul[61], Cur(740));  // the employer cell is lowered
+  EXPECT_EQ(mTotauxTravail[1], Cur(138));
+  EXPECT_EQ(mTotalMontantOuv, Cur(138));
+  EXPECT_EQ(mTotalMontantPat, Cur(260));
 }
 
 TEST_F(EcritureTest, AjouteCumulKeepsCells21And22Together) {

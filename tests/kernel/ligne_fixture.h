@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "driver/calc.h"
@@ -12,8 +13,15 @@
 
 namespace remuvax {
 
-inline Currency Cur(const char* texte) { return *Currency::Parse(texte); }
-inline Currency Cur(int64_t n) { return Currency::FromInt(n); }
+// Amounts in failure messages as decimal text.
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
+
+inline Currency Cur(const char* texte) {
+  return *Currency::Parse(texte);
+}
+inline Currency Cur(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 class LigneTest : public ::testing::Test, public Calc {
  protected:
@@ -47,8 +55,8 @@ class LigneTest : public ::testing::Test, public Calc {
     bool operator==(const Instantane&) const = default;
   };
   Instantane Prend() const {
-    return {mNbLignes, mCumul, mTotauxTravail, mTotalMontantOuv, mTotalMontantPat,
-            mTotalCotis28, mMontantGreve};
+    return {mNbLignes,        mCumul,        mTotauxTravail, mTotalMontantOuv,
+            mTotalMontantPat, mTotalCotis28, mMontantGreve};
   }
 };
 

@@ -32,9 +32,9 @@ TEST_F(IndiceTest, StandardModeCutsTheMonthToTheCent) {
     EXPECT_EQ(mTraitementAnnuel, Cur(c.annuel));
     // Formulas compute the same monthly amount.
     InitScript();
-    EXPECT_EQ(ScriptEvalMontant(std::string("SalaireIndiciaire(") + c.points + ", " + c.valeur +
-                                ")"),
-              Cur(c.mois));
+    EXPECT_EQ(
+        ScriptEvalMontant(std::string("SalaireIndiciaire(") + c.points + ", " + c.valeur + ")"),
+        Cur(c.mois));
   }
   EXPECT_EQ(mNomProcedure, "SalaireIndiciaire");
 }
