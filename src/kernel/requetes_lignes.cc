@@ -28,9 +28,8 @@ std::vector<std::string> Morceaux(std::string_view liste, char separateur) {
   size_t debut = 0;
   while (true) {
     const size_t fin = liste.find(separateur, debut);
-    morceaux.push_back(TrimSpaces(liste.substr(debut, fin == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : fin - debut)));
+    morceaux.push_back(TrimSpaces(
+        liste.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut)));
     if (fin == std::string_view::npos) break;
     debut = fin + 1;
   }
@@ -98,8 +97,7 @@ std::shared_ptr<clsLigneBulletin> Calc::CopieLigneCalc(int16_t n) const {
   return copie;
 }
 
-Lignes Calc::getLignesCalcByRubrique(const std::string& inclusions,
-                                     const std::string& exclusions) {
+Lignes Calc::getLignesCalcByRubrique(const std::string& inclusions, const std::string& exclusions) {
   const Selection selection(inclusions, exclusions);
   Lignes lignes;
   for (int16_t n = 1; n <= mNbLignes; ++n) {

@@ -21,7 +21,9 @@ struct Calc::LigneSolde {
 namespace {
 
 // An entered balance whose text begins with 999 asks for the balance to start again from 0.
-bool RemetAZero(Currency solde) { return CharLeft(Variant(solde).ToText(), 3) == "999"; }
+bool RemetAZero(Currency solde) {
+  return CharLeft(Variant(solde).ToText(), 3) == "999";
+}
 
 }  // namespace
 
@@ -39,7 +41,7 @@ void Calc::EcritSoldeHeures(const LigneSolde& s, Currency acquis, Currency pris,
   if (pris != Currency()) EcritLigneSolde(s.rubPris, pris, s.celPris);
   mNoRubrique = Variant(s.rubSolde);
   LireRUBTab(mNoRubrique);
-  Currency report = mTcc4[s.celAcquis] - mTcc4[s.celPris] + mTcc4[s.celSolde];
+  Currency report = CumulAnnee(s.celAcquis) - CumulAnnee(s.celPris) + CumulAnnee(s.celSolde);
   if (RemetAZero(saisi)) {
     report = Currency();
     saisi = Currency();
@@ -72,7 +74,7 @@ void Calc::CalcEcartCumuls() {
   if (mCumulEcart2 != Currency()) EcritLigneSolde(s.rubPris, mCumulEcart2, s.celPris);
   // Rights: acquired less consumed, over the year to date and this month; no line.
   mCumul[s.celSolde] =
-      mTcc4[s.celAcquis] - mTcc4[s.celPris] + mCumul[s.celAcquis] - mCumul[s.celPris];
+      CumulAnnee(s.celAcquis) - CumulAnnee(s.celPris) + mCumul[s.celAcquis] - mCumul[s.celPris];
 }
 
 }  // namespace remuvax

@@ -1,13 +1,11 @@
-// Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases, the
-// cells of the contribution items (Stocke_T4Charges), and the totals of the end of the payslip.
-#include <array>
+// Derived totals of the cumulative cells: the employer part of an item in the CSG and CRD bases,
+// the cells of the contribution items (Stocke_T4Charges), and the totals of the end of the payslip.
 #include <string>
 
 #include "driver/calc.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
-#include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -50,11 +48,11 @@ enum class Test {
 // What the entered amount is added into.
 enum class Base {
   kAucune,
-  kStatut,        // cell 20 for statuses 1 and 9, else cell 21 (input type 1 only)
-  kCellule,       // cell `cellule` (input type 1 only)
-  kCelluleNbi,    // cells 177 and 20 (input type 1 only)
+  kStatut,           // cell 20 for statuses 1 and 9, else cell 21 (input type 1 only)
+  kCellule,          // cell `cellule` (input type 1 only)
+  kCelluleNbi,       // cells 177 and 20 (input type 1 only)
   kCelluleToujours,  // cell `cellule`, whatever the input type
-  kCelluleBase,   // the item's own base cell mRubZB (input type 1 only)
+  kCelluleBase,      // the item's own base cell mRubZB (input type 1 only)
 };
 
 enum class Report { kAucun, k8, k18 };
@@ -75,6 +73,8 @@ struct LigneT4Charges {
   bool tauxPatT4 = false;  // mTauxPatT4 := the employer rate
 };
 
+// One row per line, as the table reads.
+// clang-format off
 constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "103", .code = 6, .base = Base::kStatut},
     {.prefixe = "104", .code = 9, .zo = 44, .zp = 61, .report = Report::k8},
@@ -112,6 +112,7 @@ constexpr LigneT4Charges kT4Charges[] = {
     {.prefixe = "130", .code = 9, .zp = 66},
     {.prefixe = "132", .code = 9, .zp = 66},
 };
+// clang-format on
 
 }  // namespace
 
@@ -126,12 +127,23 @@ void Calc::Stocke_T4Charges(Currency montant) {
     if (prefixe != l.prefixe) continue;
     bool retenue = true;
     switch (l.test) {
-      case Test::kAucun: break;
-      case Test::kRubriqueEgale: retenue = CleEgale(mNoRubrique, l.rubrique); break;
-      case Test::kRubriqueDifferente: retenue = !CleEgale(mNoRubrique, l.rubrique); break;
-      case Test::kCleTexte: retenue = cle == l.cle; break;
-      case Test::kDebutCle: retenue = CleCommencePar(mNoRubrique, l.cle); break;
-      case Test::kMontantPatronal: retenue = mMontantPat != Currency(); break;
+      case Test::kAucun:
+        break;
+      case Test::kRubriqueEgale:
+        retenue = CleEgale(mNoRubrique, l.rubrique);
+        break;
+      case Test::kRubriqueDifferente:
+        retenue = !CleEgale(mNoRubrique, l.rubrique);
+        break;
+      case Test::kCleTexte:
+        retenue = cle == l.cle;
+        break;
+      case Test::kDebutCle:
+        retenue = CleCommencePar(mNoRubrique, l.cle);
+        break;
+      case Test::kMontantPatronal:
+        retenue = mMontantPat != Currency();
+        break;
     }
     if (retenue) {
       ligne = &l;
@@ -144,16 +156,16 @@ void Calc::Stocke_T4Charges(Currency montant) {
     // A base cell outside the table is refused before any cell of the item changes.
     if (ligne->base == Base::kCelluleBase && saisieType1 &&
         !Tab<Currency, kDerniereCellule>::Contains(mRubZB)) {
-      throw VbError(kErrSubscript, "Stocke_T4Charges : cellule de base " +
-                                       std::to_string(mRubZB) + " hors du cumul (rubrique " +
-                                       cle + ")");
+      throw VbError(kErrSubscript, "Stocke_T4Charges : cellule de base " + std::to_string(mRubZB) +
+                                       " hors du cumul (rubrique " + cle + ")");
     }
     code = ligne->code;
     if (ligne->zo != kGarde) mRubZO = ligne->zo;
     if (ligne->zp != kGarde) mRubZP = ligne->zp;
     if (ligne->tauxPatT4) mTauxPatT4 = mRubTPAT;
     switch (ligne->base) {
-      case Base::kAucune: break;
+      case Base::kAucune:
+        break;
       case Base::kStatut:
         if (saisieType1) mCumul[mStatut == 1 || mStatut == 9 ? 20 : 21] += montant;
         break;
@@ -166,7 +178,9 @@ void Calc::Stocke_T4Charges(Currency montant) {
           mCumul[20] += montant;
         }
         break;
-      case Base::kCelluleToujours: mCumul[ligne->cellule] += montant; break;
+      case Base::kCelluleToujours:
+        mCumul[ligne->cellule] += montant;
+        break;
       case Base::kCelluleBase:
         if (saisieType1) mCumul[mRubZB] += montant;
         break;
@@ -174,8 +188,8 @@ void Calc::Stocke_T4Charges(Currency montant) {
   }
 
   // An item entered without amount (0, or -1) and without method takes the input type of its row.
-  if (mRubMETHODE.empty() && saisieType1 &&
-      (montant == Currency() || montant == Entier(-1)) && code > 0) {
+  if (mRubMETHODE.empty() && saisieType1 && (montant == Currency() || montant == Entier(-1)) &&
+      code > 0) {
     mRubTypeSaisie = std::to_string(code);
   }
   if (ligne != nullptr && (mMontant != Currency() || mMontantPat != Currency())) {
@@ -196,23 +210,22 @@ void Calc::CalculTotauxT4() {
   mCumul[153] = mMontantGreve - mCumul[11];
 
   // Year-to-date totals: this month's value, then with the year before this payslip.
-  const auto& annee = mTcc4;
   auto& t = mCumulsAnnee;
   t[1] = mCumul[14];
-  t[2] = t[1] + annee[14];
+  t[2] = t[1] + CumulAnnee(14);
   t[3] = mCumul[12] + mCumul[13];
-  t[4] = t[3] + annee[12] + annee[13];
+  t[4] = t[3] + CumulAnnee(12) + CumulAnnee(13);
   t[5] = mCumul[15] + mCumul[16];
-  t[6] = t[5] + annee[15] + annee[16];
+  t[6] = t[5] + CumulAnnee(15) + CumulAnnee(16);
   t[7] = mCumul[10];
-  t[8] = mCumul[10] + annee[10];
+  t[8] = mCumul[10] + CumulAnnee(10);
   t[9] = mCumul[204];
-  t[10] = t[9] + annee[204];
+  t[10] = t[9] + CumulAnnee(204);
   t[11] = mCumul[32];
-  t[12] = t[11] + annee[32];
+  t[12] = t[11] + CumulAnnee(32);
   // Employer charges: cell 84 (gross plus employer charges) less the gross side of the payslip.
   t[13] = mCumul[84] - (mCumul[10] + mCumul[28] - mCumul[32]);
-  t[14] = t[13] + annee[84] - (annee[10] + annee[28] - annee[32]);
+  t[14] = t[13] + CumulAnnee(84) - (CumulAnnee(10) + CumulAnnee(28) - CumulAnnee(32));
 
   // An employee with a PCME base has no CNRACL base nor CNRACL contributions.
   if (mCumul[110] != Currency()) {

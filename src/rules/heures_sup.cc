@@ -10,16 +10,18 @@ namespace remuvax {
 
 namespace {
 
-Currency Entier(int64_t n) { return Currency::FromInt(n); }
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 // Which value of item k = 22 + Fix((code + 1) / 3) is the ceiling, by employee code 22.
 enum class Source {
-  kDefaut,          // item 22's TPAT
-  kTPAT,            // item k's TPAT
-  kT3,              // item k's T3
-  kT4,              // item k's T4
-  kT3AuDelaDe100,   // item k's T3 when above 100, else the default
-  kT4AuDelaDe100,   // item k's T4 when above 100, else the default
+  kDefaut,         // item 22's TPAT
+  kTPAT,           // item k's TPAT
+  kT3,             // item k's T3
+  kT4,             // item k's T4
+  kT3AuDelaDe100,  // item k's T3 when above 100, else the default
+  kT4AuDelaDe100,  // item k's T4 when above 100, else the default
 };
 
 // Codes 1 to 9; code 1, 10 and above give the default.
@@ -59,12 +61,24 @@ int16_t Calc::Plafond_HS(Currency& plafond) {
   mRubZHeures = 0;
   const Source source = code <= 9 ? kSourcesPlafond[code - 1] : Source::kDefaut;
   switch (source) {
-    case Source::kDefaut: plafond = defaut; break;
-    case Source::kTPAT: plafond = mRubTPAT; break;
-    case Source::kT3: plafond = mRubT3; break;
-    case Source::kT4: plafond = mRubT4; break;
-    case Source::kT3AuDelaDe100: plafond = mRubT3 > Entier(100) ? mRubT3 : defaut; break;
-    case Source::kT4AuDelaDe100: plafond = mRubT4 > Entier(100) ? mRubT4 : defaut; break;
+    case Source::kDefaut:
+      plafond = defaut;
+      break;
+    case Source::kTPAT:
+      plafond = mRubTPAT;
+      break;
+    case Source::kT3:
+      plafond = mRubT3;
+      break;
+    case Source::kT4:
+      plafond = mRubT4;
+      break;
+    case Source::kT3AuDelaDe100:
+      plafond = mRubT3 > Entier(100) ? mRubT3 : defaut;
+      break;
+    case Source::kT4AuDelaDe100:
+      plafond = mRubT4 > Entier(100) ? mRubT4 : defaut;
+      break;
   }
   return 0;
 }
@@ -73,8 +87,7 @@ int16_t Calc::CalcHS_Hebdo() {
   if (mHeuresMoisHS == Currency()) mHeuresMoisHS = mCumul[14];
   // The reference hours of the item just read: its T4, else the month's hours and overtime hours.
   auto reference = [&] {
-    return mRubT4 > Currency() ? mRubT4
-                               : mHeuresMoisHS + mCumul[39] + mCumul[40] + mCumul[41];
+    return mRubT4 > Currency() ? mRubT4 : mHeuresMoisHS + mCumul[39] + mCumul[40] + mCumul[41];
   };
 
   // Both items must be set up for weekly hours (T3 = 1) for the entries to be read as weekly.
@@ -129,8 +142,12 @@ int16_t Calc::CalcHS_Hebdo() {
   return 0;
 }
 
-int16_t Calc::ProcVide() { return 0; }
+int16_t Calc::ProcVide() {
+  return 0;
+}
 
-int16_t Calc::ProcVideStr(const std::string& /*texte*/) { return 0; }
+int16_t Calc::ProcVideStr(const std::string& /*texte*/) {
+  return 0;
+}
 
 }  // namespace remuvax

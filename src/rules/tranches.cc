@@ -12,7 +12,9 @@ namespace remuvax {
 
 namespace {
 
-Currency Entier(int64_t n) { return Currency::FromInt(n); }
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 // Where a bracket line's base comes from before its own item may choose another.
 enum class BaseTranche {
@@ -53,19 +55,31 @@ int16_t Calc::CalcCotisationsTranches() {
     mNoRubrique = Variant(static_cast<int32_t>(l.rubrique + code));
     // Each base is read when its line comes: an earlier bracket line may have moved the cell.
     switch (l.base) {
-      case BaseTranche::kSolidarite: mBase = mCumul[36]; break;
+      case BaseTranche::kSolidarite:
+        mBase = mCumul[36];
+        break;
       case BaseTranche::kTrancheB2:
         mBase = selecteur == 2 ? mCumul[22] : mCumul[10];
         if (selecteur == 3) mBase = mCumul[11];
         break;
-      case BaseTranche::kTrancheA: mBase = mCumul[21]; break;
-      case BaseTranche::kTrancheB: mBase = mCumul[22]; break;
+      case BaseTranche::kTrancheA:
+        mBase = mCumul[21];
+        break;
+      case BaseTranche::kTrancheB:
+        mBase = mCumul[22];
+        break;
     }
     Currency tranche = mTrancheBas0;
     switch (l.tranche) {
-      case Tranche::k1: tranche += mTrancheBas1; break;
-      case Tranche::k2: tranche += mTrancheBas2; break;
-      case Tranche::k3: tranche += mTrancheBas3; break;
+      case Tranche::k1:
+        tranche += mTrancheBas1;
+        break;
+      case Tranche::k2:
+        tranche += mTrancheBas2;
+        break;
+      case Tranche::k3:
+        tranche += mTrancheBas3;
+        break;
     }
     CalcCotisationTranche(tranche);
   }
@@ -97,15 +111,17 @@ int16_t Calc::CalcCotisationTranche(Currency tranche) {
 }
 
 void Calc::PrevoyanceForMethode(const std::string& methode) {
-  TrapVbError([&] { return "PrevoyanceForMethode: " + methode; }, [&] {
-    for (const std::shared_ptr<clsLigneBulletin>& ligne : getLignesCalcByMethode(methode)) {
-      mNoRubrique = Variant(ligne->mNRUBRIQUE);
-      LireRUBTab(mNoRubrique);
-      // AjouteBaseCotis takes the provident rate as a percentage.
-      mRubPREV = mRubPREV * Entier(100);
-      AjouteBaseCotis(ligne->mMONTOUV);
-    }
-  });
+  TrapVbError(
+      [&] { return "PrevoyanceForMethode: " + methode; },
+      [&] {
+        for (const std::shared_ptr<clsLigneBulletin>& ligne : getLignesCalcByMethode(methode)) {
+          mNoRubrique = Variant(ligne->mNRUBRIQUE);
+          LireRUBTab(mNoRubrique);
+          // AjouteBaseCotis takes the provident rate as a percentage.
+          mRubPREV = mRubPREV * Entier(100);
+          AjouteBaseCotis(ligne->mMONTOUV);
+        }
+      });
 }
 
 }  // namespace remuvax
