@@ -37,7 +37,7 @@ void PasseHaut::EtapeE() {
   if (heures) {
     // Hours given in T(2).
     Essaie([&] {
-      t23 = Currency::FromDouble(D(c.mTabAgent[2]) * 100 / D(c.mHeuresMensuelles));
+      t23 = Currency::FromDouble(DiviseDouble(D(c.mTabAgent[2]) * 100, D(c.mHeuresMensuelles)));
     });
     c.mCumul[14] = c.mTabAgent[2];
     c.mTaux = D(c.mTabAgent[2]);
@@ -56,11 +56,11 @@ void PasseHaut::EtapeE() {
         t_.texteTempsTravail.clear();
         const bool hebdo = f == Entier(300) || f == Entier(390) || f == Entier(350);
         if (hebdo && D(h) < D(f) / 10) {
-          t23 = Currency::FromDouble(D(h) * 1000 / D(f));
+          t23 = Currency::FromDouble(DiviseDouble(D(h) * 1000, D(f)));
           t_.texteTempsTravail = "(" + StrOf(h) + "/" + StrOf(D(f) / 10) + ")";
         }
         if (h > Entier(200) && f > Currency()) {
-          t23 = Currency::FromDouble(D(h) * 10 / D(f));
+          t23 = Currency::FromDouble(DiviseDouble(D(h) * 10, D(f)));
           c.mTaux = D(t23);
           t_.texteTempsTravail = "(" + StrOf(D(h) / 100) + "/" + StrOf(D(f) / 10) + ")";
         }
@@ -68,7 +68,7 @@ void PasseHaut::EtapeE() {
     }
     if (t23 == Currency() && mode == 1 && c.mHeuresHebdo > Currency()) {
       Essaie([&] {
-        t23 = Currency::FromDouble(D(c.mTabAgent[2]) * 100 / D(c.mHeuresHebdo));
+        t23 = Currency::FromDouble(DiviseDouble(D(c.mTabAgent[2]) * 100, D(c.mHeuresHebdo)));
         c.mTaux = D(t23);
       });
     }

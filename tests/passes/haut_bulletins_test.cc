@@ -45,6 +45,8 @@ struct Cas {
   const char* absence;      // days of absence of the month (negative)
   std::vector<Ligne> lignes;
   std::vector<Cellule> cellules;
+  // Hourly rate: cell 11 with the residence allowance of 1 % (item 16), per share and monthly hours.
+  const char* tauxHoraire = nullptr;
 };
 
 class HautBulletinsTest : public testing::DbTest, public Calc {
@@ -70,12 +72,16 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       // 21620.86 / 12 = 1801.7383, cut to the cent: 1801.73. Hours 100 x 151.67 / 100.
       {"titular full time, index 366", "404", "100", nullptr, nullptr,
        {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"}},
-       {{11, "1801.73"}, {93, "100"}, {14, "151.67"}}},
+       {{11, "1801.73"}, {93, "100"}, {14, "151.67"}},
+       // 1801.73 x 1.01 x 100 / (100 x 151.67) = 11.99807...
+       "11.9981"},
       // Index 350: 5907.34 x 3.5 = 20675.69 a year, 1722.9742 -> 1722.97 a month; 28 hours of 35
       // are 80 %: 1722.97 x 0.8 = 1378.376 -> 1378.38; hours 80 x 151.67 / 100 = 121.336 -> 121.34.
       {"index 350, 28 of 35 hours", "370", "28.350", nullptr, nullptr,
        {{"10", "Traitement de base IM:350 ( 28/ 35)", "1722.97", "80", "1378.38"}},
-       {{11, "1378.38"}, {93, "80"}, {14, "121.34"}}},
+       {{11, "1378.38"}, {93, "80"}, {14, "121.34"}},
+       // 1378.38 x 1.01 x 100 / (80 x 151.67) = 11.47362...
+       "11.4736"},
       // 39.390 is not 39 hours of 39 (39 is not below 39): 39.39 %. 1801.73 x 0.3939 = 709.7014
       // -> 709.70; hours 39.39 x 151.67 / 100 = 59.7428 -> 59.74.
       {"39.390 stays a percentage", "404", "39.390", nullptr, nullptr,
@@ -118,6 +124,9 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
     }
     for (const Cellule& cell : c.cellules) {
       EXPECT_EQ(mCumul[cell.k], Cur(cell.valeur)) << "cell " << cell.k;
+    }
+    if (c.tauxHoraire) {
+      EXPECT_EQ(mValeurTH, Cur(c.tauxHoraire));
     }
   }
 }

@@ -238,6 +238,29 @@ TEST_F(HautSalaireTest, AbsenceRegularisationAndReplacementAmount) {
   EXPECT_EQ(mNbLignes, 0);
 }
 
+// With a second index, the line writer adds the days line (item 7) after the index line; the
+// absence regularisation then takes the label and item that line left.
+TEST_F(HautSalaireTest, AbsenceLineAfterTheDaysAtASecondIndex) {
+  // 18 days at the own index and 12 days at 400 (amounts of step D), 2 days of absence.
+  mValeurSM = Cur("1868.68");
+  mArgJoursIndice0 = Cur("787.64");
+  mArgJoursIndice1 = Cur(12);
+  mArgJoursIndice2 = Cur(400);
+  mAbsence = Cur(-2);
+  PasseHautTestAccess p(*this);
+  p.SalaireAvantQuotite() = Cur("1868.68");
+  p.F();
+  ASSERT_EQ(mNbLignes, 3);
+  // 1868.68 - 787.64 = 1081.04 on item 10 for 18 days.
+  EXPECT_EQ(LigneN(1).libelle, "Traitement de base IM:366  ( 18 Jours)");
+  EXPECT_EQ(LigneN(1).montant, Cur("1081.04"));
+  EXPECT_EQ(LigneN(2), (Ligne{"7", " Plus 12 Jours à l'indice 400", Cur("1969.10"), Cur("0.4"),
+                              Cur("787.64")}));
+  // -2 x 1868.68 / 30 = -124.5787 -> -124.58.
+  EXPECT_EQ(LigneN(3), (Ligne{"7", "Régul.  Plus 12 Jours à l'indice 400(-2 Jours)", Currency(),
+                              Currency(), Cur("-124.58")}));
+}
+
 TEST_F(HautSalaireTest, FixedSalaryLineAndItsAbsenceLine) {
   // 3000 with 2 days of absence: -2 x 3000 / 30 = -200.00; the month's hours become
   // -2 x 151.67 / 30 = -10.1113 -> -10.11.
@@ -477,6 +500,16 @@ TEST_F(HautSalaireTest, MainSequenceChoosesThePath) {
   EXPECT_EQ(mCumul[11], Currency());
   EXPECT_EQ(mCumul[93], Cur(100));
   EXPECT_EQ(mValeurTH, Cur("0.01"));
+}
+
+TEST_F(HautSalaireTest, FamilyOptionsWithoutIndexLine) {
+  // Options 5, 6 and 16 of the family digit write no index-salary line; cell 11 still gets the
+  // month's index salary.
+  mCodesTable2[20] = 16;
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  EXPECT_EQ(mNbLignes, 0);
+  EXPECT_EQ(mCumul[11], Cur("1801.73"));
 }
 
 // Grouping, entered-variable additions and the rounding mask.
