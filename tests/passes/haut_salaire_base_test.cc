@@ -1,6 +1,6 @@
 // The base-salary steps of the upper pass one by one, the options of the fixed pay items, the
-// grouping and the pass's error mode, on a catalogue held in memory. The expected amounts are worked
-// out in the comments.
+// grouping and the pass's error mode, on a catalogue held in memory. The expected amounts are
+// worked out in the comments.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,11 +44,19 @@ class PasseHautTestAccess {
 
 namespace {
 
-Currency Cur(const char* texte) { return *Currency::Parse(texte); }
-Currency Cur(int64_t n) { return Currency::FromInt(n); }
+Currency Cur(const char* texte) {
+  return *Currency::Parse(texte);
+}
+Currency Cur(int64_t n) {
+  return Currency::FromInt(n);
+}
 // A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) { return Cur(texte) * Cur(100); }
-Currency V(int64_t n) { return Cur(n * 100); }
+Currency V(const char* texte) {
+  return Cur(texte) * Cur(100);
+}
+Currency V(int64_t n) {
+  return Cur(n * 100);
+}
 
 class HautSalaireTest : public ::testing::Test, public Calc {
  protected:
@@ -115,12 +123,12 @@ TEST_F(HautSalaireTest, WorkingTimeFormsBecomeAPercentage) {
     const char* texte;
   };
   const Cas cas[] = {
-      {"28.350", "80", "( 28/ 35)"},  // 28 x 1000 / 350 = 80: 28 hours of 35
-      {"39.390", "39.39", ""},        // 39 is not below 39: a percentage
+      {"28.350", "80", "( 28/ 35)"},              // 28 x 1000 / 350 = 80: 28 hours of 35
+      {"39.390", "39.39", ""},                    // 39 is not below 39: a percentage
       {"1213.151", "80.3311", "( 12.13/ 15.1)"},  // 1213 x 10 / 151 = 80.33112...
-      {"120", "100", ""},             // capped
-      {"0", "100", ""},               // not given, no weekly-hours mode
-      {"12345", "100", ""},           // beyond the four digits: a percentage, capped
+      {"120", "100", ""},                         // capped
+      {"0", "100", ""},                           // not given, no weekly-hours mode
+      {"12345", "100", ""},                       // beyond the four digits: a percentage, capped
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.t23);
@@ -199,8 +207,8 @@ TEST_F(HautSalaireTest, WithheldDaysGoToItem15) {
   ASSERT_EQ(mNbLignes, 2);
   EXPECT_EQ(LigneN(1), (Ligne{"10", "Traitement de base IM:366  25 jours", Cur(2000), Cur(100),
                               Cur("1666.67")}));
-  EXPECT_EQ(LigneN(2), (Ligne{"15", "Retenue pour jours non travaillés", Cur(5), Currency(),
-                              Cur("333.33")}));
+  EXPECT_EQ(LigneN(2),
+            (Ligne{"15", "Retenue pour jours non travaillés", Cur(5), Currency(), Cur("333.33")}));
   EXPECT_EQ(mCumul[5], Cur(5));
   // 5 x 151.67 / 30 = 25.278 -> 25.28 hours.
   EXPECT_EQ(mIndPrecMt1, Cur("25.28"));
@@ -218,8 +226,8 @@ TEST_F(HautSalaireTest, AbsenceRegularisationAndReplacementAmount) {
   p.F();
   ASSERT_EQ(mNbLignes, 2);
   // -2 x 1801.73 / 30 = -120.1153 -> -120.12, into cell 11.
-  EXPECT_EQ(LigneN(2), (Ligne{"10", "Régul. Traitement de base IM:366 (-2 Jours)", Currency(), Currency(),
-                              Cur("-120.12")}));
+  EXPECT_EQ(LigneN(2), (Ligne{"10", "Régul. Traitement de base IM:366 (-2 Jours)", Currency(),
+                              Currency(), Cur("-120.12")}));
   EXPECT_EQ(mCumul[11], Cur("-120.12"));
   EXPECT_EQ(mMtTravailHautBas1, Cur("-120.12"));
   // The monthly minimum wage from the hours: 141.56 x 12.02 = 1701.5512 -> 1701.55, less 2 days of
@@ -282,8 +290,8 @@ TEST_F(HautSalaireTest, ElectedOfficialsAllowanceItemByOptionDigit) {
     const char* rubrique;
   };
   // "14" and Format(d - 3, "00"); d above 12 is the item itself; d = 2 goes to item 14.
-  const Cas cas[] = {{0, "14"}, {1, "13"}, {2, "14"}, {3, "1400"}, {5, "1402"}, {12, "1409"},
-                     {15, "15"}};
+  const Cas cas[] = {{0, "14"},   {1, "13"},    {2, "14"}, {3, "1400"},
+                     {5, "1402"}, {12, "1409"}, {15, "15"}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.chiffre);
     mNbLignes = 0;
