@@ -1,8 +1,8 @@
 // The employer's settings held by pay items that carry no pay (value of index 100, hours per month,
 // residence and family-supplement factors, rounding options, overtime multipliers) and the
 // employee's hours derived from them. LireOptionsRubriques reads them once per payslip at the start
-// of the upper pass, ConvHoraireMensuel derives the hours; every later step reads them. Each field's
-// comment names what sets it and what reads it.
+// of the upper pass, ConvHoraireMensuel derives the hours; every later step reads them. Each
+// field's comment names what sets it and what reads it.
 #ifndef REMUVAX_DRIVER_ETAT_OPTIONS_H_
 #define REMUVAX_DRIVER_ETAT_OPTIONS_H_
 
@@ -15,8 +15,8 @@ namespace remuvax {
 struct OptionsRubriques {
   // Item 1: values 2, 3, 4 (mParRubArrondib: the monthly minimum wage, which the index-salary line
   // computes from the hours of presence when it is 0) and 1 when its METHODE is "ARRONDI". Set by
-  // LireOptionsRubriques; read by the index-salary line and the rules that round on them; value 3 by
-  // the housing-room supplement of step A.
+  // LireOptionsRubriques; read by the index-salary line and the rules that round on them; value 3
+  // by the housing-room supplement of step A.
   Currency mParRubArrondic;
   Currency mParRubArrondid;
   Currency mParRubArrondib;
@@ -67,13 +67,14 @@ struct OptionsRubriques {
   // the family options 1 to 4. Read by the miscellaneous items.
   int16_t mParRubDivers1 = 0;
   int16_t mParRubDivers2 = 0;
-  // Entered value of the employee's item 10 (T(6) + T(37), or the second index T(7) for a fractional
-  // child count): set by LireOptionsRubriques and ConvHoraireMensuel; read by the main sequence.
+  // Entered value of the employee's item 10 (T(6) + T(37), or the second index T(7) for a
+  // fractional child count): set by LireOptionsRubriques and ConvHoraireMensuel; read by the main
+  // sequence.
   Currency mValRub10b;
-  // Hours: the weekly quantity T(2) (made monthly in hours mode 1), the monthly hours (item 195, else
-  // T(2), else 151.67), the weekly hours (item 195 value 4, else 35), the reference monthly hours and
-  // the hours mode (option 16). Set by ConvHoraireMensuel; read by the base-salary steps, the hours
-  // steps and the rules that price hours.
+  // Hours: the weekly quantity T(2) (made monthly in hours mode 1), the monthly hours (item 195,
+  // else T(2), else 151.67), the weekly hours (item 195 value 4, else 35), the reference monthly
+  // hours and the hours mode (option 16). Set by ConvHoraireMensuel; read by the base-salary steps,
+  // the hours steps and the rules that price hours.
   Currency mQteHebdo;
   Currency mHeuresMensuelles;
   Currency mHeuresHebdo;

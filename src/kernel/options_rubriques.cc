@@ -14,7 +14,9 @@ using lignes::Entier;
 namespace {
 
 // A monthly figure of hours from a weekly one: x 52 / 12, to the cent.
-Currency MensuelDeHebdo(Currency hebdo) { return ArrondiCur(hebdo.ToDouble() * 52 / 12, 2); }
+Currency MensuelDeHebdo(Currency hebdo) {
+  return ArrondiCur(hebdo.ToDouble() * 52 / 12, 2);
+}
 
 }  // namespace
 
@@ -134,9 +136,10 @@ void Calc::ConvHoraireMensuel() {
       mHeuresMoisRef = mHeuresMensuelles;
       break;
     case 2:
-      mTabAgent[23] = ArrondiCur(DiviseDouble(mTabAgent[23].ToDouble() * mTabAgent[2].ToDouble() * 150,
-                                              7 * mHeuresMensuelles.ToDouble()),
-                                 2);
+      mTabAgent[23] =
+          ArrondiCur(DiviseDouble(mTabAgent[23].ToDouble() * mTabAgent[2].ToDouble() * 150,
+                                  7 * mHeuresMensuelles.ToDouble()),
+                     2);
       break;
     case 3:
       mHeuresMensuelles = MensuelDeHebdo(mTabAgent[2]);

@@ -35,12 +35,11 @@ int16_t MethodeDe(int16_t code) {
 
 namespace {
 
-// When the current item's method begins with "CUMULE ", it becomes the grouping item and the words of
-// the rest of its method the grouped items. A later grouping item writes its list over the earlier
-// one from entry 1; entries past its own words keep what was there.
+// When the current item's method begins with "CUMULE ", it becomes the grouping item and the words
+// of the rest of its method the grouped items. A later grouping item writes its list over the
+// earlier one from entry 1; entries past its own words keep what was there.
 void LitGroupe(std::string& codes, const Variant& rubrique,
-                      Tab<std::string, kDernierCodeGroupe>& groupe, int16_t& nb,
-                      std::string& mot) {
+               Tab<std::string, kDernierCodeGroupe>& groupe, int16_t& nb, std::string& mot) {
   if (CharLeft(codes, 7) != kCumule) return;
   groupe[1] = TexteCle(rubrique);
   nb = 1;

@@ -11,9 +11,13 @@ namespace remuvax {
 
 namespace {
 
-Currency Entier(int64_t n) { return Currency::FromInt(n); }
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
-bool OptionEchelle(int16_t option) { return option >= 1 && option <= 3; }
+bool OptionEchelle(int16_t option) {
+  return option >= 1 && option <= 3;
+}
 
 }  // namespace
 
@@ -64,8 +68,7 @@ void PasseHaut::EtapeB() {
       c.mCumul[9] = c.mRubTOUV;
     } else {
       // Without item 2, the ceiling is reduced by the absence days, in whole currency units.
-      c.mCumul[9] =
-          ArrondiCur(c.mRubTOUV.ToDouble() * (1 + c.mAbsence.ToDouble() / 30), 0);
+      c.mCumul[9] = ArrondiCur(c.mRubTOUV.ToDouble() * (1 + c.mAbsence.ToDouble() / 30), 0);
     }
   });
   if (c.mRub110Mt13 != Currency()) {
@@ -123,8 +126,8 @@ void PasseHaut::EtapeB() {
       c.mTabAgent[2] = c.mHeuresMensuelles;
     } else {
       Essaie([&] {
-        c.mTabAgent[23] = Currency::FromDouble(DiviseDouble(
-            c.mTabAgent[2].ToDouble() * 100, c.mHeuresMensuelles.ToDouble()));
+        c.mTabAgent[23] = Currency::FromDouble(
+            DiviseDouble(c.mTabAgent[2].ToDouble() * 100, c.mHeuresMensuelles.ToDouble()));
       });
       c.mCumul[14] = c.mTabAgent[2];
       c.mQuotitePct = 1;
@@ -164,13 +167,9 @@ void PasseHaut::EtapeC() {
   if (c.mAbsence == Currency()) return;
   c.mRubLibelle = "Rappel " + c.mRubLibelle;
   c.mBase = c.mAbsence;
-  Essaie([&] {
-    c.mMontant = ArrondiCur((c.mAbsence * c.mSalaireFixe).ToDouble() / 30, 2);
-  });
+  Essaie([&] { c.mMontant = ArrondiCur((c.mAbsence * c.mSalaireFixe).ToDouble() / 30, 2); });
   // The hours of the month become the hours of the absence (the cell is replaced, not reduced).
-  Essaie([&] {
-    c.mCumul[14] = ArrondiCur((c.mAbsence * c.mCumul[14]).ToDouble() / 30, 2);
-  });
+  Essaie([&] { c.mCumul[14] = ArrondiCur((c.mAbsence * c.mCumul[14]).ToDouble() / 30, 2); });
   c.mTopPeriode = -1;
   Essaie([&] { c.EcritLigne(); });
 }
@@ -207,7 +206,8 @@ void PasseHaut::EtapeD() {
     t_.nbValeursPoint = 3;
   }
   t_.correctionPoint = Currency();
-  if (poids > Currency()) Essaie([&] { t_.correctionPoint = Currency::FromDouble(correction / poids); });
+  if (poids > Currency())
+    Essaie([&] { t_.correctionPoint = Currency::FromDouble(correction / poids); });
 
   if (c.mTabAgent[10] > Currency()) {
     c.mArgJoursIndice1 = c.mTabAgent[10];
@@ -219,8 +219,8 @@ void PasseHaut::EtapeD() {
   auto si = [&c](Currency points) { return c.SalaireIndiciaire(points, c.mValeurPoint); };
   if (c.mArgJoursIndice2 != Currency()) {
     Essaie([&] {
-      c.mPartIndiceAgent = ArrondiCur(
-          (si(c.mIndiceAgent) * (Entier(30) - c.mArgJoursIndice1)).ToDouble() / 30, 2);
+      c.mPartIndiceAgent =
+          ArrondiCur((si(c.mIndiceAgent) * (Entier(30) - c.mArgJoursIndice1)).ToDouble() / 30, 2);
     });
     Essaie([&] {
       c.mArgJoursIndice0 =

@@ -21,7 +21,9 @@ Variant CleDeNombre(double n) {
 
 }  // namespace
 
-int16_t Calc::Calcule_Haut() { return PasseHaut(*this).Execute(); }
+int16_t Calc::Calcule_Haut() {
+  return PasseHaut(*this).Execute();
+}
 
 void PasseHaut::Essaie(const char* etape, const std::function<void()>& groupe) {
   c_.ReprendSurErreur(etape, groupe);
@@ -68,7 +70,8 @@ int16_t PasseHaut::Execute() {
   EtapeB();
   EtapeC();
 
-  // The fixed-salary path (a fixed amount, or neither index nor entered item 10), else the index path.
+  // The fixed-salary path (a fixed amount, or neither index nor entered item 10), else the index
+  // path.
   etape_ = "SALAIRE_BASE";
   if (c.mTabAgent[3] != Currency() ||
       (c.mIndiceAgent == Currency() && c.mValRub10b == Currency())) {
@@ -95,8 +98,7 @@ int16_t PasseHaut::Execute() {
           Essaie([&] { TauxHoraire(); });
           EtapeG();
         }
-      } else if (c.mStatut == 4 &&
-                 (c.mIndiceAgent > Currency() || c.mTopRub1461 == 1)) {
+      } else if (c.mStatut == 4 && (c.mIndiceAgent > Currency() || c.mTopRub1461 == 1)) {
         c.mCumul[11] = c.mValeurSM;
         EtapeF();
       }

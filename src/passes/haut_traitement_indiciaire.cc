@@ -13,12 +13,16 @@ namespace remuvax {
 
 namespace {
 
-Currency Entier(int64_t n) { return Currency::FromInt(n); }
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 constexpr Currency kSansPresence = Currency::FromRaw(10);  // 0.001: no hours of presence
 constexpr const char* kCrlf = "\r\n";
 
-double D(Currency x) { return x.ToDouble(); }
+double D(Currency x) {
+  return x.ToDouble();
+}
 
 }  // namespace
 
@@ -32,12 +36,12 @@ void PasseHaut::EtapeE() {
     c.mTaux = D(t23);
     t_.salaireAvantQuotite = c.mValeurSM;
   }
-  const bool heures = t23 == Entier(1) && c.mTabAgent[2] != c.mHeuresMensuelles &&
-                      c.mHeuresMensuelles > Currency();
+  const bool heures =
+      t23 == Entier(1) && c.mTabAgent[2] != c.mHeuresMensuelles && c.mHeuresMensuelles > Currency();
   if (heures) {
     // Hours given in T(2).
     Essaie([&] {
-      t23 = Currency::FromDouble(D(c.mTabAgent[2]) * 100 / D(c.mHeuresMensuelles));
+      t23 = Currency::FromDouble(DiviseDouble(D(c.mTabAgent[2]) * 100, D(c.mHeuresMensuelles)));
     });
     c.mCumul[14] = c.mTabAgent[2];
     c.mTaux = D(c.mTabAgent[2]);
@@ -56,11 +60,11 @@ void PasseHaut::EtapeE() {
         t_.texteTempsTravail.clear();
         const bool hebdo = f == Entier(300) || f == Entier(390) || f == Entier(350);
         if (hebdo && D(h) < D(f) / 10) {
-          t23 = Currency::FromDouble(D(h) * 1000 / D(f));
+          t23 = Currency::FromDouble(DiviseDouble(D(h) * 1000, D(f)));
           t_.texteTempsTravail = "(" + StrOf(h) + "/" + StrOf(D(f) / 10) + ")";
         }
         if (h > Entier(200) && f > Currency()) {
-          t23 = Currency::FromDouble(D(h) * 10 / D(f));
+          t23 = Currency::FromDouble(DiviseDouble(D(h) * 10, D(f)));
           c.mTaux = D(t23);
           t_.texteTempsTravail = "(" + StrOf(D(h) / 100) + "/" + StrOf(D(f) / 10) + ")";
         }
@@ -68,7 +72,7 @@ void PasseHaut::EtapeE() {
     }
     if (t23 == Currency() && mode == 1 && c.mHeuresHebdo > Currency()) {
       Essaie([&] {
-        t23 = Currency::FromDouble(D(c.mTabAgent[2]) * 100 / D(c.mHeuresHebdo));
+        t23 = Currency::FromDouble(DiviseDouble(D(c.mTabAgent[2]) * 100, D(c.mHeuresHebdo)));
         c.mTaux = D(t23);
       });
     }
@@ -173,8 +177,7 @@ void PasseHaut::EtapeF() {
       c.mParRubArrondib = ArrondiCur(c.mCumul[14] * c.mCoefOption, 2);
       c.mTopBaseHoraire = 1;
       if (c.mAbsence != Currency()) {
-        c.mParRubArrondib =
-            ArrondiCur(D(c.mParRubArrondib) * (30 + D(c.mAbsence)) / 30, 0);
+        c.mParRubArrondib = ArrondiCur(D(c.mParRubArrondib) * (30 + D(c.mAbsence)) / 30, 0);
       }
     });
   }
@@ -188,14 +191,10 @@ void PasseHaut::EtapeF() {
     });
   }
   if (t_.texteTempsTravail.empty() && c.mTabAgent[23] < Entier(100)) {
-    Essaie([&] {
-      c.mRubLibelle += " (" + StrOf(ArrondiPair(c.mTabAgent[23], 2, false)) + "%)";
-    });
+    Essaie([&] { c.mRubLibelle += " (" + StrOf(ArrondiPair(c.mTabAgent[23], 2, false)) + "%)"; });
   }
   if (c.mRubMETHODE2 == "MSG") {
-    Essaie([&] {
-      c.AjouteMessage("Valeur de l'indice 100 = " + StrOf(c.mValeurIndice100), 1, 1);
-    });
+    Essaie([&] { c.AjouteMessage("Valeur de l'indice 100 = " + StrOf(c.mValeurIndice100), 1, 1); });
   }
   c.mRubZO = 0;
   t_.texteTempsTravail.clear();
@@ -226,9 +225,7 @@ void PasseHaut::EtapeF() {
       // The regularisation of the absence days, on the label and item left by the line just
       // written.
       c.mRubLibelle = "Régul. " + c.mRubLibelle + "(" + Variant(c.mAbsence).ToText() + " Jours)";
-      Essaie([&] {
-        c.mMontant = ArrondiCur((c.mAbsence * c.mValeurSM).ToDouble() / 30, 2);
-      });
+      Essaie([&] { c.mMontant = ArrondiCur((c.mAbsence * c.mValeurSM).ToDouble() / 30, 2); });
       c.mRubZO = 11;
       c.mMtTravailHautBas1 = c.mMontant;
       t_.ligneAbsenceEcrite = 1;
@@ -249,8 +246,8 @@ void PasseHaut::EtapeF() {
       if (c.mRub110Mt6 == Currency()) {
         c.mRubLibelle = StrOf(c.mRub110Mt7) + " Jours à " + StrOf(c.mRub110Mt8) + " %";
       } else {
-        c.mRubLibelle = StrOf(c.mRub110Mt7) + " Jours (Base" + StrOf(c.mRub110Mt6) +
-                        " heures par semaine)";
+        c.mRubLibelle =
+            StrOf(c.mRub110Mt7) + " Jours (Base" + StrOf(c.mRub110Mt6) + " heures par semaine)";
       }
       c.mMontant = c.mPartQuotite2;
       c.EcritLigne();
@@ -265,8 +262,8 @@ void PasseHaut::EtapeF() {
   c.mCumul[5] = c.mCumul[5] + c.mBase;
   Essaie([&] { Lit(Variant(int32_t{15})); });
   Essaie([&] {
-    c.mIndPrecMt1 = c.mIndPrecMt1 +
-                    ArrondiCur((c.mJoursRetenus * c.mHeuresMensuelles).ToDouble() / 30, 2);
+    c.mIndPrecMt1 =
+        c.mIndPrecMt1 + ArrondiCur((c.mJoursRetenus * c.mHeuresMensuelles).ToDouble() / 30, 2);
   });
   if (c.mLibelleJoursRetenus == c.mRubLibelle) {
     c.mRubLibelle = StrOf(c.mJoursRetenus) + " " + c.mRubLibelle;
