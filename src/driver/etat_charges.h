@@ -17,8 +17,8 @@ struct EtatCharges {
   // Year-to-date social-security base already counted (the larger of the capped and the total
   // bases): set and read by the bases group.
   Currency mCumulAnnuel;
-  // Percentages taken off the social-security base and off IRCANTEC bracket B (element 1025): set by
-  // the standing-element scan; read by the bases group.
+  // Percentages taken off the social-security base and off IRCANTEC bracket B (element 1025): set
+  // by the standing-element scan; read by the bases group.
   Currency mMontant1025;
   Currency mMontant1025b;
   // Employer-rate coefficient of the employee's elements: set by the standing-element scan and the

@@ -1,6 +1,6 @@
 // Values the upper pass leaves for the contributions pass (amounts of its steps that the gross,
-// the bases or a contribution group reads). Each field's comment names the upper-pass step that sets
-// it and the contributions group that reads it; the resets clear them with the passes' state.
+// the bases or a contribution group reads). Each field's comment names the upper-pass step that
+// sets it and the contributions group that reads it; the resets clear them with the passes' state.
 #ifndef REMUVAX_DRIVER_REPORT_HAUT_CHARGES_H_
 #define REMUVAX_DRIVER_REPORT_HAUT_CHARGES_H_
 
@@ -18,8 +18,8 @@ struct ReportHautCharges {
   // 14 (hours of the month) when it is 0.
   Currency mHeuresMoisHS;
   // Amounts of the entered items priced after an hours line that had an hourly value: added by the
-  // upper pass's entered-item step. The contributions pass sets it to 0 when negative at its opening,
-  // its employee-code bases and entered-variable steps read it, and its close clears it.
+  // upper pass's entered-item step. The contributions pass sets it to 0 when negative at its
+  // opening, its employee-code bases and entered-variable steps read it, and its close clears it.
   Currency mMtTravailHautChargesBas3;
   // Housing benefit in kind (alias mRubLogement): the item of an 88xx element that names a linked
   // item (0 when none) and the element's amount, the number of rooms. Set by the upper pass's
@@ -37,18 +37,18 @@ struct ReportHautCharges {
   // read by the complementary-pension lines.
   Currency mValRub125;
   // Previous-index amounts of a titular and the flag of a previous-index line at another value of
-  // index 100: set by CalcIndiciairePrec (previous-index lines of the upper pass); read by the bases
-  // group, which clears the flag; the amount is cleared at the contributions pass's close.
+  // index 100: set by CalcIndiciairePrec (previous-index lines of the upper pass); read by the
+  // bases group, which clears the flag; the amount is cleared at the contributions pass's close.
   Currency mCumulPrec;
   int16_t mIndPrecMt2 = 0;
-  // The month's net sickness allowances, the grossed-up amount of their line and their pay item: set
-  // by the upper pass's allowance step; read by the bases group (the titular base loses the line's
-  // amount) and the lower pass's solidarity and taxable-base groups.
+  // The month's net sickness allowances, the grossed-up amount of their line and their pay item:
+  // set by the upper pass's allowance step; read by the bases group (the titular base loses the
+  // line's amount) and the lower pass's solidarity and taxable-base groups.
   Currency mCumulIJSS;
   Currency mMontantIJSS;
   std::string mRubIJSS;
-  // Negative share of the monthly minimum wage of an hours item with a fourth value: set by the upper
-  // pass's hours lines; read by the bases group (added to cells 12 and 21).
+  // Negative share of the monthly minimum wage of an hours item with a fourth value: set by the
+  // upper pass's hours lines; read by the bases group (added to cells 12 and 21).
   Currency mMtTravailHautCharges3;
   // Running total of hourly rate x hours of the hours items of families 30 to 33: set by the upper
   // pass's hours lines; read by the bases group (hourly social-security base) and the lower pass's

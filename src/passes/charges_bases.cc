@@ -1,4 +1,5 @@
-// Contributions pass: the social-security, CNRACL and IRCANTEC bases and the element amounts in them.
+// Contributions pass: the social-security, CNRACL and IRCANTEC bases and the element amounts in
+// them.
 #include "kernel/outils_lignes.h"
 #include "passes/passe_charges.h"
 #include "runtime/utils_number.h"
@@ -19,7 +20,9 @@ Currency Abattement(Currency a, Currency pourcent) {
   return ArrondiCur(a.ToDouble() * (1 - pourcent.ToDouble() / 100), 2);
 }
 
-Currency Abs(Currency a) { return a < Currency() ? -a : a; }
+Currency Abs(Currency a) {
+  return a < Currency() ? -a : a;
+}
 
 }  // namespace
 
@@ -96,11 +99,11 @@ void PasseCharges::BasesSecuriteSociale() {
   cumul[16] =
       ArrondiCur(MinCur(c.mMtTravailChargesBas3, cumul[12] + c.mCumulAnnuel) - dejaPlafonne, 2);
   if (c.mMontant1025b > zero) cumul[22] = Abattement(cumul[22], c.mMontant1025b);
-  cumul[21] = ArrondiCur(MinCur(c.mMtTravailChargesBas3,
-                                cumul[22] + c.CumulAnnee(22) + c.CumulAnnee(21)) -
-                             c.CumulAnnee(21),
-                         2) +
-              c.mMtTravailHautCharges3;
+  cumul[21] =
+      ArrondiCur(MinCur(c.mMtTravailChargesBas3, cumul[22] + c.CumulAnnee(22) + c.CumulAnnee(21)) -
+                     c.CumulAnnee(21),
+                 2) +
+      c.mMtTravailHautCharges3;
   cumul[22] = cumul[22] - cumul[21];
   if (c.mCodesTable2[6] == 18 && tempsPartiel) {
     c.mValRub125 = Entier(100);

@@ -1,4 +1,5 @@
-// Contributions pass: entered variables and standing elements of position C, values for the lower pass.
+// Contributions pass: entered variables and standing elements of position C, values for the lower
+// pass.
 #include "passes/passe_charges.h"
 
 namespace remuvax {

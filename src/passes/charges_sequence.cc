@@ -7,11 +7,15 @@ namespace remuvax {
 
 namespace {
 
-Currency Entier(int64_t n) { return Currency::FromInt(n); }
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 }  // namespace
 
-int16_t Calc::Calcule_Charges() { return PasseCharges(*this).Execute(); }
+int16_t Calc::Calcule_Charges() {
+  return PasseCharges(*this).Execute();
+}
 
 int16_t PasseCharges::Execute() {
   return c_.ArreteSurErreur("Calcule_Charges", kCodeErreurPasseCharges, [this] {

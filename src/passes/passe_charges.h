@@ -1,7 +1,7 @@
-// The contributions pass (Calcule_Charges): the gross salary line, the allowances that depend on it,
-// the contribution bases and the employee and employer contributions, and the values it leaves for
-// the lower pass. One member function per group of its chain; the first run-time error stops the
-// pass (-4000) with the lines already written kept.
+// The contributions pass (Calcule_Charges): the gross salary line, the allowances that depend on
+// it, the contribution bases and the employee and employer contributions, and the values it leaves
+// for the lower pass. One member function per group of its chain; the first run-time error stops
+// the pass (-4000) with the lines already written kept.
 #ifndef REMUVAX_PASSES_PASSE_CHARGES_H_
 #define REMUVAX_PASSES_PASSE_CHARGES_H_
 
@@ -24,11 +24,11 @@ class PasseCharges {
   friend class PasseChargesTestAccess;
 
   // Frame (charges_sequence.cc).
-  void Ouverture();  // minimum wage of the month, index-100 value, the "149" flag
-  void Chaine();     // the groups, in order
-  void RazLigneCharges();  // line fields cleared between the groups
+  void Ouverture();         // minimum wage of the month, index-100 value, the "149" flag
+  void Chaine();            // the groups, in order
+  void RazLigneCharges();   // line fields cleared between the groups
   void Ligne1129Cumulee();  // the accumulated item-1129 line
-  void Cloture();  // closing adjustments
+  void Cloture();           // closing adjustments
   // Makes catalogue item `rubrique` the current item.
   void Lit(int32_t rubrique);
 
@@ -78,9 +78,9 @@ class PasseCharges {
 
   // Values of one run of the pass. The monthly minimum wage: item 1's fourth value, else 39 hours a
   // week at the hourly minimum wage (set by the opening; read by the CSG group). Whether an entered
-  // variable's item begins with "149" (set by the opening; decides the gross difference). The amount
-  // of the accumulated item-1129 line (set by the entered-value routing; written and cleared by the
-  // chain).
+  // variable's item begins with "149" (set by the opening; decides the gross difference). The
+  // amount of the accumulated item-1129 line (set by the entered-value routing; written and cleared
+  // by the chain).
   Currency smicMensuel_;
   bool existeVariable149_ = false;
   Currency cumul1129_;

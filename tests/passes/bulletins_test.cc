@@ -8,10 +8,11 @@
 #include <ostream>
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "testing/db_support.h"
@@ -19,7 +20,9 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
+inline void PrintTo(const Currency& c, std::ostream* os) {
+  *os << c.ToString();
+}
 
 namespace {
 
@@ -43,10 +46,13 @@ Fixture Employeur() {
   // The civil servant was paid the same from January to May: gross 2,269.11, index salary and
   // CNRACL base 1,969.11, titular social-security bases 2,269.11; the year-to-date row holds five
   // such months.
-  const std::pair<const char*, const char*> mois[] = {
-      {"C410", "2269.11"}, {"C411", "1969.11"}, {"C413", "2269.11"}, {"C415", "2269.11"},
-      {"C420", "1969.11"}};
-  for (fixtures::FixtureRow* r : f.Rows("QIRGPCUMUL", {{"IDSITU", employer::kFullTimeCivilServant}})) {
+  const std::pair<const char*, const char*> mois[] = {{"C410", "2269.11"},
+                                                      {"C411", "1969.11"},
+                                                      {"C413", "2269.11"},
+                                                      {"C415", "2269.11"},
+                                                      {"C420", "1969.11"}};
+  for (fixtures::FixtureRow* r :
+       f.Rows("QIRGPCUMUL", {{"IDSITU", employer::kFullTimeCivilServant}})) {
     const bool annee = r->Get("IDPERIODE")->text() == std::to_string(employer::kMonth0Period);
     for (const auto& [colonne, montant] : mois) {
       r->Set(colonne, annee ? Cur(montant) * Currency::FromInt(5) : Cur(montant));

@@ -135,7 +135,9 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       if (c.absence) mAbsence = Cur(c.absence);
     };
     ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-    ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size()));
+    // The contributions pass writes the gross salary line after the upper pass's lines.
+    ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size() + 1));
+    EXPECT_EQ(mLigRub[mNbLignes].ToText(), "99");
     for (size_t i = 0; i < c.lignes.size(); ++i) {
       const Ligne& l = c.lignes[i];
       const int n = static_cast<int>(i) + 1;

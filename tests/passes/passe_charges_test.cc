@@ -1,6 +1,8 @@
 // The contributions and lower passes on a small catalogue held in memory: their frames (opening,
 // closing, error mode, the lower pass's kernel calls), the gross salary line and the
 // social-security bases, and the two resets over every field of the passes.
+#include "passes/passe_charges.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "driver/calc.h"
-#include "passes/passe_charges.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -18,7 +19,9 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
+inline void PrintTo(const Currency& c, std::ostream* os) {
+  *os << c.ToString();
+}
 
 // Runs single steps of the contributions pass.
 class PasseChargesTestAccess {
@@ -37,7 +40,9 @@ namespace {
 using testing::Cur;
 using Acces = PasseChargesTestAccess;
 
-Currency Entier(int64_t n) { return Currency::FromInt(n); }
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 // One catalogue item; values as the calculation reads them (LireRUBTab divides the stored ones by
 // 100).
@@ -247,8 +252,12 @@ TEST_F(PassesTest, GrossSalaryLine) {
     bool commentaire;
   };
   const Case cases[] = {
-      {"the running total alone", [] {},
-       {{"99", "Salaire Brut", Currency(), Cur("2269.11")}}, Cur("2269.11"), Entier(300), true},
+      {"the running total alone",
+       [] {},
+       {{"99", "Salaire Brut", Currency(), Cur("2269.11")}},
+       Cur("2269.11"),
+       Entier(300),
+       true},
       {"item 8806 before the gross",
        [this] {
          mValRub10 = Entier(150);
@@ -256,7 +265,9 @@ TEST_F(PassesTest, GrossSalaryLine) {
        },
        {{"8806", "Avantage logement juin", Currency(), Entier(150)},
         {"99", "Salaire Brut", Currency(), Cur("2419.11")}},
-       Cur("2419.11"), Entier(300), true},
+       Cur("2419.11"),
+       Entier(300),
+       true},
       {"item 8806 as a base after the gross",
        [this] {
          Ajoute({.cle = "8806", .libelle = "Avantage", .bcot = "001100010000000"});
@@ -265,10 +276,15 @@ TEST_F(PassesTest, GrossSalaryLine) {
        },
        {{"99", "Salaire Brut", Currency(), Cur("2269.11")},
         {"8806", "Avantage juin", Entier(150), Currency()}},
-       Cur("2269.11"), Entier(450), true},
+       Cur("2269.11"),
+       Entier(450),
+       true},
       {"no variation comment at a fourth value of 1",
        [this] { Ajoute({.cle = "99", .libelle = "Salaire Brut", .t4 = Entier(1), .zo = 10}); },
-       {{"99", "Salaire Brut", Currency(), Cur("2269.11")}}, Cur("2269.11"), Entier(300), false},
+       {{"99", "Salaire Brut", Currency(), Cur("2269.11")}},
+       Cur("2269.11"),
+       Entier(300),
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nom);
@@ -294,7 +310,10 @@ TEST_F(PassesTest, GrossSalaryLine) {
 TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
   // Housing item 8801 with its band 8802 (up to 99999): 3 rooms at 70.00 a room.
   Ajoute({.cle = "8801", .libelle = "Avantage logement", .tpat = Entier(10), .rublie = 8802});
-  Ajoute({.cle = "8802", .libelle = "Tranche", .t3 = Entier(80), .t4 = Entier(70),
+  Ajoute({.cle = "8802",
+          .libelle = "Tranche",
+          .t3 = Entier(80),
+          .t4 = Entier(70),
           .tpat = Entier(99999)});
   Ligne("10", "1969.11");
   Ligne("2908", "40");
@@ -318,7 +337,8 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
   mRubAvantage = Variant("88A");
   Acces::SalaireBrut(*this);
   EXPECT_EQ(Lignes(), (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Currency()}}));
-  EXPECT_NE(Log().find("++ERREUR++ Avantage en nature logement : la rubrique 88A"), std::string::npos);
+  EXPECT_NE(Log().find("++ERREUR++ Avantage en nature logement : la rubrique 88A"),
+            std::string::npos);
 }
 
 TEST_F(PassesTest, SocialSecurityBases) {
@@ -338,29 +358,37 @@ TEST_F(PassesTest, SocialSecurityBases) {
     mTcc4[12] = Entier(9500);
   };
   const Case cases[] = {
-      {"titular under the ceiling to date", 1,
+      {"titular under the ceiling to date",
+       1,
        [&] {
          plafond();
          mCumul[11] = Entier(1000);
        },
        {{20, Entier(1000)}, {13, Entier(1000)}, {15, Entier(500)}, {12, z}, {16, z}}},
-      {"contract agent under the ceiling to date", 2,
+      {"contract agent under the ceiling to date",
+       2,
        [&] {
          plafond();
          mCumul[10] = Entier(1000);
          mTcc4[21] = Entier(9500);
        },
        // IRCANTEC A: min(10,000, 1,000 + 9,500) - 9,500 = 500; the rest is bracket B.
-       {{12, Entier(1000)}, {16, Entier(500)}, {21, Entier(500)}, {22, Entier(500)}, {13, z},
+       {{12, Entier(1000)},
+        {16, Entier(500)},
+        {21, Entier(500)},
+        {22, Entier(500)},
+        {13, z},
         {20, z}}},
-      {"titular base below 0.10 becomes 0", 1,
+      {"titular base below 0.10 becomes 0",
+       1,
        [this] {
          mCumul[11] = Entier(100);
          mCumulPrec = Cur("99.95");
          mCumul[9] = Entier(4005);
        },
        {{20, Entier(100)}, {13, z}, {15, z}}},
-      {"titular: sickness allowances off the social-security base, bonuses in it", 9,
+      {"titular: sickness allowances off the social-security base, bonuses in it",
+       9,
        [this] {
          mCumul[9] = Entier(4005);
          mCumul[11] = Entier(2000);
@@ -371,7 +399,8 @@ TEST_F(PassesTest, SocialSecurityBases) {
        },
        // Cell 20 = 2,000 + total 3 (100 - 60); cell 13 = 2,000 + 300 - 60.
        {{20, Entier(2040)}, {13, Entier(2240)}, {15, Entier(2240)}}},
-      {"titular at 80 % with code 6 = 18: pension base at full time", 1,
+      {"titular at 80 % with code 6 = 18: pension base at full time",
+       1,
        [this] {
          mCumul[9] = Entier(4005);
          mCumul[11] = Entier(1600);
@@ -379,7 +408,8 @@ TEST_F(PassesTest, SocialSecurityBases) {
          mCodesTable2[6] = 18;
        },
        {{20, Entier(2000)}, {13, Entier(2000)}, {15, Entier(2000)}}},
-      {"hourly base above the gross becomes the fixed base", 2,
+      {"hourly base above the gross becomes the fixed base",
+       2,
        [this] {
          mCumul[9] = Entier(4005);
          mCumul[10] = Entier(1000);
@@ -435,30 +465,44 @@ TEST_F(PassesTest, BothResetsClearEveryFieldOfThePasses) {
       cur("mMtTravailHautChargesBas3", mMtTravailHautChargesBas3),
       {"mRubAvantage", [this] { mRubAvantage = Variant(int32_t{8801}); },
        [this] { return mRubAvantage.IsEmpty(); }},
-      cur("mMtTravailHautCharges1", mMtTravailHautCharges1), cur("mValRub10", mValRub10),
-      txt("mMethodeZTexte1", mMethodeZTexte1), cur("mValRub125", mValRub125),
-      cur("mCumulPrec", mCumulPrec), ent("mIndPrecMt2", mIndPrecMt2),
-      cur("mCumulIJSS", mCumulIJSS), cur("mMontantIJSS", mMontantIJSS),
-      txt("mRubIJSS", mRubIJSS), cur("mMtTravailHautCharges3", mMtTravailHautCharges3),
+      cur("mMtTravailHautCharges1", mMtTravailHautCharges1),
+      cur("mValRub10", mValRub10),
+      txt("mMethodeZTexte1", mMethodeZTexte1),
+      cur("mValRub125", mValRub125),
+      cur("mCumulPrec", mCumulPrec),
+      ent("mIndPrecMt2", mIndPrecMt2),
+      cur("mCumulIJSS", mCumulIJSS),
+      cur("mMontantIJSS", mMontantIJSS),
+      txt("mRubIJSS", mRubIJSS),
+      cur("mMtTravailHautCharges3", mMtTravailHautCharges3),
       cur("mMtTravailHautChargesBas1", mMtTravailHautChargesBas1),
       // The contributions pass's own.
       cur("mMtTravailReglesCharges1", mMtTravailReglesCharges1),
-      cur("mCumulAnnuel", mCumulAnnuel), cur("mMontant1025", mMontant1025),
-      cur("mMontant1025b", mMontant1025b), cur("mCoefCharges1", mCoefCharges1),
-      ent("mTopRub1129", mTopRub1129), ent("mEtapeFin", mEtapeFin),
+      cur("mCumulAnnuel", mCumulAnnuel),
+      cur("mMontant1025", mMontant1025),
+      cur("mMontant1025b", mMontant1025b),
+      cur("mCoefCharges1", mCoefCharges1),
+      ent("mTopRub1129", mTopRub1129),
+      ent("mEtapeFin", mEtapeFin),
       ent("mTopRub1461", mTopRub1461),
       // Carried to the lower pass.
-      cur("mReportCharges8", mReportCharges8), cur("mReportCharges18", mReportCharges18),
+      cur("mReportCharges8", mReportCharges8),
+      cur("mReportCharges18", mReportCharges18),
       cur("mIndice100Charges", mIndice100Charges),
-      cur("mMtTravailChargesBas3", mMtTravailChargesBas3), cur("mNBIRetenue", mNBIRetenue),
+      cur("mMtTravailChargesBas3", mMtTravailChargesBas3),
+      cur("mNBIRetenue", mNBIRetenue),
       // The lower pass's own.
-      cur("mTabAgent6", mTabAgent6), cur("mTrancheBas0", mTrancheBas0),
-      cur("mTrancheBas1", mTrancheBas1), cur("mTrancheBas2", mTrancheBas2),
-      cur("mTrancheBas3", mTrancheBas3), cur("mMtTravailNoyauBas1", mMtTravailNoyauBas1),
+      cur("mTabAgent6", mTabAgent6),
+      cur("mTrancheBas0", mTrancheBas0),
+      cur("mTrancheBas1", mTrancheBas1),
+      cur("mTrancheBas2", mTrancheBas2),
+      cur("mTrancheBas3", mTrancheBas3),
+      cur("mMtTravailNoyauBas1", mMtTravailNoyauBas1),
       ent("mNumTravailNoyauBas2", mNumTravailNoyauBas2),
       ent("mNumTravailNoyauBas1", mNumTravailNoyauBas1),
       // Texts of the line being built that the passes clear.
-      txt("mLigneTexte1", mLigneTexte1), txt("mLigneTexte2", mLigneTexte2),
+      txt("mLigneTexte1", mLigneTexte1),
+      txt("mLigneTexte2", mLigneTexte2),
   };
   const std::pair<const char*, std::function<void()>> resets[] = {
       {"payslip reset", [this] { InitVariablesGlobalesCalc(); }},
