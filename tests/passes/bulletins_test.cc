@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -43,21 +45,36 @@ Fixture Employeur() {
   f.Row("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}, {"RUB", "4500"}})
       .Set("VALEUR", "300");
   f.Remove("QIRGPRUBAGENT", {{"IDSITU", employer::kContractAgent}, {"RUB", "4500"}});
-  // The civil servant was paid the same from January to May: gross 2,269.11, index salary and
-  // CNRACL base 1,969.11, titular social-security bases 2,269.11; the year-to-date row holds five
-  // such months.
-  const std::pair<const char*, const char*> mois[] = {{"C410", "2269.11"},
-                                                      {"C411", "1969.11"},
-                                                      {"C413", "2269.11"},
-                                                      {"C415", "2269.11"},
-                                                      {"C420", "1969.11"}};
+  // The civil servant's months of January to May: gross 2,269.11 (index salary and CNRACL base
+  // 1,969.11, the bonus 300.00), titular social-security base 2,269.11, all of it under the
+  // month's ceiling; but March added a one-off bonus of 2,730.89: gross and base 5,000.00, of
+  // which only the month's ceiling of 4,005.00 was capped. The year-to-date row adds the five.
+  struct Mois {
+    const char* brut;
+    const char* base;
+    const char* plafonnee;
+  };
+  const Mois ordinaire{"2269.11", "2269.11", "2269.11"};
+  const Mois mars{"5000", "5000", "4005"};
+  Currency brut, base, plafonnee;
+  fixtures::FixtureRow* annee = nullptr;
   for (fixtures::FixtureRow* r :
        f.Rows("QIRGPCUMUL", {{"IDSITU", employer::kFullTimeCivilServant}})) {
-    const bool annee = r->Get("IDPERIODE")->text() == std::to_string(employer::kMonth0Period);
-    for (const auto& [colonne, montant] : mois) {
-      r->Set(colonne, annee ? Cur(montant) * Currency::FromInt(5) : Cur(montant));
+    const std::string periode = r->Get("IDPERIODE")->text();
+    if (periode == std::to_string(employer::kMonth0Period)) {
+      annee = r;
+      continue;
     }
+    const Mois& m = periode == std::to_string(employer::PeriodOfMonth(3)) ? mars : ordinaire;
+    r->Set("C410", Cur(m.brut)).Set("C413", Cur(m.base)).Set("C415", Cur(m.plafonnee));
+    r->Set("C411", Cur("1969.11")).Set("C420", Cur("1969.11"));
+    brut += Cur(m.brut);
+    base += Cur(m.base);
+    plafonnee += Cur(m.plafonnee);
   }
+  annee->Set("C410", brut).Set("C413", base).Set("C415", plafonnee);
+  const Currency indice = Cur("1969.11") * Currency::FromInt(5);
+  annee->Set("C411", indice).Set("C420", indice);
   return f;
 }
 
@@ -116,44 +133,53 @@ class BulletinCompletTest : public testing::DbTest, public Calc {
   bool bas_lance_ = false;
 };
 
-TEST_P(BulletinCompletTest, TitularWithAMonthlyBonus) {
+TEST_P(BulletinCompletTest, GrossSalaryAndContributionBases) {
+  struct Case {
+    const char* nom;
+    int situ;
+    const char* bonus;  // line 4500; nullptr: none
+    const char* brut;   // line 99 and cell 10
+    std::vector<std::pair<int, const char*>> cellules;
+  };
+  const Case cases[] = {
+      // Index salary: 400 x 5,907.34 / 100 / 12 = 1,969.1133, cut to 1,969.11; gross 1,969.11 +
+      // 300.00. CNRACL base (cell 20): the index salary (cell 11 + absences of cell 17, none).
+      // Titular social-security base (cell 13): cell 20 + the bonus, which counts in working
+      // total 1. Capped base (cell 15): ceiling to date 4,005 + 5 x 4,005 = 24,030; bases to date
+      // 4 x 2,269.11 + 5,000 = 14,076.44, of which 4 x 2,269.11 + 4,005 = 13,081.44 capped:
+      // min(24,030, 2,269.11 + 14,076.44) - 13,081.44 = 3,264.11, the month's base and the 995.00
+      // that March left above its ceiling.
+      {"titular with a monthly bonus",
+       employer::kFullTimeCivilServant,
+       "300",
+       "2269.11",
+       {{20, "1969.11"}, {13, "2269.11"}, {15, "3264.11"}, {12, "0"}, {16, "0"}, {21, "0"}}},
+      // General-scheme base (cell 12): the gross. Capped base (cell 16): 24,030 to date, 5 x
+      // 1,954.02 = 9,770.10 already counted: min(24,030, 1,969.11 + 9,770.10) - 9,770.10. IRCANTEC
+      // bracket A (cell 21): the same on 9,770.10 to date in cell 21 and none in cell 22, which
+      // keeps 1,969.11 - 1,969.11 = 0.
+      {"contract agent",
+       employer::kContractAgent,
+       nullptr,
+       "1969.11",
+       {{12, "1969.11"}, {16, "1969.11"}, {21, "1969.11"}, {22, "0"}, {13, "0"}, {20, "0"}}},
+  };
   Prepare(employer::kFullTimeCivilServant);
-  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-  // Index salary: 400 x 5,907.34 / 100 / 12 = 1,969.1133, cut to 1,969.11.
-  EXPECT_EQ(Montant("10"), Cur("1969.11"));
-  EXPECT_EQ(Montant("4500"), Cur("300"));
-  // Gross: 1,969.11 + 300.00.
-  std::string libelle;
-  EXPECT_EQ(Montant("99", &libelle), Cur("2269.11"));
-  EXPECT_EQ(libelle, "Salaire Brut");
-  EXPECT_EQ(mCumul[10], Cur("2269.11"));
-  // CNRACL base: the index salary (cell 11 + absences of cell 17, none).
-  EXPECT_EQ(mCumul[20], Cur("1969.11"));
-  // Titular social-security base: the CNRACL base + the bonus, which counts in working total 1.
-  EXPECT_EQ(mCumul[13], Cur("2269.11"));
-  // Capped base: ceiling to date 4,005 + 5 x 4,005 = 24,030; already counted 5 x 2,269.11 =
-  // 11,345.55; min(24,030, 2,269.11 + 11,345.55) - 11,345.55 = 2,269.11.
-  EXPECT_EQ(mMtTravailChargesBas3, Cur("24030"));
-  EXPECT_EQ(mCumul[15], Cur("2269.11"));
-  EXPECT_EQ(mCumul[12], Currency());
-  EXPECT_EQ(mCumul[16], Currency());
-  EXPECT_TRUE(bas_lance_);
-}
-
-TEST_P(BulletinCompletTest, ContractAgent) {
-  Prepare(employer::kContractAgent);
-  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-  EXPECT_EQ(Montant("99"), Cur("1969.11"));
-  EXPECT_EQ(mCumul[10], Cur("1969.11"));
-  // General-scheme base: the gross. Capped base: 24,030 to date, 5 x 1,954.02 = 9,770.10 already
-  // counted: min(24,030, 1,969.11 + 9,770.10) - 9,770.10 = 1,969.11. IRCANTEC bracket A: the same
-  // on cells 21 (9,770.10 to date) and 22 (none): 1,969.11, leaving 0 in bracket B.
-  EXPECT_EQ(mCumul[12], Cur("1969.11"));
-  EXPECT_EQ(mCumul[16], Cur("1969.11"));
-  EXPECT_EQ(mCumul[21], Cur("1969.11"));
-  EXPECT_EQ(mCumul[22], Currency());
-  EXPECT_EQ(mCumul[13], Currency());
-  EXPECT_EQ(mCumul[20], Currency());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetSitu(c.situ);
+    bas_lance_ = false;
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    EXPECT_EQ(Montant("10"), Cur("1969.11"));
+    EXPECT_EQ(Montant("4500"), c.bonus ? Cur(c.bonus) : Currency());
+    std::string libelle;
+    EXPECT_EQ(Montant("99", &libelle), Cur(c.brut));
+    EXPECT_EQ(libelle, "Salaire Brut");
+    EXPECT_EQ(mCumul[10], Cur(c.brut));
+    EXPECT_EQ(mMtTravailChargesBas3, Cur("24030"));
+    for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
+    EXPECT_TRUE(bas_lance_);
+  }
 }
 
 // The contributions pass stopping ends the payslip: its code and text, and no lower pass.
