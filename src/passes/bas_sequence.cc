@@ -34,8 +34,8 @@ void PasseBas::Chaine() {
   ExonerationDegressive();
   TotalRetenues();
   Rubrique149();
-  // From here on the lines are the employee's own elements: no running gross, and cell 84 counts
-  // the pay lines.
+  // The standing elements of the lower position start a running total of their own, and from
+  // them on LigneEcrit adds the pay lines to cell 84.
   c.mNumTravailNoyauBas2 = 1;
   c.mTotalMontantOuv = Currency();
   if (c.mCodesTable2[7] == 4) c.mValRub1898 = Currency();

@@ -1,17 +1,12 @@
 // The contributions pass's frame: its opening, the chain of groups in their order, the line reset
 // between groups and the closing; the first run-time error stops the chain.
+#include "kernel/outils_lignes.h"
 #include "passes/passe_charges.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {
 
-namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-}  // namespace
+using lignes::Entier;
 
 int16_t Calc::Calcule_Charges() {
   return PasseCharges(*this).Execute();
