@@ -65,6 +65,7 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
   EcritLog(2, "GetBatch debut");
   const std::string maintenant = FormatSqlDateTime(clock_());
   int32_t resultat = -1;
+  lecture_en_erreur_ = false;
   try {
     RowSet rs = LoaderQuery(pDatabase,
                             std::string("SELECT ID, NOM, DATEB, HEUREB") + " FROM QIRGPBATCH " +
@@ -83,6 +84,7 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
     }
   } catch (const std::exception& e) {
     EcritLog(0, "BATCH GetBatch : " + ErrorDescription(e));
+    lecture_en_erreur_ = true;
     return -1;
   }
   EcritLog(2, "GetBatch resultat: " + Num(resultat));
