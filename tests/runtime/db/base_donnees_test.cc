@@ -408,6 +408,28 @@ TEST_P(ConnectionTest, DisconnectCloses) {
 // A driver told to reconnect (OPTION flag 4194304) resumes after a lost connection in a new
 // session, in auto-commit, once the server has rolled back what came before. Inside a transaction
 // the connection must stay failed until the transaction ends, and the commit must fail.
+// A statement's time-out holds on the server: MariaDB stops it (max_statement_time), prepared or
+// not, and the next statement runs under its own time-out.
+TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no statement to stop";
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "direct");
+    Command slow(db().mCnx(), prepared ? "SELECT SLEEP(?)" : "SELECT SLEEP(5)");
+    if (prepared) slow.AddDouble("s", 5.0);
+    slow.set_timeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(slow.Query(), VbError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_FALSE(db().mCnx()->errors().empty());
+    EXPECT_NE(db().mCnx()->errors().front().message.find("max_statement_time"), std::string::npos)
+        << db().mCnx()->errors().front().Description();
+  }
+  Command quick(db().mCnx(), "SELECT SLEEP(1.2)");
+  quick.set_timeout(3);
+  RowSet rs = quick.Query();
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+}
+
 TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
   if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to lose";
   Exec("CREATE TABLE T (ID INTEGER)");
