@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class BenchDatabase {
     dir_ = mkdtemp(tmpl.data());
     setenv("REMUVAX_ROOT", dir_.c_str(), 1);  // no configuration file changes the template
     InitLog(dir_ + "/bench.log");
+    // An empty file is an empty database; the engine never creates a missing one.
+    std::ofstream(dir_ + "/bench.sqlite").flush();
     db_.DriverBase("sqlite");
     db_.NomBase(dir_ + "/bench.sqlite");
     ok_ = db_.Connect();

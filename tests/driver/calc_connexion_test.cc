@@ -1,5 +1,6 @@
-// The one-payslip driver against a server that accepts the connection and never answers: the
-// connection time-out of the configuration ends the wait with -1000 and the driver's reason.
+// The one-payslip driver on databases it cannot use: a server that accepts the connection and never
+// answers (the configured connection time-out ends the wait with -1000), SQLite files that are
+// garbled or cut short. The codes stay; the message says what the database answered.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,7 +12,10 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "runtime/db/odbc.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -66,6 +70,53 @@ TEST(CalcConnexionTest, SilentServerGivesMinus1000WithinTheTimeOut) {
   const std::string message = calc.GetMessageErreur();
   EXPECT_TRUE(message.starts_with("Erreur de connexion à la base paie\r\n[")) << message;
   EXPECT_GT(message.size(), std::string("Erreur de connexion à la base paie\r\n[").size() + 10);
+}
+
+// A copy of the employer's SQLite database, then spoilt by `spoil`.
+std::string SpoiltDatabase(const std::string& name, void (*spoil)(const std::string& path)) {
+  const std::string path = testing::MakeTempDir("sqlite") + "/" + name;
+  Connection cnx;
+  cnx.Open("DRIVER=SQLite3;DATABASE=" + path);
+  for (const std::string& sql : fixtures::Fixture::Employer().Statements(SqlDialect::kSqlite)) {
+    Command(&cnx, sql).Execute();
+  }
+  cnx.Close();
+  spoil(path);
+  return path;
+}
+
+TEST(CalcConnexionTest, SpoiltSqliteFilesSayWhatTheDatabaseFound) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", testing::MakeTempDir("root"));
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::string& path);
+    const char* cause;
+  } const cases[] = {
+      {"garbled.db",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+       },
+       "file is not a database"},
+      {"cut.db",
+       [](const std::string& path) {
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 3);
+       },
+       "malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = SpoiltDatabase(c.name, c.spoil);
+    Calc calc;
+    calc.SetBaseDonnes(path + "\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite");
+    calc.SetSitu(fixtures::employer::kFullTimeCivilServant);
+    calc.SetPeriod(fixtures::employer::kOpenPeriod);
+    const int16_t code = calc.Calcul(false);
+    EXPECT_LT(code, 0);
+    const std::string message = calc.GetMessageErreur();
+    EXPECT_NE(message.find("\r\n["), std::string::npos) << code << " " << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << code << " " << message;
+  }
 }
 
 }  // namespace
