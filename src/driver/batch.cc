@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
@@ -19,8 +19,6 @@ constexpr int kBatchTimeout = 15;
 constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 // Runs one statement of the batch and returns the rows it changed. The connection's error list is
 // cleared first, so a failure found afterwards is this statement's. Raises VbError on failure.
@@ -66,24 +64,25 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
   const std::string maintenant = FormatSqlDateTime(clock_());
   int32_t resultat = -1;
   lecture_en_erreur_ = false;
-  try {
-    RowSet rs = LoaderQuery(pDatabase,
-                            std::string("SELECT ID, NOM, DATEB, HEUREB") + " FROM QIRGPBATCH " +
-                                " WHERE STATUT = 0 " + " AND (ANNULER IS NULL OR ANNULER <> '1') " +
-                                " ORDER BY DATEB ASC, HEUREB ASC",
-                            "GetBatch :", kBatchTimeout);
-    for (; !rs.AtEnd(); rs.Next()) {
-      const double dateb = getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
-      const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
-      const std::string echeance = TexteEcheance(dateb, heureb);
-      EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
-      if (echeance <= maintenant) {
-        resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
-        break;
-      }
-    }
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH GetBatch : " + ErrorDescription(e));
+  if (!TrapVbError("BATCH GetBatch", [&] {
+        RowSet rs =
+            LoaderQuery(pDatabase,
+                        std::string("SELECT ID, NOM, DATEB, HEUREB") + " FROM QIRGPBATCH " +
+                            " WHERE STATUT = 0 " + " AND (ANNULER IS NULL OR ANNULER <> '1') " +
+                            " ORDER BY DATEB ASC, HEUREB ASC",
+                        "GetBatch :", kBatchTimeout);
+        for (; !rs.AtEnd(); rs.Next()) {
+          const double dateb =
+              getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
+          const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
+          const std::string echeance = TexteEcheance(dateb, heureb);
+          EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
+          if (echeance <= maintenant) {
+            resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+            break;
+          }
+        }
+      })) {
     lecture_en_erreur_ = true;
     return -1;
   }
@@ -99,7 +98,7 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
   demarre_ = false;
   EcritLog(2, "LoadBatch id=" + Num(pIdBatch));
   LogBatch("Chargement Calcul Batch numéro : " + Num(pIdBatch), true);
-  try {
+  return TrapVbErrorOr("BATCH LoadBatch", false, [&] {
     RowSet rs = LoaderQuery(pDatabase,
                             std::string("SELECT ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG") +
                                 " FROM QIRGPBATCH " + " WHERE ID = " + Num(pIdBatch),
@@ -119,14 +118,11 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
     EcritLog(2, "LoadBatch: nom=" + Nom + ", etab = " + Num(IdEtablissement) + ", Periode = " +
                     Num(IdPeriode));
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH LoadBatch : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::Annuler(BaseDonnees& pDatabase) {
-  try {
+  return TrapVbErrorOr("BATCH Annuler", true, [&] {
     RowSet rs = LoaderQuery(pDatabase,
                             std::string("SELECT ANNULER ") + " FROM QIRGPBATCH " +
                                 " WHERE ID = " + Num(idBatch),
@@ -139,15 +135,12 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
     }
     Annulation = annuler;
     return annuler;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH Annuler : " + ErrorDescription(e));
-    return true;
-  }
+  });
 }
 
 bool Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
-  try {
+  return TrapVbErrorOr("BATCH MajDebut", false, [&] {
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
     // is left as it is, and so are its situations.
     const int64_t lignes = Executer(
@@ -176,10 +169,7 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
                  " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE CALCULPAIEINTERDIT = '1')",
              "MajDebut 3:");
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajDebut : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 int16_t Batch::Pourcentage(int64_t pNbTot, int64_t pNbCours) {
@@ -195,7 +185,7 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
-  try {
+  return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
     const int64_t lignes = Executer(pDatabase,
                                     "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
                                         ", logb = ?" + " WHERE ID = " + Num(idBatch),
@@ -206,14 +196,11 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
     }
     EcritLog(1, "Batch : " + Num(idBatch) + " --> " + Num(pourcent) + "%");
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajAvancement : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
-  try {
+  return TrapVbErrorOr("BATCH MajFin", false, [&] {
     const int64_t lignes = Executer(
         pDatabase,
         std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" + " , STATUT = " + Num(pStatut) +
@@ -224,10 +211,7 @@ bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
       return false;
     }
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajFin : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
@@ -235,7 +219,7 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   mRsAg = RowSet();
   const std::string fin = std::string(" FROM QIRGPBATCHAGENT B, QIRGPSITU S") +
                           " WHERE IDBATCH = " + Num(idBatch) + " AND S.ID = B.IDSITU ";
-  try {
+  return TrapVbErrorOr("BATCH AgentsInitReq", false, [&] {
     RowSet compte = LoaderQuery(pDatabase, "SELECT count(*) " + fin,
                                 "BATCH AgentsInitReq Comptage  :", kBatchTimeout);
     if (!compte.AtEnd()) {
@@ -247,10 +231,7 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
                                        " ORDER BY B.IDSITU ",
                         "BATCH AgentsInitReq Init  :", kBatchTimeout);
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH AgentsInitReq : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
@@ -258,7 +239,7 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   // A message longer than the column would make the update fail on a strict server and leave the
   // situation without its status.
   const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
-  try {
+  return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
     const int64_t lignes = Executer(
         pDatabase,
         std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
@@ -270,10 +251,7 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
       return false;
     }
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajStatutAg : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 void Batch::LogBatch(const std::string& sMessLog, bool bRet) {

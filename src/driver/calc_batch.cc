@@ -10,12 +10,13 @@
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "reference/etablissement.h"
-#include "reference/loader_support.h"
 #include "reference/periode.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 
@@ -23,18 +24,6 @@ namespace remuvax {
 
 namespace {
 
-// Result codes of the batch drivers.
-constexpr int16_t kBatchTermine = 2;
-constexpr int16_t kBatchAnnule = 3;
-constexpr int16_t kBatchErreurLecture = -50;
-constexpr int16_t kBatchErreurDebut = -51;
-constexpr int16_t kBatchErreurChargement = -52;  // also: the end status was not written
-constexpr int16_t kBatchErreurListe = -53;
-constexpr int16_t kBatchErreurInitConnexion = -1001;
-// Code of a situation the employee test refused: neither computed nor in error.
-constexpr int16_t kCodeRefusTestAgent = -60;
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string& DerniereErreur() { return Context().last_error; }
 
@@ -62,7 +51,7 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
 
   Calc& calc_;
-  int16_t resultat_ = kBatchTermine;
+  int16_t resultat_ = kCodeBatchTermine;
   int64_t nb_situations_ = 0;
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
@@ -84,15 +73,15 @@ bool BatchRun::VerifieConnexion() {
     if (code == 0) return true;
     resultat_ = code;
     return false;
-  } catch (const std::exception&) {
+  } catch (const VbError&) {
     // The stored script version could not be read.
-    return Echec(kBatchErreurInitConnexion,
+    return Echec(kCodeErreurInitConnexion,
                  "Erreur à la récupération de la version de la base" + Base().NomBase());
   }
 }
 
 int16_t BatchRun::ChercheEtLance() {
-  resultat_ = kBatchTermine;
+  resultat_ = kCodeBatchTermine;
   const std::string hote = calc_.mBaseDonnees ? calc_.mBaseDonnees->HostBase() : "";
   const std::string nom = calc_.mBaseDonnees ? calc_.mBaseDonnees->NomBase() : "";
   const std::string user = calc_.mBaseDonnees ? calc_.mBaseDonnees->UserBase() : "";
@@ -110,7 +99,7 @@ int16_t BatchRun::ChercheEtLance() {
     resultat_ = Lance(id);
   } else if (LeBatch().LectureEnErreur()) {
     // A batch table that cannot be read is not "no batch due".
-    Echec(kBatchErreurLecture, "Erreur à la lecture du batch");
+    Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
     return FinErreurCalcBatch();
   } else {
     EcritLog(1, "Pas de traitement en attente.");
@@ -125,7 +114,7 @@ int16_t BatchRun::FinErreurCalcBatch() {
 }
 
 int16_t BatchRun::Lance(int32_t pIdBatch) {
-  resultat_ = kBatchTermine;
+  resultat_ = kCodeBatchTermine;
   DerniereErreur().clear();
   clsTimer chrono;
   chrono.Debut();
@@ -137,17 +126,17 @@ int16_t BatchRun::Lance(int32_t pIdBatch) {
   if (!VerifieConnexion()) return FinErreur();
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
-    Echec(kBatchErreurLecture, "Erreur à la lecture du batch");
+    Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
     return FinErreur();
   }
   if (!batch.MajDebut(Base())) {
-    Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+    Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
     return FinErreur();
   }
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();
   if (!Precharge()) {
-    Echec(kBatchErreurChargement, "Erreur au chargement global du batch ");
+    Echec(kCodeBatchErreurChargement, "Erreur au chargement global du batch ");
     return FinErreur();
   }
   JournalDebut();
@@ -155,7 +144,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch) {
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
-    Echec(kBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
+    Echec(kCodeBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
     return FinErreur();
   }
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
@@ -174,22 +163,19 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
                           chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
   Base().EffaceErreurBase();
-  if (!LeBatch().MajFin(Base(), kBatchTermine)) {
-    Echec(kBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+  if (!LeBatch().MajFin(Base(), kCodeBatchTermine)) {
+    Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();
   }
   EcritLog(1, fin);
-  return kBatchTermine;
+  return kCodeBatchTermine;
 }
 
 // The reference data shared by every payslip of the period, loaded once for the run.
 bool BatchRun::Precharge() {
-  try {
+  return TrapVbErrorOr("ChargeGlobal", false, [&] {
     return calc_.ChargeGlobal(LeBatch().IdPeriode);
-  } catch (const std::exception& e) {
-    EcritLog(0, "ChargeGlobal : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 void BatchRun::JournalDebut() {
@@ -209,13 +195,13 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
   calc_.SetSitu(id_situ);
-  int16_t code = 0;
+  int16_t code = kCodeSucces;
   try {
     code = calc_.Calcul(true);
   } catch (const std::exception& e) {
     // The one-payslip driver traps its own failures; anything left is this situation's failure.
-    code = -99;
-    DerniereErreur() += ErrorDescription(e);
+    code = kCodeErreurExecution;
+    DerniereErreur() += e.what();
   }
   batch.MajStatutAg(Base(), id_situ, code, DerniereErreur());
   if (batch.Niveaulog > 0 && calc_.mAgent) {
@@ -223,7 +209,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   }
   if (code != kCodeRefusTestAgent) {
     ++nb_calculees_;
-    if (code != 0) {
+    if (code != kCodeSucces) {
       batch.LogBatch("*** Erreur=" + Num(code) + " : " + DerniereErreur(), true);
       ++nb_erreurs_;
     }
@@ -236,14 +222,14 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
 
 int16_t BatchRun::Annulation() {
   EcritLog(1, "Calc CalcIdBatch : Annulation demandée.");
-  resultat_ = kBatchAnnule;
+  resultat_ = kCodeBatchAnnule;
   LeBatch().LogBatch("ANNULATION DU CALCUL BATCH ", true);
   Base().EffaceErreurBase();
-  if (!LeBatch().MajFin(Base(), kBatchAnnule)) {
-    Echec(kBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+  if (!LeBatch().MajFin(Base(), kCodeBatchAnnule)) {
+    Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();
   }
-  return kBatchAnnule;
+  return kCodeBatchAnnule;
 }
 
 // Ends a failed run. The end status is written only on a batch this run has claimed: a batch that

@@ -17,6 +17,7 @@
 #include "reference/rubriques_col.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -30,8 +31,6 @@ namespace remuvax {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-// Code of a run-time failure inside the driver's own steps, which must never read as success.
-constexpr int16_t kCodeErreurExecution = -99;
 // Sickness allowances are stored from this version of the database scripts on.
 constexpr int32_t kVersionScriptIJSS = 130;
 
@@ -64,8 +63,8 @@ bool IncoherenceTPP(const Variant& cle, const std::string& categorie) {
 struct Calc::EtatCalcul {
   explicit EtatCalcul(bool maj) : bMiseAJour(maj) {}
   bool bMiseAJour;
-  int16_t code = 0;
-  int16_t etat = 3;  // pay state written on failure with update
+  int16_t code = kCodeSucces;
+  int16_t etat = kEtatErreur;  // pay state written on failure with update
   clsTimer total;
   clsTimer miseAJour;
 };
@@ -115,12 +114,12 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
   if (mPeriode->IdPeriode != mIdPeriode) {
     base.EffaceErreurBase();
     if (!mPeriode->LoadPeriod(base, mIdPeriode)) {
-      e.code = -20;
+      e.code = kCodeErreurPeriode;
       Context().last_error = base.AvecErreurBase("Erreur au chargement de la période!");
       return Suite::kFin;
     }
     if (mPeriode->FERME == "1") {
-      e.code = -21;
+      e.code = kCodePeriodeFermee;
       Context().last_error = "La période de paie à calculer est fermée!";
       return Suite::kErreur;
     }
@@ -131,7 +130,7 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
   base.EffaceErreurBase();
   if (mPeriode->IdEtablissement != mEtablissement->IdEtab &&
       !mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {
-    e.code = -30;
+    e.code = kCodeErreurEtablissement;
     Context().last_error = base.AvecErreurBase("Erreur au chargement de l'établissement ");
     return Suite::kFin;
   }
@@ -149,13 +148,13 @@ Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
                                  ligne, "Calc FERME :");
   if (n < 1) {
     mPeriode->IdPeriode = -1;  // reloaded by the next call
-    e.code = -20;
+    e.code = kCodeErreurPeriode;
     Context().last_error = mBaseDonnees->AvecErreurBase("Erreur au chargement de la période!");
     return Suite::kFin;
   }
   mPeriode->FERME = ligne[0].ToText();
   if (mPeriode->FERME != "1") return Suite::kContinue;
-  e.code = -21;
+  e.code = kCodePeriodeFermee;
   Context().last_error = "La période de paie à calculer est fermée!";
   return Suite::kErreur;
 }
@@ -165,7 +164,7 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
   base.EffaceErreurBase();
   if (mRubriques->IDENTREPRISE != entreprise && !mRubriques->LoadRubriques(base, entreprise)) {
-    e.code = -40;
+    e.code = kCodeErreurRubriques;
     Context().last_error = base.AvecErreurBase("Erreur au chargement des rubriques ");
     return Suite::kFin;
   }
@@ -176,8 +175,9 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   if (mIdEntrepriseBordereaux != entreprise) {
     base.EffaceErreurBase();
     if (!mBordereaux->LoadBordereauRub(base, entreprise)) {
-      e.code = -40;
-      Context().last_error = base.AvecErreurBase("Erreur au chargement des rubriques de bordereaux ");
+      e.code = kCodeErreurRubriques;
+      Context().last_error =
+          base.AvecErreurBase("Erreur au chargement des rubriques de bordereaux ");
       return Suite::kFin;
     }
     mIdEntrepriseBordereaux = entreprise;
@@ -185,7 +185,7 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   if (mIdEntrepriseElus != entreprise) {
     base.EffaceErreurBase();
     if (!LoadElu()) {
-      e.code = -40;
+      e.code = kCodeErreurRubriques;
       Context().last_error = base.AvecErreurBase("Erreur au chargement des élus");
       return Suite::kFin;
     }
@@ -197,12 +197,12 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
   mBaseDonnees->EffaceErreurBase();
   if (!LoadAgent()) {
-    e.code = -100;
+    e.code = kCodeErreurAgent;
     TexteSiVide("Erreur au chargement de l'agent");
     AjouteErreurBase(mBaseDonnees.get());
     return Suite::kFin;
   }
-  e.etat = 7;
+  e.etat = kEtatRefuse;
   bool accepte = false;
   const std::string texteAvant = Context().last_error;
   mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepte);
@@ -211,14 +211,14 @@ Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
       // A refused employee is not an error of the payslip: the code says it all (the batch counts
       // it apart), and hosts read an error text of one line break, as for every refusal.
       Context().last_error.clear();
-      e.code = -60;
+      e.code = kCodeRefusTestAgent;
       e.bMiseAJour = false;
       return Suite::kErreur;
     }
     // The refusal is ignored: its text is not this payslip's error.
     Context().last_error = texteAvant;
   }
-  e.etat = 3;
+  e.etat = kEtatErreur;
   ValeursEtablissement();
   return Suite::kContinue;
 }
@@ -243,7 +243,7 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
   mBaseDonnees->EffaceErreurBase();
   if (!LoadVariables(entreprise, mIdSitu, *mPeriode)) {
-    e.code = -3;
+    e.code = kCodeErreurVariables;
     TexteSiVide("Erreur au chargement des variables");
     AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
@@ -251,21 +251,21 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   mBaseDonnees->EffaceErreurBase();
   if (Context().script_version >= kVersionScriptIJSS &&
       !mIJSS->LoadIJSS(*mBaseDonnees, entreprise, mIdSitu, *mPeriode, *mRubriques)) {
-    e.code = -3;
+    e.code = kCodeErreurVariables;
     TexteSiVide("Erreur au chargement des IJSS");
     AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
   mBaseDonnees->EffaceErreurBase();
   if (!LoadAbsence(mIdSitu)) {
-    e.code = -6;
+    e.code = kCodeErreurAbsences;
     TexteSiVide("Erreur au chargement des absences");
     AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
   mBaseDonnees->EffaceErreurBase();
   if (mFrontalier.empty() && mEtablissement->Pas > 0 && !LoadPAS(mIdSitu, *mPeriode)) {
-    e.code = -7;
+    e.code = kCodeAgentNonCalculable;
     TexteSiVide(
         "Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
     AjouteErreurBase(mBaseDonnees.get());
@@ -282,7 +282,7 @@ Calc::Suite Calc::Controles(EtatCalcul& e) {
   for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVarRub[i], categorie);
   for (int i = 1; i <= kDernierElement; ++i) incoherent |= IncoherenceTPP(mElemRub[i], categorie);
   if (incoherent) {
-    e.code = -3;
+    e.code = kCodeErreurVariables;
     Context().last_error = "Incohérence rubrique TPP et catégorie";
     return Suite::kErreur;
   }
@@ -292,7 +292,7 @@ Calc::Suite Calc::Controles(EtatCalcul& e) {
       mTabAgent[6] = Currency();
     } else if (mTabAgent[26] == Currency() && mNbVariables == 0 &&
                mTabAgent[23] != Currency::FromInt(1)) {
-      e.code = -7;
+      e.code = kCodeAgentNonCalculable;
       Context().last_error = "Pas d'élément de rémunération, calcul non effectué !";
       return Suite::kErreur;
     }
@@ -341,7 +341,7 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     e.miseAJour.Debut();
     // The writer tests the employee again: a refusal the host chose to ignore is not its error.
     const std::string texteAvant = Context().last_error;
-    e.code = -100;
+    e.code = kCodeErreurAgent;
     mBaseDonnees->EffaceErreurBase();
     e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
     if (e.code < 0) {
@@ -365,20 +365,9 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   Context().last_error += kCrLf + description;
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
-  try {
-    BaseDonnees& base = *mBaseDonnees;
-    base.BeginTransaction();
-    // A payslip already paid keeps its state whatever stopped this one.
-    const std::string paye = "IDSITU = " + std::to_string(mIdSitu) +
-                             " And IDPERIODE = " + std::to_string(mIdPeriode) + " And ETAT = 6";
-    if (SqlCount(base, "QIRXETATPAIE", paye, "Calc EtatPaie :") == 0) {
-      mAgent->MajEtatAgent(base, mIdSitu, mIdPeriode, e.etat);
-    }
-    base.CommitTransaction();
-  } catch (const std::exception& err) {
-    if (mBaseDonnees->TransactionDepth() > 0) mBaseDonnees->RollbackTransaction();
-    EcritLog(0, "Calc MajEtatAgent : " + std::string(err.what()));
-  }
+  TrapVbError("Calc MajEtatAgent", [&] {
+    mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");
+  });
 }
 
 void Calc::EtiquetteFin(const EtatCalcul& e, const std::string& description) {

@@ -43,12 +43,12 @@ int16_t Calc::OuvreConnexion() {
   if (base.Connected()) return 0;
   if (!base.Connect()) {
     Context().last_error = base.AvecErreurBase("Erreur de connexion à la base " + base.NomBase());
-    return -1000;
+    return kCodeErreurConnexion;
   }
   if (!InitSessionOracle(base)) {
     Context().last_error =
         base.AvecErreurBase("Erreur à l'initialisation de la connexion à la base " + base.NomBase());
-    return -1001;
+    return kCodeErreurInitConnexion;
   }
   LireVersionScript(base);
   return 0;
