@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "runtime/db/base_donnees.h"
-#include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/log.h"
 
 namespace remuvax {
 namespace {

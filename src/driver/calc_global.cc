@@ -46,8 +46,8 @@ int16_t Calc::OuvreConnexion() {
     return kCodeErreurConnexion;
   }
   if (!InitSessionOracle(base)) {
-    Context().last_error =
-        base.AvecErreurBase("Erreur à l'initialisation de la connexion à la base " + base.NomBase());
+    Context().last_error = base.AvecErreurBase(
+        "Erreur à l'initialisation de la connexion à la base " + base.NomBase());
     return kCodeErreurInitConnexion;
   }
   LireVersionScript(base);

@@ -11,10 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/db/odbc.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"

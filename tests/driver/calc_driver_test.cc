@@ -240,7 +240,8 @@ TEST_P(CalcDriverTest, FailedReloadsAreRetried) {
   EXPECT_EQ(Calcul(false), -40);
   // The code and the step's text stay; the database's own text follows on a new line.
   EXPECT_TRUE(GetMessageErreur().starts_with("Erreur au chargement des rubriques \r\n"));
-  EXPECT_NE(LowerCase(GetMessageErreur()).find("qirgprub"), std::string::npos) << GetMessageErreur();
+  EXPECT_NE(LowerCase(GetMessageErreur()).find("qirgprub"), std::string::npos)
+      << GetMessageErreur();
   EXPECT_EQ(mRubriques->IDENTREPRISE, -1);
   Exec("ALTER TABLE QIRGPRUB_X RENAME TO QIRGPRUB");
   EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();

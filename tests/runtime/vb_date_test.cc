@@ -1,9 +1,10 @@
 #include "runtime/vb_date.h"
-#include "runtime/vb_error.h"
 
 #include <cmath>
 
 #include "gtest/gtest.h"
+
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -99,9 +100,9 @@ TEST(VbDateTest, OutOfRangeSerialsOverflow) {
   const double nan = std::nan("");
   for (double serial : {1E19, -1E19, 2958466.0, -657435.0, nan, HUGE_VAL}) {
     SCOPED_TRACE(serial);
-    for (auto convert : {+[](double d) { return FormatGeneralDate(d); },
-                         +[](double d) { return FormatDmy(d); },
-                         +[](double d) { return FormatSqlDateTime(d); }}) {
+    for (auto convert :
+         {+[](double d) { return FormatGeneralDate(d); }, +[](double d) { return FormatDmy(d); },
+          +[](double d) { return FormatSqlDateTime(d); }}) {
       try {
         convert(serial);
         ADD_FAILURE() << "no error";

@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"

@@ -289,8 +289,8 @@ void BaseDonnees::LireDriversOdbc() {
   int seconds = 0;
   const char* last = timeout.data() + timeout.size();
   const auto [end, error] = std::from_chars(timeout.data(), last, seconds);
-  if (!timeout.empty() && error == std::errc() && end == last &&
-      seconds >= 1 && seconds <= kMaxConnectionTimeout) {
+  if (!timeout.empty() && error == std::errc() && end == last && seconds >= 1 &&
+      seconds <= kMaxConnectionTimeout) {
     mTimeoutConnexion = seconds;
   }
   mDriverodbc = LireIni(file, "qirpaie", "Driverodbc", "");
@@ -335,7 +335,9 @@ std::string BaseDonnees::AddWaits(std::string cs) const {
   return cs;
 }
 
-std::string BaseDonnees::BuildOpeningString() const { return AddWaits(BuildConnectionString()); }
+std::string BaseDonnees::BuildOpeningString() const {
+  return AddWaits(BuildConnectionString());
+}
 
 std::string BaseDonnees::BuildMaskedOpeningString() const {
   return AddWaits(BuildMaskedConnectionString());

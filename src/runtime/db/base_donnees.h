@@ -107,8 +107,8 @@ class BaseDonnees {
   std::string ErreurBase() const;
   // Forgets the errors of earlier statements, before a step whose failure ErreurBase will explain.
   void EffaceErreurBase();
-  // `texte`, then ErreurBase on a new line (CR LF) when there is one that `texte` does not hold yet:
-  // the message of a failed step that also says what the database answered.
+  // `texte`, then ErreurBase on a new line (CR LF) when there is one that `texte` does not hold
+  // yet: the message of a failed step that also says what the database answered.
   std::string AvecErreurBase(const std::string& texte) const;
 
  private:

@@ -179,11 +179,10 @@ TEST_F(BaseDonneesTest, OpeningStringCarriesTheWaits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.driver) + " " + c.ini);
     // The case's line comes first: the first of two equal keys is the one read.
-    WriteDriversIni(c.ini +
-                    std::string("DriverodbcMySQL=DRIVER=NoSuchDriver;SERVER=$HOST;DATABASE=$BD;") +
-                    "PWD=$PWDBD\n" +
-                    "DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;NoCreat=1\n" +
-                    "Driverodbc=DRIVER=NoSuchDriver;SERVER=$BD;UID=$USERBD;PWD=$PWDBD\n");
+    WriteDriversIni(
+        c.ini + std::string("DriverodbcMySQL=DRIVER=NoSuchDriver;SERVER=$HOST;DATABASE=$BD;") +
+        "PWD=$PWDBD\n" + "DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;NoCreat=1\n" +
+        "Driverodbc=DRIVER=NoSuchDriver;SERVER=$BD;UID=$USERBD;PWD=$PWDBD\n");
     SetNiveauTrace(2);
     BaseDonnees db;
     db.DriverBase(c.driver);
