@@ -394,6 +394,8 @@ TEST_F(HautSalaireTest, FullEnteredTableRefusesTheHoursEntry) {
   p.B();
   EXPECT_EQ(mNbVariables, kDerniereVariable);
   EXPECT_EQ(mVarRub[1].ToText(), "4601");
+  EXPECT_EQ(mTabAgent[23], Cur(1));
+  EXPECT_EQ(mTabAgent[2], Cur(75));
   EXPECT_NE(GetMessageErreur().find("Plus de 25 variables saisies"), std::string::npos);
 }
 
