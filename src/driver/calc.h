@@ -322,12 +322,12 @@ class Calc : protected EtatConserveRecalcul,
   virtual int16_t Calcule_Charges();
   virtual int16_t Calcule_Bas();
 
-  // --- Kernel services of the later passes: line queries, cumulative cells, hours balances ----------
+  // --- Kernel services of the later passes: line queries, cumulative cells, hours balances --------
   // Line queries. A pattern list is made of "|"-separated alternatives, each trimmed and matched
-  // with the Like rules against the trimmed key of the line ("104*|116*", "115?"); an exclusion list
-  // is made of "&"-separated keys, each trimmed and compared with the trimmed key as text. A line is
-  // selected when one alternative matches and no exclusion equals its key: an empty pattern list
-  // selects nothing, an empty exclusion list excludes nothing. Lines are taken in their order.
+  // with the Like rules against the trimmed key of the line ("104*|116*", "115?"); an exclusion
+  // list is made of "&"-separated keys, each trimmed and compared with the trimmed key as text. A
+  // line is selected when one alternative matches and no exclusion equals its key: an empty pattern
+  // list selects nothing, an empty exclusion list excludes nothing. Lines are taken in their order.
   std::vector<std::shared_ptr<clsLigneBulletin>> getLignesCalcByRubrique(
       const std::string& inclusions, const std::string& exclusions);
   // The copy of computed line n that the queries return.
@@ -358,8 +358,8 @@ class Calc : protected EtatConserveRecalcul,
   void CalculTotauxT4();
   // Information lines of the hours balances: acquired and used hours of the month and the balance
   // carried from the year to date (an entered balance replaces it; one whose text starts with 999
-  // resets it): rest hours into cells 117 to 119, reduced-time hours into cells 126 to 128, training
-  // rights into cells 120 to 122.
+  // resets it): rest hours into cells 117 to 119, reduced-time hours into cells 126 to 128,
+  // training rights into cells 120 to 122.
   void CotisPlafonneeA();
   void CotisPlafonneeB();
   void CalcEcartCumuls();
@@ -370,30 +370,32 @@ class Calc : protected EtatConserveRecalcul,
   struct LigneSolde;
   void EcritSoldeHeures(const LigneSolde& solde, Currency acquis, Currency pris, Currency& saisi);
 
-  // --- Pay rules of the later passes: brackets, elected officials, weekly hours ----------------------
-  // The four bracket contribution lines of the employee's contribution code (code 2: items 240, 250,
-  // 230 and 235 plus the code), their bases from fixed cells plus the lower pass's bracket amounts.
-  // Returns 0.
+  // --- Pay rules of the later passes: brackets, elected officials, weekly hours -------------------
+  // The four bracket contribution lines of the employee's contribution code (code 2: items 240,
+  // 250, 230 and 235 plus the code), their bases from fixed cells plus the lower pass's bracket
+  // amounts. Returns 0.
   int16_t CalcCotisationsTranches();
   // One bracket line on item mNoRubrique from mBase (or the cell its T4 or METHODE 1 to 5 names)
   // plus `tranche`, less the T3 abatement in percent. Returns 0.
   int16_t CalcCotisationTranche(Currency tranche);
   // The provident base of every computed line whose item's method holds `methode`: the line's
-  // worker amount through AjouteBaseCotis with the item's PREV in percent. Traps and logs its errors.
+  // worker amount through AjouteBaseCotis with the item's PREV in percent. Traps and logs its
+  // errors.
   void PrevoyanceForMethode(const std::string& methode);
   // The bracket of the elected officials' scale whose ceiling is the first at or above `montant`
-  // (row 15 when none is): floor, ceiling, rate and constant as texts. Always returns -1. The amount
-  // is an amount, not a 16-bit number, so that allowances of 32,768 and more find their bracket.
+  // (row 15 when none is): floor, ceiling, rate and constant as texts. Always returns -1. The
+  // amount is an amount, not a 16-bit number, so that allowances of 32,768 and more find their
+  // bracket.
   int16_t LireElu(Currency montant, std::string& plancher, std::string& plafond, std::string& taux,
                   std::string& constante);
-  // The monthly overtime ceiling chosen by employee code 22 among the values of items 22 to 25, into
-  // `plafond`. Returns 0.
+  // The monthly overtime ceiling chosen by employee code 22 among the values of items 22 to 25,
+  // into `plafond`. Returns 0.
   int16_t Plafond_HS(Currency& plafond);
   // The hours of items 1209 and 1210: weekly hours made monthly, the reference hours, the gap in
   // percent and the hours amount of item 1210, into cells 98 and 131 and the weekly-hours fields.
   // Returns 0.
   int16_t CalcHS_Hebdo();
-  // Empty procedures kept from the published component; nothing calls them. Return 0.
+  // Empty procedures that nothing calls. Return 0.
   int16_t ProcVide();
   int16_t ProcVideStr(const std::string& texte);
 

@@ -9,9 +9,10 @@
 namespace remuvax {
 
 struct ReportChargesBas {
-  // Employee plus employer rates of the contribution items that carry an amount, by family (8: the
-  // social-security, family and work-accident items; 18: the capped social-security and FNAL items):
-  // added by Stocke_T4Charges as the contributions pass prices each item; read by the lower pass.
+  // Employee plus employer rates of the contribution items that carry an amount, by family (8:
+  // the social-security, family and work-accident items; 18: the capped social-security and FNAL
+  // items): added by Stocke_T4Charges as the contributions pass prices each item; read by the
+  // lower pass.
   Currency mReportCharges8;
   Currency mReportCharges18;
 };
