@@ -512,6 +512,30 @@ TEST_F(HautSalaireTest, MainSequenceChoosesThePath) {
   EXPECT_EQ(mValeurTH, Cur("0.01"));
 }
 
+// The grouped-code line and the previous-index days line close the sequence.
+TEST_F(HautSalaireTest, ClosingLinesOfTheSequence) {
+  Rub("4900", "Primes groupées");
+  Rub("11", "Traitement indice précédent");
+  mTabAgent[3] = Cur(2500);
+  mCodesGroupe[1] = "4900";
+  mCumulEcritLigne2 = Cur(150);
+  mUnitesICCSG = Cur(6);
+  mRubPrec = Variant("11");
+  mRub110Texte5 = "Jours à l'indice précédent";
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  ASSERT_EQ(mNbLignes, 3);
+  EXPECT_EQ(LigneN(1).montant, Cur(2500));
+  // The grouping item carries the grouped amounts, already counted in the running total: the
+  // total is 2500 - 150 + 150, then the days line adds its 250.
+  EXPECT_EQ(LigneN(2), (Ligne{"4900", "Primes groupées", Currency(), Currency(), Cur(150)}));
+  // Nothing was written after the first walk, so the rate is the whole total: 6 x 2500 / 60.
+  EXPECT_EQ(LigneN(3), (Ligne{"11", "Jours à l'indice précédent", Cur(6), Cur(2500), Cur(250)}));
+  EXPECT_EQ(mCumul[5], Cur(6));
+  EXPECT_EQ(mUnitesICCSG, Currency());
+  EXPECT_EQ(mTotalMontantOuv, Cur(2750));
+}
+
 TEST_F(HautSalaireTest, FamilyOptionsWithoutIndexLine) {
   // Options 5, 6 and 16 of the family digit write no index-salary line; cell 11 still gets the
   // month's index salary.
