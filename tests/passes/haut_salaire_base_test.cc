@@ -9,6 +9,7 @@
 
 #include "driver/calc.h"
 #include "passes/passe_haut.h"
+#include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -587,6 +588,28 @@ TEST_F(HautSalaireTest, GroupingEnteredAdditionsAndMask) {
   PrepareVariablePeriode("16", "", Cur(1), Cur(2), Cur(3), 0, Variant(""));
   EXPECT_TRUE(mVarRub[kDerniereVariable].ToText() == "0" ||
               mVarRub[kDerniereVariable].ToText().empty());
+}
+
+TEST_F(HautSalaireTest, GroupingLabelOfHoursEntries) {
+  Rub("2201", "Heures complémentaires");
+  mHsVarColl = std::make_shared<clsHsVarColl>();
+  auto entree = [this](const char* libelle, int16_t numVar) {
+    auto hs = std::make_shared<clsHsVar>();
+    hs->Rubrique = Variant("2201");
+    hs->libelle = libelle;
+    hs->regroupe = true;
+    hs->numVar = numVar;
+    mHsVarColl->mCollIHsVar.push_back(hs);
+  };
+  // Without entries, the catalogue label; entries of one label give it.
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures complémentaires");
+  entree("Heures du samedi", 1);
+  entree("Heures du samedi", 2);
+  entree("Autre chose", 0);  // no entered variable merged into it: not looked at
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures du samedi");
+  // Entries that disagree fall back on the catalogue label.
+  entree("Heures du dimanche", 3);
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures complémentaires");
 }
 
 TEST_F(HautSalaireTest, YearlyIndexAmount) {
