@@ -164,8 +164,8 @@ std::string Calc::ChercheGroupeArticle(const std::string& rubrique) {
   if (mHsVarColl) {
     for (const auto& hs : mHsVarColl->mCollIHsVar) {
       if (!hs || !ClesEgales(hs->Rubrique, item) || hs->numVar == 0) continue;
-      // The grouping flag as the language writes a Boolean in text.
-      const std::string groupe = Variant(hs->regroupe).ToText();
+      // The entry's label: its grouping flag written as text ("Vrai", "Faux") is no label.
+      const std::string& groupe = hs->libelle;
       if (premier) {
         resultat = groupe;
         premier = false;

@@ -100,7 +100,7 @@ void PasseHaut::EtapeB() {
     c.mQuotitePct = 0;
     if (c.mStatut == 5 || c.mStatut == 7) {
       // The hours become an entered item 21 in front of the table; the entry in slot 1 moves to the
-      // end. A full table refuses the entry before anything moves.
+      // end. A full table refuses the conversion before anything moves: the hours stay as given.
       Essaie([&] {
         if (c.mNbVariables >= kDerniereVariable) {
           throw VbError(kErrSubscript, "Plus de 25 variables saisies");
@@ -121,9 +121,9 @@ void PasseHaut::EtapeB() {
         c.mVarTaux[1] = c.mVarMontant[1] = Currency();
         c.mVarLibelle[1] = "";
         c.mVarDebut[1] = c.mVarFin[1] = 0;
+        c.mTabAgent[23] = Entier(100);
+        c.mTabAgent[2] = c.mHeuresMensuelles;
       });
-      c.mTabAgent[23] = Entier(100);
-      c.mTabAgent[2] = c.mHeuresMensuelles;
     } else {
       Essaie([&] {
         c.mTabAgent[23] = Currency::FromDouble(

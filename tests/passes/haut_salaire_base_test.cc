@@ -9,6 +9,7 @@
 
 #include "driver/calc.h"
 #include "passes/passe_haut.h"
+#include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -394,6 +395,8 @@ TEST_F(HautSalaireTest, FullEnteredTableRefusesTheHoursEntry) {
   p.B();
   EXPECT_EQ(mNbVariables, kDerniereVariable);
   EXPECT_EQ(mVarRub[1].ToText(), "4601");
+  EXPECT_EQ(mTabAgent[23], Cur(1));
+  EXPECT_EQ(mTabAgent[2], Cur(75));
   EXPECT_NE(GetMessageErreur().find("Plus de 25 variables saisies"), std::string::npos);
 }
 
@@ -510,6 +513,30 @@ TEST_F(HautSalaireTest, MainSequenceChoosesThePath) {
   EXPECT_EQ(mValeurTH, Cur("0.01"));
 }
 
+// The grouped-code line and the previous-index days line close the sequence.
+TEST_F(HautSalaireTest, ClosingLinesOfTheSequence) {
+  Rub("4900", "Primes groupées");
+  Rub("11", "Traitement indice précédent");
+  mTabAgent[3] = Cur(2500);
+  mCodesGroupe[1] = "4900";
+  mCumulEcritLigne2 = Cur(150);
+  mUnitesICCSG = Cur(6);
+  mRubPrec = Variant("11");
+  mRub110Texte5 = "Jours à l'indice précédent";
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  ASSERT_EQ(mNbLignes, 3);
+  EXPECT_EQ(LigneN(1).montant, Cur(2500));
+  // The grouping item carries the grouped amounts, already counted in the running total: the
+  // total is 2500 - 150 + 150, then the days line adds its 250.
+  EXPECT_EQ(LigneN(2), (Ligne{"4900", "Primes groupées", Currency(), Currency(), Cur(150)}));
+  // Nothing was written after the first walk, so the rate is the whole total: 6 x 2500 / 60.
+  EXPECT_EQ(LigneN(3), (Ligne{"11", "Jours à l'indice précédent", Cur(6), Cur(2500), Cur(250)}));
+  EXPECT_EQ(mCumul[5], Cur(6));
+  EXPECT_EQ(mUnitesICCSG, Currency());
+  EXPECT_EQ(mTotalMontantOuv, Cur(2750));
+}
+
 TEST_F(HautSalaireTest, FamilyOptionsWithoutIndexLine) {
   // Options 5, 6 and 16 of the family digit write no index-salary line; cell 11 still gets the
   // month's index salary.
@@ -561,6 +588,28 @@ TEST_F(HautSalaireTest, GroupingEnteredAdditionsAndMask) {
   PrepareVariablePeriode("16", "", Cur(1), Cur(2), Cur(3), 0, Variant(""));
   EXPECT_TRUE(mVarRub[kDerniereVariable].ToText() == "0" ||
               mVarRub[kDerniereVariable].ToText().empty());
+}
+
+TEST_F(HautSalaireTest, GroupingLabelOfHoursEntries) {
+  Rub("2201", "Heures complémentaires");
+  mHsVarColl = std::make_shared<clsHsVarColl>();
+  auto entree = [this](const char* libelle, int16_t numVar) {
+    auto hs = std::make_shared<clsHsVar>();
+    hs->Rubrique = Variant("2201");
+    hs->libelle = libelle;
+    hs->regroupe = true;
+    hs->numVar = numVar;
+    mHsVarColl->mCollIHsVar.push_back(hs);
+  };
+  // Without entries, the catalogue label; entries of one label give it.
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures complémentaires");
+  entree("Heures du samedi", 1);
+  entree("Heures du samedi", 2);
+  entree("Autre chose", 0);  // no entered variable merged into it: not looked at
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures du samedi");
+  // Entries that disagree fall back on the catalogue label.
+  entree("Heures du dimanche", 3);
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures complémentaires");
 }
 
 TEST_F(HautSalaireTest, YearlyIndexAmount) {
