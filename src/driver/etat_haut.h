@@ -32,6 +32,23 @@ struct EtatHaut {
   int16_t mEtapeFin = 0;
   // First-run marker: 1 from the resets; read by the upper pass's first run.
   int16_t mTopHaut1 = 0;
+
+  // Fields the formulas read.
+  // Monthly base salary (script variable SM): set by the base-salary steps; read by the formula
+  // binding and Methode_R (the day count of item 1409).
+  Currency mValeurSM;
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and
+  // the formula binding.
+  Currency mValeurTH;
+  // Worker amounts written by steps P, S, Q and S of the main sequence (SP = cell 10 minus it): set by
+  // the main sequence; read by the formula binding.
+  Currency mEcartMontantOuv;
+  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
+  // line; read by Methode_R (label and cell 9).
+  Currency mRappelMt1;
+  // Number of children (script variable ENF): set by the family-supplement steps; read by the formula
+  // binding and the family-supplement lines.
+  Currency mValeurENF;
 };
 
 }  // namespace remuvax

@@ -11,6 +11,7 @@
 #define REMUVAX_DRIVER_ETAT_NOYAU_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "driver/capacites.h"
@@ -86,6 +87,18 @@ struct LigneEnCours {
   Currency mMontantSigne;
 };
 
+// One pay item's stored lines of the year's earlier payslips, as the formulas name them (R_AN_, R_PR_,
+// B_AN_, B_PR_, P_AN_, P_PR_): read once per payslip and item by the formula binding.
+struct HistoriqueRubrique {
+  bool lu = false;  // false: the query failed; the six variables stay undefined
+  Currency montantOuvAnnee;  // R_AN_: worker amounts of the year, the current period left out
+  Currency montantOuvPrec;   // R_PR_: worker amount of the previous period
+  Currency baseAnnee;        // B_AN_: worker base, or employer base when the worker base is 0
+  Currency basePrec;         // B_PR_
+  Currency montantPatAnnee;  // P_AN_: employer amounts
+  Currency montantPatPrec;   // P_PR_
+};
+
 // The computed-line count, the cumulative cells and the running totals.
 struct EtatNoyau {
   // Set by FonctionWrite_5 (through LigneEcrit); read by the line queries, the payslip record and
@@ -116,6 +129,36 @@ struct EtatNoyau {
   // 1 when a base code of the first group matched: set and cleared by the base codes of the
   // contributions pass; read by the same routine and the step that writes the element's line.
   int16_t mTopCodeBase = 0;
+
+  // Fields the formulas read.
+  // 1 when the method text carried the marker ">0": set by CalcScriptInit (which cuts the marker
+  // out of mRubCodes); read and cleared by Methode_R ("BASE" and "MONTANT": a negative result is 0).
+  int16_t mTopPositif = 0;
+  // Value of the script variable MO (the base a "TAUX" or "TP" formula prices): set by the steps that
+  // call Methode_R; read by CalcScriptInit and Methode_R, which clears it.
+  Currency mValeurMO;
+  // Stored lines of the year per item key, read on the first formula of the payslip that names the
+  // item: set and read by the formula binding (CalcScriptInit); both resets empty it.
+  std::map<std::string, HistoriqueRubrique> mHistoriqueFormules;
+  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
+  // the same.
+  std::string mMoisCourant;
+  // Position of "=" in the method text: set by Methode_R (0 when a "MOIS=" filter keeps the line or
+  // the text has no "="; 1 to 4 for "BASE", "TAUX"/"TO", "TP", "MONTANT") and by MethodeLG; read by
+  // the callers of Methode_R to learn which target applied.
+  int16_t mPosRecherche = 0;
+  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the options
+  // of the fixed pay items; read by MethodeLG and the formula methods.
+  std::string mMethodeRub10;
+  // Value of index 100 of the month (script variable INDICE100): set by the options of the fixed pay
+  // items; read by SalaireIndiciaire, the index steps and the formula binding.
+  Currency mValeurIndice100;
+  // Strike deductions so far (script variable GREVE): set by the line writers; read by the formula
+  // binding and the lower pass.
+  Currency mMontantGreve;
+  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read by
+  // the formula binding.
+  Currency mCumulMotCleIND;
 };
 
 }  // namespace remuvax
