@@ -8,6 +8,8 @@
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "reference/periode.h"
+#include "reference/rubrique.h"
+#include "reference/rubriques_col.h"
 #include "runtime/log.h"
 #include "runtime/script/ms_script.h"
 #include "runtime/script/script_engine.h"
@@ -267,6 +269,34 @@ TEST_F(MethodeRTest, SeniorityScale) {
   }
   EXPECT_NE(Log().find("rubrique 1234 : entrée incorrecte de l'échelle d'ancienneté ignorée : 120-1O ; X-5"),
             std::string::npos);
+}
+
+// The ceiling test is an option of METHODE: a "BASE" target consumes the text first, so it acts only
+// with texts that keep it (no "=", "MOIS=", another target).
+TEST_F(MethodeRTest, CeilingOptionClearsABaseBelowItemFour) {
+  mRubriques = std::make_shared<RubriquesCol>();
+  auto plafond = std::make_shared<Rubrique>();
+  plafond->CLERUB = "4";
+  plafond->TOUV = Currency::FromInt(400000);  // 4000 once divided by 100
+  mRubriques->AjouteRubrique(plafond);
+  struct Cas {
+    const char* texte;
+    double base;
+  } const cas[] = {{"SI_SUP_PLAFOND_SS", 0},
+                   {"MOIS=03 SI_SUP_PLAFOND_SS", 0},
+                   {"BASE=SB+0*SI_SUP_PLAFOND_SS", 2000},  // the word is an empty name of the formula
+                   {"MOIS=03", 3000}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.texte);
+    Item(c.texte);
+    mBase = C(3000);
+    Methode_R(Currency(), Currency(), Currency());
+    EXPECT_EQ(mBase, C(c.base));
+  }
+  Item("SI_SUP_PLAFOND_SS");
+  mBase = C(4500);
+  Methode_R(Currency(), Currency(), Currency());
+  EXPECT_EQ(mBase, C(4500));
 }
 
 TEST_F(MethodeRTest, Item1409OfStatus3CountsItsDays) {
