@@ -3,6 +3,7 @@
 
 #include "driver/texte_connexion.h"
 #include "reference/hs_var.h"
+#include "reference/rappel.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/config.h"
 #include "runtime/engine_context.h"

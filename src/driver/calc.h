@@ -189,15 +189,25 @@ class Calc : protected EtatConserveRecalcul,
   void RemplitBulletin();
 
   // --- Kernel services ---------------------------------------------------------------------------
+  // Pay-item access: makes the catalogue item `rubrique` the current item (RubriqueCourante), its
+  // rates divided by 100 and its links, article, input type, hours flag and label mask normalised.
+  // Keys 0 and "" change nothing; a key the catalogue lacks loads the empty item (level-2 trace).
+  void LireRUBTab(const Variant& rubrique);
   void InitLibellesT4();
   std::string getgroupeArt(const std::string& groupe, const std::string& nomen,
                            const std::string& article);
   bool ExisteRubCodeAgent(const std::string& rubrique, const std::string& code) const;
   int16_t getPositionRub(const std::string& code, const std::string& rubrique);
+  // Value n of any item without touching the current one: 1 TOUV (employee override), 2 TPAT
+  // (employer override), 3 T3, 4 T4, 5 PREV, 6..10 VAL6..VAL10, each divided by 100; a quotient of 0
+  // gives `defaut`, and so do keys 0 and "" (n outside 1..10: defaut / 100, or defaut when that is 0).
   Currency getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut = Currency());
+  // 100 x the amount of the first standing element of the item whose code has 36 (kind "T",
+  // employer rate) or 37 (kind "U", employee rate) in characters 2 and 3; else `valeur`.
   Currency getTauxFromRubPerm(const Variant& rubrique, Currency valeur, const std::string& type);
   std::string GetMethodeRUB(const Variant& rubrique);
   std::string getRUBTypeMontant(const Variant& rubrique);
+  std::string getRUBLibelle(const Variant& rubrique);
   std::string getRUBPosRub(const Variant& rubrique);
   int16_t getRUBVersExceptDSN(const Variant& rubrique);
   std::string PAgents2Fabrique();
@@ -313,6 +323,10 @@ class Calc : protected EtatConserveRecalcul,
   Tab<Currency, kDerniereCellule> mTcc4{};       // year-to-date cell k before this payslip
   Tab<Currency, kDerniereCellule> mTMoisPrec{};  // previous month's cell k
   Tab<Currency, kDerniereCellule> mTHist{};
+  // The year-to-date value of cumulative cell k before this payslip and the previous month's value
+  // of cell k: the one way the rules read mTcc4 and mTMoisPrec (k = 0..250, else error 9).
+  Currency CumulAnnee(int k) const { return mTcc4[k]; }
+  Currency CumulMoisPrec(int k) const { return mTMoisPrec[k]; }
   ValeursChargees mValeursChargeesMemo;
 
   // --- Entered variables not cleared by the resets --------------------------------------------------

@@ -32,6 +32,10 @@ struct EtatHaut {
   int16_t mEtapeFin = 0;
   // First-run marker: 1 from the resets; read by the upper pass's first run.
   int16_t mTopHaut1 = 0;
+  // Days of absence entered under a sub-item (one whose third value is 1), beside mAbsence: set by
+  // the pre-calculation of the entered variables; read by the standing-element methods that prorate
+  // by the days of absence (mAbsence + mAbsence2).
+  Currency mAbsence2;
 
   // Fields the formulas read.
   // Monthly base salary (script variable SM): set by the base-salary steps; read by the formula

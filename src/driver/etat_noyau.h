@@ -21,46 +21,88 @@
 
 namespace remuvax {
 
-// The pay item being processed: set by LireRUBTab from the catalogue (mNoRubrique by the step that
-// chooses the item); read by the line writers and by every step that prices the item.
+// The pay item being processed. LireRUBTab sets every field below from the catalogue item (rates
+// divided by 100), except mNoRubrique, mRubLibVar and mArticleLigne; the fields then stay until the
+// next LireRUBTab or a reset. Read by the line writers (LigneEcrit and the writers by kind), the
+// method interpreters (which search mRubCodes) and every step that prices the item.
 struct RubriqueCourante {
+  // Key of the item (a number or a text): set by the step that chooses the item, before LireRUBTab;
+  // read by LigneEcrit (the line's item), the error texts and every rule that tests the item.
   Variant mNoRubrique;
+  // Label: the catalogue label, or mRubLibVar when set, its "#" mask cut off; read by LigneEcrit
+  // (the line's label) and the steps that append to it. Empty for an item the catalogue lacks.
   std::string mRubLibelle;
+  // Employee rate TOUV / 100 (after the standing element's 37 override): read by the steps that
+  // price the worker side.
   Currency mRubTOUV;
+  // Employer rate TPAT / 100 (after the 36 override): read by the steps that price the employer side.
   Currency mRubTPAT;
+  // Values 3 and 4 and the provident rate, each / 100: read by the rules (T4 is also the variation
+  // limit of Commentaire and the cell-76 ratio of LigneEcrit, which may rewrite it).
   Currency mRubT3;
   Currency mRubT4;
   Currency mRubPREV;
+  // Input and print codes as stored: read by the entered-variable steps.
   std::string mRubSAISIE;
+  // Input type: first character of SAISIE, or the method "5" to "8" itself; read by the
+  // entered-variable dispatch.
   std::string mRubTypeSaisie;
+  // Amount type and direction; a leading "H" is stored as "N": read by the writers (sign, "P"/"D")
+  // and LigneEcrit (cell 84, article).
   std::string mRubTTYPE;
+  // Budget article after the group, validity and wildcard rules: read by the steps that need it.
   std::string mRubArticle;
+  // Cumulative cells of the worker amount, the employer amount and the base (0: none): read by
+  // LigneEcrit, which clears ZO and ZP; the passes may set them before writing.
   int16_t mRubZO = 0;
   int16_t mRubZP = 0;
   int16_t mRubZB = 0;
+  // Contribution fund code, as stored: read by the contribution steps.
   std::string mRubFOUR;
-  std::string mRubBCOT;  // 15 characters
+  // Running-total flags, 15 characters ("000000000000000" when blank or by the "+TIT"/"-TIT" rule):
+  // read and consumed by MajCumulsLigne.
+  std::string mRubBCOT;
+  // URSSAF code, as stored: read by the contribution steps.
   std::string mRubURSSAF;
+  // Values 6 to 10 as stored (not divided): read by the rules that use them.
   Currency mRubVAL6;
   Currency mRubVAL7;
   Currency mRubVAL8;
   Currency mRubVAL9;
   Currency mRubVAL10;
+  // Linked item, 0 when linked to itself or to an item that names a base of its own (then
+  // mRubBASEREF): read by the steps that write the linked line.
   int16_t mRubRUBLIE = 0;
+  // Base reference: as stored, or "1210", "2201", "2251", "2281", "11092" by the link rule; read by
+  // the steps that take the base of another item.
   std::string mRubBASEREF;
-  int16_t mRubBASEREFNEG = 0;
+  int16_t mRubBASEREFNEG = 0;  // as stored; read with mRubBASEREF
+  // Method texts, upper-cased and trimmed (METHODE emptied when it is an input type "5" to "8"):
+  // read by the formula and keyword methods.
   std::string mRubMETHODE;
   std::string mRubMETHODE2;
+  // The item's method text, METHODE & " " & METHODE2 upper-cased and trimmed: searched by every
+  // method interpreter and writer ("-UC", "COMM", "IMP", "MOIS=", "+TIT" ...); "MOIS=" empties it.
   std::string mRubCodes;
+  // Position code, keyword, sort code and observation, as stored: read by the writers (POSRUB "B",
+  // "W"), the keyword methods (OBS2) and the line queries.
   std::string mRubPOSRUB;
+  // Rounding mask: "" on entry, then ORDRE, then the label's "#" run; read by ArrondiSelonMasque.
   std::string mRubORDRE;
   std::string mRubMOTCLE;
   std::string mRubTRIERUB;
-  int16_t mRubNUMEDIT = 0;
+  int16_t mRubNUMEDIT = 0;  // edition number, as stored
   std::string mRubOBS2;
+  // Label that replaces the catalogue's: set by the step that prices the item before LireRUBTab,
+  // cleared by RazLigne; read by LireRUBTab.
   std::string mRubLibVar;
+  // Article of the line being written: set by LigneEcrit from the article slot; read by
+  // FonctionWrite_5; cleared by RazLigne.
   std::string mArticleLigne;
+  // Hours cell, 14 for an "H" item, else 0: read and cleared by LigneEcrit.
   int16_t mRubZHeures = 0;
+  // Rank of the item's 8-character slot in mArticleTaxe (2 when it has no article of 3 characters):
+  // read and adjusted by LigneEcrit and the writers.
   int16_t mRangArticleTaxe = 0;
 };
 

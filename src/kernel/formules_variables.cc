@@ -187,17 +187,17 @@ void Calc::CalcScriptInit() {
       {"V5", mRubPREV},
       {"ENF", mValeurENF},
       {"MOIS", moisCourant},
-      {"SI_AN", mTcc4[11]},
-      {"NBI_AN", mTcc4[82]},
-      {"NB_AN", mTcc4[82]},
-      {"IND_AN", mTcc4[27]},
-      {"RE_AN", mTcc4[21] + mTcc4[20]},
-      {"SB_AN", mTcc4[10]},
-      {"SS_AN", mTcc4[16] + mTcc4[15]},
-      {"IR_AN", mTcc4[18]},
-      {"SF_AN", mTcc4[19]},
-      {"GR_AN", mTcc4[100]},
-      {"HS_AN", mTcc4[35] + mTcc4[34] + mTcc4[33]},
+      {"SI_AN", CumulAnnee(11)},
+      {"NBI_AN", CumulAnnee(82)},
+      {"NB_AN", CumulAnnee(82)},
+      {"IND_AN", CumulAnnee(27)},
+      {"RE_AN", CumulAnnee(21) + CumulAnnee(20)},
+      {"SB_AN", CumulAnnee(10)},
+      {"SS_AN", CumulAnnee(16) + CumulAnnee(15)},
+      {"IR_AN", CumulAnnee(18)},
+      {"SF_AN", CumulAnnee(19)},
+      {"GR_AN", CumulAnnee(100)},
+      {"HS_AN", CumulAnnee(35) + CumulAnnee(34) + CumulAnnee(33)},
   };
   for (const auto& f : fixes) Reprend([&] { ScriptAffecte(f.nom, f.valeur); });
 
@@ -219,7 +219,7 @@ void Calc::CalcScriptInit() {
   pour_chaque("T4_AN", [&](size_t p) {
     const std::string nom = Prend(mFormule, p, 7);
     const int32_t nn = NumeroFinal(nom, 2);
-    if (nn > 0 && nn < 100) Reprend([&] { ScriptAffecte(nom, mTcc4[nn]); });
+    if (nn > 0 && nn < 100) Reprend([&] { ScriptAffecte(nom, CumulAnnee(nn)); });
     return p + nom.size();
   });
   pour_chaque("T4", [&](size_t p) {
@@ -270,18 +270,18 @@ void Calc::CalcScriptInit() {
 
   // C_EC_nnn, C_AN_nnn, C_PR_nnn: cell n of this month, of the year to date, of the previous month,
   // named by its column 400 + n (C_EC_410) or by n itself (C_EC_010).
-  auto cellule = [&](std::string_view prefixe, const Tab<Currency, kDerniereCellule>& cellules) {
+  auto cellule = [&](std::string_view prefixe, auto&& cellules) {
     pour_chaque(prefixe, [&](size_t p) {
       const std::string nom = Prend(mFormule, p, 8);
       int32_t n = NumeroFinal(nom, 3);
       if (n >= 400) n -= 400;
-      if (n > 0 && n <= kDerniereCellule) Reprend([&] { ScriptAffecte(nom, cellules[n]); });
+      if (n > 0 && n <= kDerniereCellule) Reprend([&] { ScriptAffecte(nom, cellules(n)); });
       return p + nom.size();
     });
   };
-  cellule("C_EC_", mCumul);
-  cellule("C_AN_", mTcc4);
-  cellule("C_PR_", mTMoisPrec);
+  cellule("C_EC_", [this](int32_t n) { return mCumul[n]; });
+  cellule("C_AN_", [this](int32_t n) { return CumulAnnee(n); });
+  cellule("C_PR_", [this](int32_t n) { return CumulMoisPrec(n); });
   // Hist_nnn: history cell nnn - 400. The prefix is searched as written, in a text that is upper
   // case, so stored formulas never meet it and their HIST_ names read as empty.
   pour_chaque("Hist_", [&](size_t p) {

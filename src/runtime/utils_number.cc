@@ -214,6 +214,34 @@ Currency TronqueCur(Currency a) {
   return Currency::FromRaw(a.raw() / Currency::kScale * Currency::kScale);
 }
 
+Currency PlancherCur(Currency a) {
+  int64_t q = a.raw() / Currency::kScale;
+  if (a.raw() < 0 && a.raw() % Currency::kScale != 0) --q;
+  return Currency::FromInt(q);
+}
+
+Currency ArrondiCur(Currency value, int32_t decimals) {
+  return Currency::FromDouble(Arrondi(value, decimals));
+}
+Currency ArrondiCur(double value, int32_t decimals) {
+  return Currency::FromDouble(Arrondi(value, decimals));
+}
+
+double DiviseDouble(double a, double b) {
+  if (b == 0) throw VbError(a == 0 ? kErrOverflow : kErrDivisionByZero);
+  double q = a / b;
+  if (!std::isfinite(q)) throw VbError(kErrOverflow);
+  return q;
+}
+
+Currency DiviseEnDouble(Currency valeur, double diviseur) {
+  return Currency::FromDouble(DiviseDouble(valeur.ToDouble(), diviseur));
+}
+
+Currency MultiplieEnDouble(Currency valeur, double facteur) {
+  return Currency::FromDouble(valeur.ToDouble() * facteur);
+}
+
 void RazTabCur(std::span<Currency> values) {
   for (Currency& v : values) v = Currency();
 }
