@@ -215,6 +215,44 @@ class Calc : protected EtatConserveRecalcul,
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 
+  // --- Payslip lines (kernel) ---------------------------------------------------------------------
+  // The line being built becomes the next computed line of kind 1 to 5 (1 employee, 2 employer,
+  // 3 contribution, 4 information, 5 kind 5), its amounts go into the cells the current item names
+  // and into the running totals. A 101st line or a cell outside 0..250 raises a VbError before
+  // anything changes.
+  void LigneEcrit(int16_t type);
+  // The employer amount p of a line into the cells of employer cell zp: 76 and 69 have their own
+  // rules; another positive cell is lowered by p; 0 or a negative cell raises cell |zp| by p.
+  void CumulPatronal(int16_t zp, Currency p);
+  // Clears the line being built (the second date pair stays).
+  int16_t RazLigne();
+  int16_t FonctionVideStr(const std::string& texte);
+  // Variation or ceiling warning on the current line against the previous month's cell `cellule`,
+  // by the item's fourth value.
+  void Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule);
+  // The five writers, one per line kind: exclusions and options of the item, rounding, cumulative
+  // flags, keyword methods, then LigneEcrit; each leaves the line cleared (EcritLigne's two stops on
+  // its grouping item excepted).
+  void EcritLignePatronale();
+  void EcritLigne();
+  void EcritLigneCotisation();
+  void EcritLigneInfo();
+  void EcritLigneType5();
+  // The item's TTYPE multipliers and the working totals its BCOT flags name, positions premier to
+  // dernier.
+  void MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type);
+  // Adds to (code 30: sets) the cell of the employee's status; cell 21 keeps cells 21 + 22.
+  void AjouteCumul(int16_t code, int16_t celluleStatut1, int16_t celluleAutre, Currency montant);
+  // The keyword methods of METHODE then METHODE2 on the line being built.
+  void MethodeLG();
+  // -1 or 1: the sign of the current item (TTYPE "P " becomes "PD").
+  Currency getSigneCode();
+  // The paid share of the month applied to mMontant; mode 1 or 2 (another mode only adds to the
+  // strike total).
+  void ProrataLigne(int16_t mode);
+  // The employer part of the item into the CSG and CRD bases (BCOT position 4).
+  void CalculT4Complements();
+
   // --- Formulas of the pay items (kernel) --------------------------------------------------------
   // Resets the script engine and defines every script variable a formula of the current item may
   // name: the fixed variables of the calculation state, then the variables whose names the text holds
@@ -255,6 +293,22 @@ class Calc : protected EtatConserveRecalcul,
   // --- Pay rules ---------------------------------------------------------------------------------
   // 1: run the passes again for the target net pay; 0: stop.
   Currency TestRecalcul(Currency cible);
+
+  // Monthly amount of `points` index points at the value of index 100 (0: the month's value),
+  // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the cent.
+  Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
+  // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
+  // amount. The fourth value is not used.
+  void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
+  // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
+  // Both return 0.
+  Currency AjouteBaseCotis(Currency montant);
+  Currency MajCumulBase(Currency montant);
+  // Fire allowance share of a line amount (cell 91, working totals 1 and 3).
+  void IndemniteFeu(Currency montant);
+  // The companion day or hour line of the item just written (item 3619, or the days deducted on
+  // the item), when a keyword left a reference amount; returns 0.
+  Currency EcritLigneJoursHeures();
 
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.

@@ -36,14 +36,19 @@ struct EtatHaut {
   // the pre-calculation of the entered variables; read by the standing-element methods that prorate
   // by the days of absence (mAbsence + mAbsence2).
   Currency mAbsence2;
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and the
+  // formula binding.
+  Currency mValeurTH;
+  // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
+  // by EcritLigne to LibelleJoursIndice, which does not use it.
+  Currency mRub110Mt6;
+  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
+  Currency mRub110Mt21;
 
   // Fields the formulas read.
   // Monthly base salary (script variable SM): set by the base-salary steps; read by the formula
   // binding and Methode_R (the day count of item 1409).
   Currency mValeurSM;
-  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and
-  // the formula binding.
-  Currency mValeurTH;
   // Worker amounts written by steps P, S, Q and S of the main sequence (SP = cell 10 minus it): set by
   // the main sequence; read by the formula binding.
   Currency mEcartMontantOuv;

@@ -112,8 +112,10 @@ struct LigneEnCours {
   Currency mBase;
   double mTaux = 0;
   Currency mMontant;
-  Currency mCoefMontant;
-  int16_t mSigneMontant = 0;
+  // Multipliers of the worker amount at writing (1 or -1): set to 1 by RazLigne and the resets, to
+  // -1 by MajCumulsLigne from the item's TTYPE and to 1 by the keyword "TAUX"; read by LigneEcrit.
+  Currency mCoefMontant = Currency::FromRaw(Currency::kScale);
+  int16_t mSigneMontant = 1;
   Currency mMontantPat;
   Currency mBasePat;
   Currency mTauxPat;
@@ -127,6 +129,18 @@ struct LigneEnCours {
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;
   Currency mMontantSigne;
+  // 1 (or 2) when the line's amount belongs to the strike total: set by the step that prices the
+  // line; read and cleared by EcritLigne, read by EcritLignePatronale (1: prorate the line).
+  int16_t mModeProrata = 0;
+  // Reference amount of the day and hour fractions: set by MethodeLG ("/30", "/60" ...); read by
+  // EcritLigneJoursHeures.
+  Currency mMontantRef;
+  // Days paid at another index: amount, days and index of that part of the month. Set by the
+  // previous-index lines of the upper pass; read by EcritLigne (label, companion line through
+  // LibelleJoursIndice) and LigneEcrit (base and rate), cleared by EcritLigne and LibelleJoursIndice.
+  Currency mArgJoursIndice0;
+  Currency mArgJoursIndice1;
+  Currency mArgJoursIndice2;
 };
 
 // One pay item's stored lines of the year's earlier payslips, as the formulas name them (R_AN_, R_PR_,
@@ -172,6 +186,59 @@ struct EtatNoyau {
   // contributions pass; read by the same routine and the step that writes the element's line.
   int16_t mTopCodeBase = 0;
 
+  // Fields the line writers keep.
+  // Strike deductions so far (script variable GREVE): set by EcritLigne (lines with mModeProrata),
+  // ProrataLigne, MajCumulsLigne (BCOT position 2 "A") and LibelleJoursIndice; read by the formula
+  // binding and the lower pass.
+  Currency mMontantGreve;
+  // Amounts of the prorated lines before proration: set by ProrataLigne (mode 1); read by the lower
+  // pass.
+  Currency mMontantGreveBrut;
+  // Days or hours of the full month and the part not paid: set by the steps that prepare a
+  // prorated line; read by ProrataLigne.
+  Currency mProrataTotal;
+  Currency mProrataDeduit;
+  // Amounts and bases of the hours lines of family 1109 (BCOT position 6 "2"): set by
+  // MajCumulsLigne; read by the 1109 lines of the later passes.
+  Currency mMontant1109;
+  Currency mHeures1109;
+  // Rest hours acquired this month ("REPOS" items): set by MajCumulsLigne; read by CotisPlafonneeA.
+  Currency mCumulPlafA1;
+  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read by
+  // the formula binding.
+  Currency mCumulMotCleIND;
+  // Amounts of items 135 to 139: set by MajCumulsLigne; read by the contributions pass.
+  Currency mCumul135a139;
+  // Amounts of the items beginning with 29: set by EcritLigne; read by the lower pass.
+  Currency mCumulEcritLigne1;
+  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
+  // the same.
+  std::string mMoisCourant;
+  // Scratch position of the last placeholder search: set by MethodeLG and the formula methods.
+  int16_t mPosRecherche = 0;
+  // Entered value of the element or variable being applied: set by the standing-element method
+  // table and the code methods; read by MethodeLG ("TAUXBASE") and the element's method.
+  Currency mValeurSaisie;
+  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the options
+  // of the fixed pay items; read by MethodeLG and the formula methods.
+  std::string mMethodeRub10;
+  // Value of index 100 of the month and its previous value (catalogue item 6, values 1 and 2): set
+  // by the options of the fixed pay items; read by SalaireIndiciaire and the index steps.
+  Currency mValeurIndice100;
+  Currency mParRub6c;
+  // Last yearly index amount of the standard mode: set by SalaireIndiciaire; read by the payslip
+  // texts.
+  Currency mTraitementAnnuel;
+  // Day and hour counts of the companion line of pay item 3619, and the days deducted on the item
+  // itself: set by the options of the fixed pay items (cleared) and the pre-calculation of the
+  // entered variables; read by EcritLigneJoursHeures.
+  Currency mNbJoursLigne;
+  Currency mNbHeuresLigne;
+  Currency mNbJoursLigne2;
+  // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
+  // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
+  Currency mValRub1898;
+
   // Fields the formulas read.
   // 1 when the method text carried the marker ">0": set by CalcScriptInit (which cuts the marker
   // out of mRubCodes); read and cleared by Methode_R ("BASE" and "MONTANT": a negative result is 0).
@@ -182,25 +249,6 @@ struct EtatNoyau {
   // Stored lines of the year per item key, read on the first formula of the payslip that names the
   // item: set and read by the formula binding (CalcScriptInit); both resets empty it.
   std::map<std::string, HistoriqueRubrique> mHistoriqueFormules;
-  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
-  // the same.
-  std::string mMoisCourant;
-  // Position of "=" in the method text: set by Methode_R (0 when a "MOIS=" filter keeps the line or
-  // the text has no "="; 1 to 4 for "BASE", "TAUX"/"TO", "TP", "MONTANT") and by MethodeLG; read by
-  // the callers of Methode_R to learn which target applied.
-  int16_t mPosRecherche = 0;
-  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the options
-  // of the fixed pay items; read by MethodeLG and the formula methods.
-  std::string mMethodeRub10;
-  // Value of index 100 of the month (script variable INDICE100): set by the options of the fixed pay
-  // items; read by SalaireIndiciaire, the index steps and the formula binding.
-  Currency mValeurIndice100;
-  // Strike deductions so far (script variable GREVE): set by the line writers; read by the formula
-  // binding and the lower pass.
-  Currency mMontantGreve;
-  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read by
-  // the formula binding.
-  Currency mCumulMotCleIND;
 };
 
 }  // namespace remuvax
