@@ -34,8 +34,8 @@ void Reprend(Statement&& statement) {
   }
 }
 
-// The whole number the last `chiffres` characters of a taken name spell, as the language's Val reads
-// them ("05", "5 " and " 5" all give 5; "_A" gives 0), rounded as an index is.
+// The whole number the last `chiffres` characters of a taken name spell, as the language's Val
+// reads them ("05", "5 " and " 5" all give 5; "_A" gives 0), rounded as an index is.
 int32_t NumeroFinal(std::string_view nom, size_t chiffres) {
   double v = Val(CharRight(nom, chiffres));
   if (!(v > -100000 && v < 100000)) return 0;
@@ -65,7 +65,9 @@ Variant RubriqueDuTexte(const std::string& texte) {
 }
 
 // The item's key as the stored lines hold it: a number without leading zeros, a text unchanged.
-std::string CleStockee(const Variant& rubrique) { return rubrique.ToInvariantText(); }
+std::string CleStockee(const Variant& rubrique) {
+  return rubrique.ToInvariantText();
+}
 
 constexpr const char* kSqlHistorique =
     "select  MONTOUV,MONTPAT,BASEOUV,BASEPAT,IDPERIODE  from QIRGPLIGNES, QIRGPERIOD "
@@ -79,7 +81,8 @@ constexpr const char* kSqlHistorique =
 Currency SommeLignesCalculees(const Tab<Variant, kDerniereLigne>& cles,
                               const Tab<Currency, kDerniereLigne>& valeurs, int16_t nbLignes,
                               const Variant& rubrique, bool derniere) {
-  const std::string cle = TrimSpaces(rubrique.IsString() ? rubrique.string_value() : rubrique.ToText());
+  const std::string cle =
+      TrimSpaces(rubrique.IsString() ? rubrique.string_value() : rubrique.ToText());
   Currency somme;
   for (int16_t n = 1; n <= nbLignes; ++n) {
     if (TexteLigne(cles[n]) != cle) continue;
@@ -88,11 +91,11 @@ Currency SommeLignesCalculees(const Tab<Variant, kDerniereLigne>& cles,
   return somme;
 }
 
-// The stored lines of the item in this year's earlier payslips, read once per payslip: every formula
-// of the payslip that names the item afterwards takes the same sums.
+// The stored lines of the item in this year's earlier payslips, read once per payslip: every
+// formula of the payslip that names the item afterwards takes the same sums.
 const HistoriqueRubrique& HistoriqueDe(std::map<std::string, HistoriqueRubrique>& cache,
-                                              BaseDonnees* db, const Periode* periode, int32_t idSitu,
-                                              const Variant& rubrique, const char* procedure) {
+                                       BaseDonnees* db, const Periode* periode, int32_t idSitu,
+                                       const Variant& rubrique, const char* procedure) {
   const std::string cle = CleStockee(rubrique);
   auto trouve = cache.find(cle);
   if (trouve != cache.end()) return trouve->second;
@@ -103,7 +106,8 @@ const HistoriqueRubrique& HistoriqueDe(std::map<std::string, HistoriqueRubrique>
     params.push_back(Param{"IDSITU", ParamKind::kInteger, Variant(idSitu)});
     params.push_back(Param{"AA", ParamKind::kInteger, Variant(periode->AA)});
     params.push_back(Param{"NRUBRIQUE", ParamKind::kText, Variant(cle)});
-    RowSet rs = LoaderQuery(*db, kSqlHistorique, params, std::string(procedure) + " :", kShortQueryTimeout);
+    RowSet rs =
+        LoaderQuery(*db, kSqlHistorique, params, std::string(procedure) + " :", kShortQueryTimeout);
     for (; !rs.AtEnd(); rs.Next()) {
       const Currency montOuv = getRsColMontant(rs, "MONTOUV");
       const Currency montPat = getRsColMontant(rs, "MONTPAT");
@@ -235,7 +239,8 @@ void Calc::CalcScriptInit() {
       std::string jeton = Prend(mFormule, p, prefixe.size() + 5);
       const size_t taille = jeton.size();
       if (size_t blanc = jeton.find(' '); blanc != std::string::npos) jeton.resize(blanc);
-      const std::string texte = TrimSpaces(std::string_view(jeton).substr(std::min(prefixe.size(), jeton.size())));
+      const std::string texte =
+          TrimSpaces(std::string_view(jeton).substr(std::min(prefixe.size(), jeton.size())));
       Reprend([&] { defini(jeton, RubriqueDuTexte(texte), texte); });
       return p + taille;
     });
@@ -294,8 +299,8 @@ void Calc::CalcScriptInit() {
 
 bool Calc::LoadPALIGNE_RUB(const Variant& rubrique, const std::string& texte) {
   mNomProcedure = "LoadPALIGNE_RUB";
-  const HistoriqueRubrique& h =
-      HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(), mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_RUB");
+  const HistoriqueRubrique& h = HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(),
+                                             mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_RUB");
   if (!h.lu) return false;
   Reprend([&] { ScriptAffecte("R_AN_" + texte, h.montantOuvAnnee); });
   Reprend([&] { ScriptAffecte("R_PR_" + texte, h.montantOuvPrec); });
@@ -304,8 +309,8 @@ bool Calc::LoadPALIGNE_RUB(const Variant& rubrique, const std::string& texte) {
 
 bool Calc::LoadPALIGNE_BAS(const Variant& rubrique, const std::string& texte) {
   mNomProcedure = "LoadPALIGNE_BAS";
-  const HistoriqueRubrique& h =
-      HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(), mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_BAS");
+  const HistoriqueRubrique& h = HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(),
+                                             mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_BAS");
   if (!h.lu) return false;
   Reprend([&] { ScriptAffecte("B_AN_" + texte, h.baseAnnee); });
   Reprend([&] { ScriptAffecte("B_PR_" + texte, h.basePrec); });
@@ -314,8 +319,8 @@ bool Calc::LoadPALIGNE_BAS(const Variant& rubrique, const std::string& texte) {
 
 bool Calc::LoadPALIGNE_PAT(const Variant& rubrique, const std::string& texte) {
   mNomProcedure = "LoadPALIGNE_PAT";
-  const HistoriqueRubrique& h =
-      HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(), mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_PAT");
+  const HistoriqueRubrique& h = HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(),
+                                             mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_PAT");
   if (!h.lu) return false;
   Reprend([&] { ScriptAffecte("P_AN_" + texte, h.montantPatAnnee); });
   Reprend([&] { ScriptAffecte("P_PR_" + texte, h.montantPatPrec); });

@@ -28,7 +28,8 @@ std::vector<std::string> Coupe(const std::string& texte, char separateur) {
   size_t debut = 0;
   while (true) {
     size_t fin = texte.find(separateur, debut);
-    morceaux.push_back(texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+    morceaux.push_back(
+        texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
     if (fin == std::string::npos) return morceaux;
     debut = fin + 1;
   }
@@ -62,8 +63,9 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
 
   mNomProcedure = "Methode_R";
   const size_t egal = mRubCodes.find('=');
-  mPosRecherche =
-      egal == std::string::npos ? int16_t{0} : static_cast<int16_t>(CharLength(mRubCodes.substr(0, egal)) + 1);
+  mPosRecherche = egal == std::string::npos
+                      ? int16_t{0}
+                      : static_cast<int16_t>(CharLength(mRubCodes.substr(0, egal)) + 1);
   mValMethodeR = Currency();
   const std::string cible = egal == std::string::npos ? "" : TrimSpaces(mRubCodes.substr(0, egal));
   const std::string formule = egal == std::string::npos ? mRubCodes : mRubCodes.substr(egal + 1);
@@ -75,8 +77,9 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     std::optional<VbError> echec;
     Currency valeur = ScriptEval(formule, decimales, echec);
     if (echec && echec->number() == kErrOutOfStack) {
-      EcritLog(0, "Methode_R : rubrique " + mNoRubrique.ToInvariantText() + " : formule refusée : " +
-                      echec->description() + " : " + CharLeft(formule, 60));
+      EcritLog(0, "Methode_R : rubrique " + mNoRubrique.ToInvariantText() +
+                      " : formule refusée : " + echec->description() + " : " +
+                      CharLeft(formule, 60));
     }
     return valeur;
   };
@@ -149,7 +152,8 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     const Currency jours = ArrondiPair((mMontant * Currency::FromInt(30)) / mValeurSM, 0, false);
     mRappelMt1 += jours;
     mRubLibelle += " (" + Variant(mRappelMt1).ToText() + " jours)";
-    mCumul[9] = Currency::FromDouble((mCumul[9] * (Currency::FromInt(30) + mRappelMt1)).ToDouble() / 30);
+    mCumul[9] =
+        Currency::FromDouble((mCumul[9] * (Currency::FromInt(30) + mRappelMt1)).ToDouble() / 30);
   }
   if (mRubMETHODE.find("SI_SUP_PLAFOND_SS") != std::string::npos) {
     if (mBase < getRUB_VAL(Variant("4"), 1)) mBase = Currency();

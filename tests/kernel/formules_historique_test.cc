@@ -19,7 +19,9 @@ namespace {
 
 namespace emp = fixtures::employer;
 
-Currency C(double v) { return Currency::FromDouble(v); }
+Currency C(double v) {
+  return Currency::FromDouble(v);
+}
 
 class FormulesHistoriqueTest : public testing::DbTest, public Calc {
  protected:
@@ -27,12 +29,20 @@ class FormulesHistoriqueTest : public testing::DbTest, public Calc {
     DbTest::SetUp();
     fixtures::Fixture f = fixtures::Fixture::Employer();
     int id = 9000;
-    auto ligne = [&](int periode, int situ, const char* rubrique, double base, double basePat, double montant,
-                     double patronal) {
-      f.Add("QIRGPLIGNES", {{"IDPERIODE", periode}, {"ID", ++id}, {"IDSITU", situ}, {"NORDRE", 1},
-                            {"NRUBRIQUE", rubrique}, {"LIBELLE", "Ligne"}, {"BASEOUV", C(base)},
-                            {"TAUXOUV", C(0)}, {"MONTOUV", C(montant)}, {"BASEPAT", C(basePat)},
-                            {"TAUXPAT", C(0)}, {"MONTPAT", C(patronal)}});
+    auto ligne = [&](int periode, int situ, const char* rubrique, double base, double basePat,
+                     double montant, double patronal) {
+      f.Add("QIRGPLIGNES", {{"IDPERIODE", periode},
+                            {"ID", ++id},
+                            {"IDSITU", situ},
+                            {"NORDRE", 1},
+                            {"NRUBRIQUE", rubrique},
+                            {"LIBELLE", "Ligne"},
+                            {"BASEOUV", C(base)},
+                            {"TAUXOUV", C(0)},
+                            {"MONTOUV", C(montant)},
+                            {"BASEPAT", C(basePat)},
+                            {"TAUXPAT", C(0)},
+                            {"MONTPAT", C(patronal)}});
     };
     const int situ = emp::kPartTimeCivilServant;
     ligne(emp::PeriodOfMonth(1), situ, "1210", 1000, 0, 100, 40);

@@ -19,7 +19,9 @@
 namespace remuvax {
 namespace {
 
-Currency C(double v) { return Currency::FromDouble(v); }
+Currency C(double v) {
+  return Currency::FromDouble(v);
+}
 
 class MethodeRTest : public ::testing::Test, public Calc {
  protected:
@@ -63,7 +65,14 @@ TEST_F(MethodeRTest, TargetsSetTheirFieldsOfTheLine) {
   const Cas cas[] = {
       {"MONTANT=SB*0.01", nullptr, 4, 0, 0, 20, 0, 0, 0},
       // "MONTANT" clears base, rates and the employer side even for a positive amount.
-      {"MONTANT=100", [this] { mBase = C(5); mTaux = 3; mBasePat = C(7); mTauxPat = C(0.5); mMontantPat = C(9); },
+      {"MONTANT=100",
+       [this] {
+         mBase = C(5);
+         mTaux = 3;
+         mBasePat = C(7);
+         mTauxPat = C(0.5);
+         mMontantPat = C(9);
+       },
        4, 0, 0, 100, 0, 0, 9},
       // The marker inside IIF(SB>0, ...) is cut out too: IIF(SB, ...) is true for any SB but 0.
       {"MONTANT=IIF(SB>0,SB*0.01,0)", nullptr, 4, 0, 0, 20, 0, 0, 0},
@@ -73,10 +82,20 @@ TEST_F(MethodeRTest, TargetsSetTheirFieldsOfTheLine) {
       // Worker side only: rate value 1, amount base x value 1 / 100.
       {"BASE=SB", [this] { mRubTOUV = C(5); }, 1, 2000, 5, 100, 0, 0, 0},
       // Position "C": both sides on the base, the worker rate shown is value 1.
-      {"BASE=SB/3", [this] { mRubTOUV = C(5); mRubTPAT = C(10); mRubPOSRUB = "C"; },
+      {"BASE=SB/3",
+       [this] {
+         mRubTOUV = C(5);
+         mRubTPAT = C(10);
+         mRubPOSRUB = "C";
+       },
        1, 666.67, 5, 33.33, 666.67, 0.1, 66.67},
       {"BASE=SB-2100>0", [this] { mRubTOUV = C(5); }, 1, 0, 5, 0, 0, 0, 0},
-      {"TAUX=V1/100", [this] { mRubTOUV = C(5); mValeurMO = C(1000); }, 2, 1000, 0.05, 50, 0, 0, 0},
+      {"TAUX=V1/100",
+       [this] {
+         mRubTOUV = C(5);
+         mValeurMO = C(1000);
+       },
+       2, 1000, 0.05, 50, 0, 0, 0},
       {"TO=1/3", [this] { mValeurMO = C(1000); }, 2, 1000, 0.333, 333, 0, 0, 0},
       {"TP=MO/10000", [this] { mValeurMO = C(1234.56); }, 3, 0, 0, 0, 1234.56, 0.123, 151.85},
       {"MONTANT=BASE_VAR*TAUX_VAR+MONTANT_VAR", nullptr, 4, 0, 0, 21, 0, 0, 0},
@@ -207,7 +226,7 @@ TEST_F(MethodeRTest, VariablesOfTheCalculationAndOfTheFormulaText) {
       {"IND", 12.5},
       {"MOIS", 3},
       {"T4_AN05", 7},
-      {"T4_AN5+1", 8},    // the taken name ends with the blank the scan put before "+"
+      {"T4_AN5+1", 8},  // the taken name ends with the blank the scan put before "+"
       {"T410+T482", 2040},
       {"C_EC_410", 2000},
       {"C_EC_010", 2000},
@@ -240,7 +259,8 @@ TEST_F(MethodeRTest, LongFormulasEvaluateAndARefusedOneIsLoggedWithItsItem) {
   Methode_R(Currency(), Currency(), Currency());
   EXPECT_EQ(mMontant, Currency());
   const std::string log = Log();
-  EXPECT_NE(log.find("++ERREUR++ Methode_R : rubrique 115A : formule refusée"), std::string::npos) << log;
+  EXPECT_NE(log.find("++ERREUR++ Methode_R : rubrique 115A : formule refusée"), std::string::npos)
+      << log;
 }
 
 TEST_F(MethodeRTest, SeniorityScale) {
@@ -251,11 +271,12 @@ TEST_F(MethodeRTest, SeniorityScale) {
     double entree;  // date of entry with the employer
     double taux;    // rate left in mTaux (1.5 before)
   } const cas[] = {
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2020, 5, 15), 0.05},   // 70 months
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2024, 7, 1), 1.5},     // 20 months
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2016, 3, 31), 0.10},   // 120 months
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", 0, 1.5},                          // no date of entry
-      {"IMP PRIMEANCIENNETE(36-3;X-5;120-1O)", DateSerial(2020, 5, 15), 0.03},  // two bad entries skipped
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2020, 5, 15), 0.05},  // 70 months
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2024, 7, 1), 1.5},    // 20 months
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2016, 3, 31), 0.10},  // 120 months
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", 0, 1.5},                         // no date of entry
+      {"IMP PRIMEANCIENNETE(36-3;X-5;120-1O)", DateSerial(2020, 5, 15),
+       0.03},  // two bad entries skipped
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
@@ -267,12 +288,14 @@ TEST_F(MethodeRTest, SeniorityScale) {
     EXPECT_NEAR(mTaux, c.taux, 1e-12);
     EXPECT_EQ(mValeurMO, Currency());
   }
-  EXPECT_NE(Log().find("rubrique 1234 : entrée incorrecte de l'échelle d'ancienneté ignorée : 120-1O ; X-5"),
-            std::string::npos);
+  EXPECT_NE(
+      Log().find(
+          "rubrique 1234 : entrée incorrecte de l'échelle d'ancienneté ignorée : 120-1O ; X-5"),
+      std::string::npos);
 }
 
-// The ceiling test is an option of METHODE: a "BASE" target consumes the text first, so it acts only
-// with texts that keep it (no "=", "MOIS=", another target).
+// The ceiling test is an option of METHODE: a "BASE" target consumes the text first, so it acts
+// only with texts that keep it (no "=", "MOIS=", another target).
 TEST_F(MethodeRTest, CeilingOptionClearsABaseBelowItemFour) {
   mRubriques = std::make_shared<RubriquesCol>();
   auto plafond = std::make_shared<Rubrique>();
@@ -282,10 +305,11 @@ TEST_F(MethodeRTest, CeilingOptionClearsABaseBelowItemFour) {
   struct Cas {
     const char* texte;
     double base;
-  } const cas[] = {{"SI_SUP_PLAFOND_SS", 0},
-                   {"MOIS=03 SI_SUP_PLAFOND_SS", 0},
-                   {"BASE=SB+0*SI_SUP_PLAFOND_SS", 2000},  // the word is an empty name of the formula
-                   {"MOIS=03", 3000}};
+  } const cas[] = {
+      {"SI_SUP_PLAFOND_SS", 0},
+      {"MOIS=03 SI_SUP_PLAFOND_SS", 0},
+      {"BASE=SB+0*SI_SUP_PLAFOND_SS", 2000},  // the word is an empty name of the formula
+      {"MOIS=03", 3000}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
     Item(c.texte);

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace remuvax {
@@ -11,6 +12,7 @@ struct BornesPile {
   bool lues = false;
   bool connues = false;
   uintptr_t bas = 0;  // lowest address of the stack, which grows downwards
+  size_t reserve = kReservePileScript;
 };
 
 thread_local BornesPile t_bornes;
@@ -21,8 +23,10 @@ void LitBornes(BornesPile& b) {
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
   void* adresse = nullptr;
   size_t taille = 0;
-  if (pthread_attr_getstack(&attr, &adresse, &taille) == 0 && taille > kReservePileScript) {
+  if (pthread_attr_getstack(&attr, &adresse, &taille) == 0 && taille > 0) {
     b.bas = reinterpret_cast<uintptr_t>(adresse);
+    // A thread with a very small stack keeps a quarter of it.
+    b.reserve = std::min(kReservePileScript, taille / 4);
     b.connues = true;
   }
   pthread_attr_destroy(&attr);
@@ -37,7 +41,7 @@ bool PileScriptPresquePleine() {
   // The frame address is the machine stack's even under the address sanitizer, whose fake stack
   // holds only the locals whose address is taken.
   auto ici = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return ici < b.bas + kReservePileScript;
+  return ici < b.bas + b.reserve;
 }
 
 }  // namespace remuvax

@@ -8,12 +8,13 @@
 
 namespace remuvax {
 
-// Stack kept free below the deepest level of formula parsing or evaluation: room for one more level,
-// the built-in functions and the unwinding of the error that stops the walk.
+// Stack kept free below the deepest level of formula parsing or evaluation: room for one more
+// level, the built-in functions and the unwinding of the error that stops the walk.
 inline constexpr size_t kReservePileScript = 256 * 1024;
 
-// True when less than kReservePileScript bytes of the calling thread's stack are left. False when the
-// thread's stack bounds cannot be read (the nesting bounds of the parser still hold then).
+// True when less than kReservePileScript bytes of the calling thread's stack are left (a quarter of
+// the stack when the whole stack is smaller than four times that). False when the thread's stack
+// bounds cannot be read (the nesting bounds of the parser still hold then).
 bool PileScriptPresquePleine();
 
 }  // namespace remuvax

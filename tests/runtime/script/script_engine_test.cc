@@ -241,7 +241,7 @@ TEST(ScriptEngineStackTest, DeepFormulasFitTheStackOrFailCleanly) {
     RunOnStack(size_t{8} << 20, EvalDeep, &normal);
     EXPECT_EQ(normal.error, 0);
     EXPECT_EQ(normal.value, -1);
-    for (size_t kib : {size_t{512}, size_t{1024}, size_t{2048}}) {
+    for (size_t kib : {size_t{256}, size_t{512}, size_t{1024}, size_t{2048}}) {
       DeepRun small{text};
       RunOnStack(kib << 10, EvalDeep, &small);
       if (small.error != 0) EXPECT_EQ(small.error, kErrOutOfStack) << kib;
