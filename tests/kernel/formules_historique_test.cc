@@ -52,6 +52,7 @@ class FormulesHistoriqueTest : public testing::DbTest, public Calc {
     ligne(emp::PeriodOfMonth(1), situ, "A'B", 0, 0, 77, 0);
     LoadFixture(f);
     lignes_ = Count();
+    periodes_ = Count("QIRGPERIOD");
 
     mBaseDonnees = std::shared_ptr<BaseDonnees>(&db(), [](BaseDonnees*) {});
     mIdSitu = situ;
@@ -67,8 +68,8 @@ class FormulesHistoriqueTest : public testing::DbTest, public Calc {
     mBaseDonnees.reset();
     DbTest::TearDown();
   }
-  int64_t Count() {
-    RowSet rs = Query("SELECT COUNT(*) FROM QIRGPLIGNES");
+  int64_t Count(const std::string& table = "QIRGPLIGNES") {
+    RowSet rs = Query("SELECT COUNT(*) FROM " + table);
     return rs.empty() ? -1 : static_cast<int64_t>(rs.Get(size_t{0}).ToDouble());
   }
   Currency Montant(const std::string& formule) {
@@ -79,6 +80,7 @@ class FormulesHistoriqueTest : public testing::DbTest, public Calc {
     return mMontant;
   }
   int64_t lignes_ = 0;
+  int64_t periodes_ = 0;
 };
 
 TEST_P(FormulesHistoriqueTest, YearAndPreviousPeriodOfStoredLines) {
@@ -132,6 +134,7 @@ TEST_P(FormulesHistoriqueTest, ItemNamesFromAFormulaReachTheQueryAsValues) {
     EXPECT_EQ(mHistoriqueFormules[cle].montantOuvAnnee, Currency()) << cle;
   }
   EXPECT_EQ(Count(), lignes_);
+  EXPECT_EQ(Count("QIRGPERIOD"), periodes_);
   EXPECT_EQ(ReadLog().find("PLoadPALIGNE"), std::string::npos);
 }
 
