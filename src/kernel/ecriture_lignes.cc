@@ -47,9 +47,9 @@ void Calc::EcritLignePatronale() {
     RazLigne();
     return;
   }
-  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(), mNoRubrique);
   mMontant = ArrondiCur(mMontant, 2);
   mMontantPat = ArrondiCur(mMontantPat, 2);
+  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(), mNoRubrique);
   if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
   if (mMontantPat == Currency()) mBasePat = Currency();
   if (mRubPREV > Currency() && mRubPREV <= Entier(100)) AjouteBaseCotis(mMontantPat);
@@ -82,10 +82,10 @@ void Calc::EcritLigne() {
   if (groupant && mMontant == Currency()) return;
   const bool arrete = groupant && mTopLigne == 0;
   if (!arrete) {
-    RefuseSiTablePleine(
-        mNbLignes,
-        mMontant != Currency() || Contient(mRubCodes, "COMM") || Contient(mRubCodes, "IMP"),
-        mNoRubrique);
+    RefuseSiTablePleine(mNbLignes,
+                        ArrondiCur(mMontant, 2) != Currency() || Contient(mRubCodes, "COMM") ||
+                            Contient(mRubCodes, "IMP"),
+                        mNoRubrique);
   }
   for (int i = 2; i <= kDernierCodeGroupe; ++i) {
     const double g = Val(mCodesGroupe[i]);
@@ -141,9 +141,10 @@ void Calc::EcritLigneCotisation() {
     RazLigne();
     return;
   }
-  RefuseSiTablePleine(mNbLignes,
-                      mMontant != Currency() || mMontantPat != Currency() || mTopPlafonne != 0,
-                      mNoRubrique);
+  RefuseSiTablePleine(
+      mNbLignes,
+      ArrondiCur(mMontant, 2) + ArrondiCur(mMontantPat, 2) != Currency() || mTopPlafonne != 0,
+      mNoRubrique);
   mMontant = ArrondiCur(mMontant, 2);
   mMontantPat = ArrondiCur(mMontantPat, 2);
   MethodeLG();

@@ -274,10 +274,19 @@ TEST_F(LigneTest, FullTableReachesTheContributionsPassErrorPath) {
   EXPECT_NE(Context().last_error.find("Plus de 100 lignes dans le bulletin"), std::string::npos);
   // The writer refused before its working totals moved.
   EXPECT_TRUE(Prend() == avant);
-  // A zero line at a full table is dropped as usual, without error.
+  // Lines the writers drop anyway go their way at a full table: a zero line, an amount that
+  // rounds to 0, contribution amounts that cancel.
   mMontant = Currency();
   EXPECT_NO_THROW(EcritLigne());
+  mMontantPat = Cur("0.001");
+  EXPECT_NO_THROW(EcritLignePatronale());
+  mMontant = Cur(10);
+  mMontantPat = Cur(-10);
+  EXPECT_NO_THROW(EcritLigneCotisation());
   EXPECT_EQ(mNbLignes, 100);
+  mMontantPat = Cur(1);
+  EXPECT_THROW(EcritLignePatronale(), VbError);
+  EXPECT_TRUE(Prend() == avant);
 }
 
 TEST_F(LigneTest, RazLigneClearsTheLineButNotTheSecondDates) {
