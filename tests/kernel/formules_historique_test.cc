@@ -9,9 +9,11 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "reference/periode.h"
+#include "reference/variables_col.h"
 #include "runtime/db/odbc.h"
 #include "runtime/script/ms_script.h"
 #include "runtime/script/script_engine.h"
+#include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -50,6 +52,28 @@ class FormulesHistoriqueTest : public testing::DbTest, public Calc {
     ligne(emp::PeriodOfMonth(3), situ, "1210", 9000, 0, 999, 999);  // the payslip being calculated
     ligne(emp::PeriodOfMonth(2), emp::kFullTimeCivilServant, "1210", 5000, 0, 5000, 5000);
     ligne(emp::PeriodOfMonth(1), situ, "A'B", 0, 0, 77, 0);
+    // Days of absence entered in March under the items the formulas count.
+    const struct {
+      const char* rubrique;
+      const char* jours;
+    } absences[] = {{"15", "2"}, {"12", "1"}, {"11", "3"}, {"1205", "4"}};
+    int idVar = 900;
+    for (const auto& a : absences) {
+      if (f.Rows("QIRGPRUB", {{"IDENTREPRISE", emp::kCommonEnterprise}, {"CLERUB", a.rubrique}})
+              .empty()) {
+        f.Add("QIRGPRUB", {{"IDENTREPRISE", emp::kCommonEnterprise},
+                           {"CLERUB", a.rubrique},
+                           {"LIBELLE", "Absence"}});
+      }
+      f.Add("QIRGPVARIABLES", {{"ID", ++idVar},
+                               {"IDSITU", situ},
+                               {"IDENTREPRISE", emp::kEnterprise},
+                               {"NRUBRIQUE", a.rubrique},
+                               {"NORDRE", 1},
+                               {"PDEBUT", "2026-03-01"},
+                               {"PFIN", "2026-03-31"},
+                               {"BASE_E", a.jours}});
+    }
     LoadFixture(f);
     lignes_ = Count();
     periodes_ = Count("QIRGPERIOD");
@@ -61,6 +85,8 @@ class FormulesHistoriqueTest : public testing::DbTest, public Calc {
     mPeriode->MM = 3;
     mPeriode->IdPeriode = emp::PeriodOfMonth(3);
     mPeriode->IdPeriodePrec = emp::PeriodOfMonth(2);
+    mPeriode->DateDebut = DateSerial(emp::kYear, 3, 1);
+    mPeriode->DateFin = DateSerial(emp::kYear, 3, 31);
     InitVariablesGlobalesCalc();
     mCleMois = "202603";
   }
@@ -143,6 +169,13 @@ TEST_P(FormulesHistoriqueTest, AFailedReadIsLoggedAndDefinesNothing) {
   EXPECT_EQ(Montant("R_AN_1210+1"), C(1));
   EXPECT_TRUE(MoteurScript().GetVariable("R_AN_1210").IsEmpty());
   EXPECT_NE(ReadLog().find("++ERREUR++ PLoadPALIGNE_RUB : "), std::string::npos);
+}
+
+TEST_P(FormulesHistoriqueTest, DaysOfAbsenceEnteredThisMonth) {
+  mVariables = std::make_shared<Variablescol>();
+  ASSERT_TRUE(mVariables->LoadVariables(db(), emp::kEnterprise, mIdSitu, *mPeriode));
+  // Without waiting days: items 15, 12 and 11; with them, item 1205 too.
+  EXPECT_EQ(Montant("NBJ_ABS_HORS_CARENCE*100+NBJ_ABS_AVEC_CARENCE"), C(610));
 }
 
 REMUVAX_DB_TEST_SUITE(FormulesHistoriqueTest);
