@@ -33,6 +33,24 @@ class PasseChargesTestAccess {
   }
   static void SalaireBrut(Calc& c) { PasseCharges(c).SalaireBrut(); }
   static void Bases(Calc& c) { PasseCharges(c).BasesSecuriteSociale(); }
+  static void Routage(Calc& c, Currency* cumul1129 = nullptr, Currency* cumul11210 = nullptr) {
+    PasseCharges p(c);
+    p.RoutageSaisies();
+    if (cumul1129) *cumul1129 = p.cumul1129_;
+    if (cumul11210) *cumul11210 = p.cumul11210_;
+  }
+  static bool Route(const Variant& rubrique) { return PasseCharges::RoutageDe(rubrique) != nullptr; }
+  static void Scan(Calc& c) { PasseCharges(c).ElementsEtMontantsSaisis(); }
+  static void ElementsDansBases(Calc& c) { PasseCharges(c).ElementsDansBases(); }
+  static void ElementsC(Calc& c) { PasseCharges(c).ElementsPositionC(); }
+  // The writer on the line the test prepared; `variables`: as while the entered variables of
+  // position "C" are priced.
+  static void Ecrit(PasseCharges& p, bool variables) {
+    p.mTopBoucleVariables = variables ? 1 : 0;
+    p.CompleteLigneCotisation();
+  }
+  static Currency SommeZP61(const PasseCharges& p) { return p.sommes_.zp61; }
+  static Currency SommeZO45(const PasseCharges& p) { return p.sommes_.zo45; }
 };
 
 namespace {
@@ -56,6 +74,12 @@ struct Item {
   std::string ttype = "N";
   Currency tpat{};
   int16_t rublie = 0;
+  Currency touv{};
+  int zp = 0;
+  int zb = 0;
+  std::string methode{};
+  std::string methode2{};
+  std::string baseref{};
 };
 
 class PassesTest : public ::testing::Test, public Calc {
@@ -95,6 +119,12 @@ class PassesTest : public ::testing::Test, public Calc {
     rub->BCOT = i.bcot;
     rub->TTYPE = i.ttype;
     rub->RUBLIE = i.rublie;
+    rub->TOUV = i.touv * Entier(100);
+    rub->ZP = Entier(i.zp);
+    rub->ZB = Entier(i.zb);
+    rub->METHODE = i.methode;
+    rub->METHODE2 = i.methode2;
+    rub->BASEREF = i.baseref;
   }
 
   // Writes a pay line of `cle` as an earlier pass does.
@@ -518,6 +548,229 @@ TEST_F(PassesTest, BothResetsClearEveryFieldOfThePasses) {
     for (const Champ& c : champs) EXPECT_TRUE(c.vide()) << c.nom;
     EXPECT_EQ(mPassageVar, 1);
   }
+}
+
+// The contribution-line writer: rates and amounts from the item's first two values, the clean-up of
+// what has no amount and the line it writes.
+TEST_F(PassesTest, ContributionLineWriterCompletesRatesAndAmounts) {
+  struct Case {
+    const char* nom;
+    Currency v1, v2, base, basePat;
+    int16_t top1129;
+    Currency montant, montantPat, tauxPat, basePatLigne;
+  };
+  const Currency z;
+  const Case cases[] = {
+      {"base 1,000.00 at 2.5 and 4", Cur("2.5"), Entier(4), Entier(1000), z, 0, Entier(25),
+       Entier(40), Entier(4), Entier(1000)},
+      {"employer base only", z, Entier(5), z, Entier(2000), 0, z, Entier(100), Entier(5),
+       Entier(2000)},
+      // Kept as it always was: a second value above the base makes the base the employer rate.
+      {"second value above the base", z, Entier(3000), Entier(1000), z, 0, z, Entier(30000),
+       Entier(1000), Entier(1000)},
+      {"a group that fixed the employer rate", z, Entier(3000), Entier(1000), z, 1, z,
+       Entier(30000), Entier(3000), Entier(1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    Ajoute({.cle = "104", .libelle = "SS", .zo = 44, .tpat = c.v2, .touv = c.v1, .zp = 61});
+    mNoRubrique = Variant(int32_t{104});
+    LireRUBTab(mNoRubrique);
+    mBase = c.base;
+    mBasePat = c.basePat;
+    mTopRub1129 = c.top1129;
+    PasseCharges p(*this);
+    Acces::Ecrit(p, false);
+    ASSERT_EQ(mNbLignes, 1);
+    EXPECT_EQ(mLigMontOuv[1], c.montant);
+    EXPECT_EQ(mLigMontPat[1], c.montantPat);
+    EXPECT_EQ(mLigTauxPat[1], c.tauxPat);
+    EXPECT_EQ(mLigBasePat[1], c.basePatLigne);
+    EXPECT_EQ(mBase, Currency());  // the line is cleared
+  }
+
+  // Item 124 with its validation cell: only cell 183 takes the base when only the employer pays.
+  SetUp();
+  Ajoute({.cle = "124", .libelle = "Validation", .tpat = Entier(5), .zb = 183});
+  mNoRubrique = Variant(int32_t{124});
+  LireRUBTab(mNoRubrique);
+  mBase = Entier(240);
+  PasseCharges p(*this);
+  Acces::Ecrit(p, false);
+  EXPECT_EQ(mLigMontPat[1], Entier(12));
+  EXPECT_EQ(mCumul[183], Entier(240));
+  EXPECT_EQ(mCumul[182], Currency());
+}
+
+// While the entered variables are priced, the writer keeps the sums by cell and the first uncapped
+// and capped bases for the lower pass.
+TEST_F(PassesTest, ContributionLineWriterSumsTheEnteredVariablesLines) {
+  Ajoute({.cle = "104", .libelle = "SS", .tpat = Entier(10), .zp = 61});
+  Ajoute({.cle = "105", .libelle = "Vieillesse", .zo = 45, .touv = Entier(5)});
+  PasseCharges p(*this);
+  auto ligne = [&](int rubrique, Currency base, Currency basePat, bool variables) {
+    mNoRubrique = Variant(int32_t{rubrique});
+    LireRUBTab(mNoRubrique);
+    mBase = base;
+    mBasePat = basePat;
+    Acces::Ecrit(p, variables);
+  };
+  ligne(104, Currency(), Entier(1000), false);  // outside the loop: no sum, no report
+  ligne(104, Currency(), Entier(1500), true);
+  ligne(104, Currency(), Entier(1800), true);
+  ligne(105, Entier(900), Currency(), true);
+  EXPECT_EQ(Acces::SommeZP61(p), Entier(330));
+  EXPECT_EQ(Acces::SommeZO45(p), Entier(45));
+  EXPECT_EQ(mReportCharges20, Entier(1500));
+  EXPECT_EQ(mReportCharges21, Entier(900));
+}
+
+// The routing table, row by row: each entered item sets its working field and leaves the queue.
+TEST_F(PassesTest, EnteredValuesRoutedToWorkingFields) {
+  struct Case {
+    int32_t rubrique;
+    std::function<bool()> verifie;
+  };
+  const Currency b = Cur("123.45");
+  const Case cases[] = {
+      {1004, [&] { return mMtTravailChargesBas2 == b && mBaseSaisie401 == b; }},
+      {1015, [&] { return mMontant1015 == b; }},
+      {401, [&] { return mBaseSaisie401 == b && mMtTravailChargesBas2 == Currency(); }},
+      {4009, [&] { return mMtTravailChargesBas2 == b && mBaseSaisie401 == Currency(); }},
+      {4019, [&] { return mBaseSaisie401 == b; }},
+      {1215, [&] { return mRedressementRAFP == b && mTopRub1215 == 1 && mRub110Texte1 == "lib"; }},
+      {1461, [&] { return mBaseRappel1461 == b && mTopRub1461 == 1; }},
+      {1026,
+       [&] {
+         return mRappelReductionBase == b && mRappelReductionTaux == Entier(2) &&
+                mRappelReductionMontant == Entier(3);
+       }},
+      {1129, [&] { return mTopVar1127 == 3; }},
+      {11210, [&] { return mTopVar11210 == 3; }},
+      {1475, [&] { return mMtTravailChargesBas6 == b && mLibelleRub1475 == "lib"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rubrique);
+    SetUp();
+    EXPECT_TRUE(Acces::Route(Variant(c.rubrique)));
+    mVarRub[3] = Variant(std::to_string(c.rubrique));
+    mVarLibelle[3] = "lib";
+    mVarBase[3] = b;
+    mVarTaux[3] = Entier(2);
+    mVarMontant[3] = Entier(3);
+    Currency cumul1129, cumul11210;
+    Acces::Routage(*this, &cumul1129, &cumul11210);
+    EXPECT_TRUE(c.verifie());
+    EXPECT_EQ(mVarRub[3].ToText(), "0");
+    EXPECT_EQ(cumul1129, c.rubrique == 1129 ? b : Currency());
+    EXPECT_EQ(cumul11210, c.rubrique == 11210 ? b : Currency());
+  }
+  EXPECT_FALSE(Acces::Route(Variant(int32_t{1005})));
+
+  // Items 1129 and 11210 without base take last month's capped base, 0 without a last month; two
+  // CSG bases in one month: the later entry wins.
+  SetUp();
+  mTMoisPrec[12] = Entier(1000);
+  mTMoisPrec[13] = Entier(200);
+  mTMoisPrec[9] = Entier(1100);
+  mVarRub[1] = Variant(int32_t{1129});
+  mVarRub[2] = Variant(int32_t{401});
+  mVarBase[2] = Entier(10);
+  mVarRub[4] = Variant(int32_t{4019});
+  mVarBase[4] = Entier(20);
+  Currency cumul1129, cumul11210;
+  Acces::Routage(*this, &cumul1129, &cumul11210);
+  EXPECT_EQ(cumul1129, Entier(1100));
+  EXPECT_EQ(mBaseSaisie401, Entier(20));
+  SetUp();
+  mTMoisPrec = decltype(mTMoisPrec){};
+  mVarRub[1] = Variant(int32_t{11210});
+  Acces::Routage(*this, &cumul1129, &cumul11210);
+  EXPECT_EQ(cumul11210, Currency());
+}
+
+// Entered items of method "F": the item switch by the first three characters, row by row.
+TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
+  struct Case {
+    const char* cle;
+    Currency* base;  // null: not routed, the entry stays
+  };
+  const Case cases[] = {
+      {"1041", &mBaseElem104}, {"1161", &mBaseElem104}, {"1051", &mBaseElem105},
+      {"1171", &mBaseElem105}, {"1061", &mBaseElem106}, {"1071", &mBaseElem107},
+      {"1081", &mBaseElem108}, {"1181", &mBaseElem108}, {"1091", &mBaseElem109},
+      {"1141", &mBaseElem114}, {"1151", &mBaseElem114}, {"1191", &mBaseElem114},
+      {"1251", &mBaseElem125}, {"1101", nullptr},        {"1241", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cle);
+    SetUp();
+    Ajoute({.cle = c.cle, .libelle = "Base", .methode = "F"});
+    Ajoute({.cle = "1042", .libelle = "Sans méthode"});
+    mVarRub[1] = Variant(std::string(c.cle));
+    mVarBase[1] = Entier(77);
+    mVarRub[2] = Variant("1042");
+    mVarBase[2] = Entier(5);
+    Acces::Routage(*this);
+    if (c.base) {
+      EXPECT_EQ(*c.base, Entier(77));
+      EXPECT_EQ(mVarRub[1].ToText(), "0");
+    } else {
+      EXPECT_EQ(mVarRub[1].ToText(), c.cle);
+    }
+    EXPECT_EQ(mVarRub[2].ToText(), "1042");
+    EXPECT_EQ(mMontantSaisi, Currency());
+    EXPECT_EQ(mNoRubCalc, 0);
+    EXPECT_EQ(mTopRoutage, 0);
+  }
+}
+
+// The lower position's elements priced for the CSG base: each element starts from a clear line, so
+// an amount element before a rate element does not stop the rate element's completion.
+TEST_F(PassesTest, LowerPositionElementsCountInTheCSGBase) {
+  Ajoute({.cle = "2500", .libelle = "Forfait", .bcot = "000100000000000", .touv = Entier(40)});
+  Ajoute({.cle = "2510", .libelle = "Taux", .bcot = "000100000000000"});
+  Ajoute({.cle = "2520", .libelle = "Hors CSG"});
+  mCumul[10] = Entier(2000);
+  mTabAgent[23] = Entier(80);
+  mJoursDeduits = Entier(3);
+  mElemRub[1] = Variant("2500");
+  mElemCode[1] = 40;  // method 0: the entered amount, else the first value
+  mElemRub[2] = Variant("2510");
+  mElemCode[2] = 42;  // method 2: rate on the gross
+  mElemMontant[2] = Entier(5);
+  mElemRub[3] = Variant("2520");
+  mElemCode[3] = 40;
+  mElemMontant[3] = Entier(999);
+  mElemRub[4] = Variant("25A");  // an item key that is not a number: left to the lower pass
+  mElemCode[4] = 40;
+  mElemRub[5] = Variant("1215");
+  mElemCode[5] = 32;
+  mElemMontant[5] = Entier(60);
+  mElemRub[6] = Variant("1111");
+  mElemCode[6] = 20;
+  Acces::Routage(*this);
+  // 40.00 flat, and 5 % of 2,000.00 (method 2 counts at full time, without the days deducted).
+  EXPECT_EQ(mMontantElementsCSG, Entier(140));
+  EXPECT_EQ(mRAFPElem32, Entier(60));
+  EXPECT_EQ(mElemRub[5].ToText(), "0");
+  EXPECT_EQ(mTop111, 1);
+  EXPECT_EQ(mNbLignes, 0);
+  EXPECT_NE(Log().find("++ERREUR++ Calcule_Charges : élément permanent 25A"), std::string::npos);
+
+  // Method 5 on an element prorated by the days deducted and the working time: 1,000.00 x 27 / 30
+  // x 80 % = 720.00 at 10 %.
+  SetUp();
+  Ajoute({.cle = "2530", .libelle = "Base", .bcot = "000100000000000", .touv = Entier(10)});
+  mTabAgent[23] = Entier(80);
+  mJoursDeduits = Entier(3);
+  mElemRub[1] = Variant("2530");
+  mElemCode[1] = 45;
+  mElemMontant[1] = Entier(1000);
+  Acces::Routage(*this);
+  EXPECT_EQ(mMontantElementsCSG, Entier(72));
+  EXPECT_EQ(mBase, Entier(720));
 }
 
 }  // namespace
