@@ -228,10 +228,8 @@ void PasseCharges::LigneElement() {
     c.mBase += c.mBaseComplement;
     c.mBaseComplement = Currency();
   }
-  if (c.mSigneNBI != 0 && c.mSigneMA != 0) {
-    const Currency signe = Entier(c.mSigneNBI);
-    c.mBase = c.mBase - signe * cumul[82] + signe * c.mNBIRetenue;
-  }
+  // The second base already holds the NBI substitution of an element with both an NBI and an
+  // absence code: applying it again here would take the NBI out of the base twice.
   c.mMontantSaisi = c.ArrondiSelonMasque(c.mMontantSaisi);
   if (CleEgale(c.mNoRubrique, 400) || CleEgale(c.mNoRubrique, 401)) c.mRubTPAT = Currency();
   if (c.mRubT3 + c.mRubT4 > Currency() && ElementHeuresSup(c.mNoRubrique)) {

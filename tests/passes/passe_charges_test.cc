@@ -15,6 +15,7 @@
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "runtime/utils_number.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -771,6 +772,428 @@ TEST_F(PassesTest, LowerPositionElementsCountInTheCSGBase) {
   Acces::Routage(*this);
   EXPECT_EQ(mMontantElementsCSG, Entier(72));
   EXPECT_EQ(mBase, Entier(720));
+}
+
+// The standing-element scan: which elements it takes, the reduction coefficient of item 1026, the
+// employer-rate coefficients, the hours of presence and the month's ceiling.
+TEST_F(PassesTest, StandingElementsAndEnteredAmountsScan) {
+  struct Case {
+    const char* nom;
+    int16_t statut;
+    std::function<void()> prepare;
+    std::function<void()> verifie;
+  };
+  const Currency z;
+  // Item 1026 of the low-pay reduction at 0.3194 / 0.6 / 1.6, a month of 2,000.00 gross.
+  auto reduction = [this](const char* heures, const char* methode = "") {
+    Ajoute({.cle = "1026",
+            .libelle = "Réduction",
+            .t3 = Cur("1.6"),
+            .tpat = Cur("0.6"),
+            .touv = Cur("0.3194"),
+            .methode = methode});
+    mCoefOption = Cur("12.02");
+    mCumul[10] = Entier(2000);
+    mCumul[14] = Cur(heures);
+    mElemRub[1] = Variant("1026");
+    mElemCode[1] = 30;
+  };
+  const Case cases[] = {
+      {"codes 36 and 37 never taken, other positions left", 2,
+       [this] {
+         mElemRub[1] = Variant("1015");
+         mElemCode[1] = 336;
+         mElemMontant[1] = Entier(50);
+         mElemRub[2] = Variant("1015");
+         mElemCode[2] = 337;
+         mElemMontant[2] = Entier(50);
+         mElemRub[3] = Variant("1015");
+         mElemCode[3] = 40;
+         mElemMontant[3] = Entier(50);
+       },
+       [&, this] {
+         EXPECT_EQ(mMontant1015, z);
+         EXPECT_EQ(mElemCode[1], 336);
+         EXPECT_EQ(mElemCode[2], 337);
+         EXPECT_EQ(mElemCode[3], 40);
+       }},
+      {"an element of this position is taken and consumed", 2,
+       [this] {
+         mElemRub[1] = Variant("1015");
+         mElemCode[1] = 30;
+         mElemMontant[1] = Entier(50);
+       },
+       [&, this] {
+         EXPECT_EQ(mMontant1015, Entier(50));
+         EXPECT_EQ(mElemCode[1], 0);
+       }},
+      // 151.67 h x 12.02 = 1,823.07; (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000 - 1) = 0.24405.
+      {"cell 14 above 151.67 caps the minimum wage", 2, [&] { reduction("170"); },
+       [&, this] {
+         EXPECT_EQ(mSmicReduction, Cur("1823.07"));
+         EXPECT_EQ(mCoefReduction, Cur("0.2441"));
+         EXPECT_EQ(mCumul[14], Entier(170));
+       }},
+      {"item 1026 under -UC and the unit", 2,
+       [&, this] {
+         reduction("151.67", "-UCMAIRIE");
+         mUC = "MAIRIE";
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefReduction, z);
+         EXPECT_EQ(mSmicReduction, z);
+       }},
+      {"titulars get no reduction", 1, [&] { reduction("151.67"); },
+       [&, this] { EXPECT_EQ(mCoefReduction, z); }},
+      {"a gross of 0 gives no coefficient", 2,
+       [&, this] {
+         reduction("151.67");
+         mCumul[10] = z;
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefReduction, z);
+         EXPECT_EQ(mElemCode[1], 0);
+       }},
+      {"status 4 gets nothing", 4,
+       [&, this] {
+         reduction("151.67");
+         mCumul[9] = Entier(4005);
+         mCumul[14] = z;
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefReduction, z);
+         EXPECT_EQ(mCoefCharges2, z);
+         EXPECT_EQ(mElemCode[1], 30);
+         EXPECT_EQ(mCumul[14], z);
+         EXPECT_EQ(mCumul[9], Entier(4005));
+       }},
+      {"no hours gives 151.67, the ceiling at the working time", 2,
+       [this] {
+         mCumul[9] = Entier(4005);
+         mTabAgent[23] = Entier(80);
+       },
+       [&, this] {
+         EXPECT_EQ(mCumul[14], Cur("151.67"));
+         EXPECT_EQ(mCumul[9], Entier(3204));
+         EXPECT_EQ(mCoefCharges1, Entier(1));
+         EXPECT_EQ(mCoefCharges4, Entier(1));
+       }},
+      {"status 3 keeps no hours; an hourly ceiling times the hours", 3,
+       [this] {
+         mCumul[9] = Cur("26.41");
+         mCodesTable2[19] = 1;
+       },
+       [&, this] {
+         EXPECT_EQ(mCumul[14], z);
+         EXPECT_EQ(mCumul[9], z);
+       }},
+      {"hours from the employee's column", 2,
+       [this] {
+         mTabAgent[2] = Entier(120);
+         mCumul[9] = Cur("26.41");
+         mCodesTable2[19] = 1;
+       },
+       [&, this] {
+         EXPECT_EQ(mCumul[14], Entier(120));
+         EXPECT_EQ(mCumul[9], Cur("3169.20"));
+       }},
+      {"coefficients from item 102 by code 4 = 3, and method 42", 2,
+       [this] {
+         Ajoute({.cle = "102", .libelle = "Coefficients", .tpat = Cur("0.5")});
+         mCodesTable2[4] = 3;
+         mMethodeZMt1 = Cur("0.8");
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefCharges1, Cur("0.5"));
+         EXPECT_EQ(mCoefCharges2, Cur("0.8"));
+         EXPECT_EQ(mCoefCharges3, Entier(1));
+       }},
+      {"code 4 = 18 takes the first two coefficients off", 2,
+       [this] { mCodesTable2[4] = 18; },
+       [&, this] {
+         EXPECT_EQ(mCoefCharges1, z);
+         EXPECT_EQ(mCoefCharges2, z);
+         EXPECT_EQ(mCoefCharges3, Entier(1));
+       }},
+      {"element 1011 of sub-code 8: the gross less its amount", 2,
+       [this] {
+         mCumul[10] = Entier(2000);
+         mElemRub[1] = Variant("1011");
+         mElemCode[1] = 38;
+         mElemMontant[1] = Entier(300);
+       },
+       [&, this] {
+         EXPECT_EQ(mElemMt1, Entier(1700));
+         EXPECT_EQ(mTopRub1011, 0);
+       }},
+      {"element 1011 that brings nothing", 2,
+       [this] {
+         mElemRub[1] = Variant("1011");
+         mElemCode[1] = 38;
+         mElemMontant[1] = Entier(10);
+       },
+       [&, this] {
+         EXPECT_EQ(mElemMt1, z);
+         EXPECT_EQ(mTopRub1011, 1);
+         EXPECT_EQ(mCoefCharges2, z);
+         EXPECT_EQ(mCoefCharges3, Entier(1));
+         EXPECT_EQ(mMultRub111, 1);
+         EXPECT_EQ(mCoefElem1011, Entier(1));
+       }},
+      {"entered amounts: 1025 split by its flags, 1209 and 1210 summed", 2,
+       [this] {
+         Ajoute({.cle = "1025", .libelle = "Abattement", .bcot = "200000000000000"});
+         mVarRub[1] = Variant("1025");
+         mVarMontant[1] = Entier(10);
+         mVarRub[2] = Variant("1209");
+         mVarBase[2] = Entier(4);
+         mVarTaux[2] = Entier(35);
+         mVarRub[3] = Variant("1209");
+         mVarBase[3] = Entier(3);
+         mVarRub[4] = Variant("1210");
+         mVarBase[4] = Entier(2);
+         mVarRub[5] = Variant("1127");
+         mVarBase[5] = Entier(900);
+       },
+       [&, this] {
+         EXPECT_EQ(mMontant1025, z);
+         EXPECT_EQ(mMontant1025b, Entier(10));
+         EXPECT_EQ(mMtTravailReglesCharges1, Entier(35));
+         EXPECT_EQ(mValRub1127, Entier(900));
+         EXPECT_EQ(mTopVar1127, 2);
+         for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVarRub[i].ToText(), "0") << i;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mStatut = c.statut;
+    c.prepare();
+    Acces::Scan(*this);
+    c.verifie();
+  }
+}
+
+// Entered bases and element amounts into the contribution bases.
+TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
+  struct Case {
+    const char* nom;
+    int16_t statut;
+    std::function<void()> prepare;
+    std::vector<std::pair<int, Currency>> cellules;
+  };
+  const Case cases[] = {
+      {"entered 100 of a titular in cell 13", 1,
+       [this] {
+         mVarRub[1] = Variant("100");
+         mVarBase[1] = Entier(250);
+       },
+       {{13, Entier(1250)}, {12, Entier(1000)}}},
+      {"entered 100 of a contract agent in cell 12", 2,
+       [this] {
+         mVarRub[1] = Variant("100");
+         mVarBase[1] = Entier(250);
+       },
+       {{13, Entier(1000)}, {12, Entier(1250)}}},
+      {"two entered CSG bases replacing the cells: the last one stays", 2,
+       [this] {
+         mVarRub[1] = Variant("400");
+         mVarBase[1] = Entier(300);
+         mVarRub[2] = Variant("400");
+         mVarBase[2] = Entier(400);
+       },
+       {{4, Entier(400)}, {76, Entier(400)}}},
+      {"element amounts of items 103 and 120 into the pension base", 1,
+       [this] {
+         mElemRub[1] = Variant("103");
+         mElemCode[1] = 30;
+         mElemMontant[1] = Entier(1500);
+         mElemRub[2] = Variant("120");
+         mElemCode[2] = 20;
+         mElemMontant[2] = Entier(100);
+       },
+       {{20, Entier(1600)}}},
+      // 2,000 x 28 / 35 and the NBI 50 x 28 / 35.
+      {"weekly-hours proration of the pension base", 1,
+       [this] {
+         mHeuresHebdo = Entier(28);
+         mCumul[82] = Entier(50);
+         mElemRub[1] = Variant("120");
+         mElemCode[1] = 318;
+         mElemMontant[1] = Entier(35);
+       },
+       {{20, Entier(1600)}}},
+      {"a reference of 0 weekly hours takes the employee's: no change", 1,
+       [this] {
+         mHeuresHebdo = Entier(28);
+         mElemRub[1] = Variant("120");
+         mElemCode[1] = 318;
+       },
+       {{20, Entier(2000)}}},
+      {"code 6 = 1 clears the pension bases; working total 3 becomes the IRCANTEC base", 2,
+       [this] {
+         mCodesTable2[6] = 1;
+         mTotauxTravail[3] = Entier(75);
+       },
+       {{20, Currency()}, {21, Entier(75)}, {22, Currency()}}},
+      {"no weekly hours at all: no change and no stop", 1,
+       [this] {
+         mElemRub[1] = Variant("106");
+         mElemCode[1] = 318;
+       },
+       {{13, Entier(1000)}, {15, Entier(900)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mStatut = c.statut;
+    mCumul[12] = mCumul[13] = Entier(1000);
+    mCumul[15] = Entier(900);
+    mCumul[20] = Entier(2000);
+    mCumul[21] = Entier(500);
+    Ajoute({.cle = "100", .libelle = "Base SS"});
+    Ajoute({.cle = "400", .libelle = "CSG", .t4 = Entier(1)});
+    c.prepare();
+    Acces::ElementsDansBases(*this);
+    for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], v) << "cell " << k;
+  }
+  EXPECT_NE(Log().find("++ERREUR++ Calcule_Charges : élément 106 : prorata hebdomadaire"),
+            std::string::npos);
+  EXPECT_EQ(mElemRub[1].ToText(), "0");
+
+  // The weekly-hours proration keeps the NBI share the pension lines take out.
+  SetUp();
+  mStatut = 1;
+  mCumul[20] = Entier(2000);
+  mCumul[82] = Entier(50);
+  mHeuresHebdo = Entier(28);
+  mElemRub[1] = Variant("120");
+  mElemCode[1] = 318;
+  mElemMontant[1] = Entier(35);
+  Acces::ElementsDansBases(*this);
+  EXPECT_EQ(mNBIRetenue, Entier(40));
+  EXPECT_EQ(mTotauxTravail[12], Entier(400));
+
+  // Code-322 elements carry the base of their contribution item; an item without one stays.
+  SetUp();
+  mElemRub[1] = Variant("104");
+  mElemCode[1] = 322;
+  mElemMontant[1] = Entier(640);
+  mElemRub[2] = Variant("110");
+  mElemCode[2] = 322;
+  mElemMontant[2] = Entier(10);
+  Acces::ElementsDansBases(*this);
+  EXPECT_EQ(mBaseElem104, Entier(640));
+  EXPECT_EQ(mElemRub[1].ToText(), "0");
+  EXPECT_EQ(mElemRub[2].ToText(), "110");
+  EXPECT_EQ(mElemCode[2], 322);
+}
+
+// The standing elements of this position become contribution lines: the base codes of items 135 to
+// 137, the base by sub-code elsewhere, the floor and ceiling of "PLF" and the back pay of 1461.
+TEST_F(PassesTest, StandingElementsOfThisPositionBecomeContributionLines) {
+  struct Case {
+    const char* nom;
+    const char* cle;
+    std::string methode;
+    int16_t code;
+    Currency montant;
+    Currency base;  // the line's base, at 10 %
+  };
+  const Currency z;
+  const Case cases[] = {
+      {"+SB: the gross", "1350", "+SB", 30, z, Entier(2000)},
+      {"+SB and +SS: the later code wins", "1350", "+SB +SS", 30, z, Entier(1500)},
+      {"-MA: the absences off", "1350", "+SB -MA", 30, z, Entier(1900)},
+      // + 50 - 100, then the NBI of cell 82 gives way to the pass's 30, once.
+      {"+NB and -MA: the pass's NBI", "1350", "+SB +NB -MA", 30, z, Entier(1930)},
+      {"+SI +HS", "1370", "+SI +HS", 30, z, Entier(1700)},
+      {"outside items 135 to 137 the codes do nothing", "1340", "+SB", 30, Entier(500),
+       Entier(500)},
+      {"sub-code 1", "1380", "", 31, z, Entier(1700)},
+      {"sub-code 3", "1380", "", 33, z, Entier(600)},
+      {"sub-code 7", "1380", "", 37, z, Entier(2000)},
+      {"sub-code 8 with -1: the base negated", "1380", "", 38, Entier(-1), Entier(-1400)},
+      {"sub-code 35", "1380", "", 335, Entier(50), Cur("911.535")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mPassageVar = 3;
+    mParRubArrondib = Cur("1823.07");
+    mCumul[10] = Entier(2000);
+    mCumul[11] = Entier(1500);
+    mCumul[12] = Entier(1200);
+    mCumul[13] = Entier(500);
+    mCumul[15] = Entier(1000);
+    mCumul[16] = Entier(500);
+    mCumul[17] = Entier(100);
+    mCumul[20] = Entier(400);
+    mCumul[21] = Entier(200);
+    mCumul[33] = Entier(200);
+    mCumul[82] = Entier(50);
+    mCumul[90] = Entier(100);
+    mNBIRetenue = Entier(30);
+    Ajoute({.cle = c.cle, .libelle = "Cotisation", .touv = Entier(10), .methode = c.methode});
+    mElemRub[1] = Variant(c.cle);
+    mElemCode[1] = c.code;
+    mElemMontant[1] = c.montant;
+    Acces::ElementsC(*this);
+    ASSERT_EQ(mNbLignes, 1);
+    EXPECT_EQ(mLigBaseOuv[1], c.base);
+    EXPECT_EQ(mLigMontOuv[1], ArrondiCur(c.base.ToDouble() / 10, 2));
+  }
+
+  // Codes 36 and 37, other positions and items missing from the catalogue give no line.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1350", .libelle = "Cotisation", .touv = Entier(10)});
+  mElemRub[1] = Variant("1350");
+  mElemCode[1] = 336;
+  mElemMontant[1] = Entier(100);
+  mElemRub[2] = Variant("1350");
+  mElemCode[2] = 40;
+  mElemMontant[2] = Entier(100);
+  mElemRub[3] = Variant("1399");
+  mElemCode[3] = 30;
+  mElemMontant[3] = Entier(100);
+  Acces::ElementsC(*this);
+  EXPECT_EQ(mNbLignes, 0);
+
+  // "PLF": a worker amount of 5.00 raised to the reference item's floor of 8.00, base and rate
+  // cleared; an employer amount of 0 is never raised.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1380", .libelle = "Plancher", .touv = Entier(10), .methode = "PL",
+          .methode2 = "F", .baseref = "2601"});
+  Ajoute({.cle = "2601", .libelle = "Bornes", .t3 = Entier(20), .touv = Entier(8)});
+  mElemRub[1] = Variant("1380");
+  mElemCode[1] = 322;
+  mElemMontant[1] = Entier(50);
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontOuv[1], Entier(8));
+  EXPECT_EQ(mLigBaseOuv[1], z);
+  EXPECT_EQ(mLigTauxOuv[1], z);
+  EXPECT_EQ(mLigMontPat[1], z);
+
+  // Item 1461 with an entered back-pay base of 300.00: its line on cell 20's base, then its
+  // "Rappel " line on cells 46 and 67, whose base is added to cell 20.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1461", .libelle = "PCME", .tpat = Cur("30.65"), .touv = Cur("11.10")});
+  mElemRub[1] = Variant("1461");
+  mElemCode[1] = 30;
+  mElemMontant[1] = Entier(1000);
+  mBaseRappel1461 = Entier(300);
+  Acces::ElementsC(*this);
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"1461", "PCME", Entier(1000), Entier(111)},
+                                        {"1461", "Rappel PCME", Entier(300), Cur("33.30")}}));
+  EXPECT_EQ(mLigMontPat[1], Cur("306.50"));
+  EXPECT_EQ(mLigMontPat[2], Cur("91.95"));
+  EXPECT_EQ(mCumul[20], Entier(1300));
+  EXPECT_EQ(mTopRub1461, 1);
+  EXPECT_EQ(mBaseRappel1461, z);
 }
 
 }  // namespace
