@@ -13,6 +13,7 @@
 #include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_number.h"
@@ -533,6 +534,40 @@ bool EtatPaye(BaseDonnees& db, int32_t situ, int16_t per) {
 
 }  // namespace
 
+bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
+  const int32_t situ = p_Bulletin.mIdSitu;
+  const int16_t per = p_Bulletin.mIdPeriode;
+  const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
+  bool existe = false;
+  bool existe0 = false;
+  try {
+    RowSet rs = Command(pDatabase.mCnx(), "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " +
+                                              Num(situ) + " AND IDPERIODE IN (" + Num(per) + ", " +
+                                              Num(per0) + ")")
+                    .Query();
+    for (; !rs.AtEnd(); rs.Next()) {
+      const int64_t p = rs.Get(size_t{0}).ToLong();
+      existe = existe || p == per;
+      existe0 = existe0 || p == per0;
+    }
+  } catch (const VbError& e) {
+    EcritLog(0, "AGENT RelitCumuls( " + Num(situ) + ") : " + e.description());
+    return false;
+  }
+  // A row that went since the load is not another engine's doing (none deletes a year's totals):
+  // the writers below find it missing and fail as they always did.
+  if ((!existe || mExisteCumulMois) && (!existe0 || mExisteCumulMois0)) return true;
+  // Another engine stored this payslip since it was loaded: the year totals are brought up from
+  // the rows it left, as if this one had been loaded after it.
+  EcritLog(1, "AGENT RelitCumuls( " + Num(situ) + ") : cumuls écrits entre-temps, relus");
+  mCumulMois = CumulArray{};
+  mCumulMois0 = CumulArray{};
+  mNBIMois = Currency();
+  mNBIMois0 = Currency();
+  return LectureMoisCumul(pDatabase, situ, per, mNBIMois, mCumulMois, mExisteCumulMois) &&
+         LectureMoisCumul(pDatabase, situ, per0, mNBIMois0, mCumulMois0, mExisteCumulMois0);
+}
+
 int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
@@ -540,11 +575,14 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   int16_t result = 0;
   std::string durees = "Durées : ";
   clsTimer timer;
+  // Engines storing payslips of one database take their new ids one after the other: without the
+  // lock two of them read the same largest id and one loses its payslip to a duplicate key.
+  VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   auto echec = [&](int16_t code, const char* message) {
     Context().last_error = message;
     pDatabase.RollbackTransaction();
     pDatabase.BeginTransaction();
-    if (etat_erreur != 7 || !EtatPaye(pDatabase, situ, per)) {
+    if (verrou.Prend() && (etat_erreur != 7 || !EtatPaye(pDatabase, situ, per))) {
       MajEtatAgent(pDatabase, situ, per, etat_erreur);
     }
     pDatabase.CommitTransaction();
@@ -560,11 +598,21 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     etat_erreur = 3;
     return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
+  if (!verrou.Prend()) {
+    // Another engine kept the lock past the wait, maybe storing this very payslip: nothing is
+    // written, not even a failure state.
+    pDatabase.RollbackTransaction();
+    Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
+    return -27;
+  }
   try {
     bool test = true;
     TestAgent(pDatabase, situ, test);
     if (p_Bulletin.mTestAgent && !test) return echec(-21, "Agent interdit de calcul");
     etat_erreur = 3;
+    if (!RelitCumuls(pDatabase, p_Bulletin)) {
+      return echec(-26, "Erreur à l'insertion ou à la modification des cumuls");
+    }
     timer.Debut();
     if (!SuppressionLignes(pDatabase, situ, per)) {
       return echec(-24, "Erreur à la suppression des lignes");

@@ -7,6 +7,7 @@
 #include "reference/loader_support.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 
@@ -117,8 +118,24 @@ bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
 // behind and the next load tries again.
 bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
   std::string description;
+  // Runners loading the same period at once create it once: the second finds the first's row.
+  VerrouEcriture verrou(pDatabase, "paie", "QIRGPERIOD");
   try {
     pDatabase.BeginTransaction();
+    if (!verrou.Prend()) {
+      pDatabase.RollbackTransaction();
+      return false;
+    }
+    RowSet existant = LoaderQuery(pDatabase,
+                                  "SELECT ID FROM QIRGPERIOD WHERE ID <> " + Num(IdPeriode) +
+                                      " AND IDETABLISSEMENT = " +
+                                      Num(IdEtablissement) + " AND AA = " + Num(AA) + " AND MM = 0",
+                                  "GetPeriodMois0 :", kShortQueryTimeout);
+    if (!existant.AtEnd()) {
+      pDatabase.CommitTransaction();
+      SkipOnError([&] { IdPeriodeMois0 = getRsCol(existant, "ID", int16_t{-1}).ToInteger(); });
+      return true;
+    }
     int64_t max_id = 0;
     bool ok = SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRGPERIOD ", "MAX(ID) QIRGPERIOD MOIS0",
                           max_id);

@@ -1,0 +1,144 @@
+#include "runtime/db/verrou.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include "runtime/db/odbc.h"
+#include "runtime/db/sql.h"
+#include "runtime/log.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+constexpr size_t kLongueurNomServeur = 64;
+
+bool VerrousServeur(const BaseDonnees& db) { return db.dbpbrand() == kBrandMySql; }
+
+std::string Description(const std::exception& e) {
+  if (const auto* vb = dynamic_cast<const VbError*>(&e)) return vb->description();
+  return e.what();
+}
+
+// A digest that every build computes alike (64-bit FNV-1a), in hexadecimal.
+std::string Empreinte(const std::string& text) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+// GET_LOCK's answer: 1 taken, 0 the wait ran out; a failure raises.
+int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
+  Command cmd(db.mCnx(), "SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
+  db.TraceRequete(cmd, "Verrou :");
+  RowSet rs = cmd.Query();
+  if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");
+  return rs.At(0, 0).ToLong();
+}
+
+void LibereVerrou(BaseDonnees& db, const std::string& nom) {
+  if (db.mCnx() == nullptr) return;
+  try {
+    Command cmd(db.mCnx(), "SELECT RELEASE_LOCK(" + SqlChaine(nom) + ")");
+    db.TraceRequete(cmd, "Verrou :");
+    cmd.Query();
+  } catch (const std::exception& e) {
+    // The server drops the lock with the session anyway.
+    EcritLog(0, "Verrou " + nom + " : " + Description(e));
+  }
+}
+
+}  // namespace
+
+std::string NomVerrou(const BaseDonnees& db, const std::string& nom) {
+  const std::string tete = "remuvax.";
+  std::string base = db.NomBase();
+  if (tete.size() + base.size() + 1 + nom.size() > kLongueurNomServeur) base = Empreinte(base);
+  return tete + base + "." + nom;
+}
+
+VerrouEcriture::VerrouEcriture(BaseDonnees& db, std::string nom, std::string table)
+    : db_(db), nom_(std::move(nom)), table_(std::move(table)) {}
+
+VerrouEcriture::~VerrouEcriture() {
+  if (tenu_) LibereVerrou(db_, NomVerrou(db_, nom_));
+}
+
+bool VerrouEcriture::Prend(int attente) {
+  if (db_.mCnx() == nullptr) return true;
+  try {
+    if (db_.dbpbrand() == kBrandSqlite) {
+      // A write statement as the transaction's first makes it the database's writer at once,
+      // waiting for the others under the driver's busy time-out; a transaction that read first
+      // could only be refused when it comes to write.
+      Command cmd(db_.mCnx(), "DELETE FROM " + table_ + " WHERE 1 = 0");
+      db_.TraceRequete(cmd, "Verrou :");
+      cmd.Execute();
+      return true;
+    }
+    if (!VerrousServeur(db_) || tenu_) return true;
+    if (DemandeVerrou(db_, NomVerrou(db_, nom_), attente) == 1) {
+      tenu_ = true;
+      return true;
+    }
+    EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : non obtenu après " + std::to_string(attente) +
+                    " s");
+  } catch (const std::exception& e) {
+    EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : " + Description(e));
+  }
+  return false;
+}
+
+VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom) : db_(db), nom_(std::move(nom)) {}
+
+VerrouExecution::~VerrouExecution() {
+  if (tenu_) LibereVerrou(db_, NomVerrou(db_, nom_));
+  if (fd_ >= 0) close(fd_);
+}
+
+VerrouExecution::Resultat VerrouExecution::Prend() {
+  if (Tenu()) return Resultat::kTenu;
+  if (db_.dbpbrand() == kBrandSqlite) {
+    // The file beside the database; the system drops the lock when the process ends, however.
+    const std::string chemin = db_.NomBase() + "." + nom_ + ".verrou";
+    const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
+      return Resultat::kErreur;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return Resultat::kTenu;
+    }
+    const int erreur = errno;
+    close(fd);
+    if (erreur == EWOULDBLOCK) return Resultat::kPrisAilleurs;
+    EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
+    return Resultat::kErreur;
+  }
+  if (!VerrousServeur(db_)) return Resultat::kNonGere;
+  if (db_.mCnx() == nullptr) return Resultat::kErreur;
+  try {
+    if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1) return Resultat::kPrisAilleurs;
+    tenu_ = true;
+    return Resultat::kTenu;
+  } catch (const std::exception& e) {
+    EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : " + Description(e));
+    return Resultat::kErreur;
+  }
+}
+
+}  // namespace remuvax
