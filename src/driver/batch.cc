@@ -11,6 +11,7 @@
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -32,6 +33,15 @@ int64_t Executer(BaseDonnees& db, const std::string& sql, const std::string& lab
   for (Param& p : params) cmd.AddParam(std::move(p));
   db.TraceRequete(cmd, label);
   return cmd.Execute();
+}
+
+// The rows an update found, whatever the driver counts (see LignesTrouvees); a count that fails
+// raises as the update would have.
+int64_t Trouvees(BaseDonnees& db, int64_t reported, const std::string& table,
+                 const std::string& condition) {
+  const int64_t lignes = LignesTrouvees(db, reported, table, condition);
+  if (lignes < 0) throw VbError(0, "Lignes " + table + " : comptage impossible");
+  return lignes;
 }
 
 Param Horodatage(const std::string& name, double now) {
@@ -194,10 +204,13 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
   try {
-    const int64_t lignes = Executer(pDatabase,
-                                    "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
-                                        ", logb = ?" + " WHERE ID = " + Num(idBatch),
-                                    "MajAvancement :", {TexteLog(MessLogBatch)});
+    const int64_t lignes = Trouvees(
+        pDatabase,
+        Executer(pDatabase,
+                 "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) + ", logb = ?" +
+                     " WHERE ID = " + Num(idBatch),
+                 "MajAvancement :", {TexteLog(MessLogBatch)}),
+        "QIRGPBATCH", "ID = " + Num(idBatch));
     if (lignes != 1) {
       EcritLog(0, "BATCH MajAvancement : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -212,11 +225,13 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
 
 bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
   try {
-    const int64_t lignes = Executer(
+    const int64_t lignes = Trouvees(
         pDatabase,
-        std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" + " , STATUT = " + Num(pStatut) +
-            ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
-        "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)});
+        Executer(pDatabase,
+                 std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" + " , STATUT = " +
+                     Num(pStatut) + ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
+                 "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)}),
+        "QIRGPBATCH", "ID = " + Num(idBatch));
     if (lignes != 1) {
       EcritLog(0, "BATCH MajFin : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -257,12 +272,14 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   // situation without its status.
   const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
   try {
-    const int64_t lignes = Executer(
+    const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
+    const int64_t lignes = Trouvees(
         pDatabase,
-        std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
-            " , MESSAGE = " + SqlChaine(message) + " WHERE IDBATCH = " + Num(idBatch) +
-            " AND IDSITU = " + Num(pIdSitu),
-        "MajStatutAg :");
+        Executer(pDatabase,
+                 std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
+                     " , MESSAGE = " + SqlChaine(message) + " WHERE " + cle,
+                 "MajStatutAg :"),
+        "QIRGPBATCHAGENT", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajStatutAg : " + Num(lignes) + kLignesMisesAJour);
       return false;

@@ -78,7 +78,7 @@ class Calc : protected EtatConserveRecalcul,
   // The one-payslip calculation (published as `Calc`).
   int16_t Calcul(bool bMiseAJour);
   int16_t CalcBatch();
-  int16_t CalcIdBatch(int16_t pIdBatch);
+  int16_t CalcIdBatch(int32_t pIdBatch);
   void GetNbLignesMessage(int16_t& nNbLigne) const;
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
   void GetNbLignesBulletin(int16_t& nNbLigne) const;

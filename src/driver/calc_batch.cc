@@ -248,6 +248,6 @@ int16_t BatchRun::FinErreur() {
 
 int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
 
-int16_t Calc::CalcIdBatch(int16_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
+int16_t Calc::CalcIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
 
 }  // namespace remuvax

@@ -402,6 +402,9 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t rows = -1;
     const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
     if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
+    rows = LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
+                          "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
+    if (rows < 0) throw VbError(0, "");
     if (rows == 0) {
       // The year totals would silently miss this payslip.
       EcritLog(0, m + "  :  aucune ligne mise à jour");

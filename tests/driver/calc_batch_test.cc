@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/calc.h"
@@ -330,6 +331,103 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   const std::string logb = Colonne(13, "LOGB").ToText();
   EXPECT_EQ(logb.find("Batch numéro : 12"), std::string::npos) << logb;
   EXPECT_NE(logb.find("Batch numéro : 13"), std::string::npos) << logb;
+}
+
+// Two runners, each on its own thread and connection, on two batches of one period at once: the
+// payslips of both take new ids in the same tables.
+TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
+  constexpr int kSituations = 80;
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 20, 0);
+  AjouteCopies(f, 5001, kSituations, 20);
+  AjouteBatch(f, 21, 0);
+  AjouteCopies(f, 6001, kSituations, 21);
+  Charge(f);
+  int16_t codes[2] = {0, 0};
+  std::string messages[2];
+  auto runner = [&](int i) {
+    BatchCalc calc(database());
+    InitLog(log_path() + std::to_string(i));
+    codes[i] = calc.CalcIdBatch(20 + i);
+    messages[i] = calc.GetMessageErreur();
+  };
+  std::thread premier(runner, 0);
+  std::thread second(runner, 1);
+  premier.join();
+  second.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(codes[i], 2) << messages[i];
+    for (const auto& [id, statut] : Statuts(20 + i)) {
+      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut;
+    }
+  }
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  const std::string copies = " AND IDSITU > 5000 AND IDSITU < 7000";
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " + periode +
+                   copies),
+            2 * kSituations);
+  for (const std::string& per : {periode, std::to_string(employer::kMonth0Period)}) {
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE = " + per + copies),
+              2 * kSituations);
+  }
+}
+
+// Two hosts storing the same payslip at once, on situations stored before and never stored: both
+// end with the payslip stored once and pay state 2, its year totals as after one run.
+TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
+  constexpr int kRounds = 3;
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 22, 0);
+  AjouteCopies(f, 7001, kRounds, 22);
+  Charge(f);
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  const std::string mois0 = std::to_string(employer::kMonth0Period);
+  auto calcule = [&](int situ, int16_t& code, std::string& message, const std::string& log) {
+    BatchCalc calc(database());
+    InitLog(log);
+    calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    calc.SetSitu(situ);
+    code = calc.Calcul(true);
+    message = calc.GetMessageErreur();
+  };
+  auto annee = [&](int situ) {
+    return Query("SELECT C410, C411 FROM QIRGPCUMUL WHERE IDPERIODE = " + mois0 +
+                 " AND IDSITU = " + std::to_string(situ))
+        .Get("C410")
+        .ToText();
+  };
+  // The one-run reference: the fixture's civil servant, stored once.
+  int16_t code = -1;
+  std::string message;
+  calcule(employer::kFullTimeCivilServant, code, message, log_path());
+  ASSERT_EQ(code, 0) << message;
+  const std::string reference = annee(employer::kFullTimeCivilServant);
+  const std::string lignes = "SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDPERIODE = " + periode +
+                             " AND IDSITU = ";
+  const int64_t nb_lignes = Nombre(lignes + std::to_string(employer::kFullTimeCivilServant));
+  std::vector<int> situations = {employer::kFullTimeCivilServant};
+  for (int i = 0; i < kRounds; ++i) situations.push_back(7001 + i);
+  for (const int situ : situations) {
+    SCOPED_TRACE(situ);
+    int16_t codes[2] = {-1, -1};
+    std::string messages[2];
+    std::thread premier(calcule, situ, std::ref(codes[0]), std::ref(messages[0]), log_path() + "0");
+    std::thread second(calcule, situ, std::ref(codes[1]), std::ref(messages[1]), log_path() + "1");
+    premier.join();
+    second.join();
+    EXPECT_EQ(codes[0], 0) << messages[0];
+    EXPECT_EQ(codes[1], 0) << messages[1];
+    const std::string cle = " WHERE IDSITU = " + std::to_string(situ) + " AND IDPERIODE = ";
+    EXPECT_EQ(Nombre("SELECT ETAT FROM QIRXETATPAIE" + cle + periode), 2);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL" + cle + periode), 1);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL" + cle + mois0), 1);
+    EXPECT_EQ(Nombre(lignes + std::to_string(situ)), nb_lignes);
+    // The copies' only period is June: their year totals are June's, as the civil servant's are
+    // after its June payslip (the fixture's earlier months count in its own).
+    if (situ == employer::kFullTimeCivilServant) {
+      EXPECT_EQ(annee(situ), reference);
+    }
+  }
 }
 
 // Only a server can fail the list of situations and not their count (see batch_test.cc).

@@ -192,6 +192,28 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
   EXPECT_NE(ReadLog().find("Durées :  SuppressionLignes: "), std::string::npos);
 }
 
+// Two engines loaded the employee before either stored a payslip: the second finds the first's
+// rows and replaces them, as a rerun would, instead of adding a second period row and a second
+// year-totals row.
+TEST_P(AgentWriteTest, PayslipStoredByAnotherEngineSinceLoadingIsReplaced) {
+  Exec("DELETE FROM QIRGPCUMUL WHERE IDSITU = " + std::to_string(kSitu));
+  auto premier = Load();
+  auto second = Load();
+  ASSERT_FALSE(second->ExisteCumulMois());
+  ASSERT_FALSE(second->ExisteCumulMois0());
+  clsBulletin a = Bulletin(8);
+  ASSERT_EQ(premier->MajAgent(db(), a), 0) << ReadLog();
+  clsBulletin b = Bulletin(5, 1);
+  ASSERT_EQ(second->MajAgent(db(), b), 0) << ReadLog();
+  EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
+  EXPECT_EQ(Count("QIRGPCUMUL", "IDSITU = " + std::to_string(kSitu) + " AND IDPERIODE = " +
+                                    std::to_string(employer::kMonth0Period)),
+            1);
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 5);
+  EXPECT_EQ(Month0("C410"), Int(11));  // the second payslip alone, as after a rerun
+  EXPECT_EQ(Etat(), 2);
+}
+
 // Every step that aborts the writing: rolled back, only pay state 3 added.
 TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
   struct Case {
