@@ -1,4 +1,7 @@
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -212,6 +215,39 @@ TEST_P(AgentWriteTest, PayslipStoredByAnotherEngineSinceLoadingIsReplaced) {
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 5);
   EXPECT_EQ(Month0("C410"), Int(11));  // the second payslip alone, as after a rerun
   EXPECT_EQ(Etat(), 2);
+}
+
+// Storing the same payslip again writes its year totals' stored values again, which a driver
+// without the found-rows flag reports as an update of no row: the rerun still works with the
+// README's template and with that template less the flag.
+TEST_P(AgentWriteTest, RerunWorksWithTheDocumentedTemplates) {
+  if (IsSqlite()) GTEST_SKIP() << "the templates in question are the server's";
+  const char* source = std::getenv("REMUVAX_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream readme(std::string(source) + "/README.md");
+  std::string modele;
+  for (std::string line; std::getline(readme, line) && modele.empty();) {
+    const size_t debut = line.find("`DRIVER=MariaDB Unicode;");
+    if (debut != std::string::npos) modele = line.substr(debut + 1, line.find('`', debut + 1) - debut - 1);
+  }
+  ASSERT_NE(modele.find("$PWDBD"), std::string::npos) << modele;
+  const std::string sans_option = ReplaceAll(modele, ";OPTION=2", "");
+  ASSERT_NE(sans_option, modele);
+  const std::string racine = testing::MakeTempDir("racine");
+  setenv("REMUVAX_ROOT", racine.c_str(), 1);
+  std::filesystem::create_directories(racine + "/QIRDRAN/BIN32");
+  for (const std::string& texte : {modele, sans_option}) {
+    SCOPED_TRACE(texte);
+    std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI") << "[qirpaie]\nDriverodbcMySQL=" << texte
+                                                           << "\n";
+    ASSERT_TRUE(db().Connect()) << ReadLog();
+    ASSERT_NE(db().CnxString().find("MariaDB Unicode"), std::string::npos);
+    for (int run = 0; run < 2; ++run) {
+      clsBulletin b = Bulletin(4);
+      EXPECT_EQ(Load()->MajAgent(db(), b), 0) << run << "\n" << ReadLog();
+      EXPECT_EQ(Etat(), 2);
+    }
+  }
 }
 
 // Every step that aborts the writing: rolled back, only pay state 3 added.
