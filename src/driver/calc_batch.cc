@@ -56,6 +56,7 @@ class BatchRun {
   int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
   void JournalDebut();
   void CalculeSituation(int32_t id_situ);
+  std::string RaisonRefus(int32_t id_situ);
   int16_t Annulation();
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
@@ -194,6 +195,17 @@ void BatchRun::JournalDebut() {
   batch.LogBatch("Moteur version=" + calc_.GetVersion(), true);
 }
 
+// The employee test's text for a situation it refused; the last error message is left as it was.
+std::string BatchRun::RaisonRefus(int32_t id_situ) {
+  if (!calc_.mAgent) return DerniereErreur();
+  const std::string avant = DerniereErreur();
+  bool accepte = true;
+  calc_.mAgent->TestAgent(Base(), id_situ, accepte);
+  std::string raison = accepte ? avant : DerniereErreur();
+  DerniereErreur() = avant;
+  return raison;
+}
+
 void BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
@@ -207,7 +219,9 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
     code = -99;
     DerniereErreur() += ErrorDescription(e);
   }
-  batch.MajStatutAg(Base(), id_situ, code, DerniereErreur());
+  // A refused situation keeps the reason of its refusal, which the driver does not return.
+  batch.MajStatutAg(Base(), id_situ, code,
+                    code == kCodeRefusTestAgent ? RaisonRefus(id_situ) : DerniereErreur());
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
   }

@@ -220,6 +220,7 @@ TEST_P(CalcBatchTest, FailingSituationDoesNotStopTheBatch) {
     if (code != -60 && code != 0) ++erreurs;
   }
   EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
+  EXPECT_EQ(statuts.at(employer::kArchivedSituation), "-60:Agent non calculable : archivé");
   EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU = 101 AND IDPERIODE = " +
                    std::to_string(employer::kOpenPeriod)),
             1);

@@ -78,9 +78,18 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
   EXPECT_EQ(done.status, 1) << done.out;
   EXPECT_NE(done.out.find("(-51)"), std::string::npos) << done.out;
 
-  Sortie wrong = Lance("--id zero");
-  EXPECT_EQ(wrong.status, 2) << wrong.out;
-  EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+  // Ids are 32-bit: one past 16 bits is looked for, one past 32 bits is refused.
+  Sortie large = Lance("--id 70000");
+  EXPECT_EQ(large.status, 1) << large.out;
+  EXPECT_NE(large.out.find("Batch 70000: the batch could not be read (-50)"), std::string::npos)
+      << large.out;
+
+  for (const char* id : {"zero", "0", "2147483648", "12x", ""}) {
+    SCOPED_TRACE(id);
+    Sortie wrong = Lance(std::string("--id '") + id + "'");
+    EXPECT_EQ(wrong.status, 2) << wrong.out;
+    EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+  }
 }
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,18 +38,24 @@ constexpr int kBarWidth = 30;
 
 struct Options {
   std::string connexion;  // the engine's connection text
-  std::optional<int16_t> id;
+  std::optional<int32_t> id;
   std::optional<int16_t> trace;
+  bool resume = false;
   bool help = false;
 };
 
-std::optional<int16_t> ParseInt16(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
+// A whole number from `low` to `high`, decimal digits with an optional sign and nothing else.
+std::optional<int32_t> ParseWhole(std::string_view text, int32_t low, int32_t high) {
+  if (text.empty() || text.size() > 11) return std::nullopt;
   char* end = nullptr;
   const std::string s(text);
-  const long value = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || value < INT16_MIN || value > INT16_MAX) return std::nullopt;
-  return static_cast<int16_t>(value);
+  errno = 0;
+  const long long value = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || std::isspace(static_cast<unsigned char>(s[0])) != 0 ||
+      value < low || value > high) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
 }
 
 // False, after a message on stderr, for arguments it cannot use.
@@ -67,13 +75,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.connexion = std::string(value) + "\xC2\xA4remuvax\xC2\xA4remuvax\xC2\xA4sqlite";
     } else if (arg == "--connexion") {
       options.connexion = value;
-    } else if (arg == "--id" || arg == "--trace") {
-      const std::optional<int16_t> n = ParseInt16(value);
-      if (!n || (arg == "--id" && *n <= 0)) {
-        std::fprintf(stderr, "remuvax batch: %s wants a number, not '%s'\n", argv[i - 1], argv[i]);
+    } else if (arg == "--id") {
+      // Batch ids are 32-bit, in the table as in the engine.
+      options.id = ParseWhole(value, 1, INT32_MAX);
+      if (!options.id) {
+        std::fprintf(stderr, "remuvax batch: --id wants a number from 1 to %d, not '%s'\n",
+                     INT32_MAX, argv[i]);
         return false;
       }
-      (arg == "--id" ? options.id : options.trace) = n;
+    } else if (arg == "--trace") {
+      const std::optional<int32_t> n = ParseWhole(value, 0, INT16_MAX);
+      if (!n) {
+        std::fprintf(stderr, "remuvax batch: --trace wants a number, not '%s'\n", argv[i]);
+        return false;
+      }
+      options.trace = static_cast<int16_t>(*n);
     } else {
       std::fprintf(stderr, "remuvax batch: unknown argument '%s'\n", argv[i - 1]);
       return false;
@@ -129,7 +145,7 @@ const char* ResultText(int16_t code) {
   }
 }
 
-void PrintSummary(const BatchHost& calc, std::optional<int16_t> requested, int16_t code,
+void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16_t code,
                   const Tally& tally, double seconds) {
   if (code == 2 && calc.IdBatch() == 0) {
     std::printf("No batch is due.\n");
