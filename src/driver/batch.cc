@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kBatchTimeout = 15;
 constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
+// A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
+// situation before the run reaches it, which the run then replaces with the refusal code.
+constexpr char kAgentFait[] = "(B.STATUT IS NOT NULL AND B.STATUT <> 1)";
+// The result of a situation the employee test refused.
+constexpr int64_t kCodeRefus = -60;
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
 
@@ -190,6 +195,55 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
   }
 }
 
+bool Batch::MajReprise(BaseDonnees& pDatabase) {
+  const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
+  try {
+    RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle, "MajReprise :",
+                            kBatchTimeout);
+    if (rs.AtEnd()) {
+      EcritLog(0, "BATCH MajReprise : le batch " + Num(idBatch) + " n'est pas en cours");
+      return false;
+    }
+    const std::string ancien = getRsCol(rs, "LOGB", "").ToText();
+    const int64_t lignes = Trouvees(
+        pDatabase,
+        Executer(pDatabase, "UPDATE QIRGPBATCH SET DATEFCALC = NULL WHERE " + cle, "MajReprise :"),
+        "QIRGPBATCH", cle);
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajReprise : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    demarre_ = true;
+    MessLogBatch = ancien + MessLogBatch;
+    LogBatch("Reprise du calcul batch numéro : " + Num(idBatch), true);
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH MajReprise : " + ErrorDescription(e));
+    return false;
+  }
+}
+
+bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
+                        int64_t& erreurs) {
+  faits = calcules = erreurs = 0;
+  try {
+    RowSet rs = LoaderQuery(pDatabase,
+                            "SELECT B.STATUT " + FinListeAgents() + " AND " + kAgentFait,
+                            "BATCH AgentsFaits :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      const int64_t statut = getRsCol(rs, "STATUT", int32_t{0}).ToLong();
+      ++faits;
+      if (statut == kCodeRefus) continue;
+      ++calcules;
+      if (statut != 0) ++erreurs;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    EcritLog(0, "BATCH AgentsFaits : " + ErrorDescription(e));
+    return false;
+  }
+}
+
 int16_t Batch::Pourcentage(int64_t pNbTot, int64_t pNbCours) {
   if (pNbTot <= 0) return 0;
   // Same operations as always, so that 12.5 % gives 12 and 37.5 % gives 38 (halves to even).
@@ -243,11 +297,17 @@ bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
   }
 }
 
+std::string Batch::FinListeAgents() const {
+  return std::string(" FROM QIRGPBATCHAGENT B, QIRGPSITU S") + " WHERE IDBATCH = " + Num(idBatch) +
+         " AND S.ID = B.IDSITU ";
+}
+
 bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   nbAgentsACalculer = 0;
   mRsAg = RowSet();
-  const std::string fin = std::string(" FROM QIRGPBATCHAGENT B, QIRGPSITU S") +
-                          " WHERE IDBATCH = " + Num(idBatch) + " AND S.ID = B.IDSITU ";
+  const std::string fin = FinListeAgents();
+  // A resumed run counts every situation, for its progress, and lists those left.
+  const std::string restants = Reprise ? std::string(" AND NOT ") + kAgentFait : "";
   try {
     RowSet compte = LoaderQuery(pDatabase, "SELECT count(*) " + fin,
                                 "BATCH AgentsInitReq Comptage  :", kBatchTimeout);
@@ -256,7 +316,7 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
     }
     // A list that cannot be read is a failure too: a batch run over no situation would otherwise
     // end as done.
-    mRsAg = LoaderQuery(pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin +
+    mRsAg = LoaderQuery(pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin + restants +
                                        " ORDER BY B.IDSITU ",
                         "BATCH AgentsInitReq Init  :", kBatchTimeout);
     return true;

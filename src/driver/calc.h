@@ -79,6 +79,11 @@ class Calc : protected EtatConserveRecalcul,
   int16_t Calcul(bool bMiseAJour);
   int16_t CalcBatch();
   int16_t CalcIdBatch(int32_t pIdBatch);
+  // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
+  // situations that runner did not record and ends the batch as CalcIdBatch does. Refused (-54)
+  // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
+  // as CalcIdBatch runs it.
+  int16_t ReprendIdBatch(int32_t pIdBatch);
   void GetNbLignesMessage(int16_t& nNbLigne) const;
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
   void GetNbLignesBulletin(int16_t& nNbLigne) const;

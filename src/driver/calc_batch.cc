@@ -16,6 +16,7 @@
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 
@@ -30,6 +31,7 @@ constexpr int16_t kBatchErreurLecture = -50;
 constexpr int16_t kBatchErreurDebut = -51;
 constexpr int16_t kBatchErreurChargement = -52;  // also: the end status was not written
 constexpr int16_t kBatchErreurListe = -53;
+constexpr int16_t kBatchErreurReprise = -54;
 constexpr int16_t kBatchErreurInitConnexion = -1001;
 // Code of a situation the employee test refused: neither computed nor in error.
 constexpr int16_t kCodeRefusTestAgent = -60;
@@ -46,7 +48,9 @@ class BatchRun {
   explicit BatchRun(Calc& calc) : calc_(calc) {}
 
   int16_t ChercheEtLance();
-  int16_t Lance(int32_t pIdBatch);
+  // With `reprise`, takes back a batch left running by a runner that died and computes the
+  // situations it did not record; a batch still waiting is run as usual.
+  int16_t Lance(int32_t pIdBatch, bool reprise = false);
 
  private:
   BaseDonnees& Base() { return *calc_.mBaseDonnees; }
@@ -61,8 +65,12 @@ class BatchRun {
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
   bool Echec(int16_t code, const std::string& message);
+  bool PrendVerrou(bool reprise);
+  bool Demarre(bool reprise);
 
   Calc& calc_;
+  // Held for the whole run, so that the batch of a live runner is never resumed.
+  std::unique_ptr<VerrouExecution> verrou_;
   int16_t resultat_ = kBatchTermine;
   int64_t nb_situations_ = 0;
   int64_t nb_faites_ = 0;
@@ -119,7 +127,46 @@ int16_t BatchRun::FinErreurCalcBatch() {
   return resultat_;
 }
 
-int16_t BatchRun::Lance(int32_t pIdBatch) {
+// The run lock of the batch. A normal run goes on where the database has no such lock (the claim
+// of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
+// back is already marked running.
+bool BatchRun::PrendVerrou(bool reprise) {
+  verrou_ = std::make_unique<VerrouExecution>(Base(), "lot." + Num(LeBatch().idBatch));
+  switch (verrou_->Prend()) {
+    case VerrouExecution::Resultat::kTenu:
+      return true;
+    case VerrouExecution::Resultat::kPrisAilleurs:
+      if (reprise) {
+        return Echec(kBatchErreurReprise,
+                     "Reprise refusée : le batch " + Num(LeBatch().idBatch) +
+                         " est en cours dans un autre traitement");
+      }
+      return Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+    case VerrouExecution::Resultat::kNonGere:
+    case VerrouExecution::Resultat::kErreur:
+      break;
+  }
+  if (!reprise) return true;
+  return Echec(kBatchErreurReprise, "Reprise refusée : la base ne permet pas de savoir si le batch " +
+                                        Num(LeBatch().idBatch) + " est en cours ailleurs");
+}
+
+// Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
+// counted as done.
+bool BatchRun::Demarre(bool reprise) {
+  Batch& batch = LeBatch();
+  if (reprise && batch.MajReprise(Base())) {
+    batch.Reprise = true;
+    if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_)) {
+      return Echec(kBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
+    }
+    return true;
+  }
+  if (batch.MajDebut(Base())) return true;
+  return Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+}
+
+int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   resultat_ = kBatchTermine;
   DerniereErreur().clear();
   clsTimer chrono;
@@ -134,10 +181,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch) {
     Echec(kBatchErreurLecture, "Erreur à la lecture du batch");
     return FinErreur();
   }
-  if (!batch.MajDebut(Base())) {
-    Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
-    return FinErreur();
-  }
+  if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
   if (batch.Annuler(Base())) return Annulation();
   if (!Precharge()) {
     Echec(kBatchErreurChargement, "Erreur au chargement global du batch ");
@@ -263,5 +307,7 @@ int16_t BatchRun::FinErreur() {
 int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
 
 int16_t Calc::CalcIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
+
+int16_t Calc::ReprendIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch, true); }
 
 }  // namespace remuvax

@@ -1,5 +1,6 @@
 // The batch drivers on both databases: which batch runs, the codes of a run that cannot start or
 // cannot go on, cancellation, progress and the statuses a run leaves.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -12,7 +13,9 @@
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/verrou.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -95,6 +98,46 @@ class CalcBatchTest : public DbTest {
                          {"IDETABLISSEMENT", employer::kEstablishment}, {"IDPERIODE", employer::kOpenPeriod},
                          {"NIVEAULOG", niveau_log}, {"DATEB", "2026-01-01"}, {"HEUREB", 0}, {"STATUT", 0},
                          {"POURCENT", 0}});
+  }
+
+  // What the batch and its payslips left in the database, without the row ids (a resumed run takes
+  // them in another order) and the time stamps.
+  std::string Traces(int batch, const std::string& situations) {
+    struct Table {
+      const char* name;
+      std::string where;
+    };
+    const Table tables[] = {
+        {"QIRGPBATCHAGENT", "IDBATCH = " + std::to_string(batch)},
+        {"QIRGPCUMUL", "IDSITU IN " + situations},
+        {"QIRGPLIGNES", "IDSITU IN " + situations},
+        {"QIRXETATSUIVI", "IDSITU IN " + situations},
+        {"QIRXETATPAIE", "IDSITU IN " + situations},
+        {"QIRGPPACOM", "IDSITU IN " + situations},
+        {"QIRGPSITU_HISTO", "ID IN " + situations},
+        {"QIRGPBATCH", "ID = " + std::to_string(batch)},
+    };
+    std::string out;
+    for (const Table& table : tables) {
+      const bool ids = std::string(table.name) != "QIRGPSITU_HISTO" &&
+                       std::string(table.name) != "QIRGPBATCH";
+      RowSet rs = Query(std::string("SELECT * FROM ") + table.name + " WHERE " + table.where);
+      std::vector<std::string> lignes;
+      for (; !rs.AtEnd(); rs.Next()) {
+        std::string ligne;
+        for (size_t c = 0; c < rs.column_count(); ++c) {
+          const std::string col = UpperCase(rs.column(c).name);
+          if ((ids && col == "ID") || col == "DATEDCALC" || col == "DATEFCALC" || col == "LOGB") continue;
+          const Variant& v = rs.Get(c);
+          ligne += col + "=" + (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
+        }
+        lignes.push_back(ligne);
+      }
+      std::sort(lignes.begin(), lignes.end());
+      out += std::string(table.name) + "\n";
+      for (const std::string& l : lignes) out += l + "\n";
+    }
+    return out;
   }
 
   std::unique_ptr<BatchCalc> calc_;
@@ -429,6 +472,74 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
       EXPECT_EQ(annee(situ), reference);
     }
   }
+}
+
+// A runner that died between two situations (its Calc stopped by an exception, its connection and
+// lock gone with it) left its batch running: the resumed run computes the situations it did not
+// record and leaves the rows an uninterrupted run leaves. While a live runner holds the batch, the
+// resume is refused and changes nothing.
+TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 30, 0);
+  AjouteCopies(f, 8001, 6, 30);
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
+  Charge(f);
+  const std::string situations = "(8001, 8002, 8003, 8004, 8005, 8006, " +
+                                 std::to_string(employer::kArchivedSituation) + ")";
+  ASSERT_EQ(calc_->CalcIdBatch(30), 2) << calc_->GetMessageErreur();
+  const std::string reference = Traces(30, situations);
+  EXPECT_NE(reference.find("IDSITU=" + std::to_string(employer::kArchivedSituation) +
+                           "|STATUT=-60|MESSAGE=Agent non calculable : archivé|"),
+            std::string::npos)
+      << reference;
+
+  // The same batch again from the start, its payslips gone, and a runner that dies after three
+  // situations.
+  for (const char* table : {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
+    Exec(std::string("DELETE FROM ") + table + " WHERE IDSITU IN " + situations);
+  }
+  Exec("DELETE FROM QIRGPSITU_HISTO WHERE ID IN " + situations);
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 30");
+  struct Mort {};
+  {
+    BatchCalc mourant(database());
+    InitLog(log_path());
+    int faites = 0;
+    mourant.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+      if (++faites == 3) throw Mort{};
+    });
+    EXPECT_THROW(mourant.CalcIdBatch(30), Mort);
+  }
+  ASSERT_EQ(Colonne(30, "STATUT").ToLong(), 1);
+  EXPECT_EQ(calc_->CalcIdBatch(30), -51);  // a running batch is not run again
+
+  {
+    // A live runner holds the batch.
+    BaseDonnees vivant;
+    database().Configure(vivant);
+    ASSERT_TRUE(vivant.Connect());
+    VerrouExecution tenu(vivant, "lot.30");
+    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    const std::string avant = Traces(30, situations);
+    EXPECT_EQ(calc_->ReprendIdBatch(30), -54);
+    EXPECT_EQ(calc_->GetMessageErreur(), "Reprise refusée : le batch 30 est en cours dans un autre traitement");
+    EXPECT_EQ(Traces(30, situations), avant);
+  }
+
+  std::vector<int32_t> calculees;
+  calc_->SetProgressCallback([&](int16_t, int32_t situ, int16_t) { calculees.push_back(situ); });
+  ASSERT_EQ(calc_->ReprendIdBatch(30), 2) << calc_->GetMessageErreur();
+  // 100 sorts first: the dead runner had done it, 8001 and 8002.
+  EXPECT_EQ(calculees, (std::vector<int32_t>{8003, 8004, 8005, 8006}));
+  EXPECT_EQ(Traces(30, situations), reference);
+  const std::string logb = Colonne(30, "LOGB").ToText();
+  EXPECT_NE(logb.find("Reprise du calcul batch numéro : 30"), std::string::npos) << logb;
+  EXPECT_NE(logb.find("agents calculés = 6, en erreur de calcul = 0, nombre d'agents dans le batch = 7"),
+            std::string::npos)
+      << logb;
+
+  EXPECT_EQ(calc_->ReprendIdBatch(30), -51);  // an ended batch is not resumed
+  EXPECT_EQ(Colonne(30, "STATUT").ToLong(), 2);
 }
 
 // Only a server can fail the list of situations and not their count (see batch_test.cc).

@@ -9,6 +9,8 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/verrou.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -102,6 +104,44 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
   EXPECT_NE(run.out.find("situations: 5, computed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("refused by the test: 1, failed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" ms per payslip"), std::string::npos) << run.out;
+}
+
+// The queued batch left running by a runner that died after its first situation; then the same
+// batch while this process holds its run lock, as a live runner does.
+TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("STATUT", 1);
+  f.Row("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", employer::kArchivedSituation}})
+      .Set("STATUT", -60)
+      .Set("MESSAGE", "Agent non calculable : archivé");
+  LoadFixture(f);
+
+  Sortie sans_id = Lance("--resume");
+  EXPECT_EQ(sans_id.status, 2) << sans_id.out;
+  EXPECT_NE(sans_id.out.find("--resume needs the batch's --id"), std::string::npos) << sans_id.out;
+
+  {
+    BaseDonnees vivant;
+    database().Configure(vivant);
+    ASSERT_TRUE(vivant.Connect());
+    VerrouExecution tenu(vivant, "lot." + std::to_string(employer::kQueuedBatch));
+    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    Sortie refus = Lance("--id 2 --resume");
+    EXPECT_EQ(refus.status, 1) << refus.out;
+    EXPECT_NE(refus.out.find("not resumed (-54)"), std::string::npos) << refus.out;
+    EXPECT_NE(refus.out.find("Reprise refusée : le batch 2 est en cours dans un autre traitement"),
+              std::string::npos)
+        << refus.out;
+  }
+
+  Sortie reprise = Lance("--id 2 --resume");
+  EXPECT_EQ(reprise.status, 0) << reprise.out;
+  EXPECT_EQ(reprise.out.find("situation 100 "), std::string::npos) << reprise.out;
+  EXPECT_NE(reprise.out.find("100 %  situation 104  code "), std::string::npos) << reprise.out;
+  EXPECT_NE(reprise.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
+      << reprise.out;
+  RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");
+  EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);

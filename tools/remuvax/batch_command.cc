@@ -20,7 +20,7 @@ namespace remuvax::tools {
 namespace {
 
 constexpr char kBatchUsage[] =
-    "usage: remuvax batch (--sqlite FILE | --connexion TEXT) [--id N] [--trace LEVEL]\n"
+    "usage: remuvax batch (--sqlite FILE | --connexion TEXT) [--id N [--resume]] [--trace LEVEL]\n"
     "\n"
     "Runs the oldest waiting batch whose start date and hour have come, or batch N with --id,\n"
     "computing and storing the payslip of every situation of the batch.\n"
@@ -30,6 +30,9 @@ constexpr char kBatchUsage[] =
     "                     mysql, oracle, sqlbase), then host and port for mysql, separated by\n"
     "                     \"\xC2\xA4\"\n"
     "  --id N             run batch N, whatever its date\n"
+    "  --resume           with --id: resume batch N, left running by a runner that died, computing\n"
+    "                     only the situations it did not record; refused while a live runner\n"
+    "                     holds the batch\n"
     "  --trace LEVEL      trace level of the log (0 to 3)\n"
     "\n"
     "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 cancelled\n";
@@ -66,6 +69,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.help = true;
       return true;
     }
+    if (arg == "--resume") {
+      options.resume = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "remuvax batch: unknown or incomplete argument '%s'\n", argv[i]);
       return false;
@@ -97,6 +104,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   }
   if (options.connexion.empty()) {
     std::fputs("remuvax batch: name the database with --sqlite or --connexion\n", stderr);
+    return false;
+  }
+  if (options.resume && !options.id) {
+    std::fputs("remuvax batch: --resume needs the batch's --id\n", stderr);
     return false;
   }
   return true;
@@ -139,6 +150,7 @@ const char* ResultText(int16_t code) {
     case -51: return "the batch could not be started (already started or ended?)";
     case -52: return "the reference data could not be loaded, or the end status not written";
     case -53: return "the list of situations could not be read";
+    case -54: return "not resumed";
     case -1000: return "no connection to the database";
     case -1001: return "the connection could not be set up";
     default: return "failed";
@@ -207,7 +219,9 @@ int BatchCommand(int argc, char** argv) {
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
     const auto start = std::chrono::steady_clock::now();
-    const int16_t code = options.id ? calc.CalcIdBatch(*options.id) : calc.CalcBatch();
+    const int16_t code = !options.id     ? calc.CalcBatch()
+                         : options.resume ? calc.ReprendIdBatch(*options.id)
+                                          : calc.CalcIdBatch(*options.id);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal && tally.done > 0) std::printf("\n");

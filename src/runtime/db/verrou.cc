@@ -1,7 +1,6 @@
 #include "runtime/db/verrou.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,20 +111,27 @@ VerrouExecution::~VerrouExecution() {
 VerrouExecution::Resultat VerrouExecution::Prend() {
   if (Tenu()) return Resultat::kTenu;
   if (db_.dbpbrand() == kBrandSqlite) {
-    // The file beside the database; the system drops the lock when the process ends, however.
-    const std::string chemin = db_.NomBase() + "." + nom_ + ".verrou";
+    // One byte per lock name in one file beside the database, locked through the open file (not
+    // the process), so that two engines of one process exclude each other too; the system drops
+    // the lock when the file is closed, however the process ends.
+    const std::string chemin = db_.NomBase() + ".verrous";
     const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Resultat::kErreur;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    struct flock zone {};
+    zone.l_type = F_WRLCK;
+    zone.l_whence = SEEK_SET;
+    zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom_), nullptr, 16) >> 1);
+    zone.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &zone) == 0) {
       fd_ = fd;
       return Resultat::kTenu;
     }
     const int erreur = errno;
     close(fd);
-    if (erreur == EWOULDBLOCK) return Resultat::kPrisAilleurs;
+    if (erreur == EAGAIN || erreur == EACCES) return Resultat::kPrisAilleurs;
     EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
     return Resultat::kErreur;
   }

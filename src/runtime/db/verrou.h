@@ -11,8 +11,8 @@
 //
 // On MariaDB and MySQL both are named locks of the server's session (GET_LOCK), which the server
 // drops with the session, so a killed engine never leaves one behind. On SQLite the write lock is
-// the database's own write lock, and the run lock an exclusive lock on a file beside the database,
-// which the system drops with the process. Other servers have neither.
+// the database's own write lock, and the run lock a lock on one byte of the file "<base>.verrous"
+// beside the database, which the system drops with the process. Other servers have neither.
 #ifndef REMUVAX_RUNTIME_DB_VERROU_H_
 #define REMUVAX_RUNTIME_DB_VERROU_H_
 
@@ -68,7 +68,7 @@ class VerrouExecution {
   BaseDonnees& db_;
   std::string nom_;
   bool tenu_ = false;  // a server lock to release
-  int fd_ = -1;        // the locked file on SQLite
+  int fd_ = -1;        // the file holding the lock on SQLite
 };
 
 }  // namespace remuvax
