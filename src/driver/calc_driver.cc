@@ -19,6 +19,7 @@
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_string.h"
@@ -343,11 +344,14 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   try {
     BaseDonnees& base = *mBaseDonnees;
+    // Taken as the payslip writers take it, so that this state never lands in the middle of
+    // another engine's payslip of the same situation.
+    VerrouEcriture verrou(base, "paie", "QIRXETATPAIE");
     base.BeginTransaction();
     // A payslip already paid keeps its state whatever stopped this one.
     const std::string paye = "IDSITU = " + std::to_string(mIdSitu) +
                              " And IDPERIODE = " + std::to_string(mIdPeriode) + " And ETAT = 6";
-    if (SqlCount(base, "QIRXETATPAIE", paye, "Calc EtatPaie :") == 0) {
+    if (verrou.Prend() && SqlCount(base, "QIRXETATPAIE", paye, "Calc EtatPaie :") == 0) {
       mAgent->MajEtatAgent(base, mIdSitu, mIdPeriode, e.etat);
     }
     base.CommitTransaction();
