@@ -15,7 +15,8 @@
  *      * functions returning int as a status: 0 on success; otherwise the engine's run-time error
  *        number (9 for a line number out of range, 13 for a type mismatch, ...) or -1 for a
  *        failure without a number (no handle, no memory);
- *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch): -99;
+ *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch):
+ *        REMUVAX_CODE_ERREUR_EXECUTION (-99);
  *      * the Boolean queries: 0 (false);
  *      * the text queries: NULL.
  *    remuvax_calc_failure gives the description of the failure.
@@ -81,9 +82,54 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 
 /* ---- Calculations ---------------------------------------------------------------------------- */
 
+/* The codes the calculations return. remuvax_Calc: */
+#define REMUVAX_CODE_SUCCES 0
+#define REMUVAX_CODE_ERREUR_CONNEXION (-1000)
+/* The session set-up failed; in a batch run, also the database version read. */
+#define REMUVAX_CODE_ERREUR_INIT_CONNEXION (-1001)
+#define REMUVAX_CODE_ERREUR_PERIODE (-20)
+#define REMUVAX_CODE_PERIODE_FERMEE (-21)
+#define REMUVAX_CODE_ERREUR_ETABLISSEMENT (-30)
+#define REMUVAX_CODE_ERREUR_RUBRIQUES (-40)
+/* Loading the employee failed, or a run-time error stopped the writing of the payslip. */
+#define REMUVAX_CODE_ERREUR_AGENT (-100)
+/* The employee test refused the calculation; no pay state is written. */
+#define REMUVAX_CODE_REFUS_TEST_AGENT (-60)
+/* Entered variables or sickness allowances not loaded, or a TPP item of another category. */
+#define REMUVAX_CODE_ERREUR_VARIABLES (-3)
+#define REMUVAX_CODE_ERREUR_ABSENCES (-6)
+/* No withholding rate where one is due, or nothing to pay. */
+#define REMUVAX_CODE_AGENT_NON_CALCULABLE (-7)
+/* A target net pay still missed after the run cap. */
+#define REMUVAX_CODE_NET_CIBLE_NON_ATTEINT (-8)
+/* A run-time failure of the calculation itself; also any calculation call that failed here. */
+#define REMUVAX_CODE_ERREUR_EXECUTION (-99)
+/* A run-time error stopped the contributions pass, or the lower pass. */
+#define REMUVAX_CODE_ERREUR_PASSE_CHARGES (-4000)
+#define REMUVAX_CODE_ERREUR_PASSE_BAS (-5000)
+/* Writing the payslip (with bMiseAJour): negative, nothing of it was stored; 29 and 30, stored
+ * without its comment or without the situation snapshot. */
+#define REMUVAX_CODE_MAJ_AGENT_REFUS (-21)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_SUPPRESSION_CUMUL (-23)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_SUPPRESSION_LIGNES (-24)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_INSERTION_LIGNES (-25)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_INSERTION_CUMULS (-26)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT (-27)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT_SUIVI (-28)
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_COMMENTAIRE 29
+#define REMUVAX_CODE_MAJ_AGENT_ERREUR_HISTORIQUE 30
+/* remuvax_CalcBatch and remuvax_CalcIdBatch (and -1000, -1001 for the connection): */
+#define REMUVAX_CODE_BATCH_TERMINE 2 /* also: no batch was due */
+#define REMUVAX_CODE_BATCH_ANNULE 3
+#define REMUVAX_CODE_BATCH_ERREUR_LECTURE (-50)
+#define REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51)
+/* The reference data could not be preloaded, or the end status could not be written. */
+#define REMUVAX_CODE_BATCH_ERREUR_CHARGEMENT (-52)
+#define REMUVAX_CODE_BATCH_ERREUR_LISTE (-53)
+
 /* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
- * the database. 0 (or 29, 30) on success, a negative code otherwise: remuvax_GetMessageErreur
- * says why. */
+ * the database. 0 (or 29, 30) on success, a negative REMUVAX_CODE_* otherwise:
+ * remuvax_GetMessageErreur says why. */
 REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
 /* Runs the oldest due batch, or the given one: 2 finished, 3 cancelled, negative on failure. */
 REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);

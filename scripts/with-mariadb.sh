@@ -30,12 +30,16 @@ mariadb-install-db --no-defaults --datadir="$dir/data" --user="$user_name" \
   exit 1
 }
 
+# The server's temporary tables live in its own folder: a shared /tmp may be cleaned by other
+# programs while a test runs, and a lost temporary file fails the statement that uses it.
+mkdir -p "$dir/tmp"
+
 started=0
 for attempt in $(seq 20); do
   port=$((30000 + (RANDOM % 20000)))
   port_free "$port" || continue
   mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" --port="$port" \
-    --bind-address=127.0.0.1 --user="$user_name" --pid-file="$dir/pid" \
+    --bind-address=127.0.0.1 --user="$user_name" --pid-file="$dir/pid" --tmpdir="$dir/tmp" \
     --log-error="$dir/error.log" --skip-log-bin --innodb-buffer-pool-size=64M \
     --lower-case-table-names=1 --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
     --sql-mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION \

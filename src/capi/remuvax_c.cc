@@ -23,7 +23,45 @@ struct remuvax_calc {
 namespace {
 
 constexpr int kFailureWithoutNumber = -1;
-constexpr int16_t kCalculationFailure = -99;
+constexpr int16_t kCalculationFailure = remuvax::kCodeErreurExecution;
+
+// The published codes are the engine's own.
+static_assert(REMUVAX_CODE_SUCCES == remuvax::kCodeSucces);
+static_assert(REMUVAX_CODE_ERREUR_CONNEXION == remuvax::kCodeErreurConnexion);
+static_assert(REMUVAX_CODE_ERREUR_INIT_CONNEXION == remuvax::kCodeErreurInitConnexion);
+static_assert(REMUVAX_CODE_ERREUR_PERIODE == remuvax::kCodeErreurPeriode);
+static_assert(REMUVAX_CODE_PERIODE_FERMEE == remuvax::kCodePeriodeFermee);
+static_assert(REMUVAX_CODE_ERREUR_ETABLISSEMENT == remuvax::kCodeErreurEtablissement);
+static_assert(REMUVAX_CODE_ERREUR_RUBRIQUES == remuvax::kCodeErreurRubriques);
+static_assert(REMUVAX_CODE_ERREUR_AGENT == remuvax::kCodeErreurAgent);
+static_assert(REMUVAX_CODE_REFUS_TEST_AGENT == remuvax::kCodeRefusTestAgent);
+static_assert(REMUVAX_CODE_ERREUR_VARIABLES == remuvax::kCodeErreurVariables);
+static_assert(REMUVAX_CODE_ERREUR_ABSENCES == remuvax::kCodeErreurAbsences);
+static_assert(REMUVAX_CODE_AGENT_NON_CALCULABLE == remuvax::kCodeAgentNonCalculable);
+static_assert(REMUVAX_CODE_NET_CIBLE_NON_ATTEINT == remuvax::kCodeNetCibleNonAtteint);
+static_assert(REMUVAX_CODE_ERREUR_EXECUTION == remuvax::kCodeErreurExecution);
+static_assert(REMUVAX_CODE_ERREUR_PASSE_CHARGES == remuvax::kCodeErreurPasseCharges);
+static_assert(REMUVAX_CODE_ERREUR_PASSE_BAS == remuvax::kCodeErreurPasseBas);
+static_assert(REMUVAX_CODE_MAJ_AGENT_REFUS == remuvax::kCodeMajAgentRefus);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_SUPPRESSION_CUMUL ==
+              remuvax::kCodeMajAgentErreurSuppressionCumul);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_SUPPRESSION_LIGNES ==
+              remuvax::kCodeMajAgentErreurSuppressionLignes);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_INSERTION_LIGNES ==
+              remuvax::kCodeMajAgentErreurInsertionLignes);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_INSERTION_CUMULS ==
+              remuvax::kCodeMajAgentErreurInsertionCumuls);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT == remuvax::kCodeMajAgentErreurEtat);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT_SUIVI == remuvax::kCodeMajAgentErreurEtatSuivi);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_COMMENTAIRE ==
+              remuvax::kCodeMajAgentErreurCommentaire);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_HISTORIQUE == remuvax::kCodeMajAgentErreurHistorique);
+static_assert(REMUVAX_CODE_BATCH_TERMINE == remuvax::kCodeBatchTermine);
+static_assert(REMUVAX_CODE_BATCH_ANNULE == remuvax::kCodeBatchAnnule);
+static_assert(REMUVAX_CODE_BATCH_ERREUR_LECTURE == remuvax::kCodeBatchErreurLecture);
+static_assert(REMUVAX_CODE_BATCH_ERREUR_DEBUT == remuvax::kCodeBatchErreurDebut);
+static_assert(REMUVAX_CODE_BATCH_ERREUR_CHARGEMENT == remuvax::kCodeBatchErreurChargement);
+static_assert(REMUVAX_CODE_BATCH_ERREUR_LISTE == remuvax::kCodeBatchErreurListe);
 
 char* CopyText(const std::string& text) noexcept {
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
@@ -25,8 +25,6 @@ constexpr char kAgentFait[] = "(B.STATUT IS NOT NULL AND B.STATUT <> 1)";
 constexpr int64_t kCodeRefus = -60;
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 // Runs one statement of the batch and returns the rows it changed. The connection's error list is
 // cleared first, so a failure found afterwards is this statement's. Raises VbError on failure.
@@ -80,24 +78,25 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
   EcritLog(2, "GetBatch debut");
   const std::string maintenant = FormatSqlDateTime(clock_());
   int32_t resultat = -1;
-  try {
-    RowSet rs = LoaderQuery(pDatabase,
-                            std::string("SELECT ID, NOM, DATEB, HEUREB") + " FROM QIRGPBATCH " +
-                                " WHERE STATUT = 0 " + " AND (ANNULER IS NULL OR ANNULER <> '1') " +
-                                " ORDER BY DATEB ASC, HEUREB ASC",
-                            "GetBatch :", kBatchTimeout);
-    for (; !rs.AtEnd(); rs.Next()) {
-      const double dateb = getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
-      const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
-      const std::string echeance = TexteEcheance(dateb, heureb);
-      EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
-      if (echeance <= maintenant) {
-        resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
-        break;
-      }
-    }
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH GetBatch : " + ErrorDescription(e));
+  if (!TrapVbError("BATCH GetBatch", [&] {
+        RowSet rs =
+            LoaderQuery(pDatabase,
+                        std::string("SELECT ID, NOM, DATEB, HEUREB") + " FROM QIRGPBATCH " +
+                            " WHERE STATUT = 0 " + " AND (ANNULER IS NULL OR ANNULER <> '1') " +
+                            " ORDER BY DATEB ASC, HEUREB ASC",
+                        "GetBatch :", kBatchTimeout);
+        for (; !rs.AtEnd(); rs.Next()) {
+          const double dateb =
+              getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
+          const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
+          const std::string echeance = TexteEcheance(dateb, heureb);
+          EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
+          if (echeance <= maintenant) {
+            resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+            break;
+          }
+        }
+      })) {
     return -1;
   }
   EcritLog(2, "GetBatch resultat: " + Num(resultat));
@@ -112,7 +111,7 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
   demarre_ = false;
   EcritLog(2, "LoadBatch id=" + Num(pIdBatch));
   LogBatch("Chargement Calcul Batch numéro : " + Num(pIdBatch), true);
-  try {
+  return TrapVbErrorOr("BATCH LoadBatch", false, [&] {
     RowSet rs = LoaderQuery(pDatabase,
                             std::string("SELECT ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG") +
                                 " FROM QIRGPBATCH " + " WHERE ID = " + Num(pIdBatch),
@@ -132,14 +131,11 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
     EcritLog(2, "LoadBatch: nom=" + Nom + ", etab = " + Num(IdEtablissement) + ", Periode = " +
                     Num(IdPeriode));
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH LoadBatch : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::Annuler(BaseDonnees& pDatabase) {
-  try {
+  return TrapVbErrorOr("BATCH Annuler", true, [&] {
     RowSet rs = LoaderQuery(pDatabase,
                             std::string("SELECT ANNULER ") + " FROM QIRGPBATCH " +
                                 " WHERE ID = " + Num(idBatch),
@@ -152,15 +148,12 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
     }
     Annulation = annuler;
     return annuler;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH Annuler : " + ErrorDescription(e));
-    return true;
-  }
+  });
 }
 
 bool Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
-  try {
+  return TrapVbErrorOr("BATCH MajDebut", false, [&] {
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
     // is left as it is, and so are its situations.
     const int64_t lignes = Executer(
@@ -189,15 +182,12 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
                  " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE CALCULPAIEINTERDIT = '1')",
              "MajDebut 3:");
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajDebut : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::MajReprise(BaseDonnees& pDatabase) {
   const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
-  try {
+  return TrapVbErrorOr("BATCH MajReprise", false, [&] {
     RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle, "MajReprise :",
                             kBatchTimeout);
     if (rs.AtEnd()) {
@@ -217,18 +207,14 @@ bool Batch::MajReprise(BaseDonnees& pDatabase) {
     MessLogBatch = ancien + MessLogBatch;
     LogBatch("Reprise du calcul batch numéro : " + Num(idBatch), true);
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajReprise : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
                         int64_t& erreurs) {
   faits = calcules = erreurs = 0;
-  try {
-    RowSet rs = LoaderQuery(pDatabase,
-                            "SELECT B.STATUT " + FinListeAgents() + " AND " + kAgentFait,
+  return TrapVbErrorOr("BATCH AgentsFaits", false, [&] {
+    RowSet rs = LoaderQuery(pDatabase, "SELECT B.STATUT " + FinListeAgents() + " AND " + kAgentFait,
                             "BATCH AgentsFaits :", kBatchTimeout);
     for (; !rs.AtEnd(); rs.Next()) {
       const int64_t statut = getRsCol(rs, "STATUT", int32_t{0}).ToLong();
@@ -238,10 +224,7 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcule
       if (statut != 0) ++erreurs;
     }
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH AgentsFaits : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 int16_t Batch::Pourcentage(int64_t pNbTot, int64_t pNbCours) {
@@ -257,7 +240,7 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
-  try {
+  return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
     const int64_t lignes = Trouvees(
         pDatabase,
         Executer(pDatabase,
@@ -271,14 +254,11 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
     }
     EcritLog(1, "Batch : " + Num(idBatch) + " --> " + Num(pourcent) + "%");
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajAvancement : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
-  try {
+  return TrapVbErrorOr("BATCH MajFin", false, [&] {
     const int64_t lignes = Trouvees(
         pDatabase,
         Executer(pDatabase,
@@ -291,10 +271,7 @@ bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
       return false;
     }
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajFin : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 std::string Batch::FinListeAgents() const {
@@ -308,7 +285,7 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   const std::string fin = FinListeAgents();
   // A resumed run counts every situation, for its progress, and lists those left.
   const std::string restants = Reprise ? std::string(" AND NOT ") + kAgentFait : "";
-  try {
+  return TrapVbErrorOr("BATCH AgentsInitReq", false, [&] {
     RowSet compte = LoaderQuery(pDatabase, "SELECT count(*) " + fin,
                                 "BATCH AgentsInitReq Comptage  :", kBatchTimeout);
     if (!compte.AtEnd()) {
@@ -320,10 +297,7 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
                                        " ORDER BY B.IDSITU ",
                         "BATCH AgentsInitReq Init  :", kBatchTimeout);
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH AgentsInitReq : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
@@ -331,7 +305,7 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   // A message longer than the column would make the update fail on a strict server and leave the
   // situation without its status.
   const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
-  try {
+  return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
     const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
     const int64_t lignes = Trouvees(
         pDatabase,
@@ -345,10 +319,7 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
       return false;
     }
     return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, "BATCH MajStatutAg : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 void Batch::LogBatch(const std::string& sMessLog, bool bRet) {

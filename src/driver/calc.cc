@@ -1,9 +1,9 @@
 // Calc: construction, host settings, small queries and the two resets of the payslip state.
 #include "driver/calc.h"
 
-#include <string_view>
-
+#include "driver/texte_connexion.h"
 #include "reference/hs_var.h"
+#include "reference/rappel.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/config.h"
 #include "runtime/engine_context.h"
@@ -16,31 +16,10 @@ namespace remuvax {
 
 namespace {
 
-constexpr std::string_view kSeparateurConnexion = "\xC2\xA4";  // "¤"
-
-std::vector<std::string> Decoupe(const std::string& texte, std::string_view separateur) {
-  std::vector<std::string> champs;
-  if (texte.empty()) return champs;  // as the original language: no field at all
-  size_t debut = 0;
-  for (;;) {
-    size_t pos = texte.find(separateur, debut);
-    if (pos == std::string::npos) break;
-    champs.push_back(texte.substr(debut, pos - debut));
-    debut = pos + separateur.size();
-  }
-  champs.push_back(texte.substr(debut));
-  return champs;
-}
-
 // The connection text with its password field shown as "****".
 std::string TexteMasque(std::vector<std::string> champs) {
   if (champs.size() >= 3) champs[2] = "****";
-  std::string texte;
-  for (size_t i = 0; i < champs.size(); ++i) {
-    if (i > 0) texte += kSeparateurConnexion;
-    texte += champs[i];
-  }
-  return texte;
+  return AssembleConnexion(champs);
 }
 
 }  // namespace
@@ -61,7 +40,7 @@ Calc::~Calc() = default;
 
 void Calc::SetBaseDonnes(const std::string& sNomBase) {
   mNomProcedure = "SetBaseDonnes";
-  std::vector<std::string> champs = Decoupe(sNomBase, kSeparateurConnexion);
+  std::vector<std::string> champs = DecoupeConnexion(sNomBase);
   EcritLog(2, "SetBaseDonnes: " + TexteMasque(champs));
   if (champs.empty()) throw VbError(kErrSubscript);
   if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();

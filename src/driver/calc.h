@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/calc_state.h"
+#include "employee/agent.h"
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
 #include "runtime/variant.h"
@@ -37,13 +38,59 @@ class Periode;
 class RubriquesCol;
 class Variablescol;
 
-// Code Calcul returns when a target net pay is still missed after the run cap.
+// --- Return codes ---------------------------------------------------------------------------------
+// Every code Calcul, CalcBatch and CalcIdBatch return. include/remuvax.h publishes the same values
+// as REMUVAX_CODE_*; the C interface's build checks that they agree.
+//
+// Calcul: 0 without update; with update, MajAgent's result (0, 29 or 30) on success.
+inline constexpr int16_t kCodeSucces = 0;
+inline constexpr int16_t kCodeErreurConnexion = -1000;
+// The connection's session set-up failed; in a batch run, also the database version read.
+inline constexpr int16_t kCodeErreurInitConnexion = -1001;
+inline constexpr int16_t kCodeErreurPeriode = -20;
+inline constexpr int16_t kCodePeriodeFermee = -21;
+inline constexpr int16_t kCodeErreurEtablissement = -30;
+inline constexpr int16_t kCodeErreurRubriques = -40;
+// Loading the employee failed, or a run-time error stopped the writing of the payslip.
+inline constexpr int16_t kCodeErreurAgent = -100;
+// The employee test refused the calculation: no pay state written, and no error for a batch run.
+inline constexpr int16_t kCodeRefusTestAgent = -60;
+// Entered variables or sickness allowances not loaded, or a TPP item of another category.
+inline constexpr int16_t kCodeErreurVariables = -3;
+inline constexpr int16_t kCodeErreurAbsences = -6;
+// No withholding rate where one is due, or nothing to pay.
+inline constexpr int16_t kCodeAgentNonCalculable = -7;
+// A target net pay still missed after the run cap.
 inline constexpr int16_t kCodeNetCibleNonAtteint = -8;
+// A run-time failure inside the driver's own steps, which must never read as success; also what
+// the C interface returns for a calculation that raised.
+inline constexpr int16_t kCodeErreurExecution = -99;
+// A run-time error stopped the contributions pass, or the lower pass.
+inline constexpr int16_t kCodeErreurPasseCharges = -4000;
+inline constexpr int16_t kCodeErreurPasseBas = -5000;
+// MajAgent's results, which Calcul returns as they are.
+inline constexpr int16_t kCodeMajAgentRefus = kMajAgentRefus;
+inline constexpr int16_t kCodeMajAgentErreurSuppressionCumul = kMajAgentErreurSuppressionCumul;
+inline constexpr int16_t kCodeMajAgentErreurSuppressionLignes = kMajAgentErreurSuppressionLignes;
+inline constexpr int16_t kCodeMajAgentErreurInsertionLignes = kMajAgentErreurInsertionLignes;
+inline constexpr int16_t kCodeMajAgentErreurInsertionCumuls = kMajAgentErreurInsertionCumuls;
+inline constexpr int16_t kCodeMajAgentErreurEtat = kMajAgentErreurEtat;
+inline constexpr int16_t kCodeMajAgentErreurEtatSuivi = kMajAgentErreurEtatSuivi;
+inline constexpr int16_t kCodeMajAgentErreurCommentaire = kMajAgentErreurCommentaire;
+inline constexpr int16_t kCodeMajAgentErreurHistorique = kMajAgentErreurHistorique;
+// CalcBatch and CalcIdBatch; a connection that cannot be opened or set up gives -1000 or -1001.
+inline constexpr int16_t kCodeBatchTermine = 2;  // also: no batch was due
+inline constexpr int16_t kCodeBatchAnnule = 3;
+inline constexpr int16_t kCodeBatchErreurLecture = -50;
+inline constexpr int16_t kCodeBatchErreurDebut = -51;
+// The reference data could not be preloaded, or the end status could not be written.
+inline constexpr int16_t kCodeBatchErreurChargement = -52;
+inline constexpr int16_t kCodeBatchErreurListe = -53;
+// ReprendIdBatch: a live runner holds the batch, or the database cannot tell whether one does.
+inline constexpr int16_t kCodeBatchErreurReprise = -54;
+
 inline constexpr int kMaxCalculsCible = 100;
 inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
-// Codes of the contributions and lower passes after a run-time error.
-inline constexpr int16_t kCodeErreurCharges = -4000;
-inline constexpr int16_t kCodeErreurBas = -5000;
 
 // "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
@@ -149,21 +196,69 @@ class Calc : protected EtatConserveRecalcul,
   void RemplitBulletin();
 
   // --- Kernel services ---------------------------------------------------------------------------
+  // Pay-item access: makes the catalogue item `rubrique` the current item (RubriqueCourante), its
+  // rates divided by 100 and its links, article, input type, hours flag and label mask normalised.
+  // Keys 0 and "" change nothing; a key the catalogue lacks loads the empty item (level-2 trace).
+  void LireRUBTab(const Variant& rubrique);
   void InitLibellesT4();
   std::string getgroupeArt(const std::string& groupe, const std::string& nomen,
                            const std::string& article);
   bool ExisteRubCodeAgent(const std::string& rubrique, const std::string& code) const;
   int16_t getPositionRub(const std::string& code, const std::string& rubrique);
+  // Value n of any item without touching the current one: 1 TOUV (employee override), 2 TPAT
+  // (employer override), 3 T3, 4 T4, 5 PREV, 6..10 VAL6..VAL10, each divided by 100; a quotient of 0
+  // gives `defaut`, and so do keys 0 and "" (n outside 1..10: defaut / 100, or defaut when that is 0).
   Currency getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut = Currency());
+  // 100 x the amount of the first standing element of the item whose code has 36 (kind "T",
+  // employer rate) or 37 (kind "U", employee rate) in characters 2 and 3; else `valeur`.
   Currency getTauxFromRubPerm(const Variant& rubrique, Currency valeur, const std::string& type);
   std::string GetMethodeRUB(const Variant& rubrique);
   std::string getRUBTypeMontant(const Variant& rubrique);
+  std::string getRUBLibelle(const Variant& rubrique);
   std::string getRUBPosRub(const Variant& rubrique);
   int16_t getRUBVersExceptDSN(const Variant& rubrique);
   std::string PAgents2Fabrique();
   int16_t AjouteMessage(const std::string& message, int16_t type, int16_t noBox);
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
+
+  // --- Payslip lines (kernel) ---------------------------------------------------------------------
+  // The line being built becomes the next computed line of kind 1 to 5 (1 employee, 2 employer,
+  // 3 contribution, 4 information, 5 kind 5), its amounts go into the cells the current item names
+  // and into the running totals. A 101st line or a cell outside 0..250 raises a VbError before
+  // anything changes.
+  void LigneEcrit(int16_t type);
+  // The employer amount p of a line into the cells of employer cell zp: 76 and 69 have their own
+  // rules; another positive cell is lowered by p; 0 or a negative cell raises cell |zp| by p.
+  void CumulPatronal(int16_t zp, Currency p);
+  // Clears the line being built (the second date pair stays).
+  int16_t RazLigne();
+  int16_t FonctionVideStr(const std::string& texte);
+  // Variation or ceiling warning on the current line against the previous month's cell `cellule`,
+  // by the item's fourth value.
+  void Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule);
+  // The five writers, one per line kind: exclusions and options of the item, rounding, cumulative
+  // flags, keyword methods, then LigneEcrit; each leaves the line cleared (EcritLigne's two stops on
+  // its grouping item excepted).
+  void EcritLignePatronale();
+  void EcritLigne();
+  void EcritLigneCotisation();
+  void EcritLigneInfo();
+  void EcritLigneType5();
+  // The item's TTYPE multipliers and the working totals its BCOT flags name, positions premier to
+  // dernier.
+  void MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type);
+  // Adds to (code 30: sets) the cell of the employee's status; cell 21 keeps cells 21 + 22.
+  void AjouteCumul(int16_t code, int16_t celluleStatut1, int16_t celluleAutre, Currency montant);
+  // The keyword methods of METHODE then METHODE2 on the line being built.
+  void MethodeLG();
+  // -1 or 1: the sign of the current item (TTYPE "P " becomes "PD").
+  Currency getSigneCode();
+  // The paid share of the month applied to mMontant; mode 1 or 2 (another mode only adds to the
+  // strike total).
+  void ProrataLigne(int16_t mode);
+  // The employer part of the item into the CSG and CRD bases (BCOT position 4).
+  void CalculT4Complements();
 
   // --- Error modes of the passes (kernel) ---------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
@@ -182,6 +277,22 @@ class Calc : protected EtatConserveRecalcul,
   // --- Pay rules ---------------------------------------------------------------------------------
   // 1: run the passes again for the target net pay; 0: stop.
   Currency TestRecalcul(Currency cible);
+
+  // Monthly amount of `points` index points at the value of index 100 (0: the month's value),
+  // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the cent.
+  Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
+  // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
+  // amount. The fourth value is not used.
+  void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
+  // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
+  // Both return 0.
+  Currency AjouteBaseCotis(Currency montant);
+  Currency MajCumulBase(Currency montant);
+  // Fire allowance share of a line amount (cell 91, working totals 1 and 3).
+  void IndemniteFeu(Currency montant);
+  // The companion day or hour line of the item just written (item 3619, or the days deducted on
+  // the item), when a keyword left a reference amount; returns 0.
+  Currency EcritLigneJoursHeures();
 
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.
@@ -250,6 +361,10 @@ class Calc : protected EtatConserveRecalcul,
   Tab<Currency, kDerniereCellule> mTcc4{};       // year-to-date cell k before this payslip
   Tab<Currency, kDerniereCellule> mTMoisPrec{};  // previous month's cell k
   Tab<Currency, kDerniereCellule> mTHist{};
+  // The year-to-date value of cumulative cell k before this payslip and the previous month's value
+  // of cell k: the one way the rules read mTcc4 and mTMoisPrec (k = 0..250, else error 9).
+  Currency CumulAnnee(int k) const { return mTcc4[k]; }
+  Currency CumulMoisPrec(int k) const { return mTMoisPrec[k]; }
   ValeursChargees mValeursChargeesMemo;
 
   // --- Entered variables not cleared by the resets --------------------------------------------------

@@ -10,13 +10,14 @@
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "reference/etablissement.h"
-#include "reference/loader_support.h"
 #include "reference/periode.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 
@@ -24,19 +25,6 @@ namespace remuvax {
 
 namespace {
 
-// Result codes of the batch drivers.
-constexpr int16_t kBatchTermine = 2;
-constexpr int16_t kBatchAnnule = 3;
-constexpr int16_t kBatchErreurLecture = -50;
-constexpr int16_t kBatchErreurDebut = -51;
-constexpr int16_t kBatchErreurChargement = -52;  // also: the end status was not written
-constexpr int16_t kBatchErreurListe = -53;
-constexpr int16_t kBatchErreurReprise = -54;
-constexpr int16_t kBatchErreurInitConnexion = -1001;
-// Code of a situation the employee test refused: neither computed nor in error.
-constexpr int16_t kCodeRefusTestAgent = -60;
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string& DerniereErreur() { return Context().last_error; }
 
@@ -71,7 +59,7 @@ class BatchRun {
   Calc& calc_;
   // Held for the whole run, so that the batch of a live runner is never resumed.
   std::unique_ptr<VerrouExecution> verrou_;
-  int16_t resultat_ = kBatchTermine;
+  int16_t resultat_ = kCodeBatchTermine;
   int64_t nb_situations_ = 0;
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
@@ -92,15 +80,15 @@ bool BatchRun::VerifieConnexion() {
     if (code == 0) return true;
     resultat_ = code;
     return false;
-  } catch (const std::exception&) {
+  } catch (const VbError&) {
     // The stored script version could not be read.
-    return Echec(kBatchErreurInitConnexion,
+    return Echec(kCodeErreurInitConnexion,
                  "Erreur à la récupération de la version de la base" + Base().NomBase());
   }
 }
 
 int16_t BatchRun::ChercheEtLance() {
-  resultat_ = kBatchTermine;
+  resultat_ = kCodeBatchTermine;
   const std::string hote = calc_.mBaseDonnees ? calc_.mBaseDonnees->HostBase() : "";
   const std::string nom = calc_.mBaseDonnees ? calc_.mBaseDonnees->NomBase() : "";
   const std::string user = calc_.mBaseDonnees ? calc_.mBaseDonnees->UserBase() : "";
@@ -137,18 +125,19 @@ bool BatchRun::PrendVerrou(bool reprise) {
       return true;
     case VerrouExecution::Resultat::kPrisAilleurs:
       if (reprise) {
-        return Echec(kBatchErreurReprise,
-                     "Reprise refusée : le batch " + Num(LeBatch().idBatch) +
-                         " est en cours dans un autre traitement");
+        return Echec(kCodeBatchErreurReprise, "Reprise refusée : le batch " +
+                                                  Num(LeBatch().idBatch) +
+                                                  " est en cours dans un autre traitement");
       }
-      return Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+      return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
     case VerrouExecution::Resultat::kNonGere:
     case VerrouExecution::Resultat::kErreur:
       break;
   }
   if (!reprise) return true;
-  return Echec(kBatchErreurReprise, "Reprise refusée : la base ne permet pas de savoir si le batch " +
-                                        Num(LeBatch().idBatch) + " est en cours ailleurs");
+  return Echec(kCodeBatchErreurReprise,
+               "Reprise refusée : la base ne permet pas de savoir si le batch " +
+                   Num(LeBatch().idBatch) + " est en cours ailleurs");
 }
 
 // Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
@@ -158,16 +147,17 @@ bool BatchRun::Demarre(bool reprise) {
   if (reprise && batch.MajReprise(Base())) {
     batch.Reprise = true;
     if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_)) {
-      return Echec(kBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
+      return Echec(kCodeBatchErreurListe,
+                   "Erreur à l'initialisation de la liste d'agents à calculer");
     }
     return true;
   }
   if (batch.MajDebut(Base())) return true;
-  return Echec(kBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+  return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
 }
 
 int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
-  resultat_ = kBatchTermine;
+  resultat_ = kCodeBatchTermine;
   DerniereErreur().clear();
   clsTimer chrono;
   chrono.Debut();
@@ -178,20 +168,20 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   Batch& batch = LeBatch();
   if (!VerifieConnexion()) return FinErreur();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
-    Echec(kBatchErreurLecture, "Erreur à la lecture du batch");
+    Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
   if (batch.Annuler(Base())) return Annulation();
   if (!Precharge()) {
-    Echec(kBatchErreurChargement, "Erreur au chargement global du batch ");
+    Echec(kCodeBatchErreurChargement, "Erreur au chargement global du batch ");
     return FinErreur();
   }
   JournalDebut();
   batch.MajAvancement(Base(), 0, 0);
   if (batch.Annuler(Base())) return Annulation();
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
-    Echec(kBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
+    Echec(kCodeBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
     return FinErreur();
   }
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
@@ -209,22 +199,19 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
                           ", nombre d'agents dans le batch = " + Num(nb_situations_) +
                           chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
-  if (!LeBatch().MajFin(Base(), kBatchTermine)) {
-    Echec(kBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+  if (!LeBatch().MajFin(Base(), kCodeBatchTermine)) {
+    Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();
   }
   EcritLog(1, fin);
-  return kBatchTermine;
+  return kCodeBatchTermine;
 }
 
 // The reference data shared by every payslip of the period, loaded once for the run.
 bool BatchRun::Precharge() {
-  try {
+  return TrapVbErrorOr("ChargeGlobal", false, [&] {
     return calc_.ChargeGlobal(LeBatch().IdPeriode);
-  } catch (const std::exception& e) {
-    EcritLog(0, "ChargeGlobal : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 void BatchRun::JournalDebut() {
@@ -255,13 +242,13 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
   calc_.SetSitu(id_situ);
-  int16_t code = 0;
+  int16_t code = kCodeSucces;
   try {
     code = calc_.Calcul(true);
   } catch (const std::exception& e) {
     // The one-payslip driver traps its own failures; anything left is this situation's failure.
-    code = -99;
-    DerniereErreur() += ErrorDescription(e);
+    code = kCodeErreurExecution;
+    DerniereErreur() += e.what();
   }
   // A refused situation keeps the reason of its refusal, which the driver does not return.
   batch.MajStatutAg(Base(), id_situ, code,
@@ -271,7 +258,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   }
   if (code != kCodeRefusTestAgent) {
     ++nb_calculees_;
-    if (code != 0) {
+    if (code != kCodeSucces) {
       batch.LogBatch("*** Erreur=" + Num(code) + " : " + DerniereErreur(), true);
       ++nb_erreurs_;
     }
@@ -284,13 +271,13 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
 
 int16_t BatchRun::Annulation() {
   EcritLog(1, "Calc CalcIdBatch : Annulation demandée.");
-  resultat_ = kBatchAnnule;
+  resultat_ = kCodeBatchAnnule;
   LeBatch().LogBatch("ANNULATION DU CALCUL BATCH ", true);
-  if (!LeBatch().MajFin(Base(), kBatchAnnule)) {
-    Echec(kBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+  if (!LeBatch().MajFin(Base(), kCodeBatchAnnule)) {
+    Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();
   }
-  return kBatchAnnule;
+  return kCodeBatchAnnule;
 }
 
 // Ends a failed run. The end status is written only on a batch this run has claimed: a batch that

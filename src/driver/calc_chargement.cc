@@ -12,6 +12,7 @@
 #include "reference/variables_col.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -55,15 +56,13 @@ bool Calc::LoadParam(const std::string& sUC) {
 bool Calc::LoadElu() {
   mNomProcedure = "LoadElu";
   RowSet rs;
-  try {
-    Command cmd(mBaseDonnees ? mBaseDonnees->mCnx() : nullptr,
-                std::string("select ") + "  PLANCHER_E, PLAFOND_E, TAUX, CONSTANTE_E " +
-                    " from QIRGPELU  order by ID");
-    cmd.set_timeout(15);
-    mBaseDonnees->TraceRequete(cmd, "LoadElu :");
-    rs = cmd.Query();
-  } catch (const VbError& e) {
-    EcritLog(0, "PAELU LoadElu : " + e.description());
+  if (!TrapVbError("PAELU LoadElu", [&] {
+        if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+        rs = LoaderQuery(*mBaseDonnees,
+                         std::string("select ") + "  PLANCHER_E, PLAFOND_E, TAUX, CONSTANTE_E " +
+                             " from QIRGPELU  order by ID",
+                         "LoadElu :", kShortQueryTimeout);
+      })) {
     return false;
   }
   static const char* const kColonnes[] = {"PLANCHER_E", "PLAFOND_E", "TAUX", "CONSTANTE_E"};
@@ -73,7 +72,7 @@ bool Calc::LoadElu() {
       // A cell that cannot be read is skipped; the others are still read.
       try {
         const Variant& v = rs.At(ligne - 1, rs.ColumnIndex(kColonnes[col]).value_or(col));
-        mElus[ligne][col + 1] = v.IsNull() ? Currency() : v.ToCurrency();
+        mElus[ligne][col + 1] = MontantOuZero(v);
       } catch (const VbError&) {
       }
     }

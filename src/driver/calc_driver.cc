@@ -17,9 +17,9 @@
 #include "reference/rubriques_col.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
-#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_string.h"
@@ -31,8 +31,6 @@ namespace remuvax {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-// Code of a run-time failure inside the driver's own steps, which must never read as success.
-constexpr int16_t kCodeErreurExecution = -99;
 // Sickness allowances are stored from this version of the database scripts on.
 constexpr int32_t kVersionScriptIJSS = 130;
 
@@ -59,8 +57,8 @@ bool IncoherenceTPP(const Variant& cle, const std::string& categorie) {
 struct Calc::EtatCalcul {
   explicit EtatCalcul(bool maj) : bMiseAJour(maj) {}
   bool bMiseAJour;
-  int16_t code = 0;
-  int16_t etat = 3;  // pay state written on failure with update
+  int16_t code = kCodeSucces;
+  int16_t etat = kEtatErreur;  // pay state written on failure with update
   clsTimer total;
   clsTimer miseAJour;
 };
@@ -109,12 +107,12 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
   BaseDonnees& base = *mBaseDonnees;
   if (mPeriode->IdPeriode != mIdPeriode) {
     if (!mPeriode->LoadPeriod(base, mIdPeriode)) {
-      e.code = -20;
+      e.code = kCodeErreurPeriode;
       Context().last_error = "Erreur au chargement de la période!";
       return Suite::kFin;
     }
     if (mPeriode->FERME == "1") {
-      e.code = -21;
+      e.code = kCodePeriodeFermee;
       Context().last_error = "La période de paie à calculer est fermée!";
       return Suite::kErreur;
     }
@@ -124,7 +122,7 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
   }
   if (mPeriode->IdEtablissement != mEtablissement->IdEtab &&
       !mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {
-    e.code = -30;
+    e.code = kCodeErreurEtablissement;
     Context().last_error = "Erreur au chargement de l'établissement ";
     return Suite::kFin;
   }
@@ -141,13 +139,13 @@ Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
                                  ligne, "Calc FERME :");
   if (n < 1) {
     mPeriode->IdPeriode = -1;  // reloaded by the next call
-    e.code = -20;
+    e.code = kCodeErreurPeriode;
     Context().last_error = "Erreur au chargement de la période!";
     return Suite::kFin;
   }
   mPeriode->FERME = ligne[0].ToText();
   if (mPeriode->FERME != "1") return Suite::kContinue;
-  e.code = -21;
+  e.code = kCodePeriodeFermee;
   Context().last_error = "La période de paie à calculer est fermée!";
   return Suite::kErreur;
 }
@@ -156,7 +154,7 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   BaseDonnees& base = *mBaseDonnees;
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
   if (mRubriques->IDENTREPRISE != entreprise && !mRubriques->LoadRubriques(base, entreprise)) {
-    e.code = -40;
+    e.code = kCodeErreurRubriques;
     Context().last_error = "Erreur au chargement des rubriques ";
     return Suite::kFin;
   }
@@ -166,7 +164,7 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   // Statement items and brackets: loaded here when no preload did it for this enterprise.
   if (mIdEntrepriseBordereaux != entreprise) {
     if (!mBordereaux->LoadBordereauRub(base, entreprise)) {
-      e.code = -40;
+      e.code = kCodeErreurRubriques;
       Context().last_error = "Erreur au chargement des rubriques de bordereaux ";
       return Suite::kFin;
     }
@@ -174,7 +172,7 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   }
   if (mIdEntrepriseElus != entreprise) {
     if (!LoadElu()) {
-      e.code = -40;
+      e.code = kCodeErreurRubriques;
       Context().last_error = "Erreur au chargement des élus";
       return Suite::kFin;
     }
@@ -185,11 +183,11 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 
 Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
   if (!LoadAgent()) {
-    e.code = -100;
+    e.code = kCodeErreurAgent;
     TexteSiVide("Erreur au chargement de l'agent");
     return Suite::kFin;
   }
-  e.etat = 7;
+  e.etat = kEtatRefuse;
   bool accepte = false;
   const std::string texteAvant = Context().last_error;
   mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepte);
@@ -198,14 +196,14 @@ Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
       // A refused employee is not an error of the payslip: the code says it all (the batch counts
       // it apart), and hosts read an error text of one line break, as for every refusal.
       Context().last_error.clear();
-      e.code = -60;
+      e.code = kCodeRefusTestAgent;
       e.bMiseAJour = false;
       return Suite::kErreur;
     }
     // The refusal is ignored: its text is not this payslip's error.
     Context().last_error = texteAvant;
   }
-  e.etat = 3;
+  e.etat = kEtatErreur;
   ValeursEtablissement();
   return Suite::kContinue;
 }
@@ -229,23 +227,23 @@ void Calc::ValeursEtablissement() {
 Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
   if (!LoadVariables(entreprise, mIdSitu, *mPeriode)) {
-    e.code = -3;
+    e.code = kCodeErreurVariables;
     TexteSiVide("Erreur au chargement des variables");
     return Suite::kErreur;
   }
   if (Context().script_version >= kVersionScriptIJSS &&
       !mIJSS->LoadIJSS(*mBaseDonnees, entreprise, mIdSitu, *mPeriode, *mRubriques)) {
-    e.code = -3;
+    e.code = kCodeErreurVariables;
     TexteSiVide("Erreur au chargement des IJSS");
     return Suite::kErreur;
   }
   if (!LoadAbsence(mIdSitu)) {
-    e.code = -6;
+    e.code = kCodeErreurAbsences;
     TexteSiVide("Erreur au chargement des absences");
     return Suite::kErreur;
   }
   if (mFrontalier.empty() && mEtablissement->Pas > 0 && !LoadPAS(mIdSitu, *mPeriode)) {
-    e.code = -7;
+    e.code = kCodeAgentNonCalculable;
     TexteSiVide(
         "Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
     return Suite::kErreur;
@@ -261,7 +259,7 @@ Calc::Suite Calc::Controles(EtatCalcul& e) {
   for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVarRub[i], categorie);
   for (int i = 1; i <= kDernierElement; ++i) incoherent |= IncoherenceTPP(mElemRub[i], categorie);
   if (incoherent) {
-    e.code = -3;
+    e.code = kCodeErreurVariables;
     Context().last_error = "Incohérence rubrique TPP et catégorie";
     return Suite::kErreur;
   }
@@ -271,7 +269,7 @@ Calc::Suite Calc::Controles(EtatCalcul& e) {
       mTabAgent[6] = Currency();
     } else if (mTabAgent[26] == Currency() && mNbVariables == 0 &&
                mTabAgent[23] != Currency::FromInt(1)) {
-      e.code = -7;
+      e.code = kCodeAgentNonCalculable;
       Context().last_error = "Pas d'élément de rémunération, calcul non effectué !";
       return Suite::kErreur;
     }
@@ -320,7 +318,7 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     e.miseAJour.Debut();
     // The writer tests the employee again: a refusal the host chose to ignore is not its error.
     const std::string texteAvant = Context().last_error;
-    e.code = -100;
+    e.code = kCodeErreurAgent;
     e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
     if (e.code < 0) {
       TexteSiVide("Erreur à la mise à jour de l'agent");
@@ -342,23 +340,9 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   Context().last_error += kCrLf + description;
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
-  try {
-    BaseDonnees& base = *mBaseDonnees;
-    // Taken as the payslip writers take it, so that this state never lands in the middle of
-    // another engine's payslip of the same situation.
-    VerrouEcriture verrou(base, "paie", "QIRXETATPAIE");
-    base.BeginTransaction();
-    // A payslip already paid keeps its state whatever stopped this one.
-    const std::string paye = "IDSITU = " + std::to_string(mIdSitu) +
-                             " And IDPERIODE = " + std::to_string(mIdPeriode) + " And ETAT = 6";
-    if (verrou.Prend() && SqlCount(base, "QIRXETATPAIE", paye, "Calc EtatPaie :") == 0) {
-      mAgent->MajEtatAgent(base, mIdSitu, mIdPeriode, e.etat);
-    }
-    base.CommitTransaction();
-  } catch (const std::exception& err) {
-    if (mBaseDonnees->TransactionDepth() > 0) mBaseDonnees->RollbackTransaction();
-    EcritLog(0, "Calc MajEtatAgent : " + std::string(err.what()));
-  }
+  TrapVbError("Calc MajEtatAgent", [&] {
+    mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");
+  });
 }
 
 void Calc::EtiquetteFin(const EtatCalcul& e, const std::string& description) {

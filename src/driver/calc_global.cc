@@ -43,11 +43,11 @@ int16_t Calc::OuvreConnexion() {
   if (base.Connected()) return 0;
   if (!base.Connect()) {
     Context().last_error = "Erreur de connexion à la base " + base.NomBase();
-    return -1000;
+    return kCodeErreurConnexion;
   }
   if (!InitSessionOracle(base)) {
     Context().last_error = "Erreur à l'initialisation de la connexion à la base " + base.NomBase();
-    return -1001;
+    return kCodeErreurInitConnexion;
   }
   LireVersionScript(base);
   return 0;

@@ -48,6 +48,10 @@ struct EtatConserveRecalcul {
   int16_t mTopLigne = 0;
   Currency mCumulEcritLigne2;
   Tab<std::string, kDernierCodeGroupe> mCodesGroupe{};
+  // Last entry of mCodesGroupe written (1 the grouping item, 2..10 the items it groups): set by the
+  // grouping keyword "CUMULE"; read by the grouped line writer. Cleared with mCodesGroupe when a
+  // payslip starts, kept across the reruns of a target-net-pay search.
+  int16_t mNbCodesGroupe = 0;
   std::string mCodeGroupe;
   int16_t mNoBox = 0;  // 1: messages are never shown
 };

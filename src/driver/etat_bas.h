@@ -16,6 +16,9 @@ struct EtatBas {
   // 1 once the lower pass reaches its standing elements (and for items 1205/12059 of the
   // previous-index lines): set there; read by LigneEcrit (cell 84 of "N" items).
   int16_t mNumTravailNoyauBas2 = 0;
+  // Set by the lower pass; read by EcritLigneCotisation, which adds no provident base
+  // (AjouteBaseCotis) while it is not 0.
+  int16_t mNumTravailNoyauBas1 = 0;
 };
 
 }  // namespace remuvax

@@ -32,6 +32,17 @@ struct EtatHaut {
   int16_t mEtapeFin = 0;
   // First-run marker: 1 from the resets; read by the upper pass's first run.
   int16_t mTopHaut1 = 0;
+  // Days of absence entered under a sub-item (one whose third value is 1), beside mAbsence: set by
+  // the pre-calculation of the entered variables; read by the standing-element methods that prorate
+  // by the days of absence (mAbsence + mAbsence2).
+  Currency mAbsence2;
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS").
+  Currency mValeurTH;
+  // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
+  // by EcritLigne to LibelleJoursIndice, which does not use it.
+  Currency mRub110Mt6;
+  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
+  Currency mRub110Mt21;
 };
 
 }  // namespace remuvax

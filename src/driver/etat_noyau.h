@@ -20,46 +20,88 @@
 
 namespace remuvax {
 
-// The pay item being processed: set by LireRUBTab from the catalogue (mNoRubrique by the step that
-// chooses the item); read by the line writers and by every step that prices the item.
+// The pay item being processed. LireRUBTab sets every field below from the catalogue item (rates
+// divided by 100), except mNoRubrique, mRubLibVar and mArticleLigne; the fields then stay until the
+// next LireRUBTab or a reset. Read by the line writers (LigneEcrit and the writers by kind), the
+// method interpreters (which search mRubCodes) and every step that prices the item.
 struct RubriqueCourante {
+  // Key of the item (a number or a text): set by the step that chooses the item, before LireRUBTab;
+  // read by LigneEcrit (the line's item), the error texts and every rule that tests the item.
   Variant mNoRubrique;
+  // Label: the catalogue label, or mRubLibVar when set, its "#" mask cut off; read by LigneEcrit
+  // (the line's label) and the steps that append to it. Empty for an item the catalogue lacks.
   std::string mRubLibelle;
+  // Employee rate TOUV / 100 (after the standing element's 37 override): read by the steps that
+  // price the worker side.
   Currency mRubTOUV;
+  // Employer rate TPAT / 100 (after the 36 override): read by the steps that price the employer side.
   Currency mRubTPAT;
+  // Values 3 and 4 and the provident rate, each / 100: read by the rules (T4 is also the variation
+  // limit of Commentaire and the cell-76 ratio of LigneEcrit, which may rewrite it).
   Currency mRubT3;
   Currency mRubT4;
   Currency mRubPREV;
+  // Input and print codes as stored: read by the entered-variable steps.
   std::string mRubSAISIE;
+  // Input type: first character of SAISIE, or the method "5" to "8" itself; read by the
+  // entered-variable dispatch.
   std::string mRubTypeSaisie;
+  // Amount type and direction; a leading "H" is stored as "N": read by the writers (sign, "P"/"D")
+  // and LigneEcrit (cell 84, article).
   std::string mRubTTYPE;
+  // Budget article after the group, validity and wildcard rules: read by the steps that need it.
   std::string mRubArticle;
+  // Cumulative cells of the worker amount, the employer amount and the base (0: none): read by
+  // LigneEcrit, which clears ZO and ZP; the passes may set them before writing.
   int16_t mRubZO = 0;
   int16_t mRubZP = 0;
   int16_t mRubZB = 0;
+  // Contribution fund code, as stored: read by the contribution steps.
   std::string mRubFOUR;
-  std::string mRubBCOT;  // 15 characters
+  // Running-total flags, 15 characters ("000000000000000" when blank or by the "+TIT"/"-TIT" rule):
+  // read and consumed by MajCumulsLigne.
+  std::string mRubBCOT;
+  // URSSAF code, as stored: read by the contribution steps.
   std::string mRubURSSAF;
+  // Values 6 to 10 as stored (not divided): read by the rules that use them.
   Currency mRubVAL6;
   Currency mRubVAL7;
   Currency mRubVAL8;
   Currency mRubVAL9;
   Currency mRubVAL10;
+  // Linked item, 0 when linked to itself or to an item that names a base of its own (then
+  // mRubBASEREF): read by the steps that write the linked line.
   int16_t mRubRUBLIE = 0;
+  // Base reference: as stored, or "1210", "2201", "2251", "2281", "11092" by the link rule; read by
+  // the steps that take the base of another item.
   std::string mRubBASEREF;
-  int16_t mRubBASEREFNEG = 0;
+  int16_t mRubBASEREFNEG = 0;  // as stored; read with mRubBASEREF
+  // Method texts, upper-cased and trimmed (METHODE emptied when it is an input type "5" to "8"):
+  // read by the formula and keyword methods.
   std::string mRubMETHODE;
   std::string mRubMETHODE2;
+  // The item's method text, METHODE & " " & METHODE2 upper-cased and trimmed: searched by every
+  // method interpreter and writer ("-UC", "COMM", "IMP", "MOIS=", "+TIT" ...); "MOIS=" empties it.
   std::string mRubCodes;
+  // Position code, keyword, sort code and observation, as stored: read by the writers (POSRUB "B",
+  // "W"), the keyword methods (OBS2) and the line queries.
   std::string mRubPOSRUB;
+  // Rounding mask: "" on entry, then ORDRE, then the label's "#" run; read by ArrondiSelonMasque.
   std::string mRubORDRE;
   std::string mRubMOTCLE;
   std::string mRubTRIERUB;
-  int16_t mRubNUMEDIT = 0;
+  int16_t mRubNUMEDIT = 0;  // edition number, as stored
   std::string mRubOBS2;
+  // Label that replaces the catalogue's: set by the step that prices the item before LireRUBTab,
+  // cleared by RazLigne; read by LireRUBTab.
   std::string mRubLibVar;
+  // Article of the line being written: set by LigneEcrit from the article slot; read by
+  // FonctionWrite_5; cleared by RazLigne.
   std::string mArticleLigne;
+  // Hours cell, 14 for an "H" item, else 0: read and cleared by LigneEcrit.
   int16_t mRubZHeures = 0;
+  // Rank of the item's 8-character slot in mArticleTaxe (2 when it has no article of 3 characters):
+  // read and adjusted by LigneEcrit and the writers.
   int16_t mRangArticleTaxe = 0;
 };
 
@@ -69,8 +111,10 @@ struct LigneEnCours {
   Currency mBase;
   double mTaux = 0;
   Currency mMontant;
-  Currency mCoefMontant;
-  int16_t mSigneMontant = 0;
+  // Multipliers of the worker amount at writing (1 or -1): set to 1 by RazLigne and the resets, to
+  // -1 by MajCumulsLigne from the item's TTYPE and to 1 by the keyword "TAUX"; read by LigneEcrit.
+  Currency mCoefMontant = Currency::FromRaw(Currency::kScale);
+  int16_t mSigneMontant = 1;
   Currency mMontantPat;
   Currency mBasePat;
   Currency mTauxPat;
@@ -84,6 +128,18 @@ struct LigneEnCours {
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;
   Currency mMontantSigne;
+  // 1 (or 2) when the line's amount belongs to the strike total: set by the step that prices the
+  // line; read and cleared by EcritLigne, read by EcritLignePatronale (1: prorate the line).
+  int16_t mModeProrata = 0;
+  // Reference amount of the day and hour fractions: set by MethodeLG ("/30", "/60" ...); read by
+  // EcritLigneJoursHeures.
+  Currency mMontantRef;
+  // Days paid at another index: amount, days and index of that part of the month. Set by the
+  // previous-index lines of the upper pass; read by EcritLigne (label, companion line through
+  // LibelleJoursIndice) and LigneEcrit (base and rate), cleared by EcritLigne and LibelleJoursIndice.
+  Currency mArgJoursIndice0;
+  Currency mArgJoursIndice1;
+  Currency mArgJoursIndice2;
 };
 
 // The computed-line count, the cumulative cells and the running totals.
@@ -116,6 +172,59 @@ struct EtatNoyau {
   // 1 when a base code of the first group matched: set and cleared by the base codes of the
   // contributions pass; read by the same routine and the step that writes the element's line.
   int16_t mTopCodeBase = 0;
+
+  // Fields the line writers keep.
+  // Strike deductions so far (script variable GREVE): set by EcritLigne (lines with mModeProrata),
+  // ProrataLigne, MajCumulsLigne (BCOT position 2 "A") and LibelleJoursIndice; read by the formula
+  // binding and the lower pass.
+  Currency mMontantGreve;
+  // Amounts of the prorated lines before proration: set by ProrataLigne (mode 1); read by the lower
+  // pass.
+  Currency mMontantGreveBrut;
+  // Days or hours of the full month and the part not paid: set by the steps that prepare a
+  // prorated line; read by ProrataLigne.
+  Currency mProrataTotal;
+  Currency mProrataDeduit;
+  // Amounts and bases of the hours lines of family 1109 (BCOT position 6 "2"): set by
+  // MajCumulsLigne; read by the 1109 lines of the later passes.
+  Currency mMontant1109;
+  Currency mHeures1109;
+  // Rest hours acquired this month ("REPOS" items): set by MajCumulsLigne; read by CotisPlafonneeA.
+  Currency mCumulPlafA1;
+  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read by
+  // the formula binding.
+  Currency mCumulMotCleIND;
+  // Amounts of items 135 to 139: set by MajCumulsLigne; read by the contributions pass.
+  Currency mCumul135a139;
+  // Amounts of the items beginning with 29: set by EcritLigne; read by the lower pass.
+  Currency mCumulEcritLigne1;
+  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
+  // the same.
+  std::string mMoisCourant;
+  // Scratch position of the last placeholder search: set by MethodeLG and the formula methods.
+  int16_t mPosRecherche = 0;
+  // Entered value of the element or variable being applied: set by the standing-element method
+  // table and the code methods; read by MethodeLG ("TAUXBASE") and the element's method.
+  Currency mValeurSaisie;
+  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the options
+  // of the fixed pay items; read by MethodeLG and the formula methods.
+  std::string mMethodeRub10;
+  // Value of index 100 of the month and its previous value (catalogue item 6, values 1 and 2): set
+  // by the options of the fixed pay items; read by SalaireIndiciaire and the index steps.
+  Currency mValeurIndice100;
+  Currency mParRub6c;
+  // Last yearly index amount of the standard mode: set by SalaireIndiciaire; read by the payslip
+  // texts.
+  Currency mTraitementAnnuel;
+  // Day and hour counts of the companion line of pay item 3619, and the days deducted on the item
+  // itself: set by the options of the fixed pay items (cleared) and the pre-calculation of the
+  // entered variables; read by EcritLigneJoursHeures.
+  Currency mNbJoursLigne;
+  Currency mNbHeuresLigne;
+  Currency mNbJoursLigne2;
+  // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
+  // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
+  Currency mValRub1898;
 };
 
 }  // namespace remuvax

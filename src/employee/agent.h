@@ -19,6 +19,24 @@ namespace remuvax {
 class Periode;
 class clsBulletin;
 
+// Results of MajAgent. Negative: the payslip was rolled back, nothing of it is stored.
+inline constexpr int16_t kMajAgentRefus = -21;  // the employee test refused, and it is binding
+inline constexpr int16_t kMajAgentErreurSuppressionCumul = -23;
+inline constexpr int16_t kMajAgentErreurSuppressionLignes = -24;
+inline constexpr int16_t kMajAgentErreurInsertionLignes = -25;
+inline constexpr int16_t kMajAgentErreurInsertionCumuls = -26;
+inline constexpr int16_t kMajAgentErreurEtat = -27;  // also: no transaction, or commit refused
+inline constexpr int16_t kMajAgentErreurEtatSuivi = -28;
+// Positive: committed, but the comment or the situation snapshot could not be written.
+inline constexpr int16_t kMajAgentErreurCommentaire = 29;
+inline constexpr int16_t kMajAgentErreurHistorique = 30;
+
+// Pay states of a situation for a period (QIRXETATPAIE.ETAT) that the engine writes or tests.
+inline constexpr int16_t kEtatCalcule = 2;
+inline constexpr int16_t kEtatErreur = 3;   // a failure once the employee test has passed
+inline constexpr int16_t kEtatPaye = 6;     // already paid: no calculation replaces it
+inline constexpr int16_t kEtatRefuse = 7;   // a failure before, or a refusal by, the employee test
+
 class Agent {
  public:
   // Cells 1..250 of a cumulative row (index 0 unused); cell i is column C(400 + i).
@@ -122,6 +140,14 @@ class Agent {
   // Writes pay state `nEtat` of the situation for the period (update or insert).
   bool MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
                     const int16_t& nEtat);
+
+  // The one rule for the pay state a failed payslip leaves, shared by MajAgent and the driver:
+  // in a transaction of its own, writes `nEtat` (kEtatErreur or kEtatRefuse) unless the stored
+  // state is kEtatPaye (or cannot be read): a payslip already paid keeps its state whatever
+  // stopped a new calculation. `name` names the state query in the log. True when written.
+  // Raises what MajEtatAgent does not trap; the transaction is then rolled back.
+  bool MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
+                    const std::string& name);
 
   // Read-only views for the writers' tests and the driver.
   int16_t EtatPaie() const { return mEtatPaie; }

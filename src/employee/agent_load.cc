@@ -7,23 +7,16 @@
 
 #include "employee/agent.h"
 #include "reference/etablissement.h"
-#include "reference/loader_support.h"
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
-
-std::string Num(int64_t n) { return std::to_string(n); }
-
-// The value of a numeric column, 0 when it is NULL (tested on the field itself).
-Currency CurrencyOrZero(const RowSet& rs, const RsCol& column) {
-  const Variant& v = column.In(rs);
-  return v.IsNull() || v.IsEmpty() ? Currency() : v.ToCurrency();
-}
 
 std::string Text(const RowSet& rs, const char* column, const char* defaut) {
   return getRsCol(rs, column, defaut).ToText();
@@ -59,12 +52,11 @@ const char* PositionDigit(const std::string& posrub) {
 
 bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase, "select *  FROM QIRGPSITU  WHERE ID = " + Num(pIdSitu),
-                     "TestIdsitu :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
+  if (!TrapVbError("AGENT TestSituationN4DS( " + Num(pIdSitu) + ")", [&] {
+        rs = LoaderQuery(pDatabase, "select *  FROM QIRGPSITU  WHERE ID = " + Num(pIdSitu),
+                         "TestIdsitu :", kShortQueryTimeout);
+      })) {
     // The test is a safeguard: when it cannot run, the situation passes.
-    EcritLog(0, "AGENT TestSituationN4DS( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
     return true;
   }
   if (rs.AtEnd()) return true;
@@ -89,19 +81,20 @@ bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
 bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   RowSet rs;
   bool pas = false;
-  try {
-    if (!pPeriod.Etablissement) throw VbError(kErrObjectNotSet);
-    pas = pPeriod.Etablissement->Pas >= 1;
-    std::string sql =
-        "select  IDETABLISSEMENT, P.NOM as NOM, IDPOSITSTAT, C308, IDCCAL, IDBRUT, IDARTICLE  , NBI"
-        " , MATRICULE, TEMPS_REM, NBHMOIS, S.ARCHIVE as ARCHIVE, CALCULPAIEINTERDIT "
-        " , CDCOL, CDBUDGET, IDURSSAF, IDCSG , NBHREAG, NBHREPOST, DSU_CARACTIV, IDGRADE"
-        " , DTE_ENTREE_COLL, DSU_CODEPOP ";
-    if (pas) sql += ", CONTRATCOURT, S21_G00_30_022 ";
-    sql += " FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = " + Num(pIdSitu) + " AND S.IDPERS = P.ID ";
-    rs = LoaderQuery(pDatabase, sql, "LoadSituation :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "AGENT LoadSituation( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+  if (!TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
+        if (!pPeriod.Etablissement) throw VbError(kErrObjectNotSet);
+        pas = pPeriod.Etablissement->Pas >= 1;
+        std::string sql =
+            "select  IDETABLISSEMENT, P.NOM as NOM, IDPOSITSTAT, C308, IDCCAL, IDBRUT, IDARTICLE  "
+            ", NBI"
+            " , MATRICULE, TEMPS_REM, NBHMOIS, S.ARCHIVE as ARCHIVE, CALCULPAIEINTERDIT "
+            " , CDCOL, CDBUDGET, IDURSSAF, IDCSG , NBHREAG, NBHREPOST, DSU_CARACTIV, IDGRADE"
+            " , DTE_ENTREE_COLL, DSU_CODEPOP ";
+        if (pas) sql += ", CONTRATCOURT, S21_G00_30_022 ";
+        sql += " FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = " + Num(pIdSitu) +
+               " AND S.IDPERS = P.ID ";
+        rs = LoaderQuery(pDatabase, sql, "LoadSituation :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (rs.AtEnd()) {
@@ -114,7 +107,7 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
     RowSet maj =
         LoaderQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = " + Num(id_brut),
                     "LoadIndMaj :", kShortQueryTimeout);
-    if (!maj.AtEnd()) mINDM = CurrencyOrZero(maj, "MAJORE");
+    if (!maj.AtEnd()) mINDM = getRsColMontant(maj, "MAJORE");
   });
   return true;
 }
@@ -184,13 +177,12 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
 bool Agent::LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   mEtatPaie = 0;
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     "select *  FROM QIRXETATPAIE  WHERE IDSITU = " + Num(pIdSitu) +
-                         " AND IDPERIODE = " + Num(pPeriod.IdPeriode),
-                     "LoadXEtatPaie :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "AGENT LoadXEtatPaie( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+  if (!TrapVbError("AGENT LoadXEtatPaie( " + Num(pIdSitu) + ")", [&] {
+        rs = LoaderQuery(pDatabase,
+                         "select *  FROM QIRXETATPAIE  WHERE IDSITU = " + Num(pIdSitu) +
+                             " AND IDPERIODE = " + Num(pPeriod.IdPeriode),
+                         "LoadXEtatPaie :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (!rs.AtEnd()) SkipOnError([&] { mEtatPaie = getRsCol(rs, "Etat", int16_t{0}).ToInteger(); });
@@ -199,22 +191,21 @@ bool Agent::LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
 
 bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   RowSet rs;
-  try {
-    const std::string c = Num(pPeriod.IDENTREPRISE);
-    const std::string s = Num(pIdSitu);
-    // The company's own items, then company 0's items that the company does not shadow.
-    std::string sql =
-        "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
-        " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = " + c +
-        " AND IDSITU = " + s +
-        " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
-        " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0"
-        " AND IDSITU = " + s +
-        " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB"
-        " AND R2.IDENTREPRISE = " + c + ") ORDER BY 1";
-    rs = LoaderQuery(pDatabase, sql, "LoadRubAgent :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "AGENT LoadRubAgent( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+  if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
+        const std::string c = Num(pPeriod.IDENTREPRISE);
+        const std::string s = Num(pIdSitu);
+        // The company's own items, then company 0's items that the company does not shadow.
+        std::string sql =
+            "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
+            " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = " + c +
+            " AND IDSITU = " + s +
+            " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
+            " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0"
+            " AND IDSITU = " + s +
+            " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB"
+            " AND R2.IDENTREPRISE = " + c + ") ORDER BY 1";
+        rs = LoaderQuery(pDatabase, sql, "LoadRubAgent :", kShortQueryTimeout);
+      })) {
     return false;
   }
   for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
@@ -237,19 +228,18 @@ bool Agent::LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pI
   mANCNBI = mNBI;
   if (pIdPeriode < 0) return true;
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     "SELECT  INDM,NBI,C494  FROM QIRGPCUMUL  WHERE IDPERIODE = " +
-                         Num(pIdPeriode) + " AND IDSITU = " + Num(pIdSitu),
-                     "LoadAncienIndice :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "TABLE4 LoadAncienIndice( " + Num(pIdSitu) + ") : " + ErrorDescription(e));
+  if (!TrapVbError("TABLE4 LoadAncienIndice( " + Num(pIdSitu) + ")", [&] {
+        rs = LoaderQuery(pDatabase,
+                         "SELECT  INDM,NBI,C494  FROM QIRGPCUMUL  WHERE IDPERIODE = " +
+                             Num(pIdPeriode) + " AND IDSITU = " + Num(pIdSitu),
+                         "LoadAncienIndice :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (!rs.AtEnd()) {
-    SkipOnError([&] { mANCIND = CurrencyOrZero(rs, "INDM"); });
-    SkipOnError([&] { mANCNBI = CurrencyOrZero(rs, "NBI"); });
-    SkipOnError([&] { mANCIND100 = CurrencyOrZero(rs, "C494"); });
+    SkipOnError([&] { mANCIND = getRsColMontant(rs, "INDM"); });
+    SkipOnError([&] { mANCNBI = getRsColMontant(rs, "NBI"); });
+    SkipOnError([&] { mANCIND100 = getRsColMontant(rs, "C494"); });
   }
   return true;
 }
@@ -257,22 +247,22 @@ bool Agent::LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pI
 bool Agent::LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
                              Currency& nbi, CumulArray& cells, bool& found) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     SelectCumul() + " FROM QIRGPCUMUL  WHERE IDPERIODE = " + Num(pIdPeriode) +
-                         " AND IDSITU  = " + Num(pIdSitu),
-                     "LectureMoisCumul :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "AGENT LectureMoisCumul( " + Num(pIdSitu) + "," + Num(pIdPeriode) +
-                    ") : " + ErrorDescription(e));
+  const std::string procedure =
+      "AGENT LectureMoisCumul( " + Num(pIdSitu) + "," + Num(pIdPeriode) + ")";
+  if (!TrapVbError(procedure, [&] {
+        rs = LoaderQuery(pDatabase,
+                         SelectCumul() + " FROM QIRGPCUMUL  WHERE IDPERIODE = " + Num(pIdPeriode) +
+                             " AND IDSITU  = " + Num(pIdSitu),
+                         "LectureMoisCumul :", kShortQueryTimeout);
+      })) {
     return false;
   }
   found = !rs.AtEnd();
   if (found) {
-    SkipOnError([&] { nbi = CurrencyOrZero(rs, size_t{0}); });
+    SkipOnError([&] { nbi = getRsColMontant(rs, size_t{0}); });
     // Columns in select order: NBI, then cells 2..250.
     for (int i = 2; i <= kNbCumul; ++i) {
-      SkipOnError([&] { cells[i] = CurrencyOrZero(rs, static_cast<size_t>(i - 1)); });
+      SkipOnError([&] { cells[i] = getRsColMontant(rs, static_cast<size_t>(i - 1)); });
     }
   }
   // In memory the CNRACL base includes the CNRACL base on NBI.
@@ -295,15 +285,15 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
   mHistPrime = mCumulMois[161];
   mHistCapitalRembourse = mCumulMois[124];
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
-                     "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" + Num(pIdSitu) +
-                         " AND IDPERIODE = " + Num(pIdPeriodHisto),
-                     "LoadHistorique :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "TABLE4 LoadHistorique( " + Num(pIdSitu) + " / " + Num(pIdPeriodHisto) +
-                    ") : " + ErrorDescription(e));
+  const std::string procedure =
+      "TABLE4 LoadHistorique( " + Num(pIdSitu) + " / " + Num(pIdPeriodHisto) + ")";
+  if (!TrapVbError(procedure, [&] {
+        rs = LoaderQuery(pDatabase,
+                         "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
+                         "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" + Num(pIdSitu) +
+                             " AND IDPERIODE = " + Num(pIdPeriodHisto),
+                         "LoadHistorique :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (rs.AtEnd()) return false;
@@ -313,10 +303,10 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
       {&mHistSI, "C411"},    {&mHistBrut, "C410"}, {&mHistAbsence, "C417"},
       {&mHistGreve, "C553"}, {&mHistPrime, "C561"}, {&mHistCapitalRembourse, "C524"}};
   for (const auto& [field, column] : columns) {
-    SkipOnError([&] { *field = CurrencyOrZero(rs, column); });
+    SkipOnError([&] { *field = getRsColMontant(rs, column); });
   }
   SkipOnError([&] {
-    mHistHS = CurrencyOrZero(rs, "C433") + CurrencyOrZero(rs, "C434") + CurrencyOrZero(rs, "C435");
+    mHistHS = getRsColMontant(rs, "C433") + getRsColMontant(rs, "C434") + getRsColMontant(rs, "C435");
   });
   return true;
 }

@@ -10,6 +10,7 @@
 #include "employee/agent.h"
 #include "reference/bulletin.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
@@ -23,8 +24,6 @@
 
 namespace remuvax {
 namespace {
-
-std::string Num(int64_t v) { return std::to_string(v); }
 
 // Runs a prepared command and reports its failure: a raised error, or an entry in the connection's
 // error list. `rows` receives the rows affected.
@@ -75,7 +74,7 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
     sql = "SELECT * FROM INFORMATION_SCHEMA.COLUMNS  WHERE table_name = " + SqlChaine(table) +
           "  AND table_schema = " + SqlChaine(db.NomBase()) + " order by ORDINAL_POSITION ";
   }
-  try {
+  const bool lu = TrapVbError("HistoriseSituation " + table, [&] {
     Command cmd(db.mCnx(), sql);
     cmd.set_timeout(30);
     db.TraceRequete(cmd, "HistoriseSituation :");
@@ -83,11 +82,8 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
     for (; !rs.AtEnd(); rs.Next()) {
       names.push_back(getRsColV(rs, "COLUMN_NAME", std::string()).ToText());
     }
-  } catch (const VbError& e) {
-    EcritLog(0, "HistoriseSituation " + table + " : " + e.description());
-    return false;
-  }
-  return !names.empty();
+  });
+  return lu && !names.empty();
 }
 
 }  // namespace
@@ -100,16 +96,14 @@ bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16
                   const std::string& step, const std::string& args) {
   const std::string sql =
       "DELETE  FROM " + table + "  WHERE IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
-  try {
+  return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
     Command cmd(db.mCnx(), sql);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
     EcritLog(0, "Suppression " + table + " IdSitu : " + Num(situ) + " :  requête : " + sql + " : " +
                     error);
-  } catch (const VbError& e) {
-    EcritLog(0, "AGENT " + step + "( " + args + ") : " + e.description());
-  }
-  return false;
+    return false;
+  });
 }
 
 }  // namespace
@@ -187,7 +181,7 @@ void LieLigne(Command& cmd, const clsLigneBulletin& l, int32_t id, int16_t numli
 
 bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string error;
-  try {
+  return TrapVbErrorOr("AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ")", false, [&] {
     auto cmd = CommandeLignes(pDatabase.mCnx());
     int64_t id = 0;
     if (!SelectMaxId(pDatabase,
@@ -205,17 +199,14 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       }
     }
     return true;
-  } catch (const VbError& e) {
-    EcritLog(0, "AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ") : " + e.description());
-  }
-  return false;
+  });
 }
 
 bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
                          const int16_t& nEtat) {
   const std::string report = "Maj QIRXETATPAIE Etat=" + Num(nEtat) + " IdSitu=" + Num(pIdSitu) +
                              ", période=" + Num(pIdPeriode);
-  try {
+  return TrapVbErrorOr(report + " MajEtatAgent", false, [&] {
     const std::string cond = " IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode);
     const int64_t count = SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
     const std::string sql =
@@ -226,10 +217,8 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     std::string error;
     if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
     EcritLog(0, report + " : " + error);
-  } catch (const VbError& e) {
-    EcritLog(0, report + " MajEtatAgent : " + e.description());
-  }
-  return false;
+    return false;
+  });
 }
 
 namespace {
@@ -247,8 +236,7 @@ bool EstDu(const std::string& type, int mm) {
 bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
-  std::string description;
-  try {
+  return TrapVbErrorOr(" InsertionEtatSuivi( " + Num(situ) + ")", false, [&] {
     const std::string cond = " IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
     if (!SqlDelete(pDatabase, "QIRXETATSUIVI", cond, false, false)) throw VbError(0, "");
     int64_t id = 0;
@@ -274,11 +262,7 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
       }
     }
     return true;
-  } catch (const VbError& e) {
-    description = e.description();
-  }
-  EcritLog(0, " InsertionEtatSuivi( " + Num(situ) + ") : " + description);
-  return false;
+  });
 }
 
 bool Agent::SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
@@ -343,7 +327,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string m = "Insertion QIRGPCUMUL pour la période en-cours=" + Num(b.mIdPeriode) +
                   ", idsitu=" + Num(b.mIdSitu);
   std::string error;
-  try {
+  return TrapVbErrorOr([&] { return m + " InsertionCumuls( " + b.mMATR + ")"; }, false, [&] {
     int64_t id_periode = 0;
     int64_t id_mois0 = 0;
     const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
@@ -411,10 +395,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       return false;
     }
     return true;
-  } catch (const VbError& e) {
-    EcritLog(0, m + " InsertionCumuls( " + b.mMATR + ") : " + e.description());
-  }
-  return false;
+  });
 }
 
 namespace {
@@ -453,7 +434,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
   const std::string w = " FROM QIRGPPACOM   WHERE IDSITU = " + situ + " AND MOTEUR = '1'  AND PDEBUT <= '" +
                         d1 + "' AND PFIN >= '" + d2 + "'";
   std::string m;
-  try {
+  return TrapVbErrorOr([&] { return m + " InsertionCommentaire"; }, false, [&] {
     Command cmd(pDatabase.mCnx(), "DELETE " + w);
     m = "DELETE QIRGPPACOM  IDSITU=" + situ;
     std::string error;
@@ -485,10 +466,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
       }
     }
     return ok;
-  } catch (const VbError& e) {
-    EcritLog(0, m + " InsertionCommentaire : " + e.description());
-  }
-  return false;
+  });
 }
 
 bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
@@ -527,23 +505,13 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
                         "INSERT QIRGPSITU_HISTO", false, true) >= 0;
 }
 
-namespace {
-
-// The stored pay state is 6 (already paid): a refusal must not replace it.
-bool EtatPaye(BaseDonnees& db, int32_t situ, int16_t per) {
-  return SqlCount(db, "QIRXETATPAIE",
-                  " IDSITU = " + Num(situ) + " And IDPERIODE = " + Num(per) + " And ETAT = 6", "") > 0;
-}
-
-}  // namespace
-
 bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
   const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
   bool existe = false;
   bool existe0 = false;
-  try {
+  const bool lu = TrapVbError("AGENT RelitCumuls( " + Num(situ) + ")", [&] {
     RowSet rs = Command(pDatabase.mCnx(), "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " +
                                               Num(situ) + " AND IDPERIODE IN (" + Num(per) + ", " +
                                               Num(per0) + ")")
@@ -553,10 +521,8 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
       existe = existe || p == per;
       existe0 = existe0 || p == per0;
     }
-  } catch (const VbError& e) {
-    EcritLog(0, "AGENT RelitCumuls( " + Num(situ) + ") : " + e.description());
-    return false;
-  }
+  });
+  if (!lu) return false;
   // A row that went since the load is not another engine's doing (none deletes a year's totals):
   // the writers below find it missing and fail as they always did.
   if ((!existe || mExisteCumulMois) && (!existe0 || mExisteCumulMois0)) return true;
@@ -571,24 +537,38 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
          LectureMoisCumul(pDatabase, situ, per0, mNBIMois0, mCumulMois0, mExisteCumulMois0);
 }
 
+bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
+                         const std::string& name) {
+  // Taken as the payslip writers take it, so that this state never lands in the middle of another
+  // engine's payslip of the same situation (on MariaDB a writer holding it already takes it again).
+  VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
+  Transaction transaction(pDatabase);
+  const std::string paye = "IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode) +
+                           " And ETAT = " + Num(kEtatPaye);
+  // A count that cannot be read does not prove the payslip unpaid: nothing is written then.
+  const bool ecrit = verrou.Prend() && SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
+                     MajEtatAgent(pDatabase, pIdSitu, pIdPeriode, nEtat);
+  transaction.Commit();
+  return ecrit;
+}
+
 int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
-  int16_t etat_erreur = 7;
+  int16_t etat_erreur = kEtatRefuse;
   int16_t result = 0;
   std::string durees = "Durées : ";
   clsTimer timer;
   // Engines storing payslips of one database take their new ids one after the other: without the
-  // lock two of them read the same largest id and one loses its payslip to a duplicate key.
+  // lock two of them read the same largest id and one loses its payslip to a duplicate key. Built
+  // before the transaction, it is released after it.
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
+  // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
+  Transaction transaction(pDatabase);
   auto echec = [&](int16_t code, const char* message) {
     Context().last_error = message;
-    pDatabase.RollbackTransaction();
-    pDatabase.BeginTransaction();
-    if (verrou.Prend() && (etat_erreur != 7 || !EtatPaye(pDatabase, situ, per))) {
-      MajEtatAgent(pDatabase, situ, per, etat_erreur);
-    }
-    pDatabase.CommitTransaction();
+    transaction.Rollback();
+    MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     return code;
   };
   auto chrono = [&](const char* step) {
@@ -596,65 +576,63 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     durees += std::string(" ") + step + ": " + timer.ResultatStr();
     timer.Debut();
   };
-  if (!pDatabase.BeginTransaction()) {
+  if (!transaction.Began()) {
     // Without the transaction every statement would be committed on its own: nothing is written.
-    etat_erreur = 3;
-    return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+    etat_erreur = kEtatErreur;
+    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
   if (!verrou.Prend()) {
     // Another engine kept the lock past the wait, maybe storing this very payslip: nothing is
     // written, not even a failure state.
-    pDatabase.RollbackTransaction();
+    transaction.Rollback();
     Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
-    return -27;
+    return kMajAgentErreurEtat;
   }
-  try {
-    bool test = true;
-    TestAgent(pDatabase, situ, test);
-    if (p_Bulletin.mTestAgent && !test) return echec(-21, "Agent interdit de calcul");
-    etat_erreur = 3;
-    if (!RelitCumuls(pDatabase, p_Bulletin)) {
-      return echec(-26, "Erreur à l'insertion ou à la modification des cumuls");
-    }
-    timer.Debut();
-    if (!SuppressionLignes(pDatabase, situ, per)) {
-      return echec(-24, "Erreur à la suppression des lignes");
-    }
-    chrono("SuppressionLignes");
-    if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
-      return echec(-23, "Erreur à la suppression des cumuls mois en-cours");
-    }
-    chrono("SuppressionCumul");
-    if (!InsertionCumuls(pDatabase, p_Bulletin)) {
-      return echec(-26, "Erreur à l'insertion ou à la modification des cumuls");
-    }
-    chrono("InsertionCumuls");
-    if (!InsertionLignes(pDatabase, p_Bulletin)) return echec(-25, "Erreur à l'insertion des lignes");
-    chrono("InsertionLignes");
-    if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
-      return echec(-28, "Erreur à l'insertion du suivi des bordereaux");
-    }
-    chrono("InsertionEtatSuivi");
-    if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
-      result = 29;
-      Context().last_error = "Erreur à l'insertion du commentaire moteur";
-    }
-    const int16_t calcule = 2;
-    if (!MajEtatAgent(pDatabase, situ, per, calcule)) {
-      return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
-    }
-    if (!HistoriseSituation(pDatabase, p_Bulletin)) {
-      result = 30;
-      Context().last_error = "Erreur à l'historisation de la situation";
-    }
-  } catch (...) {
-    // Nothing of a half-written payslip may stay open for the caller's own transaction.
-    pDatabase.RollbackTransaction();
-    throw;
+  bool test = true;
+  TestAgent(pDatabase, situ, test);
+  if (p_Bulletin.mTestAgent && !test) return echec(kMajAgentRefus, "Agent interdit de calcul");
+  etat_erreur = kEtatErreur;
+  if (!RelitCumuls(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionCumuls,
+                 "Erreur à l'insertion ou à la modification des cumuls");
   }
-  if (!pDatabase.CommitTransaction()) {
+  timer.Debut();
+  if (!SuppressionLignes(pDatabase, situ, per)) {
+    return echec(kMajAgentErreurSuppressionLignes, "Erreur à la suppression des lignes");
+  }
+  chrono("SuppressionLignes");
+  if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
+    return echec(kMajAgentErreurSuppressionCumul,
+                 "Erreur à la suppression des cumuls mois en-cours");
+  }
+  chrono("SuppressionCumul");
+  if (!InsertionCumuls(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionCumuls,
+                 "Erreur à l'insertion ou à la modification des cumuls");
+  }
+  chrono("InsertionCumuls");
+  if (!InsertionLignes(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionLignes, "Erreur à l'insertion des lignes");
+  }
+  chrono("InsertionLignes");
+  if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
+  }
+  chrono("InsertionEtatSuivi");
+  if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
+    result = kMajAgentErreurCommentaire;
+    Context().last_error = "Erreur à l'insertion du commentaire moteur";
+  }
+  if (!MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
+    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+  }
+  if (!HistoriseSituation(pDatabase, p_Bulletin)) {
+    result = kMajAgentErreurHistorique;
+    Context().last_error = "Erreur à l'historisation de la situation";
+  }
+  if (!transaction.Commit()) {
     // The database refused the commit (connection lost): nothing was stored.
-    return echec(-27, "Erreur à la mise à jour de l'état calculé de l'agent");
+    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
   EcritLog(1, durees, true);
   return result;

@@ -2,8 +2,11 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "employee/agent.h"
+#include "kernel/outils_lignes.h"
 #include "reference/bulletin.h"
 #include "runtime/log.h"
+#include "runtime/utils_number.h"
 
 namespace remuvax {
 
@@ -16,6 +19,46 @@ int16_t Calc::AjouteMessage(const std::string& message, int16_t type, int16_t no
     mBulletin->mCommentaire = message;
   }
   return 0;
+}
+
+void Calc::Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule) {
+  const Currency limite = mRubT4;
+  const Currency precedent = CumulMoisPrec(cellule);
+  const Currency zero;
+  const std::string crlf = "\r\n";
+  // The limit is written as the language's Str writes it; the item and the amounts as plain text.
+  const std::string v = StrOf(limite);
+  const std::string rub = Variant(rubrique).ToText();
+  const std::string prec = Variant(precedent).ToText();
+  Currency ecart;
+  std::string texte;
+  if (limite < lignes::Entier(100)) {
+    if (precedent == zero) return;
+    ecart = ArrondiPair((mMontant - precedent) * lignes::Entier(100) / precedent, 2, false);
+    if (ecart < zero) ecart = -ecart;
+    texte = "      Diffère de plus de " + v + "%" + crlf + "   (Valeur4 de la rubrique " + rub +
+            ")" + crlf + crlf + " du salaire du mois précédent" + crlf + "            " + prec +
+            " Euros";
+    if (ecart <= limite) ecart = zero;
+  } else if (limite < lignes::Entier(1000)) {
+    if (precedent == zero) return;
+    ecart = ArrondiPair(mMontant - precedent, 2, false);
+    if (ecart < zero) ecart = -ecart;
+    texte = "   Diffère de plus de " + v + " Euros" + crlf + "   (Valeur4 de la rubrique " + rub +
+            ")" + crlf + crlf + " par rapport au salaire du mois" + crlf + "  précédent " + prec +
+            " Euros";
+    if (ecart <= limite) ecart = zero;
+  } else if (mMontant > limite) {
+    ecart = limite;
+    texte = " est supérieur au plafond de" + v + " Euros " + crlf +
+            "  défini en Valeur4 de la rubrique " + rub;
+  }
+  if (ecart <= zero) return;
+  // The employee's number: nothing else fills the engine's own field.
+  const std::string matricule = mAgent ? mAgent->mMATRICULE : mMatricule;
+  mDetail = "            Matricule " + matricule + crlf + "  Le " + libelle + " de " +
+            Variant(mMontant).ToText() + " Euros" + crlf + crlf + texte;
+  AjouteMessage(mDetail, 0, 0);
 }
 
 }  // namespace remuvax

@@ -7,7 +7,7 @@ namespace remuvax {
 int16_t Calc::Calcule_Charges() { return PasseCharges(*this).Execute(); }
 
 int16_t PasseCharges::Execute() {
-  return c_.ArreteSurErreur("Calcule_Charges", kCodeErreurCharges, [this] {
+  return c_.ArreteSurErreur("Calcule_Charges", kCodeErreurPasseCharges, [this] {
     Ouverture();
     Chaine();
     Cloture();

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -103,12 +103,13 @@ bool BordereauRubCol::LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t
                                                  int16_t pIdEntrepriseCalc) {
   last_error_.clear();
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase, StatementSql(pIdEntreprise, pIdEntrepriseCalc), "LoadBordereauRubEntreprise :",
-                     kLongQueryTimeout);
-  } catch (const std::exception& e) {
-    last_error_ = ErrorDescription(e);
-    EcritLog(0, "LoadBordereauRubEntreprise : " + last_error_);
+  if (!TrapVbError(
+          "LoadBordereauRubEntreprise",
+          [&] {
+            rs = LoaderQuery(pDatabase, StatementSql(pIdEntreprise, pIdEntrepriseCalc),
+                             "LoadBordereauRubEntreprise :", kLongQueryTimeout);
+          },
+          [&](const VbError& e) { last_error_ = e.description(); })) {
     return false;
   }
   const std::string prefix = FundQueryPrefix(pDatabase);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "reference/loader_support.h"
 #include "reference/pas_taux_neutre.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -27,16 +27,15 @@ int16_t ToInteger(double value) { return Variant(value).ToInteger(); }
 
 bool Etablissement::LoadEtablissement(BaseDonnees& pDatabase, int16_t pId) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(
-        pDatabase,
-        std::string(
-            "SELECT IDENTREPRISE, RS, SIRET, TAXE_SAL, IND_FONCTION, IND_CCOUT, RES_DIVERS ") +
-            " FROM QIRGPETAB" + " WHERE ID = " + std::to_string(pId),
-        "LoadEtablissement :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
+  if (!TrapVbError("ETABLISSEMENT LoadEtablissement", [&] {
+        rs = LoaderQuery(
+            pDatabase,
+            std::string(
+                "SELECT IDENTREPRISE, RS, SIRET, TAXE_SAL, IND_FONCTION, IND_CCOUT, RES_DIVERS ") +
+                " FROM QIRGPETAB" + " WHERE ID = " + std::to_string(pId),
+            "LoadEtablissement :", kShortQueryTimeout);
+      })) {
     IdEtab = -1;
-    EcritLog(0, "ETABLISSEMENT LoadEtablissement : " + ErrorDescription(e));
     return false;
   }
   if (rs.AtEnd()) {
@@ -70,13 +69,12 @@ bool Etablissement::LoadEtablissement(BaseDonnees& pDatabase, int16_t pId) {
 
 bool Etablissement::LoadEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     std::string("SELECT * ") + " FROM QIRGPENTREPRISE" +
-                         " WHERE ID = " + std::to_string(pIdEntreprise),
-                     "LoadEntreprise :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "ETABLISSEMENT LoadEntreprise : " + ErrorDescription(e));
+  if (!TrapVbError("ETABLISSEMENT LoadEntreprise", [&] {
+        rs = LoaderQuery(pDatabase,
+                         std::string("SELECT * ") + " FROM QIRGPENTREPRISE" +
+                             " WHERE ID = " + std::to_string(pIdEntreprise),
+                         "LoadEntreprise :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (rs.AtEnd()) {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/variant.h"
@@ -116,10 +116,9 @@ bool clsIJSSCol::LoadIJSS(BaseDonnees& pDatabase, int16_t /*pIdEntreprise*/, int
                           const Periode& pPeriode, const RubriquesCol& pRubriques) {
   mCol.clear();
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase, IjssSql(pIdSitu, pPeriode), "LoadIJSS :", kLongQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "LoadIJSS : " + ErrorDescription(e));
+  if (!TrapVbError("LoadIJSS", [&] {
+        rs = LoaderQuery(pDatabase, IjssSql(pIdSitu, pPeriode), "LoadIJSS :", kLongQueryTimeout);
+      })) {
     return false;
   }
   for (; !rs.AtEnd(); rs.Next()) {

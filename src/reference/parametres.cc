@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 
@@ -32,13 +32,12 @@ std::shared_ptr<Parametre> ParametresCol::ParametreGet(std::string_view sUC) con
 
 bool ParametresCol::LoadParametres(BaseDonnees& pDatabase) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(
-        pDatabase,
-        std::string("SELECT ") + " UC,M12,AM1,M14,TRANS,COEFIR, NOMEN " + " FROM PARAMETRES",
-        "LoadParametres :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PARAMETRES LoadParametres : " + ErrorDescription(e));
+  if (!TrapVbError("PARAMETRES LoadParametres", [&] {
+        rs = LoaderQuery(
+            pDatabase,
+            std::string("SELECT ") + " UC,M12,AM1,M14,TRANS,COEFIR, NOMEN " + " FROM PARAMETRES",
+            "LoadParametres :", kShortQueryTimeout);
+      })) {
     return false;
   }
   mCol.Clear();

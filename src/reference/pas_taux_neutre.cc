@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 
@@ -31,11 +31,10 @@ Currency clsPasTauxNeutreCol::PasTauxNeutreGet(int16_t annee, Currency montant) 
 bool clsPasTauxNeutreCol::LoadPasTauxNeutre(BaseDonnees& pDatabase) {
   mCol.clear();
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase, "SELECT * FROM QIRGPPASTAUXNEUTRE order by ANNEE, MONTANT_MINI",
-                     "LoadPasTauxNeutre :", kLongQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "LoadPasTauxNeutre : " + ErrorDescription(e));
+  if (!TrapVbError("LoadPasTauxNeutre", [&] {
+        rs = LoaderQuery(pDatabase, "SELECT * FROM QIRGPPASTAUXNEUTRE order by ANNEE, MONTANT_MINI",
+                         "LoadPasTauxNeutre :", kLongQueryTimeout);
+      })) {
     return false;
   }
   for (; !rs.AtEnd(); rs.Next()) {

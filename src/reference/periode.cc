@@ -4,17 +4,16 @@
 #include <limits>
 #include <string>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 
 namespace remuvax {
 namespace {
-
-std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string SqlDate(double date) { return FormatSqlDate(date); }
 
@@ -47,13 +46,13 @@ bool Periode::LoadPeriod(BaseDonnees& pDatabase, int16_t pIdPeriod) {
 
 bool Periode::GetPeriod(BaseDonnees& pDatabase) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     std::string("SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                         " FROM QIRGPERIOD " + " WHERE ID = " + Num(IdPeriode),
-                     "GetPeriod :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PERIODE GetPeriod : " + ErrorDescription(e));
+  if (!TrapVbError("PERIODE GetPeriod", [&] {
+        rs = LoaderQuery(
+            pDatabase,
+            std::string("SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                " FROM QIRGPERIOD " + " WHERE ID = " + Num(IdPeriode),
+            "GetPeriod :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (rs.AtEnd()) {
@@ -73,17 +72,17 @@ bool Periode::GetPeriod(BaseDonnees& pDatabase) {
 bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
   IdPeriodePrec = -1;
   RowSet rs;
-  try {
-    const double first_day = ConstruitDate(1, MM, AA);
-    std::string sql = std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                      " FROM QIRGPERIOD P " + (bTestCumuls ? ", QIRGPCUMUL C " : "") +
-                      " WHERE P.ID <> " + Num(IdPeriode) +
-                      " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND DATEDEBUT < '" +
-                      SqlDate(first_day) + "'" + " AND MM > 0 " +
-                      (bTestCumuls ? " AND P.ID = C.IDPERIODE " : "") + " ORDER by DATEDEBUT DESC";
-    rs = LoaderQuery(pDatabase, sql, "GetPeriodPrec :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PERIODE GetPeriodPrec : " + ErrorDescription(e));
+  if (!TrapVbError("PERIODE GetPeriodPrec", [&] {
+        const double first_day = ConstruitDate(1, MM, AA);
+        std::string sql = std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                          " FROM QIRGPERIOD P " + (bTestCumuls ? ", QIRGPCUMUL C " : "") +
+                          " WHERE P.ID <> " + Num(IdPeriode) +
+                          " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND DATEDEBUT < '" +
+                          SqlDate(first_day) + "'" + " AND MM > 0 " +
+                          (bTestCumuls ? " AND P.ID = C.IDPERIODE " : "") +
+                          " ORDER by DATEDEBUT DESC";
+        rs = LoaderQuery(pDatabase, sql, "GetPeriodPrec :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (!rs.AtEnd()) {
@@ -96,15 +95,14 @@ bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
 bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
   IdPeriodeMois0 = -1;
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                         " FROM QIRGPERIOD " + " WHERE ID <> " + Num(IdPeriode) +
-                         " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(AA) +
-                         " AND MM = 0 ",
-                     "GetPeriodMois0 :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
+  if (!TrapVbError("PERIODE GetPeriodMois0", [&] {
+        rs = LoaderQuery(pDatabase,
+                         std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                             " FROM QIRGPERIOD " + " WHERE ID <> " + Num(IdPeriode) +
+                             " AND IDETABLISSEMENT = " + Num(IdEtablissement) +
+                             " AND AA = " + Num(AA) + " AND MM = 0 ",
+                         "GetPeriodMois0 :", kShortQueryTimeout);
+      })) {
     return false;
   }
   if (!rs.AtEnd()) {
@@ -120,19 +118,16 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
   std::string description;
   // Runners loading the same period at once create it once: the second finds the first's row.
   VerrouEcriture verrou(pDatabase, "paie", "QIRGPERIOD");
-  try {
-    pDatabase.BeginTransaction();
-    if (!verrou.Prend()) {
-      pDatabase.RollbackTransaction();
-      return false;
-    }
+  return TrapVbErrorOr("PERIODE GetPeriodMois0", false, [&] {
+    Transaction transaction(pDatabase);
+    if (!verrou.Prend()) return false;
     RowSet existant = LoaderQuery(pDatabase,
                                   "SELECT ID FROM QIRGPERIOD WHERE ID <> " + Num(IdPeriode) +
-                                      " AND IDETABLISSEMENT = " +
-                                      Num(IdEtablissement) + " AND AA = " + Num(AA) + " AND MM = 0",
+                                      " AND IDETABLISSEMENT = " + Num(IdEtablissement) +
+                                      " AND AA = " + Num(AA) + " AND MM = 0",
                                   "GetPeriodMois0 :", kShortQueryTimeout);
     if (!existant.AtEnd()) {
-      pDatabase.CommitTransaction();
+      transaction.Commit();
       SkipOnError([&] { IdPeriodeMois0 = getRsCol(existant, "ID", int16_t{-1}).ToInteger(); });
       return true;
     }
@@ -150,34 +145,31 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
     }
     if (!ok) {
       if (description.empty()) description = LastDatabaseError(pDatabase);
-      pDatabase.RollbackTransaction();
+      transaction.Rollback();
       EcritLog(0, "PERIODE GetPeriodMois0 : " + description);
       return false;
     }
-    if (!pDatabase.CommitTransaction()) {  // the commit closed the transaction either way
+    // Without a transaction (the begin was refused) the insert is already in auto-commit.
+    if (transaction.Began() && !transaction.Commit()) {
       EcritLog(0, "PERIODE GetPeriodMois0 : " + LastDatabaseError(pDatabase));
       return false;
     }
     IdPeriodeMois0 = new_id;
     return true;
-  } catch (const std::exception& e) {
-    pDatabase.RollbackTransaction();
-    EcritLog(0, "PERIODE GetPeriodMois0 : " + ErrorDescription(e));
-    return false;
-  }
+  });
 }
 
 int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase,
-                     std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                         " FROM QIRGPERIOD " + " WHERE " +
-                         " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(pAA) +
-                         " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
-                     "GetPeriodPrec :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PERIODE GetPeriodHisto : " + ErrorDescription(e));
+  if (!TrapVbError("PERIODE GetPeriodHisto", [&] {
+        rs = LoaderQuery(pDatabase,
+                         std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
+                             " FROM QIRGPERIOD " + " WHERE " +
+                             " IDETABLISSEMENT = " + Num(IdEtablissement) +
+                             " AND AA = " + Num(pAA) + " AND MM = " + Num(pMM) +
+                             " ORDER by DATEDEBUT DESC",
+                         "GetPeriodPrec :", kShortQueryTimeout);
+      })) {
     return -1;
   }
   int16_t id = -1;

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -62,10 +62,9 @@ std::string SqlMethodes(int16_t ent) {
 MethodesParCle LitMethodes(BaseDonnees& db, int16_t ent) {
   MethodesParCle out(db.dbpbrand() == kBrandMySql);
   RowSet rs;
-  try {
-    rs = LoaderQuery(db, SqlMethodes(ent), "GetMethode :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PARUB GetMethode : " + ErrorDescription(e));
+  if (!TrapVbError("PARUB GetMethode", [&] {
+        rs = LoaderQuery(db, SqlMethodes(ent), "GetMethode :", kShortQueryTimeout);
+      })) {
     return out;
   }
   for (; !rs.AtEnd(); rs.Next()) {
@@ -193,17 +192,19 @@ std::shared_ptr<GroupeArticle> RubriquesCol::GroupeArticleGet(std::string_view s
 bool RubriquesCol::LoadRubriques(BaseDonnees& pDatabase, int16_t pIdEntreprise) {
   IDENTREPRISE = pIdEntreprise;
   mCol.Clear();
-  std::string description;
-  try {
-    if (LoadRubriquesEntreprise(pDatabase, pIdEntreprise) && LoadRubriquesEntreprise(pDatabase, 0)) {
-      mColGroupes.Clear();
-      LoadParubArt(pDatabase);
-      return true;
-    }
-  } catch (const std::exception& e) {
-    description = ErrorDescription(e);
+  bool charge = false;
+  if (TrapVbError("PARUB LoadRubriques", [&] {
+        charge = LoadRubriquesEntreprise(pDatabase, pIdEntreprise) &&
+                 LoadRubriquesEntreprise(pDatabase, 0);
+        if (charge) {
+          mColGroupes.Clear();
+          LoadParubArt(pDatabase);
+        }
+      })) {
+    if (charge) return true;
+    // A part that failed has logged its own error; the catalogue as a whole failed too.
+    EcritLog(0, "PARUB LoadRubriques : ");
   }
-  EcritLog(0, "PARUB LoadRubriques : " + description);
   // Leave no enterprise recorded, so the next payslip loads the catalogue again instead of
   // computing on a partial one.
   IDENTREPRISE = -1;
@@ -229,10 +230,9 @@ void RubriquesCol::LoadParubArt(BaseDonnees& pDatabase) {
 
 bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise) {
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase, SqlRubriques(pIdEntreprise), "LoadRubriquesEntreprise :", kLongQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "PARUB LoadRubriquesEntreprise : " + ErrorDescription(e));
+  if (!TrapVbError("PARUB LoadRubriquesEntreprise", [&] {
+        rs = LoaderQuery(pDatabase, SqlRubriques(pIdEntreprise), "LoadRubriquesEntreprise :", kLongQueryTimeout);
+      })) {
     return false;
   }
   const MethodesParCle methodes = LitMethodes(pDatabase, pIdEntreprise);
@@ -250,7 +250,7 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
 
 std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise,
                                      const std::string& sCleRub, int16_t nOrdre) {
-  try {
+  return TrapVbErrorOr("PARUB GetMethode", std::string(), [&]() -> std::string {
     const std::string sql =
         std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" + " WHERE CLERUB = " + SqlChaine(sCleRub) +
         " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) + " AND NORDRE = " + std::to_string(nOrdre);
@@ -258,10 +258,7 @@ std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntrepri
     if (rs.AtEnd()) return "";
     const Variant& v = rs.Get("METHODE");
     return v.IsNull() ? std::string() : v.ToText();
-  } catch (const std::exception& e) {
-    EcritLog(0, "PARUB GetMethode : " + ErrorDescription(e));
-    return "";
-  }
+  });
 }
 
 }  // namespace remuvax

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "reference/loader_support.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/vb_date.h"
@@ -71,10 +71,9 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
                                  const Periode& pPeriode) {
   mCol.Clear();
   RowSet rs;
-  try {
-    rs = LoaderQuery(pDatabase, VariablesSql(pIdEntreprise, pIdSitu), "LoadVariables :", kShortQueryTimeout);
-  } catch (const std::exception& e) {
-    EcritLog(0, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : " + ErrorDescription(e));
+  if (!TrapVbError("VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ")", [&] {
+        rs = LoaderQuery(pDatabase, VariablesSql(pIdEntreprise, pIdSitu), "LoadVariables :", kShortQueryTimeout);
+      })) {
     return false;
   }
   for (; !rs.AtEnd(); rs.Next()) {

@@ -1,7 +1,6 @@
 #include "runtime/config.h"
 
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +8,7 @@
 #include "runtime/registry.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -86,8 +86,8 @@ void LireConfig() {
     if (!FileExists(path)) return;
     std::string text = LireIni(path, "qirpaie", "NiveauTrace", "0");
     SetNiveauTrace(Variant(Val(text)).ToLong());
-  } catch (const std::exception&) {
-    // A level that does not fit, or anything else: the level stays as it was.
+  } catch (const VbError&) {
+    // A level that does not fit: the level stays as it was.
   }
 }
 

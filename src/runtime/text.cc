@@ -1,5 +1,8 @@
 #include "runtime/text.h"
 
+#include <utility>
+#include <vector>
+
 namespace remuvax {
 namespace {
 
@@ -25,7 +28,109 @@ std::string ChangeCase(std::string_view s) {
   return out;
 }
 
+// The code points of a text, one per character.
+std::vector<int32_t> CodePoints(std::string_view s) {
+  std::vector<int32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    size_t next = i + 1;
+    while (next < s.size() && IsContinuation(static_cast<unsigned char>(s[next]))) ++next;
+    out.push_back(CharCode(s.substr(i, next - i)));
+    i = next;
+  }
+  return out;
+}
+
+// One element of a Like pattern: a run of any characters, or a test of exactly one character.
+struct LikeToken {
+  enum class Kind { kStar, kAny, kDigit, kChar, kClass } kind = Kind::kChar;
+  int32_t c = 0;
+  bool negate = false;
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+
+  bool Matches(int32_t x) const {
+    switch (kind) {
+      case Kind::kAny: return true;
+      case Kind::kDigit: return x >= '0' && x <= '9';
+      case Kind::kChar: return x == c;
+      case Kind::kClass: {
+        bool in = false;
+        for (const auto& [lo, hi] : ranges) in = in || (x >= lo && x <= hi);
+        return in != negate;
+      }
+      case Kind::kStar: return false;
+    }
+    return false;
+  }
+};
+
+std::vector<LikeToken> ParseLike(const std::vector<int32_t>& p) {
+  std::vector<LikeToken> tokens;
+  for (size_t i = 0; i < p.size(); ++i) {
+    LikeToken t;
+    switch (p[i]) {
+      case '*': t.kind = LikeToken::Kind::kStar; break;
+      case '?': t.kind = LikeToken::Kind::kAny; break;
+      case '#': t.kind = LikeToken::Kind::kDigit; break;
+      case '[': {
+        size_t close = i + 1;
+        while (close < p.size() && p[close] != ']') ++close;
+        if (close >= p.size()) {  // no "]": the "[" is a plain character
+          t.c = '[';
+          break;
+        }
+        size_t j = i + 1;
+        if (j == close) {  // "[]" matches no character at all
+          i = close;
+          continue;
+        }
+        t.kind = LikeToken::Kind::kClass;
+        if (p[j] == '!') {
+          t.negate = true;
+          ++j;
+        }
+        for (; j < close; ++j) {
+          if (j + 2 < close && p[j + 1] == '-') {
+            t.ranges.emplace_back(p[j], p[j + 2]);
+            j += 2;
+          } else {
+            t.ranges.emplace_back(p[j], p[j]);
+          }
+        }
+        i = close;
+        break;
+      }
+      default: t.c = p[i]; break;
+    }
+    tokens.push_back(std::move(t));
+  }
+  return tokens;
+}
+
 }  // namespace
+
+bool Like(std::string_view text, std::string_view pattern) {
+  const std::vector<int32_t> s = CodePoints(text);
+  const std::vector<LikeToken> tokens = ParseLike(CodePoints(pattern));
+  // Every token but "*" takes exactly one character, so backtracking to the last "*" is enough.
+  size_t si = 0, ti = 0;
+  size_t star = tokens.size(), star_si = 0;
+  while (si < s.size()) {
+    if (ti < tokens.size() && tokens[ti].kind == LikeToken::Kind::kStar) {
+      star = ti++;
+      star_si = si;
+    } else if (ti < tokens.size() && tokens[ti].Matches(s[si])) {
+      ++ti;
+      ++si;
+    } else if (star != tokens.size()) {
+      ti = star + 1;
+      si = ++star_si;
+    } else {
+      return false;
+    }
+  }
+  while (ti < tokens.size() && tokens[ti].kind == LikeToken::Kind::kStar) ++ti;
+  return ti == tokens.size();
+}
 
 size_t CharLength(std::string_view s) {
   size_t n = 0;
@@ -103,6 +208,8 @@ std::string TrimRightSpaces(std::string_view s) {
 }
 
 std::string TrimSpaces(std::string_view s) { return TrimLeftSpaces(TrimRightSpaces(s)); }
+
+std::string Num(int64_t n) { return std::to_string(n); }
 
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(s);

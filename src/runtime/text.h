@@ -39,6 +39,16 @@ std::string TrimRightSpaces(std::string_view s);
 // Every occurrence of `from` replaced by `to` (case-sensitive).
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// The language's Like operator, case-sensitive, on characters: "?" any one character, "*" any run of
+// characters (none included), "#" one digit 0-9, "[abc]" / "[a-z]" one character of the list or
+// range, "[!abc]" one character outside it; "[*]", "[?]", "[#]" match those characters themselves.
+// Any other character matches itself. A "[" without its "]" matches the text "[" and what follows it
+// literally (masks come from the catalogue: a bad one never fails a payslip). "1234" Like "####".
+bool Like(std::string_view text, std::string_view pattern);
+
+// The decimal text of a whole number, as SQL texts and log lines write ids and counts.
+std::string Num(int64_t n);
+
 // The pieces joined end to end. (g++ 12 at -O3 warns wrongly on chains of "literal" + std::string.)
 std::string Concat(std::initializer_list<std::string_view> pieces);
 

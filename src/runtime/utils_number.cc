@@ -53,27 +53,21 @@ double RoundDouble(double value, int32_t decimals, Mode mode) {
   return static_cast<double>((sign * n) / f);
 }
 
-double RoundVariant(const Variant& value, int32_t decimals, Mode mode) {
-  switch (value.kind()) {
-    case VarKind::kEmpty:
-      return RoundAmount(Currency(), decimals, mode);
-    case VarKind::kInteger:
-    case VarKind::kLong:
-    case VarKind::kBoolean:
-      return RoundAmount(Currency::FromInt(value.ToLong()), decimals, mode);
-    case VarKind::kCurrency:
-      return RoundAmount(value.currency_value(), decimals, mode);
-    case VarKind::kDouble:
-      return RoundDouble(value.double_value(), decimals, mode);
-    case VarKind::kString: {
-      std::optional<double> d = ParseNumber(value.string_value());
-      if (d) return RoundDouble(*d, decimals, mode);
-      break;
-    }
-    default:
-      break;
+// The double a value that is not exact holds for the roundings: a Double, or text that reads as a
+// number. Error 5 for any other value.
+double ReelArrondi(const Variant& value) {
+  if (value.kind() == VarKind::kDouble) return value.double_value();
+  if (value.IsString()) {
+    if (std::optional<double> d = ParseNumber(value.string_value())) return *d;
   }
   throw VbError(kErrInvalidArgument);
+}
+
+double RoundVariant(const Variant& value, int32_t decimals, Mode mode) {
+  if (std::optional<Currency> exact = MontantExact(value)) {
+    return RoundAmount(*exact, decimals, mode);
+  }
+  return RoundDouble(ReelArrondi(value), decimals, mode);
 }
 
 // An exact non-negative decimal: mantissa x 10^-scale.
@@ -134,6 +128,21 @@ Currency PairOfDouble(double value, int32_t decimals, bool pair) {
 
 }  // namespace
 
+std::optional<Currency> MontantExact(const Variant& value) {
+  switch (value.kind()) {
+    case VarKind::kEmpty:
+      return Currency();
+    case VarKind::kInteger:
+    case VarKind::kLong:
+    case VarKind::kBoolean:
+      return Currency::FromInt(value.ToLong());
+    case VarKind::kCurrency:
+      return value.currency_value();
+    default:
+      return std::nullopt;
+  }
+}
+
 double Arrondi(const Variant& value, int32_t decimals) {
   return RoundVariant(value, decimals, Mode::kHalfUp);
 }
@@ -164,26 +173,10 @@ Currency ArrondiPair(double value, int32_t decimals, bool pair) {
 }
 
 Currency ArrondiPair(const Variant& value, int32_t decimals, bool pair) {
-  switch (value.kind()) {
-    case VarKind::kEmpty:
-      return ArrondiPair(Currency(), decimals, pair);
-    case VarKind::kInteger:
-    case VarKind::kLong:
-    case VarKind::kBoolean:
-      return ArrondiPair(Currency::FromInt(value.ToLong()), decimals, pair);
-    case VarKind::kCurrency:
-      return ArrondiPair(value.currency_value(), decimals, pair);
-    case VarKind::kDouble:
-      return PairOfDouble(value.double_value(), decimals, pair);
-    case VarKind::kString: {
-      std::optional<double> d = ParseNumber(value.string_value());
-      if (d) return PairOfDouble(*d, decimals, pair);
-      break;
-    }
-    default:
-      break;
+  if (std::optional<Currency> exact = MontantExact(value)) {
+    return ArrondiPair(*exact, decimals, pair);
   }
-  throw VbError(kErrInvalidArgument);
+  return PairOfDouble(ReelArrondi(value), decimals, pair);
 }
 
 bool EstNumerique(std::string_view text) { return ParseNumber(text).has_value(); }
@@ -195,19 +188,9 @@ Currency ModuloCur(Currency a, Currency b) {
 }
 
 Currency ModuloCur(const Variant& a, const Variant& b) {
-  auto exact = [](const Variant& v) {
-    switch (v.kind()) {
-      case VarKind::kEmpty:
-      case VarKind::kInteger:
-      case VarKind::kLong:
-      case VarKind::kBoolean:
-      case VarKind::kCurrency:
-        return true;
-      default:
-        return false;
-    }
-  };
-  if (exact(a) && exact(b)) return ModuloCur(a.ToCurrency(), b.ToCurrency());
+  const std::optional<Currency> exact_a = MontantExact(a);
+  const std::optional<Currency> exact_b = MontantExact(b);
+  if (exact_a && exact_b) return ModuloCur(*exact_a, *exact_b);
   const double x = a.ToDouble();
   const double y = b.ToDouble();
   if (y == 0) throw VbError(kErrDivisionByZero);
@@ -229,6 +212,34 @@ Currency MaxCur(Currency a, Currency b) { return a >= b ? a : b; }
 
 Currency TronqueCur(Currency a) {
   return Currency::FromRaw(a.raw() / Currency::kScale * Currency::kScale);
+}
+
+Currency PlancherCur(Currency a) {
+  int64_t q = a.raw() / Currency::kScale;
+  if (a.raw() < 0 && a.raw() % Currency::kScale != 0) --q;
+  return Currency::FromInt(q);
+}
+
+Currency ArrondiCur(Currency value, int32_t decimals) {
+  return Currency::FromDouble(Arrondi(value, decimals));
+}
+Currency ArrondiCur(double value, int32_t decimals) {
+  return Currency::FromDouble(Arrondi(value, decimals));
+}
+
+double DiviseDouble(double a, double b) {
+  if (b == 0) throw VbError(a == 0 ? kErrOverflow : kErrDivisionByZero);
+  double q = a / b;
+  if (!std::isfinite(q)) throw VbError(kErrOverflow);
+  return q;
+}
+
+Currency DiviseEnDouble(Currency valeur, double diviseur) {
+  return Currency::FromDouble(DiviseDouble(valeur.ToDouble(), diviseur));
+}
+
+Currency MultiplieEnDouble(Currency valeur, double facteur) {
+  return Currency::FromDouble(valeur.ToDouble() * facteur);
 }
 
 void RazTabCur(std::span<Currency> values) {

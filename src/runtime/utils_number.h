@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,12 @@
 #include "runtime/variant.h"
 
 namespace remuvax {
+
+// The exact amount a value holds when its kind is an exact one: Empty (0), Integer, Long, Boolean
+// (-1 for True) and Currency. Nothing for the other values (Double, text, Date, Null...), which go
+// through double arithmetic or are refused. The helpers below and the formula built-ins tell exact
+// values from the others through this one function.
+std::optional<Currency> MontantExact(const Variant& value);
 
 // The value rounded half away from zero to `decimals` decimals (negative: tens, hundreds...), as a
 // double. The empty value counts as 0; a value that is not numeric raises error 5. Decimals above 14
@@ -63,6 +70,25 @@ Currency MinCur(Currency a, Currency b);
 Currency MaxCur(Currency a, Currency b);
 // The whole part, toward zero (-2.7 gives -2).
 Currency TronqueCur(Currency a);
+
+// The language's Int on an amount: the largest whole number not above it (-2.3 gives -3).
+Currency PlancherCur(Currency a);
+
+// Arrondi stored into an amount field: the rounded double converted back (CCur). The same errors.
+Currency ArrondiCur(Currency value, int32_t decimals);
+Currency ArrondiCur(double value, int32_t decimals);
+
+// The points where an amount meets double arithmetic, written out so that every such conversion is
+// visible in the code:
+//   DiviseEnDouble     valeur / diviseur computed in double precision and stored back as an amount
+//                      (CCur: half to even at the fourth decimal), as "divided by 100 through double
+//                      precision" reads; a zero divisor raises 11;
+//   MultiplieEnDouble  valeur x facteur in double precision, stored back as an amount;
+//   DiviseDouble       a / b of two doubles as the language divides: b = 0 raises 11 (0 / 0 raises 6),
+//                      a result beyond the double range raises 6; never inf or NaN.
+Currency DiviseEnDouble(Currency valeur, double diviseur);
+Currency MultiplieEnDouble(Currency valeur, double facteur);
+double DiviseDouble(double a, double b);
 
 // Array resets: amounts, 16-bit integers and dates become 0 (dates 0 is 30 December 1899), values the
 // integer 0 (not the empty value).

@@ -81,6 +81,19 @@ class Variant {
   std::string s_;
 };
 
+// The language's conversion functions, one home each (they are the Variant conversions above, for
+// any value that converts to a Variant: a double, an amount, an integer, a text):
+//   CInt  16-bit whole number, rounded half to even (2.5 gives 2, 3.5 gives 4); outside -32768..32767
+//         raises 6;
+//   CLng  32-bit whole number, rounded half to even; outside the range raises 6;
+//   CCur  amount rounded half to even at the fourth decimal; out of range raises 6;
+//   CDbl  double.
+// Text that is not a number raises 13, Null 94, the empty value gives 0.
+inline int16_t CInt(const Variant& v) { return v.ToInteger(); }
+inline int32_t CLng(const Variant& v) { return v.ToLong(); }
+inline Currency CCur(const Variant& v) { return v.ToCurrency(); }
+inline double CDbl(const Variant& v) { return v.ToDouble(); }
+
 // Reads a number from text as the language coerces text: blanks around, a sign, digits with one
 // decimal separator (comma or point), an optional exponent, "&H" hexadecimal. No value otherwise.
 std::optional<double> ParseNumber(std::string_view text);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runtime/vb_error.h"
+
 namespace remuvax {
 namespace {
 
@@ -125,6 +127,28 @@ DateTimeParts PartsOf(double date) {
   p.minute = static_cast<int>(secs / 60 % 60);
   p.second = static_cast<int>(secs % 60);
   return p;
+}
+
+YearMonth AddMonths(int year, int month, int months) {
+  long long m0 = static_cast<long long>(year) * 12 + (month - 1) + months;
+  long long y = m0 >= 0 ? m0 / 12 : (m0 - 11) / 12;
+  return YearMonth{static_cast<int>(y), static_cast<int>(m0 - y * 12 + 1)};
+}
+
+double DateAddMonths(double date, int months) {
+  const Ymd d = YmdOf(date);
+  const YearMonth ym = AddMonths(d.year, d.month, months);
+  if (ym.year < 100 || ym.year > 9999) throw VbError(kErrInvalidArgument);
+  const int day = d.day < DaysInMonth(ym.year, ym.month) ? d.day : DaysInMonth(ym.year, ym.month);
+  const double serial = *TryMakeDate(ym.year, ym.month, day);
+  const double time = std::fabs(date - std::trunc(date));
+  return serial < 0 ? serial - time : serial + time;
+}
+
+int DateDiffMonths(double from, double to) {
+  const Ymd a = YmdOf(from);
+  const Ymd b = YmdOf(to);
+  return (b.year - a.year) * 12 + (b.month - a.month);
 }
 
 std::string FormatDmy(double date) {

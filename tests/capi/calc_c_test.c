@@ -56,7 +56,7 @@ static void connection_text(char* out, size_t size, const char* database) {
 /* Failures reach the host as results, never as a crash. */
 static void failures_are_results(void) {
   CHECK(remuvax_SetSitu(NULL, 1) == -1);
-  CHECK(remuvax_Calc(NULL, 0) == -99);
+  CHECK(remuvax_Calc(NULL, 0) == REMUVAX_CODE_ERREUR_EXECUTION);
   CHECK(remuvax_GetVersion(NULL) == NULL);
   CHECK(remuvax_calc_failure(NULL) == NULL);
   remuvax_calc_free(NULL);
@@ -164,7 +164,7 @@ static void computes_a_payslip(remuvax_calc* calc) {
 
   /* An unknown period, then a database that cannot be opened: negative codes with their texts. */
   CHECK(remuvax_SetPeriod(calc, 2699) == 0);
-  CHECK(remuvax_Calc(calc, 0) == -20);
+  CHECK(remuvax_Calc(calc, 0) == REMUVAX_CODE_ERREUR_PERIODE);
   CHECK(text_is(remuvax_GetMessageErreur(calc), "Erreur au chargement de la p\xC3\xA9riode!"));
 }
 
@@ -190,14 +190,14 @@ static void runs_the_due_batch(remuvax_calc* calc) {
   struct progress p = {0, -1, 0, 0};
   CHECK(remuvax_SetProgressCallback(calc, on_progress, &p) == 0);
   int16_t code = remuvax_CalcBatch(calc);
-  if (code != 2) fprintf(stderr, "  CalcBatch: %d\n", code);
-  CHECK(code == 2);
+  if (code != REMUVAX_CODE_BATCH_TERMINE) fprintf(stderr, "  CalcBatch: %d\n", code);
+  CHECK(code == REMUVAX_CODE_BATCH_TERMINE);
   CHECK(p.calls == 5 && p.last_percentage == 100);
-  CHECK(p.first_situation == 100 && p.first_code == -60);
+  CHECK(p.first_situation == 100 && p.first_code == REMUVAX_CODE_REFUS_TEST_AGENT);
 
   /* Without a callback: nothing is due any more, and nothing is reported. */
   CHECK(remuvax_SetProgressCallback(calc, NULL, NULL) == 0);
-  CHECK(remuvax_CalcBatch(calc) == 2);
+  CHECK(remuvax_CalcBatch(calc) == REMUVAX_CODE_BATCH_TERMINE);
   CHECK(p.calls == 5);
 }
 
@@ -208,7 +208,7 @@ static void connection_failure(void) {
   CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
   CHECK(remuvax_SetPeriod(calc, 2606) == 0);
   CHECK(remuvax_SetSitu(calc, 101) == 0);
-  CHECK(remuvax_Calc(calc, 0) == -1000);
+  CHECK(remuvax_Calc(calc, 0) == REMUVAX_CODE_ERREUR_CONNEXION);
   CHECK(starts_with(remuvax_GetMessageErreur(calc), "Erreur de connexion \xC3\xA0 la base"));
   remuvax_calc_free(calc);
 }

@@ -344,6 +344,36 @@ TEST_P(AgentWriteTest, RefusalWritesState7ButNeverOverAPaidPayslip) {
   EXPECT_EQ(Etat(), 6);
 }
 
+// With the employee test not binding, a paid payslip may be computed again; when writing it fails,
+// the error state must not replace "already paid".
+TEST_P(AgentWriteTest, FailureNeverOverwritesAPaidPayslip) {
+  struct Case {
+    const char* event;
+    const char* table;
+    int16_t code;
+  };
+  const std::vector<Case> cases = {
+      {"DELETE", "QIRGPLIGNES", -24}, {"DELETE", "QIRGPCUMUL", -23},
+      {"UPDATE", "QIRGPCUMUL", -26},  {"INSERT", "QIRGPLIGNES", -25},
+      {"INSERT", "QIRXETATSUIVI", -28}, {"UPDATE", "QIRXETATPAIE", -27},
+  };
+  ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(6))), 0) << ReadLog();
+  Exec("UPDATE QIRXETATPAIE SET ETAT = 6");
+  const std::string before = Dump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string when = std::string(c.table) == "QIRXETATPAIE" ? "NEW.ETAT = 2" : "1 = 1";
+    Refuse("refus", c.event, c.table, when);
+    clsBulletin b = Bulletin(6, 3);
+    b.mTestAgent = false;
+    EXPECT_EQ(Load()->MajAgent(db(), b), c.code);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Etat(), 6);
+    EXPECT_EQ(db().TransactionDepth(), 0);
+    Exec("DROP TRIGGER refus");
+  }
+}
+
 TEST_P(AgentWriteTest, HistorySnapshotCopiesTheCommonColumns) {
   clsBulletin b = Bulletin(1);
   ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();

@@ -47,9 +47,9 @@ TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
     std::string ligne;
   };
   const Case cases[] = {
-      {"Calcule_Charges", kCodeErreurCharges, Variant(int32_t{99}), "Rubrique 99"},
-      {"Calcule_Bas", kCodeErreurBas, Variant("1210"), "Rubrique 1210"},
-      {"Calcule_Bas", kCodeErreurBas, Variant("115A"), "Rubrique115A"},
+      {"Calcule_Charges", kCodeErreurPasseCharges, Variant(int32_t{99}), "Rubrique 99"},
+      {"Calcule_Bas", kCodeErreurPasseBas, Variant("1210"), "Rubrique 1210"},
+      {"Calcule_Bas", kCodeErreurPasseBas, Variant("115A"), "Rubrique115A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passe + std::string(" ") + c.ligne);
@@ -68,14 +68,14 @@ TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
     EXPECT_EQ(GetMessageErreur(), texte);
     EXPECT_NE(Log().find("++ERREUR++ " + texte), std::string::npos);
   }
-  EXPECT_EQ(ArreteSurErreur("Calcule_Bas", kCodeErreurBas, [] {}), 0);
+  EXPECT_EQ(ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [] {}), 0);
 }
 
 // Only the language's run-time errors are trapped: anything else is a programming error for the
 // driver's own guard.
 TEST_F(PassErrorTest, OtherExceptionsAreNotTrapped) {
   EXPECT_THROW(ReprendSurErreur("A", [] { throw std::logic_error("bug"); }), std::logic_error);
-  EXPECT_THROW(ArreteSurErreur("Calcule_Bas", kCodeErreurBas,
+  EXPECT_THROW(ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas,
                                [] { throw std::logic_error("bug"); }),
                std::logic_error);
 }

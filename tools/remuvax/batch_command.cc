@@ -15,6 +15,7 @@
 
 #include "driver/batch.h"
 #include "driver/calc.h"
+#include "driver/texte_connexion.h"
 
 namespace remuvax::tools {
 namespace {
@@ -79,7 +80,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
     const std::string_view value = argv[++i];
     if (arg == "--sqlite") {
-      options.connexion = std::string(value) + "\xC2\xA4remuvax\xC2\xA4remuvax\xC2\xA4sqlite";
+      options.connexion = AssembleConnexion({std::string(value), "remuvax", "remuvax", "sqlite"});
     } else if (arg == "--connexion") {
       options.connexion = value;
     } else if (arg == "--id") {
@@ -144,22 +145,23 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
 
 const char* ResultText(int16_t code) {
   switch (code) {
-    case 2: return "finished";
-    case 3: return "cancelled";
-    case -50: return "the batch could not be read";
-    case -51: return "the batch could not be started (already started or ended?)";
-    case -52: return "the reference data could not be loaded, or the end status not written";
-    case -53: return "the list of situations could not be read";
-    case -54: return "not resumed";
-    case -1000: return "no connection to the database";
-    case -1001: return "the connection could not be set up";
+    case kCodeBatchTermine: return "finished";
+    case kCodeBatchAnnule: return "cancelled";
+    case kCodeBatchErreurLecture: return "the batch could not be read";
+    case kCodeBatchErreurDebut: return "the batch could not be started (already started or ended?)";
+    case kCodeBatchErreurChargement:
+      return "the reference data could not be loaded, or the end status not written";
+    case kCodeBatchErreurListe: return "the list of situations could not be read";
+    case kCodeBatchErreurReprise: return "not resumed";
+    case kCodeErreurConnexion: return "no connection to the database";
+    case kCodeErreurInitConnexion: return "the connection could not be set up";
     default: return "failed";
   }
 }
 
 void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16_t code,
                   const Tally& tally, double seconds) {
-  if (code == 2 && calc.IdBatch() == 0) {
+  if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
     std::printf("No batch is due.\n");
     return;
   }
@@ -174,7 +176,7 @@ void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16
   if (code < 0 && !calc.GetMessageErreur().empty()) {
     std::printf("  %s\n", calc.GetMessageErreur().c_str());
   }
-  if (tally.done == 0 && code != 2 && code != 3) return;
+  if (tally.done == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) return;
   std::printf("  situations: %lld, computed: %lld, refused by the test: %lld, failed: %lld\n",
               static_cast<long long>(tally.done), static_cast<long long>(tally.computed),
               static_cast<long long>(tally.refused), static_cast<long long>(tally.failed));
@@ -184,8 +186,8 @@ void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16
 }
 
 int ExitStatus(int16_t code) {
-  if (code == 2) return 0;
-  if (code == 3) return 3;
+  if (code == kCodeBatchTermine) return 0;
+  if (code == kCodeBatchAnnule) return 3;
   return 1;
 }
 
@@ -209,9 +211,9 @@ int BatchCommand(int argc, char** argv) {
     Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
       ++tally.done;
-      if (code == -60) {
+      if (code == kCodeRefusTestAgent) {
         ++tally.refused;
-      } else if (code == 0) {
+      } else if (code == kCodeSucces) {
         ++tally.computed;
       } else {
         ++tally.failed;

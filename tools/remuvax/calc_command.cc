@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "driver/texte_connexion.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/variant.h"
@@ -54,7 +55,6 @@ constexpr char kCalcUsage[] =
     "                     field shown as \"|\" and the end of a line record as a new line\n"
     "  --help             print this help\n";
 
-constexpr std::string_view kSeparateurConnexion = "\xC2\xA4";
 constexpr char kFinChamp = '\x01';
 constexpr char kFinLigne = '\x02';
 
@@ -74,32 +74,12 @@ struct CalcOptions {
   bool help = false;
 };
 
-std::vector<std::string> SplitConnexion(const std::string& text) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t pos; (pos = text.find(kSeparateurConnexion, start)) != std::string::npos;) {
-    fields.push_back(text.substr(start, pos - start));
-    start = pos + kSeparateurConnexion.size();
-  }
-  fields.push_back(text.substr(start));
-  return fields;
-}
-
 // Sets field `index` of the connection text; the fields before it that are missing take the
 // engine's defaults, so that setting one field changes nothing else.
 void SetField(std::vector<std::string>& fields, size_t index, const std::string& value) {
   static const char* const kDefaults[] = {"", "rarazo", "rarazo", "sqlbase", "localhost", "3306"};
   while (fields.size() <= index) fields.push_back(kDefaults[fields.size()]);
   fields[index] = value;
-}
-
-std::string JoinConnexion(const std::vector<std::string>& fields) {
-  std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) text += kSeparateurConnexion;
-    text += fields[i];
-  }
-  return text;
 }
 
 template <typename Int>
@@ -151,7 +131,7 @@ CalcOptions ParseCalcOptions(const std::vector<std::string>& args) {
       fields.emplace_back(0, value());
       fields.emplace_back(3, "sqlite");
     } else if (name == "--connexion") {
-      options.connexion = SplitConnexion(value());
+      options.connexion = DecoupeConnexion(value());
     } else if (name == "--situation") {
       options.situation = ParseWhole<int32_t>(name, value());
     } else if (name == "--period") {
@@ -232,7 +212,7 @@ void PrintMessages(const Calc& calc) {
 int RunCalc(const CalcOptions& options) {
   Calc calc;
   if (options.trace) calc.SetNiveauTrace(*options.trace);
-  calc.SetBaseDonnes(JoinConnexion(options.connexion));
+  calc.SetBaseDonnes(AssembleConnexion(options.connexion));
   calc.SetPeriod(*options.period);
   calc.SetSitu(*options.situation);
   if (!options.test_agent) calc.SetTestAgent(false);

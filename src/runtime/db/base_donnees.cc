@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/config.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -240,8 +241,9 @@ std::string BaseDonnees::BuildMaskedConnectionString() const {
 }
 
 bool BaseDonnees::Connect() {
+  // The line of a failure names the step that was running.
   std::string context;
-  try {
+  const bool connected = TrapVbError([&] { return context; }, [&] {
     if (mNomBase.empty()) {
       context = " Le nom de la base n'est pas renseigné!";
       throw VbError(0, "");
@@ -265,14 +267,9 @@ bool BaseDonnees::Connect() {
     mConnected = true;
     cnx_->ClearErrors();
     if (NiveauTrace() >= 3) DumpConnection(masked);
-    return true;
-  } catch (const VbError& e) {
-    EcritLog(0, context + " : " + e.description());
-  } catch (const std::exception& e) {
-    EcritLog(0, context + " : " + e.what());
-  }
-  cnx_.reset();
-  return false;
+  });
+  if (!connected) cnx_.reset();
+  return connected;
 }
 
 // Quoted literals must end at their closing quote whatever they contain: on MySQL servers a
@@ -350,6 +347,44 @@ bool BaseDonnees::RollbackTransaction() {
     return false;
   }
   return true;
+}
+
+Transaction::Transaction(BaseDonnees& db) : db_(db) {
+  began_ = db_.BeginTransaction();
+  if (began_) state_ = State::kOpen;
+}
+
+Transaction::~Transaction() {
+  try {
+    if (state_ == State::kOpen) db_.RollbackTransaction();
+    if (state_ == State::kCommitRefused) CloseRefusedCommit();
+  } catch (...) {
+    // The destructor may run for an exception already on its way: the rollback is best effort.
+  }
+}
+
+bool Transaction::Commit() {
+  if (state_ != State::kOpen) return false;
+  if (db_.CommitTransaction()) {
+    state_ = State::kEnded;
+    return true;
+  }
+  state_ = State::kCommitRefused;
+  return false;
+}
+
+bool Transaction::Rollback() {
+  const State state = state_;
+  state_ = State::kEnded;
+  if (state == State::kOpen) return db_.RollbackTransaction();
+  if (state == State::kCommitRefused) CloseRefusedCommit();
+  return true;
+}
+
+// Only the outermost commit can be refused, so no transaction encloses this one; one begun since
+// by somebody else is left alone.
+void Transaction::CloseRefusedCommit() {
+  if (db_.TransactionDepth() == 0) db_.RollbackTransaction();
 }
 
 void BaseDonnees::TraceRequete(const Command& command, const std::string& name, bool force) const {

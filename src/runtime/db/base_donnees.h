@@ -119,6 +119,41 @@ class BaseDonnees {
   bool doomed_ = false;
 };
 
+// One transaction on a BaseDonnees for the life of a scope: begun when built, committed only by
+// Commit(), rolled back when the scope is left without it (an early return or an exception), so
+// that no half-written work stays behind. Nests as BaseDonnees's transactions do.
+//
+//   Transaction transaction(db);
+//   if (!transaction.Began()) return false;
+//   ... statements ...
+//   return transaction.Commit();
+class Transaction {
+ public:
+  explicit Transaction(BaseDonnees& db);
+  // Rolls back when still open; never throws.
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  // What BeginTransaction answered. When false nothing was begun: Commit and Rollback do nothing,
+  // and the destructor leaves the connection alone.
+  bool Began() const { return began_; }
+  // CommitTransaction's answer; false also when the transaction is not open. A commit the
+  // database refused may leave the connection out of auto-commit: Rollback, or the destructor,
+  // then closes what is left.
+  bool Commit();
+  // Rolls back now (RollbackTransaction's answer; true when nothing was open).
+  bool Rollback();
+
+ private:
+  enum class State { kNotBegun, kOpen, kCommitRefused, kEnded };
+  void CloseRefusedCommit();
+
+  BaseDonnees& db_;
+  bool began_ = false;
+  State state_ = State::kNotBegun;
+};
+
 }  // namespace remuvax
 
 #endif  // REMUVAX_RUNTIME_DB_BASE_DONNEES_H_

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -15,44 +17,39 @@ namespace {
 
 bool IsTextType(int type) { return type == kTypeChar || type == kTypeVarChar; }
 
-std::string DescriptionOf(const std::exception& e) {
-  if (const auto* vb = dynamic_cast<const VbError*>(&e)) return vb->description();
-  return e.what();
-}
-
 // The frame shared by the runners: a command on the connection, an optional transaction, the
-// connection's errors cleared, the statement run by `body`. On failure the failure line is logged,
-// the statement traced (forced), a transaction the runner began itself is rolled back, and false is
-// returned.
+// connection's errors cleared, the statement run by `body`. On failure the line "<failure> :
+// <description>" is logged, the statement traced (forced), a transaction the runner began itself is
+// rolled back, and false is returned.
 template <typename Body>
 bool RunStatement(BaseDonnees& db, const std::string& sql, const std::string& trace_name,
-                  bool transaction, const std::string& failure_head, Body&& body) {
+                  bool transaction, const std::string& failure, Body&& body) {
   std::unique_ptr<Command> cmd;
   int depth_before = db.TransactionDepth();
   bool entered = false;
-  try {
-    cmd = std::make_unique<Command>(db.mCnx(), sql);
-    if (transaction) {
-      db.BeginTransaction();
-      entered = db.TransactionDepth() > depth_before;
-    }
-    db.mCnx()->ClearErrors();
-    body(*cmd);
-    if (transaction) db.CommitTransaction();
-    return true;
-  } catch (const std::exception& e) {
-    EcritLog(0, failure_head + DescriptionOf(e));
-    if (cmd) db.TraceRequete(*cmd, trace_name, true);
-    // A transaction of our own is undone; an enclosing one is left to its owner.
-    if (entered && depth_before == 0) db.RollbackTransaction();
-    if (entered && depth_before > 0) db.CommitTransaction();
-    return false;
-  }
+  return TrapVbError(
+      failure,
+      [&] {
+        cmd = std::make_unique<Command>(db.mCnx(), sql);
+        if (transaction) {
+          db.BeginTransaction();
+          entered = db.TransactionDepth() > depth_before;
+        }
+        db.mCnx()->ClearErrors();
+        body(*cmd);
+        if (transaction) db.CommitTransaction();
+      },
+      [&](const VbError&) {
+        if (cmd) db.TraceRequete(*cmd, trace_name, true);
+        // A transaction of our own is undone; an enclosing one is left to its owner.
+        if (entered && depth_before == 0) db.RollbackTransaction();
+        if (entered && depth_before > 0) db.CommitTransaction();
+      });
 }
 
 // The result of `sql` through the runner frame.
 bool FirstRow(BaseDonnees& db, const std::string& sql, const std::string& name, RowSet& rs) {
-  return RunStatement(db, sql, name, false, "Exécution requête " + name + " : ",
+  return RunStatement(db, sql, name, false, "Exécution requête " + name,
                       [&](Command& cmd) { rs = cmd.Query(); });
 }
 
@@ -119,16 +116,19 @@ namespace {
 
 Variant ReadColumn(const RowSet& rs, const RsCol& col, const Variant& defaut, bool convert,
                    const char* routine) {
-  try {
-    size_t index = col.IndexIn(rs);
-    const Variant& v = rs.Get(index);
-    if (v.IsNull()) return defaut;
-    if (convert && IsTextType(rs.column(index).type)) return Variant(RemplaceCrLf(v.ToText()));
-    return v;
-  } catch (const std::exception& e) {
-    EcritLog(0, std::string(routine) + " : Colonne = " + col.Label() + " : " + DescriptionOf(e));
-    return defaut;
-  }
+  std::optional<Variant> out;
+  TrapVbError([&] { return std::string(routine) + " : Colonne = " + col.Label(); },
+              [&] {
+                size_t index = col.IndexIn(rs);
+                const Variant& v = rs.Get(index);
+                if (v.IsNull()) return;
+                if (convert && IsTextType(rs.column(index).type)) {
+                  out = Variant(RemplaceCrLf(v.ToText()));
+                } else {
+                  out = v;
+                }
+              });
+  return out ? std::move(*out) : defaut;
 }
 
 }  // namespace
@@ -141,13 +141,28 @@ Variant getRsColV(const RowSet& rs, const RsCol& col, const Variant& defaut) {
   return ReadColumn(rs, col, defaut, false, "getRsColV");
 }
 
+Currency getRsColMontant(const RowSet& rs, const RsCol& col) { return MontantOuZero(col.In(rs)); }
+
+Currency MontantOuZero(const Variant& value) {
+  return value.IsNull() || value.IsEmpty() ? Currency() : value.ToCurrency();
+}
+
+// --- Queries of the loaders --------------------------------------------------------------------
+
+RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& label, int timeout) {
+  Command cmd(db.mCnx(), sql);
+  cmd.set_timeout(timeout);
+  db.TraceRequete(cmd, label);
+  return cmd.Query();
+}
+
 // --- Runners -----------------------------------------------------------------------------------
 
 bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& condition, bool log,
                bool transaction) {
   std::string sql = "DELETE FROM " + table;
   if (!condition.empty()) sql += " WHERE " + condition;
-  return RunStatement(db, sql, table, transaction, "Erreur delete : " + table + " : ",
+  return RunStatement(db, sql, table, transaction, "Erreur delete : " + table,
                       [&](Command& cmd) {
                         int64_t rows = cmd.Execute();
                         if (log) {
@@ -160,7 +175,7 @@ bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& con
 int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql, const std::string& name, bool log,
                        bool transaction) {
   int64_t result = 0;
-  bool ok = RunStatement(db, sql, name, transaction, "Exécution requête " + name + " : ",
+  bool ok = RunStatement(db, sql, name, transaction, "Exécution requête " + name,
                          [&](Command& cmd) {
                            int64_t rows = cmd.Execute();
                            result = rows >= 0 ? rows : 0;

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "runtime/currency.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/variant.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 
@@ -56,6 +59,35 @@ bool RsColExiste(const RowSet& rs, std::string_view name);
 Variant getRsCol(const RowSet& rs, const RsCol& col, const Variant& defaut);
 // As getRsCol, the value unconverted; its error line begins "getRsColV".
 Variant getRsColV(const RowSet& rs, const RsCol& col, const Variant& defaut);
+
+// The value of a numeric column of the current row as an amount, 0 when it is NULL. Raises VbError
+// for an unknown column, no current row or a value that is not a number; logs nothing.
+Currency getRsColMontant(const RowSet& rs, const RsCol& col);
+// A value read from a numeric column as an amount, 0 when it is NULL (or Empty).
+Currency MontantOuZero(const Variant& value);
+
+// --- Queries of the loaders ---------------------------------------------------------------------
+
+// Time-outs of the loaders' queries, in seconds.
+inline constexpr int kShortQueryTimeout = 15;
+inline constexpr int kLongQueryTimeout = 40;
+
+// Runs `sql` as a text command on the connection of `db` with `timeout` seconds, traced first under
+// `label`, and returns its whole result. Raises VbError when there is no connection or the
+// statement fails.
+RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& label, int timeout);
+
+// Runs one statement of a row loop; a run-time error skips that statement only, so the field
+// concerned keeps the value it had.
+template <typename Statement>
+void SkipOnError(Statement&& statement) {
+  try {
+    std::forward<Statement>(statement)();
+  } catch (const VbError&) {
+  }
+}
+
+// --- Runners ------------------------------------------------------------------------------------
 
 // The runners below clear the connection's error list, run one statement on db.mCnx() and, on
 // failure, log their failure line at level 0, trace the statement (forced) and return the failure

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <utility>
 
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 
@@ -21,11 +21,6 @@ namespace {
 constexpr size_t kLongueurNomServeur = 64;
 
 bool VerrousServeur(const BaseDonnees& db) { return db.dbpbrand() == kBrandMySql; }
-
-std::string Description(const std::exception& e) {
-  if (const auto* vb = dynamic_cast<const VbError*>(&e)) return vb->description();
-  return e.what();
-}
 
 // A digest that every build computes alike (64-bit FNV-1a), in hexadecimal.
 std::string Empreinte(const std::string& text) {
@@ -48,16 +43,14 @@ int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
   return rs.At(0, 0).ToLong();
 }
 
+// A failure is only logged: the server drops the lock with the session anyway.
 void LibereVerrou(BaseDonnees& db, const std::string& nom) {
   if (db.mCnx() == nullptr) return;
-  try {
+  TrapVbError("Verrou " + nom, [&] {
     Command cmd(db.mCnx(), "SELECT RELEASE_LOCK(" + SqlChaine(nom) + ")");
     db.TraceRequete(cmd, "Verrou :");
     cmd.Query();
-  } catch (const std::exception& e) {
-    // The server drops the lock with the session anyway.
-    EcritLog(0, "Verrou " + nom + " : " + Description(e));
-  }
+  });
 }
 
 }  // namespace
@@ -78,7 +71,7 @@ VerrouEcriture::~VerrouEcriture() {
 
 bool VerrouEcriture::Prend(int attente) {
   if (db_.mCnx() == nullptr) return true;
-  try {
+  return TrapVbErrorOr("Verrou " + NomVerrou(db_, nom_), false, [&] {
     if (db_.dbpbrand() == kBrandSqlite) {
       // A write statement as the transaction's first makes it the database's writer at once,
       // waiting for the others under the driver's busy time-out; a transaction that read first
@@ -95,10 +88,8 @@ bool VerrouEcriture::Prend(int attente) {
     }
     EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : non obtenu après " + std::to_string(attente) +
                     " s");
-  } catch (const std::exception& e) {
-    EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : " + Description(e));
-  }
-  return false;
+    return false;
+  });
 }
 
 VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom) : db_(db), nom_(std::move(nom)) {}
@@ -137,14 +128,11 @@ VerrouExecution::Resultat VerrouExecution::Prend() {
   }
   if (!VerrousServeur(db_)) return Resultat::kNonGere;
   if (db_.mCnx() == nullptr) return Resultat::kErreur;
-  try {
+  return TrapVbErrorOr("Verrou " + NomVerrou(db_, nom_), Resultat::kErreur, [&] {
     if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1) return Resultat::kPrisAilleurs;
     tenu_ = true;
     return Resultat::kTenu;
-  } catch (const std::exception& e) {
-    EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : " + Description(e));
-    return Resultat::kErreur;
-  }
+  });
 }
 
 }  // namespace remuvax

@@ -71,9 +71,10 @@ void ScriptAffecte(std::string_view nom, Currency montant) {
 Currency ScriptEval(std::string_view expression, int32_t decimales) {
   try {
     // Arrondi refuses a value that is not a number (error 5), and the amount refuses one out of
-    // range (error 6): both end as 0, as does memory exhausted by a hostile text.
+    // range (error 6): both end as 0, as does a hostile text, which the interpreter's limits stop
+    // with an error of its own (string or stack space).
     return Currency::FromDouble(Arrondi(MoteurScript().Eval(expression), decimales));
-  } catch (const std::exception&) {
+  } catch (const VbError&) {
     return Currency();
   }
 }

@@ -1,11 +1,13 @@
 #include "runtime/script/script_builtins.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "runtime/script/script_ops.h"
 #include "runtime/script/script_symbols.h"
 #include "runtime/text.h"
+#include "runtime/utils_number.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
 
@@ -51,14 +53,23 @@ Currency RoundCurrency(Currency c, int64_t decimals) {
   return Currency::FromRaw(out);
 }
 
-// Int and Fix keep the kind of their argument (integers stay integers, amounts stay amounts).
-Variant WholePart(const Variant& v, bool floor) {
+// Int, Fix and Round give Null and whole numbers back as they are, and Empty and Boolean as an
+// Integer; nothing for the other kinds, which each of them rounds in its own way.
+std::optional<Variant> DejaEntier(const Variant& v) {
   switch (v.kind()) {
     case VarKind::kNull:
     case VarKind::kInteger:
     case VarKind::kLong: return v;
     case VarKind::kEmpty:
     case VarKind::kBoolean: return Variant(static_cast<int16_t>(v.ToInteger()));
+    default: return std::nullopt;
+  }
+}
+
+// Int and Fix keep the kind of their argument (integers stay integers, amounts stay amounts).
+Variant WholePart(const Variant& v, bool floor) {
+  if (std::optional<Variant> entier = DejaEntier(v)) return *entier;
+  switch (v.kind()) {
     case VarKind::kCurrency: {
       int64_t raw = v.currency_value().raw();
       int64_t q = raw / Currency::kScale;
@@ -79,15 +90,9 @@ Variant WholePart(const Variant& v, bool floor) {
 Variant Round(const Variant* a, size_t n) {
   const Variant& v = a[0];
   int64_t decimals = n > 1 ? NonNegativeArg(a[1]) : 0;
-  switch (v.kind()) {
-    case VarKind::kNull:
-    case VarKind::kInteger:
-    case VarKind::kLong: return v;
-    case VarKind::kEmpty:
-    case VarKind::kBoolean: return Variant(static_cast<int16_t>(v.ToInteger()));
-    case VarKind::kCurrency: return Variant(RoundCurrency(v.currency_value(), decimals));
-    default: return Variant(RoundDouble(v.ToDouble(), decimals));
-  }
+  if (std::optional<Variant> entier = DejaEntier(v)) return *entier;
+  if (v.kind() == VarKind::kCurrency) return Variant(RoundCurrency(v.currency_value(), decimals));
+  return Variant(RoundDouble(v.ToDouble(), decimals));
 }
 
 Variant Int(const Variant* a, size_t) { return WholePart(a[0], true); }
@@ -117,7 +122,8 @@ Variant Abs(const Variant* a, size_t) {
 
 Variant Sgn(const Variant* a, size_t) {
   if (a[0].IsNull()) return a[0];
-  double d = a[0].kind() == VarKind::kCurrency ? static_cast<double>(a[0].currency_value().raw()) : a[0].ToDouble();
+  const std::optional<Currency> exact = MontantExact(a[0]);
+  double d = exact ? static_cast<double>(exact->raw()) : a[0].ToDouble();
   return Variant(static_cast<int16_t>((d > 0) - (d < 0)));
 }
 

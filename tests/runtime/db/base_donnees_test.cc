@@ -271,6 +271,52 @@ TEST_P(ConnectionTest, TransactionsNest) {
   EXPECT_EQ(CountRowsElsewhere(), 1);
 }
 
+TEST_P(ConnectionTest, GuardLeftWithoutCommitRollsBack) {
+  Exec("CREATE TABLE T (ID INTEGER)");
+  {
+    Transaction transaction(db());
+    ASSERT_TRUE(transaction.Began());
+    Exec("INSERT INTO T VALUES (1)");
+  }
+  EXPECT_EQ(db().TransactionDepth(), 0);
+  EXPECT_FALSE(db().mCnx()->in_transaction());
+  EXPECT_EQ(CountRowsElsewhere(), 0);
+
+  // Left by an exception, the same.
+  EXPECT_THROW(
+      {
+        Transaction transaction(db());
+        Exec("INSERT INTO T VALUES (2)");
+        throw VbError(kErrDatabase, "refus");
+      },
+      VbError);
+  EXPECT_EQ(db().TransactionDepth(), 0);
+  EXPECT_EQ(CountRowsElsewhere(), 0);
+
+  {
+    Transaction transaction(db());
+    Exec("INSERT INTO T VALUES (3)");
+    EXPECT_TRUE(transaction.Commit());
+    EXPECT_FALSE(transaction.Commit());  // already ended: nothing more reaches the database
+    EXPECT_TRUE(transaction.Rollback());
+  }
+  EXPECT_EQ(CountRowsElsewhere(), 1);
+
+  // An inner guard left without its commit dooms the enclosing one.
+  {
+    Transaction outer(db());
+    Exec("INSERT INTO T VALUES (4)");
+    {
+      Transaction inner(db());
+      EXPECT_EQ(db().TransactionDepth(), 2);
+    }
+    EXPECT_EQ(db().TransactionDepth(), 1);
+    EXPECT_FALSE(outer.Commit());
+  }
+  EXPECT_EQ(db().TransactionDepth(), 0);
+  EXPECT_EQ(CountRowsElsewhere(), 1);
+}
+
 TEST_P(ConnectionTest, LogShowsNoPasswordAndDumpsPropertiesAtLevelThree) {
   SetNiveauTrace(3);
   ASSERT_TRUE(db().Connect());

@@ -1,0 +1,47 @@
+// Small helpers of the line writers: the full-table error, whole amounts and single characters of
+// a flag string.
+#ifndef REMUVAX_KERNEL_OUTILS_LIGNES_H_
+#define REMUVAX_KERNEL_OUTILS_LIGNES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/capacites.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/currency.h"
+#include "runtime/text.h"
+#include "runtime/variant.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax::lignes {
+
+// The error of a line that the full computed-line table refuses.
+inline VbError TablePleine(const Variant& rubrique) {
+  return VbError(kErrSubscript, "Plus de " + std::to_string(kDerniereLigne) +
+                                    " lignes dans le bulletin (rubrique " + TexteCle(rubrique) +
+                                    ")");
+}
+
+inline Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
+
+// Character k (1-based) of a flag string; "" past its end.
+inline std::string Drapeau(const std::string& drapeaux, size_t k) {
+  return CharMid(drapeaux, k, 1);
+}
+
+// Character k replaced by c; a string too short is left as it is.
+inline void PoseDrapeau(std::string& drapeaux, size_t k, std::string_view c) {
+  if (CharLength(drapeaux) < k) return;
+  drapeaux = CharLeft(drapeaux, k - 1) + std::string(c) + CharMid(drapeaux, k + 1);
+}
+
+inline bool Contient(const std::string& texte, std::string_view mot) {
+  return texte.find(mot) != std::string::npos;
+}
+
+}  // namespace remuvax::lignes
+
+#endif  // REMUVAX_KERNEL_OUTILS_LIGNES_H_
