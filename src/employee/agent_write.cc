@@ -511,7 +511,7 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
   bool existe = false;
   bool existe0 = false;
-  const bool lu = TrapVbError("AGENT RelitCumuls( " + Num(situ) + ")", [&] {
+  const bool lu = TrapVbError([&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; }, [&] {
     RowSet rs = Command(pDatabase.mCnx(), "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " +
                                               Num(situ) + " AND IDPERIODE IN (" + Num(per) + ", " +
                                               Num(per0) + ")")

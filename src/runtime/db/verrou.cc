@@ -71,7 +71,7 @@ VerrouEcriture::~VerrouEcriture() {
 
 bool VerrouEcriture::Prend(int attente) {
   if (db_.mCnx() == nullptr) return true;
-  return TrapVbErrorOr("Verrou " + NomVerrou(db_, nom_), false, [&] {
+  return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, false, [&] {
     if (db_.dbpbrand() == kBrandSqlite) {
       // A write statement as the transaction's first makes it the database's writer at once,
       // waiting for the others under the driver's busy time-out; a transaction that read first
@@ -128,7 +128,7 @@ VerrouExecution::Resultat VerrouExecution::Prend() {
   }
   if (!VerrousServeur(db_)) return Resultat::kNonGere;
   if (db_.mCnx() == nullptr) return Resultat::kErreur;
-  return TrapVbErrorOr("Verrou " + NomVerrou(db_, nom_), Resultat::kErreur, [&] {
+  return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, Resultat::kErreur, [&] {
     if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1) return Resultat::kPrisAilleurs;
     tenu_ = true;
     return Resultat::kTenu;
