@@ -188,8 +188,8 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
 bool Batch::MajReprise(BaseDonnees& pDatabase) {
   const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
   return TrapVbErrorOr("BATCH MajReprise", false, [&] {
-    RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle, "MajReprise :",
-                            kBatchTimeout);
+    RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle,
+                            "MajReprise :", kBatchTimeout);
     if (rs.AtEnd()) {
       EcritLog(0, "BATCH MajReprise : le batch " + Num(idBatch) + " n'est pas en cours");
       return false;
@@ -241,13 +241,12 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
   return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
-    const int64_t lignes = Trouvees(
-        pDatabase,
-        Executer(pDatabase,
-                 "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) + ", logb = ?" +
-                     " WHERE ID = " + Num(idBatch),
-                 "MajAvancement :", {TexteLog(MessLogBatch)}),
-        "QIRGPBATCH", "ID = " + Num(idBatch));
+    const int64_t lignes = Trouvees(pDatabase,
+                                    Executer(pDatabase,
+                                             "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
+                                                 ", logb = ?" + " WHERE ID = " + Num(idBatch),
+                                             "MajAvancement :", {TexteLog(MessLogBatch)}),
+                                    "QIRGPBATCH", "ID = " + Num(idBatch));
     if (lignes != 1) {
       EcritLog(0, "BATCH MajAvancement : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -262,8 +261,8 @@ bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
     const int64_t lignes = Trouvees(
         pDatabase,
         Executer(pDatabase,
-                 std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" + " , STATUT = " +
-                     Num(pStatut) + ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
+                 std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" +
+                     " , STATUT = " + Num(pStatut) + ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
                  "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)}),
         "QIRGPBATCH", "ID = " + Num(idBatch));
     if (lignes != 1) {
@@ -293,9 +292,9 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
     }
     // A list that cannot be read is a failure too: a batch run over no situation would otherwise
     // end as done.
-    mRsAg = LoaderQuery(pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin + restants +
-                                       " ORDER BY B.IDSITU ",
-                        "BATCH AgentsInitReq Init  :", kBatchTimeout);
+    mRsAg = LoaderQuery(
+        pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin + restants + " ORDER BY B.IDSITU ",
+        "BATCH AgentsInitReq Init  :", kBatchTimeout);
     return true;
   });
 }
@@ -307,13 +306,13 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
   return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
     const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
-    const int64_t lignes = Trouvees(
-        pDatabase,
-        Executer(pDatabase,
-                 std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
-                     " , MESSAGE = " + SqlChaine(message) + " WHERE " + cle,
-                 "MajStatutAg :"),
-        "QIRGPBATCHAGENT", cle);
+    const int64_t lignes =
+        Trouvees(pDatabase,
+                 Executer(pDatabase,
+                          std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
+                              " , MESSAGE = " + SqlChaine(message) + " WHERE " + cle,
+                          "MajStatutAg :"),
+                 "QIRGPBATCHAGENT", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajStatutAg : " + Num(lignes) + kLignesMisesAJour);
       return false;

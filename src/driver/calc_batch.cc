@@ -293,8 +293,12 @@ int16_t BatchRun::FinErreur() {
 
 int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
 
-int16_t Calc::CalcIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
+int16_t Calc::CalcIdBatch(int32_t pIdBatch) {
+  return BatchRun(*this).Lance(pIdBatch);
+}
 
-int16_t Calc::ReprendIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch, true); }
+int16_t Calc::ReprendIdBatch(int32_t pIdBatch) {
+  return BatchRun(*this).Lance(pIdBatch, true);
+}
 
 }  // namespace remuvax

@@ -386,8 +386,9 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t rows = -1;
     const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
     if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
-    rows = LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
-                          "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
+    rows =
+        LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
+                       "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
     if (rows < 0) throw VbError(0, "");
     if (rows == 0) {
       // The year totals would silently miss this payslip.
@@ -511,17 +512,19 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
   bool existe = false;
   bool existe0 = false;
-  const bool lu = TrapVbError([&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; }, [&] {
-    RowSet rs = Command(pDatabase.mCnx(), "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " +
-                                              Num(situ) + " AND IDPERIODE IN (" + Num(per) + ", " +
-                                              Num(per0) + ")")
-                    .Query();
-    for (; !rs.AtEnd(); rs.Next()) {
-      const int64_t p = rs.Get(size_t{0}).ToLong();
-      existe = existe || p == per;
-      existe0 = existe0 || p == per0;
-    }
-  });
+  const bool lu = TrapVbError(
+      [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
+      [&] {
+        RowSet rs = Command(pDatabase.mCnx(),
+                            "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " + Num(situ) +
+                                " AND IDPERIODE IN (" + Num(per) + ", " + Num(per0) + ")")
+                        .Query();
+        for (; !rs.AtEnd(); rs.Next()) {
+          const int64_t p = rs.Get(size_t{0}).ToLong();
+          existe = existe || p == per;
+          existe0 = existe0 || p == per0;
+        }
+      });
   if (!lu) return false;
   // A row that went since the load is not another engine's doing (none deletes a year's totals):
   // the writers below find it missing and fail as they always did.

@@ -119,15 +119,16 @@ class CalcBatchTest : public DbTest {
     };
     std::string out;
     for (const Table& table : tables) {
-      const bool ids = std::string(table.name) != "QIRGPSITU_HISTO" &&
-                       std::string(table.name) != "QIRGPBATCH";
+      const bool ids =
+          std::string(table.name) != "QIRGPSITU_HISTO" && std::string(table.name) != "QIRGPBATCH";
       RowSet rs = Query(std::string("SELECT * FROM ") + table.name + " WHERE " + table.where);
       std::vector<std::string> lignes;
       for (; !rs.AtEnd(); rs.Next()) {
         std::string ligne;
         for (size_t c = 0; c < rs.column_count(); ++c) {
           const std::string col = UpperCase(rs.column(c).name);
-          if ((ids && col == "ID") || col == "DATEDCALC" || col == "DATEFCALC" || col == "LOGB") continue;
+          if ((ids && col == "ID") || col == "DATEDCALC" || col == "DATEFCALC" || col == "LOGB")
+            continue;
           const Variant& v = rs.Get(c);
           ligne += col + "=" + (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
         }
@@ -446,8 +447,8 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   calcule(employer::kFullTimeCivilServant, code, message, log_path());
   ASSERT_EQ(code, 0) << message;
   const std::string reference = annee(employer::kFullTimeCivilServant);
-  const std::string lignes = "SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDPERIODE = " + periode +
-                             " AND IDSITU = ";
+  const std::string lignes =
+      "SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDPERIODE = " + periode + " AND IDSITU = ";
   const int64_t nb_lignes = Nombre(lignes + std::to_string(employer::kFullTimeCivilServant));
   std::vector<int> situations = {employer::kFullTimeCivilServant};
   for (int i = 0; i < kRounds; ++i) situations.push_back(7001 + i);
@@ -484,8 +485,8 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   AjouteCopies(f, 8001, 6, 30);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
   Charge(f);
-  const std::string situations = "(8001, 8002, 8003, 8004, 8005, 8006, " +
-                                 std::to_string(employer::kArchivedSituation) + ")";
+  const std::string situations =
+      "(8001, 8002, 8003, 8004, 8005, 8006, " + std::to_string(employer::kArchivedSituation) + ")";
   ASSERT_EQ(calc_->CalcIdBatch(30), 2) << calc_->GetMessageErreur();
   const std::string reference = Traces(30, situations);
   EXPECT_NE(reference.find("IDSITU=" + std::to_string(employer::kArchivedSituation) +
@@ -495,7 +496,8 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
 
   // The same batch again from the start, its payslips gone, and a runner that dies after three
   // situations.
-  for (const char* table : {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
+  for (const char* table :
+       {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
     Exec(std::string("DELETE FROM ") + table + " WHERE IDSITU IN " + situations);
   }
   Exec("DELETE FROM QIRGPSITU_HISTO WHERE ID IN " + situations);
@@ -522,7 +524,8 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
     ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
     const std::string avant = Traces(30, situations);
     EXPECT_EQ(calc_->ReprendIdBatch(30), -54);
-    EXPECT_EQ(calc_->GetMessageErreur(), "Reprise refusée : le batch 30 est en cours dans un autre traitement");
+    EXPECT_EQ(calc_->GetMessageErreur(),
+              "Reprise refusée : le batch 30 est en cours dans un autre traitement");
     EXPECT_EQ(Traces(30, situations), avant);
   }
 
@@ -534,8 +537,9 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   EXPECT_EQ(Traces(30, situations), reference);
   const std::string logb = Colonne(30, "LOGB").ToText();
   EXPECT_NE(logb.find("Reprise du calcul batch numéro : 30"), std::string::npos) << logb;
-  EXPECT_NE(logb.find("agents calculés = 6, en erreur de calcul = 0, nombre d'agents dans le batch = 7"),
-            std::string::npos)
+  EXPECT_NE(
+      logb.find("agents calculés = 6, en erreur de calcul = 0, nombre d'agents dans le batch = 7"),
+      std::string::npos)
       << logb;
 
   EXPECT_EQ(calc_->ReprendIdBatch(30), -51);  // an ended batch is not resumed

@@ -209,8 +209,8 @@ TEST_P(AgentWriteTest, PayslipStoredByAnotherEngineSinceLoadingIsReplaced) {
   clsBulletin b = Bulletin(5, 1);
   ASSERT_EQ(second->MajAgent(db(), b), 0) << ReadLog();
   EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
-  EXPECT_EQ(Count("QIRGPCUMUL", "IDSITU = " + std::to_string(kSitu) + " AND IDPERIODE = " +
-                                    std::to_string(employer::kMonth0Period)),
+  EXPECT_EQ(Count("QIRGPCUMUL", "IDSITU = " + std::to_string(kSitu) +
+                                    " AND IDPERIODE = " + std::to_string(employer::kMonth0Period)),
             1);
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 5);
   EXPECT_EQ(Month0("C410"), Int(11));  // the second payslip alone, as after a rerun
@@ -228,7 +228,8 @@ TEST_P(AgentWriteTest, RerunWorksWithTheDocumentedTemplates) {
   std::string modele;
   for (std::string line; std::getline(readme, line) && modele.empty();) {
     const size_t debut = line.find("`DRIVER=MariaDB Unicode;");
-    if (debut != std::string::npos) modele = line.substr(debut + 1, line.find('`', debut + 1) - debut - 1);
+    if (debut != std::string::npos)
+      modele = line.substr(debut + 1, line.find('`', debut + 1) - debut - 1);
   }
   ASSERT_NE(modele.find("$PWDBD"), std::string::npos) << modele;
   const std::string sans_option = ReplaceAll(modele, ";OPTION=2", "");
@@ -238,8 +239,8 @@ TEST_P(AgentWriteTest, RerunWorksWithTheDocumentedTemplates) {
   std::filesystem::create_directories(racine + "/QIRDRAN/BIN32");
   for (const std::string& texte : {modele, sans_option}) {
     SCOPED_TRACE(texte);
-    std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI") << "[qirpaie]\nDriverodbcMySQL=" << texte
-                                                           << "\n";
+    std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI")
+        << "[qirpaie]\nDriverodbcMySQL=" << texte << "\n";
     ASSERT_TRUE(db().Connect()) << ReadLog();
     ASSERT_NE(db().CnxString().find("MariaDB Unicode"), std::string::npos);
     for (int run = 0; run < 2; ++run) {

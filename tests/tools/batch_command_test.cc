@@ -111,7 +111,8 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
 TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("STATUT", 1);
-  f.Row("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", employer::kArchivedSituation}})
+  f.Row("QIRGPBATCHAGENT",
+        {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", employer::kArchivedSituation}})
       .Set("STATUT", -60)
       .Set("MESSAGE", "Agent non calculable : archivé");
   LoadFixture(f);

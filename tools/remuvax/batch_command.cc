@@ -31,12 +31,14 @@ constexpr char kBatchUsage[] =
     "                     mysql, oracle, sqlbase), then host and port for mysql, separated by\n"
     "                     \"\xC2\xA4\"\n"
     "  --id N             run batch N, whatever its date\n"
-    "  --resume           with --id: resume batch N, left running by a runner that died, computing\n"
+    "  --resume           with --id: resume batch N, left running by a runner that died, "
+    "computing\n"
     "                     only the situations it did not record; refused while a live runner\n"
     "                     holds the batch\n"
     "  --trace LEVEL      trace level of the log (0 to 3)\n"
     "\n"
-    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 cancelled\n";
+    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 "
+    "cancelled\n";
 
 constexpr int kBarWidth = 30;
 
@@ -152,7 +154,8 @@ const char* ResultText(int16_t code) {
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
     case kCodeBatchErreurListe: return "the list of situations could not be read";
-    case kCodeBatchErreurReprise: return "not resumed";
+    case kCodeBatchErreurReprise:
+      return "not resumed";
     case kCodeErreurConnexion: return "no connection to the database";
     case kCodeErreurInitConnexion: return "the connection could not be set up";
     default: return "failed";
@@ -221,7 +224,7 @@ int BatchCommand(int argc, char** argv) {
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
     const auto start = std::chrono::steady_clock::now();
-    const int16_t code = !options.id     ? calc.CalcBatch()
+    const int16_t code = !options.id      ? calc.CalcBatch()
                          : options.resume ? calc.ReprendIdBatch(*options.id)
                                           : calc.CalcIdBatch(*options.id);
     const double seconds =

@@ -20,7 +20,9 @@ namespace {
 
 constexpr size_t kLongueurNomServeur = 64;
 
-bool VerrousServeur(const BaseDonnees& db) { return db.dbpbrand() == kBrandMySql; }
+bool VerrousServeur(const BaseDonnees& db) {
+  return db.dbpbrand() == kBrandMySql;
+}
 
 // A digest that every build computes alike (64-bit FNV-1a), in hexadecimal.
 std::string Empreinte(const std::string& text) {
@@ -36,7 +38,8 @@ std::string Empreinte(const std::string& text) {
 
 // GET_LOCK's answer: 1 taken, 0 the wait ran out; a failure raises.
 int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
-  Command cmd(db.mCnx(), "SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
+  Command cmd(db.mCnx(),
+              "SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
   db.TraceRequete(cmd, "Verrou :");
   RowSet rs = cmd.Query();
   if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");
@@ -71,28 +74,31 @@ VerrouEcriture::~VerrouEcriture() {
 
 bool VerrouEcriture::Prend(int attente) {
   if (db_.mCnx() == nullptr) return true;
-  return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, false, [&] {
-    if (db_.dbpbrand() == kBrandSqlite) {
-      // A write statement as the transaction's first makes it the database's writer at once,
-      // waiting for the others under the driver's busy time-out; a transaction that read first
-      // could only be refused when it comes to write.
-      Command cmd(db_.mCnx(), "DELETE FROM " + table_ + " WHERE 1 = 0");
-      db_.TraceRequete(cmd, "Verrou :");
-      cmd.Execute();
-      return true;
-    }
-    if (!VerrousServeur(db_) || tenu_) return true;
-    if (DemandeVerrou(db_, NomVerrou(db_, nom_), attente) == 1) {
-      tenu_ = true;
-      return true;
-    }
-    EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : non obtenu après " + std::to_string(attente) +
-                    " s");
-    return false;
-  });
+  return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, false,
+                       [&] {
+                         if (db_.dbpbrand() == kBrandSqlite) {
+                           // A write statement as the transaction's first makes it the database's
+                           // writer at once, waiting for the others under the driver's busy
+                           // time-out; a transaction that read first could only be refused when it
+                           // comes to write.
+                           Command cmd(db_.mCnx(), "DELETE FROM " + table_ + " WHERE 1 = 0");
+                           db_.TraceRequete(cmd, "Verrou :");
+                           cmd.Execute();
+                           return true;
+                         }
+                         if (!VerrousServeur(db_) || tenu_) return true;
+                         if (DemandeVerrou(db_, NomVerrou(db_, nom_), attente) == 1) {
+                           tenu_ = true;
+                           return true;
+                         }
+                         EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : non obtenu après " +
+                                         std::to_string(attente) + " s");
+                         return false;
+                       });
 }
 
-VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom) : db_(db), nom_(std::move(nom)) {}
+VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom)
+    : db_(db), nom_(std::move(nom)) {}
 
 VerrouExecution::~VerrouExecution() {
   if (tenu_) LibereVerrou(db_, NomVerrou(db_, nom_));
@@ -128,11 +134,13 @@ VerrouExecution::Resultat VerrouExecution::Prend() {
   }
   if (!VerrousServeur(db_)) return Resultat::kNonGere;
   if (db_.mCnx() == nullptr) return Resultat::kErreur;
-  return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, Resultat::kErreur, [&] {
-    if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1) return Resultat::kPrisAilleurs;
-    tenu_ = true;
-    return Resultat::kTenu;
-  });
+  return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, Resultat::kErreur,
+                       [&] {
+                         if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1)
+                           return Resultat::kPrisAilleurs;
+                         tenu_ = true;
+                         return Resultat::kTenu;
+                       });
 }
 
 }  // namespace remuvax
