@@ -4,14 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/db/base_donnees.h"
-#include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/log.h"
 
 namespace remuvax {
 namespace {
@@ -24,6 +25,8 @@ class BenchDatabase {
     dir_ = mkdtemp(tmpl.data());
     setenv("REMUVAX_ROOT", dir_.c_str(), 1);  // no configuration file changes the template
     InitLog(dir_ + "/bench.log");
+    // An empty file is an empty database; the engine never creates a missing one.
+    std::ofstream(dir_ + "/bench.sqlite").flush();
     db_.DriverBase("sqlite");
     db_.NomBase(dir_ + "/bench.sqlite");
     ok_ = db_.Connect();

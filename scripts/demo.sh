@@ -21,7 +21,7 @@ echo "demo database: $db"
 # site changes it (another driver name, options).
 cat > "$demo/QIRDRAN/BIN32/QIRWWWSRV.INI" <<'EOF'
 [qirpaie]
-DriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD
+DriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;NoCreat=1
 EOF
 export REMUVAX_ROOT="$demo"
 export TEMP="$demo"

@@ -78,6 +78,7 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
   EcritLog(2, "GetBatch debut");
   const std::string maintenant = FormatSqlDateTime(clock_());
   int32_t resultat = -1;
+  lecture_en_erreur_ = false;
   if (!TrapVbError("BATCH GetBatch", [&] {
         RowSet rs =
             LoaderQuery(pDatabase,
@@ -97,6 +98,7 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
           }
         }
       })) {
+    lecture_en_erreur_ = true;
     return -1;
   }
   EcritLog(2, "GetBatch resultat: " + Num(resultat));

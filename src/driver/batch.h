@@ -44,6 +44,9 @@ class Batch {
   // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1 when
   // none is due or the query fails. Cancelled batches are not waiting.
   int32_t GetBatch(BaseDonnees& pDatabase);
+  // True when the last GetBatch returned -1 because its query failed (a batch table that cannot be
+  // read), not because no batch was due.
+  bool LectureEnErreur() const { return lecture_en_erreur_; }
   // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
   // exist or the query fails; idBatch is then 0.
   bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
@@ -92,6 +95,7 @@ class Batch {
   Clock clock_;
   int16_t dernier_pourcent_ = 0;
   bool demarre_ = false;
+  bool lecture_en_erreur_ = false;  // set by GetBatch
 };
 
 }  // namespace remuvax

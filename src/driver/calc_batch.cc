@@ -66,9 +66,10 @@ class BatchRun {
   int64_t nb_erreurs_ = 0;
 };
 
+// The message says what the database answered too, when the step failed on a statement.
 bool BatchRun::Echec(int16_t code, const std::string& message) {
   resultat_ = code;
-  DerniereErreur() = message;
+  DerniereErreur() = calc_.mBaseDonnees ? Base().AvecErreurBase(message) : message;
   return false;
 }
 
@@ -100,9 +101,14 @@ int16_t BatchRun::ChercheEtLance() {
   if (!VerifieConnexion()) return FinErreurCalcBatch();
   EcritLog(2, "CalcBatch: new batch");
   calc_.mBatch = std::make_shared<Batch>();
+  Base().EffaceErreurBase();
   const int32_t id = LeBatch().GetBatch(Base());
   if (id > 0) {
     resultat_ = Lance(id);
+  } else if (LeBatch().LectureEnErreur()) {
+    // A batch table that cannot be read is not "no batch due".
+    Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
+    return FinErreurCalcBatch();
   } else {
     EcritLog(1, "Pas de traitement en attente.");
   }
@@ -167,12 +173,14 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   calc_.mBatch = std::make_shared<Batch>();
   Batch& batch = LeBatch();
   if (!VerifieConnexion()) return FinErreur();
+  Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
     Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
   if (batch.Annuler(Base())) return Annulation();
+  Base().EffaceErreurBase();
   if (!Precharge()) {
     Echec(kCodeBatchErreurChargement, "Erreur au chargement global du batch ");
     return FinErreur();
@@ -180,6 +188,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   JournalDebut();
   batch.MajAvancement(Base(), 0, 0);
   if (batch.Annuler(Base())) return Annulation();
+  Base().EffaceErreurBase();
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
     Echec(kCodeBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
     return FinErreur();
@@ -199,6 +208,7 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
                           ", nombre d'agents dans le batch = " + Num(nb_situations_) +
                           chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
+  Base().EffaceErreurBase();
   if (!LeBatch().MajFin(Base(), kCodeBatchTermine)) {
     Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();
@@ -273,6 +283,7 @@ int16_t BatchRun::Annulation() {
   EcritLog(1, "Calc CalcIdBatch : Annulation demandée.");
   resultat_ = kCodeBatchAnnule;
   LeBatch().LogBatch("ANNULATION DU CALCUL BATCH ", true);
+  Base().EffaceErreurBase();
   if (!LeBatch().MajFin(Base(), kCodeBatchAnnule)) {
     Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();

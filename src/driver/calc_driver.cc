@@ -39,6 +39,12 @@ void TexteSiVide(const std::string& texte) {
   if (Context().last_error.empty()) Context().last_error = texte;
 }
 
+// What the database answered to the failed step, on a new line of the last error text: the
+// host and the command line show the cause, not only the step.
+void AjouteErreurBase(const BaseDonnees* base) {
+  if (base != nullptr) Context().last_error = base->AvecErreurBase(Context().last_error);
+}
+
 // The last `n` characters of the number, left-padded with zeros.
 std::string Chiffres(int n, size_t largeur) {
   std::string s = std::string(largeur, '0') + std::to_string(n);
@@ -106,9 +112,10 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
   InitLibellesT4();
   BaseDonnees& base = *mBaseDonnees;
   if (mPeriode->IdPeriode != mIdPeriode) {
+    base.EffaceErreurBase();
     if (!mPeriode->LoadPeriod(base, mIdPeriode)) {
       e.code = kCodeErreurPeriode;
-      Context().last_error = "Erreur au chargement de la période!";
+      Context().last_error = base.AvecErreurBase("Erreur au chargement de la période!");
       return Suite::kFin;
     }
     if (mPeriode->FERME == "1") {
@@ -120,10 +127,11 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
     Suite suite = RelitPeriodeFermee(e);
     if (suite != Suite::kContinue) return suite;
   }
+  base.EffaceErreurBase();
   if (mPeriode->IdEtablissement != mEtablissement->IdEtab &&
       !mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {
     e.code = kCodeErreurEtablissement;
-    Context().last_error = "Erreur au chargement de l'établissement ";
+    Context().last_error = base.AvecErreurBase("Erreur au chargement de l'établissement ");
     return Suite::kFin;
   }
   return ChargeReferenceEntreprise(e);
@@ -133,6 +141,7 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
 // closed period, so the flag is read again before an update.
 Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
   std::vector<Variant> ligne;
+  mBaseDonnees->EffaceErreurBase();
   const int32_t n = SelectLigneV(*mBaseDonnees,
                                  "select FERME from QIRGPERIOD where ID = " +
                                      std::to_string(mIdPeriode),
@@ -140,7 +149,7 @@ Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
   if (n < 1) {
     mPeriode->IdPeriode = -1;  // reloaded by the next call
     e.code = kCodeErreurPeriode;
-    Context().last_error = "Erreur au chargement de la période!";
+    Context().last_error = mBaseDonnees->AvecErreurBase("Erreur au chargement de la période!");
     return Suite::kFin;
   }
   mPeriode->FERME = ligne[0].ToText();
@@ -153,9 +162,10 @@ Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
 Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   BaseDonnees& base = *mBaseDonnees;
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
+  base.EffaceErreurBase();
   if (mRubriques->IDENTREPRISE != entreprise && !mRubriques->LoadRubriques(base, entreprise)) {
     e.code = kCodeErreurRubriques;
-    Context().last_error = "Erreur au chargement des rubriques ";
+    Context().last_error = base.AvecErreurBase("Erreur au chargement des rubriques ");
     return Suite::kFin;
   }
   mRubriques->IDENTREPRISE = entreprise;
@@ -163,17 +173,20 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
   mPeriode->Etablissement = mEtablissement;
   // Statement items and brackets: loaded here when no preload did it for this enterprise.
   if (mIdEntrepriseBordereaux != entreprise) {
+    base.EffaceErreurBase();
     if (!mBordereaux->LoadBordereauRub(base, entreprise)) {
       e.code = kCodeErreurRubriques;
-      Context().last_error = "Erreur au chargement des rubriques de bordereaux ";
+      Context().last_error =
+          base.AvecErreurBase("Erreur au chargement des rubriques de bordereaux ");
       return Suite::kFin;
     }
     mIdEntrepriseBordereaux = entreprise;
   }
   if (mIdEntrepriseElus != entreprise) {
+    base.EffaceErreurBase();
     if (!LoadElu()) {
       e.code = kCodeErreurRubriques;
-      Context().last_error = "Erreur au chargement des élus";
+      Context().last_error = base.AvecErreurBase("Erreur au chargement des élus");
       return Suite::kFin;
     }
     mIdEntrepriseElus = entreprise;
@@ -182,9 +195,11 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 }
 
 Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
+  mBaseDonnees->EffaceErreurBase();
   if (!LoadAgent()) {
     e.code = kCodeErreurAgent;
     TexteSiVide("Erreur au chargement de l'agent");
+    AjouteErreurBase(mBaseDonnees.get());
     return Suite::kFin;
   }
   e.etat = kEtatRefuse;
@@ -226,26 +241,34 @@ void Calc::ValeursEtablissement() {
 
 Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
+  mBaseDonnees->EffaceErreurBase();
   if (!LoadVariables(entreprise, mIdSitu, *mPeriode)) {
     e.code = kCodeErreurVariables;
     TexteSiVide("Erreur au chargement des variables");
+    AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
+  mBaseDonnees->EffaceErreurBase();
   if (Context().script_version >= kVersionScriptIJSS &&
       !mIJSS->LoadIJSS(*mBaseDonnees, entreprise, mIdSitu, *mPeriode, *mRubriques)) {
     e.code = kCodeErreurVariables;
     TexteSiVide("Erreur au chargement des IJSS");
+    AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
+  mBaseDonnees->EffaceErreurBase();
   if (!LoadAbsence(mIdSitu)) {
     e.code = kCodeErreurAbsences;
     TexteSiVide("Erreur au chargement des absences");
+    AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
+  mBaseDonnees->EffaceErreurBase();
   if (mFrontalier.empty() && mEtablissement->Pas > 0 && !LoadPAS(mIdSitu, *mPeriode)) {
     e.code = kCodeAgentNonCalculable;
     TexteSiVide(
         "Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
+    AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
   // A target-net-pay rerun gets these back instead of the cleared values.
@@ -319,9 +342,11 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     // The writer tests the employee again: a refusal the host chose to ignore is not its error.
     const std::string texteAvant = Context().last_error;
     e.code = kCodeErreurAgent;
+    mBaseDonnees->EffaceErreurBase();
     e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
     if (e.code < 0) {
       TexteSiVide("Erreur à la mise à jour de l'agent");
+      AjouteErreurBase(mBaseDonnees.get());
       return Suite::kFin;
     }
     if (e.code == 0) Context().last_error = texteAvant;

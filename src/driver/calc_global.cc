@@ -42,11 +42,12 @@ int16_t Calc::OuvreConnexion() {
   BaseDonnees& base = *mBaseDonnees;
   if (base.Connected()) return 0;
   if (!base.Connect()) {
-    Context().last_error = "Erreur de connexion à la base " + base.NomBase();
+    Context().last_error = base.AvecErreurBase("Erreur de connexion à la base " + base.NomBase());
     return kCodeErreurConnexion;
   }
   if (!InitSessionOracle(base)) {
-    Context().last_error = "Erreur à l'initialisation de la connexion à la base " + base.NomBase();
+    Context().last_error = base.AvecErreurBase(
+        "Erreur à l'initialisation de la connexion à la base " + base.NomBase());
     return kCodeErreurInitConnexion;
   }
   LireVersionScript(base);
@@ -54,7 +55,7 @@ int16_t Calc::OuvreConnexion() {
 }
 
 bool Calc::EchecChargeGlobal(const std::string& texte) {
-  if (!texte.empty()) Context().last_error = texte;
+  if (!texte.empty()) Context().last_error = mBaseDonnees->AvecErreurBase(texte);
   EcritLog(0, "ChargeGlobal ");
   return false;
 }
@@ -66,25 +67,30 @@ bool Calc::ChargeGlobal(int16_t pIdPeriode) {
   if (OuvreConnexion() != 0) return EchecChargeGlobal("");
   CreeObjets();
   BaseDonnees& base = *mBaseDonnees;
+  base.EffaceErreurBase();
   if (!mPeriode->LoadPeriod(base, pIdPeriode)) {
     return EchecChargeGlobal("Erreur au chargement des périodes ");
   }
+  base.EffaceErreurBase();
   if (!mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {
     return EchecChargeGlobal("Erreur au chargement de l'établissement ");
   }
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
   mPeriode->IDENTREPRISE = entreprise;
   mPeriode->Etablissement = mEtablissement;
+  base.EffaceErreurBase();
   if (!mRubriques->LoadRubriques(base, entreprise)) {
     return EchecChargeGlobal("Erreur au chargement des rubriques ");
   }
   mRubriques->IDENTREPRISE = entreprise;
   mIdEntrepriseBordereaux = -1;
+  base.EffaceErreurBase();
   if (!mBordereaux->LoadBordereauRub(base, entreprise)) {
     return EchecChargeGlobal("Erreur au chargement des rubriques de bordereaux ");
   }
   mIdEntrepriseBordereaux = entreprise;
   mIdEntrepriseElus = -1;
+  base.EffaceErreurBase();
   if (!LoadElu()) return EchecChargeGlobal("Erreur au chargement des élus");
   mIdEntrepriseElus = entreprise;
   chrono.Fin();

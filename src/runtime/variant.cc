@@ -172,11 +172,12 @@ double Variant::ToDate() const {
       std::optional<double> d = ParseDate(s_);
       if (d) return *d;
       std::optional<double> n = ParseNumber(s_);
-      if (n) return *n;
+      if (n) return CheckedDate(*n);
       throw VbError(kErrTypeMismatch);
     }
     default:
-      return ToDouble();
+      // A number beyond the dates the language holds overflows, as CDate does.
+      return CheckedDate(ToDouble());
   }
 }
 

@@ -44,8 +44,10 @@ int DaysInMonth(int year, int month) {
 }
 
 // Splits a serial into its day number and its time in whole seconds (rounded, as the language shows
-// times), carrying a time that rounds to midnight into the next day.
+// times), carrying a time that rounds to midnight into the next day. The range check comes first: a
+// serial beyond the range of long long would make the conversions below undefined.
 void Split(double date, long long* day, long long* seconds) {
+  CheckedDate(date);
   double whole = std::trunc(date);
   double frac = std::fabs(date - whole);
   auto secs = static_cast<long long>(std::llround(frac * 86400.0));
@@ -92,6 +94,12 @@ bool Expect(std::string_view s, size_t* pos, char c) {
 }
 
 }  // namespace
+
+double CheckedDate(double serial) {
+  // Before the origin the whole part counts the days, so 1 January 100 runs down to -657434.99...
+  if (!(serial > kFirstDateSerial - 1 && serial < kDateSerialEnd)) throw VbError(kErrOverflow);
+  return serial;
+}
 
 std::optional<double> TryMakeDate(int year, int month, int day) {
   if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||

@@ -10,6 +10,15 @@
 
 namespace remuvax {
 
+// The dates the language holds: 1 January 100 (its whole part) to the last second of 31 December
+// 9999 (below the upper bound).
+inline constexpr double kFirstDateSerial = -657434;
+inline constexpr double kDateSerialEnd = 2958466;
+
+// The serial itself when it is a date the language holds; VbError 6 (overflow) otherwise, NaN and
+// infinities included. Every conversion of a date to its parts or its text goes through it.
+double CheckedDate(double serial);
+
 struct Ymd {
   int year = 1899;
   int month = 12;
@@ -32,6 +41,7 @@ double DateSerial(int year, int month, int day);
 // Adds a time of day to a date serial (keeps the pre-origin rule).
 double WithTime(double date, int hour, int minute, int second);
 
+// The calendar date and time of a serial; VbError 6 for a serial outside the dates held.
 Ymd YmdOf(double date);
 DateTimeParts PartsOf(double date);
 
@@ -51,6 +61,7 @@ double DateAddMonths(double date, int months);
 // (year(to) - year(from)) x 12 + month(to) - month(from); negative when `to` is earlier.
 int DateDiffMonths(double from, double to);
 
+// The text forms below raise VbError 6 for a serial outside the dates held.
 // "dd/mm/yyyy"
 std::string FormatDmy(double date);
 // "yyyy-mm-dd", the form dates take inside SQL.

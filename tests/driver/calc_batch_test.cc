@@ -558,7 +558,11 @@ TEST_P(CalcBatchListTest, SituationListFailureEndsTheBatch) {
   Command(calc_->Base().mCnx(), "SET SESSION tmp_memory_table_size = 0").Execute();
   Command(calc_->Base().mCnx(), "SET SESSION tmp_disk_table_size = 1024").Execute();
   EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), -53);
-  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à l'initialisation de la liste d'agents à calculer");
+  // The step's text, then the server's reason.
+  EXPECT_TRUE(calc_->GetMessageErreur().starts_with(
+      "Erreur à l'initialisation de la liste d'agents à calculer\r\n[HY000] "))
+      << calc_->GetMessageErreur();
+  EXPECT_NE(calc_->GetMessageErreur().find("is full"), std::string::npos);
   EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -53);
 }
 

@@ -182,10 +182,14 @@ TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
   mBaseDonnees = std::make_shared<BaseDonnees>();
   mBaseDonnees->DriverBase("sqlite");
   mBaseDonnees->NomBase("/nonexistent-folder/paie.db");
+  // The message says why, in the database's words: here the file does not exist.
+  const std::string message =
+      "Erreur de connexion à la base /nonexistent-folder/paie.db\r\n"
+      "Le fichier de la base SQLite n'existe pas : /nonexistent-folder/paie.db";
   EXPECT_EQ(Calcul(true), -1000);
-  EXPECT_EQ(GetMessageErreur(), "Erreur de connexion à la base /nonexistent-folder/paie.db");
+  EXPECT_EQ(GetMessageErreur(), message);
   EXPECT_FALSE(ChargeGlobal(kPeriode));
-  EXPECT_EQ(GetMessageErreur(), "Erreur de connexion à la base /nonexistent-folder/paie.db");
+  EXPECT_EQ(GetMessageErreur(), message);
 }
 
 TEST_P(CalcDriverTest, RefusedSituationEndsWithTwoLineBreaksInTheLog) {
@@ -234,7 +238,10 @@ TEST_P(CalcDriverTest, FailedReloadsAreRetried) {
   Prepare();
   Exec("ALTER TABLE QIRGPRUB RENAME TO QIRGPRUB_X");
   EXPECT_EQ(Calcul(false), -40);
-  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des rubriques ");
+  // The code and the step's text stay; the database's own text follows on a new line.
+  EXPECT_TRUE(GetMessageErreur().starts_with("Erreur au chargement des rubriques \r\n"));
+  EXPECT_NE(LowerCase(GetMessageErreur()).find("qirgprub"), std::string::npos)
+      << GetMessageErreur();
   EXPECT_EQ(mRubriques->IDENTREPRISE, -1);
   Exec("ALTER TABLE QIRGPRUB_X RENAME TO QIRGPRUB");
   EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();

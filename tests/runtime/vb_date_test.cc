@@ -1,6 +1,10 @@
 #include "runtime/vb_date.h"
 
+#include <cmath>
+
 #include "gtest/gtest.h"
+
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -88,6 +92,27 @@ TEST(VbDateTest, TextForms) {
   EXPECT_EQ(FormatGeneralDate(d), "03/02/2021 04:05:06");
   EXPECT_EQ(FormatGeneralDate(*TryMakeDate(2021, 2, 3)), "03/02/2021");
   EXPECT_EQ(FormatGeneralDate(0), "00:00:00");
+}
+
+// Serials beyond 1 January 100 .. 31 December 9999 (or not numbers) overflow instead of reaching a
+// conversion to an integer that does not hold them.
+TEST(VbDateTest, OutOfRangeSerialsOverflow) {
+  const double nan = std::nan("");
+  for (double serial : {1E19, -1E19, 2958466.0, -657435.0, nan, HUGE_VAL}) {
+    SCOPED_TRACE(serial);
+    for (auto convert :
+         {+[](double d) { return FormatGeneralDate(d); }, +[](double d) { return FormatDmy(d); },
+          +[](double d) { return FormatSqlDateTime(d); }}) {
+      try {
+        convert(serial);
+        ADD_FAILURE() << "no error";
+      } catch (const VbError& e) {
+        EXPECT_EQ(e.number(), kErrOverflow);
+      }
+    }
+  }
+  EXPECT_EQ(FormatDmy(*TryMakeDate(9999, 12, 31) + 0.5), "31/12/9999");
+  EXPECT_EQ(FormatGeneralDate(kFirstDateSerial - 0.5), "01/01/0100 12:00:00");
 }
 
 }  // namespace

@@ -87,8 +87,10 @@ TestDatabase::TestDatabase(DbKind kind, std::string name, MariaDbServer server)
 std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind) {
   InstallOdbcDrivers();
   if (kind == DbKind::kSqlite) {
-    return std::unique_ptr<TestDatabase>(
-        new TestDatabase(kind, MakeTempDir("sqlite") + "/test.db", MariaDbServer{}));
+    // An empty file is an empty SQLite database; the engine never creates a missing one.
+    const std::string path = MakeTempDir("sqlite") + "/test.db";
+    std::ofstream(path).flush();
+    return std::unique_ptr<TestDatabase>(new TestDatabase(kind, path, MariaDbServer{}));
   }
   MariaDbServer server;
   if (!GetMariaDbServer(server)) return nullptr;

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/verrou.h"
+#include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -104,6 +106,30 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
   EXPECT_NE(run.out.find("situations: 5, computed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("refused by the test: 1, failed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" ms per payslip"), std::string::npos) << run.out;
+}
+
+// A batch table that cannot be read is a failure with the database's reason, never "No batch is
+// due."; a missing SQLite file is a connection failure, and the file is not created.
+TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
+  Sortie sans_table = Lance("");
+  EXPECT_EQ(sans_table.status, 1) << sans_table.out;
+  EXPECT_EQ(sans_table.out.find("No batch is due."), std::string::npos) << sans_table.out;
+  EXPECT_NE(sans_table.out.find("Batch: the batch could not be read (-50)\n"
+                                "  Erreur à la lecture du batch\n  ["),
+            std::string::npos)
+      << sans_table.out;
+  EXPECT_NE(LowerCase(sans_table.out).find("qirgpbatch"), std::string::npos) << sans_table.out;
+
+  if (!IsSqlite()) return;
+  const std::string absent = testing::MakeTempDir("absent") + "/paie.db";
+  Sortie sans_fichier = Lance("--sqlite '" + absent + "'");
+  EXPECT_EQ(sans_fichier.status, 1) << sans_fichier.out;
+  EXPECT_NE(sans_fichier.out.find("no connection to the database (-1000)"), std::string::npos)
+      << sans_fichier.out;
+  EXPECT_NE(sans_fichier.out.find("Le fichier de la base SQLite n'existe pas : " + absent),
+            std::string::npos)
+      << sans_fichier.out;
+  EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
 // The queued batch left running by a runner that died after its first situation; then the same

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -269,7 +270,9 @@ TEST(CalcCommand, ConnectionFailure) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "remuvax calc: payslip not computed (code -1000): Erreur de connexion à la base "
+            "/nonexistent-folder/paie.db Le fichier de la base SQLite n'existe pas : "
             "/nonexistent-folder/paie.db\n");
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/paie.db"));
 }
 
 }  // namespace

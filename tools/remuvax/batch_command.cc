@@ -16,6 +16,7 @@
 #include "driver/batch.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
+#include "runtime/text.h"
 
 namespace remuvax::tools {
 namespace {
@@ -177,7 +178,8 @@ void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16
   }
   std::printf("%s (%d)\n", ResultText(code), code);
   if (code < 0 && !calc.GetMessageErreur().empty()) {
-    std::printf("  %s\n", calc.GetMessageErreur().c_str());
+    // The step's text, then the database's own on the next line.
+    std::printf("  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
   }
   if (tally.done == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) return;
   std::printf("  situations: %lld, computed: %lld, refused by the test: %lld, failed: %lld\n",

@@ -1,5 +1,6 @@
 #include "runtime/db/base_donnees.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,9 @@ std::string DefaultTemplate(int16_t brand) {
     case kBrandOracle:
       return std::string("DRIVER=") + "Microsoft ODBC for Oracle" + ";SERVER=$BD;UID=$USERBD;PWD=$PWDBD";
     case kBrandSqlite:
-      return "DRIVER=SQLite3;DATABASE=$BD";
+      // Without NoCreat the driver creates a missing file, empty, and the engine then reads a
+      // database without tables.
+      return "DRIVER=SQLite3;DATABASE=$BD;NoCreat=1";
     default:
       return std::string("DRIVER=") + "Centura SQLBase 3.6 32-bit Driver -NT & Win95" +
              ";DATABASE=$BD;UID=$USERBD;PWD=$PWDBD";
@@ -40,6 +43,77 @@ std::string ConnectionValue(const std::string& value) {
   out += ReplaceAll(value, "}", "}}");
   out += '}';
   return out;
+}
+
+// The SQLite driver cuts its connection string at every ";" and keeps braces as part of the value,
+// so a path holding one of ";{}" is given as a "file:" URI, which SQLite opens with the
+// percent-escapes decoded.
+std::string SqliteDatabaseValue(const std::string& path) {
+  if (path.find_first_of(";{}") == std::string::npos) return path;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "file:";
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+// True when the connection string has an attribute named `key` (any case), braced values skipped.
+bool HasAttribute(const std::string& cs, std::string_view key) {
+  size_t i = 0;
+  while (i < cs.size()) {
+    const size_t eq = cs.find('=', i);
+    const size_t semi = cs.find(';', i);
+    if (eq == std::string::npos) return false;
+    if (semi != std::string::npos && semi < eq) {
+      i = semi + 1;
+      continue;
+    }
+    if (EqualsNoCase(TrimSpaces(std::string_view(cs).substr(i, eq - i)), key)) return true;
+    size_t end = eq + 1;
+    if (end < cs.size() && cs[end] == '{') {
+      for (++end; end < cs.size(); ++end) {
+        if (cs[end] != '}') continue;
+        if (end + 1 < cs.size() && cs[end + 1] == '}') {
+          ++end;
+        } else {
+          break;
+        }
+      }
+    }
+    end = cs.find(';', end);
+    if (end == std::string::npos) return false;
+    i = end + 1;
+  }
+  return false;
+}
+
+std::string WithAttribute(std::string cs, const std::string& attribute) {
+  if (!cs.empty() && cs.back() != ';') cs += ';';
+  return cs + attribute;
+}
+
+// How long a statement waits for a locked SQLite file, in milliseconds. The driver waits out this
+// time twice for a statement that writes (once in SQLite's busy handler, once in its own retry),
+// so half the shortest statement time-out (15 s) keeps every statement within its own.
+constexpr int kSqliteBusyMilliseconds = 7500;
+
+constexpr int kDefaultConnectionTimeout = 15;
+constexpr int kMaxConnectionTimeout = 3600;
+
+// A path the SQLite driver will open as a file of that name (a URI or the in-memory database are
+// not checked).
+bool IsSqliteFilePath(const std::string& name) {
+  return name != ":memory:" && !EqualsNoCase(CharLeft(name, 5), "file:");
 }
 
 bool IsPasswordKey(std::string_view key) {
@@ -207,9 +281,18 @@ void BaseDonnees::LireDriversOdbc() {
   mDriverodbcSqlbase.clear();
   mDriverodbcMySQL.clear();
   mDriverodbcSQLite.clear();
+  mTimeoutConnexion = kDefaultConnectionTimeout;
   const std::string file = RacineChemin("QIRDRAN/BIN32/QIRWWWSRV.INI");
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;
+  const std::string timeout = TrimSpaces(LireIni(file, "qirpaie", "TimeoutConnexion", ""));
+  int seconds = 0;
+  const char* last = timeout.data() + timeout.size();
+  const auto [end, error] = std::from_chars(timeout.data(), last, seconds);
+  if (!timeout.empty() && error == std::errc() && end == last && seconds >= 1 &&
+      seconds <= kMaxConnectionTimeout) {
+    mTimeoutConnexion = seconds;
+  }
   mDriverodbc = LireIni(file, "qirpaie", "Driverodbc", "");
   mDriverodbcSqlbase = LireIni(file, "qirpaie", "DriverodbcSqlbase", "");
   mDriverodbcMySQL = LireIni(file, "qirpaie", "DriverodbcMySQL", "");
@@ -225,7 +308,9 @@ std::string BaseDonnees::TemplateOfBrand() const {
 }
 
 std::string BaseDonnees::Fill(const std::string& pattern, const std::string& password) const {
-  std::string s = ReplaceAll(pattern, "$BD", ConnectionValue(mNomBase));
+  const std::string name =
+      mdbpbrand == kBrandSqlite ? SqliteDatabaseValue(mNomBase) : ConnectionValue(mNomBase);
+  std::string s = ReplaceAll(pattern, "$BD", name);
   s = ReplaceAll(s, "$USERBD", ConnectionValue(mUserBase));
   s = ReplaceAll(s, "$PWDBD", password);
   s = ReplaceAll(s, "$HOST", ConnectionValue(mHostBase));
@@ -240,9 +325,44 @@ std::string BaseDonnees::BuildMaskedConnectionString() const {
   return MaskPasswordAttributes(Fill(TemplateOfBrand(), kMasked));
 }
 
+std::string BaseDonnees::AddWaits(std::string cs) const {
+  if (mdbpbrand == kBrandMySql && !HasAttribute(cs, "CONN_TIMEOUT")) {
+    cs = WithAttribute(cs, "CONN_TIMEOUT=" + std::to_string(mTimeoutConnexion));
+  }
+  if (mdbpbrand == kBrandSqlite && !HasAttribute(cs, "Timeout")) {
+    cs = WithAttribute(cs, "Timeout=" + std::to_string(kSqliteBusyMilliseconds));
+  }
+  return cs;
+}
+
+std::string BaseDonnees::BuildOpeningString() const {
+  return AddWaits(BuildConnectionString());
+}
+
+std::string BaseDonnees::BuildMaskedOpeningString() const {
+  return AddWaits(BuildMaskedConnectionString());
+}
+
+std::string BaseDonnees::ErreurBase() const {
+  if (!cnx_) return mErreurConnexion;
+  if (cnx_->errors().empty()) return "";
+  return cnx_->errors().front().Description();
+}
+
+void BaseDonnees::EffaceErreurBase() {
+  if (cnx_) cnx_->ClearErrors();
+}
+
+std::string BaseDonnees::AvecErreurBase(const std::string& texte) const {
+  const std::string erreur = ErreurBase();
+  if (erreur.empty() || texte.find(erreur) != std::string::npos) return texte;
+  return texte + "\r\n" + erreur;
+}
+
 bool BaseDonnees::Connect() {
   // The line of a failure names the step that was running.
   std::string context;
+  mErreurConnexion.clear();
   const bool connected = TrapVbError([&] { return context; }, [&] {
     if (mNomBase.empty()) {
       context = " Le nom de la base n'est pas renseigné!";
@@ -257,17 +377,25 @@ bool BaseDonnees::Connect() {
     depth_ = 0;
     doomed_ = false;
     LireDriversOdbc();
-    const std::string cs = BuildConnectionString();
-    const std::string masked = BuildMaskedConnectionString();
+    const std::string cs = BuildOpeningString();
+    const std::string masked = BuildMaskedOpeningString();
     context = "Ouverture de la base de données : " + masked;
     EcritLog(2, "Cnx Bd : " + masked);
     EcritLog(2, "Connexion : " + masked);
-    cnx_->Open(cs);
+    std::error_code ec;
+    if (mdbpbrand == kBrandSqlite && IsSqliteFilePath(mNomBase) &&
+        !std::filesystem::exists(mNomBase, ec)) {
+      throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
+    }
+    cnx_->Open(cs, mTimeoutConnexion);
+    if (mdbpbrand == kBrandMySql) {
+      cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
+    }
     PrepareSession();
     mConnected = true;
     cnx_->ClearErrors();
     if (NiveauTrace() >= 3) DumpConnection(masked);
-  });
+  }, [&](const VbError& e) { mErreurConnexion = e.description(); });
   if (!connected) cnx_.reset();
   return connected;
 }

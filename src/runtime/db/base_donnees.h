@@ -86,10 +86,30 @@ class BaseDonnees {
   // trace level is 2 or more or `force` is set.
   void TraceRequete(const Command& command, const std::string& name, bool force = false) const;
 
-  // The connection string Connect would use now (placeholders replaced, values with ";{}" braced).
+  // The connection string Connect would use now (placeholders replaced, values with ";{}" braced;
+  // on SQLite a path holding them is given as a "file:" URI instead, the driver refusing braces).
   std::string BuildConnectionString() const;
   // The same with the password shown as "****", for the log.
   std::string BuildMaskedConnectionString() const;
+  // What Connect opens: the connection string with the waits the engine sets, when the template
+  // does not set them itself: on MySQL "CONN_TIMEOUT" (the connection time-out), on SQLite
+  // "Timeout" (how long a statement waits for a locked file, in milliseconds).
+  std::string BuildOpeningString() const;
+  std::string BuildMaskedOpeningString() const;
+
+  // Seconds the opening of a connection, and any later request other than a statement, may wait
+  // for the server: key "TimeoutConnexion" of the section "qirpaie" of the QIRDRAN configuration
+  // file, read at every Connect; 15 when it is missing or not a whole number from 1 to 3600.
+  int TimeoutConnexion() const { return mTimeoutConnexion; }
+  // The database's own text of the last failure: the reason the last Connect failed while there is
+  // no connection object, else the first record of the connection's error list; empty when there
+  // is none. The driver adds it to its own messages.
+  std::string ErreurBase() const;
+  // Forgets the errors of earlier statements, before a step whose failure ErreurBase will explain.
+  void EffaceErreurBase();
+  // `texte`, then ErreurBase on a new line (CR LF) when there is one that `texte` does not hold
+  // yet: the message of a failed step that also says what the database answered.
+  std::string AvecErreurBase(const std::string& texte) const;
 
  private:
   bool ChercheSqlIni();
@@ -97,6 +117,7 @@ class BaseDonnees {
   void LireDriversOdbc();
   std::string TemplateOfBrand() const;
   std::string Fill(const std::string& pattern, const std::string& password) const;
+  std::string AddWaits(std::string cs) const;
   void DumpConnection(const std::string& masked);
   void PrepareSession();
 
@@ -115,6 +136,8 @@ class BaseDonnees {
   std::string mDriverodbcMySQL;
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
+  int mTimeoutConnexion = 15;
+  std::string mErreurConnexion;  // set by a failed Connect, cleared by the next one
   int depth_ = 0;
   bool doomed_ = false;
 };

@@ -405,9 +405,11 @@ VbError Connection::LostFailure() {
   return VbError(kErrDatabase, errors_.front().Description());
 }
 
-void Connection::Open(const std::string& connection_string) {
+void Connection::Open(const std::string& connection_string, int timeout_seconds) {
   if (h_->connected) Close();
   connection_string_ = connection_string;
+  time_limit_ = StatementTimeLimit::kOdbcAttribute;
+  session_time_limit_ = -1;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
     throw Failure(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "ODBC environment not available");
   }
@@ -415,6 +417,9 @@ void Connection::Open(const std::string& connection_string) {
   if (!SQL_SUCCEEDED(h_->dbc.Allocate(h_->env.get()))) {
     throw Failure(SQL_HANDLE_ENV, h_->env.get(), "ODBC connection not available");
   }
+  // A server that accepts the connection and never answers must not hold the engine for ever.
+  const SQLULEN timeout = timeout_seconds > 0 ? static_cast<SQLULEN>(timeout_seconds) : 0;
+  if (timeout > 0) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, IntAttr(timeout), 0);
   SQLCHAR out[2048];
   SQLSMALLINT out_length = 0;
   SQLRETURN rc = SQLDriverConnect(h_->dbc.get(), nullptr, Chars(connection_string), SQL_NTS, out,
@@ -428,6 +433,9 @@ void Connection::Open(const std::string& connection_string) {
   h_->connected = true;
   in_transaction_ = false;
   lost_ = false;
+  if (timeout > 0) {
+    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_CONNECTION_TIMEOUT, IntAttr(timeout), 0);
+  }
   // Reading rows other sessions have not committed yet is what the engine always did; a driver
   // that cannot do it keeps its own level.
   SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
@@ -447,6 +455,23 @@ void Connection::Close() {
 bool Connection::is_open() const { return h_->connected; }
 
 void* Connection::native_handle() const { return h_->dbc.get(); }
+
+void Connection::LimitStatementTime(int seconds) {
+  if (time_limit_ != StatementTimeLimit::kSessionMaxStatementTime) return;
+  if (seconds < 0) seconds = 0;
+  if (seconds == session_time_limit_) return;
+  // A prefix "SET STATEMENT ... FOR" would do it without a round trip, but the MariaDB ODBC driver
+  // takes such a SELECT for a statement without a result and loses track of the session.
+  StmtHandle stmt;
+  if (!SQL_SUCCEEDED(stmt.Allocate(h_->dbc.get()))) {
+    throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "statement time-out");
+  }
+  const std::string sql = "SET SESSION max_statement_time = " + std::to_string(seconds);
+  if (!SQL_SUCCEEDED(SQLExecDirect(stmt.get(), Chars(sql), SQL_NTS))) {
+    throw Failure(SQL_HANDLE_STMT, stmt.get(), "statement time-out");
+  }
+  session_time_limit_ = seconds;
+}
 
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
@@ -602,6 +627,7 @@ void Command::Run() {
   }
   SQLHSTMT h = stmt_->handle.get();
   SQLFreeStmt(h, SQL_CLOSE);
+  connection_->LimitStatementTime(timeout_seconds_);
   SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
   SQLRETURN rc;
   if (params_.empty()) {

@@ -116,7 +116,9 @@ class Connection {
 
   // Opens the connection without prompting, then asks for read-uncommitted isolation (a driver that
   // refuses it keeps its own level). Raises VbError on failure; the error list holds the records.
-  void Open(const std::string& connection_string);
+  // A `timeout_seconds` above 0 is the login time-out (how long the opening may take) and then the
+  // connection time-out (how long any other request than a statement may wait for the server).
+  void Open(const std::string& connection_string, int timeout_seconds = 0);
   // Closes an open connection (a transaction in progress is rolled back). Raises VbError
   // kErrObjectClosed when the connection is not open.
   void Close();
@@ -147,6 +149,17 @@ class Connection {
   // Raw handle for the layer's own use.
   void* native_handle() const;
 
+  // How the statements' time-outs reach the server. kOdbcAttribute: the statement's ODBC query
+  // time-out only, for drivers that honour it. kSessionMaxStatementTime: also the session's
+  // max_statement_time, set before a statement whose time-out differs from the one in force (for
+  // MariaDB, whose ODBC driver ignores the attribute). Back to kOdbcAttribute at every Open.
+  enum class StatementTimeLimit { kOdbcAttribute, kSessionMaxStatementTime };
+  void set_statement_time_limit(StatementTimeLimit limit) { time_limit_ = limit; }
+  StatementTimeLimit statement_time_limit() const { return time_limit_; }
+  // Puts `seconds` (0: no limit) in force for the next statement, as the time-limit mode says.
+  // Raises VbError, and fills the error list, when the server refuses it. Used by Command.
+  void LimitStatementTime(int seconds);
+
   // Records the diagnostics of a failed call on `handle` (of ODBC kind `handle_type`) in the error
   // list and returns the VbError to throw. Used by Command.
   VbError Failure(int16_t handle_type, void* handle, const std::string& what);
@@ -158,6 +171,8 @@ class Connection {
   bool in_transaction_ = false;
   bool lost_ = false;
   std::vector<OdbcError> errors_;
+  StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
+  int session_time_limit_ = -1;  // the max_statement_time in force; -1 before the first statement
 };
 
 // Kinds of command parameters and how they are bound.

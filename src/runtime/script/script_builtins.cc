@@ -15,8 +15,8 @@ namespace remuvax {
 namespace {
 
 // Dates the language can hold: 1 January 100 to 31 December 9999.
-constexpr double kFirstDate = -657434;
-constexpr double kLastDate = 2958466;
+constexpr double kFirstDate = kFirstDateSerial;
+constexpr double kLastDate = kDateSerialEnd;
 
 [[noreturn]] void InvalidArgument() { throw VbError(kErrInvalidArgument); }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/script/script_lexer.h"
+#include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -99,12 +100,13 @@ Variant CurrencyArithmetic(ScriptOp op, Currency x, Currency y) {
   }
 }
 
-// A date plus or minus a number stays a date; the difference of two dates is a number of days.
+// A date plus or minus a number stays a date, and overflows beyond the dates the language holds;
+// the difference of two dates is a number of days.
 Variant DateArithmetic(ScriptOp op, const Number& x, const Number& y) {
   double r = Finite(op == ScriptOp::kAdd ? x.AsDouble() + y.AsDouble() : x.AsDouble() - y.AsDouble());
   bool both = x.rank == Rank::kDate && y.rank == Rank::kDate;
   if (op == ScriptOp::kSub && both) return Variant(r);
-  return Variant::Date(r);
+  return Variant::Date(CheckedDate(r));
 }
 
 // +, - and * (and + of two texts, which joins them).
@@ -239,7 +241,7 @@ Variant Negate(const Variant& a) {
   switch (a.kind()) {
     case VarKind::kNull: return a;
     case VarKind::kCurrency: return Variant(-a.currency_value());
-    case VarKind::kDate: return Variant::Date(-a.date_value());
+    case VarKind::kDate: return Variant::Date(CheckedDate(-a.date_value()));
     case VarKind::kEmpty:
     case VarKind::kBoolean:
     case VarKind::kInteger: return NarrowInteger(-ToWhole(a), false);

@@ -126,7 +126,7 @@ TEST_F(BaseDonneesTest, DefaultTemplatesAndPlaceholders) {
        "OPTION=18475;STMT=;"},
       {"oracle", "DRIVER=Microsoft ODBC for Oracle;SERVER=paie;UID=u;PWD=p"},
       {"sqlbase", "DRIVER=Centura SQLBase 3.6 32-bit Driver -NT & Win95;DATABASE=paie;UID=u;PWD=p"},
-      {"sqlite", "DRIVER=SQLite3;DATABASE=paie"},
+      {"sqlite", "DRIVER=SQLite3;DATABASE=paie;NoCreat=1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
@@ -155,6 +155,99 @@ TEST_F(BaseDonneesTest, ValuesWithSeparatorsAreBracedAndPasswordsMasked) {
             "PASSWORD=****;OPTION=18475;STMT=;");
 }
 
+// The waits the engine adds to what it opens, unless the template sets them: the connection
+// time-out of the configuration (15 s when missing or unusable) on MySQL, the lock wait on SQLite.
+TEST_F(BaseDonneesTest, OpeningStringCarriesTheWaits) {
+  struct Case {
+    const char* ini;  // the TimeoutConnexion line, or a template
+    const char* driver;
+    const char* ends_with;
+  } cases[] = {
+      {"", "mysql", "PWD=****;CONN_TIMEOUT=15"},
+      {"TimeoutConnexion=2\n", "mysql", "PWD=****;CONN_TIMEOUT=2"},
+      {"TimeoutConnexion = 40 \n", "mysql", "PWD=****;CONN_TIMEOUT=40"},
+      {"TimeoutConnexion=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15"},
+      {"TimeoutConnexion=abc\n", "mysql", "PWD=****;CONN_TIMEOUT=15"},
+      {"TimeoutConnexion=9999\n", "mysql", "PWD=****;CONN_TIMEOUT=15"},
+      {"DriverodbcMySQL=DRIVER=NoSuchDriver;DATABASE=$BD;conn_timeout=9\n", "mysql",
+       "DATABASE=paie;conn_timeout=9"},
+      {"TimeoutConnexion=2\n", "sqlite", "DATABASE=paie;NoCreat=1;Timeout=7500"},
+      {"DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;TIMEOUT=100\n", "sqlite",
+       "DATABASE=paie;TIMEOUT=100"},
+      {"", "oracle", "SERVER=paie;UID=u;PWD=****"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " " + c.ini);
+    // The case's line comes first: the first of two equal keys is the one read.
+    WriteDriversIni(
+        c.ini + std::string("DriverodbcMySQL=DRIVER=NoSuchDriver;SERVER=$HOST;DATABASE=$BD;") +
+        "PWD=$PWDBD\n" + "DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;NoCreat=1\n" +
+        "Driverodbc=DRIVER=NoSuchDriver;SERVER=$BD;UID=$USERBD;PWD=$PWDBD\n");
+    SetNiveauTrace(2);
+    BaseDonnees db;
+    db.DriverBase(c.driver);
+    db.UserBase("u");
+    db.MotPasseBase("secret");
+    db.HostBase("h");
+    db.NomBase("paie");
+    EXPECT_FALSE(db.Connect());  // no such driver, or no such file: the string is in the log
+    const std::string log = Log();
+    const size_t line = log.rfind("Cnx Bd : ");
+    ASSERT_NE(line, std::string::npos) << log;
+    const std::string shown = log.substr(line, log.find("\r\n", line) - line);
+    EXPECT_TRUE(shown.ends_with(c.ends_with)) << shown;
+    EXPECT_EQ(shown.find("secret"), std::string::npos);
+  }
+}
+
+// The SQLite driver takes no braces: a path holding ";", "{" or "}" is opened through a "file:"
+// URI, and names that very file.
+TEST_F(BaseDonneesTest, SqlitePathsWithSeparatorsOpen) {
+  const std::string dir = testing::MakeTempDir("sqlite");
+  for (const std::string name : {"a;b.db", "c{d}e.db", "f}; g{.db", "h%20i.db"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    std::ofstream(path).flush();
+    BaseDonnees db;
+    db.DriverBase("sqlite");
+    db.NomBase(path);
+    ASSERT_TRUE(db.Connect()) << Log();
+    EXPECT_GE(ExecuteRequete(db, "CREATE TABLE T (A INTEGER)", "", false, false), 0);
+    EXPECT_EQ(ExecuteRequete(db, "INSERT INTO T VALUES (7)", "", false, false), 1);
+    db.Disconnect();
+    BaseDonnees again;
+    again.DriverBase("sqlite");
+    again.NomBase(path);
+    ASSERT_TRUE(again.Connect());
+    EXPECT_EQ(SqlCount(again, "T", "A = 7", ""), 1);
+    again.Disconnect();
+    EXPECT_GT(std::filesystem::file_size(path), 0u);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4);
+  BaseDonnees db;
+  db.DriverBase("sqlite");
+  db.NomBase(dir + "/a;b.db");
+  EXPECT_EQ(db.BuildConnectionString(),
+            "DRIVER=SQLite3;DATABASE=file:" + dir + "/a%3Bb.db;NoCreat=1");
+}
+
+// A missing SQLite file is never created: the connection fails and says the file does not exist,
+// with the default template and with one that lacks the driver's no-create option.
+TEST_F(BaseDonneesTest, MissingSqliteFileIsNotCreated) {
+  const std::string path = testing::MakeTempDir("sqlite") + "/missing.db";
+  for (const char* ini : {"", "DriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD\n"}) {
+    SCOPED_TRACE(ini);
+    WriteDriversIni(ini);
+    BaseDonnees db;
+    db.DriverBase("sqlite");
+    db.NomBase(path);
+    EXPECT_FALSE(db.Connect());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(db.ErreurBase(), "Le fichier de la base SQLite n'existe pas : " + path);
+    EXPECT_NE(Log().find("n'existe pas : " + path), std::string::npos);
+  }
+}
+
 TEST_F(BaseDonneesTest, ConfiguredTemplateReplacesTheDefault) {
   // Placeholders are replaced everywhere; a password written into the template is masked too.
   WriteDriversIni("DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;X=$BD;pwd={lit;eral}\n");
@@ -168,10 +261,9 @@ TEST_F(BaseDonneesTest, ConfiguredTemplateReplacesTheDefault) {
   EXPECT_FALSE(db.Connect());
   EXPECT_EQ(db.mCnx(), nullptr);
   std::string log = Log();
-  EXPECT_NE(log.find("Cnx Bd : DRIVER=NoSuchDriver;DATABASE=base;X=base;pwd=****\r\n"),
-            std::string::npos) << log;
-  EXPECT_NE(log.find("Connexion : DRIVER=NoSuchDriver;DATABASE=base;X=base;pwd=****\r\n"),
-            std::string::npos);
+  const std::string shown = "DRIVER=NoSuchDriver;DATABASE=base;X=base;pwd=****;Timeout=7500\r\n";
+  EXPECT_NE(log.find("Cnx Bd : " + shown), std::string::npos) << log;
+  EXPECT_NE(log.find("Connexion : " + shown), std::string::npos);
   EXPECT_EQ(log.find("eral"), std::string::npos);
   EXPECT_EQ(CountOf(log, "++ERREUR++ "), 1u);
   EXPECT_NE(log.find("++ERREUR++ Ouverture de la base de données : DRIVER=NoSuchDriver;"),
@@ -329,7 +421,7 @@ TEST_P(ConnectionTest, LogShowsNoPasswordAndDumpsPropertiesAtLevelThree) {
     EXPECT_EQ(log.find("PASSWORD=" + db().MotPasseBase()), std::string::npos);
   }
   EXPECT_TRUE(db().mCnx()->errors().empty());
-  EXPECT_EQ(db().CnxString(), db().BuildConnectionString());
+  EXPECT_EQ(db().CnxString(), db().BuildOpeningString());
 }
 
 TEST_P(ConnectionTest, QuotedLiteralsCannotBeBroken) {
@@ -361,6 +453,28 @@ TEST_P(ConnectionTest, DisconnectCloses) {
 // A driver told to reconnect (OPTION flag 4194304) resumes after a lost connection in a new
 // session, in auto-commit, once the server has rolled back what came before. Inside a transaction
 // the connection must stay failed until the transaction ends, and the commit must fail.
+// A statement's time-out holds on the server: MariaDB stops it (max_statement_time), prepared or
+// not, and the next statement runs under its own time-out.
+TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no statement to stop";
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "direct");
+    Command slow(db().mCnx(), prepared ? "SELECT SLEEP(?)" : "SELECT SLEEP(5)");
+    if (prepared) slow.AddDouble("s", 5.0);
+    slow.set_timeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(slow.Query(), VbError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_FALSE(db().mCnx()->errors().empty());
+    EXPECT_NE(db().mCnx()->errors().front().message.find("max_statement_time"), std::string::npos)
+        << db().mCnx()->errors().front().Description();
+  }
+  Command quick(db().mCnx(), "SELECT SLEEP(1.2)");
+  quick.set_timeout(3);
+  RowSet rs = quick.Query();
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+}
+
 TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
   if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to lose";
   Exec("CREATE TABLE T (ID INTEGER)");

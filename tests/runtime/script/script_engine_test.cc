@@ -61,6 +61,19 @@ TEST_F(ScriptEngineTest, ErrorNumbers) {
   }
 }
 
+// A date beyond 1 January 100 .. 31 December 9999 overflows where it is made or shown as text.
+TEST_F(ScriptEngineTest, DatesOutOfRangeOverflow) {
+  for (const char* expression :
+       {"4&444444444444444444444-(DateSerial(6,1,6))", "Len(DateSerial(2026,1,1)+1E19)",
+        "DateSerial(9999,12,31) + 1", "DateSerial(100,1,1) - 1", "-DateSerial(9999,12,31)",
+        "Year(1E19)"}) {
+    SCOPED_TRACE(expression);
+    EXPECT_EQ(ErrorOf(expression), kErrOverflow);
+  }
+  EXPECT_EQ(Number("Len(DateSerial(2026,1,1) + 1)"), 10);
+  EXPECT_EQ(engine_.Eval("DateSerial(9999,12,31) + 0.5").ToText(), "31/12/9999 12:00:00");
+}
+
 TEST_F(ScriptEngineTest, ResultKinds) {
   EXPECT_EQ(engine_.Eval("4 / 2").kind(), VarKind::kDouble);
   EXPECT_EQ(engine_.Eval("32767 + 1").kind(), VarKind::kLong);  // widens instead of overflowing
