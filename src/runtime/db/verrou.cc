@@ -40,6 +40,9 @@ std::string Empreinte(const std::string& text) {
 int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
   Command cmd(db.mCnx(),
               "SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
+  // The server's own wait decides, not the statement time-out (30 s, the default, for the
+  // writers' wait of 25 s).
+  cmd.set_timeout(attente + 5);
   db.TraceRequete(cmd, "Verrou :");
   RowSet rs = cmd.Query();
   if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");

@@ -40,7 +40,7 @@ class VerrouEcriture {
   // open transaction, and holds until that transaction ends: call it again at the start of every
   // transaction it is to cover. On MariaDB it is taken once and held until the object goes. False,
   // after a log line, when the wait ran out or the statement failed; true on other servers.
-  bool Prend(int attente = 30);
+  bool Prend(int attente = 25);
 
  private:
   BaseDonnees& db_;
