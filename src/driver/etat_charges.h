@@ -29,7 +29,7 @@ struct EtatCharges {
   // 1 once the accumulated item-1129 line is written: set by the chain; read by the contribution
   // line completion and the transport groups.
   int16_t mTopRub1129 = 0;
-  // --- Entered values routed to working fields, and the lower position's elements ---------------
+  // --- Entered values routed to working fields, and the lower position's elements ----------------
   // Entered CSG base of item 401 (entries 1004, 401, 4019): set by the routing group; read by the
   // CSG group.
   Currency mBaseSaisie401;
@@ -50,8 +50,8 @@ struct EtatCharges {
   Currency mRappelReductionBase;
   Currency mRappelReductionTaux;
   Currency mRappelReductionMontant;
-  // Modes of the additional transport items: 3 for an entered 1129 / 11210 (routing group), 2 for an
-  // element or entered item 1127 (routing group, standing-element scan), 1 from the housing-fund
+  // Modes of the additional transport items: 3 for an entered 1129 / 11210 (routing group), 2 for
+  // an element or entered item 1127 (routing group, standing-element scan), 1 from the housing-fund
   // group; read by the transport groups. mMontantVar1127: the base of item 1127 they add.
   int16_t mTopVar1127 = 0;
   int16_t mTopVar11210 = 0;
@@ -78,13 +78,13 @@ struct EtatCharges {
   // 1 when the employee carries an element of an item beginning with 111: set by the routing
   // group; read by the item-111 line.
   int16_t mTop111 = 0;
-  // Amounts of the RAFP elements of codes 31, 32 and 318: set by the routing group (the elements are
-  // consumed); read by the RAFP line.
+  // Amounts of the RAFP elements of codes 31, 32 and 318: set by the routing group (the elements
+  // are consumed); read by the RAFP line.
   Currency mRAFPElem31;
   Currency mRAFPElem32;
   Currency mRAFPElem318;
 
-  // --- Standing elements and entered amounts scan -------------------------------------------------
+  // --- Standing elements and entered amounts scan ------------------------------------------------
   // Employer-rate coefficients 2 to 4 (1 is above): set by the scan; read by the employer-line,
   // general-scheme and transport groups.
   Currency mCoefCharges2;
@@ -115,7 +115,7 @@ struct EtatCharges {
   int16_t mMultRub111 = 0;
   Currency mCoefElem1011;
 
-  // --- Element amounts into contribution bases ----------------------------------------------------
+  // --- Element amounts into contribution bases ---------------------------------------------------
   // Code of the element or entered value being added (30: replaces the cell): set and read by the
   // element-bases group (first argument of AjouteCumul).
   int16_t mCodeElement = 0;
@@ -131,7 +131,7 @@ struct EtatCharges {
   // the part of cell 20 its proration removes only when it is 0.
   int16_t mModeNBI = 0;
 
-  // --- Standing elements of the contributions position --------------------------------------------
+  // --- Standing elements of the contributions position -------------------------------------------
   // Second base of the base codes of the second group, the signs of the "NB" and "MA" codes and the
   // element's "no line" mark: set by the base codes and the element loop for one element; read by
   // the element's line.
@@ -140,12 +140,12 @@ struct EtatCharges {
   int16_t mSigneMA = 0;
   int16_t mTopElementTraite = 0;
 
-  // --- Contribution line completion -------------------------------------------------------------
+  // --- Contribution line completion --------------------------------------------------------------
   // 1: the writer prices the employer amount on mBasePat even when it is 0: set by the contribution
   // groups; read by the writer.
   int16_t mTopBasePatronaleSS = 0;
-  // Work-accident rate (item 114 / 1158), also written to cell 92: set by the standing-element lines
-  // and the work-accident group; read by the carried values and the lower pass.
+  // Work-accident rate (item 114 / 1158), also written to cell 92: set by the standing-element
+  // lines and the work-accident group; read by the carried values and the lower pass.
   Currency mValRub114;
   // Values of item 12079 prepared by the civil-servant pension lines: read by the standing-element
   // lines (rate of an element 12079 when mValRub9000 is not 0).

@@ -54,10 +54,10 @@ struct ReportHautCharges {
   // pass's hours lines; read by the bases group (hourly social-security base) and the lower pass's
   // information lines.
   Currency mMtTravailHautChargesBas1;
-  // Values the upper pass leaves for the contributions pass's element and base groups; no upper-pass
-  // step sets them yet, so they stay 0 until it does.
-  // Value of the entered method 42: set by the upper pass; read by the standing-element scan, where
-  // a value above 0 replaces employer-rate coefficient 2.
+  // Values the upper pass leaves for the contributions pass's element and base groups; no
+  // upper-pass step sets them yet, so they stay 0 until it does. Value of the entered method 42:
+  // set by the upper pass; read by the standing-element scan, where a value above 0 replaces
+  // employer-rate coefficient 2.
   Currency mMethodeZMt1;
   // Overtime amounts of the overtime-by-day section: set by the upper pass (mHSJourMt2 also by the
   // standing-element scan from an entered item 1011); mHSJourMt1 is read by the standing elements

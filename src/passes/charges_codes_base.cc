@@ -1,6 +1,6 @@
 // Contributions pass: the standing elements of this position. Each element of the pass becomes a
-// contribution line: its base comes from the base codes of its item's method text ("+SB", "-MA" ...)
-// or from its sub-code, its amounts from the item's values, bounded by a reference item under
+// contribution line: its base comes from the base codes of its item's method text ("+SB", "-MA"
+// ...) or from its sub-code, its amounts from the item's values, bounded by a reference item under
 // "PLF", and the contribution-line writer completes and writes it.
 #include <array>
 #include <string>

@@ -63,22 +63,51 @@ void PasseCharges::SommeLigneVariable() {
   };
   Currency* patronal = nullptr;
   switch (c.mRubZP) {
-    case 53: patronal = &s.zp53; deplafonnee = true; break;
-    case 61: patronal = &s.zp61; deplafonnee = true; break;
-    case 63: patronal = &s.zp63; deplafonnee = true; break;
-    case 64: patronal = &s.zp64; deplafonnee = true; break;
-    case 62: patronal = &s.zp62; plafonnee = true; break;
-    case 65: patronal = &s.zp65; plafonnee = true; break;
-    default: break;
+    case 53:
+      patronal = &s.zp53;
+      deplafonnee = true;
+      break;
+    case 61:
+      patronal = &s.zp61;
+      deplafonnee = true;
+      break;
+    case 63:
+      patronal = &s.zp63;
+      deplafonnee = true;
+      break;
+    case 64:
+      patronal = &s.zp64;
+      deplafonnee = true;
+      break;
+    case 62:
+      patronal = &s.zp62;
+      plafonnee = true;
+      break;
+    case 65:
+      patronal = &s.zp65;
+      plafonnee = true;
+      break;
+    default:
+      break;
   }
   if (patronal) *patronal += c.mMontantPat;
   reporte(c.mBasePat);
   Currency* ouvrier = nullptr;
   switch (c.mRubZO) {
-    case 44: ouvrier = &s.zo44; deplafonnee = true; break;
-    case 55: ouvrier = &s.zo55; deplafonnee = true; break;
-    case 45: ouvrier = &s.zo45; plafonnee = true; break;
-    default: break;
+    case 44:
+      ouvrier = &s.zo44;
+      deplafonnee = true;
+      break;
+    case 55:
+      ouvrier = &s.zo55;
+      deplafonnee = true;
+      break;
+    case 45:
+      ouvrier = &s.zo45;
+      plafonnee = true;
+      break;
+    default:
+      break;
   }
   if (ouvrier) *ouvrier += c.mMontant;
   reporte(c.mBase);

@@ -1,5 +1,5 @@
-// Contributions pass: the entered values that later groups read from working fields, and the scan of
-// the lower position's standing elements whose amounts count in the CSG base.
+// Contributions pass: the entered values that later groups read from working fields, and the scan
+// of the lower position's standing elements whose amounts count in the CSG base.
 #include <optional>
 #include <string>
 
@@ -89,9 +89,9 @@ Currency* PasseCharges::BaseElementDe(int16_t noRubCalc) {
     Currency EtatCharges::*base;
   };
   static const Ligne kBases[] = {
-      {{104, 116, 0}, &EtatCharges::mBaseElem104}, {{105, 117, 0}, &EtatCharges::mBaseElem105},
-      {{106, 0, 0}, &EtatCharges::mBaseElem106},   {{107, 0, 0}, &EtatCharges::mBaseElem107},
-      {{108, 118, 0}, &EtatCharges::mBaseElem108}, {{109, 0, 0}, &EtatCharges::mBaseElem109},
+      {{104, 116, 0}, &EtatCharges::mBaseElem104},   {{105, 117, 0}, &EtatCharges::mBaseElem105},
+      {{106, 0, 0}, &EtatCharges::mBaseElem106},     {{107, 0, 0}, &EtatCharges::mBaseElem107},
+      {{108, 118, 0}, &EtatCharges::mBaseElem108},   {{109, 0, 0}, &EtatCharges::mBaseElem109},
       {{114, 115, 119}, &EtatCharges::mBaseElem114}, {{125, 0, 0}, &EtatCharges::mBaseElem125},
   };
   EtatCharges& etat = c_;
@@ -166,8 +166,9 @@ void PasseCharges::ElementsPositionBas() {
     // position such as "115A") has no CSG share to give here and is left to the lower pass.
     const std::optional<double> numero = NombreCle(rubrique);
     if (!numero) {
-      EcritLog(0, "Calcule_Charges : élément permanent " + TexteCle(rubrique) +
-                      " : rubrique non numérique, hors de la base CSG des éléments",
+      EcritLog(0,
+               "Calcule_Charges : élément permanent " + TexteCle(rubrique) +
+                   " : rubrique non numérique, hors de la base CSG des éléments",
                false);
       continue;
     }
@@ -258,9 +259,8 @@ void PasseCharges::CompleteElementBas() {
   // The working-time share of the element; a flat element counts at full time.
   const Currency quotite = horsForfait ? c.mTabAgent[23] : Entier(100);
   c.mModeProrata = 2;
-  c.mBase = ArrondiCur((1 + c.mAbsenceTotal.ToDouble() / 30) * c.mBase.ToDouble() *
-                           quotite.ToDouble() / 100,
-                       d);
+  c.mBase = ArrondiCur(
+      (1 + c.mAbsenceTotal.ToDouble() / 30) * c.mBase.ToDouble() * quotite.ToDouble() / 100, d);
   c.mMontant = ArrondiCur(c.mBase.ToDouble() * c.mTaux, 2);
   if (c.mTaux < 1) c.mTaux *= 100;
   if (c.mTauxPat > Currency()) {

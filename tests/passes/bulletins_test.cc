@@ -83,12 +83,18 @@ Fixture Employeur() {
 // brings the gross to 2,000.00.
 Fixture EmployeurReduction() {
   Fixture f = Employeur();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", "1026"},
-                     {"LIBELLE", "Réduction générale"}, {"TOUV_E", Cur("31.94")},
-                     {"TPAT_E", Cur("60")}, {"T3_E", Cur("160")}, {"POSRUB", "C"},
-                     {"IDTYPMONTANT", "P"}, {"VERSEXCEPTDSN", 0}});
-  f.Add("QIRGPRUBAGENT",
-        {{"IDSITU", employer::kContractAgent}, {"RUB", "4500"}, {"VALEUR", "30.89"}, {"METH", "0"}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
+                     {"CLERUB", "1026"},
+                     {"LIBELLE", "Réduction générale"},
+                     {"TOUV_E", Cur("31.94")},
+                     {"TPAT_E", Cur("60")},
+                     {"T3_E", Cur("160")},
+                     {"POSRUB", "C"},
+                     {"IDTYPMONTANT", "P"},
+                     {"VERSEXCEPTDSN", 0}});
+  f.Add(
+      "QIRGPRUBAGENT",
+      {{"IDSITU", employer::kContractAgent}, {"RUB", "4500"}, {"VALEUR", "30.89"}, {"METH", "0"}});
   f.Add("QIRGPRUBAGENT",
         {{"IDSITU", employer::kContractAgent}, {"RUB", "1026"}, {"VALEUR", "0"}, {"METH", "0"}});
   return f;

@@ -40,7 +40,9 @@ class PasseChargesTestAccess {
     if (cumul1129) *cumul1129 = p.cumul1129_;
     if (cumul11210) *cumul11210 = p.cumul11210_;
   }
-  static bool Route(const Variant& rubrique) { return PasseCharges::RoutageDe(rubrique) != nullptr; }
+  static bool Route(const Variant& rubrique) {
+    return PasseCharges::RoutageDe(rubrique) != nullptr;
+  }
   static void Scan(Calc& c) { PasseCharges(c).ElementsEtMontantsSaisis(); }
   static void ElementsDansBases(Calc& c) { PasseCharges(c).ElementsDansBases(); }
   static void ElementsC(Calc& c) { PasseCharges(c).ElementsPositionC(); }
@@ -516,12 +518,60 @@ TEST_F(PassesTest, BothResetsClearEveryFieldOfThePasses) {
       ent("mTopRub1129", mTopRub1129),
       ent("mEtapeFin", mEtapeFin),
       ent("mTopRub1461", mTopRub1461),
+      cur("mBaseSaisie401", mBaseSaisie401),
+      cur("mMontant1015", mMontant1015),
+      cur("mRedressementRAFP", mRedressementRAFP),
+      ent("mTopRub1215", mTopRub1215),
+      txt("mRub110Texte1", mRub110Texte1),
+      cur("mBaseRappel1461", mBaseRappel1461),
+      cur("mRappelReductionBase", mRappelReductionBase),
+      ent("mTopVar1127", mTopVar1127),
+      ent("mTopVar11210", mTopVar11210),
+      cur("mMontantVar1127", mMontantVar1127),
+      cur("mMontantSaisi", mMontantSaisi),
+      cur("mBaseElem104", mBaseElem104),
+      cur("mBaseElem125", mBaseElem125),
+      cur("mMontantElementsCSG", mMontantElementsCSG),
+      ent("mTop111", mTop111),
+      cur("mRAFPElem318", mRAFPElem318),
+      cur("mCoefCharges2", mCoefCharges2),
+      cur("mCoefCharges4", mCoefCharges4),
+      ent("mTopRub1011", mTopRub1011),
+      cur("mMontant1013", mMontant1013),
+      cur("mValRub113", mValRub113),
+      cur("mMontant1021", mMontant1021),
+      ent("mTopRub1021", mTopRub1021),
+      cur("mSmicReduction", mSmicReduction),
+      cur("mCoefReduction", mCoefReduction),
+      ent("mTopRub1209", mTopRub1209),
+      cur("mValRub1127", mValRub1127),
+      ent("mMultRub111", mMultRub111),
+      cur("mCoefElem1011", mCoefElem1011),
+      ent("mCodeElement", mCodeElement),
+      cur("mBase103", mBase103),
+      cur("mBaseComplement", mBaseComplement),
+      ent("mSigneNBI", mSigneNBI),
+      ent("mTopElementTraite", mTopElementTraite),
+      ent("mTopBasePatronaleSS", mTopBasePatronaleSS),
+      cur("mValRub114", mValRub114),
+      // Carried from the upper pass to the element groups.
+      cur("mMethodeZMt1", mMethodeZMt1),
+      cur("mHSJourMt1", mHSJourMt1),
+      cur("mHSJourMt2", mHSJourMt2),
+      cur("mMontantDeduitSP", mMontantDeduitSP),
+      cur("mElemMt1", mElemMt1),
+      cur("mJoursDeduits", mJoursDeduits),
+      cur("mAbsenceTotal", mAbsenceTotal),
       // Carried to the lower pass.
       cur("mReportCharges8", mReportCharges8),
       cur("mReportCharges18", mReportCharges18),
       cur("mIndice100Charges", mIndice100Charges),
       cur("mMtTravailChargesBas3", mMtTravailChargesBas3),
       cur("mNBIRetenue", mNBIRetenue),
+      cur("mReportCharges20", mReportCharges20),
+      cur("mReportCharges21", mReportCharges21),
+      cur("mMtTravailChargesBas2", mMtTravailChargesBas2),
+      txt("mLibelleRub1475", mLibelleRub1475),
       // The lower pass's own.
       cur("mTabAgent6", mTabAgent6),
       cur("mTrancheBas0", mTrancheBas0),
@@ -702,7 +752,7 @@ TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
       {"1171", &mBaseElem105}, {"1061", &mBaseElem106}, {"1071", &mBaseElem107},
       {"1081", &mBaseElem108}, {"1181", &mBaseElem108}, {"1091", &mBaseElem109},
       {"1141", &mBaseElem114}, {"1151", &mBaseElem114}, {"1191", &mBaseElem114},
-      {"1251", &mBaseElem125}, {"1101", nullptr},        {"1241", nullptr},
+      {"1251", &mBaseElem125}, {"1101", nullptr},       {"1241", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cle);
@@ -908,8 +958,7 @@ TEST_F(PassesTest, StandingElementsAndEnteredAmountsScan) {
          EXPECT_EQ(mCoefCharges2, Cur("0.8"));
          EXPECT_EQ(mCoefCharges3, Entier(1));
        }},
-      {"code 4 = 18 takes the first two coefficients off", 2,
-       [this] { mCodesTable2[4] = 18; },
+      {"code 4 = 18 takes the first two coefficients off", 2, [this] { mCodesTable2[4] = 18; },
        [&, this] {
          EXPECT_EQ(mCoefCharges1, z);
          EXPECT_EQ(mCoefCharges2, z);
@@ -983,19 +1032,22 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
     std::vector<std::pair<int, Currency>> cellules;
   };
   const Case cases[] = {
-      {"entered 100 of a titular in cell 13", 1,
+      {"entered 100 of a titular in cell 13",
+       1,
        [this] {
          mVarRub[1] = Variant("100");
          mVarBase[1] = Entier(250);
        },
        {{13, Entier(1250)}, {12, Entier(1000)}}},
-      {"entered 100 of a contract agent in cell 12", 2,
+      {"entered 100 of a contract agent in cell 12",
+       2,
        [this] {
          mVarRub[1] = Variant("100");
          mVarBase[1] = Entier(250);
        },
        {{13, Entier(1000)}, {12, Entier(1250)}}},
-      {"two entered CSG bases replacing the cells: the last one stays", 2,
+      {"two entered CSG bases replacing the cells: the last one stays",
+       2,
        [this] {
          mVarRub[1] = Variant("400");
          mVarBase[1] = Entier(300);
@@ -1003,7 +1055,8 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
          mVarBase[2] = Entier(400);
        },
        {{4, Entier(400)}, {76, Entier(400)}}},
-      {"element amounts of items 103 and 120 into the pension base", 1,
+      {"element amounts of items 103 and 120 into the pension base",
+       1,
        [this] {
          mElemRub[1] = Variant("103");
          mElemCode[1] = 30;
@@ -1014,7 +1067,8 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
        },
        {{20, Entier(1600)}}},
       // 2,000 x 28 / 35 and the NBI 50 x 28 / 35.
-      {"weekly-hours proration of the pension base", 1,
+      {"weekly-hours proration of the pension base",
+       1,
        [this] {
          mHeuresHebdo = Entier(28);
          mCumul[82] = Entier(50);
@@ -1023,20 +1077,23 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
          mElemMontant[1] = Entier(35);
        },
        {{20, Entier(1600)}}},
-      {"a reference of 0 weekly hours takes the employee's: no change", 1,
+      {"a reference of 0 weekly hours takes the employee's: no change",
+       1,
        [this] {
          mHeuresHebdo = Entier(28);
          mElemRub[1] = Variant("120");
          mElemCode[1] = 318;
        },
        {{20, Entier(2000)}}},
-      {"code 6 = 1 clears the pension bases; working total 3 becomes the IRCANTEC base", 2,
+      {"code 6 = 1 clears the pension bases; working total 3 becomes the IRCANTEC base",
+       2,
        [this] {
          mCodesTable2[6] = 1;
          mTotauxTravail[3] = Entier(75);
        },
        {{20, Currency()}, {21, Entier(75)}, {22, Currency()}}},
-      {"no weekly hours at all: no change and no stop", 1,
+      {"no weekly hours at all: no change and no stop",
+       1,
        [this] {
          mElemRub[1] = Variant("106");
          mElemCode[1] = 318;
@@ -1164,8 +1221,12 @@ TEST_F(PassesTest, StandingElementsOfThisPositionBecomeContributionLines) {
   // cleared; an employer amount of 0 is never raised.
   SetUp();
   mPassageVar = 3;
-  Ajoute({.cle = "1380", .libelle = "Plancher", .touv = Entier(10), .methode = "PL",
-          .methode2 = "F", .baseref = "2601"});
+  Ajoute({.cle = "1380",
+          .libelle = "Plancher",
+          .touv = Entier(10),
+          .methode = "PL",
+          .methode2 = "F",
+          .baseref = "2601"});
   Ajoute({.cle = "2601", .libelle = "Bornes", .t3 = Entier(20), .touv = Entier(8)});
   mElemRub[1] = Variant("1380");
   mElemCode[1] = 322;
