@@ -154,7 +154,8 @@ void PasseCharges::VariablesDansBases() {
       (cent ? c.mBase100 : c.mBase101) = base;
       c.mVarRub[i] = aucune;
       Lit(cent ? 100 : 101);
-      c.EcritLignePatronale();
+      // The employer-only line of the entered base, priced on the item's rates.
+      CompleteLigneCotisation();
       code();
       if (cent) {
         c.AjouteCumul(c.mCodeElement, 13, 12, base);

@@ -1131,6 +1131,16 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
   EXPECT_EQ(mNBIRetenue, Entier(40));
   EXPECT_EQ(mTotauxTravail[12], Entier(400));
 
+  // An entered base of item 100 gets its employer-only line on the item's rate.
+  SetUp();
+  Ajoute({.cle = "100", .libelle = "Base SS", .tpat = Entier(2)});
+  mVarRub[1] = Variant("100");
+  mVarBase[1] = Entier(250);
+  Acces::ElementsDansBases(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontPat[1], Entier(5));
+  EXPECT_EQ(mCumul[12], Entier(250));
+
   // Code-322 elements carry the base of their contribution item; an item without one stays.
   SetUp();
   mElemRub[1] = Variant("104");
