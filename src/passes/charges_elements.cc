@@ -134,7 +134,10 @@ void PasseCharges::SuiteLigneElement() {
   if (StrToCur(CharLeft(TexteCle(c.mNoRubrique), 3)) < Entier(132)) {
     c.Stocke_T4Charges(c.mMontantSaisi);
   }
-  if (CleEgale(c.mNoRubrique, 147)) c.EcritLignePatronale();
+  if (CleEgale(c.mNoRubrique, 147)) {
+    c.CalcBaseAnnuelle(c.mBasePat);
+    c.EcritLignePatronale();
+  }
   if (Abs(c.mMontant) + Abs(c.mMontantPat) != Currency()) CompleteLigneCotisation();
   if (CleEgale(c.mNoRubrique, 1461) && c.mBaseRappel1461 != Currency()) {
     // The entered back pay of item 1461: its own line on the CNRACL cells, its base in cell 20.

@@ -1267,5 +1267,56 @@ TEST_F(PassesTest, StandingElementsOfThisPositionBecomeContributionLines) {
   EXPECT_EQ(mBaseRappel1461, z);
 }
 
+// The salary tax of item 147, by band of the year's amount (thresholds 7,491 and 2 x 7,491 - 22 =
+// 14,960 when the item gives none; rates 4.25, 8.50 and 13.60 %); a standing element of item 147
+// gets its line from it.
+TEST_F(PassesTest, SalaryTaxByBandOfTheYearsAmount) {
+  struct Case {
+    const char* mensuel;
+    Currency impot, taux, cellule163;
+  };
+  const Case cases[] = {
+      // 6,000 x 4.25 / 1,200 = 21.25.
+      {"500", Entier(21), Cur("4.25"), Entier(6000)},
+      // (7,491 x 4.25 + 4,509 x 8.50) / 1,200 = 58.47; the effective rate 5.80 %.
+      {"1000", Entier(58), Cur("5.8"), Entier(1000)},
+      // (7,491 x 4.25 + 7,469 x 8.50 + 9,040 x 13.60) / 1,200 = 181.89.
+      {"2000", Entier(182), Cur("9.1"), Entier(2000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mensuel);
+    SetUp();
+    Ajoute({.cle = "147",
+            .libelle = "Taxe sur les salaires",
+            .t3 = Cur("8.5"),
+            .t4 = Cur("13.6"),
+            .zo = 50,
+            .tpat = Cur("4.25")});
+    mNoRubrique = Variant(int32_t{147});
+    LireRUBTab(mNoRubrique);
+    EXPECT_EQ(CalcBaseAnnuelle(Cur(c.mensuel)), 0);
+    EXPECT_EQ(mMontantPat, c.impot);
+    EXPECT_EQ(mTauxPat, c.taux);
+    EXPECT_EQ(mCumul[163], c.cellule163);
+    EXPECT_EQ(mCumul[164], c.impot);
+    EXPECT_EQ(mRubZO, 0);
+  }
+
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "147",
+          .libelle = "Taxe sur les salaires",
+          .t3 = Cur("8.5"),
+          .t4 = Cur("13.6"),
+          .tpat = Cur("4.25")});
+  mElemRub[1] = Variant("147");
+  mElemCode[1] = 30;
+  mElemMontant[1] = Entier(1000);
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontPat[1], Entier(58));
+  EXPECT_EQ(mLigBasePat[1], Entier(1000));
+}
+
 }  // namespace
 }  // namespace remuvax
