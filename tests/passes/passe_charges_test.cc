@@ -1318,5 +1318,33 @@ TEST_F(PassesTest, SalaryTaxByBandOfTheYearsAmount) {
   EXPECT_EQ(mLigBasePat[1], Entier(1000));
 }
 
+// After its floor and ceiling an element's line takes the work-accident rate (cell 92) or, for an
+// overtime element, the upper pass's overtime amount as its base.
+TEST_F(PassesTest, StandingElementLineContinuation) {
+  mPassageVar = 3;
+  Ajoute({.cle = "1151", .libelle = "Accident du travail", .tpat = Cur("1.5"), .zp = 63});
+  mElemRub[1] = Variant("1151");
+  mElemCode[1] = 30;
+  mElemMontant[1] = Entier(2000);
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontPat[1], Entier(30));
+  EXPECT_EQ(mLigMontOuv[1], Currency());
+  EXPECT_EQ(mValRub114, Cur("1.5"));
+  EXPECT_EQ(mCumul[92], Cur("1.5"));
+
+  // Overtime element 1048: 400.00 of overtime at its third value of 25 %.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1048", .libelle = "Heures supplémentaires", .t3 = Cur("0.25")});
+  mHSJourMt1 = Entier(400);
+  mElemRub[1] = Variant("1048");
+  mElemCode[1] = 30;
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigBaseOuv[1], Entier(400));
+  EXPECT_EQ(mLigMontOuv[1], Entier(100));
+}
+
 }  // namespace
 }  // namespace remuvax
