@@ -79,8 +79,10 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        "100",
        nullptr,
        nullptr,
-       {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"}},
-       {{11, "1801.73"}, {93, "100"}, {14, "151.67"}},
+       // Residence allowance at 1 %: Int(1801.73 x 1) / 100 = 18.01 (cut to the cent).
+       {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"},
+        {"16", "Indemnité de résidence", "1801.73", "1", "18.01"}},
+       {{11, "1801.73"}, {93, "100"}, {14, "151.67"}, {18, "18.01"}},
        // 1801.73 x 1.01 x 100 / (100 x 151.67) = 11.99807...
        "11.9981"},
       // Index 350: 5907.34 x 3.5 = 20675.69 a year, 1722.9742 -> 1722.97 a month; 28 hours of 35
@@ -90,8 +92,11 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        "28.350",
        nullptr,
        nullptr,
-       {{"10", "Traitement de base IM:350 ( 28/ 35)", "1722.97", "80", "1378.38"}},
-       {{11, "1378.38"}, {93, "80"}, {14, "121.34"}},
+       // The residence allowance is computed on at least index 366: 1801.73 x 0.8 = 1441.384 ->
+       // 1441.38, and 1 % of it cut to the cent: 14.41.
+       {{"10", "Traitement de base IM:350 ( 28/ 35)", "1722.97", "80", "1378.38"},
+        {"16", "Indemnité de résidence", "1441.38", "1", "14.41"}},
+       {{11, "1378.38"}, {93, "80"}, {14, "121.34"}, {18, "14.41"}},
        // 1378.38 x 1.01 x 100 / (80 x 151.67) = 11.47362...
        "11.4736"},
       // 39.390 is not 39 hours of 39 (39 is not below 39): 39.39 %. 1801.73 x 0.3939 = 709.7014
@@ -101,8 +106,10 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        "39.390",
        nullptr,
        nullptr,
-       {{"10", "Traitement de base IM:366  ( 39.39%)", "1801.73", "39.39", "709.70"}},
-       {{11, "709.70"}, {93, "39.39"}, {14, "59.74"}}},
+       // Residence allowance: 1 % of 709.70 is 7.097, cut: 7.09.
+       {{"10", "Traitement de base IM:366  ( 39.39%)", "1801.73", "39.39", "709.70"},
+        {"16", "Indemnité de résidence", "709.70", "1", "7.09"}},
+       {{11, "709.70"}, {93, "39.39"}, {14, "59.74"}, {18, "7.09"}}},
       // A fixed 3000 with 2 days of absence: -2 x 3000 / 30 = -200.00 on a "Rappel " line; the
       // month's hours become -2 x 151.67 / 30 = -10.1113 -> -10.11. Without item 2 the ceiling
       // follows the absence: 4005 x 28 / 30 = 3738.
@@ -116,15 +123,19 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        {{14, "-10.11"}, {9, "3738"}, {93, "100"}, {11, "0"}}},
       // Index 366 with 2 days of absence: the line keeps the month, a regularisation line takes
       // -2 x 1801.73 / 30 = -120.1153 -> -120.12 out of cell 11 (1801.73 - 120.12 = 1681.61);
-      // hours 151.67 x 28 / 30 = 141.5587 -> 141.56.
+      // hours 151.67 x 28 / 30 = 141.5587 -> 141.56. The residence allowance keeps the month
+      // (18.01) and its back-pay line takes the absence's base, -2 x 1801.73 / 30 = -120.12, at
+      // 1 %: -1.2012 cut toward zero to -1.20.
       {"index 366 with 2 days of absence",
        "404",
        "100",
        nullptr,
        "-2",
        {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"},
-        {"10", "Régul. Traitement de base IM:366 (-2 Jours)", "0", "0", "-120.12"}},
-       {{11, "1681.61"}, {14, "141.56"}, {9, "3738"}, {93, "100"}}},
+        {"10", "Régul. Traitement de base IM:366 (-2 Jours)", "0", "0", "-120.12"},
+        {"16", "Indemnité de résidence", "1801.73", "1", "18.01"},
+        {"16", "Rappel Indemnité de résidence", "-120.12", "1", "-1.20"}},
+       {{11, "1681.61"}, {14, "141.56"}, {9, "3738"}, {93, "100"}, {18, "16.81"}}},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
