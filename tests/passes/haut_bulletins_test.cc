@@ -1,7 +1,7 @@
-// Golden payslips of the upper pass's base salary on the small employer's database (SQLite and
-// MariaDB): situation 101 computed by the whole driver, with its index, working time and absences
-// changed case by case. Value of index 100: 5907.34 (catalogue item 6). The amounts are worked out
-// in the comments.
+// Golden payslips of the upper pass's base salary, family supplement and residence allowance on
+// the small employer's database (SQLite and MariaDB): situation 101 computed by the whole driver,
+// with its index, working time, absences and children changed case by case. Value of index 100:
+// 5907.34 (catalogue item 6). The amounts are worked out in the comments.
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,6 +166,52 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       EXPECT_EQ(mValeurTH, Cur(c.tauxHoraire));
     }
   }
+}
+
+// A titular at index 500, full time, two children, in a residence zone at 3 %, with the catalogue's
+// 2026 values: index 100 at 5907.34, family supplement of 1.53 + 4.57 a child + 3 % of the index
+// salary between indexes 454 and 722 (cut to the cent, item 17 has no rounding mode), residence
+// allowance on at least index 366.
+TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPBRUTMAJ", {{"ID", 619}, {"MAJORE", 500}});
+  LoadFixture(f);
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  database().Configure(*mBaseDonnees);
+  SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+  SetSitu(kSitu);
+  Exec("UPDATE QIRGPSITU SET IDBRUT = 619, TEMPS_REM = 100 WHERE ID = " + std::to_string(kSitu));
+  Exec("UPDATE QIRGPRUB SET TOUV_E = 300 WHERE CLERUB = '16'");
+  // The children count reaches T(8) through a standing element; given here before the pass.
+  avant_ = [this] { mTabAgent[8] = Cur("2"); };
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+
+  // Index salary: 5907.34 x 500 / 100 = 29536.70 a year, / 12 = 2461.3917, cut: 2461.39.
+  // Family supplement, two children at index 500 (between 454 and 722): 3 % of 2461.39 is
+  // 73.8417, cut to 73.84; 1.53 + 73.84 + 2 x 4.57 = 84.51, for the two children: base 2.
+  // Residence allowance: 2461.39 x 3 = 7384.17, Int / 100 = 73.84.
+  // The contributions pass's gross line follows: 2461.39 + 84.51 + 73.84 = 2619.74.
+  const Ligne attendues[] = {
+      {"10", "Traitement de base IM:500 ", "2461.39", "100", "2461.39"},
+      {"17", "Supplément familial de traitement", "2", "0", "84.51"},
+      {"16", "Indemnité de résidence", "2461.39", "3", "73.84"},
+  };
+  ASSERT_EQ(mNbLignes, 4);
+  for (int n = 1; n <= 3; ++n) {
+    const Ligne& l = attendues[n - 1];
+    SCOPED_TRACE("line " + std::to_string(n));
+    EXPECT_EQ(mLigRub[n].ToText(), l.rubrique);
+    EXPECT_EQ(mLigLibelle[n], l.libelle);
+    EXPECT_EQ(mLigBaseOuv[n], Cur(l.base));
+    EXPECT_EQ(mLigTauxOuv[n], Cur(l.taux));
+    EXPECT_EQ(mLigMontOuv[n], Cur(l.montant));
+  }
+  EXPECT_EQ(mLigRub[4].ToText(), "99");
+  EXPECT_EQ(mLigMontOuv[4], Cur("2619.74"));
+  EXPECT_EQ(mCumul[11], Cur("2461.39"));
+  EXPECT_EQ(mCumul[19], Cur("84.51"));
+  EXPECT_EQ(mCumul[18], Cur("73.84"));
+  EXPECT_EQ(GetMessageErreur(), "");
 }
 
 REMUVAX_DB_TEST_SUITE(HautBulletinsTest);
