@@ -39,7 +39,8 @@ int16_t Calc::SupplemenFamilial(Currency nbEnfants, Currency indice, Currency va
   if (d == 0) d = n;
   if (mCodesTable2[20] == 8) d = n;
 
-  if (n == 0) {
+  // No children, or a count below zero that no employee can have: no supplement.
+  if (n <= 0) {
     resultat = Currency();
     return 0;
   }

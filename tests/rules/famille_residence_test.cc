@@ -42,6 +42,11 @@ TEST_F(ResidenceTest, PercentOfTheProratedIndexSalaryCutToTheCent) {
       // A share of 0 counts as full time: 1715.08 x 3 = 5145.24 -> 51.45.
       {"zero share is full time", "366", "0", "0", "1715.08", "51.45"},
   };
+  // The cut goes downwards (the whole part of the amount, not a truncation toward zero):
+  // 1372.06 x -3 = -4116.18 gives -41.17.
+  mTauxResidence = Cur(-3);
+  EXPECT_EQ(Ind_Residence(Cur(366), Cur("5623.23")), Cur("-41.17"));
+  mTauxResidence = Cur(3);
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     mParResidence = Cur(c.plancher);
@@ -103,6 +108,7 @@ TEST_F(SupplementTest, ChildrenCountAndShare) {
   };
   const Cas cas[] = {
       {"0", 0, "0"},
+      {"-2", 0, "0"},         // a negative count gives nothing
       {"2.0", 0, "84.51"},
       {"2.1", 0, "42.26"},    // one of two: 84.51 / 2 = 42.255, half away from zero
       {"2.2", 0, "42.26"},    // the share equals the count: halved
