@@ -381,9 +381,8 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
 // Two runners, each on its own thread and connection, on two batches of one period at once: the
 // payslips of both take new ids in the same tables.
 TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
-  // Enough payslips for the ids of the two runners to meet many times; SQLite writes them more
-  // slowly.
-  const int kSituations = IsSqlite() ? 30 : 50;
+  // A few hundred payslips per runner, so the ids of the two runners meet many times.
+  constexpr int kSituations = 200;
   Fixture f = Fixture::Employer();
   AjouteBatch(f, 20, 0);
   AjouteCopies(f, 5001, kSituations, 20);
