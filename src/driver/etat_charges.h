@@ -152,6 +152,43 @@ struct EtatCharges {
   Currency mTauxCNRACL;
   Currency mTaux12079B;
   Currency mMt12079;
+
+  // --- Civil-servant employer lines, validation capital and pension -----------------------------
+  // 1 while a status-9 employee is priced as a titular (status 1), 1 to skip the pension lines'
+  // preparation, 1 to price item 120 without its employer share: set by the status conversion of
+  // the employer-line group; read by the pension lines (mTopSansPatronalCNRACL cleared there).
+  int16_t mTopStatutConverti = 0;
+  int16_t mTopCNRACL = 0;
+  int16_t mTopSansPatronalCNRACL = 0;
+  // Social-security variant item chosen before this pass (1060 to 1069 family), or empty, and the
+  // method value that lets it apply: no step sets them yet; read by items 106 and 109.
+  Variant mRub106Choisi;
+  Currency mMethodeZMt3;
+  // NBI amount and the part of it already counted: no step sets them yet (0); read by item 107.
+  Currency mLibNBIMt1;
+  Currency mLibNBIMt2;
+  // Employer base of the item-106 line: set by item 106; read by item 109; cleared by the pension
+  // lines.
+  Currency mBasePatronaleSS;
+  // Year-to-date RAFP base before the cap, its cap and the month's base: set and read by the RAFP
+  // lines.
+  Currency mBaseRAFPCumul;
+  Currency mPlafondRAFP;
+  Currency mBaseRAFPMois;
+  // Capital still to validate before this payslip and the whole capital (for the comment): no step
+  // fills them yet; read by item 124.
+  Currency mResteAValider;
+  Currency mCapitalAValider;
+  // Worker rate forced for item 124 (when above 0) and its employer rate (-1: none, above 0: that
+  // rate, else from the employee's shares): no step sets them yet; read by item 124.
+  Currency mValRub124;
+  Currency mValRub124b;
+  // 1 skips item 131 once: no step sets it yet; read and cleared by item 131.
+  int16_t mTopRub131 = 0;
+  // Working-time percentage entered for the surcharge (0: none) is mValRub9000 (upper pass). Back
+  // pay base and forced amount of the surcharge item 1208: no step sets them yet; read by it.
+  Currency mRub110Mt19;
+  Currency mRub110Mt20;
 };
 
 }  // namespace remuvax

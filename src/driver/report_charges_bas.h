@@ -40,6 +40,17 @@ struct ReportChargesBas {
   // pass's provident-tax line.
   Currency mMtTravailChargesBas6;
   std::string mLibelleRub1475;
+  // Employee plus employer rate of item 106 and the family item's employer rate (2), the rate on
+  // the overtime-by-day amount and that amount (14, 13): set by items 106 and 109 of the employer-
+  // line group; read by the lower pass.
+  Currency mReportCharges2;
+  Currency mReportCharges13;
+  Currency mReportCharges14;
+  // Part of cell 13 that the weekly-hours percentage keeps out of item 106's employer base (5) and
+  // the pension contribution of a status-9 employee kept out of the pension cells (7): set by
+  // item 106 and the pension lines; read by the lower pass.
+  Currency mMtTravailChargesBas5;
+  Currency mMtTravailChargesBas7;
 };
 
 }  // namespace remuvax

@@ -95,6 +95,28 @@ class PasseCharges {
   // Employer lines and civil-servant pension (charges_fonctionnaires.cc).
   void LignesPatronalesFonctionnaires();
   void RAFPNonPlafonnee();  // status 4: item 1215 on cell 56, in place of the element scan
+  // A status-9 employee priced as a titular from here on; true when converted.
+  bool ConversionStatut9();
+  // The item's employer rate times coefficients 1 and 2.
+  Currency TauxPatronalCoefficients() const;
+  void Rubrique106();     // social security on civil-servant pay, its employer base in cell 90
+  void Rubrique107NBI();  // social security on the NBI part (cell 85)
+  void Rubrique109();     // family allowance on item 106's employer base
+  void Rubrique124();     // validation capital, with the comment of what remains
+  void Rubrique131();     // employer lines on the pension base (cell 20)
+  void Rubrique121();
+  void Rubrique146();
+  void RAFP();              // additional pension on bonuses, capped at 20 % of the index salary
+  void RedressementRAFP();  // its manual adjustment line
+  void Rubrique1216();      // additional pension on the time-savings account bonus (cell 187)
+
+  // Civil-servant pension (charges_pension_cnracl.cc): items 120 and 1207, called by the employer
+  // lines of titulars and, for an employee with a pension base, by the general-scheme lines.
+  void PensionFonctionnaires();
+  void Rubrique120();
+  void Rubrique1207();
+  // The surcharge item 1208 and its back pay; `taux120`: the worker rate of item 120.
+  void Surcotisation(Currency taux120);
 
   // General scheme, low-pay reduction and complementary pension (charges_regime_general.cc).
   void RegimeGeneral();
