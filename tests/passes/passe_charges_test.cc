@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -46,6 +47,8 @@ class PasseChargesTestAccess {
   static void Scan(Calc& c) { PasseCharges(c).ElementsEtMontantsSaisis(); }
   static void ElementsDansBases(Calc& c) { PasseCharges(c).ElementsDansBases(); }
   static void ElementsC(Calc& c) { PasseCharges(c).ElementsPositionC(); }
+  static void Fonctionnaires(Calc& c) { PasseCharges(c).LignesPatronalesFonctionnaires(); }
+  static void Pension(Calc& c) { PasseCharges(c).PensionFonctionnaires(); }
   // The writer on the line the test prepared; `variables`: as while the entered variables of
   // position "C" are priced.
   static void Ecrit(PasseCharges& p, bool variables) {
@@ -1344,6 +1347,323 @@ TEST_F(PassesTest, StandingElementLineContinuation) {
   ASSERT_EQ(mNbLignes, 1);
   EXPECT_EQ(mLigBaseOuv[1], Entier(400));
   EXPECT_EQ(mLigMontOuv[1], Entier(100));
+}
+
+}  // namespace
+}  // namespace remuvax
+
+namespace remuvax {
+namespace {
+
+// A titular's catalogue of contribution items at the 2026 rates, with coefficients 1 and an index
+// salary of 1,969.11 (pension base, cell 20) plus a bonus of 300.00 (gross, cell 10; social-security
+// base, cell 13).
+class FonctionnairesTest : public PassesTest {
+ public:
+  void SetUp() override {
+    PassesTest::SetUp();
+    mStatut = 1;
+    mCoefCharges1 = mCoefCharges2 = mCoefCharges4 = Entier(1);
+    mEcartHebdoPct = Entier(100);
+    mParRubArrondib = Cur("1823.07");
+    Ajoute({.cle = "106", .libelle = "Maladie", .tpat = Cur("8.88"), .zp = 61});
+    Ajoute({.cle = "109", .libelle = "Allocations familiales", .tpat = Cur("5.25"), .zp = 53});
+    Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .tpat = Cur("37.65"), .touv = Cur("11.10")});
+    Ajoute({.cle = "1207", .libelle = "CNRACL sur NBI", .tpat = Cur("37.65"), .touv = Cur("11.10")});
+    Ajoute({.cle = "121", .libelle = "ATIACL", .tpat = Cur("0.40")});
+    Ajoute({.cle = "131", .libelle = "FMFCL", .tpat = Cur("0.20")});
+    Ajoute({.cle = "146", .libelle = "Retenue 146", .tpat = Cur("1"), .touv = Cur("2")});
+    Ajoute({.cle = "1215", .libelle = "RAFP", .tpat = Entier(5), .touv = Entier(5)});
+    Ajoute({.cle = "1216", .libelle = "RAFP CET", .tpat = Entier(5), .touv = Entier(5)});
+    Ajoute({.cle = "124", .libelle = "Validation", .tpat = Entier(10), .touv = Entier(5)});
+    mCumul[10] = Cur("2269.11");
+    mCumul[11] = mCumul[20] = Cur("1969.11");
+    mCumul[13] = Cur("2269.11");
+  }
+
+  // The line of `cle`, or null.
+  int16_t NumeroLigne(const std::string& cle) const {
+    for (int16_t n = 1; n <= mNbLignes; ++n) {
+      if (mLigRub[n].ToText() == cle) return n;
+    }
+    return 0;
+  }
+};
+
+TEST_F(FonctionnairesTest, StatusNineIsPricedAsATitularWithoutTheSocialSecurityLines) {
+  struct Case {
+    const char* nom;
+    int16_t statut, code6;
+    int16_t statutApres, code6Apres, sansPatronal;
+    bool ligne106;
+  };
+  const Case cases[] = {
+      {"titular", 1, 0, 1, 0, 0, true},
+      {"status 9", 9, 0, 1, 6, 0, false},
+      {"status 9 without employer pension share", 9, 2, 1, 6, 1, false},
+      {"contract agent: no civil-servant line", 2, 0, 2, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mStatut = c.statut;
+    mCodesTable2[6] = c.code6;
+    // The pension lines are left out so that the flag they clear stays visible.
+    mTopRub1461 = 1;
+    Acces::Fonctionnaires(*this);
+    EXPECT_EQ(mStatut, c.statutApres);
+    EXPECT_EQ(mCodesTable2[6], c.code6Apres);
+    EXPECT_EQ(mTopCNRACL, c.statut == 9 ? 1 : 0);
+    EXPECT_EQ(mTopStatutConverti, c.statut == 9 ? 1 : 0);
+    EXPECT_EQ(mTopSansPatronalCNRACL, c.sansPatronal);
+    EXPECT_EQ(NumeroLigne("106") != 0, c.ligne106);
+    EXPECT_EQ(NumeroLigne("109") != 0, c.ligne106);
+  }
+}
+
+// Item 106 on cell 13 gives item 109 its employer base; without cell 13 neither is written.
+TEST_F(FonctionnairesTest, FamilyAllowanceNeedsTheSocialSecurityEmployerBase) {
+  Acces::Fonctionnaires(*this);
+  // 2,269.11 x 8.88 % = 201.4969 -> 201.50; x 5.25 % = 119.1283 -> 119.13.
+  const int16_t n106 = NumeroLigne("106");
+  ASSERT_NE(n106, 0);
+  EXPECT_EQ(mLigMontPat[n106], Cur("201.50"));
+  EXPECT_EQ(mCumul[90], Cur("2269.11"));
+  EXPECT_EQ(mCumul[61], -Cur("201.50"));
+  const int16_t n109 = NumeroLigne("109");
+  ASSERT_NE(n109, 0);
+  EXPECT_EQ(mLigBasePat[n109], Cur("2269.11"));
+  EXPECT_EQ(mLigMontPat[n109], Cur("119.13"));
+  EXPECT_EQ(mCumul[53], -Cur("119.13"));
+  EXPECT_EQ(mReportCharges2, Cur("14.13"));
+
+  SetUp();
+  mCumul[13] = Currency();
+  Acces::Fonctionnaires(*this);
+  EXPECT_EQ(NumeroLigne("106"), 0);
+  EXPECT_EQ(NumeroLigne("109"), 0);
+}
+
+// A fractional coefficient 2 comes back unchanged after item 106 cleared it.
+TEST_F(FonctionnairesTest, CoefficientTwoIsRestoredAsAnAmount) {
+  mCoefCharges2 = Cur("0.5");
+  mCodesTable2[4] = 6;  // with no element 1011 amount, item 106 is priced without coefficient 2
+  Acces::Fonctionnaires(*this);
+  EXPECT_EQ(NumeroLigne("106"), 0);
+  EXPECT_EQ(mCoefCharges2, Cur("0.5"));
+  // Item 109 is priced with it: 0 employer base from item 106, so no line either.
+  EXPECT_EQ(NumeroLigne("109"), 0);
+}
+
+TEST_F(FonctionnairesTest, AdditionalPensionBaseIsCappedAndNeverNegative) {
+  struct Case {
+    const char* nom;
+    const char* primesAnnee;   // year-to-date gross above the index salary
+    const char* declareAnnee;  // year-to-date cell 56
+    const char* base;          // the month's base, cell 56
+  };
+  // Index salary to date: 1,969.11 + 5 x 1,969.11 = 11,814.66; cap 20 %: 2,362.932.
+  const Case cases[] = {
+      // Bonuses to date 300 + 1,500 = 1,800.00, of which 1,500.00 declared: 300.00.
+      {"under the cap", "1500", "1500", "300"},
+      // Bonuses to date 300 + 2,700 = 3,000.00 above the cap: 2,362.93 - 2,200.00 = 162.93.
+      {"above the cap", "2700", "2200", "162.93"},
+      // The cap already declared: 2,362.93 - 2,400.00 < 0 gives 0, and no line.
+      {"cap already declared", "2700", "2400", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mTcc4[11] = Cur("1969.11") * Entier(5);
+    mTcc4[10] = mTcc4[11] + Cur(c.primesAnnee);
+    mTcc4[56] = Cur(c.declareAnnee);
+    Acces::Fonctionnaires(*this);
+    EXPECT_EQ(mCumul[56], Cur(c.base));
+    EXPECT_LE(mBaseRAFPMois, mPlafondRAFP);
+    EXPECT_EQ(mPlafondRAFP, Cur("2362.932"));
+    const int16_t n = NumeroLigne("1215");
+    if (Cur(c.base) == Currency()) {
+      EXPECT_EQ(n, 0);
+      continue;
+    }
+    ASSERT_NE(n, 0);
+    const Currency cinqPourCent = ArrondiCur(Cur(c.base).ToDouble() * 0.05, 2);
+    EXPECT_EQ(mLigMontOuv[n], cinqPourCent);
+    EXPECT_EQ(mLigMontPat[n], cinqPourCent);
+    EXPECT_EQ(mCumul[57], cinqPourCent);
+    EXPECT_EQ(mCumul[58], -cinqPourCent);
+  }
+}
+
+TEST_F(FonctionnairesTest, TimeSavingsBonusLineOnlyWithItsCell) {
+  Acces::Fonctionnaires(*this);
+  EXPECT_EQ(NumeroLigne("1216"), 0);
+  SetUp();
+  mCumul[187] = Entier(200);
+  Acces::Fonctionnaires(*this);
+  const int16_t n = NumeroLigne("1216");
+  ASSERT_NE(n, 0);
+  EXPECT_EQ(mLigMontOuv[n], Entier(10));
+  EXPECT_EQ(mCumul[188], Entier(10));
+  EXPECT_EQ(mCumul[189], -Entier(10));
+}
+
+TEST_F(FonctionnairesTest, ValidationCapital) {
+  struct Case {
+    const char* nom;
+    const char* reste;
+    Currency valRub124b;
+    const char* base;
+    const char* montant;
+    const char* montantPat;
+    const char* commentaire;
+  };
+  // Base 1,969.11 at 5 % and 10 %: 98.4555 -> 98.46 and 196.911 -> 196.91, 295.37 in all.
+  const Case cases[] = {
+      {"more left than the month pays", "1000", Currency(), "1969.11", "98.46", "196.91",
+       "Reste à valider 704,63  € sur 1500 €"},
+      // 150.00 left: 150 x 5 / 15 = 50.00 and the rest, 100.00.
+      {"the rest paid exactly in the proportion of the rates", "150", Currency(), "150", "50",
+       "100", "Capital à valider de 1500 € soldé"},
+      {"an odd rest split to the cent", "100.01", Currency(), "100.01", "33.34", "66.67",
+       "Capital à valider de 1500 € soldé"},
+      {"no employer share", "1000", Entier(-1), "1969.11", "98.46", "0",
+       "Reste à valider 901,54  € sur 1500 €"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mCodesTable2[6] = 9;  // the employer lines on the pension base are left out
+    mResteAValider = Cur(c.reste);
+    mCapitalAValider = Entier(1500);
+    mValRub124b = c.valRub124b;
+    // Shares of 1 and 2: the employer rate is twice the worker rate, 10 %.
+    mTabAgent[13] = Entier(1);
+    mTabAgent[14] = Entier(2);
+    mTopRub1461 = 1;
+    mCumul[20] = Cur("1969.11");
+    Acces::Fonctionnaires(*this);
+    const int16_t n = NumeroLigne("124");
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(mLigBaseOuv[n], Cur(c.base));
+    EXPECT_EQ(mLigMontOuv[n], Cur(c.montant));
+    EXPECT_EQ(mLigMontPat[n], Cur(c.montantPat));
+    EXPECT_EQ(mCumul[23], Cur(c.montant));
+    EXPECT_EQ(mCumul[25], Cur(c.montantPat));
+    EXPECT_EQ(mCumul[124], Cur(c.montant) + Cur(c.montantPat));
+    ASSERT_TRUE(mBulletin);
+    EXPECT_EQ(mBulletin->mCommentaire, c.commentaire);
+  }
+}
+
+// Code 6 = 5 clears the pension base at item 131: items 121 and 146 after it see 0.
+TEST_F(FonctionnairesTest, EmployerLinesOnThePensionBase) {
+  mCodesTable2[24] = 1;
+  mTopRub1461 = 1;  // the pension lines are left out
+  Acces::Fonctionnaires(*this);
+  // 1,969.11 x 0.20 % = 3.94; x 0.40 % = 7.88; x 2 % = 39.38 and x 1 % = 19.69.
+  EXPECT_EQ(mLigMontPat[NumeroLigne("131")], Cur("3.94"));
+  EXPECT_EQ(mLigMontPat[NumeroLigne("121")], Cur("7.88"));
+  EXPECT_EQ(mCumul[83], Cur("1969.11"));
+  EXPECT_EQ(mLigMontOuv[NumeroLigne("146")], Cur("39.38"));
+  EXPECT_EQ(mLigMontPat[NumeroLigne("146")], Cur("19.69"));
+
+  SetUp();
+  mCodesTable2[24] = 1;
+  mCodesTable2[6] = 5;
+  mTopRub1461 = 1;
+  Acces::Fonctionnaires(*this);
+  EXPECT_EQ(mCumul[20], Currency());
+  EXPECT_EQ(NumeroLigne("131"), 0);
+  EXPECT_EQ(NumeroLigne("121"), 0);
+  EXPECT_EQ(NumeroLigne("146"), 0);
+  EXPECT_EQ(mCumul[83], Currency());
+}
+
+TEST_F(FonctionnairesTest, PensionOnTheIndexSalaryAndTheNBI) {
+  struct Case {
+    const char* nom;
+    const char* nbi;
+    const char* heures;  // entered weekly hours against a reference of 35
+    const char* base, *montant, *basePat, *montantPat;
+  };
+  const Case cases[] = {
+      // 1,969.11 x 11.10 % = 218.5712 -> 218.57; x 37.65 % = 741.3699 -> 741.37.
+      {"index salary", "0", "0", "1969.11", "218.57", "1969.11", "741.37"},
+      // 46.15 of NBI out of the base: 1,922.96 x 11.10 % = 213.4486 -> 213.45, x 37.65 % =
+      // 723.9944 -> 723.99.
+      {"with NBI", "46.15", "0", "1922.96", "213.45", "1922.96", "723.99"},
+      // 28 hours entered: (35 - 28) / 35 = 20 % of the base for the employer: 393.82 x 37.65 % =
+      // 148.2732 -> 148.27.
+      {"hours under the reference", "0", "28", "1969.11", "218.57", "393.82", "148.27"},
+      // 40 hours: a negative percentage becomes 0, no employer share.
+      {"hours above the reference", "0", "40", "1969.11", "218.57", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .t4 = Entier(2), .tpat = Cur("37.65"),
+            .touv = Cur("11.10")});
+    mNBIRetenue = Cur(c.nbi);
+    mRefHebdo = Entier(35);
+    mValRub1209 = Cur(c.heures);
+    Acces::Pension(*this);
+    const int16_t n = NumeroLigne("120");
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(mLigBaseOuv[n], Cur(c.base));
+    EXPECT_EQ(mLigMontOuv[n], Cur(c.montant));
+    EXPECT_EQ(mLigBasePat[n], Cur(c.basePat));
+    EXPECT_EQ(mLigMontPat[n], Cur(c.montantPat));
+    EXPECT_EQ(mCumul[46], Cur(c.montant));
+    EXPECT_EQ(mCumul[67], -Cur(c.montantPat));
+    EXPECT_EQ(mTauxCNRACL, Cur("11.10"));
+    if (Cur(c.heures) > Entier(35)) {
+      EXPECT_EQ(mEcartHebdoPct, Currency());
+    }
+    const int16_t nbi = NumeroLigne("1207");
+    EXPECT_EQ(nbi != 0, Cur(c.nbi) != Currency());
+    if (nbi == 0) continue;
+    // 46.15 x 11.10 % = 5.1226 -> 5.12; x 37.65 % = 17.3754 -> 17.38.
+    EXPECT_EQ(mCumul[177], Cur("46.15"));
+    EXPECT_EQ(mCumul[178], Cur("5.12"));
+    EXPECT_EQ(mCumul[179], -Cur("17.38"));
+  }
+}
+
+TEST_F(FonctionnairesTest, Surcharge) {
+  struct Case {
+    const char* nom;
+    Currency t4;
+    const char* quotite;
+    const char* montant;  // the surcharge line's amount; 0: no line
+  };
+  // Index 400 in employee entry 6: 1,969.11 at (value 4 x (100 - working time) / 100) %.
+  const Case cases[] = {
+      // 80 % time at value 4 of 16.85: 3.37 %, 1,969.11 x 3.37 % = 66.359 -> 66.36.
+      {"80 % time", Cur("16.85"), "80", "66.36"},
+      {"no value 4", Currency(), "80", "0"},
+      {"full time", Cur("16.85"), "100", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    Ajoute({.cle = "1208", .libelle = "Surcotisation", .t4 = c.t4});
+    mTabAgent[6] = Entier(400);
+    mTabAgent[23] = Cur(c.quotite);
+    mIndice100Charges = Cur("5907.34");
+    mValRub9000 = Cur(c.quotite);
+    Acces::Pension(*this);
+    const int16_t n = NumeroLigne("1208");
+    EXPECT_EQ(n != 0, Cur(c.montant) != Currency());
+    // Cell 46 holds items 120 and 1208, each once.
+    EXPECT_EQ(mCumul[46], Cur("218.57") + Cur(c.montant));
+    if (n == 0) continue;
+    EXPECT_EQ(mLigMontOuv[n], Cur(c.montant));
+    EXPECT_EQ(mCumul[59], Cur("1969.11"));
+    EXPECT_EQ(mCumul[60], Cur(c.montant));
+    // 3.37 + 11.10 x 1,969.11 / 1,969.11 = 14.47.
+    EXPECT_EQ(mLigLibelle[n], "Surcotisation ( 14,47% )");
+  }
 }
 
 }  // namespace
