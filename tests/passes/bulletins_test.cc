@@ -100,6 +100,31 @@ Fixture EmployeurReduction() {
   return f;
 }
 
+// The civil servant's months of January to May all ordinary (no March bonus): gross 2,269.11 with
+// a bonus of 300.00 whose additional-pension base (cell 56) was declared each month; the employer
+// health rate of 2026 for members of the civil-servant pension fund, 8.88 %.
+Fixture EmployeurTitulaire(const char* primeMars = "300", const char* declareAnnee = "1500") {
+  Fixture f = Employeur();
+  f.Row("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", "106"}})
+      .Set("TPAT_E", Cur("888"));
+  Currency brut;
+  fixtures::FixtureRow* annee = nullptr;
+  for (fixtures::FixtureRow* r :
+       f.Rows("QIRGPCUMUL", {{"IDSITU", employer::kFullTimeCivilServant}})) {
+    const std::string periode = r->Get("IDPERIODE")->text();
+    if (periode == std::to_string(employer::kMonth0Period)) {
+      annee = r;
+      continue;
+    }
+    const bool mars = periode == std::to_string(employer::PeriodOfMonth(3));
+    const Currency mois = Cur("1969.11") + Cur(mars ? primeMars : "300");
+    r->Set("C410", mois).Set("C413", mois).Set("C415", mois);
+    brut += mois;
+  }
+  annee->Set("C410", brut).Set("C413", brut).Set("C415", brut).Set("C456", Cur(declareAnnee));
+  return f;
+}
+
 class BulletinCompletTest : public testing::DbTest, public Calc {
  protected:
   void Prepare(int situ, const Fixture& f = Employeur()) {
@@ -121,6 +146,17 @@ class BulletinCompletTest : public testing::DbTest, public Calc {
     mMontant = SalaireIndiciaire(mTabAgent[6], Currency());
     mCumul[11] = mMontant;
     EcritLigne();
+    // The NBI line: its amount joins the gross and the index salary, and its share of the pension
+    // base goes to item 1207.
+    if (nbi_ != Currency()) {
+      mNoRubrique = Variant(int32_t{10});
+      LireRUBTab(mNoRubrique);
+      mMontant = nbi_;
+      EcritLigne();
+      mCumul[11] += nbi_;
+      mCumul[82] = nbi_;
+      mNBIRetenue = nbi_;
+    }
     if (heures_ != Currency()) mCumul[14] = heures_;
     if (absence_ != Currency()) {
       mNoRubrique = Variant(int32_t{15});
@@ -159,6 +195,7 @@ class BulletinCompletTest : public testing::DbTest, public Calc {
   }
 
   int lignes_en_plus_ = 0;
+  Currency nbi_;      // NBI amount the upper pass adds to cell 11 (and cell 82)
   Currency heures_;   // hours of presence the upper pass leaves in cell 14
   Currency absence_;  // amount of an absence line (item 15) the upper pass writes
   bool bas_lance_ = false;
@@ -253,6 +290,97 @@ TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
       if (mElemRub[i].ToText() == "1026") consomme = mElemCode[i] == 0;
     }
     EXPECT_TRUE(consomme);
+  }
+}
+
+// A titular at index 400 with a standing bonus of 300.00, then the same with 10 NBI points, then a
+// titular whose bonuses to date exceed 20 % of the index salary to date: the civil servants'
+// employer lines, the pension on the index salary and on the NBI, and the additional pension.
+TEST_P(BulletinCompletTest, TitularContributionLines) {
+  struct Ligne {
+    const char* cle;
+    const char* base;
+    const char* montant;
+    const char* basePat;
+    const char* montantPat;
+  };
+  struct Case {
+    const char* nom;
+    const char* nbi;           // NBI amount of the upper pass, cells 11 and 82
+    const char* primeMars;     // March's bonus
+    const char* declareAnnee;  // additional-pension base declared to date, cell 56
+    std::vector<Ligne> lignes;
+    std::vector<std::pair<int, const char*>> cellules;
+  };
+  const Case cases[] = {
+      // Social-security base (cell 13) 1,969.11 + 300.00 = 2,269.11: health 8.88 % = 201.4969
+      // -> 201.50, family 5.25 % = 119.1283 -> 119.13. Pension on 1,969.11: 11.10 % = 218.5712
+      // -> 218.57, employer 37.65 % = 741.3699 -> 741.37; solidarity (ATIACL) 0.40 % = 7.8764
+      // -> 7.88. Additional pension: bonuses to date 2,269.11 + 5 x 2,269.11 - 6 x 1,969.11 =
+      // 1,800.00, under 20 % of 6 x 1,969.11 = 2,362.932, less the 1,500.00 declared: 300.00 at
+      // 5 % and 5 % = 15.00 and 15.00.
+      {"index 400 with a bonus of 300.00",
+       "0",
+       "300",
+       "1500",
+       {{"106", "0", "0", "2269.11", "201.50"},
+        {"109", "0", "0", "2269.11", "119.13"},
+        {"120", "1969.11", "218.57", "1969.11", "741.37"},
+        {"121", "0", "0", "1969.11", "7.88"},
+        {"1215", "300", "15", "300", "15"}},
+       {{20, "1969.11"}, {46, "218.57"}, {56, "300"}, {57, "15"}, {83, "1969.11"},
+        {90, "2269.11"}, {177, "0"}}},
+      // 10 points: 10 x 5,907.34 / 100 / 12 = 49.2278, cut to 49.22, in the gross and cells 11,
+      // 20 and 82, and out of the base of item 120 (2,018.33 - 49.22 = 1,969.11); the stored cell
+      // 20 leaves out the NBI base of cell 177 again. Item 1207 on 49.22: 11.10 % =
+      // 5.4634 -> 5.46, 37.65 % = 18.5313 -> 18.53. Cell 13: 2,318.33; health 8.88 % = 205.8677
+      // -> 205.87, family 5.25 % = 121.7123 -> 121.71. The additional pension's cap leaves the NBI
+      // out: bonuses 2,318.33 + 5 x 2,269.11 - 6 x 1,969.11 - 49.22 = 1,800.00 as above.
+      {"with 10 NBI points",
+       "49.22",
+       "300",
+       "1500",
+       {{"106", "0", "0", "2318.33", "205.87"},
+        {"109", "0", "0", "2318.33", "121.71"},
+        {"120", "1969.11", "218.57", "1969.11", "741.37"},
+        {"1207", "49.22", "5.46", "49.22", "18.53"},
+        {"121", "0", "0", "1969.11", "7.88"},
+        {"1215", "300", "15", "300", "15"}},
+       {{20, "1969.11"}, {46, "218.57"}, {177, "49.22"}, {178, "5.46"}, {56, "300"}}},
+      // March's bonus of 3,030.89: bonuses to date 300 + 4 x 300 + 3,030.89 = 4,530.89 above the
+      // cap of 2,362.932 -> 2,362.93; declared to date 2 x 300 + 581.47 (March at 20 % of 3 x
+      // 1,969.11 = 1,181.466, 1,181.47 in all) + 2 x 300 = 1,781.47: this month 581.46, 5 % =
+      // 29.073 -> 29.07.
+      {"bonuses above 20 % of the index salary to date",
+       "0",
+       "3030.89",
+       "1781.47",
+       {{"120", "1969.11", "218.57", "1969.11", "741.37"},
+        {"1215", "581.46", "29.07", "581.46", "29.07"}},
+       {{56, "581.46"}, {57, "29.07"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    if (&c != cases) {
+      // A fresh database for each employer's data.
+      testing::DbTest::TearDown();
+      testing::DbTest::SetUp();
+    }
+    Prepare(employer::kFullTimeCivilServant, EmployeurTitulaire(c.primeMars, c.declareAnnee));
+    nbi_ = Cur(c.nbi);
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    for (const Ligne& l : c.lignes) {
+      SCOPED_TRACE(l.cle);
+      int16_t n = 1;
+      while (n <= mNbLignes && mLigRub[n].ToText() != l.cle) ++n;
+      ASSERT_LE(n, mNbLignes);
+      EXPECT_EQ(mLigBaseOuv[n], Cur(l.base));
+      EXPECT_EQ(mLigMontOuv[n], Cur(l.montant));
+      EXPECT_EQ(mLigBasePat[n], Cur(l.basePat));
+      EXPECT_EQ(mLigMontPat[n], Cur(l.montantPat));
+    }
+    for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
+    EXPECT_EQ(Montant("1207") != Currency(), Cur(c.nbi) != Currency());
   }
 }
 

@@ -48,7 +48,7 @@ class PasseChargesTestAccess {
   static void ElementsDansBases(Calc& c) { PasseCharges(c).ElementsDansBases(); }
   static void ElementsC(Calc& c) { PasseCharges(c).ElementsPositionC(); }
   static void Fonctionnaires(Calc& c) { PasseCharges(c).LignesPatronalesFonctionnaires(); }
-  static void Pension(Calc& c) { PasseCharges(c).PensionFonctionnaires(); }
+  static void Pension(Calc& c) { PasseCharges(c).PensionsFonctionnaires(); }
   // The writer on the line the test prepared; `variables`: as while the entered variables of
   // position "C" are priced.
   static void Ecrit(PasseCharges& p, bool variables) {
