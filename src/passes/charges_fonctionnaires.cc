@@ -43,7 +43,7 @@ void PasseCharges::LignesPatronalesFonctionnaires() {
     Rubrique107NBI();
     Rubrique109();
   }
-  PensionFonctionnaires();
+  PensionsFonctionnaires();
   Rubrique124();
   Rubrique131();
   Rubrique121();

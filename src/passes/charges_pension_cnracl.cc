@@ -22,7 +22,7 @@ Currency Pourcentage(Currency base, Currency taux) {
 
 }  // namespace
 
-void PasseCharges::PensionFonctionnaires() {
+void PasseCharges::PensionsFonctionnaires() {
   Calc& c = c_;
   auto& cumul = c.mCumul;
   const int16_t code6 = c.mCodesTable2[6];

@@ -112,7 +112,7 @@ class PasseCharges {
 
   // Civil-servant pension (charges_pension_cnracl.cc): items 120 and 1207, called by the employer
   // lines of titulars and, for an employee with a pension base, by the general-scheme lines.
-  void PensionFonctionnaires();
+  void PensionsFonctionnaires();
   void Rubrique120();
   void Rubrique1207();
   // The surcharge item 1208 and its back pay; `taux120`: the worker rate of item 120.

@@ -1628,6 +1628,16 @@ TEST_F(FonctionnairesTest, PensionOnTheIndexSalaryAndTheNBI) {
     EXPECT_EQ(mCumul[178], Cur("5.12"));
     EXPECT_EQ(mCumul[179], -Cur("17.38"));
   }
+
+  // Hours entered without reference hours: the employer share stays whole rather than dividing by
+  // zero.
+  SetUp();
+  Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .t4 = Entier(2), .tpat = Cur("37.65"),
+          .touv = Cur("11.10")});
+  mValRub1209 = Entier(28);
+  Acces::Pension(*this);
+  EXPECT_EQ(mEcartHebdoPct, Entier(100));
+  EXPECT_EQ(mLigMontPat[NumeroLigne("120")], Cur("741.37"));
 }
 
 TEST_F(FonctionnairesTest, Surcharge) {
