@@ -1,7 +1,9 @@
 #include "runtime/db/verrou.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 
