@@ -193,14 +193,15 @@ void PasseCharges::Rubrique124() {
   const Currency taux = c.mRubTOUV + c.mRubTPAT;
   c.mTaux = c.mRubTOUV.ToDouble();
   c.mTauxPat = c.mRubTPAT;
-  if ((taux * base).ToDouble() / 100 <= (partOuvriere + partPatronale + c.mResteAValider).ToDouble()) {
+  if ((taux * base).ToDouble() / 100 <=
+      (partOuvriere + partPatronale + c.mResteAValider).ToDouble()) {
     c.mMontant = ArrondiCur((base * c.mRubTOUV).ToDouble() / 100, 2);
     c.mMontantPat = ArrondiCur((base * c.mRubTPAT).ToDouble() / 100, 2);
   } else {
     // What is left is paid exactly, split in the proportion of the two rates.
     base = c.mResteAValider;
-    c.mMontant = taux == Currency() ? Currency()
-                                    : ArrondiCur((c.mResteAValider * c.mRubTOUV) / taux, 2);
+    c.mMontant =
+        taux == Currency() ? Currency() : ArrondiCur((c.mResteAValider * c.mRubTOUV) / taux, 2);
     c.mMontantPat = c.mResteAValider - c.mMontant;
   }
   c.mBase = c.mBasePat = base;
@@ -294,15 +295,13 @@ void PasseCharges::RAFP() {
     greve = ArrondiCur((c.getTauxOuvLigneCalcByRubrique("149*") * cumul[11]).ToDouble() / 30, 4) -
             cumul[100];
   }
-  c.mBaseRAFPCumul = annee(10) - annee(11) - annee(17) + Abs(cumul[74]) +
-                     Abs(c.CumulAnnee(74)) + annee(100) + greve + annee(102) - annee(154) -
-                     annee(187) + c.mRAFPElem31;
+  c.mBaseRAFPCumul = annee(10) - annee(11) - annee(17) + Abs(cumul[74]) + Abs(c.CumulAnnee(74)) +
+                     annee(100) + greve + annee(102) - annee(154) - annee(187) + c.mRAFPElem31;
   c.mPlafondRAFP = ArrondiCur(
       (annee(11) - annee(82) + annee(17) + annee(184) - annee(100) - greve).ToDouble() * 0.2, 4);
   c.mPlafondRAFP += c.mRAFPElem32;
-  c.mBaseRAFPMois = ArrondiCur(MinCur(c.mBaseRAFPCumul, c.mPlafondRAFP), 2) +
-                    c.CumulAnnee(101) - MinCur(Abs(c.mRAFPElem31), c.mRAFPElem32) -
-                    c.CumulAnnee(56);
+  c.mBaseRAFPMois = ArrondiCur(MinCur(c.mBaseRAFPCumul, c.mPlafondRAFP), 2) + c.CumulAnnee(101) -
+                    MinCur(Abs(c.mRAFPElem31), c.mRAFPElem32) - c.CumulAnnee(56);
   // A year whose base was already declared gives nothing this month, never a refund.
   if (c.mBaseRAFPMois < Currency()) c.mBaseRAFPMois = Currency();
   if (c.mTopRub1215 == 1 && c.mRedressementRAFP != Currency()) {
@@ -356,8 +355,8 @@ void PasseCharges::RAFPNonPlafonnee() {
   auto& cumul = c.mCumul;
   auto annee = [&c, &cumul](int k) { return cumul[k] + c.CumulAnnee(k); };
   if (c.mTopRub1461 == 1) {
-    c.mBaseRAFPCumul = annee(10) - annee(11) - annee(17) - annee(184) + Abs(cumul[74]) +
-                       Abs(c.CumulAnnee(74));
+    c.mBaseRAFPCumul =
+        annee(10) - annee(11) - annee(17) - annee(184) + Abs(cumul[74]) + Abs(c.CumulAnnee(74));
   }
   Lit(1215);
   cumul[102] = c.mTotauxTravail[12];

@@ -59,8 +59,7 @@ void PasseCharges::Rubrique120() {
   Currency touv = c.mRubTOUV;
   Currency tpat = c.mRubTPAT * c.mCoefCharges1;
   if (c.mJoursPrec > Currency()) {
-    c.mNBIRetenue = ArrondiCur(
-        (c.mNBIRetenue * (Entier(30) - c.mJoursPrec)).ToDouble() / 30, 4);
+    c.mNBIRetenue = ArrondiCur((c.mNBIRetenue * (Entier(30) - c.mJoursPrec)).ToDouble() / 30, 4);
   }
   if (c.mCodesTable2[4] == 4) touv = Currency();
   if (code6 == 2 || c.mTopSansPatronalCNRACL == 1) {

@@ -1356,8 +1356,8 @@ namespace remuvax {
 namespace {
 
 // A titular's catalogue of contribution items at the 2026 rates, with coefficients 1 and an index
-// salary of 1,969.11 (pension base, cell 20) plus a bonus of 300.00 (gross, cell 10; social-security
-// base, cell 13).
+// salary of 1,969.11 (pension base, cell 20) plus a bonus of 300.00 (gross, cell 10;
+// social-security base, cell 13).
 class FonctionnairesTest : public PassesTest {
  public:
   void SetUp() override {
@@ -1369,7 +1369,8 @@ class FonctionnairesTest : public PassesTest {
     Ajoute({.cle = "106", .libelle = "Maladie", .tpat = Cur("8.88"), .zp = 61});
     Ajoute({.cle = "109", .libelle = "Allocations familiales", .tpat = Cur("5.25"), .zp = 53});
     Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .tpat = Cur("37.65"), .touv = Cur("11.10")});
-    Ajoute({.cle = "1207", .libelle = "CNRACL sur NBI", .tpat = Cur("37.65"), .touv = Cur("11.10")});
+    Ajoute(
+        {.cle = "1207", .libelle = "CNRACL sur NBI", .tpat = Cur("37.65"), .touv = Cur("11.10")});
     Ajoute({.cle = "121", .libelle = "ATIACL", .tpat = Cur("0.40")});
     Ajoute({.cle = "131", .libelle = "FMFCL", .tpat = Cur("0.20")});
     Ajoute({.cle = "146", .libelle = "Retenue 146", .tpat = Cur("1"), .touv = Cur("2")});
@@ -1585,7 +1586,7 @@ TEST_F(FonctionnairesTest, PensionOnTheIndexSalaryAndTheNBI) {
     const char* nom;
     const char* nbi;
     const char* heures;  // entered weekly hours against a reference of 35
-    const char* base, *montant, *basePat, *montantPat;
+    const char *base, *montant, *basePat, *montantPat;
   };
   const Case cases[] = {
       // 1,969.11 x 11.10 % = 218.5712 -> 218.57; x 37.65 % = 741.3699 -> 741.37.
