@@ -1519,24 +1519,25 @@ TEST_F(FonctionnairesTest, ValidationCapital) {
     const char* montantPat;
     const char* commentaire;
   };
-  // Base 1,969.11 at 5 % and 10 %: 98.4555 -> 98.46 and 196.911 -> 196.91, 295.37 in all.
+  // Base 1,969.11 at 5 % and 10 %: 98.4555 -> 98.46 and 196.911 -> 196.91, 295.37 in all. The
+  // amounts are written with the regional decimal comma, without trailing zeros.
   const Case cases[] = {
       {"more left than the month pays", "1000", Currency(), "1969.11", "98.46", "196.91",
-       "Reste à valider 704,63  € sur 1500 €"},
+       "Reste à valider 704,63  € sur 1500,5 €"},
       // 150.00 left: 150 x 5 / 15 = 50.00 and the rest, 100.00.
       {"the rest paid exactly in the proportion of the rates", "150", Currency(), "150", "50",
-       "100", "Capital à valider de 1500 € soldé"},
+       "100", "Capital à valider de 1500,5 € soldé"},
       {"an odd rest split to the cent", "100.01", Currency(), "100.01", "33.34", "66.67",
-       "Capital à valider de 1500 € soldé"},
+       "Capital à valider de 1500,5 € soldé"},
       {"no employer share", "1000", Entier(-1), "1969.11", "98.46", "0",
-       "Reste à valider 901,54  € sur 1500 €"},
+       "Reste à valider 901,54  € sur 1500,5 €"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nom);
     SetUp();
     mCodesTable2[6] = 9;  // the employer lines on the pension base are left out
     mResteAValider = Cur(c.reste);
-    mCapitalAValider = Entier(1500);
+    mCapitalAValider = Cur("1500.50");
     mValRub124b = c.valRub124b;
     // Shares of 1 and 2: the employer rate is twice the worker rate, 10 %.
     mTabAgent[13] = Entier(1);
