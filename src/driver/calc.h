@@ -253,6 +253,33 @@ class Calc : protected EtatConserveRecalcul,
   // The employer part of the item into the CSG and CRD bases (BCOT position 4).
   void CalculT4Complements();
 
+  // --- Options of the fixed pay items, grouping, entered-variable additions (kernel) ---------------
+  // Reads once per payslip the settings that pay items without pay carry (items 1, 6, 10, 16, 22999,
+  // 17, 1709 or 19) into the option fields, and the employee's status and index. No error trap.
+  void LireOptionsRubriques();
+  // The employee's weekly and monthly hours from T(2), item 195 and the working-time mode (option
+  // 23), the family-supplement index, then the grouping of the standing elements. No error trap.
+  void ConvHoraireMensuel();
+  // The "CUMULE" grouping: an item of the standing elements (GroupeLigne) or of the entered variables
+  // (GroupeLigneVar) whose method begins with "CUMULE " becomes entry 1 of mCodesGroupe, the items
+  // its method names entries 2 to 10.
+  void GroupeLigne();
+  void GroupeLigneVar();
+  // Adds an entered variable for the pay month after the entry holding `cle` ("" or Empty: from the
+  // start), into the first free entry before entry 25; with `sansDoublon` set, nothing when an entry
+  // already holds the item. An empty label takes the catalogue's.
+  void PrepareVariablePeriode(const std::string& rubrique, const std::string& libelle, Currency base,
+                              Currency taux, Currency montant, int16_t sansDoublon,
+                              const Variant& cle);
+  // Adds base, rate and amount to the first entered variable of the item; nothing when none.
+  void CumuleTableauxLignes(const std::string& rubrique, Currency base, Currency taux,
+                            Currency montant);
+  // The amount divided by the current item's PREV when it is 100, 1000 or 10000, and the rounding
+  // code of its mask ("###" 1, "####" 2, "#####" 3) in mValeurArrondie.
+  Currency ArrondiSelonMasque(Currency montant);
+  // The grouping label of the item's hours entries, or the item's catalogue label.
+  std::string ChercheGroupeArticle(const std::string& rubrique);
+
   // --- Formulas of the pay items (kernel) --------------------------------------------------------
   // Resets the script engine and defines every script variable a formula of the current item may
   // name: the fixed variables of the calculation state, then the variables whose names the text holds
@@ -297,6 +324,8 @@ class Calc : protected EtatConserveRecalcul,
   // Monthly amount of `points` index points at the value of index 100 (0: the month's value),
   // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the cent.
   Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
+  // Yearly amount of `points` index points at the value of index 100 (0: the month's value).
+  Currency SalaireAnnuel(Currency points, Currency valeurIndice100);
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
@@ -309,12 +338,96 @@ class Calc : protected EtatConserveRecalcul,
   // The companion day or hour line of the item just written (item 3619, or the days deducted on
   // the item), when a keyword left a reference amount; returns 0.
   Currency EcritLigneJoursHeures();
+  // Housing benefit in kind of `nbPieces` rooms on `base` (cell 11 when the housing item's T4 is 1):
+  // the band item of the chain that starts at the housing item's linked item whose TPAT covers the
+  // base less cell 32 gives the one-room value (T3) or the per-room value (T4); the decimals of the
+  // room count, or the housing item's T3 between 10 and 60, take a share off. Leaves the value in
+  // mMontant, the base in mBase and mRubRUBLIE at 0. A chain that no band closes gives no value.
+  // Returns 0.
+  int16_t AvantagesLogement(int16_t noRubrique, Currency nbPieces, Currency& base);
 
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.
   virtual int16_t Calcule_Haut();
   virtual int16_t Calcule_Charges();
   virtual int16_t Calcule_Bas();
+
+  // --- Kernel services of the later passes: line queries, cumulative cells, hours balances --------
+  // Line queries. A pattern list is made of "|"-separated alternatives, each trimmed and matched
+  // with the Like rules against the trimmed key of the line ("104*|116*", "115?"); an exclusion
+  // list is made of "&"-separated keys, each trimmed and compared with the trimmed key as text. A
+  // line is selected when one alternative matches and no exclusion equals its key: an empty pattern
+  // list selects nothing, an empty exclusion list excludes nothing. Lines are taken in their order.
+  std::vector<std::shared_ptr<clsLigneBulletin>> getLignesCalcByRubrique(
+      const std::string& inclusions, const std::string& exclusions);
+  // The copy of computed line n that the queries return.
+  std::shared_ptr<clsLigneBulletin> CopieLigneCalc(int16_t n) const;
+  // Sums of the worker amount (mMONTOUV), employer amount or worker rate of the selected lines. A
+  // run-time error is logged under the query's name and the sum so far is returned.
+  Currency getSommeLigneCalcByRubrique(const std::string& inclusions,
+                                       const std::string& exclusions);
+  Currency getMtOuvLigneCalcByRubrique(const std::string& inclusions);
+  Currency getMtPatLigneCalcByRubrique(const std::string& inclusions);
+  Currency getTauxOuvLigneCalcByRubrique(const std::string& inclusions);
+  // The worker base of the last selected line (not a sum); 0 when none is selected.
+  Currency getBaseOuvLigneCalcByRubrique(const std::string& inclusions);
+  // The lines whose item's method text holds `methode` ("CSGTOT"), and the sum of their worker
+  // amounts.
+  std::vector<std::shared_ptr<clsLigneBulletin>> getLignesCalcByMethode(const std::string& methode);
+  Currency getMtOuvLigneCalcByMethode(const std::string& methode);
+  // True when an entered variable's item begins with "149"; the PREV value / 100 of the first such
+  // item (0 when there is none or the catalogue lacks it).
+  bool ExisteVariable149() const;
+  Currency getMontantVariables149();
+  // The contributions pass's cells of the current contribution item: its worker and employer cells,
+  // the entered amount into its base cells, its input type and the report of its rates, from one
+  // table of rows chosen by the first three characters of the key.
+  void Stocke_T4Charges(Currency montant);
+  // Derived cells at the end of the lower pass (working time, index-100 value, taxable premiums,
+  // strike base) and the year-to-date totals mCumulsAnnee.
+  void CalculTotauxT4();
+  // Information lines of the hours balances: acquired and used hours of the month and the balance
+  // carried from the year to date (an entered balance replaces it; one whose text starts with 999
+  // resets it): rest hours into cells 117 to 119, reduced-time hours into cells 126 to 128,
+  // training rights into cells 120 to 122.
+  void CotisPlafonneeA();
+  void CotisPlafonneeB();
+  void CalcEcartCumuls();
+  // The information line of `valeur` on item `rubrique`, its value also stored in cell `cellule`.
+  void EcritLigneSolde(int32_t rubrique, Currency valeur, int16_t cellule);
+  // One balance's three lines from this month's acquired and used hours and its entered balance
+  // (reset to 0 when its text begins with 999).
+  struct LigneSolde;
+  void EcritSoldeHeures(const LigneSolde& solde, Currency acquis, Currency pris, Currency& saisi);
+
+  // --- Pay rules of the later passes: brackets, elected officials, weekly hours -------------------
+  // The four bracket contribution lines of the employee's contribution code (code 2: items 240,
+  // 250, 230 and 235 plus the code), their bases from fixed cells plus the lower pass's bracket
+  // amounts. Returns 0.
+  int16_t CalcCotisationsTranches();
+  // One bracket line on item mNoRubrique from mBase (or the cell its T4 or METHODE 1 to 5 names)
+  // plus `tranche`, less the T3 abatement in percent. Returns 0.
+  int16_t CalcCotisationTranche(Currency tranche);
+  // The provident base of every computed line whose item's method holds `methode`: the line's
+  // worker amount through AjouteBaseCotis with the item's PREV in percent. Traps and logs its
+  // errors.
+  void PrevoyanceForMethode(const std::string& methode);
+  // The bracket of the elected officials' scale whose ceiling is the first at or above `montant`
+  // (row 15 when none is): floor, ceiling, rate and constant as texts. Always returns -1. The
+  // amount is an amount, not a 16-bit number, so that allowances of 32,768 and more find their
+  // bracket.
+  int16_t LireElu(Currency montant, std::string& plancher, std::string& plafond, std::string& taux,
+                  std::string& constante);
+  // The monthly overtime ceiling chosen by employee code 22 among the values of items 22 to 25,
+  // into `plafond`. Returns 0.
+  int16_t Plafond_HS(Currency& plafond);
+  // The hours of items 1209 and 1210: weekly hours made monthly, the reference hours, the gap in
+  // percent and the hours amount of item 1210, into cells 98 and 131 and the weekly-hours fields.
+  // Returns 0.
+  int16_t CalcHS_Hebdo();
+  // Empty procedures that nothing calls. Return 0.
+  int16_t ProcVide();
+  int16_t ProcVideStr(const std::string& texte);
 
   // --- Loading into the calculation state ---------------------------------------------------------
   // The parameter row of unit code sUC into mUC, mTaxeSal, mTopEtab, mParam1, mParam2, mNomen;

@@ -23,6 +23,8 @@
 #include "driver/etat_charges.h"
 #include "driver/etat_haut.h"
 #include "driver/etat_noyau.h"
+#include "driver/etat_options.h"
+#include "driver/etat_regles.h"
 #include "driver/report_charges_bas.h"
 #include "driver/report_haut_charges.h"
 #include "runtime/currency.h"
@@ -77,14 +79,16 @@ struct EtatVariablesDates {
 };
 
 // Results and working values of the three passes, one record per owner. A new working value goes
-// into the record of the step that sets it (the kernel's, one pass's, or the record of values one
-// pass carries to the next), with a comment naming that step and the steps that read it.
+// into the record of the step that sets it (the kernel's, one pass's, the pay rules', or the record
+// of values one pass carries to the next), with a comment naming that step and the steps that read it.
 struct TravailPasses : EtatNoyau,
                        EtatHaut,
                        ReportHautCharges,
                        EtatCharges,
                        ReportChargesBas,
-                       EtatBas {};
+                       EtatBas,
+                       EtatRegles,
+                       OptionsRubriques {};
 
 // Working values of the passes that only a rerun clears; a new payslip leaves them as they were.
 struct TravailRecalculSeul {

@@ -10,6 +10,16 @@
 namespace remuvax {
 
 struct EtatBas {
+  // The employee's index column T(6) as the lower pass found it: set at the pass's entry; no
+  // routine reads it (RUB4853 takes the index the upper pass read, mIndiceAgent).
+  Currency mTabAgent6;
+  // Bracket amounts of the contribution brackets (entered bases of items 1339, 1403, 1404, 1405):
+  // set by the lower pass's entered-value intake; read by CalcCotisationsTranches, which adds them
+  // to the bases of the bracket lines.
+  Currency mTrancheBas0;
+  Currency mTrancheBas1;
+  Currency mTrancheBas2;
+  Currency mTrancheBas3;
   // Loan deduction actually taken: set by the loan and advance group; read by the later groups and
   // by PAgents2Fabrique, which reports it to the host with the payslip.
   Currency mMtTravailNoyauBas1;

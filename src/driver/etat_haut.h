@@ -5,6 +5,7 @@
 #define REMUVAX_DRIVER_ETAT_HAUT_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "driver/capacites.h"
@@ -45,13 +46,88 @@ struct EtatHaut {
   // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
   Currency mRub110Mt21;
 
-  // Fields the formulas read.
-  // Monthly base salary (script variable SM): set by the base-salary steps; read by the formula
-  // binding and Methode_R (the day count of item 1409).
+  // Values the pre-calculation of the entered variables prepares for the base-salary steps:
+  // replacement amount of the index-salary line (-9999: zero), read by step F; weekly hours
+  // (above), days and percentage of a second working-time share, read by steps E and F; days and
+  // index of a second index, read by step D; the month's social-security ceiling, read by step B;
+  // the housing rooms supplement and its value per room, read by step A. Labels: the index-salary
+  // line's replacement (step F), the previous-index days line's (main sequence) and the absence
+  // regularisation's (step F).
+  Currency mRub110Mt1;
+  Currency mRub110Mt7;
+  Currency mRub110Mt8;
+  Currency mRub110Mt9;
+  Currency mRub110Mt10;
+  Currency mRub110Mt13;
+  Currency mRub110Mt29;
+  Currency mRub110Mt30;
+  std::string mRub110Texte4;
+  std::string mRub110Texte5;
+  std::string mRub110Texte7;
+  // 1 when an entered item 10 exists (label " ind.dérog:"), 1 when item 114 was entered (no hours
+  // conversion in step B): set by the entered-method interpreters; read by steps F and B.
+  int16_t mTopRub10 = 0;
+  int16_t mTopRub114 = 0;
+  // Entered value of the employee's item 9000 (hours worked for the work-accident base): set by the
+  // entered-method interpreters; read by step E (cell 75).
+  Currency mValRub9000;
+  // Item and units (sixtieths) of the previous-index days line: set by the pre-calculation; read
+  // and cleared by the main sequence's closing line.
+  Variant mRubPrec;
+  Currency mUnitesICCSG;
+
+  // The upper pass's own values.
+  // 1 for a month written as a recovery (entered item 3627): cleared at the start of the pass, set
+  // by the pre-calculation; read by step F (and the later index steps).
+  int16_t mTopHaut = 0;
+  // 1 when the month has absence days: set by step A; read by the pre-calculation's later lines.
+  int16_t mModeRub110 = 0;
+  // Standing monthly hours T(26), as index hours or as hourly hours: set by step A; read by the
+  // hours steps.
+  Currency mHeuresForfaitIndice;
+  Currency mHeuresForfaitHoraire;
+  // Rooms of the employee's housing and the first band item of its benefit in kind: set by step A;
+  // read by step N.
+  Currency mLogementPieces;
+  Currency mLogementBande;
+  // Index in use by the index computations of the moment: set by step B (and by the standing
+  // elements' methods), defaulted by the main sequence before the entered variables.
+  Currency mIndiceCourant;
+  // 1 once step B converted a working time given in hours into a percentage: set by step B; read by
+  // step E (the coded forms are then not read again).
+  int16_t mQuotitePct = 0;
+  // The fixed monthly amount T(3): set by step C; read by its absence line and the later steps.
+  Currency mSalaireFixe;
+  // Monthly index salary (script variable SM), its part at the employee's own index: set by steps
+  // C, D and E; read by steps F to J, the hourly rate and the formulas.
   Currency mValeurSM;
-  // Worker amounts written by steps P, S, Q and S of the main sequence (SP = cell 10 minus it): set by
-  // the main sequence; read by the formula binding.
+  Currency mPartIndiceAgent;
+  // The share of the month's index salary (0 for the no-presence marker), the weekly hours worked
+  // and the two parts of a month split between two shares: set by step E; read by step F and the
+  // hours steps.
+  Currency mQuotiteMois;
+  Currency mHeuresHebdoTravail;
+  Currency mPartQuotite1;
+  Currency mPartQuotite2;
+  // Days of the month withheld at the index, their amount, the label of their item-15 line
+  // (consumed by its first use) and "INDICE" to keep the day count out of the main label: no step
+  // sets them yet (they stay 0 and empty); read by step F.
+  Currency mJoursRetenus;
+  Currency mMontantJoursRetenus;
+  std::string mLibelleJoursRetenus;
+  std::string mModeJoursRetenus;
+  // 1 once step F computed the monthly minimum wage from the hours of presence.
+  int16_t mTopBaseHoraire = 0;
+  // Hours of the withheld days: added to by step F; read by the previous-index steps.
+  Currency mIndPrecMt1;
+  // Amount of the absence regularisation line written by step F (or step H); cleared by the main
+  // sequence for status 5; read by the lower pass.
+  Currency mMtTravailHautBas1;
+  // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O, the
+  // previous-index days line and the formula binding (SP = cell 10 minus it).
   Currency mEcartMontantOuv;
+
+  // Fields the formulas read.
   // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
   // line; read by Methode_R (label and cell 9).
   Currency mRappelMt1;

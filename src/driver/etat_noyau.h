@@ -125,6 +125,11 @@ struct LigneEnCours {
   double mDtFinRegul = 0;
   int16_t mTopPeriode = 0;
   int32_t mLigneDivers = 0;
+  // Function and cost-centre texts of an entered variable's line: set by the lower pass's take-back
+  // of the entered variables; cleared by the contributions pass's line resets. No writer stores them
+  // in the computed line.
+  std::string mLigneTexte1;
+  std::string mLigneTexte2;
   std::string mDetail;
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;
@@ -173,6 +178,36 @@ struct EtatNoyau {
   // Kind-3 lines on cells 27 and 28: set by LigneEcrit; read by the lower pass's taxable split.
   Currency mTotalCotis27;
   Currency mTotalCotis28;
+  // Year-to-date totals 1 to 14 (hours, social-security and capped bases, gross pay, cell 204,
+  // benefits in kind, employer charges), this month and with the year before it: set by
+  // CalculTotauxT4 at the end of the lower pass; no step reads them back yet.
+  Tab<Currency, 14> mCumulsAnnee{};
+  // Employer rate of item 111 when it carries an employer amount: set by Stocke_T4Charges; read by
+  // the contributions pass's employer-share groups.
+  Currency mTauxPatT4;
+  // 1 once item 1461 took cells 46 and 67: set by Stocke_T4Charges and the entered-method
+  // interpreters; read by the contributions pass's CSG group.
+  int16_t mTopRub1461 = 0;
+  // Hours balances of this month (acquired, used, entered balance), for the rest hours (A: items
+  // 1914, 1963, 1964), the reduced-time hours (B: 1965, 1966, 1916) and the training rights (1917,
+  // 1967): set by the lower pass's entered-value intake (mCumulPlafA1 also by MajCumulsLigne); read
+  // by CotisPlafonneeA, CotisPlafonneeB and CalcEcartCumuls. An entered balance whose text starts
+  // with 999 resets the balance.
+  Currency mCumulPlafA2;
+  Currency mCumulPlafA3;
+  Currency mCumulPlafB1;
+  Currency mCumulPlafB2;
+  Currency mCumulPlafB3;
+  Currency mCumulEcart;
+  Currency mCumulEcart2;
+  // Hours entered for items 1209 and 1210 (weekly or monthly): set by the entered-method
+  // interpreters and the contributions pass's intake; converted to monthly hours by CalcHS_Hebdo;
+  // read by the contributions pass's hours items.
+  Currency mValRub1209;
+  Currency mValRub1210;
+  // Hourly minimum wage, value 1 of catalogue item 1: set by the options of the fixed pay items;
+  // read by CalcHS_Hebdo (hours of item 1210), the reductions and the formula variables.
+  Currency mCoefOption;
   // Formula of the current item after its spacing is normalised: set by the formula binding; read by
   // the formula methods.
   std::string mFormule;

@@ -4,9 +4,29 @@
 #ifndef REMUVAX_DRIVER_REPORT_CHARGES_BAS_H_
 #define REMUVAX_DRIVER_REPORT_CHARGES_BAS_H_
 
+#include "runtime/currency.h"
+
 namespace remuvax {
 
-struct ReportChargesBas {};
+struct ReportChargesBas {
+  // Employee plus employer rates of the contribution items that carry an amount, by family (8:
+  // the social-security, family and work-accident items; 18: the capped social-security and FNAL
+  // items): added by Stocke_T4Charges as the contributions pass prices each item; read by the
+  // lower pass.
+  Currency mReportCharges8;
+  Currency mReportCharges18;
+  // Value of index 100 the contributions and lower passes hand to SalaireIndiciaire: set by the
+  // contributions pass's opening from mValeurIndice100; read by the index-point items of both
+  // passes.
+  Currency mIndice100Charges;
+  // Social-security ceiling to date (this month's cell 9 plus the year to date): set by the bases
+  // group; read by the same group's capped bases and the lower pass's unemployment insurance lines.
+  Currency mMtTravailChargesBas3;
+  // Index-bonus share taken out of the pension base: set by the element-amounts group (prorated)
+  // and rescaled to full time by the bases group; read by the civil-servant pension lines and the
+  // lower pass's base selectors. The upper pass leaves it at 0.
+  Currency mNBIRetenue;
+};
 
 }  // namespace remuvax
 

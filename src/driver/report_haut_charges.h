@@ -1,12 +1,60 @@
 // Values the upper pass leaves for the contributions pass (amounts of its steps that the gross,
-// the bases or a contribution group reads). Each field's comment names the upper-pass step that sets
-// it and the contributions group that reads it; the resets clear them with the passes' state.
+// the bases or a contribution group reads). Each field's comment names the upper-pass step that
+// sets it and the contributions group that reads it; the resets clear them with the passes' state.
 #ifndef REMUVAX_DRIVER_REPORT_HAUT_CHARGES_H_
 #define REMUVAX_DRIVER_REPORT_HAUT_CHARGES_H_
 
+#include <cstdint>
+#include <string>
+
+#include "runtime/currency.h"
+#include "runtime/variant.h"
+
 namespace remuvax {
 
-struct ReportHautCharges {};
+struct ReportHautCharges {
+  // Monthly hours the weekly hours of items 1209 and 1210 are shared on: set by the upper pass's
+  // pre-calculation (the hours left after an absence line); read by CalcHS_Hebdo, which takes cell
+  // 14 (hours of the month) when it is 0.
+  Currency mHeuresMoisHS;
+  // Amounts of the entered items priced after an hours line that had an hourly value: added by the
+  // upper pass's entered-item step. The contributions pass sets it to 0 when negative at its
+  // opening, its employee-code bases and entered-variable steps read it, and its close clears it.
+  Currency mMtTravailHautChargesBas3;
+  // Housing benefit in kind (alias mRubLogement): the item of an 88xx element that names a linked
+  // item (0 when none) and the element's amount, the number of rooms. Set by the upper pass's
+  // standing-element step; read by the gross-salary group, which writes the benefit's line through
+  // AvantagesLogement.
+  Variant mRubAvantage;
+  Currency mMtTravailHautCharges1;
+  // Amount entered on the employee's item 10 through a method-42 element, and the label complement
+  // of its line: set by the standing-element methods; read and cleared by the gross-salary group,
+  // which writes them as item 8806.
+  Currency mValRub10;
+  std::string mMethodeZTexte1;
+  // Working-time percentage an IRCANTEC element replaced in T(23): set by the standing-element
+  // methods (elements 120 and 125), set to 100 by the bases group for a working time below 100 %;
+  // read by the complementary-pension lines.
+  Currency mValRub125;
+  // Previous-index amounts of a titular and the flag of a previous-index line at another value of
+  // index 100: set by CalcIndiciairePrec (previous-index lines of the upper pass); read by the
+  // bases group, which clears the flag; the amount is cleared at the contributions pass's close.
+  Currency mCumulPrec;
+  int16_t mIndPrecMt2 = 0;
+  // The month's net sickness allowances, the grossed-up amount of their line and their pay item:
+  // set by the upper pass's allowance step; read by the bases group (the titular base loses the
+  // line's amount) and the lower pass's solidarity and taxable-base groups.
+  Currency mCumulIJSS;
+  Currency mMontantIJSS;
+  std::string mRubIJSS;
+  // Negative share of the monthly minimum wage of an hours item with a fourth value: set by the
+  // upper pass's hours lines; read by the bases group (added to cells 12 and 21).
+  Currency mMtTravailHautCharges3;
+  // Running total of hourly rate x hours of the hours items of families 30 to 33: set by the upper
+  // pass's hours lines; read by the bases group (hourly social-security base) and the lower pass's
+  // information lines.
+  Currency mMtTravailHautChargesBas1;
+};
 
 }  // namespace remuvax
 

@@ -1,9 +1,11 @@
 // The two error modes of the passes, written once. The upper pass keeps going after a failing
 // statement group (its payslip is still worth showing, the message says what went wrong); the two
 // later passes stop at their first error and return their code, so the payslip is not stored.
+#include <memory>
 #include <string>
 
 #include "driver/calc.h"
+#include "reference/bulletin.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/variant.h"
@@ -37,6 +39,12 @@ bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& grou
     Context().last_error = texte;
     EcritLog(0, std::string("Calcule_Haut étape ") + etape + " : " + texte);
     AjouteMessage(texte, 0, 0);
+    // The payslip's message (its comment, which the host reads and the payslip stores) keeps every
+    // error of the pass, after what it already holds: the engine never shows a message box, so the
+    // message above alone would reach nobody.
+    if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
+    std::string& commentaire = mBulletin->mCommentaire;
+    commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
     return false;
   }
 }

@@ -4,15 +4,22 @@
 
 namespace remuvax {
 
-int16_t Calc::Calcule_Bas() { return PasseBas(*this).Execute(); }
+int16_t Calc::Calcule_Bas() {
+  return PasseBas(*this).Execute();
+}
 
 int16_t PasseBas::Execute() {
-  return c_.ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [this] { Chaine(); });
+  return c_.ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [this] {
+    c_.mTabAgent6 = c_.mTabAgent[6];
+    Chaine();
+  });
 }
 
 void PasseBas::Chaine() {
+  Calc& c = c_;
   PriseValeursSaisies();
   Patronales200Et201();
+  c.CalcCotisationsTranches();
   ContributionSolidarite();
   AssuranceChomage();
   LigneSolidarite();
@@ -27,6 +34,12 @@ void PasseBas::Chaine() {
   ExonerationDegressive();
   TotalRetenues();
   Rubrique149();
+  // The standing elements of the lower position start a running total of their own, and from
+  // them on LigneEcrit adds the pay lines to cell 84.
+  c.mNumTravailNoyauBas2 = 1;
+  c.mTotalMontantOuv = Currency();
+  if (c.mCodesTable2[7] == 4) c.mValRub1898 = Currency();
+  c.mPassageVar = 4;
   ElementsPositionBas();
   RepriseSFT();
   Rubriques151A157();
@@ -34,9 +47,13 @@ void PasseBas::Chaine() {
   PretsEtAvances();
   RepartitionImposable();
   NetEtPrelevement();
+  c.CotisPlafonneeA();
+  c.CotisPlafonneeB();
+  c.CalcEcartCumuls();
   LignesInformation();
   ExonerationsHeuresSup();
   LignesPatronalesRecap();
+  c.CalculTotauxT4();
 }
 
 }  // namespace remuvax

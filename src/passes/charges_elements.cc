@@ -1,4 +1,5 @@
-// Contributions pass: entered variables and standing elements of position C, values for the lower pass.
+// Contributions pass: entered variables and standing elements of position C, values for the lower
+// pass.
 #include "passes/passe_charges.h"
 
 namespace remuvax {
@@ -8,5 +9,9 @@ void PasseCharges::VariablesPositionC() {}
 void PasseCharges::ElementsPositionC() {}
 
 void PasseCharges::ReportsVersBas() {}
+
+void PasseCharges::CompacteVariables() {}
+
+void PasseCharges::CompleteLigneCotisation() {}
 
 }  // namespace remuvax

@@ -5,4 +5,6 @@ namespace remuvax {
 
 void PasseCharges::LignesPatronalesFonctionnaires() {}
 
+void PasseCharges::RAFPNonPlafonnee() {}
+
 }  // namespace remuvax

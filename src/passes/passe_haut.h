@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "driver/calc.h"
+#include "runtime/tab.h"
 
 namespace remuvax {
 
@@ -21,8 +23,32 @@ class PasseHaut {
   int16_t Execute();
 
  private:
-  // Runs one statement group of the sequence under the pass's error mode.
+  // Step-level tests drive the steps one by one.
+  friend class PasseHautTestAccess;
+
+  // Runs one statement group under the pass's error mode: a run-time error is recorded, logged and
+  // added to the messages, and the pass goes on with the next group. The first form names the step
+  // in the log line; the second names the step that runs (etape_).
   void Essaie(const char* etape, const std::function<void()>& groupe);
+  void Essaie(const std::function<void()>& groupe) { Essaie(etape_, groupe); }
+  // Makes catalogue item `rubrique` the current item.
+  void Lit(const Variant& rubrique);
+  // The hourly rate of the index salary: cell 11 with the residence allowance, per working-time
+  // share and monthly hours. A zero divisor raises (the rate then stays as it was).
+  void TauxHoraire();
+
+  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
+  // yet: the standing-element method table, the packing of the entered variables, the
+  // pre-calculation of the entered variables, the recoding of the standing elements and the
+  // formula method of the previous-index days line.
+  void Table2Methode();
+  void CompacteVariables();
+  void CalcRub110();
+  void DecodeCodeNum();
+  void MethodeR();
+  // The main sequence's closing lines: the grouped-code line and the previous-index days line.
+  void LigneGroupee();
+  void LigneJoursIndicePrecedent();
 
   // Base salary (haut_salaire_base.cc).
   void EtapeA();  // absence flag, standing monthly hours, housing values
@@ -58,7 +84,31 @@ class PasseHaut {
   // Final steps (haut_fin.cc).
   void EtapesFinales();
 
+  // Working values of one run of the pass, cleared when it starts.
+  struct Travail {
+    // Step B: the three values of catalogue item 2 (weights of the index-100 values in force during
+    // the month); read by step D.
+    Currency poidsA;
+    Currency poidsB;
+    Currency poidsC;
+    // Step D: the index-100 values in force during the month (entries 1 to 3), their count and the
+    // correction due to a change of that value; read by step H.
+    Tab<Currency, 3> valeursPoint{};
+    int16_t nbValeursPoint = 0;
+    Currency correctionPoint;
+    // Step E: the index salary before the working-time share and the working-time text of the
+    // label ("( 28/ 35)"); read and cleared by step F.
+    Currency salaireAvantQuotite;
+    std::string texteTempsTravail;
+    // Step F: 1 once it wrote the absence regularisation line; step H then skips its own once.
+    int16_t ligneAbsenceEcrite = 0;
+    // Main sequence: 1 during the first run of step S, 0 during the second.
+    int16_t premierPassageS = 0;
+  };
+
   Calc& c_;
+  Travail t_;
+  const char* etape_ = "";
 };
 
 }  // namespace remuvax

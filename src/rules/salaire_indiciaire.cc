@@ -37,6 +37,12 @@ Currency Calc::SalaireIndiciaire(Currency points, Currency valeurIndice100) {
   }
 }
 
+Currency Calc::SalaireAnnuel(Currency points, Currency valeurIndice100) {
+  mNomProcedure = "SalaireAnnuel";
+  const Currency valeur = valeurIndice100 == Currency() ? mValeurIndice100 : valeurIndice100;
+  return ArrondiCur((valeur * points).ToDouble() / 100, 2);
+}
+
 void Calc::LibelleJoursIndice(Currency montant, Currency jours, Currency indice,
                               Currency /*autre*/) {
   if (montant == Currency()) return;

@@ -413,7 +413,8 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   EXPECT_EQ(mTabAgent[6], Currency::FromInt(582));
   EXPECT_EQ(mCleMois, "202606");
   EXPECT_EQ(mUC, "3");
-  EXPECT_EQ(mArticleTaxe, "6451    64111   ");
+  // The upper pass reads items 16 and 17, whose article takes the next slot.
+  EXPECT_EQ(mArticleTaxe, "6451    64111   64112   ");
   EXPECT_EQ(mArticleAgent, "64111");
   EXPECT_EQ(mNbVariables, 1);
   EXPECT_EQ(mVarRub[1].ToText(), "4600");

@@ -1,0 +1,38 @@
+// Working values of the pay rules that the passes call (overtime ceiling, weekly hours), shared by
+// the rule that sets them and the pass steps that read them. Each field's comment names both.
+#ifndef REMUVAX_DRIVER_ETAT_REGLES_H_
+#define REMUVAX_DRIVER_ETAT_REGLES_H_
+
+#include <cstdint>
+
+#include "runtime/currency.h"
+
+namespace remuvax {
+
+struct EtatRegles {
+  // Values of catalogue items 22 and 23 kept by Plafond_HS (item 22's T3 and T4, item 23's T4 and
+  // its T3 as a whole number); read by the overtime steps of the upper pass.
+  Currency mPlafondHSMt1;
+  Currency mPlafondHSMt2;
+  Currency mPlafondHSMt3;
+  int16_t mPlafondHSNum1 = 0;
+  // Weekly hours of items 1209 and 1210 before CalcHS_Hebdo turned them into monthly hours: set by
+  // CalcHS_Hebdo; read by the hours lines of the contributions and lower passes.
+  Currency mHebdo1209;
+  Currency mHebdo1210;
+  // Reference hours the hours of item 1209 are compared with: set by CalcHS_Hebdo (the item's T4,
+  // else the month's hours and overtime hours); read by the contributions and lower passes.
+  Currency mRefHebdo;
+  // Gap between the reference hours and the hours of item 1209, in percent of the reference (never
+  // negative), and its signed copy by BCOT position 8 of item 1209 (99999 or -99999 for a gap of 0,
+  // which means no base): set by CalcHS_Hebdo; read by the lower pass's entered-value intake.
+  Currency mEcartHebdoPct;
+  Currency mEcartHebdoPct2;
+  // Amount of the hours of item 1210 at the hourly minimum wage: set by CalcHS_Hebdo; read by the
+  // contributions pass's hours items and the lower pass.
+  Currency mHeures1210Quotite;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_DRIVER_ETAT_REGLES_H_

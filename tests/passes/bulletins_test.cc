@@ -1,0 +1,198 @@
+// Whole payslips of the small employer through the driver (SQLite and MariaDB): the gross salary
+// line and the contribution bases the contributions pass builds from the base salary and a monthly
+// bonus, with the year to date of the earlier months. The upper pass is stood in for by the test:
+// it writes the index-salary line and the bonus line through the kernel's writers, as the upper
+// pass does.
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "driver/calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/engine_context.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+
+inline void PrintTo(const Currency& c, std::ostream* os) {
+  *os << c.ToString();
+}
+
+namespace {
+
+using fixtures::Fixture;
+using testing::Cur;
+namespace employer = fixtures::employer;
+
+constexpr int kIndice400 = 491;  // gross index whose majored index is 400
+
+// The small employer with the two employees of the tests at majored index 400: the full-time civil
+// servant with a monthly bonus (IFSE) of 300.00, and the contract agent with no bonus.
+Fixture Employeur() {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPBRUTMAJ", {{"ID", kIndice400}, {"MAJORE", 400}});
+  for (int situ : {employer::kFullTimeCivilServant, employer::kContractAgent}) {
+    f.Row("QIRGPSITU", {{"ID", situ}}).Set("IDBRUT", kIndice400);
+  }
+  f.Row("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}, {"RUB", "4500"}})
+      .Set("VALEUR", "300");
+  f.Remove("QIRGPRUBAGENT", {{"IDSITU", employer::kContractAgent}, {"RUB", "4500"}});
+  // The civil servant's months of January to May: gross 2,269.11 (index salary and CNRACL base
+  // 1,969.11, the bonus 300.00), titular social-security base 2,269.11, all of it under the
+  // month's ceiling; but March added a one-off bonus of 2,730.89: gross and base 5,000.00, of
+  // which only the month's ceiling of 4,005.00 was capped. The year-to-date row adds the five.
+  struct Mois {
+    const char* brut;
+    const char* base;
+    const char* plafonnee;
+  };
+  const Mois ordinaire{"2269.11", "2269.11", "2269.11"};
+  const Mois mars{"5000", "5000", "4005"};
+  Currency brut, base, plafonnee;
+  fixtures::FixtureRow* annee = nullptr;
+  for (fixtures::FixtureRow* r :
+       f.Rows("QIRGPCUMUL", {{"IDSITU", employer::kFullTimeCivilServant}})) {
+    const std::string periode = r->Get("IDPERIODE")->text();
+    if (periode == std::to_string(employer::kMonth0Period)) {
+      annee = r;
+      continue;
+    }
+    const Mois& m = periode == std::to_string(employer::PeriodOfMonth(3)) ? mars : ordinaire;
+    r->Set("C410", Cur(m.brut)).Set("C413", Cur(m.base)).Set("C415", Cur(m.plafonnee));
+    r->Set("C411", Cur("1969.11")).Set("C420", Cur("1969.11"));
+    brut += Cur(m.brut);
+    base += Cur(m.base);
+    plafonnee += Cur(m.plafonnee);
+  }
+  annee->Set("C410", brut).Set("C413", base).Set("C415", plafonnee);
+  const Currency indice = Cur("1969.11") * Currency::FromInt(5);
+  annee->Set("C411", indice).Set("C420", indice);
+  return f;
+}
+
+class BulletinCompletTest : public testing::DbTest, public Calc {
+ protected:
+  void Prepare(int situ, const Fixture& f = Employeur()) {
+    LoadFixture(f);
+    mBaseDonnees = std::make_shared<BaseDonnees>();
+    database().Configure(*mBaseDonnees);
+    SetPeriod(employer::kOpenPeriod);
+    SetSitu(situ);
+  }
+
+  // The upper pass's base salary: the options of the fixed pay items, the ceiling of the month
+  // (item 4), the index-salary line of item 10 into cell 11 and the employee's standing bonus 4500
+  // as a pay line.
+  int16_t Calcule_Haut() override {
+    LireOptionsRubriques();
+    mCumul[9] = getRUB_VAL(Variant(int32_t{4}), 1);
+    mNoRubrique = Variant(int32_t{10});
+    LireRUBTab(mNoRubrique);
+    mMontant = SalaireIndiciaire(mTabAgent[6], Currency());
+    mCumul[11] = mMontant;
+    EcritLigne();
+    for (int16_t i = 1; i <= kDernierElement; ++i) {
+      if (mElemRub[i].ToText() != "4500") continue;
+      mNoRubrique = mElemRub[i];
+      LireRUBTab(mNoRubrique);
+      mMontant = mElemMontant[i];
+      EcritLigne();
+    }
+    for (int i = 0; i < lignes_en_plus_; ++i) {
+      mNoRubrique = Variant(int32_t{10});
+      LireRUBTab(mNoRubrique);
+      mMontant = Currency::FromInt(1);
+      EcritLigne();
+    }
+    return 0;
+  }
+  int16_t Calcule_Bas() override {
+    bas_lance_ = true;
+    return Calc::Calcule_Bas();
+  }
+
+  // The amount of the line of `cle`; 0 when the payslip has none.
+  Currency Montant(const std::string& cle, std::string* libelle = nullptr) const {
+    for (int16_t n = 1; n <= mNbLignes; ++n) {
+      if (mLigRub[n].ToText() != cle) continue;
+      if (libelle) *libelle = mLigLibelle[n];
+      return mLigMontOuv[n];
+    }
+    return Currency();
+  }
+
+  int lignes_en_plus_ = 0;
+  bool bas_lance_ = false;
+};
+
+TEST_P(BulletinCompletTest, GrossSalaryAndContributionBases) {
+  struct Case {
+    const char* nom;
+    int situ;
+    const char* bonus;  // line 4500; nullptr: none
+    const char* brut;   // line 99 and cell 10
+    std::vector<std::pair<int, const char*>> cellules;
+  };
+  const Case cases[] = {
+      // Index salary: 400 x 5,907.34 / 100 / 12 = 1,969.1133, cut to 1,969.11; gross 1,969.11 +
+      // 300.00. CNRACL base (cell 20): the index salary (cell 11 + absences of cell 17, none).
+      // Titular social-security base (cell 13): cell 20 + the bonus, which counts in working
+      // total 1. Capped base (cell 15): ceiling to date 4,005 + 5 x 4,005 = 24,030; bases to date
+      // 4 x 2,269.11 + 5,000 = 14,076.44, of which 4 x 2,269.11 + 4,005 = 13,081.44 capped:
+      // min(24,030, 2,269.11 + 14,076.44) - 13,081.44 = 3,264.11, the month's base and the 995.00
+      // that March left above its ceiling.
+      {"titular with a monthly bonus",
+       employer::kFullTimeCivilServant,
+       "300",
+       "2269.11",
+       {{20, "1969.11"}, {13, "2269.11"}, {15, "3264.11"}, {12, "0"}, {16, "0"}, {21, "0"}}},
+      // General-scheme base (cell 12): the gross. Capped base (cell 16): 24,030 to date, 5 x
+      // 1,954.02 = 9,770.10 already counted: min(24,030, 1,969.11 + 9,770.10) - 9,770.10. IRCANTEC
+      // bracket A (cell 21): the same on 9,770.10 to date in cell 21 and none in cell 22, which
+      // keeps 1,969.11 - 1,969.11 = 0.
+      {"contract agent",
+       employer::kContractAgent,
+       nullptr,
+       "1969.11",
+       {{12, "1969.11"}, {16, "1969.11"}, {21, "1969.11"}, {22, "0"}, {13, "0"}, {20, "0"}}},
+  };
+  Prepare(employer::kFullTimeCivilServant);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetSitu(c.situ);
+    bas_lance_ = false;
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    EXPECT_EQ(Montant("10"), Cur("1969.11"));
+    EXPECT_EQ(Montant("4500"), c.bonus ? Cur(c.bonus) : Currency());
+    std::string libelle;
+    EXPECT_EQ(Montant("99", &libelle), Cur(c.brut));
+    EXPECT_EQ(libelle, "Salaire Brut");
+    EXPECT_EQ(mCumul[10], Cur(c.brut));
+    EXPECT_EQ(mMtTravailChargesBas3, Cur("24030"));
+    for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
+    EXPECT_TRUE(bas_lance_);
+  }
+}
+
+// The contributions pass stopping ends the payslip: its code and text, and no lower pass.
+TEST_P(BulletinCompletTest, ContributionsPassErrorEndsThePayslip) {
+  Prepare(employer::kContractAgent);
+  lignes_en_plus_ = kDerniereLigne - 1;
+  EXPECT_EQ(Calcul(false), kCodeErreurPasseCharges);
+  EXPECT_EQ(GetMessageErreur().rfind("Erreur Calcule_Charges \r\nRubrique 99\r\n", 0), 0u)
+      << GetMessageErreur();
+  EXPECT_FALSE(bas_lance_);
+}
+
+REMUVAX_DB_TEST_SUITE(BulletinCompletTest);
+
+}  // namespace
+}  // namespace remuvax
