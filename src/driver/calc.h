@@ -86,6 +86,8 @@ inline constexpr int16_t kCodeBatchErreurDebut = -51;
 // The reference data could not be preloaded, or the end status could not be written.
 inline constexpr int16_t kCodeBatchErreurChargement = -52;
 inline constexpr int16_t kCodeBatchErreurListe = -53;
+// ReprendIdBatch: a live runner holds the batch, or the database cannot tell whether one does.
+inline constexpr int16_t kCodeBatchErreurReprise = -54;
 
 inline constexpr int kMaxCalculsCible = 100;
 inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
@@ -123,7 +125,12 @@ class Calc : protected EtatConserveRecalcul,
   // The one-payslip calculation (published as `Calc`).
   int16_t Calcul(bool bMiseAJour);
   int16_t CalcBatch();
-  int16_t CalcIdBatch(int16_t pIdBatch);
+  int16_t CalcIdBatch(int32_t pIdBatch);
+  // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
+  // situations that runner did not record and ends the batch as CalcIdBatch does. Refused (-54)
+  // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
+  // as CalcIdBatch runs it.
+  int16_t ReprendIdBatch(int32_t pIdBatch);
   void GetNbLignesMessage(int16_t& nNbLigne) const;
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
   void GetNbLignesBulletin(int16_t& nNbLigne) const;
@@ -326,6 +333,20 @@ class Calc : protected EtatConserveRecalcul,
   Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
   // Yearly amount of `points` index points at the value of index 100 (0: the month's value).
   Currency SalaireAnnuel(Currency points, Currency valeurIndice100);
+  // Residence allowance at `indice` (raised to the floor mParResidence): mTauxResidence percent of
+  // the index salary after the working-time share (kept in mResultResidence), cut to the cent.
+  // A zero share T(23) is stored back as 100. 0 when the rate is 0. Ind_Residence100 is the same at
+  // full time and keeps the index salary in mTempCy1.
+  Currency Ind_Residence(Currency indice, Currency valeurIndice100);
+  Currency Ind_Residence100(Currency indice, Currency valeurIndice100);
+  // Monthly family supplement of `nbEnfants` (whole part: children; first decimal: those for whom
+  // this employee receives it) at `indice`, held between mBorneBasseSFT and mBorneHauteSFT unless
+  // option 8 is 1 to 3; into `resultat`. Returns 0.
+  int16_t SupplemenFamilial(Currency nbEnfants, Currency indice, Currency valeurIndice100,
+                            Currency& resultat);
+  // Adapts mMtSFT2 and mSFTDiffMt1 to the share of the supplement the employee keeps (activity
+  // codes "08" and "09", part time, shared entitlement; option 20). Returns 0.
+  int16_t CalcSupplemenFamilialDiff();
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);

@@ -273,6 +273,9 @@ struct EtatNoyau {
   // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
   // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
   Currency mValRub1898;
+  // Scratch amount: the full-time index salary of Ind_Residence100 (and the employer share of the
+  // "+E" code method); read by the caller right after.
+  Currency mTempCy1;
 
   // Fields the formulas read.
   // 1 when the method text carried the marker ">0": set by CalcScriptInit (which cuts the marker
