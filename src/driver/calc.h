@@ -366,6 +366,11 @@ class Calc : protected EtatConserveRecalcul,
   // mMontant, the base in mBase and mRubRUBLIE at 0. A chain that no band closes gives no value.
   // Returns 0.
   int16_t AvantagesLogement(int16_t noRubrique, Currency nbPieces, Currency& base);
+  // Salary tax of item 147 (already read) on the monthly amount `montant`: the year's amount in
+  // three bands (thresholds PREV, 7491 when 0, and TOUV above 14000, else twice the first less 22;
+  // rates TPAT, T3, T4 in percent) brought back to a month, into the employer fields and cells 163
+  // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
+  int16_t CalcBaseAnnuelle(Currency montant);
 
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.

@@ -126,6 +126,9 @@ struct EtatHaut {
   // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O, the
   // previous-index days line and the formula binding (SP = cell 10 minus it).
   Currency mEcartMontantOuv;
+  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
+  // line; read by Methode_R (label and cell 9).
+  Currency mRappelMt1;
 
   // Family supplement and residence allowance (step J), and what the earlier steps leave for it.
   // Number of children (script variable ENF), the integer part of T(8), and the count the rate
@@ -177,11 +180,6 @@ struct EtatHaut {
   // Entered value of the employee's item 120 (weekly hours of the pension base): set by the
   // standing-element methods; read by CalcSupplemenFamilialDiff.
   Currency mValRub120;
-
-  // Fields the formulas read.
-  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
-  // line; read by Methode_R (label and cell 9).
-  Currency mRappelMt1;
 };
 
 }  // namespace remuvax
