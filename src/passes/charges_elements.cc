@@ -10,7 +10,9 @@ void PasseCharges::ElementsPositionC() {}
 
 void PasseCharges::ReportsVersBas() {}
 
-void PasseCharges::CompacteVariables() {}
+void PasseCharges::CompacteVariables() {
+  c_.CompacteVariables();
+}
 
 void PasseCharges::CompleteLigneCotisation() {}
 
