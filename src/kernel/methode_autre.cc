@@ -40,8 +40,7 @@ void Calc::MethodeAutre(int16_t slot) {
   };
   // Value 2 of the element's own item (the family member), as the base of item 114.
   static auto Valeur2Origine = [](Calc& c, const Variant& rubrique) {
-    c.mNoRubrique = rubrique;
-    c.LireRUBTab(c.mNoRubrique);
+    c.LireRUBTab(rubrique);
     c.mValRub114 = c.mRubTPAT;
   };
   static auto SaisieOu999 = [](Calc& c, Saisie& s) {

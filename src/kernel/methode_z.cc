@@ -68,8 +68,7 @@ void Calc::MethodeZ() {
   static auto FinRub137 = [](Calc& c, Saisie& s) {
     A(c, 22) = Currency::FromDouble(Suffixe(s));
     const double cle = NombreCle(c.mNoRubrique).value_or(0) * 10 + Suffixe(s);
-    c.mNoRubrique = Variant(static_cast<int32_t>(cle));
-    c.LireRUBTab(c.mNoRubrique);
+    c.LireRUBTab(Variant(static_cast<int32_t>(cle)));
     if (c.mRubT4 == Currency::FromInt(102)) {
       c.mValRub10 = Currency::FromDouble(Arrondi(A(c, 25).ToDouble() * c.mRubTPAT.ToDouble() / 100, 2));
       c.mMethodeZTexte1 = c.mRubLibelle;

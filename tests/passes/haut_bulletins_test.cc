@@ -65,6 +65,8 @@ class HautBulletinsTest : public testing::DbTest, public Calc {
 TEST_P(HautBulletinsTest, BaseSalaryLines) {
   Fixture f = Fixture::Employer();
   f.Add("QIRGPBRUTMAJ", {{"ID", 370}, {"MAJORE", 350}});
+  // The base salary alone: the employee's standing bonuses would add their own lines.
+  f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);
