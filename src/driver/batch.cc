@@ -11,12 +11,18 @@
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
 
 constexpr int kBatchTimeout = 15;
 constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
+// A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
+// situation before the run reaches it, which the run then replaces with the refusal code.
+constexpr char kAgentFait[] = "(B.STATUT IS NOT NULL AND B.STATUT <> 1)";
+// The result of a situation the employee test refused.
+constexpr int64_t kCodeRefus = -60;
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
 
@@ -30,6 +36,15 @@ int64_t Executer(BaseDonnees& db, const std::string& sql, const std::string& lab
   for (Param& p : params) cmd.AddParam(std::move(p));
   db.TraceRequete(cmd, label);
   return cmd.Execute();
+}
+
+// The rows an update found, whatever the driver counts (see LignesTrouvees); a count that fails
+// raises as the update would have.
+int64_t Trouvees(BaseDonnees& db, int64_t reported, const std::string& table,
+                 const std::string& condition) {
+  const int64_t lignes = LignesTrouvees(db, reported, table, condition);
+  if (lignes < 0) throw VbError(0, "Lignes " + table + " : comptage impossible");
+  return lignes;
 }
 
 Param Horodatage(const std::string& name, double now) {
@@ -172,6 +187,48 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
   });
 }
 
+bool Batch::MajReprise(BaseDonnees& pDatabase) {
+  const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
+  return TrapVbErrorOr("BATCH MajReprise", false, [&] {
+    RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle,
+                            "MajReprise :", kBatchTimeout);
+    if (rs.AtEnd()) {
+      EcritLog(0, "BATCH MajReprise : le batch " + Num(idBatch) + " n'est pas en cours");
+      return false;
+    }
+    const std::string ancien = getRsCol(rs, "LOGB", "").ToText();
+    const int64_t lignes = Trouvees(
+        pDatabase,
+        Executer(pDatabase, "UPDATE QIRGPBATCH SET DATEFCALC = NULL WHERE " + cle, "MajReprise :"),
+        "QIRGPBATCH", cle);
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajReprise : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    demarre_ = true;
+    MessLogBatch = ancien + MessLogBatch;
+    LogBatch("Reprise du calcul batch numéro : " + Num(idBatch), true);
+    return true;
+  });
+}
+
+bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
+                        int64_t& erreurs) {
+  faits = calcules = erreurs = 0;
+  return TrapVbErrorOr("BATCH AgentsFaits", false, [&] {
+    RowSet rs = LoaderQuery(pDatabase, "SELECT B.STATUT " + FinListeAgents() + " AND " + kAgentFait,
+                            "BATCH AgentsFaits :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      const int64_t statut = getRsCol(rs, "STATUT", int32_t{0}).ToLong();
+      ++faits;
+      if (statut == kCodeRefus) continue;
+      ++calcules;
+      if (statut != 0) ++erreurs;
+    }
+    return true;
+  });
+}
+
 int16_t Batch::Pourcentage(int64_t pNbTot, int64_t pNbCours) {
   if (pNbTot <= 0) return 0;
   // Same operations as always, so that 12.5 % gives 12 and 37.5 % gives 38 (halves to even).
@@ -186,10 +243,12 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
   return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
-    const int64_t lignes = Executer(pDatabase,
-                                    "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
-                                        ", logb = ?" + " WHERE ID = " + Num(idBatch),
-                                    "MajAvancement :", {TexteLog(MessLogBatch)});
+    const int64_t lignes = Trouvees(pDatabase,
+                                    Executer(pDatabase,
+                                             "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
+                                                 ", logb = ?" + " WHERE ID = " + Num(idBatch),
+                                             "MajAvancement :", {TexteLog(MessLogBatch)}),
+                                    "QIRGPBATCH", "ID = " + Num(idBatch));
     if (lignes != 1) {
       EcritLog(0, "BATCH MajAvancement : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -201,11 +260,13 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
 
 bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
   return TrapVbErrorOr("BATCH MajFin", false, [&] {
-    const int64_t lignes = Executer(
+    const int64_t lignes = Trouvees(
         pDatabase,
-        std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" + " , STATUT = " + Num(pStatut) +
-            ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
-        "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)});
+        Executer(pDatabase,
+                 std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" +
+                     " , STATUT = " + Num(pStatut) + ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
+                 "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)}),
+        "QIRGPBATCH", "ID = " + Num(idBatch));
     if (lignes != 1) {
       EcritLog(0, "BATCH MajFin : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -214,11 +275,17 @@ bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
   });
 }
 
+std::string Batch::FinListeAgents() const {
+  return std::string(" FROM QIRGPBATCHAGENT B, QIRGPSITU S") + " WHERE IDBATCH = " + Num(idBatch) +
+         " AND S.ID = B.IDSITU ";
+}
+
 bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   nbAgentsACalculer = 0;
   mRsAg = RowSet();
-  const std::string fin = std::string(" FROM QIRGPBATCHAGENT B, QIRGPSITU S") +
-                          " WHERE IDBATCH = " + Num(idBatch) + " AND S.ID = B.IDSITU ";
+  const std::string fin = FinListeAgents();
+  // A resumed run counts every situation, for its progress, and lists those left.
+  const std::string restants = Reprise ? std::string(" AND NOT ") + kAgentFait : "";
   return TrapVbErrorOr("BATCH AgentsInitReq", false, [&] {
     RowSet compte = LoaderQuery(pDatabase, "SELECT count(*) " + fin,
                                 "BATCH AgentsInitReq Comptage  :", kBatchTimeout);
@@ -227,9 +294,9 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
     }
     // A list that cannot be read is a failure too: a batch run over no situation would otherwise
     // end as done.
-    mRsAg = LoaderQuery(pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin +
-                                       " ORDER BY B.IDSITU ",
-                        "BATCH AgentsInitReq Init  :", kBatchTimeout);
+    mRsAg = LoaderQuery(
+        pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin + restants + " ORDER BY B.IDSITU ",
+        "BATCH AgentsInitReq Init  :", kBatchTimeout);
     return true;
   });
 }
@@ -240,12 +307,14 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   // situation without its status.
   const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
   return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
-    const int64_t lignes = Executer(
-        pDatabase,
-        std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
-            " , MESSAGE = " + SqlChaine(message) + " WHERE IDBATCH = " + Num(idBatch) +
-            " AND IDSITU = " + Num(pIdSitu),
-        "MajStatutAg :");
+    const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
+    const int64_t lignes =
+        Trouvees(pDatabase,
+                 Executer(pDatabase,
+                          std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
+                              " , MESSAGE = " + SqlChaine(message) + " WHERE " + cle,
+                          "MajStatutAg :"),
+                 "QIRGPBATCHAGENT", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajStatutAg : " + Num(lignes) + kLignesMisesAJour);
       return false;

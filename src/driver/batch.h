@@ -37,6 +37,9 @@ class Batch {
   std::string Nom;
   std::string MessLogBatch;  // the log text written to LOGB
   RowSet mRsAg;              // the situations of the batch, by IDSITU, opened by AgentsInitReq
+  // Set by the driver for the resumed run of a batch whose runner died: AgentsInitReq then lists
+  // only the situations that run did not record.
+  bool Reprise = false;
 
   // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1 when
   // none is due or the query fails. Cancelled batches are not waiting.
@@ -54,7 +57,15 @@ class Batch {
   // takes a waiting batch, so two runners never run the same one: when no row changed, nothing else
   // is written and the result is false.
   bool MajDebut(BaseDonnees& pDatabase);
-  // True when MajDebut claimed the batch for this object.
+  // Takes back a running batch (status 1) whose runner died: clears the end stamp and keeps the
+  // situations' results and the log text, which the resumed run continues. Only a batch in status 1
+  // is taken: the result is false when no row matches, and nothing is written then.
+  bool MajReprise(BaseDonnees& pDatabase);
+  // The situations a resumed run finds recorded: their number, those computed and those in error,
+  // counted as the driver counts them (a refusal by the employee test is neither). False when the
+  // query fails.
+  bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs);
+  // True when MajDebut or MajReprise claimed the batch for this object.
   bool Demarre() const { return demarre_; }
   // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the last
   // one written (a batch of one situation always writes). False when the row was not updated.
@@ -78,6 +89,9 @@ class Batch {
   void set_clock(Clock clock) { clock_ = std::move(clock); }
 
  private:
+  // " FROM ... WHERE ..." of the batch's situations (tables QIRGPBATCHAGENT B and QIRGPSITU S).
+  std::string FinListeAgents() const;
+
   Clock clock_;
   int16_t dernier_pourcent_ = 0;
   bool demarre_ = false;

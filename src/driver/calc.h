@@ -86,6 +86,8 @@ inline constexpr int16_t kCodeBatchErreurDebut = -51;
 // The reference data could not be preloaded, or the end status could not be written.
 inline constexpr int16_t kCodeBatchErreurChargement = -52;
 inline constexpr int16_t kCodeBatchErreurListe = -53;
+// ReprendIdBatch: a live runner holds the batch, or the database cannot tell whether one does.
+inline constexpr int16_t kCodeBatchErreurReprise = -54;
 
 inline constexpr int kMaxCalculsCible = 100;
 inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
@@ -123,7 +125,12 @@ class Calc : protected EtatConserveRecalcul,
   // The one-payslip calculation (published as `Calc`).
   int16_t Calcul(bool bMiseAJour);
   int16_t CalcBatch();
-  int16_t CalcIdBatch(int16_t pIdBatch);
+  int16_t CalcIdBatch(int32_t pIdBatch);
+  // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
+  // situations that runner did not record and ends the batch as CalcIdBatch does. Refused (-54)
+  // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
+  // as CalcIdBatch runs it.
+  int16_t ReprendIdBatch(int32_t pIdBatch);
   void GetNbLignesMessage(int16_t& nNbLigne) const;
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
   void GetNbLignesBulletin(int16_t& nNbLigne) const;

@@ -16,6 +16,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
@@ -35,7 +36,9 @@ class BatchRun {
   explicit BatchRun(Calc& calc) : calc_(calc) {}
 
   int16_t ChercheEtLance();
-  int16_t Lance(int32_t pIdBatch);
+  // With `reprise`, takes back a batch left running by a runner that died and computes the
+  // situations it did not record; a batch still waiting is run as usual.
+  int16_t Lance(int32_t pIdBatch, bool reprise = false);
 
  private:
   BaseDonnees& Base() { return *calc_.mBaseDonnees; }
@@ -45,12 +48,17 @@ class BatchRun {
   int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
   void JournalDebut();
   void CalculeSituation(int32_t id_situ);
+  std::string RaisonRefus(int32_t id_situ);
   int16_t Annulation();
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
   bool Echec(int16_t code, const std::string& message);
+  bool PrendVerrou(bool reprise);
+  bool Demarre(bool reprise);
 
   Calc& calc_;
+  // Held for the whole run, so that the batch of a live runner is never resumed.
+  std::unique_ptr<VerrouExecution> verrou_;
   int16_t resultat_ = kCodeBatchTermine;
   int64_t nb_situations_ = 0;
   int64_t nb_faites_ = 0;
@@ -113,7 +121,48 @@ int16_t BatchRun::FinErreurCalcBatch() {
   return resultat_;
 }
 
-int16_t BatchRun::Lance(int32_t pIdBatch) {
+// The run lock of the batch. A normal run goes on where the database has no such lock (the claim
+// of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
+// back is already marked running.
+bool BatchRun::PrendVerrou(bool reprise) {
+  verrou_ = std::make_unique<VerrouExecution>(Base(), "lot." + Num(LeBatch().idBatch));
+  switch (verrou_->Prend()) {
+    case VerrouExecution::Resultat::kTenu:
+      return true;
+    case VerrouExecution::Resultat::kPrisAilleurs:
+      if (reprise) {
+        return Echec(kCodeBatchErreurReprise, "Reprise refusée : le batch " +
+                                                  Num(LeBatch().idBatch) +
+                                                  " est en cours dans un autre traitement");
+      }
+      return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+    case VerrouExecution::Resultat::kNonGere:
+    case VerrouExecution::Resultat::kErreur:
+      break;
+  }
+  if (!reprise) return true;
+  return Echec(kCodeBatchErreurReprise,
+               "Reprise refusée : la base ne permet pas de savoir si le batch " +
+                   Num(LeBatch().idBatch) + " est en cours ailleurs");
+}
+
+// Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
+// counted as done.
+bool BatchRun::Demarre(bool reprise) {
+  Batch& batch = LeBatch();
+  if (reprise && batch.MajReprise(Base())) {
+    batch.Reprise = true;
+    if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_)) {
+      return Echec(kCodeBatchErreurListe,
+                   "Erreur à l'initialisation de la liste d'agents à calculer");
+    }
+    return true;
+  }
+  if (batch.MajDebut(Base())) return true;
+  return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+}
+
+int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   resultat_ = kCodeBatchTermine;
   DerniereErreur().clear();
   clsTimer chrono;
@@ -129,10 +178,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch) {
     Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
     return FinErreur();
   }
-  if (!batch.MajDebut(Base())) {
-    Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
-    return FinErreur();
-  }
+  if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();
   if (!Precharge()) {
@@ -190,6 +236,17 @@ void BatchRun::JournalDebut() {
   batch.LogBatch("Moteur version=" + calc_.GetVersion(), true);
 }
 
+// The employee test's text for a situation it refused; the last error message is left as it was.
+std::string BatchRun::RaisonRefus(int32_t id_situ) {
+  if (!calc_.mAgent) return DerniereErreur();
+  const std::string avant = DerniereErreur();
+  bool accepte = true;
+  calc_.mAgent->TestAgent(Base(), id_situ, accepte);
+  std::string raison = accepte ? avant : DerniereErreur();
+  DerniereErreur() = avant;
+  return raison;
+}
+
 void BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
@@ -203,7 +260,9 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
     code = kCodeErreurExecution;
     DerniereErreur() += e.what();
   }
-  batch.MajStatutAg(Base(), id_situ, code, DerniereErreur());
+  // A refused situation keeps the reason of its refusal, which the driver does not return.
+  batch.MajStatutAg(Base(), id_situ, code,
+                    code == kCodeRefusTestAgent ? RaisonRefus(id_situ) : DerniereErreur());
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
   }
@@ -245,6 +304,12 @@ int16_t BatchRun::FinErreur() {
 
 int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
 
-int16_t Calc::CalcIdBatch(int16_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
+int16_t Calc::CalcIdBatch(int32_t pIdBatch) {
+  return BatchRun(*this).Lance(pIdBatch);
+}
+
+int16_t Calc::ReprendIdBatch(int32_t pIdBatch) {
+  return BatchRun(*this).Lance(pIdBatch, true);
+}
 
 }  // namespace remuvax

@@ -182,6 +182,10 @@ class Agent {
   bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  // Inside MajAgent's lock: when a cumulative row of the payslip appeared since the load
+  // (another engine stored the same payslip meanwhile), reads them again, so that the period row
+  // is replaced and the month-0 row updated rather than written twice. False when a read fails.
+  bool RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
 
   Tab<std::string, kNbRubAgent> TRUB;
   Tab<std::string, kNbRubAgent> TCODE;

@@ -14,6 +14,7 @@
 #include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_number.h"
@@ -385,6 +386,10 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t rows = -1;
     const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
     if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
+    rows =
+        LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
+                       "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
+    if (rows < 0) throw VbError(0, "");
     if (rows == 0) {
       // The year totals would silently miss this payslip.
       EcritLog(0, m + "  :  aucune ligne mise à jour");
@@ -501,13 +506,50 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
                         "INSERT QIRGPSITU_HISTO", false, true) >= 0;
 }
 
+bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
+  const int32_t situ = p_Bulletin.mIdSitu;
+  const int16_t per = p_Bulletin.mIdPeriode;
+  const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
+  bool existe = false;
+  bool existe0 = false;
+  const bool lu = TrapVbError(
+      [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
+      [&] {
+        RowSet rs = Command(pDatabase.mCnx(),
+                            "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " + Num(situ) +
+                                " AND IDPERIODE IN (" + Num(per) + ", " + Num(per0) + ")")
+                        .Query();
+        for (; !rs.AtEnd(); rs.Next()) {
+          const int64_t p = rs.Get(size_t{0}).ToLong();
+          existe = existe || p == per;
+          existe0 = existe0 || p == per0;
+        }
+      });
+  if (!lu) return false;
+  // A row that went since the load is not another engine's doing (none deletes a year's totals):
+  // the writers below find it missing and fail as they always did.
+  if ((!existe || mExisteCumulMois) && (!existe0 || mExisteCumulMois0)) return true;
+  // Another engine stored this payslip since it was loaded: the year totals are brought up from
+  // the rows it left, as if this one had been loaded after it.
+  EcritLog(1, "AGENT RelitCumuls( " + Num(situ) + ") : cumuls écrits entre-temps, relus");
+  mCumulMois = CumulArray{};
+  mCumulMois0 = CumulArray{};
+  mNBIMois = Currency();
+  mNBIMois0 = Currency();
+  return LectureMoisCumul(pDatabase, situ, per, mNBIMois, mCumulMois, mExisteCumulMois) &&
+         LectureMoisCumul(pDatabase, situ, per0, mNBIMois0, mCumulMois0, mExisteCumulMois0);
+}
+
 bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
                          const std::string& name) {
+  // Taken as the payslip writers take it, so that this state never lands in the middle of another
+  // engine's payslip of the same situation (on MariaDB a writer holding it already takes it again).
+  VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   Transaction transaction(pDatabase);
   const std::string paye = "IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode) +
                            " And ETAT = " + Num(kEtatPaye);
   // A count that cannot be read does not prove the payslip unpaid: nothing is written then.
-  const bool ecrit = SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
+  const bool ecrit = verrou.Prend() && SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
                      MajEtatAgent(pDatabase, pIdSitu, pIdPeriode, nEtat);
   transaction.Commit();
   return ecrit;
@@ -520,6 +562,10 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   int16_t result = 0;
   std::string durees = "Durées : ";
   clsTimer timer;
+  // Engines storing payslips of one database take their new ids one after the other: without the
+  // lock two of them read the same largest id and one loses its payslip to a duplicate key. Built
+  // before the transaction, it is released after it.
+  VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
   Transaction transaction(pDatabase);
   auto echec = [&](int16_t code, const char* message) {
@@ -538,10 +584,21 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     etat_erreur = kEtatErreur;
     return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
+  if (!verrou.Prend()) {
+    // Another engine kept the lock past the wait, maybe storing this very payslip: nothing is
+    // written, not even a failure state.
+    transaction.Rollback();
+    Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
+    return kMajAgentErreurEtat;
+  }
   bool test = true;
   TestAgent(pDatabase, situ, test);
   if (p_Bulletin.mTestAgent && !test) return echec(kMajAgentRefus, "Agent interdit de calcul");
   etat_erreur = kEtatErreur;
+  if (!RelitCumuls(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionCumuls,
+                 "Erreur à l'insertion ou à la modification des cumuls");
+  }
   timer.Debut();
   if (!SuppressionLignes(pDatabase, situ, per)) {
     return echec(kMajAgentErreurSuppressionLignes, "Erreur à la suppression des lignes");

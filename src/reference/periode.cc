@@ -7,6 +7,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
@@ -115,8 +116,21 @@ bool Periode::GetPeriodMois0(BaseDonnees& pDatabase) {
 // behind and the next load tries again.
 bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
   std::string description;
+  // Runners loading the same period at once create it once: the second finds the first's row.
+  VerrouEcriture verrou(pDatabase, "paie", "QIRGPERIOD");
   return TrapVbErrorOr("PERIODE GetPeriodMois0", false, [&] {
     Transaction transaction(pDatabase);
+    if (!verrou.Prend()) return false;
+    RowSet existant = LoaderQuery(pDatabase,
+                                  "SELECT ID FROM QIRGPERIOD WHERE ID <> " + Num(IdPeriode) +
+                                      " AND IDETABLISSEMENT = " + Num(IdEtablissement) +
+                                      " AND AA = " + Num(AA) + " AND MM = 0",
+                                  "GetPeriodMois0 :", kShortQueryTimeout);
+    if (!existant.AtEnd()) {
+      transaction.Commit();
+      SkipOnError([&] { IdPeriodeMois0 = getRsCol(existant, "ID", int16_t{-1}).ToInteger(); });
+      return true;
+    }
     int64_t max_id = 0;
     bool ok = SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRGPERIOD ", "MAX(ID) QIRGPERIOD MOIS0",
                           max_id);

@@ -1,9 +1,11 @@
 // The batch drivers on both databases: which batch runs, the codes of a run that cannot start or
 // cannot go on, cancellation, progress and the statuses a run leaves.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/calc.h"
@@ -11,7 +13,9 @@
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/verrou.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -94,6 +98,47 @@ class CalcBatchTest : public DbTest {
                          {"IDETABLISSEMENT", employer::kEstablishment}, {"IDPERIODE", employer::kOpenPeriod},
                          {"NIVEAULOG", niveau_log}, {"DATEB", "2026-01-01"}, {"HEUREB", 0}, {"STATUT", 0},
                          {"POURCENT", 0}});
+  }
+
+  // What the batch and its payslips left in the database, without the row ids (a resumed run takes
+  // them in another order) and the time stamps.
+  std::string Traces(int batch, const std::string& situations) {
+    struct Table {
+      const char* name;
+      std::string where;
+    };
+    const Table tables[] = {
+        {"QIRGPBATCHAGENT", "IDBATCH = " + std::to_string(batch)},
+        {"QIRGPCUMUL", "IDSITU IN " + situations},
+        {"QIRGPLIGNES", "IDSITU IN " + situations},
+        {"QIRXETATSUIVI", "IDSITU IN " + situations},
+        {"QIRXETATPAIE", "IDSITU IN " + situations},
+        {"QIRGPPACOM", "IDSITU IN " + situations},
+        {"QIRGPSITU_HISTO", "ID IN " + situations},
+        {"QIRGPBATCH", "ID = " + std::to_string(batch)},
+    };
+    std::string out;
+    for (const Table& table : tables) {
+      const bool ids =
+          std::string(table.name) != "QIRGPSITU_HISTO" && std::string(table.name) != "QIRGPBATCH";
+      RowSet rs = Query(std::string("SELECT * FROM ") + table.name + " WHERE " + table.where);
+      std::vector<std::string> lignes;
+      for (; !rs.AtEnd(); rs.Next()) {
+        std::string ligne;
+        for (size_t c = 0; c < rs.column_count(); ++c) {
+          const std::string col = UpperCase(rs.column(c).name);
+          if ((ids && col == "ID") || col == "DATEDCALC" || col == "DATEFCALC" || col == "LOGB")
+            continue;
+          const Variant& v = rs.Get(c);
+          ligne += col + "=" + (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
+        }
+        lignes.push_back(ligne);
+      }
+      std::sort(lignes.begin(), lignes.end());
+      out += std::string(table.name) + "\n";
+      for (const std::string& l : lignes) out += l + "\n";
+    }
+    return out;
   }
 
   std::unique_ptr<BatchCalc> calc_;
@@ -219,6 +264,7 @@ TEST_P(CalcBatchTest, FailingSituationDoesNotStopTheBatch) {
     if (code != -60 && code != 0) ++erreurs;
   }
   EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
+  EXPECT_EQ(statuts.at(employer::kArchivedSituation), "-60:Agent non calculable : archivé");
   EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU = 101 AND IDPERIODE = " +
                    std::to_string(employer::kOpenPeriod)),
             1);
@@ -330,6 +376,175 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   const std::string logb = Colonne(13, "LOGB").ToText();
   EXPECT_EQ(logb.find("Batch numéro : 12"), std::string::npos) << logb;
   EXPECT_NE(logb.find("Batch numéro : 13"), std::string::npos) << logb;
+}
+
+// Two runners, each on its own thread and connection, on two batches of one period at once: the
+// payslips of both take new ids in the same tables.
+TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
+  // A few hundred payslips per runner, so the ids of the two runners meet many times.
+  constexpr int kSituations = 200;
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 20, 0);
+  AjouteCopies(f, 5001, kSituations, 20);
+  AjouteBatch(f, 21, 0);
+  AjouteCopies(f, 6001, kSituations, 21);
+  Charge(f);
+  int16_t codes[2] = {0, 0};
+  std::string messages[2];
+  auto runner = [&](int i) {
+    BatchCalc calc(database());
+    InitLog(log_path() + std::to_string(i));
+    codes[i] = calc.CalcIdBatch(20 + i);
+    messages[i] = calc.GetMessageErreur();
+  };
+  std::thread premier(runner, 0);
+  std::thread second(runner, 1);
+  premier.join();
+  second.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(codes[i], 2) << messages[i];
+    for (const auto& [id, statut] : Statuts(20 + i)) {
+      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut;
+    }
+  }
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  const std::string copies = " AND IDSITU > 5000 AND IDSITU < 7000";
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " + periode +
+                   copies),
+            2 * kSituations);
+  for (const std::string& per : {periode, std::to_string(employer::kMonth0Period)}) {
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE = " + per + copies),
+              2 * kSituations);
+  }
+}
+
+// Two hosts storing the same payslip at once, on situations stored before and never stored: both
+// end with the payslip stored once and pay state 2, its year totals as after one run.
+TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
+  constexpr int kRounds = 3;
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 22, 0);
+  AjouteCopies(f, 7001, kRounds, 22);
+  Charge(f);
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  const std::string mois0 = std::to_string(employer::kMonth0Period);
+  auto calcule = [&](int situ, int16_t& code, std::string& message, const std::string& log) {
+    BatchCalc calc(database());
+    InitLog(log);
+    calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    calc.SetSitu(situ);
+    code = calc.Calcul(true);
+    message = calc.GetMessageErreur();
+  };
+  auto annee = [&](int situ) {
+    return Query("SELECT C410, C411 FROM QIRGPCUMUL WHERE IDPERIODE = " + mois0 +
+                 " AND IDSITU = " + std::to_string(situ))
+        .Get("C410")
+        .ToText();
+  };
+  // The one-run reference: the fixture's civil servant, stored once.
+  int16_t code = -1;
+  std::string message;
+  calcule(employer::kFullTimeCivilServant, code, message, log_path());
+  ASSERT_EQ(code, 0) << message;
+  const std::string reference = annee(employer::kFullTimeCivilServant);
+  const std::string lignes =
+      "SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDPERIODE = " + periode + " AND IDSITU = ";
+  const int64_t nb_lignes = Nombre(lignes + std::to_string(employer::kFullTimeCivilServant));
+  std::vector<int> situations = {employer::kFullTimeCivilServant};
+  for (int i = 0; i < kRounds; ++i) situations.push_back(7001 + i);
+  for (const int situ : situations) {
+    SCOPED_TRACE(situ);
+    int16_t codes[2] = {-1, -1};
+    std::string messages[2];
+    std::thread premier(calcule, situ, std::ref(codes[0]), std::ref(messages[0]), log_path() + "0");
+    std::thread second(calcule, situ, std::ref(codes[1]), std::ref(messages[1]), log_path() + "1");
+    premier.join();
+    second.join();
+    EXPECT_EQ(codes[0], 0) << messages[0];
+    EXPECT_EQ(codes[1], 0) << messages[1];
+    const std::string cle = " WHERE IDSITU = " + std::to_string(situ) + " AND IDPERIODE = ";
+    EXPECT_EQ(Nombre("SELECT ETAT FROM QIRXETATPAIE" + cle + periode), 2);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL" + cle + periode), 1);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL" + cle + mois0), 1);
+    EXPECT_EQ(Nombre(lignes + std::to_string(situ)), nb_lignes);
+    // The copies' only period is June: their year totals are June's, as the civil servant's are
+    // after its June payslip (the fixture's earlier months count in its own).
+    if (situ == employer::kFullTimeCivilServant) {
+      EXPECT_EQ(annee(situ), reference);
+    }
+  }
+}
+
+// A runner that died between two situations (its Calc stopped by an exception, its connection and
+// lock gone with it) left its batch running: the resumed run computes the situations it did not
+// record and leaves the rows an uninterrupted run leaves. While a live runner holds the batch, the
+// resume is refused and changes nothing.
+TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 30, 0);
+  AjouteCopies(f, 8001, 6, 30);
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
+  Charge(f);
+  const std::string situations =
+      "(8001, 8002, 8003, 8004, 8005, 8006, " + std::to_string(employer::kArchivedSituation) + ")";
+  ASSERT_EQ(calc_->CalcIdBatch(30), 2) << calc_->GetMessageErreur();
+  const std::string reference = Traces(30, situations);
+  EXPECT_NE(reference.find("IDSITU=" + std::to_string(employer::kArchivedSituation) +
+                           "|STATUT=-60|MESSAGE=Agent non calculable : archivé|"),
+            std::string::npos)
+      << reference;
+
+  // The same batch again from the start, its payslips gone, and a runner that dies after three
+  // situations.
+  for (const char* table :
+       {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
+    Exec(std::string("DELETE FROM ") + table + " WHERE IDSITU IN " + situations);
+  }
+  Exec("DELETE FROM QIRGPSITU_HISTO WHERE ID IN " + situations);
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 30");
+  struct Mort {};
+  {
+    BatchCalc mourant(database());
+    InitLog(log_path());
+    int faites = 0;
+    mourant.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+      if (++faites == 3) throw Mort{};
+    });
+    EXPECT_THROW(mourant.CalcIdBatch(30), Mort);
+  }
+  ASSERT_EQ(Colonne(30, "STATUT").ToLong(), 1);
+  EXPECT_EQ(calc_->CalcIdBatch(30), -51);  // a running batch is not run again
+
+  {
+    // A live runner holds the batch.
+    BaseDonnees vivant;
+    database().Configure(vivant);
+    ASSERT_TRUE(vivant.Connect());
+    VerrouExecution tenu(vivant, "lot.30");
+    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    const std::string avant = Traces(30, situations);
+    EXPECT_EQ(calc_->ReprendIdBatch(30), -54);
+    EXPECT_EQ(calc_->GetMessageErreur(),
+              "Reprise refusée : le batch 30 est en cours dans un autre traitement");
+    EXPECT_EQ(Traces(30, situations), avant);
+  }
+
+  std::vector<int32_t> calculees;
+  calc_->SetProgressCallback([&](int16_t, int32_t situ, int16_t) { calculees.push_back(situ); });
+  ASSERT_EQ(calc_->ReprendIdBatch(30), 2) << calc_->GetMessageErreur();
+  // 100 sorts first: the dead runner had done it, 8001 and 8002.
+  EXPECT_EQ(calculees, (std::vector<int32_t>{8003, 8004, 8005, 8006}));
+  EXPECT_EQ(Traces(30, situations), reference);
+  const std::string logb = Colonne(30, "LOGB").ToText();
+  EXPECT_NE(logb.find("Reprise du calcul batch numéro : 30"), std::string::npos) << logb;
+  EXPECT_NE(
+      logb.find("agents calculés = 6, en erreur de calcul = 0, nombre d'agents dans le batch = 7"),
+      std::string::npos)
+      << logb;
+
+  EXPECT_EQ(calc_->ReprendIdBatch(30), -51);  // an ended batch is not resumed
+  EXPECT_EQ(Colonne(30, "STATUT").ToLong(), 2);
 }
 
 // Only a server can fail the list of situations and not their count (see batch_test.cc).

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -190,6 +193,62 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
                                          std::to_string(kSitu)).Query();
   EXPECT_EQ(lib.Get(size_t{0}).ToText(), "Rappel de l'agent sur mai");
   EXPECT_NE(ReadLog().find("Durées :  SuppressionLignes: "), std::string::npos);
+}
+
+// Two engines loaded the employee before either stored a payslip: the second finds the first's
+// rows and replaces them, as a rerun would, instead of adding a second period row and a second
+// year-totals row.
+TEST_P(AgentWriteTest, PayslipStoredByAnotherEngineSinceLoadingIsReplaced) {
+  Exec("DELETE FROM QIRGPCUMUL WHERE IDSITU = " + std::to_string(kSitu));
+  auto premier = Load();
+  auto second = Load();
+  ASSERT_FALSE(second->ExisteCumulMois());
+  ASSERT_FALSE(second->ExisteCumulMois0());
+  clsBulletin a = Bulletin(8);
+  ASSERT_EQ(premier->MajAgent(db(), a), 0) << ReadLog();
+  clsBulletin b = Bulletin(5, 1);
+  ASSERT_EQ(second->MajAgent(db(), b), 0) << ReadLog();
+  EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
+  EXPECT_EQ(Count("QIRGPCUMUL", "IDSITU = " + std::to_string(kSitu) +
+                                    " AND IDPERIODE = " + std::to_string(employer::kMonth0Period)),
+            1);
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 5);
+  EXPECT_EQ(Month0("C410"), Int(11));  // the second payslip alone, as after a rerun
+  EXPECT_EQ(Etat(), 2);
+}
+
+// Storing the same payslip again writes its year totals' stored values again, which a driver
+// without the found-rows flag reports as an update of no row: the rerun still works with the
+// README's template and with that template less the flag.
+TEST_P(AgentWriteTest, RerunWorksWithTheDocumentedTemplates) {
+  if (IsSqlite()) GTEST_SKIP() << "the templates in question are the server's";
+  const char* source = std::getenv("REMUVAX_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream readme(std::string(source) + "/README.md");
+  std::string modele;
+  for (std::string line; std::getline(readme, line) && modele.empty();) {
+    const size_t debut = line.find("`DRIVER=MariaDB Unicode;");
+    if (debut != std::string::npos)
+      modele = line.substr(debut + 1, line.find('`', debut + 1) - debut - 1);
+  }
+  ASSERT_NE(modele.find("$PWDBD"), std::string::npos) << modele;
+  const std::string sans_option = ReplaceAll(modele, ";OPTION=2", "");
+  ASSERT_NE(sans_option, modele);
+  const std::string racine = testing::MakeTempDir("racine");
+  setenv("REMUVAX_ROOT", racine.c_str(), 1);
+  std::filesystem::create_directories(racine + "/QIRDRAN/BIN32");
+  for (const std::string& texte : {modele, sans_option}) {
+    SCOPED_TRACE(texte);
+    std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI")
+        << "[qirpaie]\nDriverodbcMySQL=" << texte << "\n";
+    ASSERT_TRUE(db().Connect()) << ReadLog();
+    ASSERT_NE(db().CnxString().find("MariaDB Unicode"), std::string::npos);
+    for (int run = 0; run < 2; ++run) {
+      clsBulletin b = Bulletin(4);
+      EXPECT_EQ(Load()->MajAgent(db(), b), 0) << run << "\n" << ReadLog();
+      EXPECT_EQ(Etat(), 2);
+    }
+  }
 }
 
 // Every step that aborts the writing: rolled back, only pay state 3 added.

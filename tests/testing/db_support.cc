@@ -52,6 +52,7 @@ void InstallOdbcDrivers() {
     std::string dir = MakeTempDir("odbcinst");
     std::ofstream(dir + "/odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n"
                                          << "[MariaDB]\nDriver=libmaodbc.so\n"
+                                         << "[MariaDB Unicode]\nDriver=libmaodbc.so\n"
                                          << "[MySQL ODBC 5.1 Driver]\nDriver=libmaodbc.so\n";
     std::ofstream(dir + "/odbc.ini") << "";
     setenv("ODBCSYSINI", dir.c_str(), 1);

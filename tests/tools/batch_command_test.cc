@@ -10,6 +10,8 @@
 
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -80,9 +82,18 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
   EXPECT_EQ(done.status, 1) << done.out;
   EXPECT_NE(done.out.find("(-51)"), std::string::npos) << done.out;
 
-  Sortie wrong = Lance("--id zero");
-  EXPECT_EQ(wrong.status, 2) << wrong.out;
-  EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+  // Ids are 32-bit: one past 16 bits is looked for, one past 32 bits is refused.
+  Sortie large = Lance("--id 70000");
+  EXPECT_EQ(large.status, 1) << large.out;
+  EXPECT_NE(large.out.find("Batch 70000: the batch could not be read (-50)"), std::string::npos)
+      << large.out;
+
+  for (const char* id : {"zero", "0", "2147483648", "12x", ""}) {
+    SCOPED_TRACE(id);
+    Sortie wrong = Lance(std::string("--id '") + id + "'");
+    EXPECT_EQ(wrong.status, 2) << wrong.out;
+    EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+  }
 }
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
@@ -119,6 +130,45 @@ TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
             std::string::npos)
       << sans_fichier.out;
   EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+// The queued batch left running by a runner that died after its first situation; then the same
+// batch while this process holds its run lock, as a live runner does.
+TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("STATUT", 1);
+  f.Row("QIRGPBATCHAGENT",
+        {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", employer::kArchivedSituation}})
+      .Set("STATUT", -60)
+      .Set("MESSAGE", "Agent non calculable : archivé");
+  LoadFixture(f);
+
+  Sortie sans_id = Lance("--resume");
+  EXPECT_EQ(sans_id.status, 2) << sans_id.out;
+  EXPECT_NE(sans_id.out.find("--resume needs the batch's --id"), std::string::npos) << sans_id.out;
+
+  {
+    BaseDonnees vivant;
+    database().Configure(vivant);
+    ASSERT_TRUE(vivant.Connect());
+    VerrouExecution tenu(vivant, "lot." + std::to_string(employer::kQueuedBatch));
+    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    Sortie refus = Lance("--id 2 --resume");
+    EXPECT_EQ(refus.status, 1) << refus.out;
+    EXPECT_NE(refus.out.find("not resumed (-54)"), std::string::npos) << refus.out;
+    EXPECT_NE(refus.out.find("Reprise refusée : le batch 2 est en cours dans un autre traitement"),
+              std::string::npos)
+        << refus.out;
+  }
+
+  Sortie reprise = Lance("--id 2 --resume");
+  EXPECT_EQ(reprise.status, 0) << reprise.out;
+  EXPECT_EQ(reprise.out.find("situation 100 "), std::string::npos) << reprise.out;
+  EXPECT_NE(reprise.out.find("100 %  situation 104  code "), std::string::npos) << reprise.out;
+  EXPECT_NE(reprise.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
+      << reprise.out;
+  RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");
+  EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);

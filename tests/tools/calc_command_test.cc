@@ -28,9 +28,9 @@ struct HostRun {
   std::string out, err;
 };
 
-// Runs the host with `args`; its log goes to the folder `temp`.
-HostRun RunHost(const std::vector<std::string>& args,
-                const std::string& temp = MakeTempDir("cli")) {
+// Starts the host with `args`, its output into files of the folder `temp`, where its log goes
+// too; returns the child's pid.
+pid_t StartHost(const std::vector<std::string>& args, const std::string& temp) {
   const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
   std::vector<std::string> argv_text = {REMUVAX_CLI};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -46,14 +46,25 @@ HostRun RunHost(const std::vector<std::string>& args,
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for the host started by StartHost and reads what it printed.
+HostRun WaitHost(pid_t pid, const std::string& temp) {
   HostRun run;
   int wstatus = 0;
   if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
     run.status = WEXITSTATUS(wstatus);
   }
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
+  run.out = ReadFile(temp + "/stdout");
+  run.err = ReadFile(temp + "/stderr");
   return run;
+}
+
+// Runs the host with `args`; its log goes to the folder `temp`.
+HostRun RunHost(const std::vector<std::string>& args,
+                const std::string& temp = MakeTempDir("cli")) {
+  return WaitHost(StartHost(args, temp), temp);
 }
 
 // One line ended by a new line, and nothing else.
@@ -150,14 +161,18 @@ class CalcCommandTest : public testing::DbTest {
             s.port,   "--user",          s.user,     "--password", s.password};
   }
 
-  HostRun Calc(int situation, int period, std::vector<std::string> more = {},
-               const std::string& temp = MakeTempDir("cli")) {
+  std::vector<std::string> CalcArgs(int situation, int period, std::vector<std::string> more) {
     std::vector<std::string> args = {"calc", "--situation", std::to_string(situation), "--period",
                                      std::to_string(period)};
     std::vector<std::string> connection = Connection();
     args.insert(args.end(), connection.begin(), connection.end());
     args.insert(args.end(), more.begin(), more.end());
-    return RunHost(args, temp);
+    return args;
+  }
+
+  HostRun Calc(int situation, int period, std::vector<std::string> more = {},
+               const std::string& temp = MakeTempDir("cli")) {
+    return RunHost(CalcArgs(situation, period, std::move(more)), temp);
   }
 };
 
@@ -212,6 +227,31 @@ TEST_P(CalcCommandTest, UpdateStoresThePayslip) {
   RowSet state = Query(state_sql);
   ASSERT_EQ(state.row_count(), 1u);
   EXPECT_EQ(state.Get("ETAT").ToLong(), 2);
+}
+
+// Two hosts storing the same payslip at once, as two processes: both store it and end with pay
+// state 2, and the payslip is there once.
+TEST_P(CalcCommandTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
+  const std::string cle = " WHERE IDSITU = 102 AND IDPERIODE = ";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string temp[2] = {MakeTempDir("cli"), MakeTempDir("cli")};
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i) {
+      pids[i] = StartHost(
+          CalcArgs(employer::kPartTimeCivilServant, employer::kOpenPeriod, {"--update"}), temp[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+      HostRun run = WaitHost(pids[i], temp[i]);
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_TRUE(run.out.ends_with("Return code: 0\n")) << run.out;
+    }
+    const std::string periode = std::to_string(employer::kOpenPeriod);
+    EXPECT_EQ(Query("SELECT ETAT FROM QIRXETATPAIE" + cle + periode).Get("ETAT").ToLong(), 2);
+    for (const std::string& per : {periode, std::to_string(employer::kMonth0Period)}) {
+      EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPCUMUL" + cle + per).Get(size_t{0}).ToLong(), 1);
+    }
+  }
 }
 
 TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,7 @@ namespace remuvax::tools {
 namespace {
 
 constexpr char kBatchUsage[] =
-    "usage: remuvax batch (--sqlite FILE | --connexion TEXT) [--id N] [--trace LEVEL]\n"
+    "usage: remuvax batch (--sqlite FILE | --connexion TEXT) [--id N [--resume]] [--trace LEVEL]\n"
     "\n"
     "Runs the oldest waiting batch whose start date and hour have come, or batch N with --id,\n"
     "computing and storing the payslip of every situation of the batch.\n"
@@ -30,26 +32,37 @@ constexpr char kBatchUsage[] =
     "                     mysql, oracle, sqlbase), then host and port for mysql, separated by\n"
     "                     \"\xC2\xA4\"\n"
     "  --id N             run batch N, whatever its date\n"
+    "  --resume           with --id: resume batch N, left running by a runner that died, "
+    "computing\n"
+    "                     only the situations it did not record; refused while a live runner\n"
+    "                     holds the batch\n"
     "  --trace LEVEL      trace level of the log (0 to 3)\n"
     "\n"
-    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 cancelled\n";
+    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 "
+    "cancelled\n";
 
 constexpr int kBarWidth = 30;
 
 struct Options {
   std::string connexion;  // the engine's connection text
-  std::optional<int16_t> id;
+  std::optional<int32_t> id;
   std::optional<int16_t> trace;
+  bool resume = false;
   bool help = false;
 };
 
-std::optional<int16_t> ParseInt16(std::string_view text) {
-  if (text.empty() || text.size() > 6) return std::nullopt;
+// A whole number from `low` to `high`, decimal digits with an optional sign and nothing else.
+std::optional<int32_t> ParseWhole(std::string_view text, int32_t low, int32_t high) {
+  if (text.empty() || text.size() > 11) return std::nullopt;
   char* end = nullptr;
   const std::string s(text);
-  const long value = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || value < INT16_MIN || value > INT16_MAX) return std::nullopt;
-  return static_cast<int16_t>(value);
+  errno = 0;
+  const long long value = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || std::isspace(static_cast<unsigned char>(s[0])) != 0 ||
+      value < low || value > high) {
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(value);
 }
 
 // False, after a message on stderr, for arguments it cannot use.
@@ -60,6 +73,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.help = true;
       return true;
     }
+    if (arg == "--resume") {
+      options.resume = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "remuvax batch: unknown or incomplete argument '%s'\n", argv[i]);
       return false;
@@ -69,13 +86,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.connexion = AssembleConnexion({std::string(value), "remuvax", "remuvax", "sqlite"});
     } else if (arg == "--connexion") {
       options.connexion = value;
-    } else if (arg == "--id" || arg == "--trace") {
-      const std::optional<int16_t> n = ParseInt16(value);
-      if (!n || (arg == "--id" && *n <= 0)) {
-        std::fprintf(stderr, "remuvax batch: %s wants a number, not '%s'\n", argv[i - 1], argv[i]);
+    } else if (arg == "--id") {
+      // Batch ids are 32-bit, in the table as in the engine.
+      options.id = ParseWhole(value, 1, INT32_MAX);
+      if (!options.id) {
+        std::fprintf(stderr, "remuvax batch: --id wants a number from 1 to %d, not '%s'\n",
+                     INT32_MAX, argv[i]);
         return false;
       }
-      (arg == "--id" ? options.id : options.trace) = n;
+    } else if (arg == "--trace") {
+      const std::optional<int32_t> n = ParseWhole(value, 0, INT16_MAX);
+      if (!n) {
+        std::fprintf(stderr, "remuvax batch: --trace wants a number, not '%s'\n", argv[i]);
+        return false;
+      }
+      options.trace = static_cast<int16_t>(*n);
     } else {
       std::fprintf(stderr, "remuvax batch: unknown argument '%s'\n", argv[i - 1]);
       return false;
@@ -83,6 +108,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   }
   if (options.connexion.empty()) {
     std::fputs("remuvax batch: name the database with --sqlite or --connexion\n", stderr);
+    return false;
+  }
+  if (options.resume && !options.id) {
+    std::fputs("remuvax batch: --resume needs the batch's --id\n", stderr);
     return false;
   }
   return true;
@@ -126,13 +155,15 @@ const char* ResultText(int16_t code) {
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
     case kCodeBatchErreurListe: return "the list of situations could not be read";
+    case kCodeBatchErreurReprise:
+      return "not resumed";
     case kCodeErreurConnexion: return "no connection to the database";
     case kCodeErreurInitConnexion: return "the connection could not be set up";
     default: return "failed";
   }
 }
 
-void PrintSummary(const BatchHost& calc, std::optional<int16_t> requested, int16_t code,
+void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16_t code,
                   const Tally& tally, double seconds) {
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
     std::printf("No batch is due.\n");
@@ -195,7 +226,9 @@ int BatchCommand(int argc, char** argv) {
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
     const auto start = std::chrono::steady_clock::now();
-    const int16_t code = options.id ? calc.CalcIdBatch(*options.id) : calc.CalcBatch();
+    const int16_t code = !options.id      ? calc.CalcBatch()
+                         : options.resume ? calc.ReprendIdBatch(*options.id)
+                                          : calc.CalcIdBatch(*options.id);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal && tally.done > 0) std::printf("\n");

@@ -247,6 +247,12 @@ bool LireVersionScript(BaseDonnees& db) {
   return true;
 }
 
+int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& table,
+                       const std::string& condition) {
+  if (reported > 0) return reported;
+  return SqlCount(db, table, condition, "Lignes " + table + " :");
+}
+
 bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id) {
   RowSet rs;
   if (!FirstRow(db, sql, name, rs)) return false;

@@ -123,6 +123,13 @@ bool InitSessionOracle(BaseDonnees& db);
 // none). Always true; a version that is not a number raises VbError 13.
 bool LireVersionScript(BaseDonnees& db);
 
+// The rows an UPDATE touched, read as the rows it found: `reported`, the driver's count, when above
+// 0; otherwise the rows of `table` matching `condition` (some drivers count only the rows whose
+// values changed, so an update that writes the stored values again reports 0). -1 when that count
+// fails.
+int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& table,
+                       const std::string& condition);
+
 // For new row ids: runs `sql`, a query of one value such as "SELECT MAX(ID) FROM T", and stores the
 // value as a whole number in `max_id`. NULL (whatever type the driver reports for it), no row, an
 // empty text and the "NULL" placeholder all give 0. Returns false, after the runners' failure line

@@ -1,0 +1,76 @@
+// Locks shared by every engine working on one database, so that two engines never step on each
+// other: the write lock serialises the steps that take new row ids as the largest stored id plus
+// one (payslip storing, month-0 period creation); the run lock tells a live batch runner from a
+// dead one.
+//
+//   VerrouEcriture verrou(db, "paie", "QIRXETATPAIE");
+//   Transaction transaction(db);
+//   if (!verrou.Prend()) ...;      // first statement of the transaction
+//   ... MAX(ID) + 1, inserts ...
+//   transaction.Commit();          // the lock goes with the object
+//
+// On MariaDB and MySQL both are named locks of the server's session (GET_LOCK), which the server
+// drops with the session, so a killed engine never leaves one behind. On SQLite the write lock is
+// the database's own write lock, and the run lock a lock on one byte of the file "<base>.verrous"
+// beside the database, which the system drops with the process. Other servers have neither.
+#ifndef REMUVAX_RUNTIME_DB_VERROU_H_
+#define REMUVAX_RUNTIME_DB_VERROU_H_
+
+#include <string>
+
+#include "runtime/db/base_donnees.h"
+
+namespace remuvax {
+
+// The name of lock `nom` on the server, unique to the database: "remuvax.<base>.<nom>", at most 64
+// characters (a long database name is replaced by a digest of it).
+std::string NomVerrou(const BaseDonnees& db, const std::string& nom);
+
+// The write lock of one kind of writer, held from Prend until the object goes.
+class VerrouEcriture {
+ public:
+  // `table` is a table every database of the engine has: on SQLite the lock is taken by writing
+  // to it (no row changes).
+  VerrouEcriture(BaseDonnees& db, std::string nom, std::string table);
+  ~VerrouEcriture();
+  VerrouEcriture(const VerrouEcriture&) = delete;
+  VerrouEcriture& operator=(const VerrouEcriture&) = delete;
+
+  // Waits up to `attente` seconds for the lock. On SQLite it must be the first statement of an
+  // open transaction, and holds until that transaction ends: call it again at the start of every
+  // transaction it is to cover. On MariaDB it is taken once and held until the object goes. False,
+  // after a log line, when the wait ran out or the statement failed; true on other servers.
+  bool Prend(int attente = 25);
+
+ private:
+  BaseDonnees& db_;
+  std::string nom_;
+  std::string table_;
+  bool tenu_ = false;  // a server lock to release
+};
+
+// The lock a batch runner holds for its whole run, never waited for.
+class VerrouExecution {
+ public:
+  enum class Resultat { kTenu, kPrisAilleurs, kNonGere, kErreur };
+
+  VerrouExecution(BaseDonnees& db, std::string nom);
+  ~VerrouExecution();
+  VerrouExecution(const VerrouExecution&) = delete;
+  VerrouExecution& operator=(const VerrouExecution&) = delete;
+
+  // kTenu: the lock is now this object's; kPrisAilleurs: another live session or process holds it;
+  // kNonGere: the server has no such lock; kErreur: the lock could not be asked for (logged).
+  Resultat Prend();
+  bool Tenu() const { return tenu_ || fd_ >= 0; }
+
+ private:
+  BaseDonnees& db_;
+  std::string nom_;
+  bool tenu_ = false;  // a server lock to release
+  int fd_ = -1;        // the file holding the lock on SQLite
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_DB_VERROU_H_

@@ -1,0 +1,101 @@
+#include "runtime/db/verrou.h"
+
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+#include "runtime/vb_error.h"
+#include "testing/db_support.h"
+
+namespace remuvax {
+namespace {
+
+using Resultat = VerrouExecution::Resultat;
+
+class VerrouTest : public testing::DbTest {
+ protected:
+  // Another engine on the same database.
+  std::unique_ptr<BaseDonnees> Autre() {
+    auto autre = std::make_unique<BaseDonnees>();
+    database().Configure(*autre);
+    EXPECT_TRUE(autre->Connect()) << ReadLog();
+    return autre;
+  }
+};
+
+TEST_P(VerrouTest, RunLockIsHeldByOneEngineAndFreedWithIt) {
+  auto autre = Autre();
+  auto tenu = std::make_unique<VerrouExecution>(*autre, "lot.7");
+  ASSERT_EQ(tenu->Prend(), Resultat::kTenu);
+  EXPECT_EQ(tenu->Prend(), Resultat::kTenu);  // asked again by its holder
+  {
+    VerrouExecution moi(db(), "lot.7");
+    EXPECT_EQ(moi.Prend(), Resultat::kPrisAilleurs);
+    EXPECT_FALSE(moi.Tenu());
+    VerrouExecution autre_lot(db(), "lot.8");
+    EXPECT_EQ(autre_lot.Prend(), Resultat::kTenu);
+  }
+  tenu.reset();
+  VerrouExecution moi(db(), "lot.7");
+  EXPECT_EQ(moi.Prend(), Resultat::kTenu);
+}
+
+TEST_P(VerrouTest, RunLockGoesWithTheSession) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no session: the process holds the lock";
+  auto autre = Autre();
+  VerrouExecution mort(*autre, "lot.7");
+  ASSERT_EQ(mort.Prend(), Resultat::kTenu);
+  autre->Disconnect();  // as a killed runner's session ends
+  VerrouExecution moi(db(), "lot.7");
+  EXPECT_EQ(moi.Prend(), Resultat::kTenu);
+}
+
+TEST_P(VerrouTest, WriteLockMakesTheOtherWriterWait) {
+  if (IsSqlite()) GTEST_SKIP() << "SQLite waits under the driver's busy time-out";
+  auto autre = Autre();
+  auto ecrivain = std::make_unique<VerrouEcriture>(*autre, "paie", "T");
+  ASSERT_TRUE(ecrivain->Prend());
+  VerrouEcriture moi(db(), "paie", "T");
+  EXPECT_FALSE(moi.Prend(0));
+  EXPECT_NE(ReadLog().find("non obtenu"), std::string::npos);
+  ecrivain.reset();
+  EXPECT_TRUE(moi.Prend(0));
+}
+
+TEST_P(VerrouTest, WriteLockOnSqliteIsTheTransactionsFirstWrite) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server lock is not a write";
+  Exec("CREATE TABLE T (ID INTEGER)");
+  Exec("INSERT INTO T VALUES (1)");
+  ASSERT_TRUE(db().BeginTransaction());
+  VerrouEcriture moi(db(), "paie", "T");
+  EXPECT_TRUE(moi.Prend());
+  // Until the transaction ends, the database is its own to write; reading stays open to others.
+  Connection autre;
+  autre.Open(database().ConnectionString() + ";Timeout=50");
+  EXPECT_THROW(Command(&autre, "INSERT INTO T VALUES (2)").Execute(), VbError);
+  EXPECT_EQ(Command(&autre, "SELECT COUNT(*) FROM T").Query().Get(size_t{0}).ToLong(), 1);
+  EXPECT_TRUE(db().CommitTransaction());
+  Command(&autre, "INSERT INTO T VALUES (2)").Execute();
+  VerrouEcriture sans_table(db(), "paie", "ABSENTE");
+  EXPECT_FALSE(sans_table.Prend());
+}
+
+TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {
+  BaseDonnees db;
+  db.DriverBase("mysql");
+  db.NomBase("paie");
+  EXPECT_EQ(NomVerrou(db, "lot.12"), "remuvax.paie.lot.12");
+  db.NomBase(std::string(80, 'x'));
+  const std::string nom = NomVerrou(db, "lot.12");
+  EXPECT_LE(nom.size(), 64u);
+  db.NomBase(std::string(79, 'x') + "y");
+  EXPECT_NE(NomVerrou(db, "lot.12"), nom);
+}
+
+REMUVAX_DB_TEST_SUITE(VerrouTest);
+
+}  // namespace
+}  // namespace remuvax
