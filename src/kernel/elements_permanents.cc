@@ -1,5 +1,5 @@
-// The employee's standing elements before the lines are written: the walk that hands each element to
-// the interpreter of its method, the addition of an element during that walk, the packing of the
+// The employee's standing elements before the lines are written: the walk that hands each element
+// to the interpreter of its method, the addition of an element during that walk, the packing of the
 // entered variables and the "PARAM=" clauses that set option digits and employee columns.
 #include <cmath>
 #include <string>
@@ -152,15 +152,14 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
       c.valeur = Val(valeur);
     } else if (valeur.empty()) {
       throw VbError(kErrInvalidArgument, "Paramètre sans valeur dans la méthode de la rubrique " +
-                                         TexteCle(rubrique) + " : " + clause);
+                                             TexteCle(rubrique) + " : " + clause);
     } else {
       c.valeur = CharCode(valeur) - 48;
     }
     if ((c.cible == 2 || c.cible == 3) && (c.indice < 0 || c.indice > kDernierElement)) {
-      throw VbError(kErrSubscript, "Paramètre hors limites (0 à " +
-                                       std::to_string(kDernierElement) +
-                                       ") dans la méthode de la rubrique " + TexteCle(rubrique) +
-                                       " : " + clause);
+      throw VbError(kErrSubscript,
+                    "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
+                        ") dans la méthode de la rubrique " + TexteCle(rubrique) + " : " + clause);
     }
     clauses.push_back(c);
   }

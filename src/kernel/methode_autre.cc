@@ -35,9 +35,7 @@ void Calc::MethodeAutre(int16_t slot) {
   static auto NonPris = [](Calc& c) { c.mTopElementPris = 0; };
   static auto Zero = [](Currency e) { return e == Currency(); };
   static auto Vaut = [](Currency e, int64_t n) { return e == Currency::FromInt(n); };
-  static auto Rub9000 = [](Calc& c, Saisie& s) {
-    c.mValRub9000 = Zero(s.e) ? A(c, 23) : s.e;
-  };
+  static auto Rub9000 = [](Calc& c, Saisie& s) { c.mValRub9000 = Zero(s.e) ? A(c, 23) : s.e; };
   // Value 2 of the element's own item (the family member), as the base of item 114.
   static auto Valeur2Origine = [](Calc& c, const Variant& rubrique) {
     c.LireRUBTab(rubrique);
@@ -225,7 +223,9 @@ void Calc::MethodeAutre(int16_t slot) {
       {1247, 1247, [](Calc& c, Saisie& s) { c.mValRub124 = s.e; }},
       {1248, 1248, [](Calc& c, Saisie& s) { c.mValRub124b = s.e; }},
       {1718, 1718,
-       [](Calc& c, Saisie& s) { c.mValRub1718 = static_cast<int32_t>(std::floor(s.e.ToDouble())); }},
+       [](Calc& c, Saisie& s) {
+         c.mValRub1718 = static_cast<int32_t>(std::floor(s.e.ToDouble()));
+       }},
       {2905, 2905,
        [](Calc& c, Saisie& s) {
          c.mNoRubrique = Variant(int32_t{2905});

@@ -70,7 +70,8 @@ void Calc::MethodeZ() {
     const double cle = NombreCle(c.mNoRubrique).value_or(0) * 10 + Suffixe(s);
     c.LireRUBTab(Variant(static_cast<int32_t>(cle)));
     if (c.mRubT4 == Currency::FromInt(102)) {
-      c.mValRub10 = Currency::FromDouble(Arrondi(A(c, 25).ToDouble() * c.mRubTPAT.ToDouble() / 100, 2));
+      c.mValRub10 =
+          Currency::FromDouble(Arrondi(A(c, 25).ToDouble() * c.mRubTPAT.ToDouble() / 100, 2));
       c.mMethodeZTexte1 = c.mRubLibelle;
     }
   };
@@ -412,9 +413,9 @@ void Calc::MethodeZ() {
     bool origine;  // the member's own item is kept in mNoRubOrigine
   };
   static const Famille familles[] = {
-      {135, 1349, true, 1, false},  {136, 1359, true, 1, false}, {137, 1369, true, 1, false},
-      {115, 1160, false, 1, true},  {114, 1150, false, 1, true}, {106, 1059, true, 1, false},
-      {104, 1039, true, 1, false},  {198, 1980, true, 2, false},
+      {135, 1349, true, 1, false}, {136, 1359, true, 1, false}, {137, 1369, true, 1, false},
+      {115, 1160, false, 1, true}, {114, 1150, false, 1, true}, {106, 1059, true, 1, false},
+      {104, 1039, true, 1, false}, {198, 1980, true, 2, false},
   };
   for (const Famille& f : familles) {
     const std::optional<double> n = NombreCle(mNoRubrique);

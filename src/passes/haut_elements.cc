@@ -193,8 +193,8 @@ const PasseHaut::LigneMethode PasseHaut::kMethodesElements[] = {
        }
        if (c.mRubPREV == Currency()) c.mBaseCas35 = Cur(D(c.mBaseCas35) * 39 / 35);
        if (c.mTabAgent[16] == Currency() && c.mRubT3 > Currency()) {
-         c.mTabAgent[16] = Cur(
-             Arrondi(D(c.mRubT3) * D(c.mBaseCas35) * (1 + D(el.absence) / 30), 2));
+         c.mTabAgent[16] =
+             Cur(Arrondi(D(c.mRubT3) * D(c.mBaseCas35) * (1 + D(el.absence) / 30), 2));
        }
        if (c.mRubTPAT > Currency()) c.mRubTOUV = Cur(D(c.mRubTOUV) / D(c.mRubTPAT));
        c.mTempCy1 = Currency();
@@ -209,9 +209,8 @@ void PasseHaut::MethodeIndiceResidence(Currency indiceRubrique) {
     c.mBase = c.SalaireIndiciaire(c.mTabAgent[6] + c.mTabAgent[37], c.mValeurPoint);
     c.mTaux = D(indiceRubrique) / 100;
   } else {
-    c.mIndiceCourant = indiceRubrique > Currency::FromInt(200)
-                           ? indiceRubrique
-                           : c.mTabAgent[6] + c.mTabAgent[37];
+    c.mIndiceCourant =
+        indiceRubrique > Currency::FromInt(200) ? indiceRubrique : c.mTabAgent[6] + c.mTabAgent[37];
     c.mBase = c.SalaireIndiciaire(c.mIndiceCourant, c.mValeurPoint);
     c.mTaux = D(c.mValeurSaisie) / 100;
   }

@@ -55,18 +55,20 @@ class HautElementsBulletinsTest : public testing::DbTest, public Calc {
   // A pay item of the commune: stored rates are the percentages x 100.
   static void Item(Fixture& f, const char* cle, const char* libelle, const char* touv,
                    const char* tpat, const char* bcot, int zb = 0) {
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", cle},
-                       {"LIBELLE", libelle}, {"ARTICLE", "64118"},
-                       {"TOUV_E", touv ? fixtures::FieldValue(*Currency::Parse(touv) *
-                                                             Currency::FromInt(100))
-                                       : fixtures::FieldValue(nullptr)},
-                       {"TPAT_E", tpat ? fixtures::FieldValue(*Currency::Parse(tpat) *
-                                                             Currency::FromInt(100))
-                                       : fixtures::FieldValue(nullptr)},
-                       {"ZB", zb ? fixtures::FieldValue(zb) : fixtures::FieldValue(nullptr)},
-                       {"POSRUB", "B"}, {"BCOT", bcot ? fixtures::FieldValue(bcot)
-                                                      : fixtures::FieldValue(nullptr)},
-                       {"IDTYPMONTANT", "N"}, {"VERSEXCEPTDSN", 0}});
+    f.Add("QIRGPRUB",
+          {{"IDENTREPRISE", employer::kEnterprise},
+           {"CLERUB", cle},
+           {"LIBELLE", libelle},
+           {"ARTICLE", "64118"},
+           {"TOUV_E", touv ? fixtures::FieldValue(*Currency::Parse(touv) * Currency::FromInt(100))
+                           : fixtures::FieldValue(nullptr)},
+           {"TPAT_E", tpat ? fixtures::FieldValue(*Currency::Parse(tpat) * Currency::FromInt(100))
+                           : fixtures::FieldValue(nullptr)},
+           {"ZB", zb ? fixtures::FieldValue(zb) : fixtures::FieldValue(nullptr)},
+           {"POSRUB", "B"},
+           {"BCOT", bcot ? fixtures::FieldValue(bcot) : fixtures::FieldValue(nullptr)},
+           {"IDTYPMONTANT", "N"},
+           {"VERSEXCEPTDSN", 0}});
   }
   static void Element(Fixture& f, const char* cle, const char* valeur, const char* methode) {
     f.Add("QIRGPRUBAGENT",
@@ -97,8 +99,10 @@ TEST_P(HautElementsBulletinsTest, StandingElementsByMethod) {
   // Method 1: 10 % of cell 11, in the first walk with "POSITION_AVANT_VARIABLES" (4505), in the
   // second walk without it (4506, whose code 11 becomes 21).
   Item(f, "4505", "Prime de rendement", nullptr, nullptr, nullptr);
-  f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "4505"},
-                         {"NORDRE", 1}, {"METHODE", "POSITION_AVANT_VARIABLES"}});
+  f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kEnterprise},
+                         {"CLERUB", "4505"},
+                         {"NORDRE", 1},
+                         {"METHODE", "POSITION_AVANT_VARIABLES"}});
   Element(f, "4505", "10", "1");
   Item(f, "4506", "Prime de service", nullptr, nullptr, nullptr);
   Element(f, "4506", "10", "1");

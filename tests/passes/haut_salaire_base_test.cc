@@ -640,7 +640,11 @@ TEST_F(HautSalaireTest, StandingElementMethodsInTheFirstWalk) {
       // Method 22: SI(400) + SI(400) = 2 x 1969.11 (5907.34 x 4 = 23629.36 a year, 1969.1133
       // cut to 1969.11); a third value of -2 doubles the rate (10 % -> 20 %) and divides by
       // 1 x 2: base 1969.11; 1969.11 x 0.2 = 393.822 -> 393.82.
-      {"method 22 with a negative third value", "4520", 122, "10", 100,
+      {"method 22 with a negative third value",
+       "4520",
+       122,
+       "10",
+       100,
        [](Rubrique& r) {
          r.TOUV = V(400);
          r.TPAT = V(400);
@@ -648,40 +652,83 @@ TEST_F(HautSalaireTest, StandingElementMethodsInTheFirstWalk) {
        },
        {{"4520", "Prime", Cur("1969.11"), Cur(20), Cur("393.82")}}},
       // Item 97: 200 x 50 % = 100 is kept for the lower pass, without a line.
-      {"item 97", "97", 14, "200", 100, [](Rubrique& r) { r.TPAT = V(50); }, {},
+      {"item 97",
+       "97",
+       14,
+       "200",
+       100,
+       [](Rubrique& r) { r.TPAT = V(50); },
+       {},
        [this] { EXPECT_EQ(mMtTravailHautBas2, Cur(100)); }},
       // Item 4: the month's ceiling into cell 9 and option 19, without a line.
-      {"item 4", "4", 10, "4100", 100, [](Rubrique&) {}, {},
+      {"item 4",
+       "4",
+       10,
+       "4100",
+       100,
+       [](Rubrique&) {},
+       {},
        [this] {
          EXPECT_EQ(mCumul[9], Cur(4100));
          EXPECT_EQ(mCodesTable2[19], 2);
        }},
       // Item 985 without amount leaves the table.
-      {"item 985", "985", 10, "0", 100, [](Rubrique&) {}, {},
+      {"item 985",
+       "985",
+       10,
+       "0",
+       100,
+       [](Rubrique&) {},
+       {},
        [this] {
          EXPECT_EQ(mNumTravailHautCharges1, 1);
          EXPECT_EQ(mElemCode[1], 0);
          EXPECT_TRUE(EstSansRubrique(mElemRub[1]));
        }},
-      {"item 6", "6", 10, "6000", 100, [](Rubrique&) {}, {},
+      {"item 6",
+       "6",
+       10,
+       "6000",
+       100,
+       [](Rubrique&) {},
+       {},
        [this] { EXPECT_EQ(mValeurIndice100, Cur(6000)); }},
       // A benefit in kind goes to its linked item in the contributions pass.
-      {"benefit in kind", "8801", 10, "75", 100, [](Rubrique& r) { r.RUBLIE = 8806; }, {},
+      {"benefit in kind",
+       "8801",
+       10,
+       "75",
+       100,
+       [](Rubrique& r) { r.RUBLIE = 8806; },
+       {},
        [this] {
          EXPECT_EQ(TexteCle(mRubAvantage), "8801");
          EXPECT_EQ(mMtTravailHautCharges1, Cur(75));
        }},
       // Method 3 at half time: 1000 x 50 / 100 = 500 at rate 1.
-      {"method 3 at half time", "4521", 13, "1000", 50,
+      {"method 3 at half time",
+       "4521",
+       13,
+       "1000",
+       50,
        [](Rubrique& r) { r.TOUV = V(100); },
        {{"4521", "Prime", Cur(500), Cur(1), Cur("500.00")}}},
       // Option 23 = 4 keeps the whole base.
-      {"method 3, option 23 = 4", "4522", 13, "1000", 50,
+      {"method 3, option 23 = 4",
+       "4522",
+       13,
+       "1000",
+       50,
        [](Rubrique& r) { r.TOUV = V(100); },
        {{"4522", "Prime", Cur(1000), Cur(1), Cur("1000.00")}}},
       // Method 35: the base is item 1's value 4 (1800), its work value (0 + 1800) x 39 / 35 =
       // 2005.714285... -> 2005.7143 without a provident rate; at half time 900 x 10 % = 90.
-      {"method 35", "4523", 135, "10", 50, [](Rubrique&) {},
+      {"method 35",
+       "4523",
+       135,
+       "10",
+       50,
+       [](Rubrique&) {},
        {{"4523", "Prime", Cur(900), Cur(10), Cur("90.00")}},
        [this] { EXPECT_EQ(mBaseCas35, Cur("2005.7143")); }},
       // A rate exception is never a line.
@@ -704,7 +751,8 @@ TEST_F(HautSalaireTest, StandingElementMethodsInTheFirstWalk) {
     PasseHautTestAccess p(*this);
     p.T();
     ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size()));
-    for (size_t i = 0; i < c.lignes.size(); ++i) EXPECT_EQ(LigneN(static_cast<int>(i) + 1), c.lignes[i]);
+    for (size_t i = 0; i < c.lignes.size(); ++i)
+      EXPECT_EQ(LigneN(static_cast<int>(i) + 1), c.lignes[i]);
     if (c.verifie) c.verifie();
   }
 }
