@@ -296,7 +296,7 @@ class Calc : protected EtatConserveRecalcul,
   // Adds a standing element after the entry holding `cle` ("" or Empty: from the start) into the
   // first free slot below 40, with the code of pass mPassageRub and the method `methode` (a number,
   // or a character whose code less 48 is the number: "A" gives 17); with `sansDoublon` set, nothing
-  // when an element already holds the item.
+  // when an element already holds the item. Only slot 40 free: nothing; all 40 used: error 9.
   void AjouteRubTable2(const std::string& rubrique, Currency montant, const std::string& methode,
                        int16_t sansDoublon, const Variant& cle);
   // Packs the used entered variables (key not 0, "" or Empty) at the front in their order, clears

@@ -87,6 +87,11 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
   }
   int cible = depart;
   while (cible < kDernierElement && !SlotLibre(mElemRub[cible])) ++cible;
+  // A 41st element is refused with an error, so that its amount is not lost unseen.
+  if (cible == kDernierElement && !SlotLibre(mElemRub[cible]) && !rubrique.empty()) {
+    throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
+                                     " éléments permanents (rubrique " + rubrique + ")");
+  }
   // Slot 40 is never filled here.
   if (cible >= kDernierElement) return;
   if (rubrique.empty()) return;

@@ -233,9 +233,10 @@ void Calc::MethodeAutre(int16_t slot) {
          const Currency plafond = c.mRubT4;
          const Currency taux = c.mRubPREV;
          if (plafond > Currency() && s.e > plafond) {
+           // The excess is queued first: a full table refuses it before anything changes.
+           c.AjouteRubTable2("2906", s.e - plafond, std::to_string(s.methode), 0, Variant(""));
            c.mValRub2905 = plafond;
            c.mValRub2906 = s.e - plafond;
-           c.AjouteRubTable2("2906", c.mValRub2906, std::to_string(s.methode), 0, Variant(""));
            c.mElemMontant[s.slot] = plafond;
            C(c, 4) = 26;
          } else {

@@ -491,6 +491,16 @@ TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
   for (int k = 1; k <= 39; ++k) mElemRub[k] = Variant(std::to_string(5000 + k));
   AjouteRubTable2("4700", Cur("9"), "0", 0, Variant(""));
   EXPECT_TRUE(EstSansRubrique(mElemRub[40]));  // slot 40 is never filled
+  // A 41st element is refused with an error and changes nothing.
+  mElemRub[40] = Variant("5040");
+  try {
+    AjouteRubTable2("4700", Cur("9"), "0", 0, Variant(""));
+    ADD_FAILURE() << "a 41st element must be refused";
+  } catch (const VbError& e) {
+    EXPECT_EQ(e.number(), 9);
+    EXPECT_NE(e.description().find("4700"), std::string::npos);
+  }
+  for (int k = 1; k <= 40; ++k) EXPECT_NE(TexteCle(mElemRub[k]), "4700");
 }
 
 // (0, 1200, 0, 1300) packs into (1200, 1300, 0, 0); a text key is a used slot.
