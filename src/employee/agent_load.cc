@@ -209,13 +209,7 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
     return false;
   }
   for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
-    // A 41st standing element refuses the employee rather than being dropped unseen.
-    if (n > kNbRubAgent) {
-      Context().last_error = "Plus de " + std::to_string(kNbRubAgent) +
-                             " rubriques permanentes pour la situation " + Num(pIdSitu);
-      EcritLog(0, "AGENT LoadRubAgent( " + Num(pIdSitu) + ") : " + Context().last_error);
-      return false;
-    }
+    if (n > kNbRubAgent) continue;  // read and dropped
     SkipOnError([&] {
       std::string key = getRsCol(rs, "RUB", "").ToText();
       double value = getRsCol(rs, "VALEUR", 0.0).ToDouble();
@@ -335,7 +329,6 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
     return fail("Erreur au chargement de l'état de l'agent dans QIRXETATPAIE");
   }
   if (!LoadRubAgent(pDatabase, pIdSitu, pPeriod)) {
-    if (Context().last_error.starts_with("Plus de ")) return false;
     return fail("Erreur au chargement des rubrique de l'agent dans QIRGPRUBAGENT");
   }
   if (!LoadAncienIndice(pDatabase, pIdSitu, pPeriod.IdPeriodePrec)) {

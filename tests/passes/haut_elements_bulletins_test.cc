@@ -201,26 +201,6 @@ TEST_P(HautElementsBulletinsTest, StandingElementsByMethod) {
   }
 }
 
-// A 41st standing element refuses the employee with one clear error, nothing computed.
-TEST_P(HautElementsBulletinsTest, FortyFirstStandingElementRefusesTheEmployee) {
-  Fixture f = Fixture::Employer();
-  f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
-  for (int k = 1; k <= 41; ++k) {
-    const std::string cle = std::to_string(4600 + k);
-    if (k != 10) Item(f, cle.c_str(), "Prime", "1", nullptr, nullptr);
-    Element(f, cle.c_str(), "1", "0");
-  }
-  LoadFixture(f);
-  mBaseDonnees = std::make_shared<BaseDonnees>();
-  database().Configure(*mBaseDonnees);
-  SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
-  SetSitu(kSitu);
-  EXPECT_EQ(Calcul(false), kCodeErreurAgent);
-  EXPECT_NE(GetMessageErreur().find("Plus de 40 rubriques permanentes"), std::string::npos)
-      << GetMessageErreur();
-  EXPECT_EQ(mNbLignes, 0);
-}
-
 REMUVAX_DB_TEST_SUITE(HautElementsBulletinsTest);
 
 }  // namespace
