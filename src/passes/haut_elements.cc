@@ -218,7 +218,7 @@ void PasseHaut::MethodeIndiceResidence(Currency indiceRubrique) {
 
 void PasseHaut::EtapeT() {
   Calc& c = c_;
-  etape_ = "ELEMENTS_PERMANENTS";
+  etape_ = "SALAIRE_BASE";
   for (int i = 1; i <= kDernierElement; ++i) {
     if (c.IsExceptionTaux(c.mElemCode[i]).ToBool()) continue;
     ElementT1 el;
