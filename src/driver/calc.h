@@ -337,6 +337,20 @@ class Calc : protected EtatConserveRecalcul,
   Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
   // Yearly amount of `points` index points at the value of index 100 (0: the month's value).
   Currency SalaireAnnuel(Currency points, Currency valeurIndice100);
+  // Residence allowance at `indice` (raised to the floor mParResidence): mTauxResidence percent of
+  // the index salary after the working-time share (kept in mResultResidence), cut to the cent.
+  // A zero share T(23) is stored back as 100. 0 when the rate is 0. Ind_Residence100 is the same at
+  // full time and keeps the index salary in mTempCy1.
+  Currency Ind_Residence(Currency indice, Currency valeurIndice100);
+  Currency Ind_Residence100(Currency indice, Currency valeurIndice100);
+  // Monthly family supplement of `nbEnfants` (whole part: children; first decimal: those for whom
+  // this employee receives it) at `indice`, held between mBorneBasseSFT and mBorneHauteSFT unless
+  // option 8 is 1 to 3; into `resultat`. Returns 0.
+  int16_t SupplemenFamilial(Currency nbEnfants, Currency indice, Currency valeurIndice100,
+                            Currency& resultat);
+  // Adapts mMtSFT2 and mSFTDiffMt1 to the share of the supplement the employee keeps (activity
+  // codes "08" and "09", part time, shared entitlement; option 20). Returns 0.
+  int16_t CalcSupplemenFamilialDiff();
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);

@@ -26,7 +26,6 @@ struct EtatElements {
   Currency mValRub79;
   Currency mValRub113;
   Currency mValRub114;  // 999: take the item's value 2
-  Currency mValRub120;
   Currency mValRub124;
   Currency mValRub124b;
   Currency mValRub401;
@@ -61,15 +60,12 @@ struct EtatElements {
   int32_t mRubSuffixe106 = 0;
   // The item 1430 + e (or the element's 1431..1438) of an item-143 element.
   int32_t mNoRub143x = 0;
-  // Position of the next ";" of Type_URSSAF's clause list during its walk.
-  Currency mTempCy1;
 
   // Values of the upper pass's walks over the standing elements (step T).
   // Days deducted: mJoursPrec + mCumulQtePrec / 2, per element (step T); read by step T1.
   Currency mJoursDeduits;
-  // Days and half-days of the previous-index lines: set by the pre-calculation of the entered
-  // variables; read by step T.
-  Currency mJoursPrec;
+  // Half-days of the previous-index lines (beside mJoursPrec): set by the pre-calculation of the
+  // entered variables; read by step T.
   Currency mCumulQtePrec;
   // Sixtieths of the month taken off: set by the pre-calculation; read by step T1.
   Currency mReduction60;

@@ -260,6 +260,10 @@ struct EtatNoyau {
   // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
   // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
   Currency mValRub1898;
+  // Scratch amount: the full-time index salary of Ind_Residence100 (and the employer share of the
+  // "+E" code method), the position of the next ";" of Type_URSSAF's clause list, cleared by the
+  // upper pass's method 35; read by the caller right after.
+  Currency mTempCy1;
 };
 
 }  // namespace remuvax

@@ -54,6 +54,9 @@ struct ReportHautCharges {
   // pass's hours lines; read by the bases group (hourly social-security base) and the lower pass's
   // information lines.
   Currency mMtTravailHautChargesBas1;
+  // Residence-allowance back pay of the month: set by the upper pass's residence-allowance lines
+  // (entered amount, option 6 = 8, or the back-pay lines); read by the contributions pass's bases.
+  Currency mMtTravailHautCharges2;
 };
 
 }  // namespace remuvax

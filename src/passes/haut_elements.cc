@@ -202,7 +202,7 @@ const PasseHaut::LigneMethode PasseHaut::kMethodesElements[] = {
 };
 
 // Methods 19 and 20: the index salary at the element's index (or at the item's own index value
-// above 200), and its rate.
+// above 200) with its residence allowance, and its rate.
 void PasseHaut::MethodeIndiceResidence(Currency indiceRubrique) {
   Calc& c = c_;
   if (c.mValeurSaisie == Currency()) {
@@ -214,6 +214,9 @@ void PasseHaut::MethodeIndiceResidence(Currency indiceRubrique) {
     c.mBase = c.SalaireIndiciaire(c.mIndiceCourant, c.mValeurPoint);
     c.mTaux = D(c.mValeurSaisie) / 100;
   }
+  // With its residence allowance at full time (the index in use, which an element without amount
+  // leaves as it was).
+  c.mBase = c.mBase + c.Ind_Residence100(c.mIndiceCourant, c.mValeurIndice100);
 }
 
 void PasseHaut::EtapeT() {

@@ -68,6 +68,16 @@ class PasseHaut {
 
   // Family supplement and residence allowance (haut_famille_residence.cc).
   void EtapeJ();
+  // Step J's parts: the family-supplement amount, its deductions and lines; the residence
+  // allowance and its back pay. LignesSFT returns false when the section ends there.
+  bool LignesSFT();
+  void LignesResidence();
+  // The family-supplement item of the employee's status (item 17 when that one is unusable),
+  // made current with cell 19 and its article rank kept.
+  Variant RubriqueSFT();
+  // A further line of the same kind: the cell and the article rank of the first one.
+  void MemeCelluleSFT();
+  void MemeCelluleIR();
 
   // Hours (haut_heures.cc).
   void EtapeO();   // contribution line on the variable and hours pay (item 8029)
@@ -120,6 +130,9 @@ class PasseHaut {
     // that the entered-variable rules of step S write.
     std::string rubriqueRappel;
     Currency tauxRappel;
+    // Step K: the bases of the back-pay records it wrote; read and cleared by step J's
+    // residence-allowance lines.
+    Currency totalBaseRappel;
   };
 
   Calc& c_;
