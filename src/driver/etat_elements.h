@@ -24,12 +24,9 @@ struct EtatElements {
   // Values entered through the standing elements: set by MethodeZ and MethodeAutre; read by the
   // passes that price the items they name.
   Currency mValRub79;
-  Currency mValRub113;
-  Currency mValRub114;  // 999: take the item's value 2
   Currency mValRub124;
   Currency mValRub124b;
   Currency mValRub401;
-  Currency mValRub1127;
   Currency mValRub1128;
   Currency mValRub1246;
   Currency mValRub1401;
@@ -51,7 +48,6 @@ struct EtatElements {
   int16_t mTypeRub114 = 0;
   // Values method 42 keeps for the items it cannot apply itself (102, 104x, 106x) and the choice of
   // item 115 (1 or 2).
-  Currency mMethodeZMt1;
   Currency mMethodeZMt2;
   Currency mMethodeZMt3;
   int16_t mMethodeZNum1 = 0;
@@ -62,15 +58,9 @@ struct EtatElements {
   int32_t mNoRub143x = 0;
 
   // Values of the upper pass's walks over the standing elements (step T).
-  // Days deducted: mJoursPrec + mCumulQtePrec / 2, per element (step T); read by step T1.
-  Currency mJoursDeduits;
   // Half-days of the previous-index lines (beside mJoursPrec): set by the pre-calculation of the
   // entered variables; read by step T.
   Currency mCumulQtePrec;
-  // Sixtieths of the month taken off: set by the pre-calculation; read by step T1.
-  Currency mReduction60;
-  // Amount of an item-1011 element: set by step T; read by the later passes.
-  Currency mElemMt1;
   // 1 when an item-985 element without amount was met: set by step T; read by the contributions
   // pass.
   int16_t mNumTravailHautCharges1 = 0;
@@ -86,9 +76,6 @@ struct EtatElements {
   // Rate and base of the pending regularisation line of one element: set and cleared by step T1.
   Currency mTauxRegul;
   Currency mMethodePlusMt2;
-  // Reference amount of the line before the formula method: set by step T1 (method 0, or the
-  // base); read by the formula methods.
-  Currency mValeurMO;
 };
 
 }  // namespace remuvax

@@ -37,7 +37,8 @@ struct EtatHaut {
   // the pre-calculation of the entered variables; read by the standing-element methods that prorate
   // by the days of absence (mAbsence + mAbsence2).
   Currency mAbsence2;
-  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS").
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and the
+  // formula binding.
   Currency mValeurTH;
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
@@ -125,6 +126,9 @@ struct EtatHaut {
   // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O and the
   // previous-index days line.
   Currency mEcartMontantOuv;
+  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
+  // line; read by Methode_R (label and cell 9).
+  Currency mRappelMt1;
 
   // Family supplement and residence allowance (step J), and what the earlier steps leave for it.
   // Number of children (script variable ENF), the integer part of T(8), and the count the rate

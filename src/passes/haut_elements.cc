@@ -290,7 +290,8 @@ void PasseHaut::EtapeT1(ElementT1& el) {
   }
 
   if (c.mValeurMO == Currency()) c.mValeurMO = c.mBase;
-  Essaie([&] { MethodeR(); });
+  // The item's formula, if any, may set the base, the rate and the amount.
+  Essaie([&] { c.Methode_R(Currency(), Currency(), Currency()); });
   Essaie([&] {
     if (c.mRubT4 == Currency() && c.mValMethodeR != Currency()) {
       c.mValMethodeR = Cur(DiviseDouble(D(c.mValMethodeR) * 100, D(c.mTabAgent[23])));

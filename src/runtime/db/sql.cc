@@ -156,6 +156,15 @@ RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& l
   return cmd.Query();
 }
 
+RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::vector<Param>& params,
+                   const std::string& label, int timeout) {
+  Command cmd(db.mCnx(), sql);
+  cmd.set_timeout(timeout);
+  for (const Param& p : params) cmd.AddParam(p);
+  db.TraceRequete(cmd, label);
+  return cmd.Query();
+}
+
 // --- Runners -----------------------------------------------------------------------------------
 
 bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& condition, bool log,
