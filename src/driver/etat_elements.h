@@ -26,6 +26,8 @@ struct EtatElements {
   Currency mValRub79;
   Currency mValRub124;
   Currency mValRub124b;
+  // Item 401's value (1: no CRDS): set by the standing-element methods; read by the CSG group (no
+  // CRDS base) and the lower pass's CSG lines (no CRDS line).
   Currency mValRub401;
   Currency mValRub1128;
   Currency mValRub1246;
