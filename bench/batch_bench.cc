@@ -126,19 +126,38 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   calc.SetBaseDonnes(db.connection_text);
   Connection requeue;
   requeue.Open(db.connection_string);
+  const bool server = db.connection_string.find("MariaDB") != std::string::npos;
+  // The server's count of the requests it received (every query, prepare, execute and close):
+  // the network round trips of the engine, the bench's own two requests aside.
+  auto requetes = [&]() -> double {
+    if (!server) return 0;
+    RowSet rs = Command(&requeue, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
+    return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
+  };
+  uint64_t statements = 0;
+  double round_trips = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
+    const double avant = requetes();
+    const uint64_t start = StatementsRun();
     state.ResumeTiming();
     const int16_t code = calc.CalcIdBatch(kBatch);
+    state.PauseTiming();
+    statements += StatementsRun() - start;
+    round_trips += requetes() - avant - 1;
+    state.ResumeTiming();
     if (code != 2) {
       const std::string why = "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
       state.SkipWithError(why.c_str());
       return;
     }
   }
-  state.counters["payslips/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kSituations, benchmark::Counter::kIsRate);
+  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
+  state.counters["statements/payslip"] = static_cast<double>(statements) / payslips;
+  // In-process on SQLite: every statement is one call of the engine into the library.
+  state.counters["round_trips/payslip"] = server ? round_trips / payslips : static_cast<double>(statements) / payslips;
 }
 
 const BenchDb& SqliteOnce() {

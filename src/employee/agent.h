@@ -173,10 +173,19 @@ class Agent {
   bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, Currency& nbi,
                         CumulArray& cells, bool& found);
+  // The period's, month 0's and the previous period's cumulative rows in one query, with the
+  // former index (what LoadAncienIndice and LectureMoisCumul read one row at a time). False with
+  // `echec`, the text of the failed load, when the rows cannot be read.
+  bool LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                     std::string& echec);
 
   // Writers chained by MajAgent.
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  // The four largest ids the inserts go on from, read in one statement once the old rows of the
+  // payslip are deleted. False after a log line.
+  bool LitIdsMax(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
   bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
@@ -201,6 +210,20 @@ class Agent {
   std::string mArchive;
   std::string mCalculPaieInterdit;
   int16_t mEtatPaie = 0;
+  // The situation and period whose pay-state row LoadXEtatPaie found (-1 when none): no engine
+  // deletes such a row, so MajEtatAgent updates it without counting it first.
+  int32_t mEtatPaieSitu = -1;
+  int16_t mEtatPaiePeriode = -1;
+  // The largest ids of the payslip's tables, read by LitIdsMax inside MajAgent's lock; a writer
+  // called without them reads its own.
+  struct IdsMax {
+    bool lus = false;
+    int64_t lignes = 0;
+    int64_t cumul = 0;
+    int64_t cumul_mois0 = 0;
+    int64_t suivi = 0;
+  };
+  IdsMax mIdsMax;
 };
 
 }  // namespace remuvax
