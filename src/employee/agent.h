@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "runtime/db/base_donnees.h"
@@ -119,6 +120,11 @@ class Agent {
   // Stores the computed payslip in one transaction; 0, 29 or 30 when committed, negative when
   // rolled back (the error pay state is then written in a transaction of its own).
   int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+
+  // Called by MajAgent inside its transaction and lock, just before the commit, with the result
+  // it is about to return: a batch records the situation's status there, so that the payslip and
+  // its status take one commit. Not called when the payslip is rolled back.
+  std::function<void(int16_t)> mAvantCommit;
 
   // Tcc4(i) := tsT4(i) for i = 1..250 (cell 0 is left as it is).
   void SetTcc4(const CumulArray& tsT4);

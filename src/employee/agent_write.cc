@@ -774,6 +774,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     result = kMajAgentErreurHistorique;
     Context().last_error = "Erreur à l'historisation de la situation";
   }
+  if (mAvantCommit) mAvantCommit(result);
   if (!transaction.Commit()) {
     // The database refused the commit (connection lost): nothing was stored.
     return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
