@@ -187,6 +187,13 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   JournalDebut();
+  // The reference lookups of the employee loader are kept for the run, and forgotten after it.
+  if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
+  struct GardeReferences {
+    std::shared_ptr<Agent> agent;
+    ~GardeReferences() { agent->GardeReferences(false); }
+  } garde{calc_.mAgent};
+  garde.agent->GardeReferences(true);
   batch.MajAvancement(Base(), 0, 0);
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();

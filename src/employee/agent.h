@@ -8,6 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+#include <utility>
+#include <optional>
+#include <map>
 #include <functional>
 #include <string>
 
@@ -126,6 +130,15 @@ class Agent {
   // its status take one commit. Not called when the payslip is rolled back.
   std::function<void(int16_t)> mAvantCommit;
 
+  // For the run of a batch: the budget nomenclature, grade and majored-index lookups of the
+  // loader are kept from one payslip to the next (the reference tables do not change during a
+  // run). Turning it on or off forgets what was kept.
+  void GardeReferences(bool garder) {
+    mGardeReferences = garder;
+    mReferences.clear();
+    mIndicesMajores.clear();
+  }
+
   // Tcc4(i) := tsT4(i) for i = 1..250 (cell 0 is left as it is).
   void SetTcc4(const CumulArray& tsT4);
 
@@ -189,9 +202,6 @@ class Agent {
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
-  // The four largest ids the inserts go on from, read in one statement once the old rows of the
-  // payslip are deleted. False after a log line.
-  bool LitIdsMax(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
   bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
@@ -199,7 +209,8 @@ class Agent {
   bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   // Inside MajAgent's lock: when a cumulative row of the payslip appeared since the load
   // (another engine stored the same payslip meanwhile), reads them again, so that the period row
-  // is replaced and the month-0 row updated rather than written twice. False when a read fails.
+  // is replaced and the month-0 row updated rather than written twice. Reads in the same query
+  // the largest ids the inserts go on from (mIdsMax). False when a read fails.
   bool RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
 
   Tab<std::string, kNbRubAgent> TRUB;
@@ -220,7 +231,7 @@ class Agent {
   // deletes such a row, so MajEtatAgent updates it without counting it first.
   int32_t mEtatPaieSitu = -1;
   int16_t mEtatPaiePeriode = -1;
-  // The largest ids of the payslip's tables, read by LitIdsMax inside MajAgent's lock; a writer
+  // The largest ids of the payslip's tables, read by RelitCumuls inside MajAgent's lock; a writer
   // called without them reads its own.
   struct IdsMax {
     bool lus = false;
@@ -230,6 +241,13 @@ class Agent {
     int64_t suivi = 0;
   };
   IdsMax mIdsMax;
+  // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and
+  // values), a majored index by its gross index id (none: no row).
+  bool mGardeReferences = false;
+  std::map<std::string, std::pair<int32_t, std::vector<std::string>>> mReferences;
+  std::map<int32_t, std::optional<Currency>> mIndicesMajores;
+  int32_t LigneReference(BaseDonnees& pDatabase, const std::string& sql,
+                         std::vector<std::string>& ligne, const std::string& name);
 };
 
 }  // namespace remuvax

@@ -102,12 +102,35 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
   }
   int32_t id_brut = 0;
   ReadSituation(pDatabase, rs, pas, id_brut);
+  if (mGardeReferences) {
+    if (auto it = mIndicesMajores.find(id_brut); it != mIndicesMajores.end()) {
+      if (it->second) mINDM = *it->second;
+      return true;
+    }
+  }
   SkipOnError([&] {
     RowSet maj = PreparedQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = ?", {id_brut},
                                "LoadIndMaj :", kShortQueryTimeout);
-    if (!maj.AtEnd()) mINDM = getRsColMontant(maj, "MAJORE");
+    std::optional<Currency> majore;
+    if (!maj.AtEnd()) majore = getRsColMontant(maj, "MAJORE");
+    if (majore) mINDM = *majore;
+    if (mGardeReferences) mIndicesMajores[id_brut] = majore;
   });
   return true;
+}
+
+int32_t Agent::LigneReference(BaseDonnees& pDatabase, const std::string& sql,
+                              std::vector<std::string>& ligne, const std::string& name) {
+  if (mGardeReferences) {
+    if (auto it = mReferences.find(sql); it != mReferences.end()) {
+      if (it->second.first >= 0) ligne = it->second.second;
+      return it->second.first;
+    }
+  }
+  const int32_t n = SelectLigne(pDatabase, sql, ligne, name);
+  // A failed lookup is not kept: the next payslip tries again.
+  if (mGardeReferences && (n >= 0 || pDatabase.ErreurBase().empty())) mReferences[sql] = {n, ligne};
+  return n;
 }
 
 void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut) {
@@ -142,7 +165,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
     std::string sql = " SELECT IDNOMENC FROM QIRGPBUDGET  WHERE CDCOL = " + SqlChaine(mCDCOL) +
                       " AND CDBUDGET = " + SqlChaine(mBudget) +
                       " AND IDETABLISSEMENT = " + Num(mIdEtab);
-    if (SelectLigne(pDatabase, sql, ligne, "QIRGPBUDGET") == 1) mNomen = ligne[0];
+    if (LigneReference(pDatabase, sql, ligne, "QIRGPBUDGET") == 1) mNomen = ligne[0];
   });
   SkipOnError([&] { mHRHEBAG = Amount(rs, "NBHREAG"); });
   SkipOnError([&] { mHRHEBPOSTE = Amount(rs, "NBHREPOST"); });
@@ -163,7 +186,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
       std::string sql =
           " SELECT IDCAEMP, CATEGORIE  FROM QIRGPGRADE gr left join qirgpcadremp ce on gr.IDCAEMP"
           " = ce.ID  WHERE gr.ID = " + SqlChaine(mIdGrade);
-      if (SelectLigne(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
+      if (LigneReference(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
         mCadreEmploi = ligne[0];
         mCategorieCadre = ligne[1];
       }

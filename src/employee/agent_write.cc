@@ -286,27 +286,6 @@ bool Agent::SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_
                       Num(pIdSitu));
 }
 
-bool Agent::LitIdsMax(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
-  mIdsMax = IdsMax{};
-  return TrapVbErrorOr("AGENT LitIdsMax( " + Num(p_Bulletin.mIdSitu) + ")", false, [&] {
-    Command& cmd = PreparedCommand(
-        pDatabase,
-        "SELECT (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ?),"
-        " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?),"
-        " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?),"
-        " (SELECT MAX(ID) FROM QIRXETATSUIVI)",
-        {p_Bulletin.mIdPeriode, p_Bulletin.mIdPeriode, p_Bulletin.mIdPeriodeMois0}, 30);
-    pDatabase.TraceRequete(cmd, "LitIdsMax :");
-    std::vector<int64_t> ids;
-    if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
-        ids.size() != 4) {
-      return false;
-    }
-    mIdsMax = IdsMax{true, ids[0], ids[1], ids[2], ids[3]};
-    return true;
-  });
-}
-
 bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
@@ -640,19 +619,35 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
   bool existe = false;
   bool existe0 = false;
+  mIdsMax = IdsMax{};
+  // The same query reads the largest ids the inserts go on from: those left once the payslip's
+  // old rows are deleted, which are the largest of the other situations' rows.
   const bool lu = TrapVbError(
       [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
       [&] {
-        RowSet rs = PreparedQuery(pDatabase,
-                                  "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?)",
-                                  {situ, per, per0}, "RelitCumuls :", 30);
-        for (; !rs.AtEnd(); rs.Next()) {
-          const int64_t p = rs.Get(size_t{0}).ToLong();
-          existe = existe || p == per;
-          existe0 = existe0 || p == per0;
+        Command& cmd = PreparedCommand(
+            pDatabase,
+            "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
+            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
+            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?),"
+            " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per}, 30);
+        pDatabase.TraceRequete(cmd, "RelitCumuls :");
+        std::vector<int64_t> ids;
+        if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
+            ids.size() != 6) {
+          throw VbError(0, "");
         }
+        existe = ids[0] > 0;
+        existe0 = ids[1] > 0;
+        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5]};
       });
-  if (!lu) return false;
+  if (!lu) {
+    mIdsMax = IdsMax{};
+    return false;
+  }
   // A row that went since the load is not another engine's doing (none deletes a year's totals):
   // the writers below find it missing and fail as they always did.
   if ((!existe || mExisteCumulMois) && (!existe0 || mExisteCumulMois0)) return true;
@@ -744,11 +739,6 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   chrono("SuppressionCumul");
   if (!SuppressionEtatSuivi(pDatabase, situ, per)) {
     return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
-  }
-  // The old rows gone, the new ids follow the largest ones left, as when each writer read its own.
-  if (!LitIdsMax(pDatabase, p_Bulletin)) {
-    return echec(kMajAgentErreurInsertionCumuls,
-                 "Erreur à l'insertion ou à la modification des cumuls");
   }
   if (!InsertionCumuls(pDatabase, p_Bulletin)) {
     return echec(kMajAgentErreurInsertionCumuls,
