@@ -239,6 +239,7 @@ class Agent {
     int64_t cumul = 0;
     int64_t cumul_mois0 = 0;
     int64_t suivi = 0;
+    bool mois0_vu = false;  // the month-0 row was there
   };
   IdsMax mIdsMax;
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and

@@ -493,6 +493,9 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t rows = -1;
     const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
     if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
+    // The month-0 row seen inside this lock is still there: an update reporting 0 rows found it
+    // (the driver counting only the rows it changed) without counting it again.
+    if (rows <= 0 && mIdsMax.lus && mIdsMax.mois0_vu) rows = 1;
     rows =
         LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
                        "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
@@ -642,7 +645,7 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
         }
         existe = ids[0] > 0;
         existe0 = ids[1] > 0;
-        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5]};
+        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0};
       });
   if (!lu) {
     mIdsMax = IdsMax{};

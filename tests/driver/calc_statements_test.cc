@@ -24,7 +24,8 @@ namespace {
 namespace employer = fixtures::employer;
 
 // Statements of one payslip beyond those inserting its lines: the loaders, the writers of the
-// payslip, its lock and the batch's records.
+// payslip and its write lock, which takes one statement on SQLite (its first write) and two on
+// MariaDB (taken and released).
 constexpr uint64_t kStatementsParBulletin = 24;
 
 class CalcStatementsTest : public testing::DbTest, public Calc {};
@@ -60,7 +61,8 @@ TEST_P(CalcStatementsTest, StoringAPayslipAgainTakesAFixedNumberOfStatements) {
   ASSERT_TRUE(mBulletin);
   // The lines go in groups of 47 per statement.
   const uint64_t lignes = (mBulletin->collLignes.size() + 46) / 47;
-  EXPECT_LE(statements, kStatementsParBulletin + lignes)
+  const uint64_t verrou = IsSqlite() ? 0 : 1;
+  EXPECT_LE(statements, kStatementsParBulletin + verrou + lignes)
       << statements << " statements for " << mBulletin->collLignes.size() << " lines:\n"
       << traces;
 }
