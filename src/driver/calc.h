@@ -287,6 +287,29 @@ class Calc : protected EtatConserveRecalcul,
   // The grouping label of the item's hours entries, or the item's catalogue label.
   std::string ChercheGroupeArticle(const std::string& rubrique);
 
+  // --- Formulas of the pay items (kernel) --------------------------------------------------------
+  // Resets the script engine and defines every script variable a formula of the current item may
+  // name: the fixed variables of the calculation state, then the variables whose names the text holds
+  // (cells T4nn, T4_ANnn, C_EC_/C_AN_/C_PR_nnn; lines of this payslip R_EC_, B_EC_, P_EC_; stored lines
+  // of the year R_AN_/R_PR_, B_AN_/B_PR_, P_AN_/P_PR_). Cuts the marker ">0" out of mRubCodes
+  // (mTopPositif := 1). An empty text leaves the engine as it was.
+  void CalcScriptInit();
+  // The three history loaders: define "R_AN_" & texte and "R_PR_" & texte (B_ for the bases, P_ for
+  // the employer amounts) from the item's stored lines of the year. The lines are read once per
+  // payslip and item, the item bound as a parameter. False, nothing defined, when the read failed.
+  bool LoadPALIGNE_RUB(const Variant& rubrique, const std::string& texte);
+  bool LoadPALIGNE_BAS(const Variant& rubrique, const std::string& texte);
+  bool LoadPALIGNE_PAT(const Variant& rubrique, const std::string& texte);
+  // Evaluates the current item's method text as a formula: TARGET=formula sets the line's base
+  // ("BASE"), rate ("TAUX", "TO"), employer rate ("TP") or amount ("MONTANT"), or keeps the item only
+  // in the months listed ("MOIS="); a text without "=" goes to mValMethodeR. Then the options: item
+  // 1409's day count, "SI_SUP_PLAFOND_SS", the seniority scale "PRIMEANCIENNETE(". The three values
+  // are the entered variable's base, rate and amount (BASE_VAR, TAUX_VAR, MONTANT_VAR).
+  void Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar);
+  // Methode_R's seniority scale: mTaux := the rate of the last entry of "PRIMEANCIENNETE(" whose
+  // threshold in months of seniority the employee has reached; unchanged when none.
+  void AppliqueEchelleAnciennete();
+
   // --- Error modes of the passes (kernel) ---------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
@@ -310,6 +333,20 @@ class Calc : protected EtatConserveRecalcul,
   Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
   // Yearly amount of `points` index points at the value of index 100 (0: the month's value).
   Currency SalaireAnnuel(Currency points, Currency valeurIndice100);
+  // Residence allowance at `indice` (raised to the floor mParResidence): mTauxResidence percent of
+  // the index salary after the working-time share (kept in mResultResidence), cut to the cent.
+  // A zero share T(23) is stored back as 100. 0 when the rate is 0. Ind_Residence100 is the same at
+  // full time and keeps the index salary in mTempCy1.
+  Currency Ind_Residence(Currency indice, Currency valeurIndice100);
+  Currency Ind_Residence100(Currency indice, Currency valeurIndice100);
+  // Monthly family supplement of `nbEnfants` (whole part: children; first decimal: those for whom
+  // this employee receives it) at `indice`, held between mBorneBasseSFT and mBorneHauteSFT unless
+  // option 8 is 1 to 3; into `resultat`. Returns 0.
+  int16_t SupplemenFamilial(Currency nbEnfants, Currency indice, Currency valeurIndice100,
+                            Currency& resultat);
+  // Adapts mMtSFT2 and mSFTDiffMt1 to the share of the supplement the employee keeps (activity
+  // codes "08" and "09", part time, shared entitlement; option 20). Returns 0.
+  int16_t CalcSupplemenFamilialDiff();
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
@@ -329,6 +366,11 @@ class Calc : protected EtatConserveRecalcul,
   // mMontant, the base in mBase and mRubRUBLIE at 0. A chain that no band closes gives no value.
   // Returns 0.
   int16_t AvantagesLogement(int16_t noRubrique, Currency nbPieces, Currency& base);
+  // Salary tax of item 147 (already read) on the monthly amount `montant`: the year's amount in
+  // three bands (thresholds PREV, 7491 when 0, and TOUV above 14000, else twice the first less 22;
+  // rates TPAT, T3, T4 in percent) brought back to a month, into the employer fields and cells 163
+  // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
+  int16_t CalcBaseAnnuelle(Currency montant);
 
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.

@@ -37,7 +37,8 @@ struct EtatHaut {
   // the pre-calculation of the entered variables; read by the standing-element methods that prorate
   // by the days of absence (mAbsence + mAbsence2).
   Currency mAbsence2;
-  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS").
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and the
+  // formula binding.
   Currency mValeurTH;
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
@@ -125,6 +126,60 @@ struct EtatHaut {
   // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O and the
   // previous-index days line.
   Currency mEcartMontantOuv;
+  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
+  // line; read by Methode_R (label and cell 9).
+  Currency mRappelMt1;
+
+  // Family supplement and residence allowance (step J), and what the earlier steps leave for it.
+  // Number of children (script variable ENF), the integer part of T(8), and the count the rate
+  // uses: set by step J; read by the formula binding, CalcSupplemenFamilialDiff and the hours lines.
+  Currency mValeurENF;
+  Currency mSFTIRMt1;
+  // CSG and CRDS rates, and the worker social-security rates for a contract agent, taken off the
+  // net family supplement of options 6 and 16: set by step J.
+  Currency mTauxCSG400;
+  Currency mSFTIRMt2;
+  // The month's family supplement, and its deduction (absence, or the period difference of the
+  // regularisations): set by step J (mSFTDiffMt1 also by the regularisations), rescaled by
+  // CalcSupplemenFamilialDiff; read by step J's lines and the hours lines.
+  Currency mMtSFT2;
+  Currency mSFTDiffMt1;
+  // Entered family-supplement amount (-1000: none, which clears the deduction): set by the
+  // pre-calculation of the entered variables; read and cleared by step J; the back pay adds to it.
+  Currency mMtSFT1;
+  // 1 when an entered amount replaced the family-supplement deduction: set by step J; read by the
+  // hours lines of the entered variables.
+  int16_t mCodeSFTNet = 0;
+  // Index floor and ceiling of the family supplement: set by step J (item 17's values 2 and 1) and
+  // the entered variables; read by SupplemenFamilial.
+  Currency mBorneBasseSFT;
+  Currency mBorneHauteSFT;
+  // Index floor of the residence allowance (item 16 value 2): set by step J; read by Ind_Residence.
+  Currency mParResidence;
+  // Label, amount and first part (days at the current index) of the residence allowance: set by
+  // step J; read by its back-pay lines and the closing lines of the entered variables.
+  std::string mLibelleIR;
+  Currency mMontantIR;
+  Currency mIRAncienMt;
+  // Values the pre-calculation of the entered variables prepares for step J: the residence
+  // allowance's entered amount (-1000: none) and base (absence base from step J itself), the base
+  // and the rate of an item-1708 family-supplement back pay, the labels of the residence-allowance
+  // back pay and of the family-supplement deduction, and 1609 when the back pay goes on item 1609.
+  Currency mRub110Mt11;
+  Currency mRub110Mt12;
+  Currency mRub110Mt14;
+  Currency mArgRappelSFT;
+  std::string mRub110Texte6;
+  std::string mRub110Texte8;
+  int16_t mNoRubAuxiliaire = 0;
+  // Half-days and days priced at a previous index: set by the previous-index lines; read by step J's
+  // previous-period lines. mModeHoraireBis: no step sets it (0); read by step J.
+  Currency mQtePrec;
+  Currency mJoursPrec;
+  int16_t mModeHoraireBis = 0;
+  // Entered value of the employee's item 120 (weekly hours of the pension base): set by the
+  // standing-element methods; read by CalcSupplemenFamilialDiff.
+  Currency mValRub120;
 };
 
 }  // namespace remuvax

@@ -11,6 +11,7 @@
 #define REMUVAX_DRIVER_ETAT_NOYAU_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "driver/capacites.h"
@@ -147,6 +148,18 @@ struct LigneEnCours {
   Currency mArgJoursIndice2;
 };
 
+// One pay item's stored lines of the year's earlier payslips, as the formulas name them (R_AN_, R_PR_,
+// B_AN_, B_PR_, P_AN_, P_PR_): read once per payslip and item by the formula binding.
+struct HistoriqueRubrique {
+  bool lu = false;  // false: the query failed; the six variables stay undefined
+  Currency montantOuvAnnee;  // R_AN_: worker amounts of the year, the current period left out
+  Currency montantOuvPrec;   // R_PR_: worker amount of the previous period
+  Currency baseAnnee;        // B_AN_: worker base, or employer base when the worker base is 0
+  Currency basePrec;         // B_PR_
+  Currency montantPatAnnee;  // P_AN_: employer amounts
+  Currency montantPatPrec;   // P_PR_
+};
+
 // The computed-line count, the cumulative cells and the running totals.
 struct EtatNoyau {
   // Set by FonctionWrite_5 (through LigneEcrit); read by the line queries, the payslip record and
@@ -260,6 +273,20 @@ struct EtatNoyau {
   // Item 1898 amount for status-3 employees: set by the standing-element methods; cleared by
   // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
   Currency mValRub1898;
+  // Scratch amount: the full-time index salary of Ind_Residence100 (and the employer share of the
+  // "+E" code method); read by the caller right after.
+  Currency mTempCy1;
+
+  // Fields the formulas read.
+  // 1 when the method text carried the marker ">0": set by CalcScriptInit (which cuts the marker
+  // out of mRubCodes); read and cleared by Methode_R ("BASE" and "MONTANT": a negative result is 0).
+  int16_t mTopPositif = 0;
+  // Value of the script variable MO (the base a "TAUX" or "TP" formula prices): set by the steps that
+  // call Methode_R; read by CalcScriptInit and Methode_R, which clears it.
+  Currency mValeurMO;
+  // Stored lines of the year per item key, read on the first formula of the payslip that names the
+  // item: set and read by the formula binding (CalcScriptInit); both resets empty it.
+  std::map<std::string, HistoriqueRubrique> mHistoriqueFormules;
 };
 
 }  // namespace remuvax

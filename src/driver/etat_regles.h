@@ -31,6 +31,14 @@ struct EtatRegles {
   // Amount of the hours of item 1210 at the hourly minimum wage: set by CalcHS_Hebdo; read by the
   // contributions pass's hours items and the lower pass.
   Currency mHeures1210Quotite;
+  // Index salary of the residence allowance after the working-time share: set by Ind_Residence;
+  // read by the residence-allowance line of the upper pass (its base) and the period differences.
+  Currency mResultResidence;
+  // Percentage part of the family supplement: scratch of SupplemenFamilial only.
+  Currency mMtSFTPct;
+  // Share of the family supplement kept for a part-time or shared entitlement, in percent: set by
+  // CalcSupplemenFamilialDiff, which reads its own last value back for the codes that keep it.
+  Currency mQuotiteSFT;
 };
 
 }  // namespace remuvax

@@ -4,6 +4,8 @@
 #ifndef REMUVAX_DRIVER_REPORT_CHARGES_BAS_H_
 #define REMUVAX_DRIVER_REPORT_CHARGES_BAS_H_
 
+#include <string>
+
 #include "runtime/currency.h"
 
 namespace remuvax {
@@ -26,6 +28,18 @@ struct ReportChargesBas {
   // and rescaled to full time by the bases group; read by the civil-servant pension lines and the
   // lower pass's base selectors. The upper pass leaves it at 0.
   Currency mNBIRetenue;
+  // First uncapped and first capped social-security base met among the contribution lines of the
+  // entered variables of position "C": set by the contribution-line writer while those variables
+  // are priced; read by the lower pass.
+  Currency mReportCharges20;
+  Currency mReportCharges21;
+  // Entered CSG base of the lower pass's item 402 (entries 1004, 4009): set by the routing group;
+  // read by the lower pass's CSG lines.
+  Currency mMtTravailChargesBas2;
+  // Entered base and label of the provident tax 1475: set by the routing group; read by the lower
+  // pass's provident-tax line.
+  Currency mMtTravailChargesBas6;
+  std::string mLibelleRub1475;
 };
 
 }  // namespace remuvax

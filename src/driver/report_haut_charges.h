@@ -54,6 +54,32 @@ struct ReportHautCharges {
   // pass's hours lines; read by the bases group (hourly social-security base) and the lower pass's
   // information lines.
   Currency mMtTravailHautChargesBas1;
+  // Residence-allowance back pay of the month: set by the upper pass's residence-allowance lines
+  // (entered amount, option 6 = 8, or the back-pay lines); read by the contributions pass's bases.
+  Currency mMtTravailHautCharges2;
+  // Values the upper pass leaves for the contributions pass's element and base groups; no
+  // upper-pass step sets them yet, so they stay 0 until it does. Value of the entered method 42:
+  // set by the upper pass; read by the standing-element scan, where a value above 0 replaces
+  // employer-rate coefficient 2.
+  Currency mMethodeZMt1;
+  // Overtime amounts of the overtime-by-day section: set by the upper pass (mHSJourMt2 also by the
+  // standing-element scan from an entered item 1011); mHSJourMt1 is read by the standing elements
+  // of the contributions position (base of the overtime elements 1048, 1058, 1088, 1098, 1158),
+  // mHSJourMt2 by the family-benefit and general-scheme lines.
+  Currency mHSJourMt1;
+  Currency mHSJourMt2;
+  // Amount the base code "+SP" takes off the gross: set by the upper pass; read by the base codes
+  // of the contributions position.
+  Currency mMontantDeduitSP;
+  // Amount of element 1011 after its limits: set by the upper pass (initial value) and by the
+  // standing-element scan; read by the family-benefit, general-scheme and transport groups.
+  Currency mElemMt1;
+  // Days deducted out of 30 and out of 60, and the absence count: set by the absence handling
+  // before the contributions pass (mAbsenceTotal also by the element completion of the routing
+  // group); read by the element completion of the routing group, which prorates the bases.
+  Currency mJoursDeduits;
+  Currency mReduction60;
+  Currency mAbsenceTotal;
 };
 
 }  // namespace remuvax

@@ -9,6 +9,7 @@
 
 #include "driver/calc.h"
 #include "runtime/currency.h"
+#include "runtime/variant.h"
 
 namespace remuvax {
 
@@ -40,17 +41,56 @@ class PasseCharges {
   void Rubrique79();
   void SalaireBrut();  // housing benefit, item 8806, gross salary item 99 and its variation check
 
-  // Entered values routed to working fields and the standing elements of the pass
-  // (charges_routage.cc).
+  // Entered values routed to working fields and the standing elements of the lower position whose
+  // amounts count in the CSG base (charges_routage.cc).
   void RoutageSaisies();
+  // One row of the routing table: the entered item and what its entry `i` sets.
+  struct RoutageVariable {
+    int32_t rubrique;
+    void (*applique)(PasseCharges& passe, int16_t i);
+  };
+  // The row of an entered item, or null for an item the table does not route.
+  static const RoutageVariable* RoutageDe(const Variant& rubrique);
+  // Entry i's base, or when it is 0 the base last month's cells give (items 1129 and 11210).
+  Currency BaseSaisieOuMoisPrecedent(int16_t i) const;
+  // The base field of contribution item `noRubCalc` (104 to 125) that a routed amount goes to;
+  // null for an item without one.
+  Currency* BaseElementDe(int16_t noRubCalc);
+  // The item switch: mMontantSaisi into the base field of mNoRubCalc; true when routed. Clears
+  // both.
+  bool RouteMontantSaisi();
+  void ElementsPositionBas();  // the 40 standing elements, lower position priced for the CSG
+  void MethodeElementBas();    // line values of a lower-position element by its method number
+  void CompleteElementBas();   // its base prorated and its amounts
 
   // CSG base and items 400 and 401 (charges_csg.cc).
   void BaseCSG();
 
+  // Standing elements and entered amounts scan (charges_elements_saisis.cc): employer-rate
+  // coefficients, amounts of items 1025, 1011, 1013, 1015, 1021, 1026, 1209, hours and ceiling.
+  void ElementsEtMontantsSaisis();
+  void CoefficientsCharges();
+  void MontantsSaisis();
+  void ElementsCharges();
+  void Element1025(Currency montant);
+  void Element1011(Currency montant);  // its limits by sub-code
+  void Element1013(Currency montant);
+  void Element1021(Currency montant);
+  void Element1026();  // the reduction coefficient
+  // The minimum-wage amount of sub-code 35: the monthly reference above 151.67 hours, else the
+  // hours at the hourly minimum wage.
+  Currency SmicSousCode35() const;
+  void HeuresEtPlafond();
+
   // Contribution bases (charges_bases.cc).
-  void ElementsEtMontantsSaisis();  // standing elements and entered amounts scan
-  void BasesSecuriteSociale();      // social-security, CNRACL and IRCANTEC bases
-  void ElementsDansBases();         // index salary and element amounts into the bases
+  void BasesSecuriteSociale();  // social-security, CNRACL and IRCANTEC bases
+  // Base resets by the employee's codes, the CNRACL base from index points, entered bases and
+  // element amounts into the bases.
+  void ElementsDansBases();
+  void VariablesDansBases();
+  void ElementsBases();
+  // cellule prorated by the weekly hours against the reference hours, `fixe` kept out of it.
+  Currency ProrataHebdo(Currency cellule, Currency fixe, Currency reference) const;
 
   // Employer lines and civil-servant pension (charges_fonctionnaires.cc).
   void LignesPatronalesFonctionnaires();
@@ -64,15 +104,26 @@ class PasseCharges {
   void TransportAdditionnel();
   void TransportEtAccidentsTravail();
 
-  // Entered variables and standing elements of position "C", values for the lower pass
-  // (charges_elements.cc).
+  // Entered variables of position "C", values for the lower pass and the contribution-line writer
+  // (charges_elements.cc); the standing elements of position "C" (charges_codes_base.cc).
   void VariablesPositionC();
   void ElementsPositionC();
   void ReportsVersBas();
   void CompacteVariables();  // the entered variables left packed for the lower pass
-  // The line completion of the contribution items: employer amounts and cells, then the employer
-  // line writer.
+  // The contribution-line writer: rates and amounts from the item's first two values, the sums by
+  // cell of the entered variables' lines, the validation bases of item 124, then the employer line
+  // writer.
   void CompleteLigneCotisation();
+  void SommeLigneVariable();  // the writer's sums by cell while the entered variables are priced
+
+  // Standing elements of this position (charges_codes_base.cc): the base codes of the method
+  // text, the base by sub-code, the element's line with its floor and ceiling and its completion.
+  void CodesBaseGroupe1();
+  void CodesBaseGroupe2();
+  void BaseParSousCode();
+  void LigneElement();
+  void PlancherPlafond();
+  void SuiteLigneElement();
 
   Calc& c_;
 
@@ -84,6 +135,20 @@ class PasseCharges {
   Currency smicMensuel_;
   bool existeVariable149_ = false;
   Currency cumul1129_;
+  Currency cumul11210_;  // the same for item 11210 (routing group; read by the transport group)
+  // 1 only while the entered variables of position "C" are priced (set by that group): the writer
+  // then keeps the sums below and the first social-security bases for the lower pass.
+  int16_t mTopBoucleVariables = 0;
+  // Amounts of those lines by cell: employer amounts on ZP 53, 61, 62, 63, 64, 65 and worker
+  // amounts on ZO 44, 45, 55 (set by the writer; read by the values carried to the lower pass).
+  struct SommesChargesVariables {
+    Currency zp53, zp61, zp62, zp63, zp64, zp65;
+    Currency zo44, zo45, zo55;
+  };
+  SommesChargesVariables sommes_;
+  // The element being lined is an overtime element whose rates were taken as percentages x 100
+  // (set by the element's line; read by its completion).
+  bool elementHeuresSup_ = false;
 };
 
 }  // namespace remuvax

@@ -68,6 +68,16 @@ class PasseHaut {
 
   // Family supplement and residence allowance (haut_famille_residence.cc).
   void EtapeJ();
+  // Step J's parts: the family-supplement amount, its deductions and lines; the residence
+  // allowance and its back pay. LignesSFT returns false when the section ends there.
+  bool LignesSFT();
+  void LignesResidence();
+  // The family-supplement item of the employee's status (item 17 when that one is unusable),
+  // made current with cell 19 and its article rank kept.
+  Variant RubriqueSFT();
+  // A further line of the same kind: the cell and the article rank of the first one.
+  void MemeCelluleSFT();
+  void MemeCelluleIR();
 
   // Hours (haut_heures.cc).
   void EtapeO();   // contribution line on the variable and hours pay (item 8029)
@@ -104,6 +114,9 @@ class PasseHaut {
     int16_t ligneAbsenceEcrite = 0;
     // Main sequence: 1 during the first run of step S, 0 during the second.
     int16_t premierPassageS = 0;
+    // Step K: the bases of the back-pay records it wrote; read and cleared by step J's
+    // residence-allowance lines.
+    Currency totalBaseRappel;
   };
 
   Calc& c_;

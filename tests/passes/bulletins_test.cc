@@ -78,6 +78,28 @@ Fixture Employeur() {
   return f;
 }
 
+// The contract agent with the low-pay reduction as a standing element of the contributions position
+// (item 1026 at 31.94 / 60 / 160 as stored, that is 0.3194 / 0.6 / 1.6) and a bonus of 30.89 that
+// brings the gross to 2,000.00.
+Fixture EmployeurReduction() {
+  Fixture f = Employeur();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
+                     {"CLERUB", "1026"},
+                     {"LIBELLE", "Réduction générale"},
+                     {"TOUV_E", Cur("31.94")},
+                     {"TPAT_E", Cur("60")},
+                     {"T3_E", Cur("160")},
+                     {"POSRUB", "C"},
+                     {"IDTYPMONTANT", "P"},
+                     {"VERSEXCEPTDSN", 0}});
+  f.Add(
+      "QIRGPRUBAGENT",
+      {{"IDSITU", employer::kContractAgent}, {"RUB", "4500"}, {"VALEUR", "30.89"}, {"METH", "0"}});
+  f.Add("QIRGPRUBAGENT",
+        {{"IDSITU", employer::kContractAgent}, {"RUB", "1026"}, {"VALEUR", "0"}, {"METH", "0"}});
+  return f;
+}
+
 class BulletinCompletTest : public testing::DbTest, public Calc {
  protected:
   void Prepare(int situ, const Fixture& f = Employeur()) {
@@ -99,6 +121,13 @@ class BulletinCompletTest : public testing::DbTest, public Calc {
     mMontant = SalaireIndiciaire(mTabAgent[6], Currency());
     mCumul[11] = mMontant;
     EcritLigne();
+    if (heures_ != Currency()) mCumul[14] = heures_;
+    if (absence_ != Currency()) {
+      mNoRubrique = Variant(int32_t{15});
+      LireRUBTab(mNoRubrique);
+      mMontant = -absence_;
+      EcritLigne();
+    }
     for (int16_t i = 1; i <= kDernierElement; ++i) {
       if (mElemRub[i].ToText() != "4500") continue;
       mNoRubrique = mElemRub[i];
@@ -130,6 +159,8 @@ class BulletinCompletTest : public testing::DbTest, public Calc {
   }
 
   int lignes_en_plus_ = 0;
+  Currency heures_;   // hours of presence the upper pass leaves in cell 14
+  Currency absence_;  // amount of an absence line (item 15) the upper pass writes
   bool bas_lance_ = false;
 };
 
@@ -190,6 +221,39 @@ TEST_P(BulletinCompletTest, ContributionsPassErrorEndsThePayslip) {
   EXPECT_EQ(GetMessageErreur().rfind("Erreur Calcule_Charges \r\nRubrique 99\r\n", 0), 0u)
       << GetMessageErreur();
   EXPECT_FALSE(bas_lance_);
+}
+
+// The standing element 1026 of the contributions position gives the contract agent the reduction
+// coefficient; the element is consumed.
+TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
+  struct Case {
+    const char* nom;
+    const char* absence;
+    const char* brut;
+    const char* coefficient;
+  };
+  const Case cases[] = {
+      // Minimum wage of the month: 151.67 h x 12.02 = 1,823.0734, 1,823.07. Coefficient:
+      // (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000.00 - 1) = 0.532333 x 0.458456 = 0.244051, 0.2441.
+      {"gross 2,000.00", "0", "2000", "0.2441"},
+      // The whole month absent: no pay to reduce, no coefficient, and the payslip goes on.
+      {"whole month absent", "2000", "0", "0"},
+  };
+  Prepare(employer::kContractAgent, EmployeurReduction());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    heures_ = Cur("151.67");
+    absence_ = Cur(c.absence);
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    EXPECT_EQ(mCumul[10], Cur(c.brut));
+    EXPECT_EQ(mSmicReduction, Cur("1823.07"));
+    EXPECT_EQ(mCoefReduction, Cur(c.coefficient));
+    bool consomme = false;
+    for (int16_t i = 1; i <= kDernierElement; ++i) {
+      if (mElemRub[i].ToText() == "1026") consomme = mElemCode[i] == 0;
+    }
+    EXPECT_TRUE(consomme);
+  }
 }
 
 REMUVAX_DB_TEST_SUITE(BulletinCompletTest);

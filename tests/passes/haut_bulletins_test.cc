@@ -1,7 +1,7 @@
-// Golden payslips of the upper pass's base salary on the small employer's database (SQLite and
-// MariaDB): situation 101 computed by the whole driver, with its index, working time and absences
-// changed case by case. Value of index 100: 5907.34 (catalogue item 6). The amounts are worked out
-// in the comments.
+// Golden payslips of the upper pass's base salary, family supplement and residence allowance on
+// the small employer's database (SQLite and MariaDB): situation 101 computed by the whole driver,
+// with its index, working time, absences and children changed case by case. Value of index 100:
+// 5907.34 (catalogue item 6). The amounts are worked out in the comments.
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,8 +79,10 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        "100",
        nullptr,
        nullptr,
-       {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"}},
-       {{11, "1801.73"}, {93, "100"}, {14, "151.67"}},
+       // Residence allowance at 1 %: Int(1801.73 x 1) / 100 = 18.01 (cut to the cent).
+       {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"},
+        {"16", "Indemnité de résidence", "1801.73", "1", "18.01"}},
+       {{11, "1801.73"}, {93, "100"}, {14, "151.67"}, {18, "18.01"}},
        // 1801.73 x 1.01 x 100 / (100 x 151.67) = 11.99807...
        "11.9981"},
       // Index 350: 5907.34 x 3.5 = 20675.69 a year, 1722.9742 -> 1722.97 a month; 28 hours of 35
@@ -90,8 +92,11 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        "28.350",
        nullptr,
        nullptr,
-       {{"10", "Traitement de base IM:350 ( 28/ 35)", "1722.97", "80", "1378.38"}},
-       {{11, "1378.38"}, {93, "80"}, {14, "121.34"}},
+       // The residence allowance is computed on at least index 366: 1801.73 x 0.8 = 1441.384 ->
+       // 1441.38, and 1 % of it cut to the cent: 14.41.
+       {{"10", "Traitement de base IM:350 ( 28/ 35)", "1722.97", "80", "1378.38"},
+        {"16", "Indemnité de résidence", "1441.38", "1", "14.41"}},
+       {{11, "1378.38"}, {93, "80"}, {14, "121.34"}, {18, "14.41"}},
        // 1378.38 x 1.01 x 100 / (80 x 151.67) = 11.47362...
        "11.4736"},
       // 39.390 is not 39 hours of 39 (39 is not below 39): 39.39 %. 1801.73 x 0.3939 = 709.7014
@@ -101,8 +106,10 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        "39.390",
        nullptr,
        nullptr,
-       {{"10", "Traitement de base IM:366  ( 39.39%)", "1801.73", "39.39", "709.70"}},
-       {{11, "709.70"}, {93, "39.39"}, {14, "59.74"}}},
+       // Residence allowance: 1 % of 709.70 is 7.097, cut: 7.09.
+       {{"10", "Traitement de base IM:366  ( 39.39%)", "1801.73", "39.39", "709.70"},
+        {"16", "Indemnité de résidence", "709.70", "1", "7.09"}},
+       {{11, "709.70"}, {93, "39.39"}, {14, "59.74"}, {18, "7.09"}}},
       // A fixed 3000 with 2 days of absence: -2 x 3000 / 30 = -200.00 on a "Rappel " line; the
       // month's hours become -2 x 151.67 / 30 = -10.1113 -> -10.11. Without item 2 the ceiling
       // follows the absence: 4005 x 28 / 30 = 3738.
@@ -116,15 +123,19 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        {{14, "-10.11"}, {9, "3738"}, {93, "100"}, {11, "0"}}},
       // Index 366 with 2 days of absence: the line keeps the month, a regularisation line takes
       // -2 x 1801.73 / 30 = -120.1153 -> -120.12 out of cell 11 (1801.73 - 120.12 = 1681.61);
-      // hours 151.67 x 28 / 30 = 141.5587 -> 141.56.
+      // hours 151.67 x 28 / 30 = 141.5587 -> 141.56. The residence allowance keeps the month
+      // (18.01) and its back-pay line takes the absence's base, -2 x 1801.73 / 30 = -120.12, at
+      // 1 %: -1.2012 cut toward zero to -1.20.
       {"index 366 with 2 days of absence",
        "404",
        "100",
        nullptr,
        "-2",
        {{"10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"},
-        {"10", "Régul. Traitement de base IM:366 (-2 Jours)", "0", "0", "-120.12"}},
-       {{11, "1681.61"}, {14, "141.56"}, {9, "3738"}, {93, "100"}}},
+        {"10", "Régul. Traitement de base IM:366 (-2 Jours)", "0", "0", "-120.12"},
+        {"16", "Indemnité de résidence", "1801.73", "1", "18.01"},
+        {"16", "Rappel Indemnité de résidence", "-120.12", "1", "-1.20"}},
+       {{11, "1681.61"}, {14, "141.56"}, {9, "3738"}, {93, "100"}, {18, "16.81"}}},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -155,6 +166,52 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       EXPECT_EQ(mValeurTH, Cur(c.tauxHoraire));
     }
   }
+}
+
+// A titular at index 500, full time, two children, in a residence zone at 3 %, with the catalogue's
+// 2026 values: index 100 at 5907.34, family supplement of 1.53 + 4.57 a child + 3 % of the index
+// salary between indexes 454 and 722 (cut to the cent, item 17 has no rounding mode), residence
+// allowance on at least index 366.
+TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPBRUTMAJ", {{"ID", 619}, {"MAJORE", 500}});
+  LoadFixture(f);
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  database().Configure(*mBaseDonnees);
+  SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+  SetSitu(kSitu);
+  Exec("UPDATE QIRGPSITU SET IDBRUT = 619, TEMPS_REM = 100 WHERE ID = " + std::to_string(kSitu));
+  Exec("UPDATE QIRGPRUB SET TOUV_E = 300 WHERE CLERUB = '16'");
+  // The children count reaches T(8) through a standing element; given here before the pass.
+  avant_ = [this] { mTabAgent[8] = Cur("2"); };
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+
+  // Index salary: 5907.34 x 500 / 100 = 29536.70 a year, / 12 = 2461.3917, cut: 2461.39.
+  // Family supplement, two children at index 500 (between 454 and 722): 3 % of 2461.39 is
+  // 73.8417, cut to 73.84; 1.53 + 73.84 + 2 x 4.57 = 84.51, for the two children: base 2.
+  // Residence allowance: 2461.39 x 3 = 7384.17, Int / 100 = 73.84.
+  // The contributions pass's gross line follows: 2461.39 + 84.51 + 73.84 = 2619.74.
+  const Ligne attendues[] = {
+      {"10", "Traitement de base IM:500 ", "2461.39", "100", "2461.39"},
+      {"17", "Supplément familial de traitement", "2", "0", "84.51"},
+      {"16", "Indemnité de résidence", "2461.39", "3", "73.84"},
+  };
+  ASSERT_EQ(mNbLignes, 4);
+  for (int n = 1; n <= 3; ++n) {
+    const Ligne& l = attendues[n - 1];
+    SCOPED_TRACE("line " + std::to_string(n));
+    EXPECT_EQ(mLigRub[n].ToText(), l.rubrique);
+    EXPECT_EQ(mLigLibelle[n], l.libelle);
+    EXPECT_EQ(mLigBaseOuv[n], Cur(l.base));
+    EXPECT_EQ(mLigTauxOuv[n], Cur(l.taux));
+    EXPECT_EQ(mLigMontOuv[n], Cur(l.montant));
+  }
+  EXPECT_EQ(mLigRub[4].ToText(), "99");
+  EXPECT_EQ(mLigMontOuv[4], Cur("2619.74"));
+  EXPECT_EQ(mCumul[11], Cur("2461.39"));
+  EXPECT_EQ(mCumul[19], Cur("84.51"));
+  EXPECT_EQ(mCumul[18], Cur("73.84"));
+  EXPECT_EQ(GetMessageErreur(), "");
 }
 
 REMUVAX_DB_TEST_SUITE(HautBulletinsTest);

@@ -9,6 +9,7 @@
 
 #include "driver/calc.h"
 #include "passes/passe_haut.h"
+#include "passes/passe_haut_acces.h"
 #include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -17,31 +18,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-// Runs the pass's steps one at a time.
-class PasseHautTestAccess {
- public:
-  explicit PasseHautTestAccess(Calc& calc) : p_(calc) {}
-  void A() { p_.EtapeA(); }
-  void B() { p_.EtapeB(); }
-  void C() { p_.EtapeC(); }
-  void D() { p_.EtapeD(); }
-  void E() { p_.EtapeE(); }
-  void F() { p_.EtapeF(); }
-  int16_t Execute() { return p_.Execute(); }
-  std::string& TexteTempsTravail() { return p_.t_.texteTempsTravail; }
-  Currency& SalaireAvantQuotite() { return p_.t_.salaireAvantQuotite; }
-  void Poids(Currency a, Currency b, Currency c) {
-    p_.t_.poidsA = a;
-    p_.t_.poidsB = b;
-    p_.t_.poidsC = c;
-  }
-  Currency Correction() const { return p_.t_.correctionPoint; }
-  int16_t NbValeursPoint() const { return p_.t_.nbValeursPoint; }
-
- private:
-  PasseHaut p_;
-};
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "runtime/utils_number.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -33,6 +34,26 @@ class PasseChargesTestAccess {
   }
   static void SalaireBrut(Calc& c) { PasseCharges(c).SalaireBrut(); }
   static void Bases(Calc& c) { PasseCharges(c).BasesSecuriteSociale(); }
+  static void Routage(Calc& c, Currency* cumul1129 = nullptr, Currency* cumul11210 = nullptr) {
+    PasseCharges p(c);
+    p.RoutageSaisies();
+    if (cumul1129) *cumul1129 = p.cumul1129_;
+    if (cumul11210) *cumul11210 = p.cumul11210_;
+  }
+  static bool Route(const Variant& rubrique) {
+    return PasseCharges::RoutageDe(rubrique) != nullptr;
+  }
+  static void Scan(Calc& c) { PasseCharges(c).ElementsEtMontantsSaisis(); }
+  static void ElementsDansBases(Calc& c) { PasseCharges(c).ElementsDansBases(); }
+  static void ElementsC(Calc& c) { PasseCharges(c).ElementsPositionC(); }
+  // The writer on the line the test prepared; `variables`: as while the entered variables of
+  // position "C" are priced.
+  static void Ecrit(PasseCharges& p, bool variables) {
+    p.mTopBoucleVariables = variables ? 1 : 0;
+    p.CompleteLigneCotisation();
+  }
+  static Currency SommeZP61(const PasseCharges& p) { return p.sommes_.zp61; }
+  static Currency SommeZO45(const PasseCharges& p) { return p.sommes_.zo45; }
 };
 
 namespace {
@@ -56,6 +77,12 @@ struct Item {
   std::string ttype = "N";
   Currency tpat{};
   int16_t rublie = 0;
+  Currency touv{};
+  int zp = 0;
+  int zb = 0;
+  std::string methode{};
+  std::string methode2{};
+  std::string baseref{};
 };
 
 class PassesTest : public ::testing::Test, public Calc {
@@ -95,6 +122,12 @@ class PassesTest : public ::testing::Test, public Calc {
     rub->BCOT = i.bcot;
     rub->TTYPE = i.ttype;
     rub->RUBLIE = i.rublie;
+    rub->TOUV = i.touv * Entier(100);
+    rub->ZP = Entier(i.zp);
+    rub->ZB = Entier(i.zb);
+    rub->METHODE = i.methode;
+    rub->METHODE2 = i.methode2;
+    rub->BASEREF = i.baseref;
   }
 
   // Writes a pay line of `cle` as an earlier pass does.
@@ -485,12 +518,60 @@ TEST_F(PassesTest, BothResetsClearEveryFieldOfThePasses) {
       ent("mTopRub1129", mTopRub1129),
       ent("mEtapeFin", mEtapeFin),
       ent("mTopRub1461", mTopRub1461),
+      cur("mBaseSaisie401", mBaseSaisie401),
+      cur("mMontant1015", mMontant1015),
+      cur("mRedressementRAFP", mRedressementRAFP),
+      ent("mTopRub1215", mTopRub1215),
+      txt("mRub110Texte1", mRub110Texte1),
+      cur("mBaseRappel1461", mBaseRappel1461),
+      cur("mRappelReductionBase", mRappelReductionBase),
+      ent("mTopVar1127", mTopVar1127),
+      ent("mTopVar11210", mTopVar11210),
+      cur("mMontantVar1127", mMontantVar1127),
+      cur("mMontantSaisi", mMontantSaisi),
+      cur("mBaseElem104", mBaseElem104),
+      cur("mBaseElem125", mBaseElem125),
+      cur("mMontantElementsCSG", mMontantElementsCSG),
+      ent("mTop111", mTop111),
+      cur("mRAFPElem318", mRAFPElem318),
+      cur("mCoefCharges2", mCoefCharges2),
+      cur("mCoefCharges4", mCoefCharges4),
+      ent("mTopRub1011", mTopRub1011),
+      cur("mMontant1013", mMontant1013),
+      cur("mValRub113", mValRub113),
+      cur("mMontant1021", mMontant1021),
+      ent("mTopRub1021", mTopRub1021),
+      cur("mSmicReduction", mSmicReduction),
+      cur("mCoefReduction", mCoefReduction),
+      ent("mTopRub1209", mTopRub1209),
+      cur("mValRub1127", mValRub1127),
+      ent("mMultRub111", mMultRub111),
+      cur("mCoefElem1011", mCoefElem1011),
+      ent("mCodeElement", mCodeElement),
+      cur("mBase103", mBase103),
+      cur("mBaseComplement", mBaseComplement),
+      ent("mSigneNBI", mSigneNBI),
+      ent("mTopElementTraite", mTopElementTraite),
+      ent("mTopBasePatronaleSS", mTopBasePatronaleSS),
+      cur("mValRub114", mValRub114),
+      // Carried from the upper pass to the element groups.
+      cur("mMethodeZMt1", mMethodeZMt1),
+      cur("mHSJourMt1", mHSJourMt1),
+      cur("mHSJourMt2", mHSJourMt2),
+      cur("mMontantDeduitSP", mMontantDeduitSP),
+      cur("mElemMt1", mElemMt1),
+      cur("mJoursDeduits", mJoursDeduits),
+      cur("mAbsenceTotal", mAbsenceTotal),
       // Carried to the lower pass.
       cur("mReportCharges8", mReportCharges8),
       cur("mReportCharges18", mReportCharges18),
       cur("mIndice100Charges", mIndice100Charges),
       cur("mMtTravailChargesBas3", mMtTravailChargesBas3),
       cur("mNBIRetenue", mNBIRetenue),
+      cur("mReportCharges20", mReportCharges20),
+      cur("mReportCharges21", mReportCharges21),
+      cur("mMtTravailChargesBas2", mMtTravailChargesBas2),
+      txt("mLibelleRub1475", mLibelleRub1475),
       // The lower pass's own.
       cur("mTabAgent6", mTabAgent6),
       cur("mTrancheBas0", mTrancheBas0),
@@ -518,6 +599,751 @@ TEST_F(PassesTest, BothResetsClearEveryFieldOfThePasses) {
     for (const Champ& c : champs) EXPECT_TRUE(c.vide()) << c.nom;
     EXPECT_EQ(mPassageVar, 1);
   }
+}
+
+// The contribution-line writer: rates and amounts from the item's first two values, the clean-up of
+// what has no amount and the line it writes.
+TEST_F(PassesTest, ContributionLineWriterCompletesRatesAndAmounts) {
+  struct Case {
+    const char* nom;
+    Currency v1, v2, base, basePat;
+    int16_t top1129;
+    Currency montant, montantPat, tauxPat, basePatLigne;
+  };
+  const Currency z;
+  const Case cases[] = {
+      {"base 1,000.00 at 2.5 and 4", Cur("2.5"), Entier(4), Entier(1000), z, 0, Entier(25),
+       Entier(40), Entier(4), Entier(1000)},
+      {"employer base only", z, Entier(5), z, Entier(2000), 0, z, Entier(100), Entier(5),
+       Entier(2000)},
+      // Kept as it always was: a second value above the base makes the base the employer rate.
+      {"second value above the base", z, Entier(3000), Entier(1000), z, 0, z, Entier(30000),
+       Entier(1000), Entier(1000)},
+      {"a group that fixed the employer rate", z, Entier(3000), Entier(1000), z, 1, z,
+       Entier(30000), Entier(3000), Entier(1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    Ajoute({.cle = "104", .libelle = "SS", .zo = 44, .tpat = c.v2, .touv = c.v1, .zp = 61});
+    mNoRubrique = Variant(int32_t{104});
+    LireRUBTab(mNoRubrique);
+    mBase = c.base;
+    mBasePat = c.basePat;
+    mTopRub1129 = c.top1129;
+    PasseCharges p(*this);
+    Acces::Ecrit(p, false);
+    ASSERT_EQ(mNbLignes, 1);
+    EXPECT_EQ(mLigMontOuv[1], c.montant);
+    EXPECT_EQ(mLigMontPat[1], c.montantPat);
+    EXPECT_EQ(mLigTauxPat[1], c.tauxPat);
+    EXPECT_EQ(mLigBasePat[1], c.basePatLigne);
+    EXPECT_EQ(mBase, Currency());  // the line is cleared
+  }
+
+  // Item 124 with its validation cell: only cell 183 takes the base when only the employer pays.
+  SetUp();
+  Ajoute({.cle = "124", .libelle = "Validation", .tpat = Entier(5), .zb = 183});
+  mNoRubrique = Variant(int32_t{124});
+  LireRUBTab(mNoRubrique);
+  mBase = Entier(240);
+  PasseCharges p(*this);
+  Acces::Ecrit(p, false);
+  EXPECT_EQ(mLigMontPat[1], Entier(12));
+  EXPECT_EQ(mCumul[183], Entier(240));
+  EXPECT_EQ(mCumul[182], Currency());
+}
+
+// While the entered variables are priced, the writer keeps the sums by cell and the first uncapped
+// and capped bases for the lower pass.
+TEST_F(PassesTest, ContributionLineWriterSumsTheEnteredVariablesLines) {
+  Ajoute({.cle = "104", .libelle = "SS", .tpat = Entier(10), .zp = 61});
+  Ajoute({.cle = "105", .libelle = "Vieillesse", .zo = 45, .touv = Entier(5)});
+  PasseCharges p(*this);
+  auto ligne = [&](int rubrique, Currency base, Currency basePat, bool variables) {
+    mNoRubrique = Variant(int32_t{rubrique});
+    LireRUBTab(mNoRubrique);
+    mBase = base;
+    mBasePat = basePat;
+    Acces::Ecrit(p, variables);
+  };
+  ligne(104, Currency(), Entier(1000), false);  // outside the loop: no sum, no report
+  ligne(104, Currency(), Entier(1500), true);
+  ligne(104, Currency(), Entier(1800), true);
+  ligne(105, Entier(900), Currency(), true);
+  EXPECT_EQ(Acces::SommeZP61(p), Entier(330));
+  EXPECT_EQ(Acces::SommeZO45(p), Entier(45));
+  EXPECT_EQ(mReportCharges20, Entier(1500));
+  EXPECT_EQ(mReportCharges21, Entier(900));
+}
+
+// The routing table, row by row: each entered item sets its working field and leaves the queue.
+TEST_F(PassesTest, EnteredValuesRoutedToWorkingFields) {
+  struct Case {
+    int32_t rubrique;
+    std::function<bool()> verifie;
+  };
+  const Currency b = Cur("123.45");
+  const Case cases[] = {
+      {1004, [&] { return mMtTravailChargesBas2 == b && mBaseSaisie401 == b; }},
+      {1015, [&] { return mMontant1015 == b; }},
+      {401, [&] { return mBaseSaisie401 == b && mMtTravailChargesBas2 == Currency(); }},
+      {4009, [&] { return mMtTravailChargesBas2 == b && mBaseSaisie401 == Currency(); }},
+      {4019, [&] { return mBaseSaisie401 == b; }},
+      {1215, [&] { return mRedressementRAFP == b && mTopRub1215 == 1 && mRub110Texte1 == "lib"; }},
+      {1461, [&] { return mBaseRappel1461 == b && mTopRub1461 == 1; }},
+      {1026,
+       [&] {
+         return mRappelReductionBase == b && mRappelReductionTaux == Entier(2) &&
+                mRappelReductionMontant == Entier(3);
+       }},
+      {1129, [&] { return mTopVar1127 == 3; }},
+      {11210, [&] { return mTopVar11210 == 3; }},
+      {1475, [&] { return mMtTravailChargesBas6 == b && mLibelleRub1475 == "lib"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rubrique);
+    SetUp();
+    EXPECT_TRUE(Acces::Route(Variant(c.rubrique)));
+    mVarRub[3] = Variant(std::to_string(c.rubrique));
+    mVarLibelle[3] = "lib";
+    mVarBase[3] = b;
+    mVarTaux[3] = Entier(2);
+    mVarMontant[3] = Entier(3);
+    Currency cumul1129, cumul11210;
+    Acces::Routage(*this, &cumul1129, &cumul11210);
+    EXPECT_TRUE(c.verifie());
+    EXPECT_EQ(mVarRub[3].ToText(), "0");
+    EXPECT_EQ(cumul1129, c.rubrique == 1129 ? b : Currency());
+    EXPECT_EQ(cumul11210, c.rubrique == 11210 ? b : Currency());
+  }
+  EXPECT_FALSE(Acces::Route(Variant(int32_t{1005})));
+
+  // Items 1129 and 11210 without base take last month's capped base, 0 without a last month; two
+  // CSG bases in one month: the later entry wins.
+  SetUp();
+  mTMoisPrec[12] = Entier(1000);
+  mTMoisPrec[13] = Entier(200);
+  mTMoisPrec[9] = Entier(1100);
+  mVarRub[1] = Variant(int32_t{1129});
+  mVarRub[2] = Variant(int32_t{401});
+  mVarBase[2] = Entier(10);
+  mVarRub[4] = Variant(int32_t{4019});
+  mVarBase[4] = Entier(20);
+  Currency cumul1129, cumul11210;
+  Acces::Routage(*this, &cumul1129, &cumul11210);
+  EXPECT_EQ(cumul1129, Entier(1100));
+  EXPECT_EQ(mBaseSaisie401, Entier(20));
+  SetUp();
+  mTMoisPrec = decltype(mTMoisPrec){};
+  mVarRub[1] = Variant(int32_t{11210});
+  Acces::Routage(*this, &cumul1129, &cumul11210);
+  EXPECT_EQ(cumul11210, Currency());
+}
+
+// Entered items of method "F": the item switch by the first three characters, row by row.
+TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
+  struct Case {
+    const char* cle;
+    Currency* base;  // null: not routed, the entry stays
+  };
+  const Case cases[] = {
+      {"1041", &mBaseElem104}, {"1161", &mBaseElem104}, {"1051", &mBaseElem105},
+      {"1171", &mBaseElem105}, {"1061", &mBaseElem106}, {"1071", &mBaseElem107},
+      {"1081", &mBaseElem108}, {"1181", &mBaseElem108}, {"1091", &mBaseElem109},
+      {"1141", &mBaseElem114}, {"1151", &mBaseElem114}, {"1191", &mBaseElem114},
+      {"1251", &mBaseElem125}, {"1101", nullptr},       {"1241", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cle);
+    SetUp();
+    Ajoute({.cle = c.cle, .libelle = "Base", .methode = "F"});
+    Ajoute({.cle = "1042", .libelle = "Sans méthode"});
+    mVarRub[1] = Variant(std::string(c.cle));
+    mVarBase[1] = Entier(77);
+    mVarRub[2] = Variant("1042");
+    mVarBase[2] = Entier(5);
+    Acces::Routage(*this);
+    if (c.base) {
+      EXPECT_EQ(*c.base, Entier(77));
+      EXPECT_EQ(mVarRub[1].ToText(), "0");
+    } else {
+      EXPECT_EQ(mVarRub[1].ToText(), c.cle);
+    }
+    EXPECT_EQ(mVarRub[2].ToText(), "1042");
+    EXPECT_EQ(mMontantSaisi, Currency());
+    EXPECT_EQ(mNoRubCalc, 0);
+    EXPECT_EQ(mTopRoutage, 0);
+  }
+}
+
+// The lower position's elements priced for the CSG base: each element starts from a clear line, so
+// an amount element before a rate element does not stop the rate element's completion.
+TEST_F(PassesTest, LowerPositionElementsCountInTheCSGBase) {
+  Ajoute({.cle = "2500", .libelle = "Forfait", .bcot = "000100000000000", .touv = Entier(40)});
+  Ajoute({.cle = "2510", .libelle = "Taux", .bcot = "000100000000000"});
+  Ajoute({.cle = "2520", .libelle = "Hors CSG"});
+  mCumul[10] = Entier(2000);
+  mTabAgent[23] = Entier(80);
+  mJoursDeduits = Entier(3);
+  mElemRub[1] = Variant("2500");
+  mElemCode[1] = 40;  // method 0: the entered amount, else the first value
+  mElemRub[2] = Variant("2510");
+  mElemCode[2] = 42;  // method 2: rate on the gross
+  mElemMontant[2] = Entier(5);
+  mElemRub[3] = Variant("2520");
+  mElemCode[3] = 40;
+  mElemMontant[3] = Entier(999);
+  mElemRub[4] = Variant("25A");  // an item key that is not a number: left to the lower pass
+  mElemCode[4] = 40;
+  mElemRub[5] = Variant("1215");
+  mElemCode[5] = 32;
+  mElemMontant[5] = Entier(60);
+  mElemRub[6] = Variant("1111");
+  mElemCode[6] = 20;
+  Acces::Routage(*this);
+  // 40.00 flat, and 5 % of 2,000.00 (method 2 counts at full time, without the days deducted).
+  EXPECT_EQ(mMontantElementsCSG, Entier(140));
+  EXPECT_EQ(mRAFPElem32, Entier(60));
+  EXPECT_EQ(mElemRub[5].ToText(), "0");
+  EXPECT_EQ(mTop111, 1);
+  EXPECT_EQ(mNbLignes, 0);
+  EXPECT_NE(Log().find("++ERREUR++ Calcule_Charges : élément permanent 25A"), std::string::npos);
+
+  // Method 5 on an element prorated by the days deducted and the working time: 1,000.00 x 27 / 30
+  // x 80 % = 720.00 at 10 %.
+  SetUp();
+  Ajoute({.cle = "2530", .libelle = "Base", .bcot = "000100000000000", .touv = Entier(10)});
+  mTabAgent[23] = Entier(80);
+  mJoursDeduits = Entier(3);
+  mElemRub[1] = Variant("2530");
+  mElemCode[1] = 45;
+  mElemMontant[1] = Entier(1000);
+  Acces::Routage(*this);
+  EXPECT_EQ(mMontantElementsCSG, Entier(72));
+  EXPECT_EQ(mBase, Entier(720));
+}
+
+// The standing-element scan: which elements it takes, the reduction coefficient of item 1026, the
+// employer-rate coefficients, the hours of presence and the month's ceiling.
+TEST_F(PassesTest, StandingElementsAndEnteredAmountsScan) {
+  struct Case {
+    const char* nom;
+    int16_t statut;
+    std::function<void()> prepare;
+    std::function<void()> verifie;
+  };
+  const Currency z;
+  // Item 1026 of the low-pay reduction at 0.3194 / 0.6 / 1.6, a month of 2,000.00 gross.
+  auto reduction = [this](const char* heures, const char* methode = "") {
+    Ajoute({.cle = "1026",
+            .libelle = "Réduction",
+            .t3 = Cur("1.6"),
+            .tpat = Cur("0.6"),
+            .touv = Cur("0.3194"),
+            .methode = methode});
+    mCoefOption = Cur("12.02");
+    mCumul[10] = Entier(2000);
+    mCumul[14] = Cur(heures);
+    mElemRub[1] = Variant("1026");
+    mElemCode[1] = 30;
+  };
+  const Case cases[] = {
+      {"codes 36 and 37 never taken, other positions left", 2,
+       [this] {
+         mElemRub[1] = Variant("1015");
+         mElemCode[1] = 336;
+         mElemMontant[1] = Entier(50);
+         mElemRub[2] = Variant("1015");
+         mElemCode[2] = 337;
+         mElemMontant[2] = Entier(50);
+         mElemRub[3] = Variant("1015");
+         mElemCode[3] = 40;
+         mElemMontant[3] = Entier(50);
+       },
+       [&, this] {
+         EXPECT_EQ(mMontant1015, z);
+         EXPECT_EQ(mElemCode[1], 336);
+         EXPECT_EQ(mElemCode[2], 337);
+         EXPECT_EQ(mElemCode[3], 40);
+       }},
+      {"an element of this position is taken and consumed", 2,
+       [this] {
+         mElemRub[1] = Variant("1015");
+         mElemCode[1] = 30;
+         mElemMontant[1] = Entier(50);
+       },
+       [&, this] {
+         EXPECT_EQ(mMontant1015, Entier(50));
+         EXPECT_EQ(mElemCode[1], 0);
+       }},
+      // 151.67 h x 12.02 = 1,823.07; (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000 - 1) = 0.24405.
+      {"cell 14 above 151.67 caps the minimum wage", 2, [&] { reduction("170"); },
+       [&, this] {
+         EXPECT_EQ(mSmicReduction, Cur("1823.07"));
+         EXPECT_EQ(mCoefReduction, Cur("0.2441"));
+         EXPECT_EQ(mCumul[14], Entier(170));
+       }},
+      {"item 1026 under -UC and the unit", 2,
+       [&, this] {
+         reduction("151.67", "-UCMAIRIE");
+         mUC = "MAIRIE";
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefReduction, z);
+         EXPECT_EQ(mSmicReduction, z);
+       }},
+      {"titulars get no reduction", 1, [&] { reduction("151.67"); },
+       [&, this] { EXPECT_EQ(mCoefReduction, z); }},
+      {"a gross of 0 gives no coefficient", 2,
+       [&, this] {
+         reduction("151.67");
+         mCumul[10] = z;
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefReduction, z);
+         EXPECT_EQ(mElemCode[1], 0);
+       }},
+      {"status 4 gets nothing", 4,
+       [&, this] {
+         reduction("151.67");
+         mCumul[9] = Entier(4005);
+         mCumul[14] = z;
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefReduction, z);
+         EXPECT_EQ(mCoefCharges2, z);
+         EXPECT_EQ(mElemCode[1], 30);
+         EXPECT_EQ(mCumul[14], z);
+         EXPECT_EQ(mCumul[9], Entier(4005));
+       }},
+      {"no hours gives 151.67, the ceiling at the working time", 2,
+       [this] {
+         mCumul[9] = Entier(4005);
+         mTabAgent[23] = Entier(80);
+       },
+       [&, this] {
+         EXPECT_EQ(mCumul[14], Cur("151.67"));
+         EXPECT_EQ(mCumul[9], Entier(3204));
+         EXPECT_EQ(mCoefCharges1, Entier(1));
+         EXPECT_EQ(mCoefCharges4, Entier(1));
+       }},
+      {"status 3 keeps no hours; an hourly ceiling times the hours", 3,
+       [this] {
+         mCumul[9] = Cur("26.41");
+         mCodesTable2[19] = 1;
+       },
+       [&, this] {
+         EXPECT_EQ(mCumul[14], z);
+         EXPECT_EQ(mCumul[9], z);
+       }},
+      {"hours from the employee's column", 2,
+       [this] {
+         mTabAgent[2] = Entier(120);
+         mCumul[9] = Cur("26.41");
+         mCodesTable2[19] = 1;
+       },
+       [&, this] {
+         EXPECT_EQ(mCumul[14], Entier(120));
+         EXPECT_EQ(mCumul[9], Cur("3169.20"));
+       }},
+      {"coefficients from item 102 by code 4 = 3, and method 42", 2,
+       [this] {
+         Ajoute({.cle = "102", .libelle = "Coefficients", .tpat = Cur("0.5")});
+         mCodesTable2[4] = 3;
+         mMethodeZMt1 = Cur("0.8");
+       },
+       [&, this] {
+         EXPECT_EQ(mCoefCharges1, Cur("0.5"));
+         EXPECT_EQ(mCoefCharges2, Cur("0.8"));
+         EXPECT_EQ(mCoefCharges3, Entier(1));
+       }},
+      {"code 4 = 18 takes the first two coefficients off", 2, [this] { mCodesTable2[4] = 18; },
+       [&, this] {
+         EXPECT_EQ(mCoefCharges1, z);
+         EXPECT_EQ(mCoefCharges2, z);
+         EXPECT_EQ(mCoefCharges3, Entier(1));
+       }},
+      {"element 1011 of sub-code 8: the gross less its amount", 2,
+       [this] {
+         mCumul[10] = Entier(2000);
+         mElemRub[1] = Variant("1011");
+         mElemCode[1] = 38;
+         mElemMontant[1] = Entier(300);
+       },
+       [&, this] {
+         EXPECT_EQ(mElemMt1, Entier(1700));
+         EXPECT_EQ(mTopRub1011, 0);
+       }},
+      {"element 1011 that brings nothing", 2,
+       [this] {
+         mElemRub[1] = Variant("1011");
+         mElemCode[1] = 38;
+         mElemMontant[1] = Entier(10);
+       },
+       [&, this] {
+         EXPECT_EQ(mElemMt1, z);
+         EXPECT_EQ(mTopRub1011, 1);
+         EXPECT_EQ(mCoefCharges2, z);
+         EXPECT_EQ(mCoefCharges3, Entier(1));
+         EXPECT_EQ(mMultRub111, 1);
+         EXPECT_EQ(mCoefElem1011, Entier(1));
+       }},
+      {"entered amounts: 1025 split by its flags, 1209 and 1210 summed", 2,
+       [this] {
+         Ajoute({.cle = "1025", .libelle = "Abattement", .bcot = "200000000000000"});
+         mVarRub[1] = Variant("1025");
+         mVarMontant[1] = Entier(10);
+         mVarRub[2] = Variant("1209");
+         mVarBase[2] = Entier(4);
+         mVarTaux[2] = Entier(35);
+         mVarRub[3] = Variant("1209");
+         mVarBase[3] = Entier(3);
+         mVarRub[4] = Variant("1210");
+         mVarBase[4] = Entier(2);
+         mVarRub[5] = Variant("1127");
+         mVarBase[5] = Entier(900);
+       },
+       [&, this] {
+         EXPECT_EQ(mMontant1025, z);
+         EXPECT_EQ(mMontant1025b, Entier(10));
+         EXPECT_EQ(mMtTravailReglesCharges1, Entier(35));
+         EXPECT_EQ(mValRub1127, Entier(900));
+         EXPECT_EQ(mTopVar1127, 2);
+         for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVarRub[i].ToText(), "0") << i;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mStatut = c.statut;
+    c.prepare();
+    Acces::Scan(*this);
+    c.verifie();
+  }
+}
+
+// Entered bases and element amounts into the contribution bases.
+TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
+  struct Case {
+    const char* nom;
+    int16_t statut;
+    std::function<void()> prepare;
+    std::vector<std::pair<int, Currency>> cellules;
+  };
+  const Case cases[] = {
+      {"entered 100 of a titular in cell 13",
+       1,
+       [this] {
+         mVarRub[1] = Variant("100");
+         mVarBase[1] = Entier(250);
+       },
+       {{13, Entier(1250)}, {12, Entier(1000)}}},
+      {"entered 100 of a contract agent in cell 12",
+       2,
+       [this] {
+         mVarRub[1] = Variant("100");
+         mVarBase[1] = Entier(250);
+       },
+       {{13, Entier(1000)}, {12, Entier(1250)}}},
+      {"two entered CSG bases replacing the cells: the last one stays",
+       2,
+       [this] {
+         mVarRub[1] = Variant("400");
+         mVarBase[1] = Entier(300);
+         mVarRub[2] = Variant("400");
+         mVarBase[2] = Entier(400);
+       },
+       {{4, Entier(400)}, {76, Entier(400)}}},
+      {"element amounts of items 103 and 120 into the pension base",
+       1,
+       [this] {
+         mElemRub[1] = Variant("103");
+         mElemCode[1] = 30;
+         mElemMontant[1] = Entier(1500);
+         mElemRub[2] = Variant("120");
+         mElemCode[2] = 20;
+         mElemMontant[2] = Entier(100);
+       },
+       {{20, Entier(1600)}}},
+      // 2,000 x 28 / 35 and the NBI 50 x 28 / 35.
+      {"weekly-hours proration of the pension base",
+       1,
+       [this] {
+         mHeuresHebdo = Entier(28);
+         mCumul[82] = Entier(50);
+         mElemRub[1] = Variant("120");
+         mElemCode[1] = 318;
+         mElemMontant[1] = Entier(35);
+       },
+       {{20, Entier(1600)}}},
+      {"a reference of 0 weekly hours takes the employee's: no change",
+       1,
+       [this] {
+         mHeuresHebdo = Entier(28);
+         mElemRub[1] = Variant("120");
+         mElemCode[1] = 318;
+       },
+       {{20, Entier(2000)}}},
+      {"code 6 = 1 clears the pension bases; working total 3 becomes the IRCANTEC base",
+       2,
+       [this] {
+         mCodesTable2[6] = 1;
+         mTotauxTravail[3] = Entier(75);
+       },
+       {{20, Currency()}, {21, Entier(75)}, {22, Currency()}}},
+      {"no weekly hours at all: no change and no stop",
+       1,
+       [this] {
+         mElemRub[1] = Variant("106");
+         mElemCode[1] = 318;
+       },
+       {{13, Entier(1000)}, {15, Entier(900)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mStatut = c.statut;
+    mCumul[12] = mCumul[13] = Entier(1000);
+    mCumul[15] = Entier(900);
+    mCumul[20] = Entier(2000);
+    mCumul[21] = Entier(500);
+    Ajoute({.cle = "100", .libelle = "Base SS"});
+    Ajoute({.cle = "400", .libelle = "CSG", .t4 = Entier(1)});
+    c.prepare();
+    Acces::ElementsDansBases(*this);
+    for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], v) << "cell " << k;
+  }
+  EXPECT_NE(Log().find("++ERREUR++ Calcule_Charges : élément 106 : prorata hebdomadaire"),
+            std::string::npos);
+  EXPECT_EQ(mElemRub[1].ToText(), "0");
+
+  // The weekly-hours proration keeps the NBI share the pension lines take out.
+  SetUp();
+  mStatut = 1;
+  mCumul[20] = Entier(2000);
+  mCumul[82] = Entier(50);
+  mHeuresHebdo = Entier(28);
+  mElemRub[1] = Variant("120");
+  mElemCode[1] = 318;
+  mElemMontant[1] = Entier(35);
+  Acces::ElementsDansBases(*this);
+  EXPECT_EQ(mNBIRetenue, Entier(40));
+  EXPECT_EQ(mTotauxTravail[12], Entier(400));
+
+  // An entered base of item 100 gets its employer-only line on the item's rate.
+  SetUp();
+  Ajoute({.cle = "100", .libelle = "Base SS", .tpat = Entier(2)});
+  mVarRub[1] = Variant("100");
+  mVarBase[1] = Entier(250);
+  Acces::ElementsDansBases(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontPat[1], Entier(5));
+  EXPECT_EQ(mCumul[12], Entier(250));
+
+  // Code-322 elements carry the base of their contribution item; an item without one stays.
+  SetUp();
+  mElemRub[1] = Variant("104");
+  mElemCode[1] = 322;
+  mElemMontant[1] = Entier(640);
+  mElemRub[2] = Variant("110");
+  mElemCode[2] = 322;
+  mElemMontant[2] = Entier(10);
+  Acces::ElementsDansBases(*this);
+  EXPECT_EQ(mBaseElem104, Entier(640));
+  EXPECT_EQ(mElemRub[1].ToText(), "0");
+  EXPECT_EQ(mElemRub[2].ToText(), "110");
+  EXPECT_EQ(mElemCode[2], 322);
+}
+
+// The standing elements of this position become contribution lines: the base codes of items 135 to
+// 137, the base by sub-code elsewhere, the floor and ceiling of "PLF" and the back pay of 1461.
+TEST_F(PassesTest, StandingElementsOfThisPositionBecomeContributionLines) {
+  struct Case {
+    const char* nom;
+    const char* cle;
+    std::string methode;
+    int16_t code;
+    Currency montant;
+    Currency base;  // the line's base, at 10 %
+  };
+  const Currency z;
+  const Case cases[] = {
+      {"+SB: the gross", "1350", "+SB", 30, z, Entier(2000)},
+      {"+SB and +SS: the later code wins", "1350", "+SB +SS", 30, z, Entier(1500)},
+      {"-MA: the absences off", "1350", "+SB -MA", 30, z, Entier(1900)},
+      // + 50 - 100, then the NBI of cell 82 gives way to the pass's 30, once.
+      {"+NB and -MA: the pass's NBI", "1350", "+SB +NB -MA", 30, z, Entier(1930)},
+      {"+SI +HS", "1370", "+SI +HS", 30, z, Entier(1700)},
+      {"outside items 135 to 137 the codes do nothing", "1340", "+SB", 30, Entier(500),
+       Entier(500)},
+      {"sub-code 1", "1380", "", 31, z, Entier(1700)},
+      {"sub-code 3", "1380", "", 33, z, Entier(600)},
+      {"sub-code 7", "1380", "", 37, z, Entier(2000)},
+      {"sub-code 8 with -1: the base negated", "1380", "", 38, Entier(-1), Entier(-1400)},
+      {"sub-code 35", "1380", "", 335, Entier(50), Cur("911.535")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mPassageVar = 3;
+    mParRubArrondib = Cur("1823.07");
+    mCumul[10] = Entier(2000);
+    mCumul[11] = Entier(1500);
+    mCumul[12] = Entier(1200);
+    mCumul[13] = Entier(500);
+    mCumul[15] = Entier(1000);
+    mCumul[16] = Entier(500);
+    mCumul[17] = Entier(100);
+    mCumul[20] = Entier(400);
+    mCumul[21] = Entier(200);
+    mCumul[33] = Entier(200);
+    mCumul[82] = Entier(50);
+    mCumul[90] = Entier(100);
+    mNBIRetenue = Entier(30);
+    Ajoute({.cle = c.cle, .libelle = "Cotisation", .touv = Entier(10), .methode = c.methode});
+    mElemRub[1] = Variant(c.cle);
+    mElemCode[1] = c.code;
+    mElemMontant[1] = c.montant;
+    Acces::ElementsC(*this);
+    ASSERT_EQ(mNbLignes, 1);
+    EXPECT_EQ(mLigBaseOuv[1], c.base);
+    EXPECT_EQ(mLigMontOuv[1], ArrondiCur(c.base.ToDouble() / 10, 2));
+  }
+
+  // Codes 36 and 37, other positions and items missing from the catalogue give no line.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1350", .libelle = "Cotisation", .touv = Entier(10)});
+  mElemRub[1] = Variant("1350");
+  mElemCode[1] = 336;
+  mElemMontant[1] = Entier(100);
+  mElemRub[2] = Variant("1350");
+  mElemCode[2] = 40;
+  mElemMontant[2] = Entier(100);
+  mElemRub[3] = Variant("1399");
+  mElemCode[3] = 30;
+  mElemMontant[3] = Entier(100);
+  Acces::ElementsC(*this);
+  EXPECT_EQ(mNbLignes, 0);
+
+  // "PLF": a worker amount of 5.00 raised to the reference item's floor of 8.00, base and rate
+  // cleared; an employer amount of 0 is never raised.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1380",
+          .libelle = "Plancher",
+          .touv = Entier(10),
+          .methode = "PL",
+          .methode2 = "F",
+          .baseref = "2601"});
+  Ajoute({.cle = "2601", .libelle = "Bornes", .t3 = Entier(20), .touv = Entier(8)});
+  mElemRub[1] = Variant("1380");
+  mElemCode[1] = 322;
+  mElemMontant[1] = Entier(50);
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontOuv[1], Entier(8));
+  EXPECT_EQ(mLigBaseOuv[1], z);
+  EXPECT_EQ(mLigTauxOuv[1], z);
+  EXPECT_EQ(mLigMontPat[1], z);
+
+  // Item 1461 with an entered back-pay base of 300.00: its line on cell 20's base, then its
+  // "Rappel " line on cells 46 and 67, whose base is added to cell 20.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1461", .libelle = "PCME", .tpat = Cur("30.65"), .touv = Cur("11.10")});
+  mElemRub[1] = Variant("1461");
+  mElemCode[1] = 30;
+  mElemMontant[1] = Entier(1000);
+  mBaseRappel1461 = Entier(300);
+  Acces::ElementsC(*this);
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"1461", "PCME", Entier(1000), Entier(111)},
+                                        {"1461", "Rappel PCME", Entier(300), Cur("33.30")}}));
+  EXPECT_EQ(mLigMontPat[1], Cur("306.50"));
+  EXPECT_EQ(mLigMontPat[2], Cur("91.95"));
+  EXPECT_EQ(mCumul[20], Entier(1300));
+  EXPECT_EQ(mTopRub1461, 1);
+  EXPECT_EQ(mBaseRappel1461, z);
+}
+
+// The salary tax of item 147, by band of the year's amount (thresholds 7,491 and 2 x 7,491 - 22 =
+// 14,960 when the item gives none; rates 4.25, 8.50 and 13.60 %); a standing element of item 147
+// gets its line from it.
+TEST_F(PassesTest, SalaryTaxByBandOfTheYearsAmount) {
+  struct Case {
+    const char* mensuel;
+    Currency impot, taux, cellule163;
+  };
+  const Case cases[] = {
+      // 6,000 x 4.25 / 1,200 = 21.25.
+      {"500", Entier(21), Cur("4.25"), Entier(6000)},
+      // (7,491 x 4.25 + 4,509 x 8.50) / 1,200 = 58.47; the effective rate 5.80 %.
+      {"1000", Entier(58), Cur("5.8"), Entier(1000)},
+      // (7,491 x 4.25 + 7,469 x 8.50 + 9,040 x 13.60) / 1,200 = 181.89.
+      {"2000", Entier(182), Cur("9.1"), Entier(2000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mensuel);
+    SetUp();
+    Ajoute({.cle = "147",
+            .libelle = "Taxe sur les salaires",
+            .t3 = Cur("8.5"),
+            .t4 = Cur("13.6"),
+            .zo = 50,
+            .tpat = Cur("4.25")});
+    mNoRubrique = Variant(int32_t{147});
+    LireRUBTab(mNoRubrique);
+    EXPECT_EQ(CalcBaseAnnuelle(Cur(c.mensuel)), 0);
+    EXPECT_EQ(mMontantPat, c.impot);
+    EXPECT_EQ(mTauxPat, c.taux);
+    EXPECT_EQ(mCumul[163], c.cellule163);
+    EXPECT_EQ(mCumul[164], c.impot);
+    EXPECT_EQ(mRubZO, 0);
+  }
+
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "147",
+          .libelle = "Taxe sur les salaires",
+          .t3 = Cur("8.5"),
+          .t4 = Cur("13.6"),
+          .tpat = Cur("4.25")});
+  mElemRub[1] = Variant("147");
+  mElemCode[1] = 30;
+  mElemMontant[1] = Entier(1000);
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontPat[1], Entier(58));
+  EXPECT_EQ(mLigBasePat[1], Entier(1000));
+}
+
+// After its floor and ceiling an element's line takes the work-accident rate (cell 92) or, for an
+// overtime element, the upper pass's overtime amount as its base.
+TEST_F(PassesTest, StandingElementLineContinuation) {
+  mPassageVar = 3;
+  Ajoute({.cle = "1151", .libelle = "Accident du travail", .tpat = Cur("1.5"), .zp = 63});
+  mElemRub[1] = Variant("1151");
+  mElemCode[1] = 30;
+  mElemMontant[1] = Entier(2000);
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontPat[1], Entier(30));
+  EXPECT_EQ(mLigMontOuv[1], Currency());
+  EXPECT_EQ(mValRub114, Cur("1.5"));
+  EXPECT_EQ(mCumul[92], Cur("1.5"));
+
+  // Overtime element 1048: 400.00 of overtime at its third value of 25 %.
+  SetUp();
+  mPassageVar = 3;
+  Ajoute({.cle = "1048", .libelle = "Heures supplémentaires", .t3 = Cur("0.25")});
+  mHSJourMt1 = Entier(400);
+  mElemRub[1] = Variant("1048");
+  mElemCode[1] = 30;
+  Acces::ElementsC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigBaseOuv[1], Entier(400));
+  EXPECT_EQ(mLigMontOuv[1], Entier(100));
 }
 
 }  // namespace

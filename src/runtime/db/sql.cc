@@ -156,6 +156,15 @@ RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& l
   return cmd.Query();
 }
 
+RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::vector<Param>& params,
+                   const std::string& label, int timeout) {
+  Command cmd(db.mCnx(), sql);
+  cmd.set_timeout(timeout);
+  for (const Param& p : params) cmd.AddParam(p);
+  db.TraceRequete(cmd, label);
+  return cmd.Query();
+}
+
 Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
                          int timeout) {
   if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);

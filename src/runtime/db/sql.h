@@ -77,6 +77,10 @@ inline constexpr int kLongQueryTimeout = 40;
 // `label`, and returns its whole result. Raises VbError when there is no connection or the
 // statement fails.
 RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& label, int timeout);
+// As LoaderQuery, with the statement's "?" parameters bound in order: every value that comes from a
+// text the engine does not control (a formula, an entered key) reaches the statement this way.
+RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::vector<Param>& params,
+                   const std::string& label, int timeout);
 
 // As LoaderQuery for a statement whose "?" are whole numbers (ids, periods): the statement is
 // taken from the connection's prepared statements (Connection::Prepared), so that the database

@@ -69,12 +69,19 @@ void ScriptAffecte(std::string_view nom, Currency montant) {
 }
 
 Currency ScriptEval(std::string_view expression, int32_t decimales) {
+  std::optional<VbError> echec;
+  return ScriptEval(expression, decimales, echec);
+}
+
+Currency ScriptEval(std::string_view expression, int32_t decimales, std::optional<VbError>& echec) {
+  echec.reset();
   try {
     // Arrondi refuses a value that is not a number (error 5), and the amount refuses one out of
     // range (error 6): both end as 0, as does a hostile text, which the interpreter's limits stop
     // with an error of its own (string or stack space).
     return Currency::FromDouble(Arrondi(MoteurScript().Eval(expression), decimales));
-  } catch (const VbError&) {
+  } catch (const VbError& e) {
+    echec = e;
     return Currency();
   }
 }

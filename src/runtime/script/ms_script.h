@@ -5,9 +5,11 @@
 #define REMUVAX_RUNTIME_SCRIPT_MS_SCRIPT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "runtime/currency.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 
@@ -37,6 +39,10 @@ void ScriptAffecte(std::string_view nom, Currency montant);
 // 0 on any failure (syntax, unknown function, run-time error, result not a number, overflow, no
 // language selected). Never raises.
 Currency ScriptEval(std::string_view expression, int32_t decimales);
+
+// ScriptEval that also hands back, in `echec`, the error that made the evaluation give 0 (left
+// empty when it succeeded), so a caller can report a formula the interpreter refused.
+Currency ScriptEval(std::string_view expression, int32_t decimales, std::optional<VbError>& echec);
 
 // ScriptEval with 2 decimals.
 Currency ScriptEvalMontant(std::string_view expression);

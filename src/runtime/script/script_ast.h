@@ -45,7 +45,7 @@ struct Expr {
     kGlobal,  // a script-level name: a variable, or a function called without arguments
     kLocal,   // a parameter or local variable of the function being run
     kUnary,
-    kBinary,
+    kBinary,  // a chain of operators of one rank: args[0] ops[0] args[1] ops[1] args[2] ...
     kCall,  // name(arguments): a script function or a built-in function
   };
 
@@ -58,6 +58,15 @@ struct Expr {
   uint32_t offset = 0;   // position in the text
   Variant value;         // kLiteral
   std::vector<ExprPtr> args;  // operands of kUnary and kBinary, arguments of kCall
+  // kBinary: the operators between the operands, applied from left to right. A chain such as
+  // 1+2-3+4 is one node, so that a long sum adds no height to the tree.
+  std::vector<ScriptOp> ops;
+
+  Expr() = default;
+  // Frees the subtree without recursion, so that destroying a deep tree cannot exhaust the stack.
+  ~Expr();
+  Expr(const Expr&) = delete;
+  Expr& operator=(const Expr&) = delete;
 };
 
 struct Stmt;
@@ -100,10 +109,14 @@ struct ScriptUnit {
   std::vector<Stmt> statements;
 };
 
-// Bounds on what the parser accepts, so that the tree can be walked, evaluated and destroyed by
-// recursion without exhausting the stack.
-inline constexpr int kMaxNesting = 64;       // parentheses, unary operators, nested If blocks
-inline constexpr int kMaxExprDepth = 256;    // height of an expression tree
+// Bounds on what the parser accepts, so that the tree can be walked and evaluated by recursion
+// without exhausting the stack. A chain of operators of one rank does not nest: only parentheses,
+// unary operators, call arguments and If blocks do. A formula comes from a method column of 2,000
+// characters, and no text of that length nests deeper than one level per character, so any formula
+// the language accepts stays within the bound; deeper texts are refused with error 28 (out of stack
+// space) as a runaway.
+inline constexpr int kMaxNesting = 2100;
+inline constexpr int kMaxExprDepth = kMaxNesting + 8;  // height of an expression tree
 inline constexpr int kMaxParameters = 64;
 inline constexpr int kMaxLocals = 256;
 inline constexpr size_t kMaxArguments = 64;

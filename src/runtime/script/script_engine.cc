@@ -7,6 +7,7 @@
 #include "runtime/script/script_lexer.h"
 #include "runtime/script/script_ops.h"
 #include "runtime/script/script_parser.h"
+#include "runtime/script/script_pile.h"
 
 namespace remuvax {
 namespace {
@@ -49,14 +50,16 @@ class ScriptEngine::Run {
 
 namespace {
 
+[[noreturn]] void ThrowTooLong() {
+  throw VbError(kErrOutOfStack, VbError::DescriptionOf(kErrOutOfStack) + " : évaluation trop longue");
+}
+
 // Counts one evaluation step and one level of nesting; raises error 28 past the bounds.
 class Step {
  public:
   Step(int* depth, uint64_t* steps, int max_depth, uint64_t max_steps) : depth_(depth) {
-    if (++*steps > max_steps) {
-      throw VbError(kErrOutOfStack, VbError::DescriptionOf(kErrOutOfStack) + " : évaluation trop longue");
-    }
-    if (*depth >= max_depth) throw VbError(kErrOutOfStack);
+    if (++*steps > max_steps) ThrowTooLong();
+    if (*depth >= max_depth || PileScriptPresquePleine()) throw VbError(kErrOutOfStack);
     ++*depth_;
   }
   ~Step() { --*depth_; }
@@ -202,11 +205,15 @@ Variant ScriptEngine::EvalExpr(const Expr& e) {
   switch (e.kind) {
     case Expr::Kind::kUnary: return ScriptUnary(e.op, EvalExpr(*e.args[0]));
     case Expr::Kind::kBinary: {
-      // Both operands are evaluated, in order, before the operator applies: there is no
-      // short-circuit in the language.
+      // Both operands of each operator are evaluated, in order, before it applies: there is no
+      // short-circuit in the language. The chain is walked from the left, as (a op b) op c.
       Variant a = EvalExpr(*e.args[0]);
-      Variant b = EvalExpr(*e.args[1]);
-      return ScriptBinary(e.op, a, b);
+      for (size_t i = 1; i < e.args.size(); ++i) {
+        if (i > 1 && ++steps_ > kMaxSteps) ThrowTooLong();
+        Variant b = EvalExpr(*e.args[i]);
+        a = ScriptBinary(e.ops[i - 1], a, b);
+      }
+      return a;
     }
     default: return EvalCall(e);
   }

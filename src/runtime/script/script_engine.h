@@ -23,8 +23,10 @@ class ScriptEngine {
  public:
   // Bounds of one evaluation, so that no text can hang the engine or overflow its stack: nested
   // calls of script functions, nested evaluation steps of any kind, and steps in all.
+  // The evaluation depth leaves room for a formula nested as deep as the parser accepts, inside a
+  // few levels of script functions; the stack left on the thread is checked as well.
   static constexpr int kMaxCallDepth = 100;
-  static constexpr int kMaxEvalDepth = 1000;
+  static constexpr int kMaxEvalDepth = 2 * kMaxNesting + 256;
   static constexpr uint64_t kMaxSteps = 1'000'000;
   // Parsed texts kept per engine; the cache starts over when it is full.
   static constexpr size_t kMaxCachedTexts = 4096;

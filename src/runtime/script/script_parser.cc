@@ -5,6 +5,7 @@
 
 #include "runtime/script/script_builtins.h"
 #include "runtime/script/script_lexer.h"
+#include "runtime/script/script_pile.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -97,7 +98,10 @@ class Parser {
   class Nesting {
    public:
     explicit Nesting(Parser* p) : p_(p) {
-      if (++p_->nesting_ > kMaxNesting) p_->Fail("imbrication trop profonde");
+      if (++p_->nesting_ > kMaxNesting || PileScriptPresquePleine()) {
+        --p_->nesting_;
+        ThrowNestingTooDeep();
+      }
     }
     ~Nesting() { --p_->nesting_; }
     Nesting(const Nesting&) = delete;
@@ -145,15 +149,27 @@ class Parser {
 
   // ---- expressions
 
+  // Every operator of the language groups from the left, so the operators of one rank that follow
+  // each other here extend one chain node: 1+2-3 is (1+2)-3 evaluated as one walk over its operands.
   ExprPtr ParseExpr(int min_power) {
     Nesting guard(this);
     ExprPtr left = ParsePrefix();
+    int chain_power = 0;  // rank of the chain `left` is, when this loop built it
     while (true) {
       Infix infix = InfixOf(Peek());
       if (infix.power == 0 || infix.power < min_power) return left;
       uint32_t offset = Next().offset;
       ExprPtr right = ParseExpr(infix.power + 1);
-      left = MakeOperator(Expr::Kind::kBinary, infix.op, offset, std::move(left), std::move(right));
+      if (chain_power == infix.power) {
+        left->ops.push_back(infix.op);
+        left->args.push_back(std::move(right));
+        left->depth = static_cast<uint16_t>(std::max<int>(left->depth, 1 + left->args.back()->depth));
+        CheckDepth(*left);
+      } else {
+        left = MakeOperator(Expr::Kind::kBinary, infix.op, offset, std::move(left), std::move(right));
+        left->ops.push_back(infix.op);
+        chain_power = infix.power;
+      }
     }
   }
 
@@ -256,8 +272,12 @@ class Parser {
     return d;
   }
 
-  void CheckDepth(const Expr& e) const {
-    if (e.depth > kMaxExprDepth) ThrowSyntaxError(e.offset, "expression trop complexe");
+  static void CheckDepth(const Expr& e) {
+    if (e.depth > kMaxExprDepth) ThrowNestingTooDeep();
+  }
+
+  [[noreturn]] static void ThrowNestingTooDeep() {
+    throw VbError(kErrOutOfStack, VbError::DescriptionOf(kErrOutOfStack) + " : imbrication trop profonde");
   }
 
   // ---- statements
@@ -455,6 +475,18 @@ class Parser {
 };
 
 }  // namespace
+
+Expr::~Expr() {
+  std::vector<ExprPtr> pending;
+  for (ExprPtr& a : args) pending.push_back(std::move(a));
+  while (!pending.empty()) {
+    ExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    if (!e) continue;
+    for (ExprPtr& a : e->args) pending.push_back(std::move(a));
+    e->args.clear();
+  }
+}
 
 std::unique_ptr<ScriptUnit> ParseScriptExpression(std::string_view text, SymbolTable& symbols) {
   Parser parser(text, symbols);

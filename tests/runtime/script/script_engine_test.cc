@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 
 #include "runtime/vb_error.h"
@@ -131,16 +133,48 @@ TEST_F(ScriptEngineTest, HostileInputsFailWithoutCrashing) {
   engine_.AddCode("Function Ping(n)\nPing = Pong(n)\nEnd Function\nFunction Pong(n)\nPong = Ping(n)\nEnd Function");
   EXPECT_EQ(ErrorOf("Forever(1)"), kErrOutOfStack);
   EXPECT_EQ(ErrorOf("Ping(1)"), kErrOutOfStack);
-  EXPECT_EQ(ErrorOf(std::string(100000, '(') + "1" + std::string(100000, ')')), kErrSyntax);
-  EXPECT_EQ(ErrorOf(std::string(5000, '-') + "1"), kErrSyntax);
-  std::string sum = "1";
-  for (int i = 0; i < 2000; ++i) sum += "+1";
-  EXPECT_EQ(ErrorOf(sum), kErrSyntax);  // a tree too deep to walk safely
+  // A runaway nesting is refused as out of stack space, never followed down.
+  EXPECT_EQ(ErrorOf(std::string(30000, '(') + "1" + std::string(30000, ')')), kErrOutOfStack);
+  EXPECT_EQ(ErrorOf(std::string(5000, '-') + "1"), kErrOutOfStack);
+  EXPECT_EQ(ErrorOf(std::string(30000, '(') + "1"), kErrOutOfStack);
   std::string text = "\"" + std::string(3000, 'x') + "\"";
   EXPECT_EQ(ErrorOf(text + " & " + text), kErrOutOfStringSpace);
   EXPECT_EQ(ErrorOf(std::string(70000, ' ') + "1"), kErrSyntax);
   // The engine is still usable after every failure.
   EXPECT_EQ(Number("1 + 1"), 2);
+}
+
+// Chains of operators of one rank do not nest, and a formula of a method column's 2,000 characters
+// is evaluated however it nests.
+TEST_F(ScriptEngineTest, LongChainsAndDeepNestingOfAFormulaColumnEvaluate) {
+  engine_.SetVariable("SB", Variant(int16_t{2}));
+  std::string sum = "1";
+  for (int i = 1; i < 300; ++i) sum += "+1";
+  EXPECT_EQ(Number(sum), 300);
+  std::string sums = "SB";
+  for (int i = 1; i < 600; ++i) sums += i % 2 ? "-SB" : "+SB";
+  EXPECT_EQ(Number(sums), 0);
+  EXPECT_EQ(Number("2 ^ 3 ^ 2"), 64);     // the chain groups from the left, as before
+  EXPECT_EQ(Number("10 - 4 - 3"), 3);
+  EXPECT_EQ(Number("100 / 10 * 2"), 20);
+  EXPECT_EQ(Number("1 + 2 * 3 - 4 / 2 + 5 Mod 3 * 2"), 10);  // Mod ranks below *
+  EXPECT_EQ(Number("1 < 2 = True"), 1 < 2 ? -1 : 0);
+  std::string many = "1";
+  for (int i = 1; i < 1000; ++i) many += "+1";  // 2,000 characters
+  EXPECT_EQ(Number(many), 1000);
+
+  EXPECT_EQ(Number(std::string(200, '(') + "SB+1" + std::string(200, ')')), 3);
+  EXPECT_EQ(Number(std::string(999, '(') + "7" + std::string(999, ')')), 7);
+  EXPECT_EQ(Number(std::string(1999, '-') + "1"), -1);
+  std::string calls;
+  for (int i = 0; i < 499; ++i) calls += "ABS(";
+  EXPECT_EQ(Number(calls + "-5" + std::string(499, ')')), 5);
+  std::string iifs;
+  for (int i = 0; i < 180; ++i) iifs += "IIF(SB>1,";
+  iifs += "4";
+  for (int i = 0; i < 180; ++i) iifs += ",0)";
+  engine_.AddCode("Function IIF(c, a, b)\nIf c Then\nIIF = a\nElse\nIIF = b\nEnd If\nEnd Function");
+  EXPECT_EQ(Number(iifs), 4);
 }
 
 TEST_F(ScriptEngineTest, LanguageMustBeSelected) {
@@ -161,6 +195,72 @@ TEST_F(ScriptEngineTest, ParseCacheSurvivesResetAndFailuresAreCached) {
   EXPECT_EQ(Number("A * 3"), 15);
   EXPECT_EQ(ErrorOf("A *"), kErrSyntax);
   EXPECT_EQ(engine_.cached_texts(), cached);
+}
+
+}  // namespace
+}  // namespace remuvax
+
+namespace remuvax {
+namespace {
+
+// Runs `work` on a thread of its own with `stack_bytes` of stack.
+void RunOnStack(size_t stack_bytes, void (*work)(void*), void* arg) {
+  struct Call {
+    void (*work)(void*);
+    void* arg;
+  } call{work, arg};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack_bytes), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* c = static_cast<Call*>(p);
+                  c->work(c->arg);
+                  return nullptr;
+                },
+                &call),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+struct DeepRun {
+  std::string text;
+  double value = 0;
+  int error = 0;
+};
+
+void EvalDeep(void* p) {
+  auto* run = static_cast<DeepRun*>(p);
+  ScriptEngine engine;
+  engine.SetLanguage("VBScript");
+  try {
+    run->value = engine.Eval(run->text).ToDouble();
+  } catch (const VbError& e) {
+    run->error = e.number();
+  }
+}
+
+// The deepest formulas a method column can hold evaluate on a thread of the usual 8 MB (under the
+// sanitizers they need 1 to 2 MB); on a thread with less stack they end in error 28, never in a crash.
+TEST(ScriptEngineStackTest, DeepFormulasFitTheStackOrFailCleanly) {
+  const std::string texts[] = {std::string(1999, '-') + "1",
+                               std::string(999, '(') + "-1" + std::string(999, ')'),
+                               std::string(2091, '-') + "1"};
+  for (const std::string& text : texts) {
+    DeepRun normal{text};
+    RunOnStack(size_t{8} << 20, EvalDeep, &normal);
+    EXPECT_EQ(normal.error, 0);
+    EXPECT_EQ(normal.value, -1);
+    for (size_t kib : {size_t{256}, size_t{512}, size_t{1024}, size_t{2048}}) {
+      DeepRun small{text};
+      RunOnStack(kib << 10, EvalDeep, &small);
+      if (small.error != 0) EXPECT_EQ(small.error, kErrOutOfStack) << kib;
+      else EXPECT_EQ(small.value, -1) << kib;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// Formula methods of a pay item: a method text TARGET=formula sets one field of the line being
+// built from the value of the formula, "MOIS=" keeps the item only in the months it lists, and a
+// text without "=" hands its value to the caller. The options of the text follow: item 1409's day
+// count, the social-security ceiling test and the seniority scale.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/calc.h"
+#include "employee/agent.h"
+#include "reference/periode.h"
+#include "runtime/log.h"
+#include "runtime/script/ms_script.h"
+#include "runtime/text.h"
+#include "runtime/utils_number.h"
+#include "runtime/variant.h"
+#include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+// The pieces of a text cut at every `separateur`.
+std::vector<std::string> Coupe(const std::string& texte, char separateur) {
+  std::vector<std::string> morceaux;
+  size_t debut = 0;
+  while (true) {
+    size_t fin = texte.find(separateur, debut);
+    morceaux.push_back(
+        texte.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
+    if (fin == std::string::npos) return morceaux;
+    debut = fin + 1;
+  }
+}
+
+// Number of calendar-month boundaries from `depuis` to the first day of year/month, as the
+// language's month difference counts them (days ignored).
+int32_t MoisEntre(double depuis, int annee, int mois) {
+  const Ymd d = YmdOf(depuis);
+  return (annee - d.year) * 12 + (mois - d.month);
+}
+
+}  // namespace
+
+void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
+  if (mMethodeRub10 == "NON") return;
+  if (mRubCodes.empty()) {
+    mValeurMO = Currency();
+    return;
+  }
+  CalcScriptInit();
+  if (!mFormule.empty()) {
+    ScriptAffecte("BASE_VAR", baseVar);
+    ScriptAffecte("TAUX_VAR", tauxVar);
+    ScriptAffecte("MONTANT_VAR", montantVar);
+    const Currency horsCarence =
+        SommeVariable(Variant("15")) + SommeVariable(Variant("12")) + SommeVariable(Variant("11"));
+    ScriptAffecte("NBJ_ABS_HORS_CARENCE", horsCarence);
+    ScriptAffecte("NBJ_ABS_AVEC_CARENCE", horsCarence + SommeVariable(Variant("1205")));
+  }
+
+  mNomProcedure = "Methode_R";
+  const size_t egal = mRubCodes.find('=');
+  mPosRecherche = egal == std::string::npos
+                      ? int16_t{0}
+                      : static_cast<int16_t>(CharLength(mRubCodes.substr(0, egal)) + 1);
+  mValMethodeR = Currency();
+  const std::string cible = egal == std::string::npos ? "" : TrimSpaces(mRubCodes.substr(0, egal));
+  const std::string formule = egal == std::string::npos ? mRubCodes : mRubCodes.substr(egal + 1);
+  if (CharLength(formule) < 2) return;
+
+  // A formula that cannot be evaluated gives 0. One the interpreter refuses for its size (a runaway
+  // nesting) is also logged with its item, so the catalogue can be corrected.
+  auto evalue = [&](int32_t decimales) {
+    std::optional<VbError> echec;
+    Currency valeur = ScriptEval(formule, decimales, echec);
+    if (echec && echec->number() == kErrOutOfStack) {
+      EcritLog(0, "Methode_R : rubrique " + mNoRubrique.ToInvariantText() +
+                      " : formule refusée : " + echec->description() + " : " +
+                      CharLeft(formule, 60));
+    }
+    return valeur;
+  };
+
+  bool texteConsomme = true;
+  if (egal == std::string::npos) {
+    mValMethodeR = evalue(2);
+    texteConsomme = false;
+  } else if (cible == "MOIS") {
+    mMoisCourant = CharRight(mCleMois, 2);
+    if (mRubCodes.find(mMoisCourant) == std::string::npos) {
+      mMontant = Currency();
+    } else {
+      mPosRecherche = 0;
+    }
+    texteConsomme = false;
+  } else if (cible == "BASE") {
+    mPosRecherche = 1;
+    mBase = evalue(2);
+    if (mTopPositif == 1) {
+      mTopPositif = 0;
+      if (mBase < Currency()) mBase = Currency();
+    }
+    mTaux = mRubTOUV.ToDouble() / 100;
+    if (mRubPOSRUB == "C") {
+      // Both sides on one line: the employer rate is value 2, on the same base.
+      mTauxPat = Currency::FromDouble(mRubTPAT.ToDouble() / 100);
+      mBasePat = mBase;
+    } else {
+      mTauxPat = Currency();
+      mBasePat = Currency();
+      if (mRubTPAT > Currency()) mTaux = mRubTOUV / mRubTPAT;
+    }
+    mMontant = Currency::FromDouble(Arrondi(mBase.ToDouble() * mTaux, 2));
+    mTaux = mTaux * 100;
+    mMontantPat = Currency::FromDouble(Arrondi(mBasePat * mTauxPat, 2));
+  } else if (cible == "TAUX" || cible == "TO") {
+    mPosRecherche = 2;
+    mTaux = evalue(3).ToDouble();
+    mBase = mValeurMO;
+    mMontant = Currency::FromDouble(Arrondi(mBase.ToDouble() * mTaux, 2));
+  } else if (cible == "TP") {
+    mPosRecherche = 3;
+    mTauxPat = evalue(3);
+    mBasePat = mValeurMO;
+    mMontantPat = Currency::FromDouble(Arrondi(mBasePat * mTauxPat, 2));
+  } else if (cible == "MONTANT") {
+    mPosRecherche = 4;
+    mMontant = evalue(2);
+    if (mTopPositif == 1) {
+      mTopPositif = 0;
+      if (mMontant < Currency()) mMontant = Currency();
+    }
+    mBase = Currency();
+    mTaux = 0;
+    mTauxPat = Currency();
+    mBasePat = Currency();
+  } else {
+    texteConsomme = false;  // a target this method does not know changes no field
+  }
+  if (texteConsomme) {
+    // The text has been applied: no keyword method and no later method sees it again.
+    mRubCodes.clear();
+    mRubMETHODE.clear();
+    mRubMETHODE2.clear();
+  }
+
+  // Options of the text, searched in METHODE as the target left it.
+  if (mNoRubrique.ToInvariantText() == "1409" && mStatut == 3) {
+    const Currency jours = ArrondiPair((mMontant * Currency::FromInt(30)) / mValeurSM, 0, false);
+    mRappelMt1 += jours;
+    mRubLibelle += " (" + Variant(mRappelMt1).ToText() + " jours)";
+    mCumul[9] =
+        Currency::FromDouble((mCumul[9] * (Currency::FromInt(30) + mRappelMt1)).ToDouble() / 30);
+  }
+  if (mRubMETHODE.find("SI_SUP_PLAFOND_SS") != std::string::npos) {
+    if (mBase < getRUB_VAL(Variant("4"), 1)) mBase = Currency();
+  }
+  if (mRubMETHODE.find("PRIMEANCIENNETE") != std::string::npos) AppliqueEchelleAnciennete();
+
+  mValeurMO = Currency();
+}
+
+// The seniority scale "PRIMEANCIENNETE(m1-p1;m2-p2;...)": the rate p of the last entry whose
+// threshold m (in months since the employee joined the employer) is reached. An entry that is not
+// two numbers is skipped and logged, and the scale goes on with the others.
+void Calc::AppliqueEchelleAnciennete() {
+  if (!mAgent || !mPeriode || !(mAgent->mDTENTREECOLL > 0)) return;
+  const int32_t mois = MoisEntre(mAgent->mDTENTREECOLL, mPeriode->AA, mPeriode->MM);
+  std::string mot;
+  for (const std::string& m : Coupe(mRubMETHODE, ' ')) {
+    if (m.find("PRIMEANCIENNETE") != std::string::npos) {
+      mot = m;
+      break;
+    }
+  }
+  mot = ReplaceAll(ReplaceAll(mot, "PRIMEANCIENNETE(", ""), ")", "");
+  const std::vector<std::string> entrees = Coupe(mot, ';');
+  std::string ignorees;
+  for (auto it = entrees.rbegin(); it != entrees.rend(); ++it) {
+    const size_t tiret = it->find('-');
+    if (tiret == std::string::npos) continue;
+    const std::optional<double> seuil = ParseNumber(it->substr(0, tiret));
+    const std::optional<double> taux = ParseNumber(it->substr(tiret + 1));
+    if (!seuil || !taux) {
+      ignorees += (ignorees.empty() ? "" : " ; ") + *it;
+      continue;
+    }
+    if (*seuil <= mois) {
+      mTaux = *taux / 100;
+      break;
+    }
+  }
+  if (!ignorees.empty()) {
+    EcritLog(0, "Methode_R : rubrique " + mNoRubrique.ToInvariantText() +
+                    " : entrée incorrecte de l'échelle d'ancienneté ignorée : " + ignorees);
+  }
+}
+
+}  // namespace remuvax

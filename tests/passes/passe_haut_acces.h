@@ -1,0 +1,42 @@
+// Test access to the upper pass: runs its steps one at a time and reads its working values.
+#ifndef REMUVAX_TESTS_PASSES_PASSE_HAUT_ACCES_H_
+#define REMUVAX_TESTS_PASSES_PASSE_HAUT_ACCES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "driver/calc.h"
+#include "passes/passe_haut.h"
+
+namespace remuvax {
+
+// Runs the pass's steps one at a time.
+class PasseHautTestAccess {
+ public:
+  explicit PasseHautTestAccess(Calc& calc) : p_(calc) {}
+  void A() { p_.EtapeA(); }
+  void B() { p_.EtapeB(); }
+  void C() { p_.EtapeC(); }
+  void D() { p_.EtapeD(); }
+  void E() { p_.EtapeE(); }
+  void F() { p_.EtapeF(); }
+  int16_t Execute() { return p_.Execute(); }
+  std::string& TexteTempsTravail() { return p_.t_.texteTempsTravail; }
+  Currency& SalaireAvantQuotite() { return p_.t_.salaireAvantQuotite; }
+  void Poids(Currency a, Currency b, Currency c) {
+    p_.t_.poidsA = a;
+    p_.t_.poidsB = b;
+    p_.t_.poidsC = c;
+  }
+  Currency Correction() const { return p_.t_.correctionPoint; }
+  int16_t NbValeursPoint() const { return p_.t_.nbValeursPoint; }
+  void J() { p_.EtapeJ(); }
+  Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
+
+ private:
+  PasseHaut p_;
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_TESTS_PASSES_PASSE_HAUT_ACCES_H_
