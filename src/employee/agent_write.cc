@@ -257,12 +257,18 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     // A row the load found is still there (no engine deletes one): no need to count it.
     const bool connue = pIdSitu == mEtatPaieSitu && pIdPeriode == mEtatPaiePeriode;
     const int64_t count = connue ? 1 : SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
-    const std::string sql =
-        count > 0 ? "UPDATE QIRXETATPAIE set   ETAT = " + Num(nEtat) + ", MAJ = 1  WHERE " + cond
-                  : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
-                        Num(pIdPeriode) + "," + Num(pIdSitu) + "," + Num(nEtat) + ",'1')";
-    Command cmd(pDatabase.mCnx(), sql);
     std::string error;
+    if (count > 0) {
+      // The update of every rerun: prepared once per session.
+      Command& cmd = PreparedCommand(
+          pDatabase, "UPDATE QIRXETATPAIE set   ETAT = ?, MAJ = 1  WHERE  IDSITU = ? And IDPERIODE = ?",
+          {nEtat, pIdSitu, pIdPeriode}, 30);
+      if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
+      EcritLog(0, report + " : " + error);
+      return false;
+    }
+    Command cmd(pDatabase.mCnx(), "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
+                                      Num(pIdPeriode) + "," + Num(pIdSitu) + "," + Num(nEtat) + ",'1')");
     if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
     EcritLog(0, report + " : " + error);
     return false;

@@ -415,7 +415,10 @@ void Connection::ForgetSession() {
 Command& Connection::Prepared(const std::string& sql, bool* fresh) {
   auto it = prepared_.find(sql);
   const bool built = it == prepared_.end();
-  if (built) it = prepared_.emplace(sql, std::make_unique<Command>(this, sql)).first;
+  if (built) {
+    it = prepared_.emplace(sql, std::make_unique<Command>(this, sql)).first;
+    it->second->set_keep_prepared(true);
+  }
   if (fresh != nullptr) *fresh = built;
   return *it->second;
 }
@@ -647,7 +650,7 @@ void Command::Run() {
   connection_->LimitStatementTime(timeout_seconds_);
   SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
   SQLRETURN rc;
-  if (params_.empty()) {
+  if (params_.empty() && !keep_prepared_) {
     rc = SQLExecDirect(h, Chars(sql_), SQL_NTS);
   } else {
     if (!stmt_->prepared) {

@@ -241,6 +241,10 @@ class Command {
   const Param& param(size_t index) const;
   const std::vector<Param>& params() const { return params_; }
 
+  // Keeps the statement prepared for later runs even without parameters (a statement run once is
+  // sent directly). Set on the commands of Connection::Prepared.
+  void set_keep_prepared(bool keep) { keep_prepared_ = keep; }
+
   // Runs the statement and returns the number of rows it affected (-1 when the driver reports none).
   int64_t Execute();
   // Runs the statement and reads its whole result (an empty RowSet when it returns no result).
@@ -252,6 +256,7 @@ class Command {
   Connection* connection_;
   std::string sql_;
   int timeout_seconds_ = 30;
+  bool keep_prepared_ = false;
   std::vector<Param> params_;
   std::unique_ptr<Stmt> stmt_;
 };
