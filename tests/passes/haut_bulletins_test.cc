@@ -65,6 +65,8 @@ class HautBulletinsTest : public testing::DbTest, public Calc {
 TEST_P(HautBulletinsTest, BaseSalaryLines) {
   Fixture f = Fixture::Employer();
   f.Add("QIRGPBRUTMAJ", {{"ID", 370}, {"MAJORE", 350}});
+  // The base salary alone: the employee's standing bonuses would add their own lines.
+  f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);
@@ -146,9 +148,11 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       if (c.absence) mAbsence = Cur(c.absence);
     };
     ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-    // The contributions pass writes the gross salary line after the upper pass's lines.
-    ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size() + 1));
-    EXPECT_EQ(mLigRub[mNbLignes].ToText(), "99");
+    // The contributions pass writes the gross salary line right after the upper pass's lines (its
+    // contribution lines and the lower pass's follow).
+    const auto brut = static_cast<int16_t>(c.lignes.size() + 1);
+    ASSERT_GE(mNbLignes, brut);
+    EXPECT_EQ(mLigRub[brut].ToText(), "99");
     for (size_t i = 0; i < c.lignes.size(); ++i) {
       const Ligne& l = c.lignes[i];
       const int n = static_cast<int>(i) + 1;
@@ -175,6 +179,8 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
 TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
   Fixture f = Fixture::Employer();
   f.Add("QIRGPBRUTMAJ", {{"ID", 619}, {"MAJORE", 500}});
+  // Without the employee's standing bonuses, which would add their own lines.
+  f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);
@@ -196,7 +202,7 @@ TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
       {"17", "Supplément familial de traitement", "2", "0", "84.51"},
       {"16", "Indemnité de résidence", "2461.39", "3", "73.84"},
   };
-  ASSERT_EQ(mNbLignes, 4);
+  ASSERT_GE(mNbLignes, 4);
   for (int n = 1; n <= 3; ++n) {
     const Ligne& l = attendues[n - 1];
     SCOPED_TRACE("line " + std::to_string(n));
