@@ -4,7 +4,9 @@
 // With the computation passes empty this is the cost of loading, storing and recording a payslip.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
+#include "runtime/text.h"
+#include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -115,6 +119,17 @@ BenchDb MariaDb() {
   return db;
 }
 
+// Seconds per payslip of the last batch run on each database (by its connection string), for the
+// floor's ratio.
+std::map<std::string, double>& TempsMoteur() {
+  static std::map<std::string, double> temps;
+  return temps;
+}
+
+double Secondes(std::chrono::steady_clock::time_point debut) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+}
+
 void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   const BenchDb& db = database();
   if (!db.error.empty()) {
@@ -126,19 +141,228 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   calc.SetBaseDonnes(db.connection_text);
   Connection requeue;
   requeue.Open(db.connection_string);
+  const bool server = db.connection_string.find("MariaDB") != std::string::npos;
+  // The server's count of the requests it received (every query, prepare, execute and close):
+  // the network round trips of the engine, the bench's own two requests aside.
+  auto requetes = [&]() -> double {
+    if (!server) return 0;
+    RowSet rs = Command(&requeue, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
+    return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
+  };
+  uint64_t statements = 0;
+  double round_trips = 0;
+  double secondes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
+    const double avant = requetes();
+    const uint64_t start = StatementsRun();
     state.ResumeTiming();
+    const auto debut = std::chrono::steady_clock::now();
     const int16_t code = calc.CalcIdBatch(kBatch);
+    secondes += Secondes(debut);
+    state.PauseTiming();
+    statements += StatementsRun() - start;
+    round_trips += requetes() - avant - 1;
+    state.ResumeTiming();
     if (code != 2) {
       const std::string why = "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
       state.SkipWithError(why.c_str());
       return;
     }
   }
-  state.counters["payslips/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kSituations, benchmark::Counter::kIsRate);
+  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  TempsMoteur()[db.connection_string] = secondes / payslips;
+  state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
+  state.counters["statements/payslip"] = static_cast<double>(statements) / payslips;
+  // In-process on SQLite: every statement is one call of the engine into the library.
+  state.counters["round_trips/payslip"] = server ? round_trips / payslips : static_cast<double>(statements) / payslips;
+}
+
+// --- The floor: the same rows read and written directly -------------------------------------------
+
+// A parameter holding `v`, of the kind its value has.
+Param ParamDe(const std::string& name, const Variant& v) {
+  switch (v.kind()) {
+    case VarKind::kInteger:
+    case VarKind::kLong:
+    case VarKind::kBoolean:
+      return Param{name, ParamKind::kInteger, v};
+    case VarKind::kCurrency:
+      return Param{name, ParamKind::kAmount, v, 19, 4};
+    case VarKind::kDouble:
+      return Param{name, ParamKind::kDouble, v};
+    case VarKind::kDate:
+      return Param{name, ParamKind::kDate, v};
+    default:
+      return Param{name, ParamKind::kText, v.IsNull() || v.IsEmpty() ? Variant::Null() : Variant(v.ToText())};
+  }
+}
+
+// The rows a payslip of the batch leaves in a table, as the engine stored them for one situation.
+struct Modele {
+  std::vector<std::string> colonnes;
+  std::vector<std::vector<Variant>> lignes;
+};
+
+Modele LitModele(Connection& cnx, const std::string& table, const std::string& condition) {
+  RowSet rs = Command(&cnx, "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY ID").Query();
+  Modele m;
+  for (size_t c = 0; c < rs.column_count(); ++c) m.colonnes.push_back(rs.column(c).name);
+  for (size_t r = 0; r < rs.row_count(); ++r) {
+    std::vector<Variant> ligne;
+    for (size_t c = 0; c < rs.column_count(); ++c) ligne.push_back(rs.At(r, c));
+    m.lignes.push_back(std::move(ligne));
+  }
+  return m;
+}
+
+// The prepared statements of the floor, one of each per connection.
+class Plancher {
+ public:
+  explicit Plancher(Connection& cnx) : cnx_(cnx) {}
+
+  Command& Requete(const std::string& sql, std::initializer_list<int64_t> keys) {
+    bool fresh = false;
+    Command& cmd = cnx_.Prepared(sql, &fresh);
+    if (fresh) {
+      for (size_t i = 0; i < keys.size(); ++i) cmd.AddInteger("K", 0);
+    }
+    size_t i = 0;
+    for (int64_t k : keys) cmd.param(i++).value = Variant(static_cast<int32_t>(k));
+    return cmd;
+  }
+
+  // Inserts the rows of `m` for situation `situ`, ids going on from `id`, in one statement.
+  void Insere(const std::string& table, const Modele& m, int32_t situ, int64_t id) {
+    if (m.lignes.empty()) return;
+    std::string sql = "INSERT INTO " + table + " (";
+    std::string marques = "(";
+    for (size_t c = 0; c < m.colonnes.size(); ++c) {
+      sql += (c ? "," : "") + m.colonnes[c];
+      marques += c ? ",?" : "?";
+    }
+    sql += ") VALUES ";
+    for (size_t r = 0; r < m.lignes.size(); ++r) sql += (r ? "," : "") + marques + ")";
+    bool fresh = false;
+    Command& cmd = cnx_.Prepared(sql, &fresh);
+    for (size_t r = 0; r < m.lignes.size(); ++r) {
+      for (size_t c = 0; c < m.colonnes.size(); ++c) {
+        Variant v = m.lignes[r][c];
+        if (EqualsNoCase(m.colonnes[c], "IDSITU")) v = Variant(situ);
+        if (EqualsNoCase(m.colonnes[c], "ID") && !EqualsNoCase(table, "QIRGPSITU_HISTO")) {
+          v = Variant(static_cast<int32_t>(id + static_cast<int64_t>(r) + 1));
+        }
+        if (EqualsNoCase(m.colonnes[c], "ID") && EqualsNoCase(table, "QIRGPSITU_HISTO")) v = Variant(situ);
+        if (fresh) {
+          cmd.AddParam(ParamDe(m.colonnes[c], v));
+        } else {
+          cmd.param(r * m.colonnes.size() + c) = ParamDe(m.colonnes[c], v);
+        }
+      }
+    }
+    cmd.Execute();
+  }
+
+ private:
+  Connection& cnx_;
+};
+
+// What storing the batch's payslips costs without the engine: per situation, in one transaction,
+// the reads of its loaders and the deletes and inserts of its payslip and status, by prepared
+// statements, with the rows the engine stored for the first situation.
+void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
+  const BenchDb& db = database();
+  if (!db.error.empty()) {
+    state.SkipWithError(db.error.c_str());
+    return;
+  }
+  UseBenchDrivers();
+  {
+    // The engine's rows to copy: one batch run stores them.
+    Calc calc;
+    calc.SetBaseDonnes(db.connection_text);
+    Connection requeue;
+    requeue.Open(db.connection_string);
+    Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
+    if (calc.CalcIdBatch(kBatch) != 2) {
+      state.SkipWithError("the engine's batch failed");
+      return;
+    }
+  }
+  Connection cnx;
+  cnx.Open(db.connection_string);
+  const bool sqlite = db.connection_string.find("SQLite") != std::string::npos;
+  if (sqlite) Command(&cnx, "PRAGMA journal_mode = WAL").Query();
+  const int32_t s0 = 10001;
+  const int per = employer::kOpenPeriod, per0 = employer::kMonth0Period, prec = per - 1;
+  const std::string cle = "IDSITU = " + std::to_string(s0) + " AND IDPERIODE = " + std::to_string(per);
+  const Modele lignes = LitModele(cnx, "QIRGPLIGNES", cle);
+  const Modele cumul = LitModele(cnx, "QIRGPCUMUL", cle);
+  const Modele suivi = LitModele(cnx, "QIRXETATSUIVI", cle);
+  const Modele histo = LitModele(cnx, "QIRGPSITU_HISTO", "ID = " + std::to_string(s0) + " AND IDPERIODE = " + std::to_string(per));
+  Plancher p(cnx);
+  std::string maj0 = "UPDATE QIRGPCUMUL SET ";
+  std::vector<size_t> cols0;
+  for (size_t c = 0; c < cumul.colonnes.size(); ++c) {
+    const std::string& n = cumul.colonnes[c];
+    if (EqualsNoCase(n, "ID") || EqualsNoCase(n, "IDSITU") || EqualsNoCase(n, "IDPERIODE")) continue;
+    maj0 += (cols0.empty() ? "" : ",") + n + " = ?";
+    cols0.push_back(c);
+  }
+  maj0 += " WHERE IDPERIODE = ? AND IDSITU = ?";
+  const uint64_t start = StatementsRun();
+  const auto debut = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (int32_t situ = s0; situ < s0 + kSituations; ++situ) {
+      cnx.BeginTransaction();
+      p.Requete("SELECT * FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = ? AND S.IDPERS = P.ID", {situ}).Query();
+      p.Requete("SELECT * FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Query();
+      p.Requete("SELECT * FROM QIRGPRUBAGENT WHERE IDSITU = ?", {situ}).Query();
+      p.Requete("SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)", {situ, per, per0, prec}).Query();
+      p.Requete("SELECT * FROM QIRGPVARIABLES WHERE IDSITU = ?", {situ}).Query();
+      RowSet ids = p.Requete(
+                        "SELECT (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
+                        " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
+                        " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+                        {per, situ, per, situ, situ, per})
+                        .Query();
+      auto id = [&](size_t c) { return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()}; };
+      p.Requete("DELETE FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("DELETE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("DELETE FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("DELETE FROM QIRGPSITU_HISTO WHERE ID = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Insere("QIRGPCUMUL", cumul, situ, id(1));
+      bool fresh = false;
+      Command& u = cnx.Prepared(maj0, &fresh);
+      for (size_t k = 0; k < cols0.size(); ++k) {
+        Param v = ParamDe(cumul.colonnes[cols0[k]], cumul.lignes.at(0)[cols0[k]]);
+        if (fresh) u.AddParam(v); else u.param(k) = v;
+      }
+      if (fresh) {
+        u.AddInteger("IDPERIODE", per0);
+        u.AddInteger("IDSITU", situ);
+      }
+      u.param(cols0.size()).value = per0;
+      u.param(cols0.size() + 1).value = situ;
+      u.Execute();
+      p.Insere("QIRGPLIGNES", lignes, situ, id(0));
+      p.Insere("QIRXETATSUIVI", suivi, situ, id(2));
+      p.Insere("QIRGPSITU_HISTO", histo, situ, 0);
+      p.Requete("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?",
+                {kBatch, situ}).Execute();
+      cnx.Commit();
+    }
+  }
+  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
+  state.counters["statements/payslip"] = static_cast<double>(StatementsRun() - start) / payslips;
+  // The engine's time per payslip over the floor's, when the batch benchmark ran before.
+  const double plancher = Secondes(debut) / payslips;
+  if (auto it = TempsMoteur().find(db.connection_string); it != TempsMoteur().end() && plancher > 0) {
+    state.counters["engine/floor"] = it->second / plancher;
+  }
 }
 
 const BenchDb& SqliteOnce() {
@@ -153,6 +377,8 @@ const BenchDb& MariaDbOnce() {
 
 BENCHMARK_CAPTURE(BM_Batch, SQLite, SqliteOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Batch, MariaDB, MariaDbOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Plancher, SQLite, SqliteOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Plancher, MariaDB, MariaDbOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 }  // namespace remuvax

@@ -138,10 +138,8 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
 
 bool Batch::Annuler(BaseDonnees& pDatabase) {
   return TrapVbErrorOr("BATCH Annuler", true, [&] {
-    RowSet rs = LoaderQuery(pDatabase,
-                            std::string("SELECT ANNULER ") + " FROM QIRGPBATCH " +
-                                " WHERE ID = " + Num(idBatch),
-                            "BATCH Annuler :", kBatchTimeout);
+    RowSet rs = PreparedQuery(pDatabase, "SELECT ANNULER  FROM QIRGPBATCH  WHERE ID = ?", {idBatch},
+                              "BATCH Annuler :", kBatchTimeout);
     // A batch whose row has gone is cancelled.
     bool annuler = true;
     if (!rs.AtEnd()) {
@@ -308,13 +306,14 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
   return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
     const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
-    const int64_t lignes =
-        Trouvees(pDatabase,
-                 Executer(pDatabase,
-                          std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = " + Num(pStatut) +
-                              " , MESSAGE = " + SqlChaine(message) + " WHERE " + cle,
-                          "MajStatutAg :"),
-                 "QIRGPBATCHAGENT", cle);
+    // Run for every situation: prepared once per session.
+    if (pDatabase.mCnx() != nullptr) pDatabase.mCnx()->ClearErrors();
+    Command& cmd = PreparedCommand(
+        pDatabase, "UPDATE QIRGPBATCHAGENT  SET STATUT = ? , MESSAGE = ? WHERE IDBATCH = ? AND IDSITU = ?",
+        {pStatut, 0, idBatch, pIdSitu}, kBatchTimeout);
+    cmd.param(1) = Param{"MESSAGE", ParamKind::kText, Variant(message)};
+    pDatabase.TraceRequete(cmd, "MajStatutAg :");
+    const int64_t lignes = Trouvees(pDatabase, cmd.Execute(), "QIRGPBATCHAGENT", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajStatutAg : " + Num(lignes) + kLignesMisesAJour);
       return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "driver/batch.h"
@@ -186,6 +187,13 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   JournalDebut();
+  // The reference lookups of the employee loader are kept for the run, and forgotten after it.
+  if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
+  struct GardeReferences {
+    std::shared_ptr<Agent> agent;
+    ~GardeReferences() { agent->GardeReferences(false); }
+  } garde{calc_.mAgent};
+  garde.agent->GardeReferences(true);
   batch.MajAvancement(Base(), 0, 0);
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();
@@ -253,6 +261,13 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   calc_.SetPeriod(batch.IdPeriode);
   calc_.SetSitu(id_situ);
   int16_t code = kCodeSucces;
+  // A stored payslip's status is written in the payslip's own transaction (one commit for both);
+  // any other outcome, a rolled-back payslip included, is recorded after it as before.
+  if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
+  std::optional<int16_t> ecrit;
+  calc_.mAgent->mAvantCommit = [&](int16_t resultat) {
+    if (batch.MajStatutAg(Base(), id_situ, resultat, DerniereErreur())) ecrit = resultat;
+  };
   try {
     code = calc_.Calcul(true);
   } catch (const std::exception& e) {
@@ -260,9 +275,12 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
     code = kCodeErreurExecution;
     DerniereErreur() += e.what();
   }
-  // A refused situation keeps the reason of its refusal, which the driver does not return.
-  batch.MajStatutAg(Base(), id_situ, code,
-                    code == kCodeRefusTestAgent ? RaisonRefus(id_situ) : DerniereErreur());
+  calc_.mAgent->mAvantCommit = nullptr;
+  if (ecrit != code) {
+    // A refused situation keeps the reason of its refusal, which the driver does not return.
+    batch.MajStatutAg(Base(), id_situ, code,
+                      code == kCodeRefusTestAgent ? RaisonRefus(id_situ) : DerniereErreur());
+  }
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
   }

@@ -8,6 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+#include <utility>
+#include <optional>
+#include <map>
+#include <functional>
 #include <string>
 
 #include "runtime/db/base_donnees.h"
@@ -120,6 +125,20 @@ class Agent {
   // rolled back (the error pay state is then written in a transaction of its own).
   int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
 
+  // Called by MajAgent inside its transaction and lock, just before the commit, with the result
+  // it is about to return: a batch records the situation's status there, so that the payslip and
+  // its status take one commit. Not called when the payslip is rolled back.
+  std::function<void(int16_t)> mAvantCommit;
+
+  // For the run of a batch: the budget nomenclature, grade and majored-index lookups of the
+  // loader are kept from one payslip to the next (the reference tables do not change during a
+  // run). Turning it on or off forgets what was kept.
+  void GardeReferences(bool garder) {
+    mGardeReferences = garder;
+    mReferences.clear();
+    mIndicesMajores.clear();
+  }
+
   // Tcc4(i) := tsT4(i) for i = 1..250 (cell 0 is left as it is).
   void SetTcc4(const CumulArray& tsT4);
 
@@ -173,10 +192,16 @@ class Agent {
   bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, Currency& nbi,
                         CumulArray& cells, bool& found);
+  // The period's, month 0's and the previous period's cumulative rows in one query, with the
+  // former index (what LoadAncienIndice and LectureMoisCumul read one row at a time). False with
+  // `echec`, the text of the failed load, when the rows cannot be read.
+  bool LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                     std::string& echec);
 
   // Writers chained by MajAgent.
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
@@ -184,7 +209,8 @@ class Agent {
   bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   // Inside MajAgent's lock: when a cumulative row of the payslip appeared since the load
   // (another engine stored the same payslip meanwhile), reads them again, so that the period row
-  // is replaced and the month-0 row updated rather than written twice. False when a read fails.
+  // is replaced and the month-0 row updated rather than written twice. Reads in the same query
+  // the largest ids the inserts go on from (mIdsMax). False when a read fails.
   bool RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
 
   Tab<std::string, kNbRubAgent> TRUB;
@@ -201,6 +227,28 @@ class Agent {
   std::string mArchive;
   std::string mCalculPaieInterdit;
   int16_t mEtatPaie = 0;
+  // The situation and period whose pay-state row LoadXEtatPaie found (-1 when none): no engine
+  // deletes such a row, so MajEtatAgent updates it without counting it first.
+  int32_t mEtatPaieSitu = -1;
+  int16_t mEtatPaiePeriode = -1;
+  // The largest ids of the payslip's tables, read by RelitCumuls inside MajAgent's lock; a writer
+  // called without them reads its own.
+  struct IdsMax {
+    bool lus = false;
+    int64_t lignes = 0;
+    int64_t cumul = 0;
+    int64_t cumul_mois0 = 0;
+    int64_t suivi = 0;
+    bool mois0_vu = false;  // the month-0 row was there
+  };
+  IdsMax mIdsMax;
+  // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and
+  // values), a majored index by its gross index id (none: no row).
+  bool mGardeReferences = false;
+  std::map<std::string, std::pair<int32_t, std::vector<std::string>>> mReferences;
+  std::map<int32_t, std::optional<Currency>> mIndicesMajores;
+  int32_t LigneReference(BaseDonnees& pDatabase, const std::string& sql,
+                         std::vector<std::string>& ligne, const std::string& name);
 };
 
 }  // namespace remuvax

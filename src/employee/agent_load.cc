@@ -53,8 +53,8 @@ const char* PositionDigit(const std::string& posrub) {
 bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
   RowSet rs;
   if (!TrapVbError("AGENT TestSituationN4DS( " + Num(pIdSitu) + ")", [&] {
-        rs = LoaderQuery(pDatabase, "select *  FROM QIRGPSITU  WHERE ID = " + Num(pIdSitu),
-                         "TestIdsitu :", kShortQueryTimeout);
+        rs = PreparedQuery(pDatabase, "select *  FROM QIRGPSITU  WHERE ID = ?", {pIdSitu},
+                           "TestIdsitu :", kShortQueryTimeout);
       })) {
     // The test is a safeguard: when it cannot run, the situation passes.
     return true;
@@ -91,9 +91,8 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
             " , CDCOL, CDBUDGET, IDURSSAF, IDCSG , NBHREAG, NBHREPOST, DSU_CARACTIV, IDGRADE"
             " , DTE_ENTREE_COLL, DSU_CODEPOP ";
         if (pas) sql += ", CONTRATCOURT, S21_G00_30_022 ";
-        sql += " FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = " + Num(pIdSitu) +
-               " AND S.IDPERS = P.ID ";
-        rs = LoaderQuery(pDatabase, sql, "LoadSituation :", kShortQueryTimeout);
+        sql += " FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = ? AND S.IDPERS = P.ID ";
+        rs = PreparedQuery(pDatabase, sql, {pIdSitu}, "LoadSituation :", kShortQueryTimeout);
       })) {
     return false;
   }
@@ -103,13 +102,35 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPer
   }
   int32_t id_brut = 0;
   ReadSituation(pDatabase, rs, pas, id_brut);
+  if (mGardeReferences) {
+    if (auto it = mIndicesMajores.find(id_brut); it != mIndicesMajores.end()) {
+      if (it->second) mINDM = *it->second;
+      return true;
+    }
+  }
   SkipOnError([&] {
-    RowSet maj =
-        LoaderQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = " + Num(id_brut),
-                    "LoadIndMaj :", kShortQueryTimeout);
-    if (!maj.AtEnd()) mINDM = getRsColMontant(maj, "MAJORE");
+    RowSet maj = PreparedQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = ?", {id_brut},
+                               "LoadIndMaj :", kShortQueryTimeout);
+    std::optional<Currency> majore;
+    if (!maj.AtEnd()) majore = getRsColMontant(maj, "MAJORE");
+    if (majore) mINDM = *majore;
+    if (mGardeReferences) mIndicesMajores[id_brut] = majore;
   });
   return true;
+}
+
+int32_t Agent::LigneReference(BaseDonnees& pDatabase, const std::string& sql,
+                              std::vector<std::string>& ligne, const std::string& name) {
+  if (mGardeReferences) {
+    if (auto it = mReferences.find(sql); it != mReferences.end()) {
+      if (it->second.first >= 0) ligne = it->second.second;
+      return it->second.first;
+    }
+  }
+  const int32_t n = SelectLigne(pDatabase, sql, ligne, name);
+  // A failed lookup is not kept: the next payslip tries again.
+  if (mGardeReferences && (n >= 0 || pDatabase.ErreurBase().empty())) mReferences[sql] = {n, ligne};
+  return n;
 }
 
 void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut) {
@@ -144,7 +165,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
     std::string sql = " SELECT IDNOMENC FROM QIRGPBUDGET  WHERE CDCOL = " + SqlChaine(mCDCOL) +
                       " AND CDBUDGET = " + SqlChaine(mBudget) +
                       " AND IDETABLISSEMENT = " + Num(mIdEtab);
-    if (SelectLigne(pDatabase, sql, ligne, "QIRGPBUDGET") == 1) mNomen = ligne[0];
+    if (LigneReference(pDatabase, sql, ligne, "QIRGPBUDGET") == 1) mNomen = ligne[0];
   });
   SkipOnError([&] { mHRHEBAG = Amount(rs, "NBHREAG"); });
   SkipOnError([&] { mHRHEBPOSTE = Amount(rs, "NBHREPOST"); });
@@ -165,7 +186,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
       std::string sql =
           " SELECT IDCAEMP, CATEGORIE  FROM QIRGPGRADE gr left join qirgpcadremp ce on gr.IDCAEMP"
           " = ce.ID  WHERE gr.ID = " + SqlChaine(mIdGrade);
-      if (SelectLigne(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
+      if (LigneReference(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
         mCadreEmploi = ligne[0];
         mCategorieCadre = ligne[1];
       }
@@ -176,35 +197,39 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
 
 bool Agent::LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   mEtatPaie = 0;
+  mEtatPaieSitu = -1;
+  mEtatPaiePeriode = -1;
   RowSet rs;
   if (!TrapVbError("AGENT LoadXEtatPaie( " + Num(pIdSitu) + ")", [&] {
-        rs = LoaderQuery(pDatabase,
-                         "select *  FROM QIRXETATPAIE  WHERE IDSITU = " + Num(pIdSitu) +
-                             " AND IDPERIODE = " + Num(pPeriod.IdPeriode),
-                         "LoadXEtatPaie :", kShortQueryTimeout);
+        rs = PreparedQuery(pDatabase, "select *  FROM QIRXETATPAIE  WHERE IDSITU = ? AND IDPERIODE = ?",
+                           {pIdSitu, pPeriod.IdPeriode}, "LoadXEtatPaie :", kShortQueryTimeout);
       })) {
     return false;
   }
-  if (!rs.AtEnd()) SkipOnError([&] { mEtatPaie = getRsCol(rs, "Etat", int16_t{0}).ToInteger(); });
+  if (!rs.AtEnd()) {
+    mEtatPaieSitu = pIdSitu;
+    mEtatPaiePeriode = pPeriod.IdPeriode;
+    SkipOnError([&] { mEtatPaie = getRsCol(rs, "Etat", int16_t{0}).ToInteger(); });
+  }
   return true;
 }
 
 bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   RowSet rs;
   if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
-        const std::string c = Num(pPeriod.IDENTREPRISE);
-        const std::string s = Num(pIdSitu);
         // The company's own items, then company 0's items that the company does not shadow.
-        std::string sql =
+        static const std::string kSql =
             "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
-            " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = " + c +
-            " AND IDSITU = " + s +
+            " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ?"
+            " AND IDSITU = ?"
             " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
             " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0"
-            " AND IDSITU = " + s +
+            " AND IDSITU = ?"
             " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB"
-            " AND R2.IDENTREPRISE = " + c + ") ORDER BY 1";
-        rs = LoaderQuery(pDatabase, sql, "LoadRubAgent :", kShortQueryTimeout);
+            " AND R2.IDENTREPRISE = ?) ORDER BY 1";
+        rs = PreparedQuery(pDatabase, kSql,
+                           {pPeriod.IDENTREPRISE, pIdSitu, pIdSitu, pPeriod.IDENTREPRISE},
+                           "LoadRubAgent :", kShortQueryTimeout);
       })) {
     return false;
   }
@@ -270,6 +295,73 @@ bool Agent::LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pI
   return true;
 }
 
+bool Agent::LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                          std::string& echec) {
+  const int16_t per = pPeriod.IdPeriode;
+  const int16_t per0 = pPeriod.IdPeriodeMois0;
+  // The previous period's row gives the former index whenever there is a previous period, and its
+  // totals only within the year.
+  const int16_t prec = pPeriod.IdPeriodePrec;
+  const bool cumuls_prec = !pPeriod.FirstPeriode;
+  mANCIND = mINDM;
+  mANCNBI = mNBI;
+  RowSet rs;
+  bool prec_lu = false;
+  // One query for the three rows: the period's, month 0's and the previous month's (with the
+  // previous month's index columns that LoadAncienIndice reads).
+  static const std::string kSql = SelectCumul() +
+                                  ", IDPERIODE, INDM FROM QIRGPCUMUL  WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)";
+  // Read first, the former index named the failure when the rows could not be read.
+  const std::string procedure = prec >= 0
+                                    ? "TABLE4 LoadAncienIndice( " + Num(pIdSitu) + ")"
+                                    : "AGENT LectureMoisCumul( " + Num(pIdSitu) + "," + Num(per) + ")";
+  if (!TrapVbError(procedure, [&] {
+        rs = PreparedQuery(pDatabase, kSql, {pIdSitu, per, per0, prec},
+                           "LectureMoisCumul :", kShortQueryTimeout);
+      })) {
+    echec = prec >= 0 ? "Erreur au chargement de l'ancien indice"
+                      : "Erreur au chargement des cumuls mois en-cours";
+    return false;
+  }
+  mExisteCumulMois = false;
+  mExisteCumulMois0 = false;
+  const size_t col_periode = static_cast<size_t>(kNbCumul);  // after NBI and cells 2..250
+  auto lit = [&](Currency& nbi, CumulArray& cells) {
+    SkipOnError([&] { nbi = getRsColMontant(rs, size_t{0}); });
+    for (int i = 2; i <= kNbCumul; ++i) {
+      SkipOnError([&] { cells[i] = getRsColMontant(rs, static_cast<size_t>(i - 1)); });
+    }
+  };
+  for (; !rs.AtEnd(); rs.Next()) {
+    int64_t p = -2;
+    SkipOnError([&] { p = getRsCol(rs, col_periode, int32_t{-2}).ToLong(); });
+    // A period may be its own month 0 only in a damaged calendar: each slot takes the row anyway.
+    if (p == per && !mExisteCumulMois) {
+      mExisteCumulMois = true;
+      lit(mNBIMois, mCumulMois);
+    }
+    if (p == per0 && !mExisteCumulMois0) {
+      mExisteCumulMois0 = true;
+      lit(mNBIMois0, mCumulMois0);
+    }
+    if (p == prec && prec >= 0 && !prec_lu) {
+      prec_lu = true;
+      SkipOnError([&] { mANCIND = getRsColMontant(rs, col_periode + 1); });
+      SkipOnError([&] { mANCNBI = getRsColMontant(rs, size_t{0}); });
+      SkipOnError([&] { mANCIND100 = getRsColMontant(rs, size_t{94 - 1}); });
+      if (cumuls_prec) {
+        Currency nbi;
+        lit(nbi, mCumulMoisPrec);
+      }
+    }
+  }
+  // In memory the CNRACL base includes the CNRACL base on NBI.
+  mCumulMois[20] = mCumulMois[20] + mCumulMois[177];
+  mCumulMois0[20] = mCumulMois0[20] + mCumulMois0[177];
+  if (cumuls_prec) mCumulMoisPrec[20] = mCumulMoisPrec[20] + mCumulMoisPrec[177];
+  return true;
+}
+
 bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriodHisto) {
   mHistINDM = mINDM;
   mHistNBI = mNBI;
@@ -331,24 +423,8 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
   if (!LoadRubAgent(pDatabase, pIdSitu, pPeriod)) {
     return fail("Erreur au chargement des rubrique de l'agent dans QIRGPRUBAGENT");
   }
-  if (!LoadAncienIndice(pDatabase, pIdSitu, pPeriod.IdPeriodePrec)) {
-    return fail("Erreur au chargement de l'ancien indice");
-  }
-  if (!LectureMoisCumul(pDatabase, pIdSitu, pPeriod.IdPeriode, mNBIMois, mCumulMois,
-                        mExisteCumulMois)) {
-    return fail("Erreur au chargement des cumuls mois en-cours");
-  }
-  if (!LectureMoisCumul(pDatabase, pIdSitu, pPeriod.IdPeriodeMois0, mNBIMois0, mCumulMois0,
-                        mExisteCumulMois0)) {
-    return fail("Erreur au chargement des cumuls mois 0");
-  }
-  if (!pPeriod.FirstPeriode) {
-    Currency nbi;
-    bool found = false;
-    if (!LectureMoisCumul(pDatabase, pIdSitu, pPeriod.IdPeriodePrec, nbi, mCumulMoisPrec, found)) {
-      return fail("Erreur au chargement des cumuls du mois précédent");
-    }
-  }
+  std::string echec;
+  if (!LectureCumuls(pDatabase, pIdSitu, pPeriod, echec)) return fail(echec);
   AffectCumulCalcul(pPeriod);
   if (pPeriod.FirstPeriode) {
     // The repaid validation capital runs on across the change of year.

@@ -2,6 +2,7 @@
 // and a snapshot of the situation, all in the transaction MajAgent opens. Every writer reports a
 // failed statement as a failure, so MajAgent rolls the whole payslip back instead of leaving half
 // of it (or an old copy next to the new one) in the database.
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -67,6 +68,13 @@ bool AmountsFit(const Command& cmd, std::string& error) {
 
 // The column list of `table` as the database's catalogue gives it, in column order.
 bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::string>& names) {
+  // The columns do not change during a session: read once per connection.
+  const std::string cle = "colonnes " + table;
+  auto& faits = db.mCnx()->session_facts();
+  if (auto it = faits.find(cle); it != faits.end()) {
+    names = it->second;
+    return !names.empty();
+  }
   std::string sql;
   if (db.dbpbrand() == kBrandSqlite) {
     sql = "SELECT name AS COLUMN_NAME FROM pragma_table_info(" + SqlChaine(table) + ") ORDER BY cid";
@@ -83,6 +91,7 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
       names.push_back(getRsColV(rs, "COLUMN_NAME", std::string()).ToText());
     }
   });
+  if (lu && !names.empty()) faits[cle] = names;
   return lu && !names.empty();
 }
 
@@ -94,12 +103,13 @@ namespace {
 // names the writer in the trace, `args` its arguments in the line of a raised error.
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args) {
-  const std::string sql =
-      "DELETE  FROM " + table + "  WHERE IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
   return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
-    Command cmd(db.mCnx(), sql);
+    Command& cmd = PreparedCommand(db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?",
+                                   {situ, per}, 30);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
+    const std::string sql =
+        "DELETE  FROM " + table + "  WHERE IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
     EcritLog(0, "Suppression " + table + " IdSitu : " + Num(situ) + " :  requête : " + sql + " : " +
                     error);
     return false;
@@ -115,14 +125,26 @@ bool Agent::SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t p
 
 namespace {
 
-// The insert of one payslip line; its 21 parameters in column order.
-std::unique_ptr<Command> CommandeLignes(Connection* cnx) {
-  auto cmd = std::make_unique<Command>(
-      cnx,
+// Lines stored by one statement: 21 parameters each, under the 999 parameters an older SQLite
+// allows in a statement.
+constexpr size_t kLignesParInsertion = 47;
+constexpr size_t kParamsLigne = 21;
+
+// The insert of `n` payslip lines at once, 21 parameters a line in column order.
+std::string SqlInsertionLignes(size_t n) {
+  std::string sql =
       "INSERT  INTO QIRGPLIGNES  ( IDPERIODE, ID, IDSITU, NORDRE, NRUBRIQUE, LIBELLE,    BASEOUV, "
       "TAUXOUV, MONTOUV, BASEPAT, TAUXPAT, MONTPAT,    ARTICLE, Fonction, NUMLIGNE, PREFDEBUT, "
-      "PREFFIN,    IDTYPMONTANT, POSRUB, VERSEXCEPTDSN, IDQIRGPVARIABLE )  VALUES  ( ?,?,?,?   "
-      ",?,?,?,?,?,?   ,?,?,?,?,?,?,?   ,?,?,?, ? )");
+      "PREFFIN,    IDTYPMONTANT, POSRUB, VERSEXCEPTDSN, IDQIRGPVARIABLE )  VALUES ";
+  for (size_t i = 0; i < n; ++i) {
+    sql += i == 0 ? "" : ",";
+    sql += "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  }
+  return sql;
+}
+
+// Appends the 21 parameters of one line.
+void AjouteParamsLigne(Command* cmd) {
   cmd->AddInteger("IDPERIODE", 0);
   cmd->AddInteger("ID", 0);
   cmd->AddInteger("IDSITU", 0);
@@ -144,7 +166,6 @@ std::unique_ptr<Command> CommandeLignes(Connection* cnx) {
   cmd->AddText("POSRUB", std::nullopt);
   cmd->AddInteger("VERSEXCEPTDSN", 0);
   cmd->AddInteger("IDQIRGPVARIABLE", std::nullopt);
-  return cmd;
 }
 
 Variant DateOrNull(double d) { return d > 0 ? Variant::Date(d) : Variant::Null(); }
@@ -155,8 +176,12 @@ Variant PosRub(const std::string& pos) {
   return StrToCur(pos) > Currency() ? Variant(pos) : Variant::Null();
 }
 
-void LieLigne(Command& cmd, const clsLigneBulletin& l, int32_t id, int16_t numligne) {
+template <typename Cible>
+void LieValeursLigne(Cible& cmd, const clsLigneBulletin& l, int32_t id, int16_t numligne, int16_t per,
+                     int32_t situ) {
+  cmd.param(0).value = per;
   cmd.param(1).value = id;
+  cmd.param(2).value = situ;
   cmd.param(3).value = l.mNORDRE;
   cmd.param(4).value = l.mNRUBRIQUE;
   cmd.param(5).value = CharLeft(TrimSpaces(l.mLIBELLE), 60);
@@ -177,24 +202,45 @@ void LieLigne(Command& cmd, const clsLigneBulletin& l, int32_t id, int16_t numli
   cmd.param(20).value = l.mIdVariable > 0 ? Variant(l.mIdVariable) : Variant::Null();
 }
 
+// The values of line `l` into the parameters of the line at `base`.
+void LieLigne(Command& cmd, size_t base, const clsLigneBulletin& l, int32_t id, int16_t numligne,
+              int16_t per, int32_t situ) {
+  struct Decale {
+    Command& cmd;
+    size_t base;
+    Param& param(size_t i) { return cmd.param(base + i); }
+  } d{cmd, base};
+  LieValeursLigne(d, l, id, numligne, per, situ);
+}
+
 }  // namespace
 
 bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string error;
   return TrapVbErrorOr("AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ")", false, [&] {
-    auto cmd = CommandeLignes(pDatabase.mCnx());
-    int64_t id = 0;
-    if (!SelectMaxId(pDatabase,
+    if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+    int64_t id = mIdsMax.lignes;
+    if (!mIdsMax.lus &&
+        !SelectMaxId(pDatabase,
                      "SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = " + Num(p_Bulletin.mIdPeriode),
                      "MAX(ID) QIRGPLIGNES", id)) {
       throw VbError(0, "");
     }
-    cmd->param(0).value = p_Bulletin.mIdPeriode;
-    cmd->param(2).value = p_Bulletin.mIdSitu;
+    // The lines go by groups, one statement a group, each statement prepared once per session.
+    const auto& lignes = p_Bulletin.collLignes;
     int16_t numligne = 0;
-    for (const auto& ligne : p_Bulletin.collLignes) {
-      LieLigne(*cmd, *ligne, static_cast<int32_t>(++id), ++numligne);
-      if (!AmountsFit(*cmd, error) || !Run(pDatabase, *cmd, "InsertionLignes :", error)) {
+    for (size_t debut = 0; debut < lignes.size(); debut += kLignesParInsertion) {
+      const size_t n = std::min(kLignesParInsertion, lignes.size() - debut);
+      bool fresh = false;
+      Command& cmd = pDatabase.mCnx()->Prepared(SqlInsertionLignes(n), &fresh);
+      if (fresh) {
+        for (size_t k = 0; k < n; ++k) AjouteParamsLigne(&cmd);
+      }
+      for (size_t k = 0; k < n; ++k) {
+        LieLigne(cmd, k * kParamsLigne, *lignes[debut + k], static_cast<int32_t>(++id), ++numligne,
+                 p_Bulletin.mIdPeriode, p_Bulletin.mIdSitu);
+      }
+      if (!AmountsFit(cmd, error) || !Run(pDatabase, cmd, "InsertionLignes :", error)) {
         throw VbError(0, error);
       }
     }
@@ -208,13 +254,21 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
                              ", période=" + Num(pIdPeriode);
   return TrapVbErrorOr(report + " MajEtatAgent", false, [&] {
     const std::string cond = " IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode);
-    const int64_t count = SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
-    const std::string sql =
-        count > 0 ? "UPDATE QIRXETATPAIE set   ETAT = " + Num(nEtat) + ", MAJ = 1  WHERE " + cond
-                  : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
-                        Num(pIdPeriode) + "," + Num(pIdSitu) + "," + Num(nEtat) + ",'1')";
-    Command cmd(pDatabase.mCnx(), sql);
+    // A row the load found is still there (no engine deletes one): no need to count it.
+    const bool connue = pIdSitu == mEtatPaieSitu && pIdPeriode == mEtatPaiePeriode;
+    const int64_t count = connue ? 1 : SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
     std::string error;
+    if (count > 0) {
+      // The update of every rerun: prepared once per session.
+      Command& cmd = PreparedCommand(
+          pDatabase, "UPDATE QIRXETATPAIE set   ETAT = ?, MAJ = 1  WHERE  IDSITU = ? And IDPERIODE = ?",
+          {nEtat, pIdSitu, pIdPeriode}, 30);
+      if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
+      EcritLog(0, report + " : " + error);
+      return false;
+    }
+    Command cmd(pDatabase.mCnx(), "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
+                                      Num(pIdPeriode) + "," + Num(pIdSitu) + "," + Num(nEtat) + ",'1')");
     if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
     EcritLog(0, report + " : " + error);
     return false;
@@ -233,32 +287,74 @@ bool EstDu(const std::string& type, int mm) {
 
 }  // namespace
 
+bool Agent::SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  return SupprimePaie(pDatabase, "QIRXETATSUIVI", pIdSitu, pIdPeriode, "SuppressionEtatSuivi",
+                      Num(pIdSitu));
+}
+
 bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
   return TrapVbErrorOr(" InsertionEtatSuivi( " + Num(situ) + ")", false, [&] {
-    const std::string cond = " IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
-    if (!SqlDelete(pDatabase, "QIRXETATSUIVI", cond, false, false)) throw VbError(0, "");
-    int64_t id = 0;
-    if (!SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRXETATSUIVI ", "MAX(ID) QIRXETATSUIVI", id)) {
-      throw VbError(0, "");
+    int64_t id = mIdsMax.suivi;
+    if (!mIdsMax.lus) {
+      const std::string cond = " IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
+      if (!SqlDelete(pDatabase, "QIRXETATSUIVI", cond, false, false)) throw VbError(0, "");
+      if (!SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRXETATSUIVI ", "MAX(ID) QIRXETATSUIVI", id)) {
+        throw VbError(0, "");
+      }
     }
-    auto insere = [&](const std::string& bordereau, const std::string& cle) {
-      const std::string sql =
-          "INSERT INTO QIRXETATSUIVI ( ID, IDPERIODE, IDSITU, IDBORDEREAU, CLE_NEEDED, EDITED) VALUES (" +
-          Num(++id) + ", " + Num(per) + ", " + Num(situ) + ", " + bordereau + ", " + cle + ", '0')";
-      if (ExecuteRequete(pDatabase, sql, "QIRXETATSUIVI ", false, false) < 0) throw VbError(0, "");
+    // The rows are gathered, then written by groups of one statement each.
+    struct Suivi {
+      int64_t id;
+      Variant bordereau;
+      std::string cle;
     };
-    if (!p_Bulletin.collLignes.empty()) insere("99", "'190'");
+    std::vector<Suivi> rows;
+    auto insere = [&](Variant bordereau, const std::string& cle) {
+      rows.push_back({++id, std::move(bordereau), cle});
+    };
+    if (!p_Bulletin.collLignes.empty()) insere(Variant(int32_t{99}), "190");
     for (const auto& l : p_Bulletin.collLignes) {
       if (!l->mTYPE.starts_with("P") || l->mNORDRE != 1) continue;
       if (!p_Bulletin.mBorderaux) throw VbError(91);
       auto item = p_Bulletin.mBorderaux->BordereauRubGet(l->mNRUBRIQUE, mIDURSSAF, mIDCSG);
       if (item && !item->CLERUB.empty()) {
         if (!EstDu(item->TypePeriode, p_Bulletin.mMM)) continue;
-        insere(Num(item->IDBORDEREAU), SqlChaine(l->mNRUBRIQUE));
+        insere(Variant(static_cast<int32_t>(item->IDBORDEREAU)), l->mNRUBRIQUE);
       } else {
-        insere("NULL", SqlChaine(l->mNRUBRIQUE));
+        insere(Variant::Null(), l->mNRUBRIQUE);
+      }
+    }
+    constexpr size_t kParGroupe = 100;  // 5 parameters a row
+    for (size_t debut = 0; debut < rows.size(); debut += kParGroupe) {
+      const size_t n = std::min(kParGroupe, rows.size() - debut);
+      std::string sql =
+          "INSERT INTO QIRXETATSUIVI ( ID, IDPERIODE, IDSITU, IDBORDEREAU, CLE_NEEDED, EDITED) VALUES ";
+      for (size_t k = 0; k < n; ++k) sql += k == 0 ? "(?,?,?,?,?,'0')" : ",(?,?,?,?,?,'0')";
+      bool fresh = false;
+      Command& cmd = pDatabase.mCnx()->Prepared(sql, &fresh);
+      if (fresh) {
+        for (size_t k = 0; k < n; ++k) {
+          cmd.AddInteger("ID", 0);
+          cmd.AddInteger("IDPERIODE", 0);
+          cmd.AddInteger("IDSITU", 0);
+          cmd.AddInteger("IDBORDEREAU", std::nullopt);
+          cmd.AddText("CLE_NEEDED", "");
+        }
+      }
+      for (size_t k = 0; k < n; ++k) {
+        const Suivi& r = rows[debut + k];
+        cmd.param(k * 5).value = Variant(static_cast<int32_t>(r.id));
+        cmd.param(k * 5 + 1).value = per;
+        cmd.param(k * 5 + 2).value = situ;
+        cmd.param(k * 5 + 3).value = r.bordereau;
+        cmd.param(k * 5 + 4).value = r.cle;
+      }
+      std::string error;
+      if (!Run(pDatabase, cmd, "QIRXETATSUIVI ", error)) {
+        EcritLog(0, "Exécution requête QIRXETATSUIVI  : " + error);
+        throw VbError(0, "");
       }
     }
     return true;
@@ -328,18 +424,30 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                   ", idsitu=" + Num(b.mIdSitu);
   std::string error;
   return TrapVbErrorOr([&] { return m + " InsertionCumuls( " + b.mMATR + ")"; }, false, [&] {
-    int64_t id_periode = 0;
-    int64_t id_mois0 = 0;
+    int64_t id_periode = mIdsMax.cumul;
+    int64_t id_mois0 = mIdsMax.cumul_mois0;
     const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
-    if (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode), "MAX(ID) QIRGPCUMUL", id_periode) ||
-        !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0), "MAX(ID) QIRGPCUMUL Mois 0", id_mois0)) {
+    if (!mIdsMax.lus &&
+        (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode), "MAX(ID) QIRGPCUMUL", id_periode) ||
+         !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0), "MAX(ID) QIRGPCUMUL Mois 0", id_mois0))) {
       throw VbError(0, "");
     }
-    Command a(pDatabase.mCnx(), SqlInsertionCumul());
-    a.AddInteger("IDPERIODE", b.mIdPeriode);
-    a.AddInteger("ID", id_periode + 1);
-    a.AddInteger("IDSITU", b.mIdSitu);
-    AjouteColonnesCumul(a);
+    if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+    // Both writers are compiled once per session: some 250 columns each.
+    static const std::string kInsertion = SqlInsertionCumul();
+    static const std::string kMaj = SqlMajCumul();
+    bool fresh = false;
+    Command& a = pDatabase.mCnx()->Prepared(kInsertion, &fresh);
+    if (fresh) {
+      a.AddInteger("IDPERIODE", 0);
+      a.AddInteger("ID", 0);
+      a.AddInteger("IDSITU", 0);
+      AjouteColonnesCumul(a);
+    }
+    a.set_timeout(30);
+    a.param(0).value = b.mIdPeriode;
+    a.param(1).value = static_cast<int32_t>(id_periode + 1);
+    a.param(2).value = b.mIdSitu;
     a.param(3).value = b.mIND;
     a.param(4).value = b.mCCAL;
     a.param(5).value = b.mNBI;
@@ -362,10 +470,15 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
 
     m = "Mise à jour QIRGPCUMUL pour le mois de cumul " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
         Num(b.mIdSitu);
-    Command u(pDatabase.mCnx(), SqlMajCumul());
-    AjouteColonnesCumul(u);
-    u.AddInteger("IDPERIODE", b.mIdPeriodeMois0);
-    u.AddInteger("IDSITU", b.mIdSitu);
+    Command& u = pDatabase.mCnx()->Prepared(kMaj, &fresh);
+    if (fresh) {
+      AjouteColonnesCumul(u);
+      u.AddInteger("IDPERIODE", 0);
+      u.AddInteger("IDSITU", 0);
+    }
+    u.set_timeout(30);
+    u.param(u.param_count() - 2).value = b.mIdPeriodeMois0;
+    u.param(u.param_count() - 1).value = b.mIdSitu;
     u.param(0).value = b.mIND;
     u.param(1).value = b.mCCAL;
     u.param(2).value = mNBIMois0 - mNBIMois + b.mNBI;
@@ -386,6 +499,9 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t rows = -1;
     const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
     if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
+    // The month-0 row seen inside this lock is still there: an update reporting 0 rows found it
+    // (the driver counting only the rows it changed) without counting it again.
+    if (rows <= 0 && mIdsMax.lus && mIdsMax.mois0_vu) rows = 1;
     rows =
         LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
                        "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
@@ -512,20 +628,35 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const int16_t per0 = p_Bulletin.mIdPeriodeMois0;
   bool existe = false;
   bool existe0 = false;
+  mIdsMax = IdsMax{};
+  // The same query reads the largest ids the inserts go on from: those left once the payslip's
+  // old rows are deleted, which are the largest of the other situations' rows.
   const bool lu = TrapVbError(
       [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
       [&] {
-        RowSet rs = Command(pDatabase.mCnx(),
-                            "SELECT IDPERIODE FROM QIRGPCUMUL WHERE IDSITU = " + Num(situ) +
-                                " AND IDPERIODE IN (" + Num(per) + ", " + Num(per0) + ")")
-                        .Query();
-        for (; !rs.AtEnd(); rs.Next()) {
-          const int64_t p = rs.Get(size_t{0}).ToLong();
-          existe = existe || p == per;
-          existe0 = existe0 || p == per0;
+        Command& cmd = PreparedCommand(
+            pDatabase,
+            "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
+            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
+            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?),"
+            " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per}, 30);
+        pDatabase.TraceRequete(cmd, "RelitCumuls :");
+        std::vector<int64_t> ids;
+        if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
+            ids.size() != 6) {
+          throw VbError(0, "");
         }
+        existe = ids[0] > 0;
+        existe0 = ids[1] > 0;
+        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0};
       });
-  if (!lu) return false;
+  if (!lu) {
+    mIdsMax = IdsMax{};
+    return false;
+  }
   // A row that went since the load is not another engine's doing (none deletes a year's totals):
   // the writers below find it missing and fail as they always did.
   if ((!existe || mExisteCumulMois) && (!existe0 || mExisteCumulMois0)) return true;
@@ -560,6 +691,12 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int16_t per = p_Bulletin.mIdPeriode;
   int16_t etat_erreur = kEtatRefuse;
   int16_t result = 0;
+  mIdsMax = IdsMax{};
+  // The ids read for this payslip serve it only.
+  struct OublieIds {
+    IdsMax& ids;
+    ~OublieIds() { ids = IdsMax{}; }
+  } oublie{mIdsMax};
   std::string durees = "Durées : ";
   clsTimer timer;
   // Engines storing payslips of one database take their new ids one after the other: without the
@@ -609,6 +746,9 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                  "Erreur à la suppression des cumuls mois en-cours");
   }
   chrono("SuppressionCumul");
+  if (!SuppressionEtatSuivi(pDatabase, situ, per)) {
+    return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
+  }
   if (!InsertionCumuls(pDatabase, p_Bulletin)) {
     return echec(kMajAgentErreurInsertionCumuls,
                  "Erreur à l'insertion ou à la modification des cumuls");
@@ -633,6 +773,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     result = kMajAgentErreurHistorique;
     Context().last_error = "Erreur à l'historisation de la situation";
   }
+  if (mAvantCommit) mAvantCommit(result);
   if (!transaction.Commit()) {
     // The database refused the commit (connection lost): nothing was stored.
     return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");

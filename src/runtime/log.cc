@@ -1,6 +1,7 @@
 #include "runtime/log.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -32,18 +33,55 @@ std::string DefaultLogPath() {
   return path + REMUVAX_PRODUCT_NAME + ".log";
 }
 
-// Appends lines, each ended by CR LF as the original log always was. Returns false when the file
-// cannot be opened or written.
+// The log file kept open between lines (opening it for each line cost more than the line). It is
+// opened again when the path changes or the file at the path is no longer the one open (removed or
+// replaced by a rotation), so that lines always land in the file a reader finds there.
+class FichierLog {
+ public:
+  ~FichierLog() { Ferme(); }
+  std::FILE* Pour(const std::string& path) {
+    struct stat st {};
+    const bool existe = ::stat(path.c_str(), &st) == 0;
+    if (f_ != nullptr && (path != path_ || !existe || st.st_ino != ino_ || st.st_dev != dev_)) Ferme();
+    if (f_ == nullptr) {
+      f_ = std::fopen(path.c_str(), "ab");
+      if (f_ == nullptr) return nullptr;
+      struct stat ouvert {};
+      if (::fstat(fileno(f_), &ouvert) == 0) {
+        ino_ = ouvert.st_ino;
+        dev_ = ouvert.st_dev;
+      }
+      path_ = path;
+    }
+    return f_;
+  }
+  void Ferme() {
+    if (f_ != nullptr) std::fclose(f_);
+    f_ = nullptr;
+  }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string path_;
+  ino_t ino_ = 0;
+  dev_t dev_ = 0;
+};
+
+// Appends lines, each ended by CR LF as the original log always was, and flushes them. Returns
+// false when the file cannot be opened or written.
 bool AppendLines(const std::string& path, const std::string* lines, size_t count) {
   if (path.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  thread_local FichierLog fichier;
+  std::FILE* f = fichier.Pour(path);
   if (f == nullptr) return false;
   bool ok = true;
   for (size_t i = 0; i < count && ok; ++i) {
     ok = std::fwrite(lines[i].data(), 1, lines[i].size(), f) == lines[i].size() &&
          std::fwrite("\r\n", 1, 2, f) == 2;
   }
-  return std::fclose(f) == 0 && ok;
+  ok = std::fflush(f) == 0 && ok;
+  if (!ok) fichier.Ferme();
+  return ok;
 }
 
 }  // namespace

@@ -403,6 +403,20 @@ bool BaseDonnees::Connect() {
 // Quoted literals must end at their closing quote whatever they contain: on MySQL servers a
 // backslash would otherwise escape it.
 void BaseDonnees::PrepareSession() {
+  if (mdbpbrand == kBrandSqlite) {
+    // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
+    // synced and deleted, and readers do not wait for the writer. Still durable (the synchronous
+    // level is left as it is). Set unless the template names its own journal mode; the mode stays
+    // with the file, and a database that refuses it keeps its journal.
+    if (LowerCase(TemplateOfBrand()).find("journalmode") == std::string::npos) {
+      try {
+        Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
+      } catch (const VbError&) {
+        cnx_->ClearErrors();
+      }
+    }
+    return;
+  }
   if (mdbpbrand != kBrandMySql) return;
   Command cmd(cnx_.get(),
               "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "

@@ -373,6 +373,8 @@ struct Connection::Handles {
 Connection::Connection() : h_(std::make_unique<Handles>()) {}
 
 Connection::~Connection() {
+  // The cached statements go before their connection handle.
+  ForgetSession();
   if (h_->connected) {
     if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
     SQLDisconnect(h_->dbc.get());
@@ -405,8 +407,25 @@ VbError Connection::LostFailure() {
   return VbError(kErrDatabase, errors_.front().Description());
 }
 
+void Connection::ForgetSession() {
+  prepared_.clear();
+  facts_.clear();
+}
+
+Command& Connection::Prepared(const std::string& sql, bool* fresh) {
+  auto it = prepared_.find(sql);
+  const bool built = it == prepared_.end();
+  if (built) {
+    it = prepared_.emplace(sql, std::make_unique<Command>(this, sql)).first;
+    it->second->set_keep_prepared(true);
+  }
+  if (fresh != nullptr) *fresh = built;
+  return *it->second;
+}
+
 void Connection::Open(const std::string& connection_string, int timeout_seconds) {
   if (h_->connected) Close();
+  ForgetSession();
   connection_string_ = connection_string;
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
@@ -443,6 +462,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
 
 void Connection::Close() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
+  ForgetSession();
   if (in_transaction_ && !lost_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
   lost_ = false;
@@ -630,7 +650,7 @@ void Command::Run() {
   connection_->LimitStatementTime(timeout_seconds_);
   SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
   SQLRETURN rc;
-  if (params_.empty()) {
+  if (params_.empty() && !keep_prepared_) {
     rc = SQLExecDirect(h, Chars(sql_), SQL_NTS);
   } else {
     if (!stmt_->prepared) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,8 @@ struct ConnectionProperty {
 // A connection lost inside a transaction stays lost until the transaction ends: a driver set to
 // reconnect would otherwise go on in a new session, in auto-commit, after the server had rolled
 // back the first part. Not copyable; used by one thread.
+class Command;
+
 class Connection {
  public:
   Connection();
@@ -164,7 +167,17 @@ class Connection {
   // list and returns the VbError to throw. Used by Command.
   VbError Failure(int16_t handle_type, void* handle, const std::string& what);
 
+  // The command of this SQL text kept for the life of the session: built (without parameters) on
+  // first use, prepared by the database once and executed again with new parameter values at
+  // every later use. The statements a payslip runs go through here, so that the database does not
+  // compile them again for every payslip. `fresh` is true when the command was just built (its
+  // parameters are to be added). Forgotten at every Open and Close.
+  Command& Prepared(const std::string& sql, bool* fresh = nullptr);
+  // Facts read once per session (a table's column list...), by key; forgotten with the commands.
+  std::unordered_map<std::string, std::vector<std::string>>& session_facts() { return facts_; }
+
  private:
+  void ForgetSession();
   struct Handles;
   std::unique_ptr<Handles> h_;
   std::string connection_string_;
@@ -173,6 +186,8 @@ class Connection {
   std::vector<OdbcError> errors_;
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
   int session_time_limit_ = -1;  // the max_statement_time in force; -1 before the first statement
+  std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
+  std::unordered_map<std::string, std::vector<std::string>> facts_;
 };
 
 // Kinds of command parameters and how they are bound.
@@ -226,6 +241,10 @@ class Command {
   const Param& param(size_t index) const;
   const std::vector<Param>& params() const { return params_; }
 
+  // Keeps the statement prepared for later runs even without parameters (a statement run once is
+  // sent directly). Set on the commands of Connection::Prepared.
+  void set_keep_prepared(bool keep) { keep_prepared_ = keep; }
+
   // Runs the statement and returns the number of rows it affected (-1 when the driver reports none).
   int64_t Execute();
   // Runs the statement and reads its whole result (an empty RowSet when it returns no result).
@@ -237,6 +256,7 @@ class Command {
   Connection* connection_;
   std::string sql_;
   int timeout_seconds_ = 30;
+  bool keep_prepared_ = false;
   std::vector<Param> params_;
   std::unique_ptr<Stmt> stmt_;
 };

@@ -165,6 +165,27 @@ RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::vector<Pa
   return cmd.Query();
 }
 
+Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                         int timeout) {
+  if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+  bool fresh = false;
+  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+  if (fresh) {
+    for (size_t i = 0; i < keys.size(); ++i) cmd.AddInteger("P" + std::to_string(i + 1), 0);
+  }
+  size_t i = 0;
+  for (int64_t key : keys) cmd.param(i++).value = Variant(static_cast<int32_t>(key));
+  cmd.set_timeout(timeout);
+  return cmd;
+}
+
+RowSet PreparedQuery(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                     const std::string& label, int timeout) {
+  Command& cmd = PreparedCommand(db, sql, keys, timeout);
+  db.TraceRequete(cmd, label);
+  return cmd.Query();
+}
+
 // --- Runners -----------------------------------------------------------------------------------
 
 bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& condition, bool log,
@@ -272,6 +293,28 @@ bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& nam
     return false;
   }
   max_id = *value;
+  return true;
+}
+
+bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name, std::vector<int64_t>& ids) {
+  RowSet rs;
+  const bool lu = TrapVbError("Exécution requête " + name, [&] {
+    db.mCnx()->ClearErrors();
+    rs = cmd.Query();
+  });
+  if (!lu) {
+    db.TraceRequete(cmd, name, true);
+    return false;
+  }
+  ids.assign(rs.column_count(), 0);
+  for (size_t i = 0; i < rs.column_count(); ++i) {
+    std::optional<int64_t> value = WholeNumber(rs.empty() ? Variant::Null() : rs.At(0, i));
+    if (!value) {
+      EcritLog(0, "Exécution requête " + name + " : " + VbError::DescriptionOf(kErrTypeMismatch));
+      return false;
+    }
+    ids[i] = *value;
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,6 +82,16 @@ RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& l
 RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::vector<Param>& params,
                    const std::string& label, int timeout);
 
+// As LoaderQuery for a statement whose "?" are whole numbers (ids, periods): the statement is
+// taken from the connection's prepared statements (Connection::Prepared), so that the database
+// compiles it once per session, and run with `keys` in order.
+RowSet PreparedQuery(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                     const std::string& label, int timeout);
+// The prepared command of `sql` on the connection of `db` with `keys` as its whole-number
+// parameters, ready to run. Raises VbError 91 when there is no connection.
+Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                         int timeout);
+
 // Runs one statement of a row loop; a run-time error skips that statement only, so the field
 // concerned keeps the value it had.
 template <typename Statement>
@@ -139,6 +150,9 @@ int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& tab
 // empty text and the "NULL" placeholder all give 0. Returns false, after the runners' failure line
 // "Exécution requête <name> : <description>", when the statement fails or the value is not a number.
 bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id);
+// As SelectMaxId for a prepared command of one row holding several such values, stored in `ids`
+// in column order.
+bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name, std::vector<int64_t>& ids);
 
 }  // namespace remuvax
 

@@ -38,8 +38,10 @@ std::string Empreinte(const std::string& text) {
 
 // GET_LOCK's answer: 1 taken, 0 the wait ran out; a failure raises.
 int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
-  Command cmd(db.mCnx(),
-              "SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
+  if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+  // Taken for every payslip: prepared once per session.
+  Command& cmd =
+      db.mCnx()->Prepared("SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
   // The server's own wait decides, not the statement time-out (30 s, the default, for the
   // writers' wait of 25 s).
   cmd.set_timeout(attente + 5);
@@ -53,7 +55,7 @@ int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
 void LibereVerrou(BaseDonnees& db, const std::string& nom) {
   if (db.mCnx() == nullptr) return;
   TrapVbError("Verrou " + nom, [&] {
-    Command cmd(db.mCnx(), "SELECT RELEASE_LOCK(" + SqlChaine(nom) + ")");
+    Command& cmd = db.mCnx()->Prepared("SELECT RELEASE_LOCK(" + SqlChaine(nom) + ")");
     db.TraceRequete(cmd, "Verrou :");
     cmd.Query();
   });
