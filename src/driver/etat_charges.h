@@ -162,10 +162,6 @@ struct EtatCharges {
   int16_t mTopStatutConverti = 0;
   int16_t mTopCNRACL = 0;
   int16_t mTopSansPatronalCNRACL = 0;
-  // Social-security variant item chosen before this pass (1060 to 1069 family), or empty, and the
-  // method value that lets it apply: no step sets them yet; read by items 106 and 109.
-  Variant mRub106Choisi;
-  Currency mMethodeZMt3;
   // Part of the NBI amount (mLibNBIMt1, from the upper pass) already counted: no step sets it yet
   // (0); read by item 107.
   Currency mLibNBIMt2;
@@ -181,12 +177,6 @@ struct EtatCharges {
   // fills them yet; read by item 124.
   Currency mResteAValider;
   Currency mCapitalAValider;
-  // Worker rate forced for item 124 (when above 0) and its employer rate (-1: none, above 0: that
-  // rate, else from the employee's shares): no step sets them yet; read by item 124.
-  Currency mValRub124;
-  Currency mValRub124b;
-  // 1 skips item 131 once: no step sets it yet; read and cleared by item 131.
-  int16_t mTopRub131 = 0;
   // Working-time percentage entered for the surcharge (0: none) is mValRub9000 (upper pass). Back
   // pay base and forced amount of the surcharge item 1208: no step sets them yet; read by it.
   Currency mRub110Mt19;

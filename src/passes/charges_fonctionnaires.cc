@@ -74,8 +74,8 @@ void PasseCharges::Rubrique106() {
   auto& cumul = c.mCumul;
   const int16_t code4 = c.mCodesTable2[4];
   int32_t rubrique = (code4 >= 20 && code4 <= 29) ? 1041 + code4 : 106;
-  if (Numero(c.mRub106Choisi) > 0 && c.mMethodeZMt3 == Currency()) {
-    rubrique = Numero(c.mRub106Choisi);
+  if (c.mRubSuffixe106 > 0 && c.mMethodeZMt3 == Currency()) {
+    rubrique = c.mRubSuffixe106;
   }
   if (Numero(c.mRubElem106) > 0) rubrique = Numero(c.mRubElem106);
   if (cumul[13] == Currency()) return;
@@ -143,8 +143,8 @@ void PasseCharges::Rubrique109() {
   Calc& c = c_;
   const int16_t code4 = c.mCodesTable2[4];
   int32_t rubrique = (code4 >= 20 && code4 <= 29) ? 1071 + code4 : 109;
-  if (Numero(c.mRub106Choisi) > 0 && c.mMethodeZMt3 == Currency()) {
-    rubrique = Numero(c.mRub106Choisi) + 30;
+  if (c.mRubSuffixe106 > 0 && c.mMethodeZMt3 == Currency()) {
+    rubrique = c.mRubSuffixe106 + 30;
   }
   if (c.mBasePatronaleSS == Currency()) return;
   const int16_t drapeau = c.mTopBasePatronaleSS;
