@@ -224,20 +224,23 @@ TEST_P(BulletinCompletTest, ContributionsPassErrorEndsThePayslip) {
 }
 
 // The standing element 1026 of the contributions position gives the contract agent the reduction
-// coefficient; the element is consumed.
+// coefficient; the element is consumed. The family-benefit step then recomputes it on the total-pay
+// base and caps it at the employer rates of items 104 (2.02), 105 (8.55) and 109 (5.25): 15.82 / 100.
 TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
   struct Case {
     const char* nom;
     const char* absence;
     const char* brut;
     const char* coefficient;
+    const char* reduction;  // the employer amount of the reduction line, cell 150
   };
   const Case cases[] = {
       // Minimum wage of the month: 151.67 h x 12.02 = 1,823.0734, 1,823.07. Coefficient:
-      // (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000.00 - 1) = 0.532333 x 0.458456 = 0.244051, 0.2441.
-      {"gross 2,000.00", "0", "2000", "0.2441"},
+      // (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000.00 - 1) = 0.532333 x 0.458456 = 0.244051, 0.2441,
+      // capped at 0.1582: reduction -R(0.1582 x 2,000.00) = -316.40.
+      {"gross 2,000.00", "0", "2000", "0.1582", "-316.40"},
       // The whole month absent: no pay to reduce, no coefficient, and the payslip goes on.
-      {"whole month absent", "2000", "0", "0"},
+      {"whole month absent", "2000", "0", "0", "0"},
   };
   Prepare(employer::kContractAgent, EmployeurReduction());
   for (const Case& c : cases) {
@@ -248,6 +251,11 @@ TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
     EXPECT_EQ(mCumul[10], Cur(c.brut));
     EXPECT_EQ(mSmicReduction, Cur("1823.07"));
     EXPECT_EQ(mCoefReduction, Cur(c.coefficient));
+    EXPECT_EQ(mCumul[150], Cur(c.reduction));
+    if (mCumul[150] != Currency()) {
+      EXPECT_EQ(mCumul[151], Cur("2000"));
+      EXPECT_EQ(mCumul[152], Cur("15.82"));
+    }
     bool consomme = false;
     for (int16_t i = 1; i <= kDernierElement; ++i) {
       if (mElemRub[i].ToText() == "1026") consomme = mElemCode[i] == 0;

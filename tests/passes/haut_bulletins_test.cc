@@ -146,9 +146,10 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       if (c.absence) mAbsence = Cur(c.absence);
     };
     ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-    // The contributions pass writes the gross salary line after the upper pass's lines.
-    ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size() + 1));
-    EXPECT_EQ(mLigRub[mNbLignes].ToText(), "99");
+    // The contributions pass writes the gross salary line after the upper pass's lines, then its
+    // contribution lines.
+    ASSERT_GE(mNbLignes, static_cast<int16_t>(c.lignes.size() + 1));
+    EXPECT_EQ(mLigRub[static_cast<int16_t>(c.lignes.size() + 1)].ToText(), "99");
     for (size_t i = 0; i < c.lignes.size(); ++i) {
       const Ligne& l = c.lignes[i];
       const int n = static_cast<int>(i) + 1;
@@ -196,7 +197,7 @@ TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
       {"17", "Supplément familial de traitement", "2", "0", "84.51"},
       {"16", "Indemnité de résidence", "2461.39", "3", "73.84"},
   };
-  ASSERT_EQ(mNbLignes, 4);
+  ASSERT_GE(mNbLignes, 4);
   for (int n = 1; n <= 3; ++n) {
     const Ligne& l = attendues[n - 1];
     SCOPED_TRACE("line " + std::to_string(n));
