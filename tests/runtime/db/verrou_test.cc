@@ -1,7 +1,9 @@
 #include "runtime/db/verrou.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 
@@ -49,8 +51,14 @@ TEST_P(VerrouTest, RunLockGoesWithTheSession) {
   VerrouExecution mort(*autre, "lot.7");
   ASSERT_EQ(mort.Prend(), Resultat::kTenu);
   autre->Disconnect();  // as a killed runner's session ends
+  // The server frees a closed session's locks a moment after the client has gone.
   VerrouExecution moi(db(), "lot.7");
-  EXPECT_EQ(moi.Prend(), Resultat::kTenu);
+  Resultat r = moi.Prend();
+  for (int essai = 0; essai < 50 && r == Resultat::kPrisAilleurs; ++essai) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    r = moi.Prend();
+  }
+  EXPECT_EQ(r, Resultat::kTenu);
 }
 
 TEST_P(VerrouTest, WriteLockMakesTheOtherWriterWait) {
