@@ -58,7 +58,8 @@ void PasseCharges::PrestationsFamiliales() {
       return;
     }
     c.mRubTPAT = c.mRubT3;
-    c.mReportCharges8 += Currency::FromDouble((c.mRubTPAT * coefs * c.mTauxRub118Pat).ToDouble() / 100);
+    c.mReportCharges8 +=
+        Currency::FromDouble((c.mRubTPAT * coefs * c.mTauxRub118Pat).ToDouble() / 100);
     cumul[81] = Entier(1);
   }
   const double brut = (c.mRubTPAT * coefs * c.mTauxRub118Pat).ToDouble() / 100;
@@ -125,12 +126,12 @@ void PasseCharges::RappelReduction() {
   // The coefficient the totals of the reduction imply.
   auto coefficientImplique = [&cumul] {
     if (cumul[151] == Currency()) return;
-    cumul[152] = Currency::FromDouble(Arrondi(-100 * cumul[150].ToDouble() / cumul[151].ToDouble(), 2));
+    cumul[152] =
+        Currency::FromDouble(Arrondi(-100 * cumul[150].ToDouble() / cumul[151].ToDouble(), 2));
   };
   if (c.mRappelReductionBase > Currency() && c.mRappelReductionTaux > Currency()) {
     const Currency base = c.mRappelReductionBase;
-    const Currency montant =
-        -ArrondiCur((base * c.mRappelReductionTaux).ToDouble() / 100, 2);
+    const Currency montant = -ArrondiCur((base * c.mRappelReductionTaux).ToDouble() / 100, 2);
     c.mBasePat = base;
     c.mTauxPat = c.mRappelReductionTaux;
     c.mMontantPat = montant;
@@ -157,8 +158,7 @@ void PasseCharges::RappelReduction() {
       cumul[151] += base;
       coefficientImplique();
     } else if (cumul[152] != Currency()) {
-      cumul[151] =
-          ArrondiPair(-100 * cumul[150].ToDouble() / cumul[152].ToDouble(), 2, false);
+      cumul[151] = ArrondiPair(-100 * cumul[150].ToDouble() / cumul[152].ToDouble(), 2, false);
     } else {
       cumul[152] = Entier(100);
       cumul[151] += montant;

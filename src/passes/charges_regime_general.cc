@@ -163,8 +163,8 @@ void PasseCharges::SecuriteSocialeTotalite() {
   // make, plus the amounts outside the hours (working total 1).
   if (c.mValRub1209 > Currency() && c.mRubT4 > Entier(1)) {
     const Currency t1 = c.mTotauxTravail[1];
-    const Currency x = cumul[12] - c.getMtOuvLigneCalcByRubrique("12059") -
-                       c.getMtOuvLigneCalcByRubrique("1205");
+    const Currency x =
+        cumul[12] - c.getMtOuvLigneCalcByRubrique("12059") - c.getMtOuvLigneCalcByRubrique("1205");
     c.mMtTravailChargesBas5 =
         x - ArrondiCur(((x - t1) * c.mEcartHebdoPct).ToDouble() / 100, 2) - t1;
     c.mTopBasePatronaleSS = 1;
@@ -277,9 +277,8 @@ void PasseCharges::SecuriteSocialePlafonnee() {
   c.mRubTOUV = c.mRubTOUV * c.mCoefCharges1;
   c.mRubTPAT = c.mRubTPAT * c.mCoefCharges1 * c.mCoefCharges2;
   if (c.mCoefReduction > Currency()) c.mTauxReductionMax += c.mRubTPAT;
-  c.mReportCharges5 = (c.mTopBasePatronaleSS == 1 && basePat == Currency())
-                          ? c.mRubTOUV
-                          : c.mRubTOUV + c.mRubTPAT;
+  c.mReportCharges5 =
+      (c.mTopBasePatronaleSS == 1 && basePat == Currency()) ? c.mRubTOUV : c.mRubTOUV + c.mRubTPAT;
   c.mSFTIRMt2 += c.mRubTOUV;
   c.mRubZP = 62;
   const int16_t topSauve = c.mTopBasePatronaleSS;

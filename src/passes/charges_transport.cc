@@ -155,8 +155,7 @@ void PasseCharges::AccidentsTravail() {
   if (code5 == 3 || code5 == 4 || (code4 >= 20 && code4 <= 29)) c.mNoRubOrigine = 0;
   if (c.mNoRubOrigine > 0) rubrique = c.mNoRubOrigine;
   const Currency neutre = Entier(999);
-  if (c.mValRub114 != neutre && (c.mStatut == 1 || c.mStatut == 9) &&
-      c.mValRub114 == Currency()) {
+  if (c.mValRub114 != neutre && (c.mStatut == 1 || c.mStatut == 9) && c.mValRub114 == Currency()) {
     return;
   }
   Lit(rubrique);

@@ -96,19 +96,24 @@ class RegimeGeneralTest : public ::testing::Test, public Calc {
     // Rates of 2026; the uncapped item 104 carries the uncapped pension and the reduced health
     // rate (0.40 % / 2.02 % + 7.00 %).
     Ajoute({.cle = "104", .libelle = "SS déplafonnée", .touv = Cur("0.40"), .tpat = Cur("9.02")});
-    Ajoute({.cle = "105", .libelle = "Vieillesse plafonnée", .touv = Cur("6.90"),
+    Ajoute({.cle = "105",
+            .libelle = "Vieillesse plafonnée",
+            .touv = Cur("6.90"),
             .tpat = Cur("8.55")});
     Ajoute({.cle = "109", .libelle = "Allocations familiales", .tpat = Cur("5.25")});
     Ajoute({.cle = "111", .libelle = "CSA", .tpat = Cur("0.30")});
-    Ajoute({.cle = "125", .libelle = "IRCANTEC tranche A", .touv = Cur("2.80"),
-            .tpat = Cur("4.20")});
-    Ajoute({.cle = "126", .libelle = "IRCANTEC tranche B", .touv = Cur("6.95"),
-            .tpat = Cur("12.55")});
+    Ajoute(
+        {.cle = "125", .libelle = "IRCANTEC tranche A", .touv = Cur("2.80"), .tpat = Cur("4.20")});
+    Ajoute(
+        {.cle = "126", .libelle = "IRCANTEC tranche B", .touv = Cur("6.95"), .tpat = Cur("12.55")});
     Ajoute({.cle = "113", .libelle = "FNAL", .tpat = Cur("0.10")});
     Ajoute({.cle = "130", .libelle = "Versement mobilité", .tpat = Cur("2.95")});
     Ajoute({.cle = "115", .libelle = "Accident du travail", .tpat = Cur("1.50")});
-    Ajoute({.cle = "1026", .libelle = "Réduction générale", .touv = Cur("0.3194"),
-            .tpat = Cur("0.6"), .t3 = Cur("1.6")});
+    Ajoute({.cle = "1026",
+            .libelle = "Réduction générale",
+            .touv = Cur("0.3194"),
+            .tpat = Cur("0.6"),
+            .t3 = Cur("1.6")});
     mCoefCharges1 = mCoefCharges2 = mCoefCharges3 = mCoefCharges4 = Entier(1);
     mCoefOption = Cur("12.02");
     mParRubArrondib = Cur("1823.03");
@@ -307,19 +312,36 @@ TEST_F(RegimeGeneralTest, PayBandsAtTheirEdges) {
     const char* brut;
     int bande;  // 0: below the floor; 5: at the ceiling (item 104 instead)
   };
-  const Case cases[] = {{"999.99", 0}, {"1000", 1},    {"1499", 1},   {"1499.01", 2},
+  const Case cases[] = {{"999.99", 0},  {"1000", 1},    {"1499", 1}, {"1499.01", 2},
                         {"1999.01", 3}, {"2999.99", 4}, {"3000", 5}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.brut);
     SetUp();
-    Ajoute({.cle = "1016", .libelle = "Bornes", .touv = Entier(1000), .tpat = Entier(1500),
-            .t3 = Entier(2000), .t4 = Entier(2500), .prev = Entier(3000)});
-    Ajoute({.cle = "1017", .libelle = "Forfait salarial", .touv = Entier(10), .tpat = Entier(20),
-            .t3 = Entier(30), .t4 = Entier(40)});
-    Ajoute({.cle = "1018", .libelle = "Forfait patronal", .touv = Entier(100),
-            .tpat = Entier(200), .t3 = Entier(300), .t4 = Entier(400)});
-    Ajoute({.cle = "1019", .libelle = "Forfait", .touv = Entier(1100), .tpat = Entier(1600),
-            .t3 = Entier(2100), .t4 = Entier(2600)});
+    Ajoute({.cle = "1016",
+            .libelle = "Bornes",
+            .touv = Entier(1000),
+            .tpat = Entier(1500),
+            .t3 = Entier(2000),
+            .t4 = Entier(2500),
+            .prev = Entier(3000)});
+    Ajoute({.cle = "1017",
+            .libelle = "Forfait salarial",
+            .touv = Entier(10),
+            .tpat = Entier(20),
+            .t3 = Entier(30),
+            .t4 = Entier(40)});
+    Ajoute({.cle = "1018",
+            .libelle = "Forfait patronal",
+            .touv = Entier(100),
+            .tpat = Entier(200),
+            .t3 = Entier(300),
+            .t4 = Entier(400)});
+    Ajoute({.cle = "1019",
+            .libelle = "Forfait",
+            .touv = Entier(1100),
+            .tpat = Entier(1600),
+            .t3 = Entier(2100),
+            .t4 = Entier(2600)});
     Bases(k.brut);
     mCodesTable2[8] = 19;
     Acces::RegimeGeneral(*this);
@@ -335,8 +357,8 @@ TEST_F(RegimeGeneralTest, PayBandsAtTheirEdges) {
       const Currency base = Entier(600 + 500 * k.bande);
       EXPECT_EQ(mTopSequenceSS, 2);
       ASSERT_NE(Ligne("1019"), nullptr);
-      EXPECT_EQ(*Ligne("1019"), (Vue{"1019", "Forfait", base, Entier(10 * k.bande), base,
-                                     Entier(100 * k.bande)}));
+      EXPECT_EQ(*Ligne("1019"),
+                (Vue{"1019", "Forfait", base, Entier(10 * k.bande), base, Entier(100 * k.bande)}));
       EXPECT_EQ(mCumul[12], base);
       EXPECT_EQ(mCumul[16], base);
       EXPECT_EQ(Ligne("104"), nullptr);
@@ -451,7 +473,9 @@ TEST_F(RegimeGeneralTest, FamilyRateSwitchAtOnePointOneMinimumWage) {
   for (const char* brut : {"2005.33", "2005.34"}) {
     SCOPED_TRACE(brut);
     SetUp();
-    Ajoute({.cle = "109", .libelle = "Allocations familiales", .tpat = Cur("3.45"),
+    Ajoute({.cle = "109",
+            .libelle = "Allocations familiales",
+            .tpat = Cur("3.45"),
             .t3 = Cur("5.25")});
     Bases(brut);
     mCoefReduction = Cur("0.2");
@@ -538,8 +562,7 @@ TEST_F(RegimeGeneralTest, Status3TakesItsOwnBracketARatesWhenTheCatalogueHasThem
     SCOPED_TRACE(variante);
     SetUp();
     if (variante) {
-      Ajoute({.cle = "1253", .libelle = "IRCANTEC élus", .touv = Cur("2.00"),
-              .tpat = Cur("3.00")});
+      Ajoute({.cle = "1253", .libelle = "IRCANTEC élus", .touv = Cur("2.00"), .tpat = Cur("3.00")});
     }
     Bases("1000");
     mStatut = 3;
@@ -556,8 +579,8 @@ TEST_F(RegimeGeneralTest, SecondBracketWithoutTheFirst) {
   Ajoute({.cle = "129", .libelle = "Fonds de compensation", .tpat = Cur("0.5")});
   mCumul[22] = Entier(1000);
   Acces::Retraite(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"126", "IRCANTEC tranche B", Entier(1000),
-                                         Cur("69.50"), Entier(1000), Cur("125.50")}}));
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"126", "IRCANTEC tranche B", Entier(1000), Cur("69.50"),
+                                         Entier(1000), Cur("125.50")}}));
 }
 
 // ---- Housing fund and work accident ---------------------------------------------------------
