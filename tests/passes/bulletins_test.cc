@@ -225,8 +225,8 @@ TEST_P(BulletinCompletTest, ContributionsPassErrorEndsThePayslip) {
 
 // The standing element 1026 of the contributions position gives the contract agent the reduction
 // coefficient; the element is consumed. The family-benefit step then recomputes it on the total-pay
-// base and caps it at the employer rates of items 104 (2.02), 105 (8.55) and 109 (5.25): 15.82 /
-// 100.
+// base and caps it at the employer rates of items 104 (2.02), 105 (8.55) and 109 (5.25), 15.82 in
+// all.
 TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
   struct Case {
     const char* nom;

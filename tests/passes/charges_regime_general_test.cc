@@ -382,6 +382,78 @@ TEST_F(RegimeGeneralTest, EmployerBaseNeverGoesNegative) {
   EXPECT_EQ(Ligne("104")->montantPat, Currency());
 }
 
+// Code 6 in element 4 prices the total-pay employer share on the upper pass's amount plus cell 37,
+// or not at all when that is 0; any other code keeps the employer share on the base.
+TEST_F(RegimeGeneralTest, Code6PricesTheEmployerShareOnTheUpperPassAmount) {
+  struct Case {
+    int16_t code4;
+    const char* haut;
+    const char* basePat;
+    const char* montantPat;
+  };
+  const Case cases[] = {
+      {6, "500", "600", "54.12"},  // 9.02 % of 500 + 100
+      {6, "-100", "0", "0"},       // -100 + 100: no employer share
+      {0, "500", "2000", "180.40"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.haut);
+    SetUp();
+    Bases("2000");
+    mCodesTable2[4] = k.code4;
+    mCumul[37] = Entier(100);
+    mMtTravailHautChargesBas3 = Cur(k.haut);
+    Acces::RegimeGeneral(*this);
+    ASSERT_NE(Ligne("104"), nullptr);
+    EXPECT_EQ(Ligne("104")->montantPat, Cur(k.montantPat));
+    if (k.code4 == 6) {
+      EXPECT_EQ(mCoefElem1011, Entier(k.basePat == std::string("0") ? 1 : 0));
+    }
+  }
+}
+
+// Hours above the contract (item 1209, item 104's fourth value above 1): the employer base is the
+// share of those hours, R((2000 - 100) x 20 / 100) = 380, plus working total 1 (100); the capped,
+// family and pension lines follow it, and the pension's line clears the flag. Without item 1209
+// the percentage becomes 100.
+TEST_F(RegimeGeneralTest, HoursAboveTheContractGiveTheEmployerBase) {
+  Ajoute({.cle = "104",
+          .libelle = "SS déplafonnée",
+          .touv = Cur("0.40"),
+          .tpat = Cur("9.02"),
+          .t4 = Entier(2)});
+  Bases("2000");
+  mValRub1209 = Entier(1);
+  mEcartHebdoPct = Entier(20);
+  mTotauxTravail[1] = Entier(100);
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mBasePatronaleSS, Entier(480));
+  EXPECT_EQ(mCumul[90], Entier(380));
+  EXPECT_EQ(mMtTravailChargesBas5, Entier(1520));     // 2000 - 380 - 100
+  EXPECT_EQ(Ligne("104")->montantPat, Cur("43.30"));  // 9.02 % of 480 = 43.296
+  EXPECT_EQ(Ligne("105")->montantPat, Cur("41.04"));  // 8.55 % of 480
+  EXPECT_EQ(Ligne("109")->montantPat, Cur("25.20"));  // 5.25 % of 480
+  EXPECT_EQ(Ligne("125")->montantPat, Entier(84));    // 4.20 % of the whole bracket
+  EXPECT_EQ(mTopBasePatronaleSS, 0);
+
+  SetUp();
+  Bases("2000");
+  mEcartHebdoPct = Entier(20);
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mEcartHebdoPct, Entier(100));
+  EXPECT_EQ(Ligne("104")->montantPat, Cur("180.40"));
+}
+
+// An amount entered for the family-benefit base is added to it once, then cleared.
+TEST_F(RegimeGeneralTest, FamilyBaseAmountIsAddedOnce) {
+  Bases("2000");
+  mBaseElem109 = Entier(100);
+  mTauxRub118Pat = Entier(100);
+  Acces::Prestations(*this);
+  EXPECT_EQ(Ligne("109")->montantPat, Cur("110.25"));  // 5.25 % of 2100
+  EXPECT_EQ(mBaseElem109, Currency());
+}
+
 // ---- Family benefits and the low-pay reduction ------------------------------------------------
 
 TEST_F(RegimeGeneralTest, MinimumWageOfTheMonthCapsTheHoursAbove15167Only) {
