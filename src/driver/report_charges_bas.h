@@ -13,8 +13,9 @@ namespace remuvax {
 struct ReportChargesBas {
   // Employee plus employer rates of the contribution items that carry an amount, by family (8:
   // the social-security, family and work-accident items; 18: the capped social-security and FNAL
-  // items): added by Stocke_T4Charges as the contributions pass prices each item; read by the
-  // lower pass.
+  // items): added by Stocke_T4Charges as the contributions pass prices each item, 8 also set by the
+  // total-pay line and raised by the family-benefit rate switch, 18 set by the capped-pay line; read
+  // by the lower pass.
   Currency mReportCharges8;
   Currency mReportCharges18;
   // Value of index 100 the contributions and lower passes hand to SalaireIndiciaire: set by the
