@@ -4,6 +4,7 @@
 #define REMUVAX_DRIVER_ETAT_BAS_H_
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/currency.h"
 
@@ -29,6 +30,17 @@ struct EtatBas {
   // Set by the lower pass; read by EcritLigneCotisation, which adds no provident base
   // (AjouteBaseCotis) while it is not 0.
   int16_t mNumTravailNoyauBas1 = 0;
+  // Entered base of item 4008 (CSG at the reduced rate on an entered base): set by the lower pass's
+  // intake of the entered CSG items; read by the CSG lines, which add it to cell 95 and price the
+  // reduced-rate lines on item 4008's rates.
+  Currency mBaseRub4008;
+  // Label of the CSG item (400 or its variant 4001 to 4010), the stem of the CSG lines' labels: set
+  // and read by the CSG lines.
+  std::string mLibNBITexte1;
+  // Non-deductible CSG rate plus the CRDS rate, and the total CSG rate plus the CRDS rate, of the
+  // payslip's last CSG lines: set by the CSG lines; read by the overtime reduction.
+  Currency mTauxCsgNonDeductible;
+  Currency mTauxCsgTotal;
 };
 
 }  // namespace remuvax

@@ -73,7 +73,9 @@ struct EtatCharges {
   Currency mBaseElem114;
   Currency mBaseElem125;
   // Amounts of the lower position's elements whose item counts in the CSG base (BCOT position 4):
-  // summed by the routing group's element completion; read by the CSG group.
+  // summed by the routing group's element completion; replaced by the CSG group (employee cell 11
+  // when above 0, or 0 for an item chosen by it) and read by the same group's CSG, 100 % and CRDS
+  // bases.
   Currency mMontantElementsCSG;
   // 1 when the employee carries an element of an item beginning with 111: set by the routing
   // group; read by the item-111 line.
@@ -191,6 +193,16 @@ struct EtatCharges {
   // 1 once the work-accident rate is carried: set by the work-accident group; read by the values
   // carried to the lower pass.
   int16_t mTopReportPatronal = 0;
+
+  // --- CSG base ----------------------------------------------------------------------------------
+  // First value of item 400, the normal CSG rate, and the reduced CSG rate (0: none; from a variant
+  // item 4001 to 4010, or the fourth value of the current item for code 26 = 8 or 9): set and read
+  // by the CSG group, which puts the reduced rate in cell 96 when the whole base is at that rate.
+  Currency mTauxCsgNormal;
+  Currency mTauxCsgReduit;
+  // 1 while the base that code 26 chooses stands (the group's base by code): set and cleared by the
+  // CSG group, which computes the base from the index-bonus and minimum-wage test when it is 0.
+  int16_t mTopBaseCSG = 0;
 };
 
 }  // namespace remuvax

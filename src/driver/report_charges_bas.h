@@ -34,8 +34,10 @@ struct ReportChargesBas {
   // are priced; read by the lower pass.
   Currency mReportCharges20;
   Currency mReportCharges21;
-  // Entered CSG base of the lower pass's item 402 (entries 1004, 4009): set by the routing group;
-  // read by the lower pass's CSG lines.
+  // Entered CSG base (entries 1004, 4009): set by the routing group; read by the CSG group. The
+  // lower pass clears it at its entry, so that the base already in cell 4 is not charged a second
+  // time as item 402, and its intake of the entered CSG items sets it again from an entered item
+  // 402; its CSG lines read it and keep there the base of the item-402 lines.
   Currency mMtTravailChargesBas2;
   // Entered base and label of the provident tax 1475: set by the routing group; read by the lower
   // pass's provident-tax line.

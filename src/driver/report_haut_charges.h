@@ -71,6 +71,14 @@ struct ReportHautCharges {
   // Amount the base code "+SP" takes off the gross: set by the upper pass; read by the base codes
   // of the contributions position.
   Currency mMontantDeduitSP;
+  // Index-bonus amounts of the part-time supplement lines, and the points back pay that went to
+  // cell 11: set by the upper pass; read by the CSG group (the index-bonus part of the base and its
+  // minimum-wage test).
+  Currency mLibNBIMt1;
+  Currency mRappelPointsMt1;
+  // 1 when the employee's item 401 says the payslip has no CRDS: set by the standing-element
+  // methods; read by the CSG group (no CRDS base) and the lower pass's CSG lines (no CRDS line).
+  Currency mValRub401;
   // Amount of element 1011 after its limits: set by the upper pass (initial value) and by the
   // standing-element scan; read by the family-benefit, general-scheme and transport groups.
   Currency mElemMt1;

@@ -11,6 +11,9 @@ int16_t Calc::Calcule_Bas() {
 int16_t PasseBas::Execute() {
   return c_.ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [this] {
     c_.mTabAgent6 = c_.mTabAgent[6];
+    // The entered CSG base of the contributions pass is already in cell 4: only an entered item
+    // 402 of this pass makes an item-402 base.
+    c_.mMtTravailChargesBas2 = Currency();
     Chaine();
   });
 }
@@ -24,6 +27,7 @@ void PasseBas::Chaine() {
   AssuranceChomage();
   LigneSolidarite();
   Cotisations135A137();
+  PriseSaisiesCSG();
   VariablesEtElementsPositionC();
   TaxeSurSalaires();
   ReductionBasSalaires();

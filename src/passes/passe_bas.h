@@ -6,6 +6,7 @@
 #define REMUVAX_PASSES_PASSE_BAS_H_
 
 #include <cstdint>
+#include <string>
 
 #include "driver/calc.h"
 
@@ -19,6 +20,9 @@ class PasseBas {
   int16_t Execute();
 
  private:
+  // Tests drive the groups one by one.
+  friend class PasseCSGTestAccess;
+
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
   // Contributions on finished bases (bas_cotisations.cc).
@@ -29,12 +33,20 @@ class PasseBas {
   void LigneSolidarite();            // writes item 134 from the held values
   void Cotisations135A137();         // items 135, 136, 137
   void VariablesEtElementsPositionC();
+  // Entered items 402 and 4008 taken into mMtTravailChargesBas2 and mBaseRub4008 for the CSG
+  // lines, and removed from the entered table.
+  void PriseSaisiesCSG();
   void TaxeSurSalaires();            // item 147
   void ReductionBasSalaires();       // item 290
   void TaxePrevoyance();             // item 1475
 
-  // CSG and CRDS lines (bas_csg.cc).
+  // CSG and CRDS lines (bas_csg.cc): the non-deductible and deductible CSG on the normal base and
+  // on the reduced-rate base, the lines of item 402 and the CRDS lines.
   void LignesCSGEtCRDS();
+  // One CSG or CRDS line: base, rate and amount (rounded), the label and the flag of character 6
+  // of the running-total flags ("1": non-deductible, "0": deductible); returns the amount.
+  Currency LigneCSG(Currency base, Currency taux, const std::string& libelle,
+                    const char* drapeau);
 
   // Overtime (bas_heures_sup.cc).
   void ReductionHeuresSup();    // items 11091 / 1109

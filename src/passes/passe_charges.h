@@ -24,6 +24,7 @@ class PasseCharges {
   // Tests drive the frame and the groups one by one.
   friend class PasseChargesTestAccess;
   friend class RegimeGeneralTestAccess;
+  friend class PasseCSGTestAccess;
 
   // Frame (charges_sequence.cc).
   void Ouverture();         // minimum wage of the month, index-100 value, the "149" flag
@@ -64,8 +65,16 @@ class PasseCharges {
   void MethodeElementBas();    // line values of a lower-position element by its method number
   void CompleteElementBas();   // its base prorated and its amounts
 
-  // CSG base and items 400 and 401 (charges_csg.cc).
+  // CSG base and items 400 and 401 (charges_csg.cc): the "CSGTOT" total, the CSG rates, the base
+  // chosen by code 26 or by the index-bonus and minimum-wage test, the reduced-rate base, the hours
+  // of presence, the 100 % base and the CRDS base.
   void BaseCSG();
+  // The base that code 26 chooses: true with mBase set when a case of the table applies.
+  bool BaseCSGParCode(Currency totalCSG);
+  // The CSG base when no case of code 26 applies; `deduit` is the index-bonus amount set aside.
+  void BaseCSGTestSmic(Currency totalCSG, Currency& deduit);
+  // The CRDS base of cell 76 and the closing of the group.
+  void BaseCRDS(Currency totalCSG, Currency deduit);
 
   // Standing elements and entered amounts scan (charges_elements_saisis.cc): employer-rate
   // coefficients, amounts of items 1025, 1011, 1013, 1015, 1021, 1026, 1209, hours and ceiling.

@@ -146,10 +146,11 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
       if (c.absence) mAbsence = Cur(c.absence);
     };
     ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-    // The contributions pass writes the gross salary line after the upper pass's lines, then its
-    // contribution lines.
-    ASSERT_GE(mNbLignes, static_cast<int16_t>(c.lignes.size() + 1));
-    EXPECT_EQ(mLigRub[static_cast<int16_t>(c.lignes.size() + 1)].ToText(), "99");
+    // The contributions pass writes the gross salary line right after the upper pass's lines (its
+    // contribution lines and the lower pass's follow).
+    const auto brut = static_cast<int16_t>(c.lignes.size() + 1);
+    ASSERT_GE(mNbLignes, brut);
+    EXPECT_EQ(mLigRub[brut].ToText(), "99");
     for (size_t i = 0; i < c.lignes.size(); ++i) {
       const Ligne& l = c.lignes[i];
       const int n = static_cast<int>(i) + 1;
