@@ -287,6 +287,33 @@ class Calc : protected EtatConserveRecalcul,
   // The grouping label of the item's hours entries, or the item's catalogue label.
   std::string ChercheGroupeArticle(const std::string& rubrique);
 
+  // --- Standing-element method table and situation parameters (kernel) ---------------------------
+  // Walks the standing elements 1 to 40 once, before any line is written: rate exceptions (36, 37)
+  // are skipped, every other element goes to its interpreter (MethodeZ for method 42, else
+  // MethodeAutre) and a taken element's slot is freed. An item of position "C" with a 4-character
+  // key moves to pass 3 with the same method.
+  void TABLE2_METHODE();
+  // Adds a standing element after the entry holding `cle` ("" or Empty: from the start) into the
+  // first free slot below 40, with the code of pass mPassageRub and the method `methode` (a number,
+  // or a character whose code less 48 is the number: "A" gives 17); with `sansDoublon` set, nothing
+  // when an element already holds the item. Only slot 40 free: nothing; all 40 used: error 9.
+  void AjouteRubTable2(const std::string& rubrique, Currency montant, const std::string& methode,
+                       int16_t sansDoublon, const Variant& cle);
+  // Packs the used entered variables (key not 0, "" or Empty) at the front in their order, clears
+  // the entries behind them and counts them in mNbVariables.
+  void CompacteVariables();
+  // The "PARAM=" clauses of the item's method text: "2kk?v" sets option digit k (mCodesTable2) to
+  // v, "3kk?v" employee column k (mTabAgent); the fourth character is not read. A clause whose
+  // index lies outside 0..40 refuses the whole list before anything changes (error 9).
+  void Type_URSSAF(const Variant& rubrique);
+  // Method 42: the situation parameter that the current element (mNoRubrique, mValeurSaisie)
+  // enters, from one table of rows; mTopElementPris 0 when the value was not taken.
+  void MethodeZ();
+  // The other methods of the current element (method mSousCode), from one table of rows; method 24
+  // also makes the element an entered variable. `slot` is the element's entry. A 26th entered
+  // variable is refused before anything changes (error 9).
+  void MethodeAutre(int16_t slot);
+
   // --- Formulas of the pay items (kernel) --------------------------------------------------------
   // Resets the script engine and defines every script variable a formula of the current item may
   // name: the fixed variables of the calculation state, then the variables whose names the text holds

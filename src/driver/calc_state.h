@@ -21,6 +21,7 @@
 #include "driver/capacites.h"
 #include "driver/etat_bas.h"
 #include "driver/etat_charges.h"
+#include "driver/etat_elements.h"
 #include "driver/etat_haut.h"
 #include "driver/etat_noyau.h"
 #include "driver/etat_options.h"
@@ -88,7 +89,8 @@ struct TravailPasses : EtatNoyau,
                        ReportChargesBas,
                        EtatBas,
                        EtatRegles,
-                       OptionsRubriques {};
+                       OptionsRubriques,
+                       EtatElements {};
 
 // Working values of the passes that only a rerun clears; a new payslip leaves them as they were.
 struct TravailRecalculSeul {

@@ -173,7 +173,7 @@ struct EtatHaut {
   std::string mRub110Texte8;
   int16_t mNoRubAuxiliaire = 0;
   // Half-days and days priced at a previous index: set by the previous-index lines; read by step J's
-  // previous-period lines. mModeHoraireBis: no step sets it (0); read by step J.
+  // previous-period lines and by step T (days deducted from the standing elements). mModeHoraireBis: no step sets it (0); read by step J.
   Currency mQtePrec;
   Currency mJoursPrec;
   int16_t mModeHoraireBis = 0;

@@ -274,7 +274,8 @@ struct EtatNoyau {
   // EcritLigne when the option "MOIS=" drops a line; read by the lower pass.
   Currency mValRub1898;
   // Scratch amount: the full-time index salary of Ind_Residence100 (and the employer share of the
-  // "+E" code method); read by the caller right after.
+  // "+E" code method), the position of the next ";" of Type_URSSAF's clause list, cleared by the
+  // upper pass's method 35; read by the caller right after.
   Currency mTempCy1;
 
   // Fields the formulas read.

@@ -76,9 +76,6 @@ struct ReportHautCharges {
   // minimum-wage test).
   Currency mLibNBIMt1;
   Currency mRappelPointsMt1;
-  // 1 when the employee's item 401 says the payslip has no CRDS: set by the standing-element
-  // methods; read by the CSG group (no CRDS base) and the lower pass's CSG lines (no CRDS line).
-  Currency mValRub401;
   // Amount of element 1011 after its limits: set by the upper pass (initial value) and by the
   // standing-element scan; read by the family-benefit, general-scheme and transport groups.
   Currency mElemMt1;

@@ -22,7 +22,9 @@ void PasseCharges::VariablesPositionC() {}
 
 void PasseCharges::ReportsVersBas() {}
 
-void PasseCharges::CompacteVariables() {}
+void PasseCharges::CompacteVariables() {
+  c_.CompacteVariables();
+}
 
 void PasseCharges::CompleteLigneCotisation() {
   Calc& c = c_;

@@ -41,8 +41,14 @@ void PasseHaut::TauxHoraire() {
       cellule11 * residence * 100, c_.mTabAgent[23].ToDouble() * c_.mHeuresMensuelles.ToDouble()));
 }
 
-void PasseHaut::Table2Methode() {}
-void PasseHaut::CompacteVariables() {}
+void PasseHaut::Table2Methode() {
+  c_.TABLE2_METHODE();
+}
+
+void PasseHaut::CompacteVariables() {
+  c_.CompacteVariables();
+}
+
 void PasseHaut::CalcRub110() {}
 void PasseHaut::DecodeCodeNum() {}
 void PasseHaut::MethodeR() {}

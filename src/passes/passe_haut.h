@@ -37,12 +37,12 @@ class PasseHaut {
   // share and monthly hours. A zero divisor raises (the rate then stays as it was).
   void TauxHoraire();
 
-  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
-  // yet: the standing-element method table, the packing of the entered variables, the
-  // pre-calculation of the entered variables, the recoding of the standing elements and the
-  // formula method of the previous-index days line.
+  // The kernel's standing-element method table and its packing of the entered variables.
   void Table2Methode();
   void CompacteVariables();
+  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
+  // yet: the pre-calculation of the entered variables, the recoding of the standing elements and
+  // the formula method of the previous-index days line.
   void CalcRub110();
   void DecodeCodeNum();
   void MethodeR();
@@ -88,8 +88,20 @@ class PasseHaut {
   // Entered variables of the period (haut_variables.cc).
   void EtapeS();
 
-  // Standing pay elements, in the walk mPassageVar names (haut_elements.cc).
+  // Standing pay elements, in the walk mPassageVar names (haut_elements.cc): step T walks the 40
+  // elements, step T1 turns one element into its line by its method (one row of a table per
+  // method) and writes the regularisation line of its absence days.
+  struct ElementT1;
   void EtapeT();
+  void EtapeT1(ElementT1& el);
+  using MethodeElement = void (*)(PasseHaut&, ElementT1&);
+  struct LigneMethode {
+    int16_t methode;
+    MethodeElement calcul;
+  };
+  static const LigneMethode kMethodesElements[];
+  // Methods 19 and 20, with the item's index value (TOUV or TPAT).
+  void MethodeIndiceResidence(Currency indiceRubrique);
 
   // Final steps (haut_fin.cc).
   void EtapesFinales();
@@ -114,6 +126,10 @@ class PasseHaut {
     int16_t ligneAbsenceEcrite = 0;
     // Main sequence: 1 during the first run of step S, 0 during the second.
     int16_t premierPassageS = 0;
+    // Step T1, method 1: the element's item and rate (E / 100), for the back-pay line of that item
+    // that the entered-variable rules of step S write.
+    std::string rubriqueRappel;
+    Currency tauxRappel;
     // Step K: the bases of the back-pay records it wrote; read and cleared by step J's
     // residence-allowance lines.
     Currency totalBaseRappel;

@@ -3,15 +3,18 @@
 // worked out in the comments.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "driver/calc.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
@@ -593,6 +596,140 @@ TEST_F(HautSalaireTest, YearlyIndexAmount) {
   EXPECT_EQ(SalaireAnnuel(Cur(366), Cur("5623.23")), Cur("20581.02"));
   // 0 takes the month's value: 5907.34 x 366 / 100 = 21620.8644 -> 21620.86.
   EXPECT_EQ(SalaireAnnuel(Cur(366), Currency()), Cur("21620.86"));
+}
+
+// One standing element through the first walk: its method's base and rate, the items without a
+// line (97, 4, 985, 6, a benefit in kind), option 23 = 4 and method 35's work value.
+TEST_F(HautSalaireTest, StandingElementMethodsInTheFirstWalk) {
+  struct Cas {
+    const char* nom;
+    const char* rubrique;
+    int16_t code;
+    const char* valeur;
+    int t23;  // working time
+    std::function<void(Rubrique&)> catalogue;
+    std::vector<Ligne> lignes;
+    std::function<void()> verifie = nullptr;
+  };
+  const std::vector<Cas> cas = {
+      // Method 22: SI(400) + SI(400) = 2 x 1969.11 (5907.34 x 4 = 23629.36 a year, 1969.1133
+      // cut to 1969.11); a third value of -2 doubles the rate (10 % -> 20 %) and divides by
+      // 1 x 2: base 1969.11; 1969.11 x 0.2 = 393.822 -> 393.82.
+      {"method 22 with a negative third value",
+       "4520",
+       122,
+       "10",
+       100,
+       [](Rubrique& r) {
+         r.TOUV = V(400);
+         r.TPAT = V(400);
+         r.T3 = V(-2);
+       },
+       {{"4520", "Prime", Cur("1969.11"), Cur(20), Cur("393.82")}}},
+      // Item 97: 200 x 50 % = 100 is kept for the lower pass, without a line.
+      {"item 97",
+       "97",
+       14,
+       "200",
+       100,
+       [](Rubrique& r) { r.TPAT = V(50); },
+       {},
+       [this] { EXPECT_EQ(mMtTravailHautBas2, Cur(100)); }},
+      // Item 4: the month's ceiling into cell 9 and option 19, without a line.
+      {"item 4",
+       "4",
+       10,
+       "4100",
+       100,
+       [](Rubrique&) {},
+       {},
+       [this] {
+         EXPECT_EQ(mCumul[9], Cur(4100));
+         EXPECT_EQ(mCodesTable2[19], 2);
+       }},
+      // Item 985 without amount leaves the table.
+      {"item 985",
+       "985",
+       10,
+       "0",
+       100,
+       [](Rubrique&) {},
+       {},
+       [this] {
+         EXPECT_EQ(mNumTravailHautCharges1, 1);
+         EXPECT_EQ(mElemCode[1], 0);
+         EXPECT_TRUE(EstSansRubrique(mElemRub[1]));
+       }},
+      {"item 6",
+       "6",
+       10,
+       "6000",
+       100,
+       [](Rubrique&) {},
+       {},
+       [this] { EXPECT_EQ(mValeurIndice100, Cur(6000)); }},
+      // A benefit in kind goes to its linked item in the contributions pass.
+      {"benefit in kind",
+       "8801",
+       10,
+       "75",
+       100,
+       [](Rubrique& r) { r.RUBLIE = 8806; },
+       {},
+       [this] {
+         EXPECT_EQ(TexteCle(mRubAvantage), "8801");
+         EXPECT_EQ(mMtTravailHautCharges1, Cur(75));
+       }},
+      // Method 3 at half time: 1000 x 50 / 100 = 500 at rate 1.
+      {"method 3 at half time",
+       "4521",
+       13,
+       "1000",
+       50,
+       [](Rubrique& r) { r.TOUV = V(100); },
+       {{"4521", "Prime", Cur(500), Cur(1), Cur("500.00")}}},
+      // Option 23 = 4 keeps the whole base.
+      {"method 3, option 23 = 4",
+       "4522",
+       13,
+       "1000",
+       50,
+       [](Rubrique& r) { r.TOUV = V(100); },
+       {{"4522", "Prime", Cur(1000), Cur(1), Cur("1000.00")}}},
+      // Method 35: the base is item 1's value 4 (1800), its work value (0 + 1800) x 39 / 35 =
+      // 2005.714285... -> 2005.7143 without a provident rate; at half time 900 x 10 % = 90.
+      {"method 35",
+       "4523",
+       135,
+       "10",
+       50,
+       [](Rubrique&) {},
+       {{"4523", "Prime", Cur(900), Cur(10), Cur("90.00")}},
+       [this] { EXPECT_EQ(mBaseCas35, Cur("2005.7143")); }},
+      // A rate exception is never a line.
+      {"code 136", "4524", 136, "10", 100, [](Rubrique& r) { r.TOUV = V(100); }, {}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    InitVariablesGlobalesCalc();
+    SetUp();
+    Rubrique& r = Rub(c.rubrique, "Prime");
+    r.POSRUB = "B";
+    c.catalogue(r);
+    mTabAgent[23] = Cur(c.t23);
+    if (std::string(c.nom) == "method 3, option 23 = 4") mCodesTable2[23] = 4;
+    mParRubArrondib = Cur(1800);
+    mElemRub[1] = Variant(std::string(c.rubrique));
+    mElemCode[1] = c.code;
+    mElemMontant[1] = Cur(c.valeur);
+    mPassageVar = 1;
+    PasseHautTestAccess p(*this);
+    p.T();
+    ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size()));
+    for (size_t i = 0; i < c.lignes.size(); ++i)
+      EXPECT_EQ(LigneN(static_cast<int>(i) + 1), c.lignes[i]);
+    if (c.verifie) c.verifie();
+  }
 }
 
 }  // namespace

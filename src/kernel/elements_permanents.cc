@@ -1,0 +1,180 @@
+// The employee's standing elements before the lines are written: the walk that hands each element
+// to the interpreter of its method, the addition of an element during that walk, the packing of the
+// entered variables and the "PARAM=" clauses that set option digits and employee columns.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driver/calc.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/text.h"
+#include "runtime/utils_number.h"
+#include "runtime/variant.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+namespace {
+
+// An element code read through its decimal text: character 1 the pass, characters 2-3 the method.
+int16_t PassageDe(int16_t code) {
+  return static_cast<int16_t>(Val(CharLeft(std::to_string(code), 1)));
+}
+int16_t MethodeDe(int16_t code) {
+  return static_cast<int16_t>(Val(CharMid(std::to_string(code), 2, 2)));
+}
+
+bool SlotLibre(const Variant& cle) {
+  return EstSansRubrique(cle);
+}
+
+// One clause of a "PARAM=" list, read before any of them is applied.
+struct Clause {
+  int cible = 0;
+  int indice = 0;
+  double valeur = 0;
+};
+
+}  // namespace
+
+void Calc::TABLE2_METHODE() {
+  mNomProcedure = "TABLE2_METHODE";
+  for (int16_t i = 1; i <= kDernierElement; ++i) {
+    if (IsExceptionTaux(mElemCode[i]).ToBool()) continue;
+    mValeurSaisie = mElemMontant[i];
+    mNoRubrique = mElemRub[i];
+    mSousCode = MethodeDe(mElemCode[i]);
+    mPassageRub = PassageDe(mElemCode[i]);
+    if (mPassageRub < 3 && !EstSansRubrique(mNoRubrique) &&
+        NombreCle(mNoRubrique).value_or(1) > 0) {
+      LireRUBTab(mNoRubrique);
+      if (mRubPOSRUB == "C" && CharLength(TexteCle(mNoRubrique)) == 4) {
+        // The contributions pass handles the element, with the same method.
+        mElemCode[i] = static_cast<int16_t>(Val("3" + std::to_string(mSousCode)));
+      }
+    }
+    if (mSousCode == 42) {
+      MethodeZ();
+    } else {
+      MethodeAutre(i);
+    }
+    // The item as the interpreter mapped it: 1150 to 1159 are item 115.
+    if (CleEgale(mNoRubrique, 115) && mElemCode[i] == 322) mElemCode[i] = 30;
+    if (mTopElementPris == 1) {
+      mElemCode[i] = 0;
+      mElemRub[i] = Variant(int32_t{0});
+      mElemMontant[i] = Currency();
+    }
+  }
+}
+
+void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
+                           const std::string& methode, int16_t sansDoublon, const Variant& cle) {
+  const Variant item(rubrique);
+  if (sansDoublon != 0) {
+    for (int k = 1; k <= kDernierElement; ++k) {
+      if (ClesEgalesTexte(mElemRub[k], item)) return;
+    }
+  }
+  int depart = 1;
+  if (!(cle.IsString() && cle.string_value().empty()) && !cle.IsEmpty()) {
+    for (int k = 1; k <= kDernierElement; ++k) {
+      if (ClesEgales(mElemRub[k], cle)) {
+        depart = k;
+        break;
+      }
+    }
+  }
+  int cible = depart;
+  while (cible < kDernierElement && !SlotLibre(mElemRub[cible])) ++cible;
+  // A 41st element is refused with an error, so that its amount is not lost unseen.
+  if (cible == kDernierElement && !SlotLibre(mElemRub[cible]) && !rubrique.empty()) {
+    throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
+                                     " éléments permanents (rubrique " + rubrique + ")");
+  }
+  // Slot 40 is never filled here.
+  if (cible >= kDernierElement) return;
+  if (rubrique.empty()) return;
+  mElemMontant[cible] = montant;
+  mElemRub[cible] = item;
+  const int m = EstNumerique(methode) ? static_cast<int>(Val(methode)) : CharCode(methode) - 48;
+  mElemCode[cible] = static_cast<int16_t>(m >= 10 ? mPassageRub * 100 + m : mPassageRub * 10 + m);
+}
+
+void Calc::CompacteVariables() {
+  mNbVariables = 0;
+  for (int k = 1; k <= kDerniereVariable; ++k) {
+    if (!EstSansRubrique(mVarRub[k])) {
+      ++mNbVariables;
+      const int n = mNbVariables;
+      if (n < k) {
+        mVarRub[n] = mVarRub[k];
+        mVarLibelle[n] = mVarLibelle[k];
+        mVarBase[n] = mVarBase[k];
+        mVarTaux[n] = mVarTaux[k];
+        mVarMontant[n] = mVarMontant[k];
+        mVarDebut[n] = mVarDebut[k];
+        mVarFin[n] = mVarFin[k];
+        mVarFonction[n] = mVarFonction[k];
+        mVarCCout[n] = mVarCCout[k];
+        mVarIdVar[n] = mVarIdVar[k];
+        mVarRub[k] = Variant(int32_t{0});
+      }
+    }
+    if (EstSansRubrique(mVarRub[k])) {
+      mVarRub[k] = Variant(int32_t{0});
+      mVarBase[k] = Currency();
+      mVarTaux[k] = Currency();
+      mVarMontant[k] = Currency();
+      mVarLibelle[k].clear();
+      mVarDebut[k] = 0;
+      mVarFin[k] = 0;
+      mVarFonction[k].clear();
+      mVarCCout[k].clear();
+      mVarIdVar[k] = "0";
+    }
+  }
+}
+
+void Calc::Type_URSSAF(const Variant& rubrique) {
+  LireRUBTab(rubrique);
+  if (CharLeft(mRubCodes, 6) != "PARAM=") return;
+  mNomProcedure = "Type_URSSAF";
+  std::string liste = CharMid(mRubMETHODE, 7) + ";";
+  // Every clause is read first: one whose index lies outside the tables refuses the whole list, so
+  // a faulty method text changes nothing.
+  std::vector<Clause> clauses;
+  while (CharLength(liste) >= 4) {
+    const size_t fin = CharFind(liste, ";");
+    mTempCy1 = Currency::FromInt(static_cast<int64_t>(fin));
+    const std::string clause = CharLeft(liste, fin - 1);
+    liste = CharMid(liste, fin + 1);
+    Clause c;
+    c.cible = static_cast<int>(Val(CharLeft(clause, 1)));
+    c.indice = static_cast<int>(Val(CharMid(clause, 2, 2)));
+    const std::string valeur = CharMid(clause, 5);
+    if (EstNumerique(valeur)) {
+      c.valeur = Val(valeur);
+    } else if (valeur.empty()) {
+      throw VbError(kErrInvalidArgument, "Paramètre sans valeur dans la méthode de la rubrique " +
+                                             TexteCle(rubrique) + " : " + clause);
+    } else {
+      c.valeur = CharCode(valeur) - 48;
+    }
+    if ((c.cible == 2 || c.cible == 3) && (c.indice < 0 || c.indice > kDernierElement)) {
+      throw VbError(kErrSubscript,
+                    "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
+                        ") dans la méthode de la rubrique " + TexteCle(rubrique) + " : " + clause);
+    }
+    clauses.push_back(c);
+  }
+  for (const Clause& c : clauses) {
+    if (c.cible == 2) {
+      mCodesTable2[c.indice] = Variant(c.valeur).ToInteger();
+    } else if (c.cible == 3) {
+      mTabAgent[c.indice] = Currency::FromDouble(c.valeur);
+    }
+  }
+}
+
+}  // namespace remuvax
