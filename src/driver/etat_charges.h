@@ -179,9 +179,6 @@ struct EtatCharges {
   // 0): set by that step; read by the civil-servant pension lines.
   int16_t mTopCNRACL = 0;
   // --- Housing fund, transport and work accident -------------------------------------------------
-  // 1 once item 1127 is done for the payslip: set by the additional transport group; read by it and
-  // the housing-fund group.
-  int16_t mTopRub1127 = 0;
   // Back-pay bases of the housing-fund and transport items: no step sets them yet (0); read by those
   // groups' "Rappel " lines.
   Currency mSaisie1013;

@@ -85,20 +85,6 @@ struct ReportHautCharges {
   Currency mJoursDeduits;
   Currency mReduction60;
   Currency mAbsenceTotal;
-  // Contract variant of the contribution items (the general-scheme items become it or it plus 10,
-  // 40, 50; the housing-fund, transport and work-accident items it plus 90, 260, 110), the chosen
-  // variant of item 106 and the work-accident variant: routed from the employee's items by the
-  // method routines; no step sets them yet (0). Read by the contributions pass's item choice.
-  int32_t mRubSuffixe104 = 0;
-  int32_t mRubSuffixe106 = 0;
-  int32_t mNoRubOrigine = 0;
-  // Amounts of the method routines that switch the variant rules off when not 0: no step sets them
-  // yet (0); read by the contributions pass's item choice.
-  Currency mMethodeZMt2;
-  Currency mMethodeZMt3;
-  // Method number of the line being written (2: the work-accident line): set by the work-accident
-  // group; read by the method routines.
-  int16_t mMethodeZNum1 = 0;
 };
 
 }  // namespace remuvax

@@ -1,4 +1,6 @@
 // Contributions pass: housing fund, transport and work-accident employer contributions.
+#include <optional>
+
 #include "kernel/outils_lignes.h"
 #include "passes/passe_charges.h"
 #include "runtime/utils_number.h"
@@ -152,13 +154,19 @@ void PasseCharges::AccidentsTravail() {
   if (code5 == 3 || code5 == 4) rubrique = 114;
   if (code4 >= 20 && code4 <= 29) rubrique = 1150 + (code4 - 19);
   if (c.mRubSuffixe104 > 0 && c.mMethodeZMt2 == Currency()) rubrique = c.mRubSuffixe104 + 110;
-  if (code5 == 3 || code5 == 4 || (code4 >= 20 && code4 <= 29)) c.mNoRubOrigine = 0;
-  if (c.mNoRubOrigine > 0) rubrique = c.mNoRubOrigine;
+  if (code5 == 3 || code5 == 4 || (code4 >= 20 && code4 <= 29)) {
+    c.mNoRubOrigine = Variant(int32_t{0});
+  }
+  // The work-accident variant an element routed replaces the item.
+  Variant cle(rubrique);
+  const std::optional<double> origine = NombreCle(c.mNoRubOrigine);
+  if (origine && *origine > 0) cle = c.mNoRubOrigine;
   const Currency neutre = Entier(999);
   if (c.mValRub114 != neutre && (c.mStatut == 1 || c.mStatut == 9) && c.mValRub114 == Currency()) {
     return;
   }
-  Lit(rubrique);
+  c.mNoRubrique = cle;
+  c.LireRUBTab(c.mNoRubrique);
   if (code5 == 2 || code5 == 4) c.mRubTPAT = c.mRubTOUV;
   Currency coef = c.mCoefCharges2 == Currency() ? Entier(1) : c.mCoefCharges2;
   if (code4 == 19) coef = c.mCoefCharges1;
