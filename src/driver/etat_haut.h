@@ -123,8 +123,8 @@ struct EtatHaut {
   // Amount of the absence regularisation line written by step F (or step H); cleared by the main
   // sequence for status 5; read by the lower pass.
   Currency mMtTravailHautBas1;
-  // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O and the
-  // previous-index days line.
+  // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O, the
+  // previous-index days line and the formula binding (SP = cell 10 minus it).
   Currency mEcartMontantOuv;
   // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
   // line; read by Methode_R (label and cell 9).
