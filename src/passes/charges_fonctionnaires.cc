@@ -7,4 +7,6 @@ void PasseCharges::LignesPatronalesFonctionnaires() {}
 
 void PasseCharges::RAFPNonPlafonnee() {}
 
+void PasseCharges::PensionsFonctionnaires() {}
+
 }  // namespace remuvax
