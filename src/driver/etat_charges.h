@@ -154,20 +154,52 @@ struct EtatCharges {
   Currency mTauxCNRACL;
   Currency mTaux12079B;
   Currency mMt12079;
+  // --- General scheme, low-pay reduction and complementary pension ------------------------------
+  // Cap of the reduction coefficient x 100: the employer rates of the items the reduction covers,
+  // set by the total-pay line and increased by the capped-pay, family-allowance and family-benefit
+  // lines while mCoefReduction is above 0; read by the low-pay reduction.
+  Currency mTauxReductionMax;
+  // Employee and employer proportions in percent (item 118's rates for status 8, else 100): set by
+  // the family-allowance line; read by it and by the family-benefit line.
+  Currency mTauxRub118Ouv;
+  Currency mTauxRub118Pat;
+  // Employer base kept by the total-pay line (overtime-hours shares of items 1209 and 1210): set by
+  // the total-pay line; read by the capped-pay, family and work-accident lines.
+  Currency mBasePatronaleSS;
+  // Outcome of the pay-band step (0: go on, 1: cell 12 is 0, 2: the band line was written) and the
+  // item it chose: set by the pay-band step; read by the total-pay and capped-pay lines.
+  int16_t mTopSequenceSS = 0;
+  int32_t mNumTravailChargesBas1 = 0;
+  // CInt of item 111's fourth value: set by the item-111 line.
+  int16_t mModeRub111 = 0;
+  // Status-3 variant of items 125, 126, 129 whose rates stand (0: none): set and cleared by the
+  // complementary pension lines around each line.
+  int32_t mRubStatutUtilise = 0;
+  // 1 when the civil-servant pension lines run from the complementary pension step (cell 20 above
+  // 0): set by that step; read by the civil-servant pension lines.
+  int16_t mTopCNRACL = 0;
+  // --- Housing fund, transport and work accident -------------------------------------------------
+  // Back-pay bases of the housing-fund and transport items: no step sets them yet (0); read by those
+  // groups' "Rappel " lines.
+  Currency mSaisie1013;
+  Currency mRappelBase130;
+  // Base selector of the work-accident line (2: cell 90): no step sets it yet (0). Whether the
+  // work-accident base came from mElemMt1 or mBasePatronaleSS: set by the work-accident group.
+  int16_t mModeBaseAT = 0;
+  int16_t mTopBaseAT = 0;
+  // 1 once the work-accident rate is carried: set by the work-accident group; read by the values
+  // carried to the lower pass.
+  int16_t mTopReportPatronal = 0;
 
   // --- Civil-servant employer lines, validation capital and pension -----------------------------
-  // 1 while a status-9 employee is priced as a titular (status 1), 1 to skip the pension lines'
-  // preparation, 1 to price item 120 without its employer share: set by the status conversion of
-  // the employer-line group; read by the pension lines (mTopSansPatronalCNRACL cleared there).
+  // 1 while a status-9 employee is priced as a titular (status 1), and 1 to price item 120 without
+  // its employer share: set by the status conversion of the employer-line group (with mTopCNRACL);
+  // read by the pension lines (mTopSansPatronalCNRACL cleared there).
   int16_t mTopStatutConverti = 0;
-  int16_t mTopCNRACL = 0;
   int16_t mTopSansPatronalCNRACL = 0;
   // Part of the NBI amount (mLibNBIMt1, from the upper pass) already counted: no step sets it yet
   // (0); read by item 107.
   Currency mLibNBIMt2;
-  // Employer base of the item-106 line: set by item 106; read by item 109; cleared by the pension
-  // lines.
-  Currency mBasePatronaleSS;
   // Year-to-date RAFP base before the cap, its cap and the month's base: set and read by the RAFP
   // lines.
   Currency mBaseRAFPCumul;

@@ -13,8 +13,9 @@ namespace remuvax {
 struct ReportChargesBas {
   // Employee plus employer rates of the contribution items that carry an amount, by family (8:
   // the social-security, family and work-accident items; 18: the capped social-security and FNAL
-  // items): added by Stocke_T4Charges as the contributions pass prices each item; read by the
-  // lower pass.
+  // items): added by Stocke_T4Charges as the contributions pass prices each item, 8 also set by the
+  // total-pay line and raised by the family-benefit rate switch, 18 set by the capped-pay line; read
+  // by the lower pass.
   Currency mReportCharges8;
   Currency mReportCharges18;
   // Value of index 100 the contributions and lower passes hand to SalaireIndiciaire: set by the
@@ -42,16 +43,22 @@ struct ReportChargesBas {
   // pass's provident-tax line.
   Currency mMtTravailChargesBas6;
   std::string mLibelleRub1475;
-  // Employee plus employer rate of item 106 and the family item's employer rate (2), the rate on
-  // the overtime-by-day amount and that amount (14, 13): set by items 106 and 109 of the employer-
-  // line group; read by the lower pass.
+  // Rates and overtime amounts of the general-scheme lines (2: employee and employer rates of the
+  // lines with a base; 5: the capped-pay rates; 10, 11: the capped-pay overtime amount and employer
+  // rate; 13, 14: the total-pay overtime amount and the employer rates on overtime): set by the
+  // general-scheme, family-benefit and work-accident lines; read by the lower pass.
   Currency mReportCharges2;
+  Currency mReportCharges5;
+  Currency mReportCharges10;
+  Currency mReportCharges11;
   Currency mReportCharges13;
   Currency mReportCharges14;
-  // Part of cell 13 that the weekly-hours percentage keeps out of item 106's employer base (5) and
-  // the pension contribution of a status-9 employee kept out of the pension cells (7): set by
-  // item 106 and the pension lines; read by the lower pass.
+  // Employee share of the total-pay base above the contract hours (item 1209): set by the total-pay
+  // line; read by the lower pass.
   Currency mMtTravailChargesBas5;
+  // Pension contribution of a status-9 employee kept out of the pension cells: set by the pension
+  // lines; read by the lower pass. Item 106's employer-base gap (mMtTravailChargesBas5) and its rates
+  // (mReportCharges2, 8, 13, 14) are also set by the civil servants' employer lines.
   Currency mMtTravailChargesBas7;
 };
 

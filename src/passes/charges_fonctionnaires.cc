@@ -39,7 +39,7 @@ void PasseCharges::LignesPatronalesFonctionnaires() {
   if (c.mStatut > 1) return;
   if (!converti) {
     Rubrique106();
-    // Item 111 belongs to the general-scheme lines.
+    Rubrique111();
     Rubrique107NBI();
     Rubrique109();
   }

@@ -23,6 +23,7 @@ class PasseCharges {
  private:
   // Tests drive the frame and the groups one by one.
   friend class PasseChargesTestAccess;
+  friend class RegimeGeneralTestAccess;
   friend class PasseCSGTestAccess;
 
   // Frame (charges_sequence.cc).
@@ -127,13 +128,44 @@ class PasseCharges {
   // The surcharge item 1208 and its back pay; `taux120`: the worker rate of item 120.
   void Surcotisation(Currency taux120);
 
-  // General scheme, low-pay reduction and complementary pension (charges_regime_general.cc).
+  // General scheme (charges_regime_general.cc): the sequence, the pay bands, total pay and item
+  // 111, capped pay, family allowances.
   void RegimeGeneral();
+  void TranchesSalaire();
+  void SecuriteSocialeTotalite();
+  void Rubrique111();
+  void SecuriteSocialePlafonnee();
+  void AllocationsFamiliales();
+  // The item of a general-scheme line: `base`, the contract item `contrat` + element 4 for codes 20
+  // to 29, then the contract variant + `decalage`.
+  int32_t RubriqueRegime(int32_t base, int32_t contrat, int32_t decalage) const;
+  // Value k (1 to 5) of the current item.
+  Currency ValeurRubrique(int k) const;
+
+  // Family benefits, the low-pay reduction and its back pay (charges_reduction.cc).
+  void PrestationsFamiliales();
+  void ReductionBasSalaires(Currency tauxPrestations);
+  void RappelReduction();
+
+  // Complementary pension of contract staff (charges_ircantec.cc): first bracket, second bracket
+  // and compensation fund.
+  void RetraiteTrancheA();
+  void RetraiteTrancheB();
+  // Loads the status-3 variant of `base` (base & "3") when the catalogue has it, else `base`.
+  void LitVarianteStatut(int32_t base);
+  // The line goes back under `base` after a status variant.
+  void RetourRubriqueBase(int32_t base);
 
   // Housing fund, transport and work accidents (charges_transport.cc).
   void FondsLogement();
   void TransportAdditionnel();
   void TransportEtAccidentsTravail();
+  void Transport();
+  void AccidentsTravail();
+  // The item of a housing-fund, transport or work-accident line: `base`, the variant `variante` +
+  // (element 4 - 19) for codes 20 to 29, the chosen item-106 variant (when `avec106`) and the
+  // contract variant.
+  int32_t RubriqueVariante(int32_t base, int32_t variante, bool avec106) const;
 
   // Entered variables of position "C", values for the lower pass and the contribution-line writer
   // (charges_elements.cc); the standing elements of position "C" (charges_codes_base.cc).

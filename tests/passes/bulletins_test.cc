@@ -261,20 +261,24 @@ TEST_P(BulletinCompletTest, ContributionsPassErrorEndsThePayslip) {
 }
 
 // The standing element 1026 of the contributions position gives the contract agent the reduction
-// coefficient; the element is consumed.
+// coefficient; the element is consumed. The family-benefit step then recomputes it on the total-pay
+// base and caps it at the employer rates of items 104 (2.02), 105 (8.55) and 109 (5.25), 15.82 in
+// all.
 TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
   struct Case {
     const char* nom;
     const char* absence;
     const char* brut;
     const char* coefficient;
+    const char* reduction;  // the employer amount of the reduction line, cell 150
   };
   const Case cases[] = {
       // Minimum wage of the month: 151.67 h x 12.02 = 1,823.0734, 1,823.07. Coefficient:
-      // (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000.00 - 1) = 0.532333 x 0.458456 = 0.244051, 0.2441.
-      {"gross 2,000.00", "0", "2000", "0.2441"},
+      // (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000.00 - 1) = 0.532333 x 0.458456 = 0.244051, 0.2441,
+      // capped at 0.1582: reduction -R(0.1582 x 2,000.00) = -316.40.
+      {"gross 2,000.00", "0", "2000", "0.1582", "-316.40"},
       // The whole month absent: no pay to reduce, no coefficient, and the payslip goes on.
-      {"whole month absent", "2000", "0", "0"},
+      {"whole month absent", "2000", "0", "0", "0"},
   };
   Prepare(employer::kContractAgent, EmployeurReduction());
   for (const Case& c : cases) {
@@ -285,6 +289,13 @@ TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
     EXPECT_EQ(mCumul[10], Cur(c.brut));
     EXPECT_EQ(mSmicReduction, Cur("1823.07"));
     EXPECT_EQ(mCoefReduction, Cur(c.coefficient));
+    EXPECT_EQ(mCumul[150], Cur(c.reduction));
+    if (mCumul[150] != Currency()) {
+      EXPECT_EQ(mCumul[151], Cur("2000"));
+      EXPECT_EQ(mCumul[152], Cur("15.82"));
+      EXPECT_EQ(mCodesTable2[9], 1);
+      EXPECT_EQ(mCodesTable2[17], 1);
+    }
     bool consomme = false;
     for (int16_t i = 1; i <= kDernierElement; ++i) {
       if (mElemRub[i].ToText() == "1026") consomme = mElemCode[i] == 0;
@@ -314,7 +325,8 @@ TEST_P(BulletinCompletTest, TitularContributionLines) {
   };
   const Case cases[] = {
       // Social-security base (cell 13) 1,969.11 + 300.00 = 2,269.11: health 8.88 % = 201.4969
-      // -> 201.50, family 5.25 % = 119.1283 -> 119.13. Pension on 1,969.11: 11.10 % = 218.5712
+      // -> 201.50, solidarity for autonomy 0.30 % = 6.8073 -> 6.81, family 5.25 % = 119.1283 ->
+      // 119.13. Pension on 1,969.11: 11.10 % = 218.5712
       // -> 218.57, employer 37.65 % = 741.3699 -> 741.37; solidarity (ATIACL) 0.40 % = 7.8764
       // -> 7.88. Additional pension: bonuses to date 2,269.11 + 5 x 2,269.11 - 6 x 1,969.11 =
       // 1,800.00, under 20 % of 6 x 1,969.11 = 2,362.932, less the 1,500.00 declared: 300.00 at
@@ -324,6 +336,7 @@ TEST_P(BulletinCompletTest, TitularContributionLines) {
        "300",
        "1500",
        {{"106", "0", "0", "2269.11", "201.50"},
+        {"111", "0", "0", "2269.11", "6.81"},
         {"109", "0", "0", "2269.11", "119.13"},
         {"120", "1969.11", "218.57", "1969.11", "741.37"},
         {"121", "0", "0", "1969.11", "7.88"},
@@ -381,6 +394,50 @@ TEST_P(BulletinCompletTest, TitularContributionLines) {
     }
     for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
     EXPECT_EQ(Montant("1207") != Currency(), Cur(c.nbi) != Currency());
+    int lignes111 = 0;
+    for (int16_t n = 1; n <= mNbLignes; ++n) lignes111 += mLigRub[n].ToText() == "111" ? 1 : 0;
+    EXPECT_EQ(lignes111, 1);
+  }
+}
+
+// The contract agent at index 400, full time, through the driver: gross 1,969.11, all of it under
+// the month's ceiling, with the fixture's rates. The commune's transport item is at 2 %; the
+// employee has no housing-fund mode (element 1013), so no FNAL line.
+TEST_P(BulletinCompletTest, ContractAgentContributionLines) {
+  Prepare(employer::kContractAgent);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  struct Attendu {
+    const char* cle;
+    const char* ouvrier;   // worker amount
+    const char* patronal;  // employer amount
+  };
+  const Attendu attendus[] = {
+      // 0.40 % of 1,969.11 = 7.876 -> 7.88; 2.02 % = 39.776 -> 39.78
+      {"104", "7.88", "39.78"},
+      // 0.30 % = 5.907 -> 5.91
+      {"111", "0", "5.91"},
+      // 6.90 % = 135.869 -> 135.87; 8.55 % = 168.359 -> 168.36
+      {"105", "135.87", "168.36"},
+      // 5.25 % = 103.378 -> 103.38
+      {"109", "0", "103.38"},
+      // 2.80 % = 55.135 -> 55.14; 4.20 % = 82.703 -> 82.70
+      {"125", "55.14", "82.70"},
+      // 2 % = 39.382 -> 39.38
+      {"130", "0", "39.38"},
+      // 1.50 % = 29.537 -> 29.54
+      {"115", "0", "29.54"},
+  };
+  for (const Attendu& a : attendus) {
+    SCOPED_TRACE(a.cle);
+    int16_t n = 1;
+    while (n <= mNbLignes && mLigRub[n].ToText() != a.cle) ++n;
+    ASSERT_LE(n, mNbLignes);
+    EXPECT_EQ(mLigMontOuv[n], Cur(a.ouvrier));
+    EXPECT_EQ(mLigMontPat[n], Cur(a.patronal));
+  }
+  for (int16_t n = 1; n <= mNbLignes; ++n) {
+    EXPECT_NE(mLigRub[n].ToText(), "113");
+    EXPECT_NE(mLigRub[n].ToText(), "126");
   }
 }
 

@@ -1,0 +1,692 @@
+// The general-scheme lines of contract staff (pay bands, total and capped pay, item 111, family
+// benefits), the low-pay reduction with its back pay, the complementary pension brackets and the
+// housing-fund, transport and work-accident lines, on a small catalogue held in memory.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/calc.h"
+#include "passes/passe_charges.h"
+#include "reference/rubriques_col.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+
+inline void PrintTo(const Currency& c, std::ostream* os) {
+  *os << c.ToString();
+}
+
+// Runs the groups of the contributions pass that these tests cover.
+class RegimeGeneralTestAccess {
+ public:
+  static void RegimeGeneral(Calc& c) { PasseCharges(c).RegimeGeneral(); }
+  static void Bandes(Calc& c) { PasseCharges(c).TranchesSalaire(); }
+  static void Prestations(Calc& c) { PasseCharges(c).PrestationsFamiliales(); }
+  static void Retraite(Calc& c) {
+    PasseCharges p(c);
+    p.RetraiteTrancheA();
+    p.RetraiteTrancheB();
+  }
+  // The groups of the chain from the general scheme to the work accident, in its order.
+  static void Cotisations(Calc& c) {
+    PasseCharges p(c);
+    p.RegimeGeneral();
+    p.FondsLogement();
+    p.TransportAdditionnel();
+    p.Ligne1129Cumulee();
+    p.TransportEtAccidentsTravail();
+  }
+  static void AccidentsTravail(Calc& c) { PasseCharges(c).AccidentsTravail(); }
+  static void FondsLogement(Calc& c) { PasseCharges(c).FondsLogement(); }
+};
+
+namespace {
+
+using testing::Cur;
+using Acces = RegimeGeneralTestAccess;
+
+Currency Entier(int64_t n) {
+  return Currency::FromInt(n);
+}
+
+// One catalogue item; values as the calculation reads them (LireRUBTab divides the stored ones by
+// 100).
+struct Item {
+  std::string cle;
+  std::string libelle;
+  Currency touv{};
+  Currency tpat{};
+  Currency t3{};
+  Currency t4{};
+  Currency prev{};
+};
+
+// A line as the tests compare it: item, label, worker base and amount, employer base and amount.
+struct Vue {
+  std::string cle;
+  std::string libelle;
+  Currency base;
+  Currency montant;
+  Currency basePat;
+  Currency montantPat;
+  friend bool operator==(const Vue&, const Vue&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
+    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
+              << v.montant.ToString() << " / " << v.basePat.ToString() << " "
+              << v.montantPat.ToString();
+  }
+};
+
+class RegimeGeneralTest : public ::testing::Test, public Calc {
+ public:
+  void SetUp() override {
+    dir_ = testing::MakeTempDir("regime");
+    InitLog(dir_ + "/regime.log");
+    Context().last_error.clear();
+    InitVariablesGlobalesCalc();
+    mRubriques = std::make_shared<RubriquesCol>();
+    mArticleTaxe = "6411    6413    ";
+    mCleMois = "202606";
+    mStatut = 2;
+    // Rates of 2026; the uncapped item 104 carries the uncapped pension and the reduced health
+    // rate (0.40 % / 2.02 % + 7.00 %).
+    Ajoute({.cle = "104", .libelle = "SS déplafonnée", .touv = Cur("0.40"), .tpat = Cur("9.02")});
+    Ajoute({.cle = "105",
+            .libelle = "Vieillesse plafonnée",
+            .touv = Cur("6.90"),
+            .tpat = Cur("8.55")});
+    Ajoute({.cle = "109", .libelle = "Allocations familiales", .tpat = Cur("5.25")});
+    Ajoute({.cle = "111", .libelle = "CSA", .tpat = Cur("0.30")});
+    Ajoute(
+        {.cle = "125", .libelle = "IRCANTEC tranche A", .touv = Cur("2.80"), .tpat = Cur("4.20")});
+    Ajoute(
+        {.cle = "126", .libelle = "IRCANTEC tranche B", .touv = Cur("6.95"), .tpat = Cur("12.55")});
+    Ajoute({.cle = "113", .libelle = "FNAL", .tpat = Cur("0.10")});
+    Ajoute({.cle = "130", .libelle = "Versement mobilité", .tpat = Cur("2.95")});
+    Ajoute({.cle = "115", .libelle = "Accident du travail", .tpat = Cur("1.50")});
+    Ajoute({.cle = "1026",
+            .libelle = "Réduction générale",
+            .touv = Cur("0.3194"),
+            .tpat = Cur("0.6"),
+            .t3 = Cur("1.6")});
+    mCoefCharges1 = mCoefCharges2 = mCoefCharges3 = mCoefCharges4 = Entier(1);
+    mCoefOption = Cur("12.02");
+    mParRubArrondib = Cur("1823.03");
+  }
+
+  void Ajoute(const Item& i) {
+    auto rub = mRubriques->RubriqueGet(i.cle);
+    if (!rub) {
+      rub = std::make_shared<Rubrique>();
+      rub->CLERUB = i.cle;
+      mRubriques->AjouteRubrique(rub);
+    }
+    rub->libelle = i.libelle;
+    rub->TOUV = i.touv * Entier(100);
+    rub->TPAT = i.tpat * Entier(100);
+    rub->T3 = i.t3 * Entier(100);
+    rub->T4 = i.t4 * Entier(100);
+    rub->PREV = i.prev * Entier(100);
+    rub->ZO = Currency();
+    rub->ZP = Currency();
+    rub->BCOT = "000000000000000";
+    rub->TTYPE = "N";
+  }
+
+  // The bases of a contract agent as the bases group leaves them: total pay on cell 12, capped pay
+  // and bracket A up to the month's ceiling, bracket B above it.
+  void Bases(const char* brut, const char* plafond = "4005", const char* heures = "151.67") {
+    const Currency b = Cur(brut);
+    const Currency p = MinCurTest(b, Cur(plafond));
+    mCumul[10] = mCumul[12] = b;
+    mCumul[16] = mCumul[21] = p;
+    mCumul[22] = b - p;
+    mCumul[14] = Cur(heures);
+  }
+  static Currency MinCurTest(Currency a, Currency b) { return a < b ? a : b; }
+
+  std::vector<Vue> Lignes() const {
+    std::vector<Vue> v;
+    for (int16_t n = 1; n <= mNbLignes; ++n) {
+      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigMontOuv[n],
+                   mLigBasePat[n], mLigMontPat[n]});
+    }
+    return v;
+  }
+  std::vector<std::string> Rubriques() const {
+    std::vector<std::string> v;
+    for (int16_t n = 1; n <= mNbLignes; ++n) v.push_back(mLigRub[n].ToText());
+    return v;
+  }
+  const Vue* Ligne(const std::string& cle) const {
+    lignes_ = Lignes();
+    for (const Vue& l : lignes_) {
+      if (l.cle == cle) return &l;
+    }
+    return nullptr;
+  }
+
+  std::string dir_;
+  mutable std::vector<Vue> lignes_;
+};
+
+// ---- Golden payslips of a contract agent -----------------------------------------------------
+
+// Index 400 full time: index salary trunc(400 x 5907.34 / 100 / 12) = 1969.11, all of it under
+// the ceiling of 4005.
+TEST_F(RegimeGeneralTest, ContractAgentAtIndex400FullTime) {
+  Bases("1969.11");
+  mValRub113 = Entier(1);  // the housing-fund mode an element 1013 gives the employee
+  Acces::Cotisations(*this);
+  const Currency b = Cur("1969.11");
+  const Currency z{};
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{
+                          // 0.40 % = 7.876 -> 7.88; 9.02 % = 177.614 -> 177.61
+                          {"104", "SS déplafonnée", b, Cur("7.88"), b, Cur("177.61")},
+                          // 0.30 % = 5.907 -> 5.91
+                          {"111", "CSA", z, z, b, Cur("5.91")},
+                          // 6.90 % = 135.869 -> 135.87; 8.55 % = 168.359 -> 168.36
+                          {"105", "Vieillesse plafonnée", b, Cur("135.87"), b, Cur("168.36")},
+                          // 5.25 % = 103.378 -> 103.38
+                          {"109", "Allocations familiales", z, z, b, Cur("103.38")},
+                          // 2.80 % = 55.135 -> 55.14; 4.20 % = 82.703 -> 82.70
+                          {"125", "IRCANTEC tranche A", b, Cur("55.14"), b, Cur("82.70")},
+                          // 0.10 % of the capped base = 1.969 -> 1.97
+                          {"113", "FNAL", z, z, b, Cur("1.97")},
+                          // 2.95 % = 58.089 -> 58.09
+                          {"130", "Versement mobilité", z, z, b, Cur("58.09")},
+                          // 1.50 % = 29.537 -> 29.54
+                          {"115", "Accident du travail", z, z, b, Cur("29.54")},
+                      }));
+  EXPECT_EQ(mCumul[92], Cur("1.50"));
+  EXPECT_EQ(mReportCharges5, Cur("15.45"));  // 6.90 + 8.55
+  EXPECT_EQ(mSFTIRMt2, Cur("7.30"));         // 0.40 + 6.90
+}
+
+// Index 1000: trunc(1000 x 5907.34 / 100 / 12) = 4922.78, above the ceiling: capped pay and
+// bracket A on 4005, bracket B on 917.78.
+TEST_F(RegimeGeneralTest, ContractAgentAtIndex1000AboveTheCeiling) {
+  Bases("4922.78");
+  mValRub113 = Entier(1);
+  Acces::Cotisations(*this);
+  const Currency b = Cur("4922.78");
+  const Currency p = Cur("4005");
+  const Currency t = Cur("917.78");
+  const Currency z{};
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{
+                          // 19.691 -> 19.69; 444.035 -> 444.03
+                          {"104", "SS déplafonnée", b, Cur("19.69"), b, Cur("444.03")},
+                          // 14.768 -> 14.77
+                          {"111", "CSA", z, z, b, Cur("14.77")},
+                          // 6.90 % of 4005 = 276.345 -> 276.35; 8.55 % = 342.4275 -> 342.43
+                          {"105", "Vieillesse plafonnée", p, Cur("276.35"), p, Cur("342.43")},
+                          // 258.446 -> 258.45
+                          {"109", "Allocations familiales", z, z, b, Cur("258.45")},
+                          // 2.80 % of 4005 = 112.14; 4.20 % = 168.21
+                          {"125", "IRCANTEC tranche A", p, Cur("112.14"), p, Cur("168.21")},
+                          // 6.95 % of 917.78 = 63.786 -> 63.79; 12.55 % = 115.181 -> 115.18
+                          {"126", "IRCANTEC tranche B", t, Cur("63.79"), t, Cur("115.18")},
+                          // 0.10 % of 4005 = 4.005, whose double quotient 4.00499... the
+                          // writer rounds to 4.00
+                          {"113", "FNAL", z, z, p, Cur("4.00")},
+                          // 145.222 -> 145.22
+                          {"130", "Versement mobilité", z, z, b, Cur("145.22")},
+                          // 73.842 -> 73.84
+                          {"115", "Accident du travail", z, z, b, Cur("73.84")},
+                      }));
+}
+
+// The same agent at 80 %: 1969.11 x 0.8 = 1575.29 on 121.34 hours.
+TEST_F(RegimeGeneralTest, ContractAgentAtIndex400At80Percent) {
+  Bases("1575.29", "4005", "121.34");
+  mValRub113 = Entier(1);
+  Acces::Cotisations(*this);
+  const Currency b = Cur("1575.29");
+  const Currency z{};
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{
+                          // 6.301 -> 6.30; 142.091 -> 142.09
+                          {"104", "SS déplafonnée", b, Cur("6.30"), b, Cur("142.09")},
+                          // 4.726 -> 4.73
+                          {"111", "CSA", z, z, b, Cur("4.73")},
+                          // 108.695 -> 108.70; 134.687 -> 134.69
+                          {"105", "Vieillesse plafonnée", b, Cur("108.70"), b, Cur("134.69")},
+                          // 82.703 -> 82.70
+                          {"109", "Allocations familiales", z, z, b, Cur("82.70")},
+                          // 44.108 -> 44.11; 66.162 -> 66.16
+                          {"125", "IRCANTEC tranche A", b, Cur("44.11"), b, Cur("66.16")},
+                          // 1.575 -> 1.58
+                          {"113", "FNAL", z, z, b, Cur("1.58")},
+                          // 46.471 -> 46.47
+                          {"130", "Versement mobilité", z, z, b, Cur("46.47")},
+                          // 23.629 -> 23.63
+                          {"115", "Accident du travail", z, z, b, Cur("23.63")},
+                      }));
+}
+
+// A low-paid agent with a standing element 1026 (coefficient above 0 from the element scan): pay
+// 2400, minimum wage of the month R(12.02 x 151.67) = 1823.07; coefficient 0.3194 / 0.6 x (1.6 x
+// 1823.07 / 2400 - 1) = 0.532333 x 0.215380 = 0.11465 -> 0.1147, under the cap 9.02 + 8.55 +
+// 5.25 = 22.82; reduction -R(0.1147 x 2400) = -275.28.
+TEST_F(RegimeGeneralTest, LowPaidContractAgentWithTheReduction) {
+  Bases("2400");
+  mCoefReduction = Cur("0.2");
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mTauxReductionMax, Cur("22.82"));
+  EXPECT_EQ(mSmicReduction, Cur("1823.07"));
+  EXPECT_EQ(mCoefReduction, Cur("0.1147"));
+  const Vue* r = Ligne("1026");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(*r, (Vue{"1026", "Réduction générale", {}, {}, Cur("2400"), Cur("-275.28")}));
+  EXPECT_EQ(mLigTauxPat[mNbLignes - 1], Cur("11.47"));
+  EXPECT_EQ(mCumul[150], Cur("-275.28"));
+  EXPECT_EQ(mCumul[151], Cur("2400"));
+  EXPECT_EQ(mCumul[152], Cur("11.47"));
+  EXPECT_EQ(mCodesTable2[9], 1);
+  EXPECT_EQ(mCodesTable2[17], 1);
+  EXPECT_EQ(Rubriques(), (std::vector<std::string>{"104", "111", "105", "109", "1026", "125"}));
+}
+
+// ---- General scheme ---------------------------------------------------------------------------
+
+// With no total-pay base (and no flat-amount band code) neither the total-pay nor the capped-pay
+// line is written, even with a capped base.
+TEST_F(RegimeGeneralTest, NoTotalPayBaseGivesNoTotalOrCappedPayLine) {
+  Bases("0");
+  mCumul[16] = Entier(1000);
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mTopSequenceSS, 1);
+  EXPECT_EQ(Ligne("104"), nullptr);
+  EXPECT_EQ(Ligne("105"), nullptr);
+}
+
+// Item 1016 gives the gross salary's limits: floor 1000, bands 2 to 4 from 1500, 2000, 2500,
+// ceiling 3000. Code 19 writes one line on item 1019 with the band's flat amounts (1017 worker,
+// 1018 employer) on the band's base, and neither item 104 nor 105.
+TEST_F(RegimeGeneralTest, PayBandsAtTheirEdges) {
+  struct Case {
+    const char* brut;
+    int bande;  // 0: below the floor; 5: at the ceiling (item 104 instead)
+  };
+  const Case cases[] = {{"999.99", 0},  {"1000", 1},    {"1499", 1}, {"1499.01", 2},
+                        {"1999.01", 3}, {"2999.99", 4}, {"3000", 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.brut);
+    SetUp();
+    Ajoute({.cle = "1016",
+            .libelle = "Bornes",
+            .touv = Entier(1000),
+            .tpat = Entier(1500),
+            .t3 = Entier(2000),
+            .t4 = Entier(2500),
+            .prev = Entier(3000)});
+    Ajoute({.cle = "1017",
+            .libelle = "Forfait salarial",
+            .touv = Entier(10),
+            .tpat = Entier(20),
+            .t3 = Entier(30),
+            .t4 = Entier(40)});
+    Ajoute({.cle = "1018",
+            .libelle = "Forfait patronal",
+            .touv = Entier(100),
+            .tpat = Entier(200),
+            .t3 = Entier(300),
+            .t4 = Entier(400)});
+    Ajoute({.cle = "1019",
+            .libelle = "Forfait",
+            .touv = Entier(1100),
+            .tpat = Entier(1600),
+            .t3 = Entier(2100),
+            .t4 = Entier(2600)});
+    Bases(k.brut);
+    mCodesTable2[8] = 19;
+    Acces::RegimeGeneral(*this);
+    if (k.bande == 0) {
+      EXPECT_EQ(mCoefCharges1, Currency());
+      EXPECT_EQ(Ligne("1019"), nullptr);
+      EXPECT_EQ(Ligne("104"), nullptr);  // its rates times a coefficient of 0
+    } else if (k.bande == 5) {
+      EXPECT_EQ(mTopSequenceSS, 0);
+      EXPECT_EQ(Ligne("1019"), nullptr);
+      EXPECT_NE(Ligne("104"), nullptr);
+    } else {
+      const Currency base = Entier(600 + 500 * k.bande);
+      EXPECT_EQ(mTopSequenceSS, 2);
+      ASSERT_NE(Ligne("1019"), nullptr);
+      EXPECT_EQ(*Ligne("1019"),
+                (Vue{"1019", "Forfait", base, Entier(10 * k.bande), base, Entier(100 * k.bande)}));
+      EXPECT_EQ(mCumul[12], base);
+      EXPECT_EQ(mCumul[16], base);
+      EXPECT_EQ(Ligne("104"), nullptr);
+      EXPECT_EQ(Ligne("105"), nullptr);
+      EXPECT_EQ(Ligne("111"), nullptr);
+    }
+  }
+}
+
+// Exempted hours (item 1210) above the employer base leave an employer base of 0, priced as 0:
+// the employee share stays on the whole base.
+TEST_F(RegimeGeneralTest, EmployerBaseNeverGoesNegative) {
+  Bases("2000");
+  mValRub1210 = Entier(10);
+  mHeures1210Quotite = Entier(2500);
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mBasePatronaleSS, Currency());
+  EXPECT_EQ(mCumul[90], Currency());
+  ASSERT_NE(Ligne("104"), nullptr);
+  EXPECT_EQ(Ligne("104")->montant, Entier(8));  // 0.40 % of 2000
+  EXPECT_EQ(Ligne("104")->montantPat, Currency());
+}
+
+// Code 6 in element 4 prices the total-pay employer share on the upper pass's amount plus cell 37,
+// or not at all when that is 0; any other code keeps the employer share on the base.
+TEST_F(RegimeGeneralTest, Code6PricesTheEmployerShareOnTheUpperPassAmount) {
+  struct Case {
+    int16_t code4;
+    const char* haut;
+    const char* basePat;
+    const char* montantPat;
+  };
+  const Case cases[] = {
+      {6, "500", "600", "54.12"},  // 9.02 % of 500 + 100
+      {6, "-100", "0", "0"},       // -100 + 100: no employer share
+      {0, "500", "2000", "180.40"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.haut);
+    SetUp();
+    Bases("2000");
+    mCodesTable2[4] = k.code4;
+    mCumul[37] = Entier(100);
+    mMtTravailHautChargesBas3 = Cur(k.haut);
+    Acces::RegimeGeneral(*this);
+    ASSERT_NE(Ligne("104"), nullptr);
+    EXPECT_EQ(Ligne("104")->montantPat, Cur(k.montantPat));
+    if (k.code4 == 6) {
+      EXPECT_EQ(mCoefElem1011, Entier(k.basePat == std::string("0") ? 1 : 0));
+    }
+  }
+}
+
+// Hours above the contract (item 1209, item 104's fourth value above 1): the employer base is the
+// share of those hours, R((2000 - 100) x 20 / 100) = 380, plus working total 1 (100); the capped,
+// family and pension lines follow it, and the pension's line clears the flag. Without item 1209
+// the percentage becomes 100.
+TEST_F(RegimeGeneralTest, HoursAboveTheContractGiveTheEmployerBase) {
+  Ajoute({.cle = "104",
+          .libelle = "SS déplafonnée",
+          .touv = Cur("0.40"),
+          .tpat = Cur("9.02"),
+          .t4 = Entier(2)});
+  Bases("2000");
+  mValRub1209 = Entier(1);
+  mEcartHebdoPct = Entier(20);
+  mTotauxTravail[1] = Entier(100);
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mBasePatronaleSS, Entier(480));
+  EXPECT_EQ(mCumul[90], Entier(380));
+  EXPECT_EQ(mMtTravailChargesBas5, Entier(1520));     // 2000 - 380 - 100
+  EXPECT_EQ(Ligne("104")->montantPat, Cur("43.30"));  // 9.02 % of 480 = 43.296
+  EXPECT_EQ(Ligne("105")->montantPat, Cur("41.04"));  // 8.55 % of 480
+  EXPECT_EQ(Ligne("109")->montantPat, Cur("25.20"));  // 5.25 % of 480
+  EXPECT_EQ(Ligne("125")->montantPat, Entier(84));    // 4.20 % of the whole bracket
+  EXPECT_EQ(mTopBasePatronaleSS, 0);
+
+  SetUp();
+  Bases("2000");
+  mEcartHebdoPct = Entier(20);
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mEcartHebdoPct, Entier(100));
+  EXPECT_EQ(Ligne("104")->montantPat, Cur("180.40"));
+}
+
+// An amount entered for the family-benefit base is added to it once, then cleared.
+TEST_F(RegimeGeneralTest, FamilyBaseAmountIsAddedOnce) {
+  Bases("2000");
+  mBaseElem109 = Entier(100);
+  mTauxRub118Pat = Entier(100);
+  Acces::Prestations(*this);
+  EXPECT_EQ(Ligne("109")->montantPat, Cur("110.25"));  // 5.25 % of 2100
+  EXPECT_EQ(mBaseElem109, Currency());
+}
+
+// ---- Family benefits and the low-pay reduction ------------------------------------------------
+
+TEST_F(RegimeGeneralTest, MinimumWageOfTheMonthCapsTheHoursAbove15167Only) {
+  struct Case {
+    const char* heures;
+    const char* smic;
+  };
+  // 12.02 x 150 = 1803.00; 12.02 x 151.67 = 1823.0734 -> 1823.07 for 151.67 and above.
+  for (const Case& k : {Case{"150", "1803.00"}, Case{"151.67", "1823.07"},
+                        Case{"151.68", "1823.07"}, Case{"160", "1823.07"}}) {
+    SCOPED_TRACE(k.heures);
+    SetUp();
+    Bases("2400", "4005", k.heures);
+    mCoefReduction = Cur("0.2");
+    mTauxReductionMax = Cur("22.82");
+    mTauxRub118Pat = Entier(100);
+    Acces::Prestations(*this);
+    EXPECT_EQ(mSmicReduction, Cur(k.smic));
+  }
+}
+
+// Near the minimum wage the formula gives more than the rates it may take off: 0.3194 / 0.6 x (1.6
+// x 1823.07 / 2000 - 1) = 0.2441, capped at 22.82 / 100; -R(0.2282 x 2000) = -456.40.
+TEST_F(RegimeGeneralTest, CoefficientIsCappedAtTheRatesItCovers) {
+  Bases("2000");
+  mCoefReduction = Cur("0.2350");
+  Acces::RegimeGeneral(*this);
+  EXPECT_EQ(mCoefReduction, Cur("0.2282"));
+  EXPECT_EQ(mCumul[150], Cur("-456.40"));
+  EXPECT_EQ(mCumul[151], Cur("2000"));
+  EXPECT_EQ(mCumul[152], Cur("22.82"));
+}
+
+// A coefficient of 0 from the element scan, a pay the item-1109 amount leaves at 0, and a pay
+// above the reduction's range (a negative coefficient) give no reduction line and leave the cells.
+TEST_F(RegimeGeneralTest, NoReductionWithoutACoefficientOrAPay) {
+  struct Case {
+    const char* nom;
+    const char* brut;
+    const char* coef;
+    const char* montant1109;
+  };
+  const Case cases[] = {{"coefficient 0", "2000", "0", "0"},
+                        {"pay all of it 1109", "2000", "0.2", "2000"},
+                        {"pay above 1.6 minimum wages", "3500", "0.01", "0"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nom);
+    SetUp();
+    Bases(k.brut);
+    mCumul[150] = Entier(-1);
+    mCoefReduction = Cur(k.coef);
+    mMontant1109 = Cur(k.montant1109);
+    Acces::RegimeGeneral(*this);
+    EXPECT_EQ(Ligne("1026"), nullptr);
+    EXPECT_EQ(mCumul[150], Entier(-1));
+    EXPECT_EQ(mCodesTable2[9], 0);
+  }
+}
+
+// Status 3 and code 21 in element 5 have neither the family-benefit line nor the reduction; an
+// entered back pay is still written.
+TEST_F(RegimeGeneralTest, Status3AndCode21HaveNoFamilyLineNorReduction) {
+  struct Case {
+    int16_t statut;
+    int16_t code5;
+  };
+  for (const Case& k : {Case{3, 0}, Case{2, 21}}) {
+    SCOPED_TRACE(k.statut);
+    SetUp();
+    Bases("2000");
+    mStatut = k.statut;
+    mCodesTable2[5] = k.code5;
+    mCoefReduction = Cur("0.2");
+    mRappelReductionBase = Entier(1000);
+    mRappelReductionTaux = Entier(20);
+    Acces::RegimeGeneral(*this);
+    EXPECT_EQ(Ligne("109"), nullptr);
+    EXPECT_EQ(mCumul[151], Entier(1000));  // the back pay's base only
+    ASSERT_NE(Ligne("1026"), nullptr);
+    EXPECT_EQ(Ligne("1026")->libelle, "Rappel Réduction FILLON");
+    EXPECT_EQ(Ligne("1026")->montantPat, Entier(-200));
+  }
+}
+
+// With a third value on item 109 and neutral coefficients, a base up to R(1.1 x 1823.03, 2) =
+// 2005.33 has no family line nor reduction; above it the line takes the third value's rate and
+// cell 81 := 1.
+TEST_F(RegimeGeneralTest, FamilyRateSwitchAtOnePointOneMinimumWage) {
+  for (const char* brut : {"2005.33", "2005.34"}) {
+    SCOPED_TRACE(brut);
+    SetUp();
+    Ajoute({.cle = "109",
+            .libelle = "Allocations familiales",
+            .tpat = Cur("3.45"),
+            .t3 = Cur("5.25")});
+    Bases(brut);
+    mCoefReduction = Cur("0.2");
+    mTauxRub118Pat = Entier(100);
+    Acces::Prestations(*this);
+    if (std::string(brut) == "2005.33") {
+      EXPECT_EQ(mNbLignes, 0);
+      EXPECT_EQ(mCumul[81], Currency());
+    } else {
+      ASSERT_NE(Ligne("109"), nullptr);
+      EXPECT_EQ(Ligne("109")->montantPat, Cur("105.28"));  // 5.25 % of 2005.34 = 105.280
+      EXPECT_EQ(mCumul[81], Entier(1));
+      EXPECT_EQ(mReportCharges8, Cur("5.25"));
+    }
+  }
+}
+
+// The entered back pay of the reduction after the month's reduction (-456.40 on 2000 at 22.82):
+// from a base and a rate, then from an amount only, and from an amount with no reduction before.
+TEST_F(RegimeGeneralTest, EnteredBackPayOfTheReduction) {
+  struct Case {
+    const char* nom;
+    bool reduction;
+    const char* base;
+    const char* taux;
+    const char* montant;
+    const char* c150;
+    const char* c151;
+    const char* c152;
+    const char* ligne;  // employer amount of the back-pay line
+  };
+  const Case cases[] = {
+      // -R(1000 x 20 / 100) = -200; 152 = R(65640 / 3000) = 21.88
+      {"base and rate", true, "1000", "20", "0", "-656.40", "3000", "21.88", "-200"},
+      // 150 = -506.40; 151 = R(50640 / 22.82) = 2219.11; 152 unchanged
+      {"amount only", true, "0", "0", "-50", "-506.40", "2219.11", "22.82", "-50"},
+      // no coefficient yet: 152 := 100, 151 += the amount
+      {"amount, no reduction", false, "0", "0", "-50", "-50", "-50", "100", "-50"},
+      // amount with a base: 151 += 500; 152 = R(50640 / 2500) = 20.26
+      {"amount and base", true, "500", "0", "-50", "-506.40", "2500", "20.26", "-50"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nom);
+    SetUp();
+    Bases("2000");
+    mCoefReduction = Cur(k.reduction ? "0.2350" : "0");
+    mRappelReductionBase = Cur(k.base);
+    mRappelReductionTaux = Cur(k.taux);
+    mRappelReductionMontant = Cur(k.montant);
+    Acces::RegimeGeneral(*this);
+    EXPECT_EQ(mCumul[150], Cur(k.c150));
+    EXPECT_EQ(mCumul[151], Cur(k.c151));
+    EXPECT_EQ(mCumul[152], Cur(k.c152));
+    std::vector<Currency> rappels;
+    for (const Vue& v : Lignes()) {
+      if (v.libelle == "Rappel Réduction FILLON") rappels.push_back(v.montantPat);
+    }
+    EXPECT_EQ(rappels, std::vector<Currency>{Cur(k.ligne)});
+    EXPECT_EQ(mRappelReductionBase, Currency());
+    EXPECT_EQ(mRappelReductionTaux, Currency());
+    EXPECT_EQ(mRappelReductionMontant, Currency());
+  }
+}
+
+// ---- Complementary pension ------------------------------------------------------------------
+
+// A civil-servant pension base takes the civil servant's lines instead of bracket A; bracket B and
+// the compensation fund are still written.
+TEST_F(RegimeGeneralTest, CivilServantBaseReplacesBracketA) {
+  Ajoute({.cle = "129", .libelle = "Fonds de compensation", .tpat = Cur("0.5")});
+  Bases("5000");
+  mCumul[20] = Entier(1000);
+  mCumul[13] = Entier(7);
+  Acces::Retraite(*this);
+  EXPECT_EQ(mTopCNRACL, 1);
+  EXPECT_EQ(Rubriques(), (std::vector<std::string>{"126", "129"}));
+  EXPECT_EQ(mCumul[13], Entier(7));  // cleared on the contract-staff path only
+  EXPECT_EQ(Ligne("129")->basePat, Entier(5000));
+}
+
+// Status 3 takes the rates of item 1253 when the catalogue has it, under item 125.
+TEST_F(RegimeGeneralTest, Status3TakesItsOwnBracketARatesWhenTheCatalogueHasThem) {
+  for (bool variante : {false, true}) {
+    SCOPED_TRACE(variante);
+    SetUp();
+    if (variante) {
+      Ajoute({.cle = "1253", .libelle = "IRCANTEC élus", .touv = Cur("2.00"), .tpat = Cur("3.00")});
+    }
+    Bases("1000");
+    mStatut = 3;
+    Acces::Retraite(*this);
+    ASSERT_NE(Ligne("125"), nullptr);
+    EXPECT_EQ(Ligne("125")->montant, Entier(variante ? 20 : 28));
+    EXPECT_EQ(Ligne("125")->montantPat, Entier(variante ? 30 : 42));
+    EXPECT_EQ(mRubStatutUtilise, 0);
+  }
+}
+
+// A first bracket of 0 with a second one: item 126 is written, items 125 and 129 are not.
+TEST_F(RegimeGeneralTest, SecondBracketWithoutTheFirst) {
+  Ajoute({.cle = "129", .libelle = "Fonds de compensation", .tpat = Cur("0.5")});
+  mCumul[22] = Entier(1000);
+  Acces::Retraite(*this);
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"126", "IRCANTEC tranche B", Entier(1000), Cur("69.50"),
+                                         Entier(1000), Cur("125.50")}}));
+}
+
+// ---- Housing fund and work accident ---------------------------------------------------------
+
+// Without the housing-fund mode of item 1013 the line is not priced.
+TEST_F(RegimeGeneralTest, HousingFundOnlyWithItsMode) {
+  Bases("2000");
+  Acces::FondsLogement(*this);
+  EXPECT_EQ(mNbLignes, 0);
+  // The missing mode also took coefficient 3 off for the rest of the pass.
+  EXPECT_EQ(mCoefCharges3, Currency());
+  mCoefCharges3 = Entier(1);
+  mValRub113 = Entier(2);
+  mMontant1013 = Entier(100);
+  Acces::FondsLogement(*this);
+  ASSERT_NE(Ligne("113"), nullptr);
+  EXPECT_EQ(Ligne("113")->montantPat, Cur("2.10"));  // 0.10 % of 2000 + 100
+}
+
+// A work-accident rate of 999 asks for the item's own rate; status 1 without a rate has no line.
+TEST_F(RegimeGeneralTest, WorkAccidentRate) {
+  Bases("2000");
+  mValRub114 = Entier(999);
+  Acces::AccidentsTravail(*this);
+  ASSERT_NE(Ligne("115"), nullptr);
+  EXPECT_EQ(Ligne("115")->montantPat, Entier(30));
+  EXPECT_EQ(mCumul[92], Cur("1.50"));
+  EXPECT_EQ(mValRub114, Cur("1.50"));
+  SetUp();
+  Bases("2000");
+  mStatut = 1;
+  Acces::AccidentsTravail(*this);
+  EXPECT_EQ(mNbLignes, 0);
+}
+
+}  // namespace
+}  // namespace remuvax
