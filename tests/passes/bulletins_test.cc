@@ -194,6 +194,28 @@ class BulletinCompletTest : public testing::DbTest, public Calc {
     return Currency();
   }
 
+  struct LigneCSG {
+    std::string cle;
+    std::string libelle;
+    Currency base;
+    Currency montant;
+    friend bool operator==(const LigneCSG&, const LigneCSG&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const LigneCSG& l) {
+      return os << l.cle << " \"" << l.libelle << "\" " << l.base.ToString() << " "
+                << l.montant.ToString();
+    }
+  };
+  // The payslip's lines of the CSG and CRDS items.
+  std::vector<LigneCSG> LignesCSG() const {
+    std::vector<LigneCSG> v;
+    for (int16_t n = 1; n <= mNbLignes; ++n) {
+      const std::string cle = mLigRub[n].ToText();
+      if (cle != "400" && cle != "401") continue;
+      v.push_back({cle, mLigLibelle[n], mLigBaseOuv[n], mLigMontOuv[n]});
+    }
+    return v;
+  }
+
   int lignes_en_plus_ = 0;
   Currency nbi_;      // NBI amount the upper pass adds to cell 11 (and cell 82)
   Currency heures_;   // hours of presence the upper pass leaves in cell 14
@@ -247,6 +269,62 @@ TEST_P(BulletinCompletTest, GrossSalaryAndContributionBases) {
     EXPECT_EQ(mMtTravailChargesBas3, Cur("24030"));
     for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
     EXPECT_TRUE(bas_lance_);
+  }
+}
+
+// The CSG and CRDS of both employees, from the base the contributions pass prepares to the lines
+// of the lower pass.
+TEST_P(BulletinCompletTest, CSGAndCRDSOfTheTitularAndTheContractAgent) {
+  struct Case {
+    const char* nom;
+    int situ;
+    const char* brut;
+    std::vector<LigneCSG> lignes;
+    std::vector<std::pair<int, const char*>> cellules;
+  };
+  const Case cases[] = {
+      // Gross 2,269.11 (index salary 1,969.11 + IFSE 300.00). CSG base R(2,269.11 x 0.9825) =
+      // R(2,229.400575) = 2,229.40. Non-deductible 9.20 - 6.80 = 2.40 %: 53.5056, 53.51; deductible
+      // 6.80 %: 151.5992, 151.60; cell 8 = 53.51 + 151.60 = 205.11. CRDS base R(2,269.11 x 98.25
+      // / 100) = 2,229.40; 0.50 %: 11.147, 11.15.
+      {"titular",
+       employer::kFullTimeCivilServant,
+       "2269.11",
+       {{"400", "CSG non déductible", Cur("2229.40"), Cur("53.51")},
+        {"400", "CSG déductible", Cur("2229.40"), Cur("151.60")},
+        {"401", "CRDS", Cur("2229.40"), Cur("11.15")}},
+       {{4, "2229.40"},
+        {7, "151.60"},
+        {8, "205.11"},
+        {76, "2229.40"},
+        {77, "11.15"},
+        {95, "0"},
+        {96, "0"}}},
+      // Gross 1,969.11. CSG base R(1,969.11 x 0.9825) = R(1,934.650575) = 1,934.65. 2.40 %:
+      // 46.4316, 46.43; 6.80 %: 131.5562, 131.56; cell 8 = 177.99. CRDS 0.50 % of 1,934.65:
+      // 9.67325, 9.67.
+      {"contract agent",
+       employer::kContractAgent,
+       "1969.11",
+       {{"400", "CSG non déductible", Cur("1934.65"), Cur("46.43")},
+        {"400", "CSG déductible", Cur("1934.65"), Cur("131.56")},
+        {"401", "CRDS", Cur("1934.65"), Cur("9.67")}},
+       {{4, "1934.65"},
+        {7, "131.56"},
+        {8, "177.99"},
+        {76, "1934.65"},
+        {77, "9.67"},
+        {95, "0"},
+        {96, "0"}}},
+  };
+  Prepare(employer::kFullTimeCivilServant);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetSitu(c.situ);
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    EXPECT_EQ(mCumul[10], Cur(c.brut));
+    EXPECT_EQ(LignesCSG(), c.lignes);
+    for (const auto& [k, v] : c.cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
   }
 }
 
