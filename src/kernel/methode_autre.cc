@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/lignes_decision.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -24,12 +25,7 @@ void Calc::MethodeAutre(int16_t slot) {
     int16_t methode;
     int16_t slot;
   };
-  using Effet = void (*)(Calc&, Saisie&);
-  struct Ligne {
-    int32_t premier;
-    int32_t dernier;
-    Effet effet;
-  };
+  using Ligne = LigneDecision<Saisie>;
   static auto C = [](Calc& c, int k) -> int16_t& { return c.mCodesTable2[k]; };
   static auto A = [](Calc& c, int k) -> Currency& { return c.mTabAgent[k]; };
   static auto NonPris = [](Calc& c) { c.mTopElementPris = 0; };
@@ -308,13 +304,7 @@ void Calc::MethodeAutre(int16_t slot) {
     mVarBase[mNbVariables] = Zero(s.e) ? A(*this, 2) : s.e;
   }
 
-  const std::optional<double> item = NombreCle(mNoRubrique);
-  for (const Ligne& l : lignes) {
-    if (!item || *item != std::floor(*item) || *item < l.premier || *item > l.dernier) continue;
-    l.effet(*this, s);
-    return;
-  }
-  mTopElementPris = 0;
+  if (!AppliqueLigneDecision<Saisie>(lignes, mNoRubrique, *this, s)) mTopElementPris = 0;
 }
 
 }  // namespace remuvax

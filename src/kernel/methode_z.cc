@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver/calc.h"
+#include "kernel/lignes_decision.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -43,12 +44,7 @@ void Calc::MethodeZ() {
     Currency e;
     std::string suffixe;
   };
-  using Effet = void (*)(Calc&, Saisie&);
-  struct Ligne {
-    int32_t premier;  // the row's item, or the first of its range
-    int32_t dernier;  // the last item of the range (the item itself for a single item)
-    Effet effet;
-  };
+  using Ligne = LigneDecision<Saisie>;
   // C(k): option digit k; A(k): employee column k.
   static auto C = [](Calc& c, int k) -> int16_t& { return c.mCodesTable2[k]; };
   static auto A = [](Calc& c, int k) -> Currency& { return c.mTabAgent[k]; };
@@ -426,13 +422,7 @@ void Calc::MethodeZ() {
     mNoRubrique = Variant(f.prefixe);
   }
 
-  const std::optional<double> item = NombreCle(mNoRubrique);
-  for (const Ligne& l : lignes) {
-    if (!item || *item != std::floor(*item) || *item < l.premier || *item > l.dernier) continue;
-    l.effet(*this, s);
-    return;
-  }
-  mTopElementPris = 0;
+  if (!AppliqueLigneDecision<Saisie>(lignes, mNoRubrique, *this, s)) mTopElementPris = 0;
 }
 
 }  // namespace remuvax
