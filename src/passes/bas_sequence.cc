@@ -51,12 +51,14 @@ void PasseBas::Chaine() {
   PretsEtAvances();
   RepartitionImposable();
   NetEtPrelevement();
+  LignesApresNet();
   c.CotisPlafonneeA();
   c.CotisPlafonneeB();
   c.CalcEcartCumuls();
   LignesInformation();
   ExonerationsHeuresSup();
   LignesPatronalesRecap();
+  LignesCloture();
   c.CalculTotauxT4();
 }
 

@@ -65,7 +65,13 @@ class PasseBas {
 
   // Net pay (bas_net.cc).
   void RepartitionImposable();  // taxable split, elected officials, daily-allowance take-back
-  void NetEtPrelevement();      // net pay, withholding tax at source, information lines
+  void NetEtPrelevement();      // net pay, withholding tax at source, net pay line 190
+
+  // The lines after the net pay (bas_apres_net.cc): 981, taxable base 193, the elected officials'
+  // 1898 and 1896, 1934, 19351, the tax credit 3099 and the year-to-date taxable base 194; and
+  // the four lines that close the pass, 19227, 19228, 19257 and 19237.
+  void LignesApresNet();
+  void LignesCloture();
   void LignesInformation();     // items 1953, 195, 1951, 196, 191, 1961, 1935
 
   // Employer base, work-accident and summary lines (bas_patronal.cc).
