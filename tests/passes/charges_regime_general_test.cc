@@ -42,6 +42,15 @@ class RegimeGeneralTestAccess {
     p.TransportEtAccidentsTravail();
   }
   static void AccidentsTravail(Calc& c) { PasseCharges(c).AccidentsTravail(); }
+  // The additional-transport group with the sums the routing of entered items 1129 and 11210 left,
+  // then the line of the accumulated item 1129, as the pass runs them.
+  static void TransportAdditionnel(Calc& c, Currency somme1129, Currency somme11210) {
+    PasseCharges p(c);
+    p.cumul1129_ = somme1129;
+    p.cumul11210_ = somme11210;
+    p.TransportAdditionnel();
+    p.Ligne1129Cumulee();
+  }
   static void FondsLogement(Calc& c) { PasseCharges(c).FondsLogement(); }
 };
 
@@ -570,6 +579,154 @@ TEST_F(RegimeGeneralTest, WorkAccidentRate) {
   mStatut = 1;
   Acces::AccidentsTravail(*this);
   EXPECT_EQ(mNbLignes, 0);
+}
+
+// ---- Status 8 and the additional transport ----------------------------------------------------
+
+// Status 8 takes its own items for total pay (116), capped pay (117), the housing fund (112), the
+// transport (132) and the work accident (119), and applies item 118's employer proportion to the
+// family-benefit rate; item 111 and the complementary pension stay. Pay 2000, all of it capped.
+TEST_F(RegimeGeneralTest, Status8TakesItsOwnItems) {
+  struct Case {
+    int16_t statut;
+    std::vector<Vue> lignes;
+  };
+  const Currency b = Entier(2000);
+  const Currency z{};
+  const Case cases[] = {
+      {2,
+       {{"104", "SS déplafonnée", b, Entier(8), b, Cur("180.40")},
+        {"111", "CSA", z, z, b, Entier(6)},
+        {"105", "Vieillesse plafonnée", b, Entier(138), b, Entier(171)},
+        {"109", "Allocations familiales", z, z, b, Entier(105)},
+        {"125", "IRCANTEC tranche A", b, Entier(56), b, Entier(84)},
+        {"113", "FNAL", z, z, b, Entier(2)},
+        {"130", "Versement mobilité", z, z, b, Cur("59")},
+        {"115", "Accident du travail", z, z, b, Entier(30)}}},
+      // 116 at 1 % / 3 %, 117 at 2 % / 4 %; family 5.25 % x 60 / 100 = 3.15 %: 63.00; 112 at
+      // 0.20 %, 132 at 1 %, 119 at 2.50 %.
+      {8,
+       {{"116", "SS déplafonnée statut 8", b, Entier(20), b, Entier(60)},
+        {"111", "CSA", z, z, b, Entier(6)},
+        {"117", "Vieillesse plafonnée statut 8", b, Entier(40), b, Entier(80)},
+        {"109", "Allocations familiales", z, z, b, Entier(63)},
+        {"125", "IRCANTEC tranche A", b, Entier(56), b, Entier(84)},
+        {"112", "FNAL statut 8", z, z, b, Entier(4)},
+        {"132", "Transport statut 8", z, z, b, Entier(20)},
+        {"119", "Accident du travail statut 8", z, z, b, Entier(50)}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.statut);
+    SetUp();
+    Ajoute({.cle = "116", .libelle = "SS déplafonnée statut 8", .touv = Entier(1), .tpat = Entier(3)});
+    Ajoute({.cle = "117",
+            .libelle = "Vieillesse plafonnée statut 8",
+            .touv = Entier(2),
+            .tpat = Entier(4)});
+    Ajoute({.cle = "118", .libelle = "Proportions statut 8", .touv = Entier(50), .tpat = Entier(60)});
+    Ajoute({.cle = "112", .libelle = "FNAL statut 8", .tpat = Cur("0.20")});
+    Ajoute({.cle = "132", .libelle = "Transport statut 8", .tpat = Entier(1)});
+    Ajoute({.cle = "119", .libelle = "Accident du travail statut 8", .tpat = Cur("2.50")});
+    Bases("2000");
+    mStatut = k.statut;
+    mValRub113 = Entier(1);
+    Acces::Cotisations(*this);
+    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(mTauxRub118Ouv, Entier(k.statut == 8 ? 50 : 100));
+    EXPECT_EQ(mTauxRub118Pat, Entier(k.statut == 8 ? 60 : 100));
+  }
+}
+
+// The additional transport item 1127 (employer 0.50 %) on cells 12 + 13, or cells 15 + 16 when
+// those are 0, plus working total 10, as the entered modes of item 1127 change it; the lines of
+// items 1129 (1 %) and 11210 (2 %) on the sums their entered items left.
+TEST_F(RegimeGeneralTest, AdditionalTransportModes) {
+  struct Case {
+    const char* nom;
+    const char* c12;
+    const char* c16;
+    int16_t mode;             // mTopVar1127
+    const char* montantMode;  // mMontantVar1127
+    int16_t code4;
+    int16_t code5;
+    const char* coef3;
+    const char* taux;  // mValRub1127
+    int16_t fait;      // mTopRub1127 before the group
+    const char* somme1129;
+    const char* somme11210;
+    std::vector<std::pair<std::string, const char*>> lignes;  // item, employer base
+    int16_t faitApres;
+  };
+  const Case cases[] = {
+      {"cells 12 + 13 and working total 10", "2000", "0", 0, "0", 0, 0, "1", "0", 0, "0", "0",
+       {{"1127", "2100"}}, 0},
+      {"cells 15 + 16 without a total pay", "0", "1500", 0, "0", 0, 0, "1", "0", 0, "0", "0",
+       {{"1127", "1600"}}, 0},
+      {"mode 1 adds its amount", "2000", "0", 1, "300", 0, 0, "1", "0", 0, "0", "0",
+       {{"1127", "2400"}}, 0},
+      {"mode 1 without an amount stops", "2000", "0", 1, "0", 0, 0, "1", "0", 0, "0", "0", {}, 0},
+      {"mode 2 is the base", "2000", "0", 2, "800", 0, 0, "1", "0", 0, "0", "0", {{"1127", "800"}},
+       0},
+      {"element 5 at 6 stops mode 0", "2000", "0", 0, "0", 0, 6, "1", "0", 0, "0", "0", {}, 0},
+      {"element 5 at 6 keeps mode 1", "2000", "0", 1, "300", 0, 6, "1", "0", 0, "0", "0",
+       {{"1127", "2400"}}, 0},
+      {"already done", "2000", "0", 0, "0", 0, 0, "1", "0", 1, "0", "0", {}, 1},
+      {"no coefficient 3: a rate of 0, done", "2000", "0", 0, "0", 0, 0, "0", "0", 0, "0", "0", {}, 1},
+      {"element 4 at 19 takes coefficient 1", "2000", "0", 0, "0", 19, 0, "0", "0", 0, "0", "0",
+       {{"1127", "2100"}}, 0},
+      {"mode 3 writes item 1129 on its sum", "2000", "0", 3, "0", 0, 0, "1", "0", 1, "500", "0",
+       {{"1129", "500"}}, 1},
+      {"item 11210 on its sum", "2000", "0", 0, "0", 0, 0, "1", "0", 1, "0", "700",
+       {{"11210", "700"}}, 1},
+      {"the accumulated 1129 line after the group", "2000", "0", 0, "0", 0, 0, "1", "0", 1, "500",
+       "0", {{"1129", "500"}}, 1},
+      {"element 5 at 21: nothing", "2000", "0", 0, "0", 0, 21, "1", "0", 0, "0", "0", {}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nom);
+    SetUp();
+    Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+    Ajoute({.cle = "1129", .libelle = "Versement additionnel cumulé", .tpat = Entier(1)});
+    Ajoute({.cle = "11210", .libelle = "Versement additionnel régional", .tpat = Entier(2)});
+    mCumul[12] = Cur(k.c12);
+    mCumul[16] = Cur(k.c16);
+    mTotauxTravail[10] = Entier(100);
+    mTopVar1127 = k.mode;
+    mMontantVar1127 = Cur(k.montantMode);
+    mTopVar11210 = Cur(k.somme11210) != Currency() ? 3 : 0;
+    mCodesTable2[4] = k.code4;
+    mCodesTable2[5] = k.code5;
+    mCoefCharges3 = Cur(k.coef3);
+    mValRub1127 = Cur(k.taux);
+    mTopRub1127 = k.fait;
+    Acces::TransportAdditionnel(*this, Cur(k.somme1129), Cur(k.somme11210));
+    std::vector<std::pair<std::string, Currency>> lignes;
+    for (const Vue& v : Lignes()) lignes.emplace_back(v.cle, v.basePat + v.base);
+    std::vector<std::pair<std::string, Currency>> attendues;
+    for (const auto& [cle, base] : k.lignes) attendues.emplace_back(cle, Cur(base));
+    EXPECT_EQ(lignes, attendues);
+    EXPECT_EQ(mTopRub1127, k.faitApres);
+    if (k.mode == 3) {
+      EXPECT_EQ(mTopVar1127, 0);
+      EXPECT_EQ(mMontantVar1127, Currency());
+    }
+  }
+  // The amounts: 0.50 % of 2100, 1 % of 500, 2 % of 700; an entered rate replaces the item's.
+  SetUp();
+  Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+  Bases("2000");
+  mTotauxTravail[10] = Entier(100);
+  Acces::TransportAdditionnel(*this, Currency(), Currency());
+  ASSERT_NE(Ligne("1127"), nullptr);
+  EXPECT_EQ(Ligne("1127")->montantPat, Cur("10.50"));
+  EXPECT_EQ(mCumul[109], Cur("-10.50"));
+  SetUp();
+  Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+  Bases("2000");
+  mValRub1127 = Cur("1.25");
+  Acces::TransportAdditionnel(*this, Currency(), Currency());
+  ASSERT_NE(Ligne("1127"), nullptr);
+  EXPECT_EQ(Ligne("1127")->montantPat, Cur("25"));
 }
 
 }  // namespace
