@@ -727,6 +727,20 @@ TEST_F(RegimeGeneralTest, AdditionalTransportModes) {
   Acces::TransportAdditionnel(*this, Currency(), Currency());
   ASSERT_NE(Ligne("1127"), nullptr);
   EXPECT_EQ(Ligne("1127")->montantPat, Cur("25"));
+  // A method text naming the employee's unit ("-UC3" for unit 3) leaves the line out and marks
+  // the item done; another unit's code changes nothing.
+  for (const char* uc : {"3", "4"}) {
+    SCOPED_TRACE(uc);
+    SetUp();
+    Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+    mRubriques->RubriqueGet("1127")->METHODE = "-UC3";
+    Bases("2000");
+    mUC = uc;
+    Acces::TransportAdditionnel(*this, Currency(), Currency());
+    const bool exclu = std::string(uc) == "3";
+    EXPECT_EQ(Ligne("1127") == nullptr, exclu);
+    EXPECT_EQ(mTopRub1127, exclu ? 1 : 0);
+  }
 }
 
 }  // namespace
