@@ -22,13 +22,26 @@ class PasseBas {
  private:
   // Tests drive the groups one by one.
   friend class PasseCSGTestAccess;
+  friend class PasseBasCotisationsTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
   // Contributions on finished bases (bas_cotisations.cc).
+  // Makes the catalogue item `rubrique` the current item (mNoRubrique and LireRUBTab).
+  void LitRubrique(int32_t rubrique);
+  // One row of the entered-value intake: the entered item and what its entry `i` sets; false
+  // leaves the entry in the table.
+  struct PriseSaisie {
+    int32_t rubrique;
+    bool (*prend)(Calc& c, int16_t i);
+  };
+  // The row of an entered item, or null for an item the intake leaves alone.
+  static const PriseSaisie* PriseDe(const Variant& rubrique);
   void PriseValeursSaisies();        // entered values taken into the pass's fields
   void Patronales200Et201();         // employer contributions 200, 201, 2015
   void ContributionSolidarite();     // item 134's base and amount, held for later
+  // Keeps the working line's base, rate and amount as the held solidarity line and clears it.
+  void ReserveLigne134();
   void AssuranceChomage();           // items 143 and 144
   void LigneSolidarite();            // writes item 134 from the held values
   void Cotisations135A137();         // items 135, 136, 137
