@@ -35,46 +35,22 @@ void PasseBas::LitRubrique(int32_t rubrique) {
 }
 
 const PasseBas::PriseSaisie* PasseBas::PriseDe(const Variant& rubrique) {
-  // One row per entered item the pass takes into a field, in the order they are compared; `i` is
-  // the entry. A row that returns false leaves the entry in the table.
+  // One row per entered item the pass takes, in the order they are compared.
   static const PriseSaisie kPrises[] = {
-      {200, [](Calc& c, int16_t i) { c.mBaseRub200 = c.mVarBase[i]; return true; }},
-      {201, [](Calc& c, int16_t i) { c.mBaseRub201 = c.mVarBase[i]; return true; }},
-      {1339, [](Calc& c, int16_t i) { c.mTrancheBas0 += c.mVarBase[i]; return true; }},
-      {1404, [](Calc& c, int16_t i) { c.mTrancheBas2 = c.mVarBase[i]; return true; }},
-      {1405, [](Calc& c, int16_t i) { c.mTrancheBas3 = c.mVarBase[i]; return true; }},
-      {1403, [](Calc& c, int16_t i) { c.mTrancheBas1 = c.mVarBase[i]; return true; }},
-      {143,
-       [](Calc& c, int16_t i) {
-         c.mBaseRub143 = c.mVarBase[i];
-         if (c.mBaseRub143 == Currency()) c.mMtRub143 = c.mVarMontant[i];
-         return true;
-       }},
-      {3099,
-       [](Calc& c, int16_t i) {
-         c.mTop3099 = 1;
-         c.LireRUBTab(Variant(int32_t{3099}));
-         // An amount, or a number of hours at the hourly minimum wage.
-         if (c.mRubTypeSaisie == "4") {
-           c.mRub110Mt16 = c.mVarMontant[i];
-         } else if (c.mRubTypeSaisie == "1") {
-           c.mRub110Mt16 = c.mVarBase[i] * c.mCoefOption;
-         }
-         return true;
-       }},
-      {1898, [](Calc& c, int16_t i) { c.mBaseRub1898 = c.mVarBase[i]; return true; }},
-      {1899, [](Calc& c, int16_t i) { c.mBaseRub1899 = c.mVarBase[i]; return true; }},
-      {1869, [](Calc& c, int16_t i) { c.mBaseRub1869 = c.mVarBase[i]; return true; }},
-      {1859, [](Calc& c, int16_t i) { c.mBaseRub1859 = c.mVarBase[i]; return true; }},
-      {1890, [](Calc& c, int16_t i) { c.mMtRub1890 = c.mVarMontant[i]; return true; }},
-      // The elected officials' base only concerns status 3; another employee's entry stays for the
-      // later groups.
-      {1896,
-       [](Calc& c, int16_t i) {
-         if (c.mStatut != 3) return false;
-         c.mBaseRub1896 = c.mVarBase[i];
-         return true;
-       }},
+      {200, &EtatBas::mBaseRub200, Prise::Base},
+      {201, &EtatBas::mBaseRub201, Prise::Base},
+      {1339, &EtatBas::mTrancheBas0, Prise::BaseAjoutee},
+      {1404, &EtatBas::mTrancheBas2, Prise::Base},
+      {1405, &EtatBas::mTrancheBas3, Prise::Base},
+      {1403, &EtatBas::mTrancheBas1, Prise::Base},
+      {143, &EtatBas::mBaseRub143, Prise::BaseOuMontant143},
+      {3099, &EtatBas::mRub110Mt16, Prise::CreditImpot3099},
+      {1898, &EtatBas::mBaseRub1898, Prise::Base},
+      {1899, &EtatBas::mBaseRub1899, Prise::Base},
+      {1869, &EtatBas::mBaseRub1869, Prise::Base},
+      {1859, &EtatBas::mBaseRub1859, Prise::Base},
+      {1890, &EtatBas::mMtRub1890, Prise::Montant},
+      {1896, &EtatBas::mBaseRub1896, Prise::BaseElu},
   };
   for (const PriseSaisie& p : kPrises) {
     if (CleEgale(rubrique, p.rubrique)) return &p;
@@ -84,9 +60,43 @@ const PasseBas::PriseSaisie* PasseBas::PriseDe(const Variant& rubrique) {
 
 void PasseBas::PriseValeursSaisies() {
   Calc& c = c_;
+  EtatBas& etat = c_;
   for (int16_t i = 1; i <= c.mNbVariables; ++i) {
     const PriseSaisie* p = PriseDe(c.mVarRub[i]);
-    if (p && p->prend(c, i)) c.mVarRub[i] = Variant(int32_t{0});
+    if (!p) continue;
+    Currency& champ = etat.*p->champ;
+    switch (p->prise) {
+      case Prise::Base:
+        champ = c.mVarBase[i];
+        break;
+      case Prise::BaseAjoutee:
+        champ += c.mVarBase[i];
+        break;
+      case Prise::Montant:
+        champ = c.mVarMontant[i];
+        break;
+      case Prise::BaseOuMontant143:
+        champ = c.mVarBase[i];
+        if (champ == Currency()) c.mMtRub143 = c.mVarMontant[i];
+        break;
+      case Prise::CreditImpot3099:
+        c.mTop3099 = 1;
+        c.LireRUBTab(Variant(int32_t{3099}));
+        // An amount, or a number of hours at the hourly minimum wage.
+        if (c.mRubTypeSaisie == "4") {
+          champ = c.mVarMontant[i];
+        } else if (c.mRubTypeSaisie == "1") {
+          champ = c.mVarBase[i] * c.mCoefOption;
+        }
+        break;
+      case Prise::BaseElu:
+        // The elected officials' base only concerns status 3; another employee's entry stays
+        // for the later groups.
+        if (c.mStatut != 3) continue;
+        champ = c.mVarBase[i];
+        break;
+    }
+    c.mVarRub[i] = Variant(int32_t{0});
   }
 }
 
@@ -103,18 +113,12 @@ struct LigneCode9 {
 };
 
 constexpr LigneCode9 kBasesCode9[] = {
-    {1, Base200::Zero, Base200::Zero},
-    {2, Base200::Zero, Base200::Inchangee},
-    {3, Base200::Inchangee, Base200::Zero},
-    {4, Base200::Brut, Base200::CommeA},
-    {5, Base200::Brut, Base200::Inchangee},
-    {6, Base200::Brut, Base200::Inchangee},
-    {7, Base200::NBI, Base200::CommeA},
-    {8, Base200::Indiciaire, Base200::CommeA},
-    {17, Base200::Cellule90, Base200::CommeA},
-    {18, Base200::Cellule90, Base200::Zero},
-    {19, Base200::Zero, Base200::Cellule90},
-    {100, Base200::Cellule13, Base200::Cellule13},
+    {1, Base200::Zero, Base200::Zero},         {2, Base200::Zero, Base200::Inchangee},
+    {3, Base200::Inchangee, Base200::Zero},    {4, Base200::Brut, Base200::CommeA},
+    {5, Base200::Brut, Base200::Inchangee},    {6, Base200::Brut, Base200::Inchangee},
+    {7, Base200::NBI, Base200::CommeA},        {8, Base200::Indiciaire, Base200::CommeA},
+    {17, Base200::Cellule90, Base200::CommeA}, {18, Base200::Cellule90, Base200::Zero},
+    {19, Base200::Zero, Base200::Cellule90},   {100, Base200::Cellule13, Base200::Cellule13},
 };
 
 }  // namespace
@@ -238,8 +242,8 @@ void PasseBas::ContributionSolidarite() {
     cumul[36] = cumul[11] + cumul[18];
   }
   const Currency retenuesSociales = cumul[44] + cumul[45] + cumul[46] + cumul[47] + cumul[48];
-  Currency retenues = -(retenuesSociales + cumul[57]) - c.mMtTravailChargesBas7 + cumul[17] -
-                      conges - cumul[178];
+  Currency retenues =
+      -(retenuesSociales + cumul[57]) - c.mMtTravailChargesBas7 + cumul[17] - conges - cumul[178];
   retenues += t3;
   if (code17 == 8) cumul[36] += c.mMontantGreveBrut;
   retenues -= c.mMontantIJSS - c.mTotauxTravail[7];
@@ -334,16 +338,15 @@ void PasseBas::AssuranceChomage() {
     c.mBaseRub143 = MinCur(cumul[16] + total5, c.mMtTravailChargesBas3);
     if (c.mRubT4 > Currency() && cumul[16] > Currency()) {
       // Several ceilings counted from the start of the year, less what earlier months counted.
-      c.mBaseRub143 = MinCur(cumul[12] + total5 + dejaCompte, c.mRubT4 * c.mMtTravailChargesBas3) -
-                      dejaCompte;
+      c.mBaseRub143 =
+          MinCur(cumul[12] + total5 + dejaCompte, c.mRubT4 * c.mMtTravailChargesBas3) - dejaCompte;
       dejaTrancheA = c.mBaseRub143;
     }
   }
   // The unemployment cells take the lines of the plain items and of the variants below 1435.
   const bool cellulesChomage = code17 < 21 && c.mNoRub143x < 1435;
 
-  const Currency tauxPat =
-      c.mCodesTable2[4] == 6 && c.mRubT3 > Currency() ? c.mRubT3 : c.mRubTPAT;
+  const Currency tauxPat = c.mCodesTable2[4] == 6 && c.mRubT3 > Currency() ? c.mRubT3 : c.mRubTPAT;
   c.mBasePat = c.mBaseRub143;
   c.mTauxPat = tauxPat;
   c.mBase = c.mBaseRub143;

@@ -29,13 +29,14 @@ class PasseBas {
   // Contributions on finished bases (bas_cotisations.cc).
   // Makes the catalogue item `rubrique` the current item (mNoRubrique and LireRUBTab).
   void LitRubrique(int32_t rubrique);
-  // One row of the entered-value intake: the entered item and what its entry `i` sets; false
-  // leaves the entry in the table.
+  // One row of the entered-value intake: the entered item, the field it goes to and what of the
+  // entry is taken (the base, the base added, the amount, or the rules of items 143, 3099, 1896).
+  enum class Prise { Base, BaseAjoutee, Montant, BaseOuMontant143, CreditImpot3099, BaseElu };
   struct PriseSaisie {
     int32_t rubrique;
-    bool (*prend)(Calc& c, int16_t i);
+    Currency EtatBas::*champ;
+    Prise prise;
   };
-  // The row of an entered item, or null for an item the intake leaves alone.
   static const PriseSaisie* PriseDe(const Variant& rubrique);
   void PriseValeursSaisies();        // entered values taken into the pass's fields
   void Patronales200Et201();         // employer contributions 200, 201, 2015

@@ -69,9 +69,8 @@ struct Vue {
   friend bool operator==(const Vue&, const Vue&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
     return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString() << " / "
-              << v.basePat.ToString() << " " << v.tauxPat.ToString() << " "
-              << v.montantPat.ToString();
+              << v.taux.ToString() << " " << v.montant.ToString() << " / " << v.basePat.ToString()
+              << " " << v.tauxPat.ToString() << " " << v.montantPat.ToString();
   }
 };
 
@@ -288,9 +287,12 @@ TEST_F(BasCotisationsTest, EmployerItems200And201ByCode9) {
     const char* b;  // of item 201
   };
   const Case cases[] = {
-      {0, "20.79", "18.48"}, {1, "", ""},         {2, "", "18.48"},      {3, "20.79", ""},
-      {4, "9.09", "8.08"},   {5, "9.09", "18.48"}, {6, "9.09", "18.48"},  {7, "8.46", "7.52"},
-      {8, "8.19", "7.28"},   {17, "13.59", "12.08"}, {18, "13.59", ""},   {19, "", "12.08"},
+      {0, "20.79", "18.48"}, {1, "", ""},
+      {2, "", "18.48"},      {3, "20.79", ""},
+      {4, "9.09", "8.08"},   {5, "9.09", "18.48"},
+      {6, "9.09", "18.48"},  {7, "8.46", "7.52"},
+      {8, "8.19", "7.28"},   {17, "13.59", "12.08"},
+      {18, "13.59", ""},     {19, "", "12.08"},
       {100, "2.79", "2.48"}, {42, "20.79", "18.48"},
   };
   for (const Case& k : cases) {
@@ -368,7 +370,10 @@ TEST_F(BasCotisationsTest, EmployerItems200201And2015) {
       // (not divided again) = 10.00, its line's rate 0.005; code 9 becomes 20.
       {"item 201 linked to 2015",
        [this] {
-         Ajoute({.cle = "201", .libelle = "Cotisation centre de gestion", .tpat = "80", .rublie = 2015});
+         Ajoute({.cle = "201",
+                 .libelle = "Cotisation centre de gestion",
+                 .tpat = "80",
+                 .rublie = 2015});
          Ajoute({.cle = "2015", .libelle = "Cotisation CDFPT", .tpat = "0.50"});
          mBaseRub201 = Entier(100);
          mEcartHebdoPct2 = Entier(50);
@@ -574,7 +579,12 @@ TEST_F(SolidariteTest, SolidarityGuards) {
       {"item 143 chosen", [this] { mTopRub143 = 1; }, false},
       {"elected official", [this] { mStatut = 3; }, false},
       {"status 4", [this] { mStatut = 4; }, false},
-      {"status 4 with item 1461", [this] { mStatut = 4; mTopRub1461 = 1; }, true},
+      {"status 4 with item 1461",
+       [this] {
+         mStatut = 4;
+         mTopRub1461 = 1;
+       },
+       true},
       {"code 17 = 17", [this] { mCodesTable2[17] = 17; }, false},
       {"a variant of item 143", [this] { mNoRub143x = 1431; }, false},
   };
@@ -616,12 +626,19 @@ TEST_F(BasCotisationsTest, UnemploymentInsurance) {
   const Vue a = V("143", "Chômage tranche A", "4005", "2.40", "96.12", "4005", "4.05", "162.20");
   const Vue b = V("144", "Chômage tranche B", "995", "2.40", "23.88", "995", "4.05", "40.30");
   const Case cases[] = {
-      // Without a solidarity amount, cell 43 takes bracket A's employee amount and cell 36 its base.
+      // Without a solidarity amount, cell 43 takes bracket A's employee amount and cell 36 its
+      // base.
       {"two brackets",
        nullptr,
        {a, b},
-       {{155, "4005"}, {156, "995"}, {157, "162.20"}, {158, "40.30"}, {159, "96.12"},
-        {160, "23.88"}, {43, "96.12"}, {36, "4005"}}},
+       {{155, "4005"},
+        {156, "995"},
+        {157, "162.20"},
+        {158, "40.30"},
+        {159, "96.12"},
+        {160, "23.88"},
+        {43, "96.12"},
+        {36, "4005"}}},
       {"titular: nothing", [this] { mStatut = 1; }, {}, {{155, "7"}, {43, "0"}}},
       {"elected official: nothing", [this] { mStatut = 3; }, {}, {{155, "7"}}},
       {"status 4: nothing", [this] { mStatut = 4; }, {}, {{155, "7"}}},
@@ -683,9 +700,7 @@ TEST_F(BasCotisationsTest, UnemploymentInsurance) {
        {V("143", "Chômage tranche A", "4005", "2.40", "96.12", "4005", "3", "120.15"), b},
        {}},
       {"items without rates: nothing",
-       [this] {
-         Ajoute({.cle = "143", .libelle = "Chômage tranche A"});
-       },
+       [this] { Ajoute({.cle = "143", .libelle = "Chômage tranche A"}); },
        {},
        {{155, "7"}}},
   };
@@ -727,20 +742,36 @@ TEST_F(BasCotisationsTest, SalaryTax147) {
       {"no tax, code 25 = 0", 0, 0, "8.50", {}},
       // Cells 12 + 13 = 2,000, 24,000 a year: 7,491 x 4.25 + 7,469 x 8.50 + 9,040 x 13.60 =
       // 218,267.25, over 1,200 = 181.889 -> 182, at 100 x 182 / 2,000 = 9.1 %.
-      {"the establishment pays it", 1, 0, "8.50", {P("147", "Taxe sur les salaires", "2000", "9.1", "182")}},
+      {"the establishment pays it",
+       1,
+       0,
+       "8.50",
+       {P("147", "Taxe sur les salaires", "2000", "9.1", "182")}},
       // Cells 20 + 21 = 1,600 at 4.25 % = 68.00.
       {"code 25 = 2", 0, 2, "8.50", {P("147", "Taxe sur les salaires", "1600", "4.25", "68")}},
       // Item 147's own third value (1) chooses the plain tax on the gross of 3,000: 127.50, even
       // though the item read before it had a third value of 5.
-      {"code 25 = 3, plain", 0, 3, "1", {P("147", "Taxe sur les salaires", "3000", "4.25", "127.50")}},
+      {"code 25 = 3, plain",
+       0,
+       3,
+       "1",
+       {P("147", "Taxe sur les salaires", "3000", "4.25", "127.50")}},
       // 36,000 a year: 7,491 x 4.25 + 7,469 x 8.50 + 21,040 x 13.60 = 381,467.25 / 1,200 =
       // 317.889 -> 318, 10.6 % of 3,000.
-      {"code 25 = 3, annual", 0, 3, "8.50", {P("147", "Taxe sur les salaires", "3000", "10.6", "318")}},
+      {"code 25 = 3, annual",
+       0,
+       3,
+       "8.50",
+       {P("147", "Taxe sur les salaires", "3000", "10.6", "318")}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
     SetUp();
-    Ajoute({.cle = "147", .libelle = "Taxe sur les salaires", .tpat = "4.25", .t3 = k.t3, .t4 = "13.60"});
+    Ajoute({.cle = "147",
+            .libelle = "Taxe sur les salaires",
+            .tpat = "4.25",
+            .t3 = k.t3,
+            .t4 = "13.60"});
     mTaxeSal = k.taxe;
     mCodesTable2[25] = k.code25;
     mCumul[10] = Entier(3000);
@@ -765,8 +796,13 @@ TEST_F(BasCotisationsTest, LowPayReduction290) {
   };
   const Case cases[] = {
       {"computed", "0.26", nullptr, {P("290", "Réduction bas salaires", "288", "0.26", "-75")}},
-      {"a percentage above 1", "26", nullptr, {P("290", "Réduction bas salaires", "288", "0.26", "-75")}},
-      {"entered amount", "0.26", [this] { mMtRub290 = Entier(120); },
+      {"a percentage above 1",
+       "26",
+       nullptr,
+       {P("290", "Réduction bas salaires", "288", "0.26", "-75")}},
+      {"entered amount",
+       "0.26",
+       [this] { mMtRub290 = Entier(120); },
        {P("290", "Réduction bas salaires", "0", "0", "-120")}},
       {"gross above 1.2 times the minimum wage", "0.26", [this] { mCumul[10] = Entier(2500); }, {}},
       {"code 4 other than 35", "0.26", [this] { mCodesTable2[4] = 30; }, {}},
