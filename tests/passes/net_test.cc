@@ -552,5 +552,18 @@ TEST_F(NetTest, AdvanceAndBackPayCarryLines) {
   EXPECT_EQ(mRub110Num1, 0);
 }
 
+// Item 190's fourth value above 1 checks the net against the previous month's net paid (cell 24):
+// 1,950.00 against 1,000.00 differs by more than 10 %.
+TEST_F(NetTest, NetPayVariationWarning) {
+  Ajoute({.cle = "190", .libelle = "Net à payer", .touv = "1", .t4 = "10", .zo = 24});
+  Paie();
+  mEtablissement->Pas = 0;
+  mTMoisPrec[24] = Entier(1000);
+  Acces::NetEtPrelevement(*this);
+  EXPECT_NE(mDetail.find("Le Net à Payer de 1950 Euros"), std::string::npos) << mDetail;
+  EXPECT_NE(mDetail.find("Diffère de plus de  10%"), std::string::npos) << mDetail;
+  EXPECT_EQ(Lignes(), std::vector<Vue>{V("190", "Net à payer", "0", "0", "1950")});
+}
+
 }  // namespace
 }  // namespace remuvax
