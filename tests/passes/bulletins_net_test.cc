@@ -54,15 +54,12 @@ Ligne L(const char* rubrique, const char* libelle, const char* base, const char*
   return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant), Cur(montantPat)};
 }
 
-// The small employer as the payslips of June use it: the employer health rate of 2026 for members
-// of the civil-servant pension fund (8.88 %), the civil servant's personal withholding rate of
-// 4.50 % for 2026, and the withholding of the sickness allowances on item 193IJ (the whole
+// The small employer as the payslips of June use it: the civil servant's personal withholding rate
+// of 4.50 % for 2026, and the withholding of the sickness allowances on item 193IJ (the whole
 // allowance taxed, its withholding counted for 60 days from the reference date), whose lines the
 // net pay loses with the tax.
 Fixture Employeur() {
   Fixture f = Fixture::Employer();
-  f.Row("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", "106"}})
-      .Set("TPAT_E", Cur("888"));
   f.Row("QIRGPPASPERS",
         {{"IDPERS", employer::PersonOf(employer::kFullTimeCivilServant)}, {"DATEDEB", "2026-01-01"}})
       .Set("TAUX", "4.5");
@@ -177,9 +174,10 @@ const std::vector<Ligne>& LignesContractuelle() {
       L("4500", "IFSE", "0", "0", "150"),
       // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 = 1,972.03, below the ceiling of 4,005.00.
       L("99", "Salaire Brut", "0", "0", "1972.03"),
-      // General scheme on the gross: uncapped 0.40 % = 7.8881 -> 7.89, employer 2.02 % = 39.835
-      // -> 39.84; solidarity for autonomy 0.30 % = 5.9161 -> 5.92.
-      L("104", "Sécurité sociale déplafonnée", "1972.03", "0.4", "7.89", "39.84"),
+      // General scheme on the gross: uncapped 0.40 % = 7.8881 -> 7.89, employer 9.02 % (pension
+      // 2.02 % and health 7.00 %) = 177.8771 -> 177.88; solidarity for autonomy 0.30 % = 5.9161
+      // -> 5.92.
+      L("104", "Sécurité sociale déplafonnée", "1972.03", "0.4", "7.89", "177.88"),
       L("111", "Contribution solidarité autonomie", "0", "0", "0", "5.92"),
       // Capped: 6.90 % = 136.0701 -> 136.07, employer 8.55 % = 168.6086 -> 168.61.
       L("105", "Vieillesse plafonnée", "1972.03", "6.9", "136.07", "168.61"),
@@ -197,8 +195,8 @@ const std::vector<Ligne>& LignesContractuelle() {
       L("400", "CSG déductible", "1937.52", "6.8", "131.75"),
       L("401", "CRDS", "1937.52", "0.5", "9.69"),
       // Deductions: 7.89 + 136.07 + 55.15 + 46.50 + 131.75 + 9.69 = 387.05; employer total:
-      // 39.84 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 = 469.65.
-      L("148", "Total des retenues", "0", "0", "-387.05", "469.65"),
+      // 177.88 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 = 607.69.
+      L("148", "Total des retenues", "0", "0", "-387.05", "607.69"),
       // Taxable base: the net 1,972.03 - 387.05 = 1,584.98, plus 46.50 + 9.69: 1,641.17; the
       // neutral band of 1,636 to 1,698 € of 2026 is 0.5 %: 8.20585 -> 8.21.
       L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
