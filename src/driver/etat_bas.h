@@ -53,10 +53,6 @@ struct EtatBas {
   // step sets them yet (item 0 means item 2); read by the net-pay group.
   Variant mNoRubReprise;
   Currency mMtReprise;
-  // Taxable base of the withholding tax (cell 204 once the net-pay group has formed it, 0 when the
-  // employee's option 7 forms none): set by the net-pay group; read by the lines after the net pay
-  // (taxable-base line 193).
-  Currency mBaseImposable;
   // Entered base of item 4008 (CSG at the reduced rate on an entered base): set by the lower pass's
   // intake of the entered CSG items; read by the CSG lines, which add it to cell 95 and price the
   // reduced-rate lines on item 4008's rates.

@@ -261,7 +261,8 @@ void PasseBas::NetEtPrelevement() {
       c.getRUB_VAL(Variant(int32_t{981}), c.mStatut == 1 ? int16_t{1} : int16_t{2});
   const Currency ajustement = ArrondiCur((c.mHSJourMt3 * tauxAjustement).ToDouble() / 100, 2);
 
-  c.mBaseImposable = BaseImposable(ajustement);
+  // Cell 204 keeps it for the lines after the net pay.
+  const Currency baseImposable = BaseImposable(ajustement);
 
   // The net pay.
   c.mNoRubrique = Variant(int32_t{190});
@@ -280,7 +281,7 @@ void PasseBas::NetEtPrelevement() {
   const int16_t pas = c.mEtablissement ? c.mEtablissement->Pas : int16_t{0};
   const bool prelevement = pas > 0 && c.mFrontalier.empty();
   if (prelevement) {
-    const Prelevement p = CalculePrelevement(c.mBaseImposable);
+    const Prelevement p = CalculePrelevement(baseImposable);
     netApres = netAvant - p.montant;
     LignesPrelevement(p, netApres);
     c.mNoRubrique = Variant(int32_t{1902});

@@ -370,7 +370,6 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
     EXPECT_EQ(mCumul[24], Cur(k.cellule24));
     EXPECT_EQ(mCumul[190], Cur(k.cellule190));
     EXPECT_EQ(mCumul[204], Cur(k.cellule204));
-    EXPECT_EQ(mBaseImposable, Cur(k.cellule204));
     EXPECT_EQ(mCumul[14], Cur(k.cellule14));
     EXPECT_EQ(mBulletin->mCommentaire, k.commentaire);
   }
