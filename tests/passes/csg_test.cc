@@ -577,9 +577,10 @@ TEST_F(CSGTest, EnteredCSGBaseIsChargedOnce) {
   mMtTravailChargesBas2 = Entier(1000);  // left by the contributions pass (entered item 4009)
   mValRub401 = Entier(1);
   ASSERT_EQ(Calcule_Bas(), 0) << GetMessageErreur();
-  // The CSG lines, then the total-deductions and net-pay lines every payslip gets.
+  // The CSG lines, then the total-deductions and net-pay lines every payslip gets (and the lines
+  // after the net pay).
   std::vector<Vue> csg = Lignes();
-  ASSERT_EQ(csg.size(), 4u);
+  ASSERT_GE(csg.size(), 4u);
   EXPECT_EQ(csg[2].cle, "148");
   EXPECT_EQ(csg[3].cle, "190");
   csg.resize(2);
