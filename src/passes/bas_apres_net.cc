@@ -40,8 +40,8 @@ void PasseBas::LignesApresNet() {
     c.mHSJourMt3 = ArrondiCur((c.mHSJourMt3 * taux).ToDouble() / 100, 2);
   }
 
-  // The net-pay group left the taxable base in cell 204 (0 for codes 7 = 1 and 3, which have no
-  // taxable base and none of the lines that explain it).
+  // The net-pay group left the taxable base in cell 204. Employee option 7 at 1 or 3 forms none,
+  // and then none of the lines that explain it are written.
   const int16_t code7 = c.mCodesTable2[7];
   if (code7 != 1 && code7 != 3) {
     lit(193);
