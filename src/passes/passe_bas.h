@@ -23,6 +23,7 @@ class PasseBas {
   // Tests drive the groups one by one.
   friend class PasseCSGTestAccess;
   friend class PasseNetTestAccess;
+  friend class PasseApresNetTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
