@@ -52,6 +52,9 @@ struct EtatBas {
   // Entered amount of item 290 (the employer's low-pay reduction): set by the entered variables of
   // the contributions position (not built yet: stays 0); read by the low-pay reduction line.
   Currency mMtRub290;
+  // Digit of the variant of items 135, 136 and 137 (2 for 2135), 0 for the plain item: set and read
+  // by the contribution lines of those items.
+  int16_t mPrefixeRub = 0;
   // Loan deduction actually taken: set by the loan and advance group; read by the later groups and
   // by PAgents2Fabrique, which reports it to the host with the payslip.
   Currency mMtTravailNoyauBas1;

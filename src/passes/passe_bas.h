@@ -48,6 +48,11 @@ class PasseBas {
   void AssuranceChomage();           // items 143 and 144
   void LigneSolidarite();            // writes item 134 from the held values
   void Cotisations135A137();         // items 135, 136, 137
+  // One of them: the item (or its variant by employee cell 22) priced on the base its method text
+  // or its first value chooses, with employee cell k as its rate or amount, then its linked items.
+  void Cotisation135A137(int32_t rubrique, int16_t k);
+  // What the base codes "+RNB" and "-RNB" add or take off: the upper pass's NBI back pay.
+  Currency RappelsNBIHaut() const;
   void VariablesEtElementsPositionC();
   // Entered items 402 and 4008 taken into mMtTravailChargesBas2 and mBaseRub4008 for the CSG
   // lines, and removed from the entered table.

@@ -36,6 +36,7 @@ class PasseBasCotisationsTestAccess {
   static void TaxeSalaires(Calc& c) { PasseBas(c).TaxeSurSalaires(); }
   static void Reduction290(Calc& c) { PasseBas(c).ReductionBasSalaires(); }
   static void Prevoyance(Calc& c) { PasseBas(c).TaxePrevoyance(); }
+  static void Cotisations135A137(Calc& c) { PasseBas(c).Cotisations135A137(); }
 };
 
 namespace {
@@ -59,6 +60,9 @@ struct Item {
   std::string saisie{};
   int16_t rublie = 0;
   std::string bcot = "000000000000000";
+  std::string methode{};
+  std::string baseref{};
+  std::string urssaf{};
 };
 
 // A computed line: item, label, worker base, rate and amount, employer base, rate and amount.
@@ -127,6 +131,9 @@ class BasCotisationsTest : public ::testing::Test, public Calc {
     rub->BCOT = i.bcot;
     rub->SAISIE = i.saisie;
     rub->RUBLIE = i.rublie;
+    rub->METHODE = i.methode;
+    rub->BASEREF = i.baseref;
+    rub->URSSAF = i.urssaf;
   }
 
   void Saisie(int16_t i, const char* rubrique, const char* base, const char* montant = "0") {
@@ -847,6 +854,164 @@ TEST_F(BasCotisationsTest, ProvidentTax1475) {
     EXPECT_EQ(mCumul[4], Entier(seconde ? 1500 : 1000));
     EXPECT_EQ(mMtTravailChargesBas6, Currency());
     EXPECT_EQ(mLibelleRub1475, "");
+  }
+}
+
+// Items 135, 136 and 137 priced with employee cells 1, 25 and 24. Gross 2,000 (cell 10), index
+// salary 1,800 (cell 11), pension bases 1,500 and 300 (cells 20 and 21).
+TEST_F(BasCotisationsTest, Items135To137) {
+  struct Case {
+    const char* nom;
+    std::function<void()> pose;
+    std::vector<Vue> lignes;
+  };
+  const Case cases[] = {
+      {"no employee cell: no line",
+       [this] { Ajoute({.cle = "135", .libelle = "Mutuelle", .touv = "5"}); },
+       {}},
+      // Value 3 (the first value) 0: the cell is the amount.
+      {"value 3 = 0",
+       [this] {
+         Ajoute({.cle = "135", .libelle = "Mutuelle"});
+         mTabAgent[1] = Entier(5);
+       },
+       {V("135", "Mutuelle", "0", "0", "5")}},
+      // Value 3 = 5: cells 21 + 20 + 19 = 1,800 at the cell's 2.5 % = 45.00; the third value 4 is
+      // the employer's share of that rate: R(4 x 2.5 / 100, 3) = 0.1 %, 1.80.
+      {"value 3 = 5 with an employer share",
+       [this] {
+         Ajoute({.cle = "137", .libelle = "Prévoyance", .touv = "5", .t3 = "4"});
+         mTabAgent[24] = Cur("2.5");
+       },
+       {V("137", "Prévoyance", "1800", "2.5", "45", "1800", "0.1", "1.8")}},
+      // The employer value 50 above 20 is a percentage of the employee rate: 1 %, half of 36.00.
+      {"value 3 = 5 with an employer percentage",
+       [this] {
+         Ajoute({.cle = "137", .libelle = "Prévoyance", .touv = "5", .tpat = "50"});
+         mTabAgent[24] = Entier(2);
+       },
+       {V("137", "Prévoyance", "1800", "2", "36", "1800", "1", "18")}},
+      {"a cell above 10 is an amount, not a rate",
+       [this] {
+         Ajoute({.cle = "137", .libelle = "Prévoyance", .touv = "5"});
+         mTabAgent[24] = Entier(25);
+       },
+       {V("137", "Prévoyance", "0", "0", "25")}},
+      // Value 3 = 6: the cell is the base, the second value its rate: 1 x 12 / 100 = 0.12, a base
+      // of exactly 1 makes it 12.00.
+      {"value 3 = 6",
+       [this] {
+         Ajoute({.cle = "135", .libelle = "Mutuelle", .touv = "6", .tpat = "12"});
+         mTabAgent[1] = Entier(1);
+       },
+       {V("135", "Mutuelle", "1", "12", "12")}},
+      // Value 3 = 1 with a second value of exactly 1: the social-security bases (cell 12, 2,000)
+      // at the third value 0.5 % = 10.00 and the fourth 1.5 % = 30.00.
+      {"value 3 = 1 on the social-security bases",
+       [this] {
+         Ajoute({.cle = "135",
+                 .libelle = "Mutuelle",
+                 .touv = "1",
+                 .tpat = "1",
+                 .t3 = "0.5",
+                 .t4 = "1.5"});
+         mTabAgent[1] = Entier(1);
+         mCumul[12] = Entier(2000);
+       },
+       {V("135", "Mutuelle", "2000", "0", "10", "2000", "1.5", "30")}},
+      // "=SB" is read as the code "+SB": the gross at the item's own rates, 1.5 % and 3 %.
+      {"a base named after =",
+       [this] {
+         Ajoute({.cle = "136",
+                 .libelle = "Complémentaire",
+                 .touv = "1.5",
+                 .tpat = "3",
+                 .methode = "=SB"});
+         mTabAgent[25] = Entier(1);
+       },
+       {V("136", "Complémentaire", "2000", "1.5", "30", "2000", "3", "60")}},
+      {"+SI with the sickness flag: the index salary and the absences",
+       [this] {
+         Ajoute({.cle = "136",
+                 .libelle = "Complémentaire",
+                 .touv = "1.5",
+                 .methode = "+SI",
+                 .urssaf = "1"});
+         mTabAgent[25] = Entier(1);
+         mCumul[17] = Entier(200);
+       },
+       {V("136", "Complémentaire", "2000", "1.5", "30")}},
+      {"+SB less the overtime",
+       [this] {
+         Ajoute({.cle = "136", .libelle = "Complémentaire", .touv = "1.5", .methode = "+SB -HS"});
+         mTabAgent[25] = Entier(1);
+         mCumul[33] = Entier(100);
+       },
+       {V("136", "Complémentaire", "1900", "1.5", "28.5")}},
+      // Cell 22 = 2.5: the variant 2135 when the catalogue labels it, else 135.
+      {"the variant of cell 22",
+       [this] {
+         Ajoute({.cle = "135", .libelle = "Mutuelle", .touv = "0.5", .methode = "+SB"});
+         Ajoute({.cle = "2135", .libelle = "Mutuelle cadres", .touv = "1", .methode = "+SB"});
+         mTabAgent[1] = Entier(1);
+         mTabAgent[22] = Cur("2.5");
+       },
+       {V("2135", "Mutuelle cadres", "2000", "1", "20")}},
+      {"the variant without a label",
+       [this] {
+         Ajoute({.cle = "135", .libelle = "Mutuelle", .touv = "0.5", .methode = "+SB"});
+         mTabAgent[1] = Entier(1);
+         mTabAgent[22] = Cur("2.5");
+       },
+       {V("135", "Mutuelle", "2000", "0.5", "10")}},
+      // 0.6 % of 2,000 = 12.00, raised to the reference item's floor of 15.00.
+      {"a floor from the reference item",
+       [this] {
+         Ajoute({.cle = "135",
+                 .libelle = "Mutuelle",
+                 .touv = "0.6",
+                 .methode = "+SB PLF",
+                 .baseref = "1210"});
+         Ajoute({.cle = "1210", .libelle = "Plancher", .touv = "15"});
+         mTabAgent[1] = Entier(1);
+       },
+       {V("135", "Mutuelle", "0", "0", "15")}},
+      {"no reference item: no floor",
+       [this] {
+         Ajoute({.cle = "135", .libelle = "Mutuelle", .touv = "0.6", .methode = "+SB PLF"});
+         Ajoute({.cle = "1210", .libelle = "Plancher", .touv = "15"});
+         mTabAgent[1] = Entier(1);
+       },
+       {V("135", "Mutuelle", "2000", "0.6", "12")}},
+      // The linked item on the same base at its own rates, 1 % and 2 %; linked back to 135, the
+      // chain stops there.
+      {"a linked item",
+       [this] {
+         Ajoute({.cle = "135",
+                 .libelle = "Mutuelle",
+                 .touv = "0.5",
+                 .rublie = 1351,
+                 .methode = "+SB"});
+         Ajoute({.cle = "1351",
+                 .libelle = "Mutuelle option",
+                 .touv = "1",
+                 .tpat = "2",
+                 .rublie = 135});
+         mTabAgent[1] = Entier(1);
+       },
+       {V("135", "Mutuelle", "2000", "0.5", "10"),
+        V("1351", "Mutuelle option", "2000", "1", "20", "2000", "2", "40")}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nom);
+    SetUp();
+    mCumul[10] = Entier(2000);
+    mCumul[11] = Entier(1800);
+    mCumul[20] = Entier(1500);
+    mCumul[21] = Entier(300);
+    k.pose();
+    Acces::Cotisations135A137(*this);
+    EXPECT_EQ(Lignes(), k.lignes);
   }
 }
 
