@@ -41,6 +41,20 @@ struct EtatBas {
   // payslip's last CSG lines: set by the CSG lines; read by the overtime reduction.
   Currency mTauxCsgNonDeductible;
   Currency mTauxCsgTotal;
+  // Values the lines after the net pay read. The entered base of item 1896 (elected officials'
+  // allowances of status 3) and the tax credit of item 3099 (mRub110Mt16, also set by CalcRub110
+  // and by the taxable split): set by the lower pass's entered-value intake; read by the taxable
+  // base of the net-pay group and by the lines after the net pay (1896's base line, the tax credit
+  // line 3099 and its minimum-wage message), which clear mRub110Mt16 once it is shown.
+  Currency mBaseRub1896;
+  Currency mRub110Mt16;
+  // CSG on the tax-exempt overtime, the tax-exempt part of the month's overtime and the part beyond
+  // the annual tax-exempt ceiling: set by the overtime reduction (mImpotCsgHS changed again by the
+  // net-pay group when the taxable base cannot bear it); read by the net-pay group (taxable base)
+  // and by the lines after the net pay (the CSG-on-overtime line 1934 and item 19351).
+  Currency mImpotCsgHS;
+  Currency mHSExonere;
+  Currency mHSHorsPlafond;
 };
 
 }  // namespace remuvax

@@ -22,6 +22,7 @@ class PasseBas {
  private:
   // Tests drive the groups one by one.
   friend class PasseCSGTestAccess;
+  friend class PasseApresNetTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
