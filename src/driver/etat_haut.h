@@ -203,6 +203,9 @@ struct EtatHaut {
   std::string mRub110Texte3;
   Currency mJoursICCSG1;
   Currency mJoursICCSG2;
+  // Amount of an entered 9009 NBI regularisation: set by the pre-calculation (not yet: 0); scaled
+  // and written by step K; read by the contributions pass's NBI base codes.
+  Currency mRub110Mt18;
   // 1: item 600 is not prorated by the working-time share. No step sets it (0); read by step N.
   int16_t mTopSansQuotite = 0;
   // Item 600: the index amount at the working-time share (read by step N itself) and the month's
