@@ -134,8 +134,8 @@ class PasseHaut {
     // that the entered-variable rules of step S write.
     std::string rubriqueRappel;
     Currency tauxRappel;
-    // Step K: the bases of the back-pay records it wrote; read and cleared by step J's
-    // residence-allowance lines.
+    // Step K: the amounts of the 9009 line and of the back-pay records it wrote, on which the
+    // residence allowance is due; read and cleared by step J's residence-allowance lines.
     Currency totalBaseRappel;
   };
 
