@@ -407,9 +407,9 @@ void PasseBas::AssuranceChomage() {
 }
 
 Currency PasseBas::RappelsNBIHaut() const {
-  // The upper pass's NBI back pay and item 9009 amount and its carried NBI regularisation: no
-  // upper-pass step sets them yet, so the "RNB" codes add nothing.
-  return Currency();
+  // The upper pass's NBI back pay, its item-9009 regularisation and the amounts of its back-pay
+  // records.
+  return c_.mRub110Mt17 + c_.mRub110Mt18 + c_.mMtTravailHautChargesBas2;
 }
 
 void PasseBas::Cotisations135A137() {

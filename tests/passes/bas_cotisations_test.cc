@@ -948,6 +948,19 @@ TEST_F(BasCotisationsTest, Items135To137) {
          mCumul[33] = Entier(100);
        },
        {V("136", "Complémentaire", "1900", "1.5", "28.5")}},
+      // "-NB" takes the index bonus of cell 82 (100) off, less the upper pass's back pay in it
+      // (30 + 20): 2,000 - 50 = 1,950; "+RNB" of item 137 adds the back pay: 2,050.
+      {"the index bonus and its back pay",
+       [this] {
+         Ajoute({.cle = "136", .libelle = "Complémentaire", .touv = "1", .methode = "+SB -NB"});
+         Ajoute({.cle = "137", .libelle = "Prévoyance", .touv = "1", .methode = "+SB +RNB"});
+         mTabAgent[25] = mTabAgent[24] = Entier(1);
+         mCumul[82] = Entier(100);
+         mRub110Mt17 = Entier(30);
+         mMtTravailHautChargesBas2 = Entier(20);
+       },
+       {V("136", "Complémentaire", "1950", "1", "19.5"),
+        V("137", "Prévoyance", "2050", "1", "20.5")}},
       // Cell 22 = 2.5: the variant 2135 when the catalogue labels it, else 135.
       {"the variant of cell 22",
        [this] {
