@@ -458,9 +458,11 @@ void PasseBas::Cotisation135A137(int32_t rubrique, int16_t k) {
   bool sansPatronal = false;  // E: the employer part is cleared
   Currency plancher, plafond, plancherPat, plafondPat;
 
-  // Floor and ceiling from the reference item.
-  if (contient("PLF") && !c.mRubBASEREF.empty()) {
-    LitRubrique(static_cast<int32_t>(Val(c.mRubBASEREF)));
+  // Floor and ceiling from the reference item. A reference that names no item number gives none
+  // (reading item 0 would change nothing and leave this item's own values as the limits).
+  const double reference = Val(c.mRubBASEREF);
+  if (contient("PLF") && !c.mRubBASEREF.empty() && reference >= 1) {
+    LitRubrique(static_cast<int32_t>(reference));
     plancher = c.mRubTOUV;
     plafond = c.mRubTPAT;
     plancherPat = c.mRubT3;

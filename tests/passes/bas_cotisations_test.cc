@@ -996,6 +996,19 @@ TEST_F(BasCotisationsTest, Items135To137) {
          mTabAgent[1] = Entier(1);
        },
        {V("135", "Mutuelle", "2000", "0.6", "12")}},
+      // Read as item 0 the reference would leave the item's own values as limits, its second value
+      // 5 a ceiling below the 12.00.
+      {"a reference that is no item number: no floor",
+       [this] {
+         Ajoute({.cle = "135",
+                 .libelle = "Mutuelle",
+                 .touv = "0.6",
+                 .tpat = "5",
+                 .methode = "+SB PLF",
+                 .baseref = "PLANCHER"});
+         mTabAgent[1] = Entier(1);
+       },
+       {V("135", "Mutuelle", "2000", "0.6", "12", "2000", "5", "100")}},
       // The linked item on the same base at its own rates, 1 % and 2 %; linked back to 135, the
       // chain stops there.
       {"a linked item",
