@@ -79,9 +79,11 @@ class PasseBas {
   void TotalRetenues();       // item 148
   void Rubrique149();
   void ElementsPositionBas(); // standing elements of the lower position
+  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
+
+  // Take-backs and loans (bas_reprises.cc).
   void RepriseSFT();          // family supplement take-back
   void Rubriques151A157();
-  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
   void PretsEtAvances();      // items 178 to 1869, taxable allowances cell
 
   // Net pay (bas_net.cc).
