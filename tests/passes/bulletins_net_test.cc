@@ -228,6 +228,15 @@ TEST_P(BulletinNetTest, CivilServantOnAPersonalRate) {
   EXPECT_EQ(mCumul[190], Cur("125.03"));
   EXPECT_EQ(mCumul[24], Cur("2558.07"));
   EXPECT_EQ(Commentaire(), "");
+  // Taxable allowances: the gross less the index salary and the residence allowance,
+  // 3,343.71 - 2,865.06 - 28.65 = 450.00 (the IFSE).
+  EXPECT_EQ(mCumul[27], Cur("450"));
+  // After the net pay, the presence hours of the month as an information line.
+  int16_t n = 1;
+  while (n <= mNbLignes && mLigRub[n].ToText() != "195") ++n;
+  ASSERT_LE(n, mNbLignes);
+  EXPECT_EQ(mLigLibelle[n], "Heures mensuelles");
+  EXPECT_EQ(mLigMontOuv[n], Cur("151.67"));
 }
 
 TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
