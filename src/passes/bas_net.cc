@@ -85,14 +85,16 @@ void PasseBas::RepartitionImposable() {
       CalculElus();
     }
     if (c.mMtRub1890 != zero) {
-      // An entered levy: its line, the levy out of the taxable base as the computed one is, and
-      // the amount moved from the taxable to the non-taxable allowances.
+      // An entered levy: its line and the levy out of the taxable base, as the computed one. The
+      // writer adds the line to the non-taxable allowances (cell 28, as for every item 150 to
+      // 189 without a cell of its own); the taxable allowances give up the same amount, so the
+      // two cells still share the pay as the loan group left them.
       LitRubrique(1890);
       c.mMontant = c.mMtRub1890;
       c.mMtEluBase3 = DiviseEnDouble(c.mMtRub1890 * c.mRubTPAT, 100);
-      cumul[27] -= c.mMtRub1890;
-      cumul[28] += c.mMtRub1890;
+      const Currency nonImposable = cumul[28];
       c.EcritLigneCotisation();
+      cumul[27] -= cumul[28] - nonImposable;
     }
   }
 

@@ -95,7 +95,9 @@ void PasseBas::Rubriques151A157() {
   if (c.mCodesTable2[14] == 7) {
     LitRubrique(162);
     const Currency heures = c.mRubTPAT == zero ? cumul[14] : c.mRubTPAT;
-    c.mMontant = ArrondiCur((c.mRubTOUV * cumul[14]) / heures, 2);
+    // A month without hours and no reference hours: nothing to prorate, no line, rather than a
+    // division by zero stopping the whole pass.
+    c.mMontant = heures == zero ? zero : ArrondiCur((c.mRubTOUV * cumul[14]) / heures, 2);
     c.EcritLigneCotisation();
   }
 

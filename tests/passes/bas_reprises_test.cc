@@ -193,6 +193,12 @@ TEST_F(BasReprisesTest, Items151To157) {
          mCumul[14] = Cur("75.835");
        },
        {V("162", "Prime 162", "0", "0", "50")}},
+      {"162 with no hours and no reference hours: no line",
+       [this] {
+         mCodesTable2[14] = 7;
+         Ajoute({.cle = "162", .libelle = "Prime 162", .touv = "100"});
+       },
+       {}},
       // 200.00 x 0.15, no division by 100.
       {"154 on the CalcRub110 base", [this] { mRub110Mt28 = Entier(200); },
        {V("154", "Prime 154", "200", "0.15", "30")}},
@@ -526,6 +532,27 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   Acces::Repartition(*this);
   EXPECT_EQ(mCodesTable2[7], 1);
   EXPECT_EQ(mMtEluBase3, Currency());
+  // The scale was not loaded: said, not silently a zero levy.
+  EXPECT_NE(testing::ReadFile(dir_ + "/basrep.log").find("Barème des élus non chargé"),
+            std::string::npos);
+
+  // An entered levy of 60.00: its line, taken off the taxable base (second value 100 %), and moved
+  // from the taxable to the non-taxable allowances (the writer adds it to cell 28, 10 + 60; cell
+  // 27 gives it up, 400 - 60). Code 7 = 3: no computation.
+  SetUp();
+  mStatut = 3;
+  mCodesTable2[7] = 3;
+  Ajoute({.cle = "1890", .libelle = "Retenue élu", .touv = "100", .tpat = "100"});
+  mCumul[10] = Entier(1500);
+  mCumul[27] = Entier(400);
+  mCumul[28] = Entier(10);
+  mMtRub1890 = Entier(60);
+  Acces::Repartition(*this);
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{V("1890", "Retenue élu", "0", "0", "60")}));
+  EXPECT_EQ(mMtEluBase3, Entier(60));
+  EXPECT_EQ(mCumul[27], Entier(340));
+  EXPECT_EQ(mCumul[28], Entier(70));
+  EXPECT_EQ(mEtatCalculElu, 0);
 
   // No first value of 1890: not applicable, no line.
   SetUp();
