@@ -377,6 +377,15 @@ class Calc : protected EtatConserveRecalcul,
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
+  // Base, rate and amount of a line of days paid at another index, for the current item
+  // (mNoRubrique, read again): the monthly salary (the previous month's with "PREC", the item's own
+  // value of index 100 above 4200, or the current one prorated once days are absent), divided by
+  // the item's day divisor (60, 90 for three children, T4, or from a reduced rate T3); an entered
+  // `valeur` is the amount itself. Code "1108" leaves the month's NBI out (its share into cell 184).
+  // An absence item ("D") takes its days off cells 5 and 14; the month's NBI is reduced. A divisor
+  // of 0 raises 11 before anything is priced.
+  void CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
+                          std::string& code);
   // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
   // Both return 0.
   Currency AjouteBaseCotis(Currency montant);

@@ -180,6 +180,80 @@ struct EtatHaut {
   // Entered value of the employee's item 120 (weekly hours of the pension base): set by the
   // standing-element methods; read by CalcSupplemenFamilialDiff.
   Currency mValRub120;
+
+  // Previous-index lines (step G). The seven line slots are filled by the pre-calculation of the
+  // entered variables and written by step G, in this order: item 8 (quantity mReduction60), item 11
+  // or 1108 (mRubPrec, quantity mUnitesICCSG, label mRub110Texte5), two "110x" items, days at the
+  // previous index (1201 to 1204 and 12), days at the previous month's salary (1205) and days at an
+  // explicit index (12059). Values, quantities and labels may be changed by CalcIndiciairePrec.
+  Variant mPrecRub1;
+  Currency mPrecVal1;
+  std::string mPrecLib1;
+  Currency mPrecVal2;
+  Variant mPrecRub3;
+  Currency mPrecVal3;
+  Currency mPrecQte3;
+  std::string mPrecLib3;
+  Variant mPrecRub4;
+  Currency mPrecVal4;
+  Currency mPrecQte4;
+  std::string mPrecLib4;
+  Variant mPrecRub5;
+  std::string mPrecLib5;
+  Variant mPrecRub6;
+  std::string mPrecLib6;
+  Variant mPrecRub7;
+  std::string mPrecLib7;
+  // Days of the fifth, sixth and seventh slots, and the index of the seventh: set by the
+  // pre-calculation; read by step G (mJoursICCSG1 and 2 also by the CSG compensation).
+  Currency mJoursICCSG1;
+  Currency mJoursICCSG2;
+  Currency mPrecJours7;
+  Currency mPrecIndice7;
+  // The month's NBI amount: set by the NBI line of step K; lowered by CalcIndiciairePrec for the
+  // days at another index and read by its item-1108 lines (their NBI share goes to cell 184).
+  Currency mMontantNBIMois;
+  // Amount of an entered item-9009 NBI regularisation: set by the pre-calculation; read by step K
+  // and by CalcIndiciairePrec (the part of the NBI the days at another index do not reduce).
+  Currency mRub110Mt18;
+
+  // NBI and base-salary regularisations (step H with its point-increase and period-difference
+  // routines). Values of an entered item 2 that the pre-calculation prepares: the index points and
+  // the days of an index change spread over the month's index-100 values (mRub110Mt3, mRub110Mt4),
+  // and the amount of a regularisation entered as such (mRub110Mt5); read by step H.
+  Currency mRub110Mt3;
+  Currency mRub110Mt4;
+  Currency mRub110Mt5;
+  // Item number of the NBI line (9, or 9000 + option 38): set by step K; read by step H, whose NBI
+  // absence line takes it when item 9009 has no label.
+  int32_t mNoRubNBI = 0;
+  // Salary the absence regularisation prices (the month's index salary, or the salary at the
+  // previous value of index 100) and the amount of its NBI line: set and read by step H.
+  Currency mSalaireRegul;
+  Currency mRegulNBIMt;
+  // Whole amount of the index-100 change spread over the sub-periods: set by step H's sub-period
+  // distribution; read by the point-increase routine.
+  int16_t mRegulPointsEntier = 0;
+  // 0: the period-difference routine prices a change of the value of index 100; 1: it prices the
+  // increase of index points. Set by the point-increase routine; read by the period difference.
+  int16_t mTopRegulPoints = 0;
+  // Index-salary difference of one run of the period-difference routine: set by it; read by the
+  // point-increase routine.
+  Currency mEcartIndiciaire;
+  // Running total of the regularisation and back-pay amounts of the pass: added to by step H's NBI
+  // absence line and by step K.
+  Currency mCumulRegul;
+  // 1 when a status-5 employee has a regularisation: set by step H instead of its lines; read by
+  // the hours lines of the entered variables, which price it.
+  Currency mRegulStatut5;
+  // Index, residence allowance and its base saved by the period-difference routine around its
+  // sub-periods.
+  Currency mIndiceSauve;
+  Currency mIRSauve1;
+  Currency mIRSauve2;
+
+  // Grade line (step I): the grade item of a status-3 employee, kept for its back-pay line.
+  Variant mNoRubriqueSauve;
 };
 
 }  // namespace remuvax
