@@ -254,6 +254,20 @@ struct EtatHaut {
 
   // Grade line (step I): the grade item of a status-3 employee, kept for its back-pay line.
   Variant mNoRubriqueSauve;
+
+  // Pre-calculation of the entered variables (CalcRub110). The item (2 or 3690) of an absence entry
+  // whose item has a fourth value of 1, flagged by mRub110Num1 for the lower pass.
+  Variant mRubAbsence110;
+  // Label, value and method text of the last entered sub-item (15, 1501 to 1505): set by
+  // CalcSousRub110.
+  std::string mSousRubLibelle;
+  Currency mSousRubMontant;
+  std::string mSousRubMethode;
+  // 1 while the entry being routed stays in the table for the later steps: set and read by
+  // CalcRub110.
+  int16_t mRub4853Num1 = 0;
+  // 1 when a non-titular employee has an entry of items 8020 to 8028: set by CalcRub110.
+  int16_t mTopRub110 = 0;
 };
 
 }  // namespace remuvax

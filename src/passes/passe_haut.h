@@ -40,10 +40,11 @@ class PasseHaut {
   // The kernel's standing-element method table and its packing of the entered variables.
   void Table2Methode();
   void CompacteVariables();
-  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
-  // yet: the pre-calculation of the entered variables, the recoding of the standing elements and
-  // the formula method of the previous-index days line.
+  // The pre-calculation of the entered variables (Calc::CalcRub110).
   void CalcRub110();
+  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
+  // yet: the recoding of the standing elements and the formula method of the previous-index days
+  // line.
   void DecodeCodeNum();
   void MethodeR();
   // The main sequence's closing lines: the grouped-code line and the previous-index days line.

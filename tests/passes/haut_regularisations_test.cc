@@ -5,6 +5,7 @@
 // expected amounts are worked out in the comments.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "testing/test_env.h"
@@ -100,6 +102,140 @@ class HautRegulTest : public ::testing::Test, public Calc {
 
   std::string dir_;
 };
+
+// ---- Pre-calculation: the entries that become the working values of these steps -------------
+
+// Each routed entry fills its fields and leaves the entered-variable table; an item left to the
+// later steps stays.
+TEST_F(HautRegulTest, PreCalculationRoutesTheEntries) {
+  struct Cas {
+    const char* nom;
+    int rubrique;
+    const char* base;
+    const char* taux;
+    const char* montant;
+    bool reste;
+    std::function<void()> verifie;
+  };
+  const Cas cas[] = {
+      {"absence", 2, "-3", "0", "0", false,
+       [this] {
+         EXPECT_EQ(mAbsence, Cur(-3));
+         EXPECT_EQ(mModeRub110, 1);
+         EXPECT_EQ(mRub110Texte1, "Saisie");
+       }},
+      {"changement d'indice", 1002, "356", "25", "0", false,
+       [this] {
+         EXPECT_EQ(mRub110Mt3, Cur(356));
+         EXPECT_EQ(mRub110Mt4, Cur(25));
+         EXPECT_EQ(mAbsence, Currency());
+       }},
+      {"montant", 2002, "0", "0", "150", false,
+       [this] { EXPECT_EQ(mRub110Mt5, Cur(150)); }},
+      // An absence of item 3690 whose fourth value is 1 is flagged for the lower pass.
+      {"absence 3690", 3690, "-2", "0", "0", false,
+       [this] {
+         EXPECT_EQ(mAbsence, Cur(-2));
+         EXPECT_EQ(mModeRub110, 2);
+         EXPECT_EQ(mRub110Num1, 1);
+         EXPECT_EQ(mRub110Texte9, "Saisie");
+         EXPECT_EQ(TexteCle(mRubAbsence110), "3690");
+       }},
+      {"demi-journées", 8, "4", "0", "250", false,
+       [this] {
+         EXPECT_EQ(TexteCle(mPrecRub1), "8");
+         EXPECT_EQ(mReduction60, Cur(4));
+         EXPECT_EQ(mPrecVal1, Cur(250));
+         EXPECT_EQ(mPrecLib1, "Saisie");
+       }},
+      {"1108", 1108, "3", "0", "0", false,
+       [this] {
+         EXPECT_EQ(TexteCle(mRubPrec), "1108");
+         EXPECT_EQ(mUnitesICCSG, Cur(3));
+         EXPECT_EQ(mRub110Texte5, "Saisie");
+       }},
+      // Item 1201's third value is 1: its days are the month's absence.
+      {"1201", 1201, "5", "0", "0", false,
+       [this] {
+         EXPECT_EQ(TexteCle(mPrecRub5), "1201");
+         EXPECT_EQ(mJoursICCSG1, Cur(5));
+         EXPECT_EQ(mAbsence, Cur(5));
+       }},
+      {"12059", 12059, "6", "400", "0", false,
+       [this] {
+         EXPECT_EQ(TexteCle(mPrecRub7), "12059");
+         EXPECT_EQ(mPrecJours7, Cur(6));
+         EXPECT_EQ(mPrecIndice7, Cur(400));
+       }},
+      // A recovery month of 10 days: -30 - 10.
+      {"reprise", 3627, "10", "0", "0", false,
+       [this] {
+         EXPECT_EQ(mAbsence, Cur(-40));
+         EXPECT_EQ(mTopHaut, 1);
+       }},
+      {"autre", 2500, "1", "0", "10", true, [] {}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Init();
+    // Items 1002 and 2002 stand for item 2 entered as "2" and "4" (the entry type is the item's).
+    Rub("2", "Régularisation").SAISIE = "1";
+    Rub("3690", "Absence").SAISIE = "1";
+    mRubriques->RubriqueGet("3690")->T4 = V(1);
+    Rub("1201", "Jours").T3 = V(1);
+    int rubrique = c.rubrique;
+    if (rubrique == 1002 || rubrique == 2002) {
+      mRubriques->RubriqueGet("2")->SAISIE = rubrique == 1002 ? "2" : "4";
+      rubrique = 2;
+    }
+    mVarRub[1] = Variant(int32_t{rubrique});
+    mVarLibelle[1] = "Saisie";
+    mVarBase[1] = Cur(c.base);
+    mVarTaux[1] = Cur(c.taux);
+    mVarMontant[1] = Cur(c.montant);
+    mNbVariables = 1;
+    EXPECT_EQ(CalcRub110(), 0);
+    EXPECT_EQ(EstSansRubrique(mVarRub[1]), !c.reste);
+    c.verifie();
+  }
+}
+
+// The "110x" entries take slot 3, then slot 4; a third replaces slot 4.
+TEST_F(HautRegulTest, PreCalculationQuantitySlots) {
+  const int rubriques[] = {1104, 1105, 1106};
+  for (int k = 0; k < 3; ++k) {
+    mVarRub[k + 1] = Variant(int32_t{rubriques[k]});
+    mVarBase[k + 1] = Cur(k + 1);
+  }
+  mNbVariables = 3;
+  CalcRub110();
+  EXPECT_EQ(TexteCle(mPrecRub3), "1104");
+  EXPECT_EQ(mPrecQte3, Cur(1));
+  EXPECT_EQ(TexteCle(mPrecRub4), "1106");
+  EXPECT_EQ(mPrecQte4, Cur(3));
+}
+
+// Through the whole pass: an entry of 5 days at the previous index becomes its line after the
+// index-salary line, 5 x 1801.73 / 30 = 300.2883 -> 300.29, and is gone from the table.
+TEST_F(HautRegulTest, EnteredDaysAtThePreviousIndexThroughThePass) {
+  Rub("6", "Valeur annuelle de l'indice 100").TOUV = V("5907.34");
+  Rubrique& heures = Rub("195", "Heures mensuelles");
+  heures.TOUV = V("151.67");
+  heures.T4 = V(35);
+  Rub("1201", "Jours à l'indice précédent");
+  mVarRub[1] = Variant(int32_t{1201});
+  mVarBase[1] = Cur(5);
+  mNbVariables = 1;
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  ASSERT_GE(mNbLignes, 2);
+  EXPECT_EQ(LigneN(1).rubrique, "10");
+  EXPECT_EQ(LigneN(1).montant, Cur("1801.73"));
+  EXPECT_EQ(LigneN(2),
+            (Ligne{"1201", "Jours à l'indice précédent", Cur(5), Currency(), Cur("300.29")}));
+  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
+  EXPECT_EQ(GetMessageErreur(), "");
+}
 
 // ---- Step G: the days paid at another index ------------------------------------------------------
 
