@@ -383,7 +383,7 @@ class Calc : protected EtatConserveRecalcul,
   // the item's day divisor (60, 90 for three children, T4, or from a reduced rate T3); an entered
   // `valeur` is the amount itself. Code "1108" leaves the month's NBI out (its share into cell 184).
   // An absence item ("D") takes its days off cells 5 and 14; the month's NBI is reduced. A divisor
-  // of 0 raises 11 before anything is priced.
+  // of 0 raises 11 before the line is priced.
   void CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
                           std::string& code);
   // Pre-calculation of the entered variables (phase "PRECALCUL" of the upper pass): the entries of
