@@ -160,6 +160,9 @@ bool Calc::RouteVariable110(int i) {
     mRub110Texte7 = libelle;
     return true;
   }
+  // Item 1109 (the base and rate of the hours lines) has a routing of its own, not a quantity
+  // slot; it is left to the later steps.
+  if (n == 1109) return false;
   // Any other item: an item whose linked item is a housing item gives the rooms supplement, and a
   // four-character "110x" item takes a free previous-index quantity slot (3, else 4).
   const std::string texte = TexteCle(rubrique);
