@@ -131,8 +131,8 @@ void PasseHaut::EtapeG() {
     Essaie([&] { Lit(c.mPrecRub7); });
     Currency s;
     Essaie([&] {
-      s = ArrondiCur(
-          D(c.mTabAgent[23] * c.SalaireIndiciaire(c.mPrecIndice7, c.mValeurPoint)) / 100, 2);
+      s = ArrondiCur(D(c.mTabAgent[23] * c.SalaireIndiciaire(c.mPrecIndice7, c.mValeurPoint)) / 100,
+                     2);
     });
     if (s == Currency()) s = c.mValeurSM;
     const Currency d = c.mPrecJours7;
@@ -256,9 +256,7 @@ void PasseHaut::RegulAbsence() {
     return;
   }
   c.mBase = c.mAbsence;
-  Essaie([&] {
-    c.mMontant = ArrondiCur(D(c.mSalaireRegul * c.mAbsence) / 30, 2) - c.mRegulNBIMt;
-  });
+  Essaie([&] { c.mMontant = ArrondiCur(D(c.mSalaireRegul * c.mAbsence) / 30, 2) - c.mRegulNBIMt; });
   c.mMtTravailHautBas1 = c.mMontant;
   Essaie([&] { c.mCumul[11] += c.mMontant; });
   c.mRubZO = 0;
@@ -304,7 +302,8 @@ void PasseHaut::RepartitionSousPeriodes() {
     const Tab<Currency, 3>& p = t_.valeursPoint;
     const Currency ecart =
         (c.mValeurPointRef - p[1]) * w1 + (p[1] - p[2]) * w2 + (p[2] - p[3]) * w3;
-    c.mRegulPointsEntier = CInt(Variant(-c.SalaireIndiciaire(c.mIndiceAgent - c.mRub110Mt3, ecart)));
+    c.mRegulPointsEntier =
+        CInt(Variant(-c.SalaireIndiciaire(c.mIndiceAgent - c.mRub110Mt3, ecart)));
   });
   if (c.mStatut < 3) {
     EcritLog(1, "Régularisation par sous-périodes: " + std::to_string(c.mRegulPointsEntier) +
@@ -336,8 +335,8 @@ void PasseHaut::EtapeH1() {
   Essaie([&] { c.mTempCy1 += c.mEcartIndiciaire; });
   c.mTopRegulPoints = 0;
   Essaie([&] {
-    c.mMontant = ArrondiCur(
-        D(c.mTabAgent[23] * (Entier(c.mRegulPointsEntier) + c.mTempCy1)) / 100, 2);
+    c.mMontant =
+        ArrondiCur(D(c.mTabAgent[23] * (Entier(c.mRegulPointsEntier) + c.mTempCy1)) / 100, 2);
   });
   c.mMtTravailHautBas1 = c.mMontant;
   c.mValeurPoint = c.mValeurPointRef;

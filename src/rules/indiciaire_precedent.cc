@@ -96,8 +96,7 @@ void Calc::CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string&
   // stays whole).
   if (mMontantNBIMois > Currency()) {
     mMontantNBIMois =
-        mRub110Mt18 +
-        ArrondiCur(D(mMontantNBIMois - mRub110Mt18) * (30 - D(mCumul[5])) / 30, 2);
+        mRub110Mt18 + ArrondiCur(D(mMontantNBIMois - mRub110Mt18) * (30 - D(mCumul[5])) / 30, 2);
   }
   if (mRubZO == 0) mRubZO = 17;
 }

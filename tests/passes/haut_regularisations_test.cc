@@ -130,8 +130,7 @@ TEST_F(HautRegulTest, PreCalculationRoutesTheEntries) {
          EXPECT_EQ(mRub110Mt4, Cur(25));
          EXPECT_EQ(mAbsence, Currency());
        }},
-      {"montant", 2002, "0", "0", "150", false,
-       [this] { EXPECT_EQ(mRub110Mt5, Cur(150)); }},
+      {"montant", 2002, "0", "0", "150", false, [this] { EXPECT_EQ(mRub110Mt5, Cur(150)); }},
       // An absence of item 3690 whose fourth value is 1 is flagged for the lower pass.
       {"absence 3690", 3690, "-2", "0", "0", false,
        [this] {
@@ -239,7 +238,8 @@ TEST_F(HautRegulTest, EnteredDaysAtThePreviousIndexThroughThePass) {
   EXPECT_EQ(GetMessageErreur(), "");
 }
 
-// ---- Step G: the days paid at another index ------------------------------------------------------
+// ---- Step G: the days paid at another index
+// ------------------------------------------------------
 
 // Each quantity slot is written only for the items it is meant for, in the slots' order.
 TEST_F(HautRegulTest, QuantitySlotsAreWrittenForTheirItemsOnly) {
@@ -251,7 +251,7 @@ TEST_F(HautRegulTest, QuantitySlotsAreWrittenForTheirItemsOnly) {
   };
   const Cas cas[] = {
       {8, 11, 0, {"8", "11"}},
-      {9, 1108, 0, {"1108"}},  // slot 1 is for item 8 only
+      {9, 1108, 0, {"1108"}},   // slot 1 is for item 8 only
       {0, 12, 1104, {"1104"}},  // slot 2 for items 11 and 1108 only
       {8, 0, 0, {"8"}},
   };
@@ -292,8 +292,8 @@ TEST_F(HautRegulTest, QuantitySlotPricing) {
   p.G();
   ASSERT_EQ(mNbLignes, 2);
   EXPECT_EQ(LigneN(1), (Ligne{"8", "Demi-journées", Cur(4), Cur(50), Cur(250)}));
-  EXPECT_EQ(LigneN(2), (Ligne{"1108", "Jours ancien indice hors NBI", Cur(3), Cur(50),
-                              Cur("85.09")}));
+  EXPECT_EQ(LigneN(2),
+            (Ligne{"1108", "Jours ancien indice hors NBI", Cur(3), Cur(50), Cur("85.09")}));
   EXPECT_EQ(mCumul[184], Cur(5));
   // A titular: the amounts and half-days are carried for the later passes, the lines go to cell 17.
   EXPECT_EQ(mCumulPrec, Cur("335.09"));
@@ -373,8 +373,8 @@ TEST_F(HautRegulTest, DaysAtThePreviousIndexLeaveTheNoPresenceMarker) {
   PasseHautTestAccess p(*this);
   p.G();
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1), (Ligne{"1201", "Jours à l'ancien indice", Cur(30), Currency(),
-                              Cur("1801.73")}));
+  EXPECT_EQ(LigneN(1),
+            (Ligne{"1201", "Jours à l'ancien indice", Cur(30), Currency(), Cur("1801.73")}));
   EXPECT_EQ(mPrecLib5, "");
   EXPECT_EQ(mCumul[14], Cur("0.001"));
   EXPECT_EQ(mCumul[5], Cur(30));
@@ -442,8 +442,8 @@ TEST_F(HautRegulTest, DaysAtAnExplicitIndex) {
     p.G();
     ASSERT_EQ(mNbLignes, 1);
     // Index 400: 5907.34 x 4 = 23629.36 / 12 = 1969.1133 -> 1969.11; 6 days: 393.822 -> 393.82.
-    EXPECT_EQ(LigneN(1), (Ligne{std::to_string(c.rubrique), "Jours indice: 400", Cur(6),
-                                Currency(), Cur("393.82")}));
+    EXPECT_EQ(LigneN(1), (Ligne{std::to_string(c.rubrique), "Jours indice: 400", Cur(6), Currency(),
+                                Cur("393.82")}));
     EXPECT_EQ(mModeHoraire, c.mode);
     EXPECT_EQ(mNumTravailNoyauBas2, c.mode == 2 ? 1 : 0);
   }
@@ -681,9 +681,9 @@ TEST_F(HautRegulTest, GradeItemByOption) {
     int16_t option9;
   };
   const Cas cas[] = {
-      {0, "14", 0},  {1, "13", 0},    {3, "1400", 0}, {12, "1409", 0},
-      {14, "14", 0},  // above 12 the code itself, not 1411
-      {20, "20", 1},  // above 16: option 9 is set
+      {0, "14", 0},    {1, "13", 0},  {3, "1400", 0},
+      {12, "1409", 0}, {14, "14", 0},  // above 12 the code itself, not 1411
+      {20, "20", 1},                   // above 16: option 9 is set
       {18, "18", 1},
   };
   for (const Cas& c : cas) {
