@@ -158,8 +158,7 @@ void PasseHaut::EtapeH() {
   bool rien = false;
   Essaie([&] { rien = dV + c.mParRub10 == Currency() && c.mModeRub110 == 0; });
   if (rien) return;
-  // Status 5 is paid by the hour: its regularisation is priced by the hours lines of the entered
-  // variables.
+  // For status 5 the regularisation is priced by the hours lines of the entered variables.
   if (c.mStatut == 5) {
     c.mRegulStatut5 = Entier(1);
     return;
