@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "testing/db_support.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -760,6 +764,59 @@ TEST_F(HautRegulTest, GradeLineFollowers) {
   EXPECT_EQ(LigneN(2), (Ligne{"2", "Régularisation", Currency(), Currency(), Cur(40)}));
   EXPECT_EQ(mCumul[161], Cur("760.69"));
 }
+
+// ---- Through the driver, on the small employer's database ---------------------------------------
+
+class HautRegulBaseTest : public testing::DbTest, public Calc {};
+
+// An entry of 5 days at the previous index for the full-time titular at index 366 (its item key
+// read from the database as text): the days line 5 x 1801.73 / 30 = 300.2883 -> 300.29 follows the
+// index-salary line, once.
+TEST_P(HautRegulBaseTest, EnteredDaysAtThePreviousIndex) {
+  namespace employer = fixtures::employer;
+  constexpr int kSitu = employer::kFullTimeCivilServant;
+  fixtures::Fixture f = fixtures::Fixture::Employer();
+  f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "1201"},
+                     {"LIBELLE", "Jours à l'indice précédent"},
+                     {"IDTYPMONTANT", "N"},
+                     {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPVARIABLES", {{"ID", 50},
+                           {"IDSITU", kSitu},
+                           {"IDENTREPRISE", employer::kEnterprise},
+                           {"NRUBRIQUE", "1201"},
+                           {"NORDRE", 1},
+                           {"LIBELLE", nullptr},
+                           {"PDEBUT", "2026-06-01"},
+                           {"PFIN", "2026-06-30"},
+                           {"BASE_E", "5"},
+                           {"ADDDATE", "2026-06-10 09:15:00"},
+                           {"ADDUSER", "test"}});
+  LoadFixture(f);
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  database().Configure(*mBaseDonnees);
+  SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+  SetSitu(kSitu);
+  Exec("UPDATE QIRGPSITU SET IDBRUT = 404, TEMPS_REM = 100 WHERE ID = " + std::to_string(kSitu));
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  ASSERT_GE(mNbLignes, 2);
+  EXPECT_EQ(mLigRub[1].ToText(), "10");
+  EXPECT_EQ(mLigMontOuv[1], Cur("1801.73"));
+  int jours = 0;
+  for (int n = 1; n <= mNbLignes; ++n) {
+    if (mLigRub[n].ToText() != "1201") continue;
+    ++jours;
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(mLigLibelle[n], "Jours à l'indice précédent");
+    EXPECT_EQ(mLigBaseOuv[n], Cur(5));
+    EXPECT_EQ(mLigMontOuv[n], Cur("300.29"));
+  }
+  EXPECT_EQ(jours, 1);
+  EXPECT_EQ(GetMessageErreur(), "");
+}
+
+REMUVAX_DB_TEST_SUITE(HautRegulBaseTest);
 
 }  // namespace
 }  // namespace remuvax
