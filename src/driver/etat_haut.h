@@ -181,6 +181,49 @@ struct EtatHaut {
   // standing-element methods; read by CalcSupplemenFamilialDiff.
   Currency mValRub120;
 
+  // The NBI line and its back pay (step K), the differential index and item 600 (steps M and N).
+  // Item of the NBI line (9, or 9000 + option 38): set by step K; read by its back-pay line and by
+  // the NBI absence regularisation of step H.
+  int32_t mNoRubNBI = 0;
+  // T4 of the NBI item (2: the overtime index leaves the NBI points out): set by step K; read by
+  // the overtime hourly rates.
+  Currency mRubT4Indice;
+  // Running total of the regularisation and back-pay amounts of the pass: set by step K (its NBI
+  // line starts it) and the regularisations of step H; no step reads it back yet.
+  Currency mCumulRegul;
+  // Label of the back-pay records: cleared by step K when a record carries its own label.
+  std::string mTexteRappel;
+  // Values the pre-calculation of the entered variables prepares for step K: the base of the NBI
+  // back pay, the index and the labels of the 9009 line and of the NBI back-pay line, the days
+  // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. The pre-calculation fills only the
+  // days yet (entries 12, 1201 to 1204, 1205 and item 2's days for status 5 and above); the others
+  // stay 0 and empty. Read by step K (the days also by step N, and by step G's fifth and sixth
+  // slots).
+  Currency mRub110Mt31;
+  Currency mIndiceRub110;
+  std::string mRub110Texte2;
+  std::string mRub110Texte3;
+  Currency mJoursICCSG1;
+  Currency mJoursICCSG2;
+  // Amount of an entered 9009 NBI regularisation: set by the pre-calculation (not yet: 0); scaled
+  // and written by step K; read by the contributions pass's NBI base codes and by
+  // CalcIndiciairePrec (the part of the month's NBI the days at another index do not reduce).
+  Currency mRub110Mt18;
+  // 1: item 600 is not prorated by the working-time share. No step sets it (0); read by step N.
+  int16_t mTopSansQuotite = 0;
+  // Item 600: the index amount at the working-time share (read by step N itself) and the month's
+  // top-up (0 when none is due; read by the standing-hours and overtime-rate steps): set by step N.
+  Currency mBase600;
+  Currency mMontant600;
+  // Housing bands: the band item walked, and the one-room and per-room values of the band reached.
+  // Set by step N (the walk step A prepared); read by step N alone.
+  Variant mLogementValeur1;
+  Currency mLogementMt1;
+  Currency mLogementMt2;
+  // The item made current again after a walk over other items: set by step N (and the grade
+  // index-salary line); read by the step that set it.
+  Variant mNoRubriqueSauve;
+
   // Previous-index lines (step G). The seven line slots are filled by the pre-calculation of the
   // entered variables and written by step G, in this order: item 8 (quantity mReduction60), item 11
   // or 1108 (mRubPrec, quantity mUnitesICCSG, label mRub110Texte5), two "110x" items, days at the
@@ -204,18 +247,13 @@ struct EtatHaut {
   std::string mPrecLib6;
   Variant mPrecRub7;
   std::string mPrecLib7;
-  // Days of the fifth, sixth and seventh slots, and the index of the seventh: set by the
-  // pre-calculation; read by step G (mJoursICCSG1 and 2 also by the CSG compensation).
-  Currency mJoursICCSG1;
-  Currency mJoursICCSG2;
+  // Days and index of the seventh slot (the days of the fifth and sixth are mJoursICCSG1 and
+  // mJoursICCSG2, below): set by the pre-calculation; read by step G.
   Currency mPrecJours7;
   Currency mPrecIndice7;
-  // The month's NBI amount: set by the NBI line of step K; lowered by CalcIndiciairePrec for the
-  // days at another index and read by its item-1108 lines (their NBI share goes to cell 184).
+  // The month's NBI amount: no step sets it (it stays 0); lowered by CalcIndiciairePrec for the days
+  // at another index and read by its item-1108 lines (their NBI share goes to cell 184).
   Currency mMontantNBIMois;
-  // Amount of an entered item-9009 NBI regularisation: set by the pre-calculation; read by step K
-  // and by CalcIndiciairePrec (the part of the NBI the days at another index do not reduce).
-  Currency mRub110Mt18;
 
   // NBI and base-salary regularisations (step H with its point-increase and period-difference
   // routines). Values of an entered item 2 that the pre-calculation prepares: the index points and
@@ -224,9 +262,6 @@ struct EtatHaut {
   Currency mRub110Mt3;
   Currency mRub110Mt4;
   Currency mRub110Mt5;
-  // Item number of the NBI line (9, or 9000 + option 38): set by step K; read by step H, whose NBI
-  // absence line takes it when item 9009 has no label.
-  int32_t mNoRubNBI = 0;
   // Salary the absence regularisation prices (the month's index salary, or the salary at the
   // previous value of index 100) and the amount of its NBI line: set and read by step H.
   Currency mSalaireRegul;
@@ -240,9 +275,6 @@ struct EtatHaut {
   // Index-salary difference of one run of the period-difference routine: set by it; read by the
   // point-increase routine.
   Currency mEcartIndiciaire;
-  // Running total of the regularisation and back-pay amounts of the pass: added to by step H's NBI
-  // absence line and by step K.
-  Currency mCumulRegul;
   // 1 when a status-5 employee has a regularisation: set by step H instead of its lines; read by
   // the hours lines of the entered variables, which price it.
   Currency mRegulStatut5;
@@ -251,9 +283,6 @@ struct EtatHaut {
   Currency mIndiceSauve;
   Currency mIRSauve1;
   Currency mIRSauve2;
-
-  // Grade line (step I): the grade item of a status-3 employee, kept for its back-pay line.
-  Variant mNoRubriqueSauve;
 
   // Pre-calculation of the entered variables (CalcRub110). The item (2 or 3690) of an absence entry
   // whose item has a fourth value of 1, flagged by mRub110Num1 for the lower pass.
