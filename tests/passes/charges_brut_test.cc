@@ -490,6 +490,20 @@ TEST_F(ChargesBrutTest, EnteredAmountsAndValidationSharesAreWrittenAsEntered) {
   for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVarRub[i].ToText(), "0") << i;
 }
 
+// An item whose method is a formula computes its base from the entered values (MO: base plus
+// amount, 100 + 50); the line is priced at its rates, 1 % and 2 % of 300.
+TEST_F(ChargesBrutTest, EnteredItemWithAFormulaTakesTheFormulasBase) {
+  Ajoute({.cle = "1186", .libelle = "Cotisation formule", .touv = Entier(1), .tpat = Entier(2),
+          .methode = "BASE=MO*2"});
+  Variable(1, "1186", "100", "0", "50");
+  Acces::VariablesC(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigBaseOuv[1], Entier(300));
+  EXPECT_EQ(mLigMontOuv[1], Entier(3));
+  EXPECT_EQ(mLigMontPat[1], Entier(6));
+  EXPECT_EQ(mVarRub[1].ToText(), "0");
+}
+
 // Only the first nine entries of items of position "C" below 133 are taken; the others stay for
 // the lower pass.
 TEST_F(ChargesBrutTest, EnteredVariablesLeftForTheLowerPass) {
