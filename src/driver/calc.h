@@ -399,6 +399,26 @@ class Calc : protected EtatConserveRecalcul,
   // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
   int16_t CalcBaseAnnuelle(Currency montant);
 
+  // --- Final steps of the upper pass (kernel) -----------------------------------------------------
+  // None traps its errors: a run-time error (a zero divisor) abandons the rest of the procedure and
+  // reaches the upper pass's error mode, which goes on with the next final step.
+  // Part-time supplement: the share paid above the working-time share, T(7) (a paid share in
+  // percent, or an index), as four lines of item 40 on the index salary without the NBI, the NBI,
+  // the residence allowance and the prorated allowances; totals in mLibNBIMt1 and mLibNBIMt2.
+  void LibelleNBI_IR();
+  // The employee's miscellaneous items coded in T(5), T(12), T(19) and the option digits; nothing
+  // is built of it yet.
+  void EcranDivers();
+  // The gross difference mEcartBrut, for option 9 at 9 or a status above 4.
+  void CalcEcartBrut();
+  // The allowance named by T(9): item 88 with T(9) as amount, or item 88xx (T(9) = 8.8xx) at its own
+  // value, or at the bracket of its linked items that covers the pay written so far.
+  void EcritLignesRub();
+  // The month's daily sickness allowances, received net, as one gross line of the allowance item
+  // (cell 74) whose contributions give the net back; leaves mCumulIJSS, mMontantIJSS and mRubIJSS
+  // for the later passes.
+  void CalcIJSS();
+
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.
   virtual int16_t Calcule_Haut();

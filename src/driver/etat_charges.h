@@ -197,8 +197,8 @@ struct EtatCharges {
   // read by the pension lines (mTopSansPatronalCNRACL cleared there).
   int16_t mTopStatutConverti = 0;
   int16_t mTopSansPatronalCNRACL = 0;
-  // Part of the NBI amount (mLibNBIMt1, from the upper pass) already counted: no step sets it yet
-  // (0); read by item 107.
+  // Part of the part-time supplement (mLibNBIMt1) on the residence allowance and the other
+  // allowances: set by LibelleNBI_IR (final steps of the upper pass); read by item 107.
   Currency mLibNBIMt2;
   // Year-to-date RAFP base before the cap, its cap and the month's base: set and read by the RAFP
   // lines.

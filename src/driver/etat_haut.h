@@ -90,6 +90,11 @@ struct EtatHaut {
   // read by step N.
   Currency mLogementPieces;
   Currency mLogementBande;
+  // The bracketed allowance named by T(9): the item number its bracket walk reached and values 3
+  // and 4 of the bracket found (one unit, each further unit). Set and read by EcritLignesRub only.
+  Variant mLogementValeur1;
+  Currency mLogementMt1;
+  Currency mLogementMt2;
   // Index in use by the index computations of the moment: set by step B (and by the standing
   // elements' methods), defaulted by the main sequence before the entered variables.
   Currency mIndiceCourant;

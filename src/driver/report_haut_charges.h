@@ -47,6 +47,10 @@ struct ReportHautCharges {
   Currency mCumulIJSS;
   Currency mMontantIJSS;
   std::string mRubIJSS;
+  // Gross difference: the written worker amounts less cell 37 plus working total 2, for an
+  // employee of option 9 at 9 or of status above 4. Set by CalcEcartBrut (final steps of the upper
+  // pass); no group of the contributions pass reads it yet.
+  Currency mEcartBrut;
   // Negative share of the monthly minimum wage of an hours item with a fourth value: set by the
   // upper pass's hours lines; read by the bases group (added to cells 12 and 21).
   Currency mMtTravailHautCharges3;
@@ -76,9 +80,9 @@ struct ReportHautCharges {
   // Amount the base code "+SP" takes off the gross: set by the upper pass; read by the base codes
   // of the contributions position.
   Currency mMontantDeduitSP;
-  // Index-bonus amounts of the part-time supplement lines, and the points back pay that went to
-  // cell 11: set by the upper pass; read by the CSG group (the index-bonus part of the base and its
-  // minimum-wage test).
+  // Total of the part-time supplement lines (set by LibelleNBI_IR, final steps of the upper pass),
+  // and the points back pay that went to cell 11 (set by the upper pass); read by the CSG group
+  // (the index-bonus part of the base and its minimum-wage test) and the civil-servant lines.
   Currency mLibNBIMt1;
   Currency mRappelPointsMt1;
   // Amount of element 1011 after its limits: set by the upper pass (initial value) and by the
