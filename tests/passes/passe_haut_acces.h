@@ -32,6 +32,7 @@ class PasseHautTestAccess {
   int16_t NbValeursPoint() const { return p_.t_.nbValeursPoint; }
   void J() { p_.EtapeJ(); }
   void T() { p_.EtapeT(); }
+  void Fin() { p_.EtapesFinales(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
 
  private:
