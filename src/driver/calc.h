@@ -406,9 +406,15 @@ class Calc : protected EtatConserveRecalcul,
   // percent, or an index), as four lines of item 40 on the index salary without the NBI, the NBI,
   // the residence allowance and the prorated allowances; totals in mLibNBIMt1 and mLibNBIMt2.
   void LibelleNBI_IR();
-  // The employee's miscellaneous items coded in T(5), T(12), T(19) and the option digits; nothing
-  // is built of it yet.
+  // The employee's miscellaneous items: amounts and rates kept in T(5), T(12) and T(19) (or the
+  // 48xx, 51xx and 53xx items they name) and the items that option digits 11 to 14 and 17 choose,
+  // in that order, each written with EcritLigne.
   void EcranDivers();
+  // Base and amount of the current item priced on an index salary (input or method type "6" and
+  // above: at the employee's index capped by value 4, "7" with the residence allowance, "8" with
+  // the family supplement too), else on its first value; value 2 is its rate. Mode 1 prices the
+  // amount again at `coef`. Leaves the writing to the caller.
+  void RUB4853(Currency& coef, int16_t& mode);
   // The gross difference mEcartBrut, for option 9 at 9 or a status above 4.
   void CalcEcartBrut();
   // The allowance named by T(9): item 88 with T(9) as amount, or item 88xx (T(9) = 8.8xx) at its own

@@ -90,6 +90,13 @@ struct EtatHaut {
   // read by step N.
   Currency mLogementPieces;
   Currency mLogementBande;
+  // Index salary of an index-based item and a marker: set by RUB4853 (the miscellaneous items of
+  // EcranDivers and the upper pass's index-based lines); read by RUB4853 only.
+  Currency mRub4853Mt1;
+  int16_t mRub4853Num1 = 0;
+  // Value of index 100 the miscellaneous items price their index salaries at: no step sets it yet,
+  // so SalaireIndiciaire takes the month's value; read by EcranDivers and RUB4853.
+  Currency mValeurIndiceCalc;
   // The bracketed allowance named by T(9): the item number its bracket walk reached and values 3
   // and 4 of the bracket found (one unit, each further unit). Set and read by EcritLignesRub only.
   Variant mLogementValeur1;

@@ -86,8 +86,6 @@ void Calc::LibelleNBI_IR() {
   mLibNBIMt1 += m;
 }
 
-void Calc::EcranDivers() { mNomProcedure = "Ecran Divers"; }
-
 void Calc::CalcEcartBrut() {
   if (mCodesTable2[10] == 1) return;
   if (mCodesTable2[10] == 9 || mStatut > 4) {

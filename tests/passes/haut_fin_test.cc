@@ -468,6 +468,191 @@ TEST_F(HautFinTest, SicknessAllowanceEntriesAndErrors) {
   EXPECT_EQ(mMontantIJSS, Cur("120.24"));
 }
 
+// An index-based item: value 2 as its rate (0 and 1: 100 %, above 1: a percentage), its base the
+// first value or, for input types "6" to "8", the index salary at the employee's index capped by
+// value 4, "7" with the residence allowance. Index 100 at 5,907.34.
+TEST_F(HautFinTest, IndexBasedItem) {
+  struct Cas {
+    const char* nom;
+    const char* tpat;
+    const char* saisie;
+    int16_t mode;
+    const char* base;
+    double taux;
+    const char* montant;
+  };
+  // At index 350 (the ceiling below the employee's 366): 5,907.34 x 350 / 100 = 20,675.69 a year,
+  // / 12 = 1,722.974 -> 1,722.97; the residence allowance at 1 %: 17.2297 cut to 17.22.
+  const Cas cas[] = {
+      {"rate 1: the first value", "1", "", 0, "250", 100, "250"},
+      {"rate 3 %", "3", "", 0, "250", 3, "7.5"},
+      {"no rate: 100 %", "0", "", 0, "250", 0, "250"},
+      {"index salary at the ceiling", "1", "6", 0, "1722.97", 100, "1722.97"},
+      {"with the residence allowance", "1", "7", 0, "1740.19", 100, "1740.19"},
+      // Mode 1 prices the amount again: 7.50 at 0.5 gives 3.75.
+      {"mode 1", "3", "", 1, "7.5", 0.5, "3.75"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Reprend();
+    mValeurIndice100 = Cur("5907.34");
+    mIndiceAgent = Cur("366");
+    mTabAgent[23] = Cur("100");
+    mTauxResidence = Cur("1");
+    Rubrique& r = Rub("4853", "Indemnité indiciaire");
+    r.TOUV = V("250");
+    r.TPAT = V(c.tpat);
+    r.T4 = V("350");
+    r.SAISIE = c.saisie;
+    mNoRubrique = Variant(int32_t{4853});
+    LireRUBTab(mNoRubrique);
+    Currency coef = Cur("0.5");
+    int16_t mode = c.mode;
+    RUB4853(coef, mode);
+    EXPECT_EQ(mBase, Cur(c.base));
+    EXPECT_EQ(mTaux, c.taux);
+    EXPECT_EQ(mMontant, Cur(c.montant));
+    EXPECT_EQ(mModeProrata, 2);
+  }
+}
+
+// The miscellaneous items: the employee's columns 5, 12 and 19, and one case per row of the option
+// digits' tables. Cell 11 at 2,000, cell 18 at 20, working time 80 %, index 100 at 5,907.34 (100
+// points: 492.27 a month; 200 points: 11,814.68 / 12 = 984.556 -> 984.55).
+TEST_F(HautFinTest, MiscellaneousItems) {
+  struct Cas {
+    const char* nom;
+    int16_t element;  // element of mCodesTable2 (digit + 1), or employee column when negative
+    const char* valeur;
+    std::vector<Ligne> lignes;
+  };
+  const Cas cas[] = {
+      // Columns. Item 4853: 250 at 3 % = 7.50.
+      {"T(5) names item 4853", -5, "4.853", {L("4853", "I4853", "250", "3", "7.5")}},
+      {"T(5) at 4.9 is an amount", -5, "4.9", {L("48", "I48", "0", "0", "4.9")}},
+      {"T(5) names a missing item", -5, "4.861", {L("48", "I48", "0", "0", "4.86")}},
+      {"T(19) names item 5312", -19, "5.312", {L("5312", "I5312", "250", "3", "7.5")}},
+      {"T(19) an amount", -19, "80", {L("53", "I53", "0", "0", "80")}},
+      {"T(12) names item 5150", -12, "5.15", {L("5150", "I5150", "0", "0", "30")}},
+      // Item 51's first value 4 divides: 90 / 4 = 22.50.
+      {"T(12) on item 51", -12, "90", {L("51", "I51", "90", "4", "22.5")}},
+      // Digit 13: item 66 or 58 at value 1 or 2; item 39 on 100 points at 5 %: 24.6135 -> 24.61.
+      {"digit 13 at 1", 14, "1", {L("66", "I66", "0", "0", "10")}},
+      {"digit 13 at 2", 14, "2", {L("66", "I66", "0", "0", "20")}},
+      {"digit 13 at 3", 14, "3", {L("39", "I39", "492.27", "5", "24.61")}},
+      {"digit 13 at 4", 14, "4", {}},
+      {"digit 13 at 5", 14, "5", {L("58", "I58", "0", "0", "7")}},
+      {"digit 13 at 6", 14, "6", {L("58", "I58", "0", "0", "8")}},
+      // Digit 12 (c = 2,020): 46 at 2 % of c = 40.40; 64 at 50 x 80 / 100 = 40; 69 on 100 points
+      // at 10 %: 49.227 -> 49.23; 55 at 3 % of cell 11 = 60; 47 at 4 % of cell 11 = 80.
+      {"digit 12 at 2", 13, "2", {L("55", "I55", "0", "0", "11")}},
+      {"digit 12 at 3", 13, "3", {L("46", "I46", "0", "2", "40.4"), L("58", "I58", "0", "0", "7")}},
+      {"digit 12 at 4", 13, "4", {L("46", "I46", "0", "0", "2")}},
+      {"digit 12 at 5", 13, "5", {L("64", "I64", "0", "0", "40")}},
+      {"digit 12 at 7", 13, "7", {L("69", "I69", "492.27", "10", "49.23")}},
+      {"digit 12 at 8", 13, "8", {L("55", "I55", "2000", "3", "60")}},
+      {"digit 12 at 17", 13, "17", {L("47", "I47", "0", "0", "80")}},
+      {"digit 12 at 9", 13, "9", {}},
+      // Digit 11 on b = cell 11 (items 52: 1 and 2 %, 62: 1 %, 68: 3 and 4 %, 71: 5 and 6 %).
+      {"digit 11 at 1", 12, "1", {L("52", "I52", "2000", "1", "20")}},
+      {"digit 11 at 2", 12, "2", {L("68", "I68", "2000", "3", "60"), L("71", "I71", "2000", "5", "100")}},
+      {"digit 11 at 3", 12, "3",
+       {L("68", "I68", "2020", "4", "80.8"), L("71", "I71", "2000", "6", "120")}},
+      {"digit 11 at 4", 12, "4", {L("52", "I52", "2000", "1", "20"), L("62", "I62", "2000", "1", "20")}},
+      {"digit 11 at 5", 12, "5", {L("52", "I52", "2000", "2", "40"), L("62", "I62", "2000", "1", "20")}},
+      {"digit 11 at 6", 12, "6", {L("68", "I68", "2020", "4", "80.8")}},
+      // Digit 17: item 67dd on value 1's points at value 2; an entered one or a missing one gives
+      // item 67: 984.55 at 4 % = 39.382 -> 39.38.
+      {"digit 17 at 3", 18, "3", {L("6703", "I6703", "492.27", "10", "49.23")}},
+      {"digit 17 at 5, entered item", 18, "5", {L("67", "I67", "984.55", "4", "39.38")}},
+      {"digit 17 at 4, missing item", 18, "4", {L("67", "I67", "984.55", "4", "39.38")}},
+  };
+  auto catalogue = [this] {
+    struct Valeurs {
+      const char* cle;
+      const char* v1;
+      const char* v2;
+    };
+    const Valeurs items[] = {
+        {"39", "5", "100"}, {"46", "2", "0"},  {"47", "4", "0"},   {"48", "0", "0"},  {"51", "4", "0"},
+        {"52", "1", "2"},   {"53", "0", "0"},  {"55", "11", "3"},  {"58", "7", "8"},  {"64", "50", "0"},
+        {"66", "10", "20"}, {"67", "200", "4"}, {"68", "3", "4"},  {"69", "100", "10"}, {"71", "5", "6"},
+        {"4853", "250", "3"}, {"5312", "250", "3"}, {"5150", "30", "0"}, {"6703", "100", "10"},
+        {"6705", "100", "10"},
+    };
+    for (const Valeurs& v : items) {
+      Rubrique& r = Rub(v.cle, std::string("I") + v.cle);
+      r.TOUV = V(v.v1);
+      r.TPAT = V(v.v2);
+    }
+    mRubriques->RubriqueGet("6705")->SAISIE = "1";
+    for (int k = 60; k <= 63; ++k) {
+      Rubrique& r = Rub(std::to_string(k), "I" + std::to_string(k));
+      r.TOUV = V("1");
+      r.TPAT = V("2");
+      r.T3 = V("3");
+      r.T4 = V("4");
+    }
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Reprend();
+    catalogue();
+    mValeurIndice100 = Cur("5907.34");
+    mTabAgent[23] = Cur("80");
+    mCumul[11] = Cur("2000");
+    mCumul[18] = Cur("20");
+    if (c.element < 0) {
+      mTabAgent[-c.element] = Cur(c.valeur);
+    } else {
+      mCodesTable2[c.element] = static_cast<int16_t>(std::stoi(c.valeur));
+    }
+    EcranDivers();
+    EXPECT_EQ(Lignes(), c.lignes);
+  }
+}
+
+// Digit 14, row by row: item 60 to 63 on cell 11 at the value the row names (values 1 to 4 are 1 to
+// 4 %: 20 per point); a digit without a row reads the current item again and keeps the rate.
+TEST_F(HautFinTest, MiscellaneousItemsRatesOfDigit14) {
+  struct Cas {
+    int16_t chiffre;
+    const char* rubrique;
+    const char* taux;
+  };
+  const Cas cas[] = {
+      {1, "60", "2"},  {2, "60", "1"},  {3, "62", "1"},  {4, "62", "2"},  {5, "61", "1"},  {6, "61", "2"},
+      {7, "63", "1"},  {8, "63", "2"},  {17, "60", "3"}, {18, "60", "4"}, {19, "61", "3"}, {20, "61", "4"},
+      {21, "62", "3"}, {23, "62", "4"}, {24, "63", "3"}, {25, "63", "4"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.chiffre);
+    Reprend();
+    for (int k = 60; k <= 63; ++k) {
+      Rubrique& r = Rub(std::to_string(k), "I" + std::to_string(k));
+      r.TOUV = V("1");
+      r.TPAT = V("2");
+      r.T3 = V("3");
+      r.T4 = V("4");
+    }
+    mCumul[11] = Cur("2000");
+    mCodesTable2[15] = c.chiffre;
+    EcranDivers();
+    const std::string montant = std::to_string(20 * std::stoi(c.taux));
+    EXPECT_EQ(Lignes(), std::vector<Ligne>{L(c.rubrique, (std::string("I") + c.rubrique).c_str(), "2000",
+                                              c.taux, montant.c_str())});
+  }
+  // Digit 9 has no row: the current item (60) at the current rate, 1.5 %: 30.
+  Reprend();
+  Rub("60", "I60");
+  mNoRubrique = Variant(int32_t{60});
+  mTaux = 1.5;
+  mCumul[11] = Cur("2000");
+  mCodesTable2[15] = 9;
+  EcranDivers();
+  EXPECT_EQ(Lignes(), std::vector<Ligne>{L("60", "I60", "2000", "1.5", "30")});
+}
+
 // The final step: an error in one procedure is recorded and the next one runs; an entered item
 // 149x keeps the gross difference from being computed.
 TEST_F(HautFinTest, FinalStepGoesOnAfterAnErrorAndSkipsTheGrossDifference) {
