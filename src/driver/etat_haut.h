@@ -97,11 +97,6 @@ struct EtatHaut {
   // Value of index 100 the miscellaneous items price their index salaries at: no step sets it yet,
   // so SalaireIndiciaire takes the month's value; read by EcranDivers and RUB4853.
   Currency mValeurIndiceCalc;
-  // The bracketed allowance named by T(9): the item number its bracket walk reached and values 3
-  // and 4 of the bracket found (one unit, each further unit). Set and read by EcritLignesRub only.
-  Variant mLogementValeur1;
-  Currency mLogementMt1;
-  Currency mLogementMt2;
   // Index in use by the index computations of the moment: set by step B (and by the standing
   // elements' methods), defaulted by the main sequence before the entered variables.
   Currency mIndiceCourant;
@@ -225,7 +220,8 @@ struct EtatHaut {
   Currency mBase600;
   Currency mMontant600;
   // Housing bands: the band item walked, and the one-room and per-room values of the band reached.
-  // Set by step N (the walk step A prepared); read by step N alone.
+  // Set by step N (the walk step A prepared) and, for the bracketed allowance named by T(9), by
+  // EcritLignesRub (final steps); each reads what it set.
   Variant mLogementValeur1;
   Currency mLogementMt1;
   Currency mLogementMt2;
