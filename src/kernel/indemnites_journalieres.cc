@@ -83,13 +83,15 @@ void Calc::CalcIJSS() {
     mRubTPAT = Currency::FromDouble(social.ToDouble() + csg);
   }
 
-  mMontant = ArrondiCur(DiviseDouble(mCumulIJSS.ToDouble() * 100, (Entier(100) - mRubTPAT).ToDouble()), 2);
+  mMontant =
+      ArrondiCur(DiviseDouble(mCumulIJSS.ToDouble() * 100, (Entier(100) - mRubTPAT).ToDouble()), 2);
   mMontantIJSS = mMontant;
   mRubZO = 74;
 
   // Working total 7 takes the line less the social contributions k0 - k on the part of the pay
   // that the month's ceiling leaves to it.
-  const double k = MinCur(mCumul[9], mTotalMontantOuv - mMontantIJSS).ToDouble() * social.ToDouble() / 100;
+  const double k =
+      MinCur(mCumul[9], mTotalMontantOuv - mMontantIJSS).ToDouble() * social.ToDouble() / 100;
   double k0 = mTotalMontantOuv.ToDouble() * social.ToDouble() / 100;
   if (mode == Entier(2)) {
     k0 = k;

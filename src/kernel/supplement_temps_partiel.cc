@@ -56,7 +56,8 @@ void Calc::LibelleNBI_IR() {
   Currency part = Currency::FromDouble(x);
   part = Currency::FromDouble(part.ToDouble() * (30 - mCumul[5].ToDouble()) / 30);
   if (mStatut == 5) {
-    part = Currency::FromDouble(DiviseDouble(part.ToDouble() * mCumul[14].ToDouble(), t[2].ToDouble()));
+    part = Currency::FromDouble(
+        DiviseDouble(part.ToDouble() * mCumul[14].ToDouble(), t[2].ToDouble()));
   }
   const double taux = (part * Entier(100)).ToDouble();
 

@@ -1,4 +1,5 @@
-// Upper pass, final steps: part-time supplement, miscellaneous items, gross difference, daily allowances.
+// Upper pass, final steps: part-time supplement, miscellaneous items, gross difference, daily
+// allowances.
 #include "passes/passe_haut.h"
 
 namespace remuvax {

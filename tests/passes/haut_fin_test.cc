@@ -1,7 +1,7 @@
 // The final steps of the upper pass on a catalogue held in memory: the part-time supplement lines
-// of item 40, the gross difference, the allowance named by T(9) and the month's sickness allowances,
-// each procedure driven directly, then the final step of the pass with its error mode. The expected
-// amounts are worked out in the comments.
+// of item 40, the miscellaneous items, the gross difference, the allowance named by T(9) and the
+// month's sickness allowances, each procedure driven directly, then the final step of the pass with
+// its error mode. The expected amounts are worked out in the comments.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -95,7 +95,8 @@ class HautFinTest : public ::testing::Test, public Calc {
   std::vector<Ligne> Lignes() const {
     std::vector<Ligne> v;
     for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
+      v.push_back(
+          {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
     }
     return v;
   }
@@ -167,7 +168,8 @@ TEST_F(HautFinTest, PartTimeSupplementLines) {
        "476.79", "62.19"},
       // Option digit 5 at 7, half time and no T(7): T(7) = 386 x 1.3 = 501.8, an index: (501.8 -
       // 386) x 100 / (50 x 386) = 0.6, rate 60. Status 5 scales by the hours: cell 14 / T(2) =
-      // 75.835 / 151.67 = 0.5: x 0.3, rate 30. 1,900 x 30 % = 570; 100 x = 30; 60 x = 18; 300 x = 90.
+      // 75.835 / 151.67 = 0.5: x 0.3, rate 30. 1,900 x 30 % = 570; 100 x = 30; 60 x = 18; 300 x =
+      // 90.
       {"half time, status 5", "0", "50", 7, 5, "0", "0",
        {L("40", "Complément temps partiel", "1900", "30", "570"),
         L("40", "Complément temps partiel NBI", "100", "30", "30"),
@@ -294,8 +296,10 @@ TEST_F(HautFinTest, AllowanceNamedByColumn9) {
   const Cas cas[] = {
       {"an amount", "150", "0", 0, "1700", {L("88", "Indemnité forfaitaire", "0", "0", "150")}},
       // 8.812 names item 8812; without a first value item 88 pays 8.812 -> 8.81.
-      {"88xx without value", "8.812", "0", 0, "1700", {L("88", "Indemnité forfaitaire", "0", "0", "8.81")}},
-      {"88xx without link", "8.812", "45", 0, "1700", {L("8812", "Indemnité de logement", "0", "0", "45")}},
+      {"88xx without value", "8.812", "0", 0, "1700",
+       {L("88", "Indemnité forfaitaire", "0", "0", "8.81")}},
+      {"88xx without link", "8.812", "45", 0, "1700",
+       {L("8812", "Indemnité de logement", "0", "0", "45")}},
       {"88xx negative value", "8.812", "-45", 8850, "1700",
        {L("8812", "Indemnité de logement", "0", "0", "-45")}},
       // 1,700 - 200 = 1,500: the second bracket; two units pay 2 x 120.
@@ -334,8 +338,8 @@ TEST_F(HautFinTest, AllowanceNamedByColumn9) {
   EXPECT_EQ(mLogementMt2, Cur("160"));
 }
 
-// The sickness allowance grossed up by the rates the item's fourth value chooses. Pay written so far
-// 2,000 (ceiling 4,005), 100.00 received. CSG and CRDS: 9.20 x 0.9825 + 0.50 x 98.25 / 100 =
+// The sickness allowance grossed up by the rates the item's fourth value chooses. Pay written so
+// far 2,000 (ceiling 4,005), 100.00 received. CSG and CRDS: 9.20 x 0.9825 + 0.50 x 98.25 / 100 =
 // 9.53025 %; social rates 0.40 + 6.90 = 7.30 %.
 TEST_F(HautFinTest, SicknessAllowanceGrossUp) {
   struct Cas {
@@ -386,8 +390,8 @@ TEST_F(HautFinTest, SicknessAllowanceGrossUp) {
     mCumul[9] = Cur("4005");
     Indemnite("100");
     CalcIJSS();
-    EXPECT_EQ(Lignes(), std::vector<Ligne>{L("980PP", "Indemnités journalières de sécurité sociale", "0",
-                                              "0", c.montant)});
+    EXPECT_EQ(Lignes(), std::vector<Ligne>{L("980PP", "Indemnités journalières de sécurité sociale",
+                                              "0", "0", c.montant)});
     EXPECT_EQ(mCumulIJSS, Cur("100"));
     EXPECT_EQ(mMontantIJSS, Cur(c.montant));
     EXPECT_EQ(mRubIJSS, "980PP");
@@ -555,11 +559,14 @@ TEST_F(HautFinTest, MiscellaneousItems) {
       {"digit 12 at 9", 13, "9", {}},
       // Digit 11 on b = cell 11 (items 52: 1 and 2 %, 62: 1 %, 68: 3 and 4 %, 71: 5 and 6 %).
       {"digit 11 at 1", 12, "1", {L("52", "I52", "2000", "1", "20")}},
-      {"digit 11 at 2", 12, "2", {L("68", "I68", "2000", "3", "60"), L("71", "I71", "2000", "5", "100")}},
+      {"digit 11 at 2", 12, "2",
+       {L("68", "I68", "2000", "3", "60"), L("71", "I71", "2000", "5", "100")}},
       {"digit 11 at 3", 12, "3",
        {L("68", "I68", "2020", "4", "80.8"), L("71", "I71", "2000", "6", "120")}},
-      {"digit 11 at 4", 12, "4", {L("52", "I52", "2000", "1", "20"), L("62", "I62", "2000", "1", "20")}},
-      {"digit 11 at 5", 12, "5", {L("52", "I52", "2000", "2", "40"), L("62", "I62", "2000", "1", "20")}},
+      {"digit 11 at 4", 12, "4",
+       {L("52", "I52", "2000", "1", "20"), L("62", "I62", "2000", "1", "20")}},
+      {"digit 11 at 5", 12, "5",
+       {L("52", "I52", "2000", "2", "40"), L("62", "I62", "2000", "1", "20")}},
       {"digit 11 at 6", 12, "6", {L("68", "I68", "2020", "4", "80.8")}},
       // Digit 17: item 67dd on value 1's points at value 2; an entered one or a missing one gives
       // item 67: 984.55 at 4 % = 39.382 -> 39.38.
@@ -574,9 +581,10 @@ TEST_F(HautFinTest, MiscellaneousItems) {
       const char* v2;
     };
     const Valeurs items[] = {
-        {"39", "5", "100"}, {"46", "2", "0"},  {"47", "4", "0"},   {"48", "0", "0"},  {"51", "4", "0"},
-        {"52", "1", "2"},   {"53", "0", "0"},  {"55", "11", "3"},  {"58", "7", "8"},  {"64", "50", "0"},
-        {"66", "10", "20"}, {"67", "200", "4"}, {"68", "3", "4"},  {"69", "100", "10"}, {"71", "5", "6"},
+        {"39", "5", "100"}, {"46", "2", "0"},   {"47", "4", "0"},   {"48", "0", "0"},
+        {"51", "4", "0"},   {"52", "1", "2"},   {"53", "0", "0"},   {"55", "11", "3"},
+        {"58", "7", "8"},   {"64", "50", "0"},  {"66", "10", "20"}, {"67", "200", "4"},
+        {"68", "3", "4"},   {"69", "100", "10"}, {"71", "5", "6"},
         {"4853", "250", "3"}, {"5312", "250", "3"}, {"5150", "30", "0"}, {"6703", "100", "10"},
         {"6705", "100", "10"},
     };
@@ -621,8 +629,9 @@ TEST_F(HautFinTest, MiscellaneousItemsRatesOfDigit14) {
     const char* taux;
   };
   const Cas cas[] = {
-      {1, "60", "2"},  {2, "60", "1"},  {3, "62", "1"},  {4, "62", "2"},  {5, "61", "1"},  {6, "61", "2"},
-      {7, "63", "1"},  {8, "63", "2"},  {17, "60", "3"}, {18, "60", "4"}, {19, "61", "3"}, {20, "61", "4"},
+      {1, "60", "2"},  {2, "60", "1"},  {3, "62", "1"},  {4, "62", "2"},
+      {5, "61", "1"},  {6, "61", "2"},  {7, "63", "1"},  {8, "63", "2"},
+      {17, "60", "3"}, {18, "60", "4"}, {19, "61", "3"}, {20, "61", "4"},
       {21, "62", "3"}, {23, "62", "4"}, {24, "63", "3"}, {25, "63", "4"},
   };
   for (const Cas& c : cas) {
@@ -639,8 +648,9 @@ TEST_F(HautFinTest, MiscellaneousItemsRatesOfDigit14) {
     mCodesTable2[15] = c.chiffre;
     EcranDivers();
     const std::string montant = std::to_string(20 * std::stoi(c.taux));
-    EXPECT_EQ(Lignes(), std::vector<Ligne>{L(c.rubrique, (std::string("I") + c.rubrique).c_str(), "2000",
-                                              c.taux, montant.c_str())});
+    const std::string libelle = std::string("I") + c.rubrique;
+    EXPECT_EQ(Lignes(), std::vector<Ligne>{L(c.rubrique, libelle.c_str(), "2000", c.taux,
+                                              montant.c_str())});
   }
   // Digit 9 has no row: the current item (60) at the current rate, 1.5 %: 30.
   Reprend();
