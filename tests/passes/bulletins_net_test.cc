@@ -210,7 +210,8 @@ const std::vector<Ligne>& LignesContractuelle() {
       // same rate: 206.78 x 2.1 % = 4.3424 -> 4.34.
       L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
       L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-      // Net paid: 1,784.81 - 38.81 - 4.34 = 1,741.66.
+      // Net paid: 1,784.81 - 38.81 - 4.34 = 1,741.66 (the allowance's line stays in the net: no
+      // take-back line takes it off yet).
       L("190", "Net à payer", "0", "0", "1741.66"),
   };
   return lignes;
