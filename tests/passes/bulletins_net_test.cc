@@ -143,14 +143,18 @@ const std::vector<Ligne>& LignesTitulaire() {
       L("1215", "Retraite additionnelle (RAFP)", "478.65", "5", "23.93", "23.93"),
       // Transport 2 % of 3,315.06: 66.3012.
       L("130", "Versement mobilité", "0", "0", "0", "66.3"),
+      // The lower pass's employer items on the same base: 0.90 % = 29.83554 -> 29.84, 0.80 % =
+      // 26.52048 -> 26.52.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "29.84"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "26.52"),
       // CSG base 3,343.71 x 0.9825 = 3,285.1951 -> 3,285.20: non-deductible 2.40 % = 78.8448,
       // deductible 6.80 % = 223.3936; CRDS 0.50 % = 16.426.
       L("400", "CSG non déductible", "3285.2", "2.4", "78.84"),
       L("400", "CSG déductible", "3285.2", "6.8", "223.39"),
       L("401", "CRDS", "3285.2", "0.5", "16.43"),
       // Deductions: 318.02 + 23.93 + 78.84 + 223.39 + 16.43 = 660.61; employer total: 294.38 +
-      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 = 1,658.76.
-      L("148", "Total des retenues", "0", "0", "-660.61", "1658.76"),
+      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 + 29.84 + 26.52 = 1,715.12.
+      L("148", "Total des retenues", "0", "0", "-660.61", "1715.12"),
       // Taxable base: the net 3,343.71 - 660.61 = 2,683.10, plus the non-deductible CSG and the
       // CRDS, 78.84 + 16.43: 2,778.37. At 4.50 %: 125.02665 -> 125.03.
       L("1931", "PAS Taux Personnalisé", "2778.37", "4.5", "125.03"),
@@ -195,14 +199,18 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Transport 2 %: 44.413 -> 44.41; work accident 1.50 %: 33.3098 -> 33.31.
       L("130", "Versement mobilité", "0", "0", "0", "44.41"),
       L("115", "Accident du travail", "0", "0", "0", "33.31"),
+      // The lower pass's employer items on the gross: 0.90 % = 19.98585 -> 19.99, 0.80 % =
+      // 17.7652 -> 17.77.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "19.99"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "17.77"),
       // CSG base 2,220.65 x 0.9825 = 2,181.7886 -> 2,181.79: 2.40 % = 52.3630 -> 52.36, 6.80 % =
       // 148.3617 -> 148.36; CRDS 0.50 % = 10.9090 -> 10.91.
       L("400", "CSG non déductible", "2181.79", "2.4", "52.36"),
       L("400", "CSG déductible", "2181.79", "6.8", "148.36"),
       L("401", "CRDS", "2181.79", "0.5", "10.91"),
       // Deductions: 8.88 + 153.22 + 62.11 + 52.36 + 148.36 + 10.91 = 435.84; employer total:
-      // 200.30 + 6.66 + 189.87 + 116.58 + 93.17 + 44.41 + 33.31 = 684.30.
-      L("148", "Total des retenues", "0", "0", "-435.84", "684.3"),
+      // 200.30 + 6.66 + 189.87 + 116.58 + 93.17 + 44.41 + 33.31 + 19.99 + 17.77 = 722.06.
+      L("148", "Total des retenues", "0", "0", "-435.84", "722.06"),
       // Taxable base: the net 2,220.65 - 435.84 = 1,784.81, plus 52.36 + 10.91: 1,848.08; the
       // neutral band of 1,808 to 1,928 € of 2026 is 2.1 %: 38.8097 -> 38.81.
       L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
