@@ -90,10 +90,9 @@ struct EtatHaut {
   // read by step N.
   Currency mLogementPieces;
   Currency mLogementBande;
-  // Index salary of an index-based item and a marker: set by RUB4853 (the miscellaneous items of
-  // EcranDivers and the upper pass's index-based lines); read by RUB4853 only.
+  // Index salary of an index-based item: set by RUB4853 (the miscellaneous items of EcranDivers and
+  // the upper pass's index-based lines); read by RUB4853 only.
   Currency mRub4853Mt1;
-  int16_t mRub4853Num1 = 0;
   // Value of index 100 the miscellaneous items price their index salaries at: no step sets it yet,
   // so SalaireIndiciaire takes the month's value; read by EcranDivers and RUB4853.
   Currency mValeurIndiceCalc;
@@ -301,7 +300,7 @@ struct EtatHaut {
   Currency mSousRubMontant;
   std::string mSousRubMethode;
   // 1 while the entry being routed stays in the table for the later steps: set and read by
-  // CalcRub110.
+  // CalcRub110; RUB4853 clears it in its mode 1.
   int16_t mRub4853Num1 = 0;
   // 1 when a non-titular employee has an entry of items 8020 to 8028: set by CalcRub110.
   int16_t mTopRub110 = 0;
