@@ -47,10 +47,6 @@ struct ReportHautCharges {
   Currency mCumulIJSS;
   Currency mMontantIJSS;
   std::string mRubIJSS;
-  // Gross difference: the written worker amounts less cell 37 plus working total 2, for an
-  // employee of option 9 at 9 or of status above 4. Set by CalcEcartBrut (final steps of the upper
-  // pass); no group of the contributions pass reads it yet.
-  Currency mEcartBrut;
   // Negative share of the monthly minimum wage of an hours item with a fourth value: set by the
   // upper pass's hours lines; read by the bases group (added to cells 12 and 21).
   Currency mMtTravailHautCharges3;
