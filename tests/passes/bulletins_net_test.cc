@@ -211,16 +211,19 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Deductions: 8.88 + 153.22 + 62.11 + 52.36 + 148.36 + 10.91 = 435.84; employer total:
       // 200.30 + 6.66 + 189.87 + 116.58 + 93.17 + 44.41 + 33.31 + 19.99 + 17.77 = 722.06.
       L("148", "Total des retenues", "0", "0", "-435.84", "722.06"),
+      // The allowance is paid to the employee by the health insurance, not by the employer: its
+      // net 206.78 is taken back, without contributions.
+      L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
       // Taxable base: the net 2,220.65 - 435.84 = 1,784.81, plus 52.36 + 10.91: 1,848.08; the
       // neutral band of 1,808 to 1,928 € of 2026 is 2.1 %: 38.8097 -> 38.81.
       L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
       // The allowance, all of it within 60 days of its reference date and taxed whole, at the
       // same rate: 206.78 x 2.1 % = 4.3424 -> 4.34.
       L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-      // Net paid: 1,784.81 - 38.81 - 4.34 = 1,741.66 (the allowance's line stays in the net: no
-      // take-back line takes it off yet).
-      L("190", "Net à payer", "0", "0", "1741.66"),
+      // Net before tax: 1,784.81 - 206.78 = 1,578.03.
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+      // Net paid: 1,578.03 - 38.81 - 4.34 = 1,534.88.
+      L("190", "Net à payer", "0", "0", "1534.88"),
   };
   return lignes;
 }
@@ -258,7 +261,7 @@ TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
   EXPECT_EQ(mCumul[204], Cur("1848.08"));
   // The tax on the pay and on the allowance: 38.81 + 4.34.
   EXPECT_EQ(mCumul[190], Cur("43.15"));
-  EXPECT_EQ(mCumul[24], Cur("1741.66"));
+  EXPECT_EQ(mCumul[24], Cur("1534.88"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -278,7 +281,7 @@ TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
 
 // The contract agent's payslip with the withholding settings changed: the lines after item 148
 // (the pay before it does not change) and the net paid. Without a change: taxable base 1,848.08,
-// net 1,784.81.
+// net 1,784.81 less the allowance taken back, 206.78: 1,578.03.
 TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   struct Cas {
     const char* nom;
@@ -294,59 +297,63 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   const Cas cas[] = {
       // A short contract takes item 1931's first value (10.00) off the base before the scale:
       // 1,838.08, still in the band of 1,808 to 1,928 €, at 2.1 %: 38.5997 -> 38.60; the
-      // allowance's 4.34 as without it. Net paid 1,784.81 - 38.60 - 4.34 = 1,741.87.
+      // allowance's 4.34 as without it. Net paid 1,578.03 - 38.60 - 4.34 = 1,535.09.
       {"short contract",
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 1 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = 1000 WHERE CLERUB = '1931'"},
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 0 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = NULL WHERE CLERUB = '1931'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1838.08", "2.1", "38.6"),
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS Taux Non Personnalisé", "1838.08", "2.1", "38.6"),
         L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1741.87")},
-       "1741.87", "42.94"},
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1535.09")},
+       "1535.09", "42.94"},
       // No band for 2026: the line says so, nothing is withheld, and the payslip's comment too.
       {"no neutral scale for the year",
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2025"},
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2026"},
-       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0",
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0",
        "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1848,08, impôt "
        "compté à 0"},
-      // Simulated: the labels say so, 1901 shows 1,784.81 - 38.81 = 1,746.00 (the allowance's tax
+      // Simulated: the labels say so, 1901 shows 1,578.03 - 38.81 = 1,539.22 (the allowance's tax
       // stays out of it), and the net paid is the whole net, cell 190 untouched.
       {"simulated withholding",
        {"UPDATE QIRGPENTREPRISE SET PAS = 1 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS SIMULE Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
         L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-        L("1901", "Net après impôt simulé", "0", "0", "1746"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0"},
+        L("1901", "Net après impôt simulé", "0", "0", "1539.22"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0"},
       {"no withholding at source",
        {"UPDATE QIRGPENTREPRISE SET PAS = 0 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0"},
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"), L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0"},
       {"cross-border employee",
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = '01' WHERE ID = " + situ},
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = NULL WHERE ID = " + situ},
-       {L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0"},
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"), L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0"},
       // The allowance's withholding counted for 5 days from 11 May: of the 7 days paid (14 to 20
       // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 2.1 %: 1.2407
-      // -> 1.24. Net paid 1,784.81 - 38.81 - 1.24 = 1,744.76; cell 190 38.81 + 1.24 = 40.05.
+      // -> 1.24. Net paid 1,578.03 - 38.81 - 1.24 = 1,537.98; cell 190 38.81 + 1.24 = 40.05.
       {"allowance withholding prorated",
        {"UPDATE QIRGPRUB SET TPAT_E = 500 WHERE CLERUB = '193IJ'"},
        {"UPDATE QIRGPRUB SET TPAT_E = 6000 WHERE CLERUB = '193IJ'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
         L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "2.1", "1.24"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1744.76")},
-       "1744.76", "40.05"},
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1537.98")},
+       "1537.98", "40.05"},
   };
   Prepare();
   for (const Cas& c : cas) {
