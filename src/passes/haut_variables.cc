@@ -67,7 +67,7 @@ void PasseHaut::EtapeS() {
       t_.sauteS = false;
       t_.nonTraiteeS = true;
     } else {
-      Essaie([&] { FamilleS(); });
+      FamilleApresErreurS();
     }
     // A linked item takes the entry's place with the same base and amount, and is processed in
     // turn. Only the link of the item this variable read counts (not one left by an earlier item).
@@ -87,7 +87,7 @@ void PasseHaut::EtapeS() {
         t_.sauteS = false;
         t_.nonTraiteeS = true;
       } else {
-        Essaie([&] { FamilleS(); });
+        FamilleApresErreurS();
       }
       c.mRubRUBLIE = 0;
     }
@@ -107,6 +107,11 @@ void PasseHaut::EtapeS() {
   if (t_.premierPassageS == 1) return;
   // (Status 5 runs the pass's index-100 section here, which has no rule of its own yet.)
   LignesFinS();
+}
+
+// A variable whose line failed leaves nothing of it to the next line.
+void PasseHaut::FamilleApresErreurS() {
+  if (!c_.ReprendSurErreur(etape_, [&] { FamilleS(); })) c_.RazLigne();
 }
 
 void PasseHaut::SelectionS() {

@@ -91,6 +91,8 @@ class PasseHaut {
   void EtapeS();
   void SelectionS();
   void FamilleS();
+  // FamilleS under the pass's error mode; a failed line is cleared.
+  void FamilleApresErreurS();
   void LigneStandardS();
   void LigneFormuleS();
   void LignesFinS();

@@ -33,6 +33,11 @@ class PasseHautTestAccess {
   void J() { p_.EtapeJ(); }
   void T() { p_.EtapeT(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
+  // Step S, its first run (hours families only) or its second.
+  void S(bool premier) {
+    p_.t_.premierPassageS = premier ? 1 : 0;
+    p_.EtapeS();
+  }
 
  private:
   PasseHaut p_;
