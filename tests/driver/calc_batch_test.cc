@@ -423,6 +423,9 @@ TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
 TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   constexpr int kRounds = 3;
   Fixture f = Fixture::Employer();
+  // The copies have no entered variables: the civil servant's June bonus would give him one line
+  // more than them.
+  f.Remove("QIRGPVARIABLES", {{"ID", 1}});
   AjouteBatch(f, 22, 0);
   AjouteCopies(f, 7001, kRounds, 22);
   Charge(f);

@@ -116,7 +116,7 @@ class BulletinNetTest : public testing::DbTest, public Calc {
 };
 
 // Situation 101, majored index 582, full time, no child, the IFSE of 450.00 (the annual bonus
-// 4510 is paid in November only).
+// 4510 is paid in November only) and June's exceptional bonus of 250.00 entered as an amount.
 const std::vector<Ligne>& LignesTitulaire() {
   static const std::vector<Ligne> lignes = {
       // 5,907.34 x 582 / 100 = 34,380.7188 -> 34,380.72 a year; / 12 = 2,865.06.
@@ -124,10 +124,13 @@ const std::vector<Ligne>& LignesTitulaire() {
       // Residence allowance 1 %: 28.6506, cut to the cent.
       L("16", "Indemnité de résidence", "2865.06", "1", "28.65"),
       L("4500", "IFSE", "0", "0", "450"),
-      // Gross: 2,865.06 + 28.65 + 450.00 = 3,343.71.
-      L("99", "Salaire Brut", "0", "0", "3343.71"),
-      // Employer lines on the titular's social-security base, the gross without the residence
-      // allowance: 2,865.06 + 450.00 = 3,315.06. Health 8.88 %: 294.377 -> 294.38.
+      // The entered bonus (input type 4: the amount as entered).
+      L("4600", "Prime exceptionnelle", "0", "0", "250"),
+      // Gross: 2,865.06 + 28.65 + 450.00 + 250.00 = 3,593.71.
+      L("99", "Salaire Brut", "0", "0", "3593.71"),
+      // Employer lines on the titular's social-security base, the items of the first running
+      // total: 2,865.06 + 450.00 = 3,315.06 (the bonus 4600 has no running-total flag). Health
+      // 8.88 %: 294.377 -> 294.38.
       L("106", "Maladie fonctionnaires", "0", "0", "0", "294.38"),
       // 0.30 %: 9.945 -> 9.95.
       L("111", "Contribution solidarité autonomie", "0", "0", "0", "9.95"),
@@ -138,31 +141,34 @@ const std::vector<Ligne>& LignesTitulaire() {
       L("120", "Retenue CNRACL", "2865.06", "11.1", "318.02", "1078.7"),
       // 0.40 %: 11.4602.
       L("121", "ATIACL", "0", "0", "0", "11.46"),
-      // Additional pension on the bonus and the residence allowance, 450.00 + 28.65 = 478.65 (below
-      // 20 % of the index salary, 573.01): 5 % = 23.9325 -> 23.93 each side.
-      L("1215", "Retraite additionnelle (RAFP)", "478.65", "5", "23.93", "23.93"),
+      // Additional pension on the bonuses and the residence allowance, 450.00 + 250.00 + 28.65 =
+      // 728.65: counted over the year, January to May's 5 x 478.65 and June's 728.65 make
+      // 3,121.90, below 20 % of six months' index salary (3,438.06), so June's base is 3,121.90
+      // less the 2,393.25 already declared = 728.65; 5 % = 36.4325 -> 36.43 each side.
+      L("1215", "Retraite additionnelle (RAFP)", "728.65", "5", "36.43", "36.43"),
       // Transport 2 % of 3,315.06: 66.3012.
       L("130", "Versement mobilité", "0", "0", "0", "66.3"),
-      // CSG base 3,343.71 x 0.9825 = 3,285.1951 -> 3,285.20: non-deductible 2.40 % = 78.8448,
-      // deductible 6.80 % = 223.3936; CRDS 0.50 % = 16.426.
-      L("400", "CSG non déductible", "3285.2", "2.4", "78.84"),
-      L("400", "CSG déductible", "3285.2", "6.8", "223.39"),
-      L("401", "CRDS", "3285.2", "0.5", "16.43"),
-      // Deductions: 318.02 + 23.93 + 78.84 + 223.39 + 16.43 = 660.61; employer total: 294.38 +
-      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 = 1,658.76.
-      L("148", "Total des retenues", "0", "0", "-660.61", "1658.76"),
-      // Taxable base: the net 3,343.71 - 660.61 = 2,683.10, plus the non-deductible CSG and the
-      // CRDS, 78.84 + 16.43: 2,778.37. At 4.50 %: 125.02665 -> 125.03.
-      L("1931", "PAS Taux Personnalisé", "2778.37", "4.5", "125.03"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "2683.1"),
-      // Net paid: 2,683.10 - 125.03 = 2,558.07.
-      L("190", "Net à payer", "0", "0", "2558.07"),
+      // CSG base 3,593.71 x 0.9825 = 3,530.8201 -> 3,530.82: non-deductible 2.40 % = 84.7397,
+      // deductible 6.80 % = 240.0958; CRDS 0.50 % = 17.6541.
+      L("400", "CSG non déductible", "3530.82", "2.4", "84.74"),
+      L("400", "CSG déductible", "3530.82", "6.8", "240.1"),
+      L("401", "CRDS", "3530.82", "0.5", "17.65"),
+      // Deductions: 318.02 + 36.43 + 84.74 + 240.10 + 17.65 = 696.94; employer total: 294.38 +
+      // 9.95 + 174.04 + 1,078.70 + 11.46 + 36.43 + 66.30 = 1,671.26.
+      L("148", "Total des retenues", "0", "0", "-696.94", "1671.26"),
+      // Taxable base: the net 3,593.71 - 696.94 = 2,896.77, plus the non-deductible CSG and the
+      // CRDS, 84.74 + 17.65: 2,999.16. At 4.50 %: 134.9622 -> 134.96.
+      L("1931", "PAS Taux Personnalisé", "2999.16", "4.5", "134.96"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "2896.77"),
+      // Net paid: 2,896.77 - 134.96 = 2,761.81.
+      L("190", "Net à payer", "0", "0", "2761.81"),
   };
   return lignes;
 }
 
-// Situation 103, majored index 366, full time, one child, the IFSE of 150.00, a sickness allowance
-// of 206.78 for 14 to 20 May (reference date 11 May) paid with June.
+// Situation 103, majored index 366, full time, one child, the IFSE of 150.00, May's telework
+// allowance of 8 days at 2.88 entered with its amount, a sickness allowance of 206.78 for 14 to 20
+// May (reference date 11 May) paid with June.
 const std::vector<Ligne>& LignesContractuelle() {
   static const std::vector<Ligne> lignes = {
       // 5,907.34 x 366 / 100 = 21,620.8644 -> 21,620.86 a year; / 12 = 1,801.7383 -> 1,801.73.
@@ -172,40 +178,43 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Residence allowance 1 %: 18.0173, cut to the cent.
       L("16", "Indemnité de résidence", "1801.73", "1", "18.01"),
       L("4500", "IFSE", "0", "0", "150"),
-      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 = 1,972.03, below the ceiling of 4,005.00.
-      L("99", "Salaire Brut", "0", "0", "1972.03"),
-      // General scheme on the gross: uncapped 0.40 % = 7.8881 -> 7.89, employer 9.02 % (pension
-      // 2.02 % and health 7.00 %) = 177.8771 -> 177.88; solidarity for autonomy 0.30 % = 5.9161
-      // -> 5.92.
-      L("104", "Sécurité sociale déplafonnée", "1972.03", "0.4", "7.89", "177.88"),
-      L("111", "Contribution solidarité autonomie", "0", "0", "0", "5.92"),
-      // Capped: 6.90 % = 136.0701 -> 136.07, employer 8.55 % = 168.6086 -> 168.61.
-      L("105", "Vieillesse plafonnée", "1972.03", "6.9", "136.07", "168.61"),
-      // Family allowances 5.25 %: 103.5316 -> 103.53.
-      L("109", "Allocations familiales", "0", "0", "0", "103.53"),
-      // Complementary pension on the gross without the family supplement, 1,969.74: 2.80 % =
-      // 55.1527 -> 55.15, employer 4.20 % = 82.7291 -> 82.73.
-      L("125", "IRCANTEC tranche A", "1969.74", "2.8", "55.15", "82.73"),
-      // Transport 2 %: 39.4406 -> 39.44; work accident 1.50 %: 29.5805 -> 29.58.
-      L("130", "Versement mobilité", "0", "0", "0", "39.44"),
-      L("115", "Accident du travail", "0", "0", "0", "29.58"),
-      // CSG base 1,972.03 x 0.9825 = 1,937.5195 -> 1,937.52: 2.40 % = 46.5005 -> 46.50, 6.80 % =
-      // 131.7514 -> 131.75; CRDS 0.50 % = 9.6876 -> 9.69.
-      L("400", "CSG non déductible", "1937.52", "2.4", "46.5"),
-      L("400", "CSG déductible", "1937.52", "6.8", "131.75"),
-      L("401", "CRDS", "1937.52", "0.5", "9.69"),
-      // Deductions: 7.89 + 136.07 + 55.15 + 46.50 + 131.75 + 9.69 = 387.05; employer total:
-      // 177.88 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 = 607.69.
-      L("148", "Total des retenues", "0", "0", "-387.05", "607.69"),
-      // Taxable base: the net 1,972.03 - 387.05 = 1,584.98, plus 46.50 + 9.69: 1,641.17; the
-      // neutral band of 1,636 to 1,698 € of 2026 is 0.5 %: 8.20585 -> 8.21.
-      L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
+      // The telework allowance, base, rate and amount as entered (input type 3), on cell 28.
+      L("4610", "Indemnité forfaitaire de télétravail", "8", "2.88", "23.04"),
+      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 + 23.04 = 1,995.07, below the ceiling of 4,005.00.
+      L("99", "Salaire Brut", "0", "0", "1995.07"),
+      // General scheme on the gross: uncapped 0.40 % = 7.9803 -> 7.98, employer 9.02 % (pension
+      // 2.02 % and health 7.00 %) = 179.9553 -> 179.96; solidarity for autonomy 0.30 % = 5.9852
+      // -> 5.99.
+      L("104", "Sécurité sociale déplafonnée", "1995.07", "0.4", "7.98", "179.96"),
+      L("111", "Contribution solidarité autonomie", "0", "0", "0", "5.99"),
+      // Capped: 6.90 % = 137.6598 -> 137.66, employer 8.55 % = 170.5785 -> 170.58.
+      L("105", "Vieillesse plafonnée", "1995.07", "6.9", "137.66", "170.58"),
+      // Family allowances 5.25 %: 104.7412 -> 104.74.
+      L("109", "Allocations familiales", "0", "0", "0", "104.74"),
+      // Complementary pension on the gross without the family supplement, 1,992.78: 2.80 % =
+      // 55.7978 -> 55.80, employer 4.20 % = 83.6968 -> 83.70.
+      L("125", "IRCANTEC tranche A", "1992.78", "2.8", "55.8", "83.7"),
+      // Transport 2 %: 39.9014 -> 39.90; work accident 1.50 %: 29.9261 -> 29.93.
+      L("130", "Versement mobilité", "0", "0", "0", "39.9"),
+      L("115", "Accident du travail", "0", "0", "0", "29.93"),
+      // CSG base 1,995.07 x 0.9825 = 1,960.1563 -> 1,960.16: 2.40 % = 47.0438 -> 47.04, 6.80 % =
+      // 133.2909 -> 133.29; CRDS 0.50 % = 9.8008 -> 9.80.
+      L("400", "CSG non déductible", "1960.16", "2.4", "47.04"),
+      L("400", "CSG déductible", "1960.16", "6.8", "133.29"),
+      L("401", "CRDS", "1960.16", "0.5", "9.8"),
+      // Deductions: 7.98 + 137.66 + 55.80 + 47.04 + 133.29 + 9.80 = 391.57; employer total:
+      // 179.96 + 5.99 + 170.58 + 104.74 + 83.70 + 39.90 + 29.93 = 614.80.
+      L("148", "Total des retenues", "0", "0", "-391.57", "614.8"),
+      // Taxable base: the net 1,995.07 - 391.57 = 1,603.50, plus 47.04 + 9.80, less the telework
+      // allowance of cell 28 (not taxed), 23.04: 1,637.30; the neutral band of 1,636 to 1,698 € of
+      // 2026 is 0.5 %: 8.1865 -> 8.19.
+      L("1931", "PAS Taux Non Personnalisé", "1637.3", "0.5", "8.19"),
       // The allowance, all of it within 60 days of its reference date and taxed whole, at the
       // same rate: 206.78 x 0.5 % = 1.0339 -> 1.03.
       L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-      // Net paid: 1,584.98 - 8.21 - 1.03 = 1,575.74.
-      L("190", "Net à payer", "0", "0", "1575.74"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1603.5"),
+      // Net paid: 1,603.50 - 8.19 - 1.03 = 1,594.28.
+      L("190", "Net à payer", "0", "0", "1594.28"),
   };
   return lignes;
 }
@@ -214,11 +223,11 @@ TEST_P(BulletinNetTest, CivilServantOnAPersonalRate) {
   Prepare();
   ASSERT_EQ(Calcule(employer::kFullTimeCivilServant), 0) << GetMessageErreur();
   EXPECT_EQ(LignesJusquAuNet(), LignesTitulaire());
-  EXPECT_EQ(mCumul[10], Cur("3343.71"));
-  EXPECT_EQ(mCumul[49], Cur("-660.61"));
-  EXPECT_EQ(mCumul[204], Cur("2778.37"));
-  EXPECT_EQ(mCumul[190], Cur("125.03"));
-  EXPECT_EQ(mCumul[24], Cur("2558.07"));
+  EXPECT_EQ(mCumul[10], Cur("3593.71"));
+  EXPECT_EQ(mCumul[49], Cur("-696.94"));
+  EXPECT_EQ(mCumul[204], Cur("2999.16"));
+  EXPECT_EQ(mCumul[190], Cur("134.96"));
+  EXPECT_EQ(mCumul[24], Cur("2761.81"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -226,12 +235,12 @@ TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
   Prepare();
   ASSERT_EQ(Calcule(employer::kContractAgent), 0) << GetMessageErreur();
   EXPECT_EQ(LignesJusquAuNet(), LignesContractuelle());
-  EXPECT_EQ(mCumul[10], Cur("1972.03"));
-  EXPECT_EQ(mCumul[49], Cur("-387.05"));
-  EXPECT_EQ(mCumul[204], Cur("1641.17"));
-  // The tax on the pay and on the allowance: 8.21 + 1.03.
-  EXPECT_EQ(mCumul[190], Cur("9.24"));
-  EXPECT_EQ(mCumul[24], Cur("1575.74"));
+  EXPECT_EQ(mCumul[10], Cur("1995.07"));
+  EXPECT_EQ(mCumul[49], Cur("-391.57"));
+  EXPECT_EQ(mCumul[204], Cur("1637.3"));
+  // The tax on the pay and on the allowance: 8.19 + 1.03.
+  EXPECT_EQ(mCumul[190], Cur("9.22"));
+  EXPECT_EQ(mCumul[24], Cur("1594.28"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -250,8 +259,8 @@ TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
 }
 
 // The contract agent's payslip with the withholding settings changed: the lines after item 148
-// (the pay before it does not change) and the net paid. Without a change: taxable base 1,641.17,
-// net 1,584.98.
+// (the pay before it does not change) and the net paid. Without the telework allowance, which
+// would only move the base: taxable base 1,641.17, net 1,584.98.
 TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   struct Cas {
     const char* nom;
@@ -319,7 +328,9 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
         L("190", "Net à payer", "0", "0", "1576.47")},
        "1576.47", "8.51"},
   };
-  Prepare();
+  Fixture f = Employeur();
+  f.Remove("QIRGPVARIABLES", {{"IDSITU", employer::kContractAgent}});
+  Prepare(f);
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     ExecAll(c.sql);
