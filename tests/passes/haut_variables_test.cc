@@ -431,6 +431,24 @@ TEST_F(HautVariablesTest, FamilyRules) {
   EXPECT_EQ(TexteCle(mVarRub[1]), "0");
 }
 
+// Back pay of family 36: an entered amount goes to cell 11 once the month has an index salary,
+// and value 2 = 1 adds its residence-allowance back pay on item 1609.
+TEST_F(HautVariablesTest, BackPayAndItsResidenceLine) {
+  Rub("3601", "Rappel de traitement", "4").TPAT = V("1");
+  Rub("1609", "Rappel d'indemnité de résidence");
+  mCumul[11] = Cur("2000");
+  mTauxResidence = Cur("3");
+  Var(1, "3601", "", "", "100");
+  S();
+  // 100 x 3 / 100 = 3.00.
+  EXPECT_EQ(Lignes(),
+            (std::vector<Ligne>{L("3601", "Rappel de traitement", "0", "0", "100"),
+                                L("1609", "Rappel d'indemnité de résidence", "100", "3", "3")}));
+  EXPECT_EQ(mCumul[11], Cur("2100"));
+  EXPECT_EQ(mMtTravailHautBas1, Cur("100"));
+  EXPECT_EQ(mRappelPointsMt1, Cur("100"));
+}
+
 // The purchasing-power guarantee with entered indexes: the smaller is the start, a negative
 // result is 0.
 TEST_F(HautVariablesTest, Item7911) {
@@ -532,6 +550,37 @@ TEST_F(HautVariablesTest, ClosingLines) {
   EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("4600", "Prime exceptionnelle", "0", "0", "250"),
                                           L("16", "Rappel Indemnité de résidence", "0", "0",
                                             "12.5")}));
+}
+
+// Status 5: an hours item without selector is priced at the hourly index rate, topped up to the
+// hourly minimum wage by item 600, and gathers the family supplement and the residence base that
+// the closing lines write.
+TEST_F(HautVariablesTest, IndexHoursOfStatus5) {
+  mStatut = 5;
+  Rub("5200", "Heures indiciaires", "1");
+  Rub("600", "Indemnité différentielle SMIC");
+  Rub("16", "Indemnité de résidence");
+  Rub("17", "Supplément familial de traitement");
+  mParRubArrondib = Cur("1823.07");
+  mMontantIR = Cur("18.01");
+  mMtSFT2 = Cur("100");
+  mTabAgent[8] = Cur("1");
+  mParResidence = Cur("366");
+  mTauxResidence = Cur("1");
+  Var(1, "5200", "10", "", "");
+  S();
+  // R = 1801.73 x 100 / (151.67 x 100) = 11.87928 -> 11.8793 an hour: 10 hours 118.793 ->
+  // 118.79 at 11.879. Item 600: 1823.07 / 151.67 = 12.01998 -> 12.0200, less R: 0.1407 an hour,
+  // 1.407 -> 1.41. Family supplement: 10 x 100 / 151.67 = 6.5933 -> 6.59 for the one child.
+  // Residence allowance on the hours' 118.79 at 1 %: 1.1879 -> 1.19.
+  EXPECT_EQ(Lignes(),
+            (std::vector<Ligne>{L("5200", "Heures indiciaires", "10", "11.879", "118.79"),
+                                L("600", "Indemnité différentielle SMIC", "10", "0.1407", "1.41"),
+                                L("17", "Supplément familial de traitement", "1", "0", "6.59"),
+                                L("16", "Indemnité de résidence", "118.79", "1", "1.19")}));
+  // 118.79 + 1.41.
+  EXPECT_EQ(mCumul[11], Cur("120.2"));
+  EXPECT_EQ(mCodeSFTNet, 0);
 }
 
 // A division by a zero catalogue value stops that variable's line only: the error is recorded
