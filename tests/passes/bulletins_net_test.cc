@@ -148,14 +148,18 @@ const std::vector<Ligne>& LignesTitulaire() {
       L("1215", "Retraite additionnelle (RAFP)", "728.65", "5", "36.43", "36.43"),
       // Transport 2 % of 3,315.06: 66.3012.
       L("130", "Versement mobilité", "0", "0", "0", "66.3"),
+      // The lower pass's employer items on the same base: 0.90 % = 29.83554 -> 29.84, 0.80 % =
+      // 26.52048 -> 26.52.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "29.84"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "26.52"),
       // CSG base 3,593.71 x 0.9825 = 3,530.8201 -> 3,530.82: non-deductible 2.40 % = 84.7397,
       // deductible 6.80 % = 240.0958; CRDS 0.50 % = 17.6541.
       L("400", "CSG non déductible", "3530.82", "2.4", "84.74"),
       L("400", "CSG déductible", "3530.82", "6.8", "240.1"),
       L("401", "CRDS", "3530.82", "0.5", "17.65"),
       // Deductions: 318.02 + 36.43 + 84.74 + 240.10 + 17.65 = 696.94; employer total: 294.38 +
-      // 9.95 + 174.04 + 1,078.70 + 11.46 + 36.43 + 66.30 = 1,671.26.
-      L("148", "Total des retenues", "0", "0", "-696.94", "1671.26"),
+      // 9.95 + 174.04 + 1,078.70 + 11.46 + 36.43 + 66.30 + 29.84 + 26.52 = 1,727.62.
+      L("148", "Total des retenues", "0", "0", "-696.94", "1727.62"),
       // Taxable base: the net 3,593.71 - 696.94 = 2,896.77, plus the non-deductible CSG and the
       // CRDS, 84.74 + 17.65: 2,999.16. At 4.50 %: 134.9622 -> 134.96.
       L("1931", "PAS Taux Personnalisé", "2999.16", "4.5", "134.96"),
@@ -197,14 +201,18 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Transport 2 %: 39.9014 -> 39.90; work accident 1.50 %: 29.9261 -> 29.93.
       L("130", "Versement mobilité", "0", "0", "0", "39.9"),
       L("115", "Accident du travail", "0", "0", "0", "29.93"),
+      // The lower pass's employer items on the gross: 0.90 % = 17.95563 -> 17.96, 0.80 % =
+      // 15.96056 -> 15.96.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "17.96"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "15.96"),
       // CSG base 1,995.07 x 0.9825 = 1,960.1563 -> 1,960.16: 2.40 % = 47.0438 -> 47.04, 6.80 % =
       // 133.2909 -> 133.29; CRDS 0.50 % = 9.8008 -> 9.80.
       L("400", "CSG non déductible", "1960.16", "2.4", "47.04"),
       L("400", "CSG déductible", "1960.16", "6.8", "133.29"),
       L("401", "CRDS", "1960.16", "0.5", "9.8"),
       // Deductions: 7.98 + 137.66 + 55.80 + 47.04 + 133.29 + 9.80 = 391.57; employer total:
-      // 179.96 + 5.99 + 170.58 + 104.74 + 83.70 + 39.90 + 29.93 = 614.80.
-      L("148", "Total des retenues", "0", "0", "-391.57", "614.8"),
+      // 179.96 + 5.99 + 170.58 + 104.74 + 83.70 + 39.90 + 29.93 + 17.96 + 15.96 = 648.72.
+      L("148", "Total des retenues", "0", "0", "-391.57", "648.72"),
       // Taxable base: the net 1,995.07 - 391.57 = 1,603.50, plus 47.04 + 9.80, less the telework
       // allowance of cell 28 (not taxed), 23.04: 1,637.30; the neutral band of 1,636 to 1,698 € of
       // 2026 is 0.5 %: 8.1865 -> 8.19.
