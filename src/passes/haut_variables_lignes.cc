@@ -248,6 +248,10 @@ void PasseHaut::LigneHeuresS() {
     return;
   }
   if (c.mRubT3 > Currency()) c.mValeurPoint = c.mRubT3;
+  if (c.mStatut == 5 && c.mRegulStatut5 > Currency()) {
+    LigneHeuresIndiceS();
+    return;
+  }
   if (c.mStatut == 7) t_.cellule72S = c.mCumul[72];
   if (c.mT26NonIndicie > Currency() && c.mT26NonIndicie != c.mVarBase[i]) {
     t_.valeurHoraireS = c.mT26NonIndicie;
@@ -266,6 +270,23 @@ void PasseHaut::LigneHeuresS() {
     c.mRubZO = 17;
     c.mCumul[5] += Cur(D(c.mUnitesICCSG) / 2);
     c.mUnitesICCSG = Currency();
+    c.mIndPrecMt1 = c.mVarBase[i];
+    LigneTauxS();
+    c.mCumul[11] += c.mCumul[72] - t_.cellule72S;
+  }
+  // Then the days of the month paid elsewhere, in thirtieths, each with its own label.
+  struct Jours {
+    Currency& jours;
+    const std::string& libelle;
+  };
+  for (const Jours& j : {Jours{c.mJoursICCSG1, c.mPrecLib5}, Jours{c.mJoursICCSG2, c.mPrecLib6}}) {
+    if (j.jours <= Currency()) continue;
+    Lit(c.mVarRub[i]);
+    c.mVarBase[i] = Cur(D(j.jours) * D(c.mT26NonIndicie) / 30);
+    c.mRubLibelle = StrOf(j.jours) + " " + j.libelle;
+    c.mRubZO = 17;
+    c.mCumul[5] += j.jours;
+    j.jours = Currency();
     c.mIndPrecMt1 = c.mVarBase[i];
     LigneTauxS();
     c.mCumul[11] += c.mCumul[72] - t_.cellule72S;
@@ -319,10 +340,75 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
   LigneTauxS();
 }
 
+// The regularisations of a status-5 employee priced on the hours: the increase of index points
+// (on the entered rate's hours) and the change of the value of index 100 (on the entered amount's
+// hours), each against the hourly rate before it, with the family-supplement differences.
+void PasseHaut::RegularisationHeuresS(Currency horaire, Currency heuresPoints) {
+  Calc& c = c_;
+  const int16_t i = t_.variable;
+  const Currency heuresValeur = c.mVarMontant[i];
+  const double quotite = D(c.mTabAgent[23]);
+  const double heuresMois = D(c.mTabAgent[2]) * 100;
+  // The rounded hourly rate of index `indice` at the value of index 100 `valeur`.
+  auto h = [&](Currency indice, Currency valeur) {
+    return Cur(Arrondi(DiviseDouble(D(c.SalaireIndiciaire(indice, valeur)) * quotite, heuresMois),
+                       2));
+  };
+  auto sft = [&](Currency indice) {
+    Currency r;
+    c.SupplemenFamilial(c.mTabAgent[8], indice, c.mValeurIndice100, r);
+    return r;
+  };
+  Currency ecartPoints;
+  Currency ecartValeur;
+  if (heuresPoints > Currency()) {
+    ecartPoints = horaire - h(c.mIndiceAgent - c.mParRub10, c.mParRub6b);
+  }
+  if (c.mValeurENF > Currency() && heuresPoints > Currency() && c.mCodeSFTNet == 0) {
+    c.mBorneBasseSFT = c.mIndiceSFT - c.mParRub10;
+    c.mBorneHauteSFT = c.mParRub17c - c.mParRub10;
+    const Currency ecart = c.mMtSFT2 - sft(c.mIndiceCourant);
+    c.mRub110Mt2 += Cur(Arrondi(DiviseDouble(D(heuresPoints * ecart) * quotite, heuresMois), 2));
+  }
+  const Currency valeur =
+      c.mPlafondHSMt2 == Currency() || c.mPlafondHSMt2 == c.mValeurPointRef ? c.mValeurPointRef
+                                                                             : c.mParRub6c;
+  if (heuresValeur > Currency()) {
+    ecartValeur = h(c.mIndiceAgent, valeur) - h(c.mIndiceAgent - c.mParRub10, c.mParRub6b);
+  }
+  if (c.mValeurENF > Currency() && heuresValeur > Currency() && c.mCodeSFTNet == 0) {
+    c.mValeurPoint = c.mParRub6c;
+    c.mIndiceCourant = c.mValRub10b;
+    c.mBorneBasseSFT = c.mIndiceSFT;
+    c.mBorneHauteSFT = c.mParRub17c;
+    const Currency f0 = sft(c.mIndiceCourant);
+    c.mIndiceCourant = c.mValRub10b - c.mParRub10;
+    c.mValeurPoint = c.mParRub6b;
+    c.mBorneBasseSFT = c.mIndiceSFT - c.mParRub10;
+    c.mBorneHauteSFT = c.mParRub17c - c.mParRub10;
+    const Currency f1 = sft(c.mIndiceCourant);
+    c.mRub110Mt2 +=
+        Cur(Arrondi(DiviseDouble(D((f0 - f1) * heuresValeur) * quotite, heuresMois), 2));
+  }
+  auto ligne = [&](Currency heures, Currency ecart) {
+    c.mBase = heures;
+    c.mTaux = Arrondi(ecart, 2);
+    c.mMontant = Cur(Arrondi(heures * ecart, 2));
+    c.mCumul[11] += c.mMontant;
+    c.mMtTravailHautBas1 += c.mMontant;
+    c.EcritLigne();
+  };
+  if (ecartPoints > Currency() && heuresPoints > Currency()) ligne(heuresPoints, ecartPoints);
+  if (ecartValeur > Currency() && heuresValeur > Currency()) ligne(heuresValeur, ecartValeur);
+  c.mValeurPoint = c.mValeurPointRef;
+}
+
 void PasseHaut::LigneHeuresIndiceS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
   const Currency base = c.mVarBase[i];
+  // The entered rate and amount of such a variable are the hours of the two regularisation lines.
+  const Currency heuresPoints = c.mVarTaux[i] > Currency() ? c.mVarTaux[i] : Currency();
   const Currency si = c.SalaireIndiciaire(c.mIndiceAgent, c.mValeurPoint);
   const Currency horaire =
       Cur(DiviseDouble(D(si) * D(c.mTabAgent[23]), D(c.mTabAgent[2]) * 100));
@@ -350,9 +436,7 @@ void PasseHaut::LigneHeuresIndiceS() {
       c.EcritLigne();
     }
   }
-  // (The regularisation lines of a status-5 regularisation belong to the regularisation steps'
-  // flag, which this pass does not carry yet.)
-  c.mValeurPoint = c.mValeurPointRef;
+  if (c.mRegulStatut5 == Entier(1)) RegularisationHeuresS(horaire, heuresPoints);
   if (c.mRubPREV == Entier(1)) return;
 
   if (c.mMontantIR != Currency()) {

@@ -124,6 +124,7 @@ class PasseHaut {
   void LigneHeuresS();
   void LigneDetailHeuresS(int16_t diviseur, bool tauxSeul);
   void LigneHeuresIndiceS();
+  void RegularisationHeuresS(Currency horaire, Currency heuresPoints);
   // The rounding option of the rates: upward with item 1's "ARRONDI", else half away from zero.
   Currency ArrondiOptionS(double valeur);
   // Family rules with more than a few statements (haut_variables_familles.cc).

@@ -431,6 +431,38 @@ TEST_F(HautVariablesTest, FamilyRules) {
   EXPECT_EQ(TexteCle(mVarRub[1]), "0");
 }
 
+// Status 5 with a regularisation: the hours item goes straight to the index hours, and the
+// entered rate is the hours of the point-increase line, priced at the gap between the hourly rates
+// before and after the increase.
+TEST_F(HautVariablesTest, Status5PointIncreaseOnTheHours) {
+  mStatut = 5;
+  mRegulStatut5 = Cur("1");
+  mParRub10 = Cur("10");
+  mParRub6b = Cur("5907.34");
+  mCodesTable2[27] = 1;  // no minimum-wage top-up
+  Rub("2001", "Heures indiciaires", "1");
+  Var(1, "2001", "10", "8", "");
+  S(true);
+  // R = 1801.73 / 151.67 = 11.8793 (10 hours: 118.79). Before the 10 points: SI(356) = 356 x
+  // 5907.34 / 100 / 12 = 1752.51, / 151.67 = 11.5548 -> 11.55. Gap 0.3293: 8 hours at 0.33,
+  // 2.6344 -> 2.63.
+  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("2001", "Heures indiciaires", "10", "11.879", "118.79"),
+                                          L("2001", "Heures indiciaires", "8", "0.33", "2.63")}));
+  EXPECT_EQ(mCumul[11], Cur("121.42"));
+  EXPECT_EQ(mMtTravailHautBas1, Cur("2.63"));
+  // Without entered hours for it, no regularisation line.
+  SetUp();
+  mStatut = 5;
+  mRegulStatut5 = Cur("1");
+  mParRub10 = Cur("10");
+  mParRub6b = Cur("5907.34");
+  mCodesTable2[27] = 1;
+  Rub("2001", "Heures indiciaires", "1");
+  Var(1, "2001", "10", "", "");
+  S(true);
+  EXPECT_EQ(mNbLignes, 1);
+}
+
 // Back pay of family 36: an entered amount goes to cell 11 once the month has an index salary,
 // and value 2 = 1 adds its residence-allowance back pay on item 1609.
 TEST_F(HautVariablesTest, BackPayAndItsResidenceLine) {
