@@ -319,7 +319,7 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
     }
     if (c.mRubT4 == Entier(1)) pourcentage = 0;
     if (c.mRubT4 > Entier(1)) n = CInt(Variant(c.mRubT4));
-    if (pourcentage > 0) {
+    if (pourcentage > 0 && c.mTop3099 == 0) {
       const std::string texte =
           n == 1 ? StrOf(Entier(pourcentage))
                  : "(" + Variant(pourcentage).ToText() + " / " + Variant(n).ToText() + ")";
@@ -331,8 +331,10 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
                     " Heures";
       }
     }
-    c.mRub110Mt16 += Cur(Arrondi(
-        DiviseDouble(D(c.mCoefOption) * D(base) * pourcentage, static_cast<double>(n)), 2));
+    if (c.mTop3099 == 0) {
+      c.mRub110Mt16 += Cur(Arrondi(
+          DiviseDouble(D(c.mCoefOption) * D(base) * pourcentage, static_cast<double>(n)), 2));
+    }
   }
   const Currency taux = ArrondiOptionS(D(c.mBaseHoraireDetail) * D(c.mRubTOUV));
   c.mVarTaux[i] = taux;

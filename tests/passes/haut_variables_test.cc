@@ -369,6 +369,19 @@ TEST_F(HautVariablesTest, HoursDetailText) {
   Var(1, "3001", "10", "", "");
   S();
   EXPECT_EQ(mDetail, " 10 x  25 Heures");
+
+  // Item 3099's switch: neither the detail text nor its total; the line itself stays.
+  SetUp();
+  mParRubArrondic = Cur("20");
+  mTop3099 = 1;
+  Rubrique& sans = Rub("3001", "Heures de dimanche", "1");
+  sans.TOUV = V("1.25");
+  sans.T3 = V("25");
+  Var(1, "3001", "10", "", "");
+  S();
+  EXPECT_EQ(mDetail, "");
+  EXPECT_EQ(mRub110Mt16, Currency());
+  EXPECT_EQ(mNbLignes, 1);
 }
 
 // Families 31 to 33 with value 4 = 1 price the rate from their own item's hourly base, not from
