@@ -184,45 +184,53 @@ const std::vector<Ligne>& LignesContractuelle() {
       L("4500", "IFSE", "0", "0", "150"),
       // The telework allowance, base, rate and amount as entered (input type 3), on cell 28.
       L("4610", "Indemnité forfaitaire de télétravail", "8", "2.88", "23.04"),
-      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 + 23.04 = 1,995.07, below the ceiling of 4,005.00.
-      L("99", "Salaire Brut", "0", "0", "1995.07"),
-      // General scheme on the gross: uncapped 0.40 % = 7.9803 -> 7.98, employer 9.02 % (pension
-      // 2.02 % and health 7.00 %) = 179.9553 -> 179.96; solidarity for autonomy 0.30 % = 5.9852
-      // -> 5.99.
-      L("104", "Sécurité sociale déplafonnée", "1995.07", "0.4", "7.98", "179.96"),
-      L("111", "Contribution solidarité autonomie", "0", "0", "0", "5.99"),
-      // Capped: 6.90 % = 137.6598 -> 137.66, employer 8.55 % = 170.5785 -> 170.58.
-      L("105", "Vieillesse plafonnée", "1995.07", "6.9", "137.66", "170.58"),
-      // Family allowances 5.25 %: 104.7412 -> 104.74.
-      L("109", "Allocations familiales", "0", "0", "0", "104.74"),
-      // Complementary pension on the gross without the family supplement, 1,992.78: 2.80 % =
-      // 55.7978 -> 55.80, employer 4.20 % = 83.6968 -> 83.70.
-      L("125", "IRCANTEC tranche A", "1992.78", "2.8", "55.8", "83.7"),
-      // Transport 2 %: 39.9014 -> 39.90; work accident 1.50 %: 29.9261 -> 29.93.
-      L("130", "Versement mobilité", "0", "0", "0", "39.9"),
-      L("115", "Accident du travail", "0", "0", "0", "29.93"),
-      // The lower pass's employer items on the gross: 0.90 % = 17.95563 -> 17.96, 0.80 % =
-      // 15.96056 -> 15.96.
-      L("200", "Cotisation CNFPT", "0", "0", "0", "17.96"),
-      L("201", "Cotisation centre de gestion", "0", "0", "0", "15.96"),
-      // CSG base 1,995.07 x 0.9825 = 1,960.1563 -> 1,960.16: 2.40 % = 47.0438 -> 47.04, 6.80 % =
-      // 133.2909 -> 133.29; CRDS 0.50 % = 9.8008 -> 9.80.
-      L("400", "CSG non déductible", "1960.16", "2.4", "47.04"),
-      L("400", "CSG déductible", "1960.16", "6.8", "133.29"),
-      L("401", "CRDS", "1960.16", "0.5", "9.8"),
-      // Deductions: 7.98 + 137.66 + 55.80 + 47.04 + 133.29 + 9.80 = 391.57; employer total:
-      // 179.96 + 5.99 + 170.58 + 104.74 + 83.70 + 39.90 + 29.93 + 17.96 + 15.96 = 648.72.
-      L("148", "Total des retenues", "0", "0", "-391.57", "648.72"),
-      // Taxable base: the net 1,995.07 - 391.57 = 1,603.50, plus 47.04 + 9.80, less the telework
-      // allowance of cell 28 (not taxed), 23.04: 1,637.30; the neutral band of 1,636 to 1,698 € of
-      // 2026 is 0.5 %: 8.1865 -> 8.19.
-      L("1931", "PAS Taux Non Personnalisé", "1637.3", "0.5", "8.19"),
+      // The allowance, received net, grossed up by the contract agent's social rates (items 104
+      // and 105: 0.40 + 6.90 = 7.30 %) and the CSG and CRDS on their share of the base (9.20 x
+      // 0.9825 + 0.50 x 98.25 / 100 = 9.039 + 0.49125 = 9.53025 %): 16.83025 % in all;
+      // 206.78 x 100 / 83.16975 = 248.624 -> 248.62 (83.1698 gives 248.624 too).
+      L("980PP", "Indemnités journalières de sécurité sociale", "0", "0", "248.62"),
+      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 + 23.04 + 248.62 = 2,243.69, below the ceiling of
+      // 4,005.00.
+      L("99", "Salaire Brut", "0", "0", "2243.69"),
+      // General scheme on the gross: uncapped 0.40 % = 8.9748 -> 8.97, employer 9.02 % (pension
+      // 2.02 % and health 7.00 %) = 202.3808 -> 202.38; solidarity for autonomy 0.30 % = 6.7311
+      // -> 6.73.
+      L("104", "Sécurité sociale déplafonnée", "2243.69", "0.4", "8.97", "202.38"),
+      L("111", "Contribution solidarité autonomie", "0", "0", "0", "6.73"),
+      // Capped: 6.90 % = 154.8146 -> 154.81, employer 8.55 % = 191.8355 -> 191.84.
+      L("105", "Vieillesse plafonnée", "2243.69", "6.9", "154.81", "191.84"),
+      // Family allowances 5.25 %: 117.7937 -> 117.79.
+      L("109", "Allocations familiales", "0", "0", "0", "117.79"),
+      // Complementary pension on the gross without the family supplement, 2,241.40 (the allowance
+      // counts once, through the gross): 2.80 % = 62.7592 -> 62.76, employer 4.20 % = 94.1388 ->
+      // 94.14.
+      L("125", "IRCANTEC tranche A", "2241.4", "2.8", "62.76", "94.14"),
+      // Transport 2 %: 44.8738 -> 44.87; work accident 1.50 %: 33.6554 -> 33.66.
+      L("130", "Versement mobilité", "0", "0", "0", "44.87"),
+      L("115", "Accident du travail", "0", "0", "0", "33.66"),
+      // The lower pass's employer items on the gross: 0.90 % = 20.19321 -> 20.19, 0.80 % =
+      // 17.94952 -> 17.95.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "20.19"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "17.95"),
+      // CSG base 2,243.69 x 0.9825 = 2,204.4254 -> 2,204.43: 2.40 % = 52.9063 -> 52.91, 6.80 % =
+      // 149.9012 -> 149.90; CRDS 0.50 % = 11.0222 -> 11.02.
+      L("400", "CSG non déductible", "2204.43", "2.4", "52.91"),
+      L("400", "CSG déductible", "2204.43", "6.8", "149.9"),
+      L("401", "CRDS", "2204.43", "0.5", "11.02"),
+      // Deductions: 8.97 + 154.81 + 62.76 + 52.91 + 149.90 + 11.02 = 440.37; employer total:
+      // 202.38 + 6.73 + 191.84 + 117.79 + 94.14 + 44.87 + 33.66 + 20.19 + 17.95 = 729.55.
+      L("148", "Total des retenues", "0", "0", "-440.37", "729.55"),
+      // Taxable base: the net 2,243.69 - 440.37 = 1,803.32, plus 52.91 + 11.02, less the telework
+      // allowance of cell 28 (not taxed), 23.04: 1,844.21; the neutral band of 1,808 to 1,928 € of
+      // 2026 is 2.1 %: 38.7284 -> 38.73.
+      L("1931", "PAS Taux Non Personnalisé", "1844.21", "2.1", "38.73"),
       // The allowance, all of it within 60 days of its reference date and taxed whole, at the
-      // same rate: 206.78 x 0.5 % = 1.0339 -> 1.03.
-      L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1603.5"),
-      // Net paid: 1,603.50 - 8.19 - 1.03 = 1,594.28.
-      L("190", "Net à payer", "0", "0", "1594.28"),
+      // same rate: 206.78 x 2.1 % = 4.3424 -> 4.34.
+      L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1803.32"),
+      // Net paid: 1,803.32 - 38.73 - 4.34 = 1,760.25 (the allowance's line stays in the net: no
+      // take-back line takes it off yet).
+      L("190", "Net à payer", "0", "0", "1760.25"),
   };
   return lignes;
 }
@@ -243,12 +251,15 @@ TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
   Prepare();
   ASSERT_EQ(Calcule(employer::kContractAgent), 0) << GetMessageErreur();
   EXPECT_EQ(LignesJusquAuNet(), LignesContractuelle());
-  EXPECT_EQ(mCumul[10], Cur("1995.07"));
-  EXPECT_EQ(mCumul[49], Cur("-391.57"));
-  EXPECT_EQ(mCumul[204], Cur("1637.3"));
-  // The tax on the pay and on the allowance: 8.19 + 1.03.
-  EXPECT_EQ(mCumul[190], Cur("9.22"));
-  EXPECT_EQ(mCumul[24], Cur("1594.28"));
+  EXPECT_EQ(mCumul[10], Cur("2243.69"));
+  // The allowance as received and as paid on the payslip.
+  EXPECT_EQ(mCumul[73], Cur("206.78"));
+  EXPECT_EQ(mCumul[74], Cur("248.62"));
+  EXPECT_EQ(mCumul[49], Cur("-440.37"));
+  EXPECT_EQ(mCumul[204], Cur("1844.21"));
+  // The tax on the pay and on the allowance: 38.73 + 4.34.
+  EXPECT_EQ(mCumul[190], Cur("43.07"));
+  EXPECT_EQ(mCumul[24], Cur("1760.25"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -268,7 +279,7 @@ TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
 
 // The contract agent's payslip with the withholding settings changed: the lines after item 148
 // (the pay before it does not change) and the net paid. Without the telework allowance, which
-// would only move the base: taxable base 1,641.17, net 1,584.98.
+// would only move the base: taxable base 1,848.08, net 1,784.81.
 TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   struct Cas {
     const char* nom;
@@ -283,58 +294,60 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   const std::string entreprise = std::to_string(employer::kEnterprise);
   const Cas cas[] = {
       // A short contract takes item 1931's first value (10.00) off the base before the scale:
-      // 1,631.17 falls in the band up to 1,635 €, at 0 %; the allowance's tax is 0 too (no line).
+      // 1,838.08, still in the band of 1,808 to 1,928 €, at 2.1 %: 38.5997 -> 38.60; the
+      // allowance's 4.34 as without it. Net paid 1,784.81 - 38.60 - 4.34 = 1,741.87.
       {"short contract",
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 1 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = 1000 WHERE CLERUB = '1931'"},
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 0 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = NULL WHERE CLERUB = '1931'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1631.17", "0", "0"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("1931", "PAS Taux Non Personnalisé", "1838.08", "2.1", "38.6"),
+        L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1741.87")},
+       "1741.87", "42.94"},
       // No band for 2026: the line says so, nothing is withheld, and the payslip's comment too.
       {"no neutral scale for the year",
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2025"},
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2026"},
-       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1641.17", "0", "0"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0",
-       "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1641,17, impôt "
+       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0",
+       "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1848,08, impôt "
        "compté à 0"},
-      // Simulated: the labels say so, 1901 shows 1,584.98 - 8.21 = 1,576.77 (the allowance's tax
+      // Simulated: the labels say so, 1901 shows 1,784.81 - 38.81 = 1,746.00 (the allowance's tax
       // stays out of it), and the net paid is the whole net, cell 190 untouched.
       {"simulated withholding",
        {"UPDATE QIRGPENTREPRISE SET PAS = 1 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
-        L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
-        L("1901", "Net après impôt simulé", "0", "0", "1576.77"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+        L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
+        L("1901", "Net après impôt simulé", "0", "0", "1746"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0"},
       {"no withholding at source",
        {"UPDATE QIRGPENTREPRISE SET PAS = 0 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0"},
       {"cross-border employee",
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = '01' WHERE ID = " + situ},
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = NULL WHERE ID = " + situ},
-       {L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0"},
       // The allowance's withholding counted for 5 days from 11 May: of the 7 days paid (14 to 20
-      // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 0.5 %: 0.2954
-      // -> 0.30.
+      // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 2.1 %: 1.2407
+      // -> 1.24. Net paid 1,784.81 - 38.81 - 1.24 = 1,744.76; cell 190 38.81 + 1.24 = 40.05.
       {"allowance withholding prorated",
        {"UPDATE QIRGPRUB SET TPAT_E = 500 WHERE CLERUB = '193IJ'"},
        {"UPDATE QIRGPRUB SET TPAT_E = 6000 WHERE CLERUB = '193IJ'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
-        L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "0.5", "0.3"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1576.47")},
-       "1576.47", "8.51"},
+       {L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+        L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "2.1", "1.24"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1744.76")},
+       "1744.76", "40.05"},
   };
   Fixture f = Employeur();
   f.Remove("QIRGPVARIABLES", {{"IDSITU", employer::kContractAgent}});
@@ -352,7 +365,7 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
     EXPECT_EQ(LignesJusquAuNet(static_cast<int16_t>(n148 + 1)), c.lignes);
     EXPECT_EQ(mCumul[24], Cur(c.net));
     EXPECT_EQ(mCumul[190], Cur(c.cellule190));
-    EXPECT_EQ(mCumul[204], Cur("1641.17"));
+    EXPECT_EQ(mCumul[204], Cur("1848.08"));
     EXPECT_EQ(Commentaire(), c.commentaire);
     if (!c.commentaire.empty()) {
       EXPECT_NE(ReadLog().find("++ERREUR++ " + c.commentaire), std::string::npos);

@@ -35,6 +35,7 @@ class PasseHautTestAccess {
   void M() { p_.EtapeM(); }
   void N() { p_.EtapeN(); }
   void T() { p_.EtapeT(); }
+  void Fin() { p_.EtapesFinales(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
   // Step S, its first run (hours families only) or its second.
   void S(bool premier) {
