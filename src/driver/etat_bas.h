@@ -50,7 +50,7 @@ struct EtatBas {
   Currency mReserve134Montant;
   std::string mLibelleRub134;
   // Entered amount of item 290 (the employer's low-pay reduction): set by the entered variables of
-  // the contributions position (not built yet: stays 0); read by the low-pay reduction line.
+  // the contributions position (VariablesEtElementsPositionC); read by the low-pay reduction line.
   Currency mMtRub290;
   // Digit of the variant of items 135, 136 and 137 (2 for 2135), 0 for the plain item: set and read
   // by the contribution lines of those items.

@@ -33,7 +33,7 @@ class PasseCSGTestAccess {
     p.BaseCSG();
   }
   static void LignesCSG(Calc& c) { PasseBas(c).LignesCSGEtCRDS(); }
-  static void PriseSaisiesCSG(Calc& c) { PasseBas(c).PriseSaisiesCSG(); }
+  static void PriseSaisiesCSG(Calc& c) { PasseBas(c).VariablesEtElementsPositionC(); }
 };
 
 namespace {
