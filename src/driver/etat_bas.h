@@ -111,6 +111,18 @@ struct EtatBas {
   Currency mImpotCsgHS;
   Currency mHSExonere;
   Currency mHSHorsPlafond;
+  // The standing element of the lower position being priced, its code as text: set and read by
+  // the standing elements of the lower position.
+  std::string mCodeElementTexte;
+  // 1 when a standing element of item 1890 brought an elected official's amount: set by the
+  // standing elements of the lower position; read by the elected officials' computation.
+  int16_t mTopRub1890 = 0;
+  // Worker amounts of the lower position's standing elements by worker cell: 29 (first mutual),
+  // 30 (second mutual) and 38 (supplementary pension). Set by the standing elements of the lower
+  // position; no group reads them yet.
+  Currency mMutuelle1Mt;
+  Currency mMutuelle2Mt;
+  Currency mPrefonMt;
 };
 
 }  // namespace remuvax

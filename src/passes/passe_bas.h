@@ -93,7 +93,13 @@ class PasseBas {
   // Deductions (bas_retenues.cc).
   void TotalRetenues();       // item 148
   void Rubrique149();
-  void ElementsPositionBas(); // standing elements of the lower position
+  // Standing elements of the lower position (pass digit 4, rate exceptions apart): each a line by
+  // its sub-code (the same as the contributions pass's), prorated for absences, days at another
+  // index and working time, or priced by its item's formula; the elected officials' elements 1890
+  // and 1896 are collected into mValRub1898 and mBaseRub1896 instead.
+  void ElementsPositionBas();
+  void ElementPositionBas();   // the current element, its item read
+  void ProrataElementBas();    // its base prorated and its amounts, when no amount is set yet
   void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
 
   // Take-backs and loans (bas_reprises.cc).

@@ -25,6 +25,8 @@ class PasseCharges {
   friend class PasseChargesTestAccess;
   friend class RegimeGeneralTestAccess;
   friend class PasseCSGTestAccess;
+  // The lower pass prices its own standing elements by the same sub-codes (MethodeElementBas).
+  friend class PasseBas;
 
   // Frame (charges_sequence.cc).
   void Ouverture();         // minimum wage of the month, index-100 value, the "149" flag

@@ -471,5 +471,113 @@ TEST_F(BasElementsTest, ElementsByValue3) {
   for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mElemRub[i].ToText(), restent[i - 1]) << i;
 }
 
+// Standing elements of the lower position by sub-code, with the prorata of a base that has no
+// amount yet: item 650 with a first value 10 and a second 4, cells 10 and 11 2,000 and 1,600.
+TEST_F(BasElementsTest, LowerPositionElements) {
+  struct Case {
+    const char* nom;
+    int16_t code;
+    const char* montant;
+    std::function<void()> pose;
+    std::vector<Vue> lignes;
+  };
+  const Case cases[] = {
+      {"sub-code 0: the element's amount, no prorata", 400, "45",
+       [this] { mAbsence = Entier(-3); }, {V("650", "Prime", "0", "0", "45")}},
+      {"sub-code 0 without amount: the first value", 400, "0", [] {},
+       {V("650", "Prime", "0", "0", "10")}},
+      // 2 % of the index salary, a flat element: no absence nor working time.
+      {"sub-code 1: a rate of the index salary", 401, "2",
+       [this] {
+         mAbsence = Entier(-3);
+         mTabAgent[23] = Entier(80);
+       },
+       {V("650", "Prime", "1600", "2", "32", "1600", "4", "64")}},
+      {"sub-code 2: a rate of the gross", 402, "1.5", [] {},
+       {V("650", "Prime", "2000", "1.5", "30", "2000", "4", "80")}},
+      // 500 x 27 / 30 x 80 % = 360.00 at 10 %.
+      {"sub-code 3: 3 days of absence at 80 %", 403, "500",
+       [this] {
+         mAbsence = Entier(-3);
+         mTabAgent[23] = Entier(80);
+       },
+       {V("650", "Prime", "360", "10", "36")}},
+      {"sub-code 3 with 100: the first value as amount", 403, "100",
+       [this] { mAbsence = Entier(-3); }, {V("650", "Prime", "0", "0", "10")}},
+      // 5 days at another index and 2 half-days: 6 days off, 500 x 24 / 30 = 400.00.
+      {"days at another index", 403, "500",
+       [this] {
+         mJoursPrec = Entier(5);
+         mCumulQtePrec = Entier(2);
+       },
+       {V("650", "Prime", "400", "10", "40")}},
+      // 500 x 45 / 60 = 375.00.
+      {"sixtieths deducted", 403, "500", [this] { mReduction60 = Entier(15); },
+       {V("650", "Prime", "375", "10", "37.5")}},
+      {"sub-code 4: the second value as rate", 404, "500", [] {},
+       {V("650", "Prime", "500", "4", "20")}},
+      {"sub-code 5: with the employer rate", 405, "500", [] {},
+       {V("650", "Prime", "500", "10", "50", "500", "4", "20")}},
+      {"an unknown sub-code has no base: no line", 409, "500", [] {}, {}},
+      {"nothing to price: no line", 400, "0",
+       [this] { Ajoute({.cle = "650", .libelle = "Prime", .tpat = "4"}); }, {}},
+      {"an element of the contributions pass", 303, "500", [] {}, {}},
+      {"a rate exception", 436, "500", [] {}, {}},
+      {"item 195 gives the hours", 403, "120",
+       [this] { Ajoute({.cle = "195", .libelle = "Heures", .touv = "1"}); }, {}},
+      {"item 152x in August with a second value 1", 403, "500",
+       [this] {
+         mCleMois = "202608";
+         Ajoute({.cle = "1521", .libelle = "Indemnité", .touv = "10", .tpat = "1"});
+       },
+       {}},
+      {"item 152x in another month", 403, "500",
+       [this] { Ajoute({.cle = "1521", .libelle = "Indemnité", .touv = "10", .tpat = "1"}); },
+       {V("1521", "Indemnité", "500", "10", "50")}},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    Ajoute({.cle = "650", .libelle = "Prime", .touv = "10", .tpat = "4"});
+    mCumul[10] = Entier(2000);
+    mCumul[11] = Entier(1600);
+    k.pose();
+    const char* rubrique = "650";
+    if (mRubriques->RubriqueGet("195")) rubrique = "195";
+    if (mRubriques->RubriqueGet("1521")) rubrique = "1521";
+    Element(1, rubrique, k.code, k.montant);
+    Acces::ElementsPositionBas(*this);
+    EXPECT_EQ(Lignes(), k.lignes) << k.nom;
+  }
+}
+
+// The elected officials' elements are collected, not written; the hours and the mutual insurance
+// amounts go to their fields; an element that wrote nothing leaves nothing for the next one.
+TEST_F(BasElementsTest, LowerPositionCollectedAmounts) {
+  Ajoute({.cle = "1890", .libelle = "Indemnité élu", .touv = "1"});
+  Ajoute({.cle = "1896", .libelle = "Frais élu", .saisie = "11"});
+  Ajoute({.cle = "195", .libelle = "Heures", .touv = "1"});
+  Ajoute({.cle = "660", .libelle = "Mutuelle", .touv = "1", .zo = 29});
+  Ajoute({.cle = "661", .libelle = "Prévoyance", .touv = "1", .zo = 38});
+  Ajoute({.cle = "662", .libelle = "Forfait", .touv = "7"});
+  Element(1, "1890", 400, "300");
+  Element(2, "1890", 401, "200");
+  Element(3, "1896", 403, "50");
+  Element(4, "195", 403, "120");
+  Element(5, "660", 403, "2000");  // 1 % of 2,000
+  Element(6, "661", 403, "500");
+  Element(7, "662", 409, "0");     // no sub-code: nothing priced
+  Element(8, "662", 400, "0");     // the flat 7.00 of its first value
+  Acces::ElementsPositionBas(*this);
+  EXPECT_EQ(mValRub1898, Entier(300));
+  EXPECT_EQ(mBaseRub1896, Entier(250));
+  EXPECT_EQ(mTopRub1890, 1);
+  EXPECT_EQ(mCumul[14], Entier(120));
+  EXPECT_EQ(mMutuelle1Mt, Entier(20));
+  EXPECT_EQ(mPrefonMt, Entier(5));
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{V("660", "Mutuelle", "2000", "1", "20"),
+                                        V("661", "Prévoyance", "500", "1", "5"),
+                                        V("662", "Forfait", "0", "0", "7")}));
+}
+
 }  // namespace
 }  // namespace remuvax
