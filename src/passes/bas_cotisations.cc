@@ -872,6 +872,8 @@ void PasseBas::CalcElementsValeur3() {
   for (int16_t i = 1; i <= kDernierElement; ++i) {
     if (c.IsExceptionTaux(c.mElemCode[i]).ToDouble() != 0) continue;
     if (CharLeft(std::to_string(c.mElemCode[i]), 1) != "4") continue;
+    // A slot without item (or one already taken) would be priced on the item read before it.
+    if (EstSansRubrique(c.mElemRub[i]) || CleEgale(c.mElemRub[i], 0)) continue;
     c.mNoRubrique = c.mElemRub[i];
     c.mMontantSaisi = c.mElemMontant[i];
     c.LireRUBTab(c.mNoRubrique);

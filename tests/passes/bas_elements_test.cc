@@ -465,6 +465,9 @@ TEST_F(BasElementsTest, ElementsByValue3) {
   Element(3, "601", 401, "0");
   Element(4, "602", 401, "0");  // cell 21 and the strikes 0: base 0
   Element(5, "600", 401, "0");
+  // A slot without item: nothing, though item 600 was read last.
+  mElemRub[6] = Variant();
+  mElemCode[6] = 401;
   Acces::VariablesPositionC(*this);
   EXPECT_EQ(Lignes(), (std::vector<Vue>{V("600", "Élément", "2000", "1", "20", "2000", "2", "40")}));
   const char* restent[] = {"604", "600", "601", "602", "0"};
