@@ -29,7 +29,8 @@ struct EtatHaut {
   // sets 3 and the lower pass 4 before their own walks.
   int16_t mPassageVar = 0;
   // 1 from the final steps on: set by the main sequence (and by the contributions pass's close);
-  // read by the line writers' grouping.
+  // read by the line writers' grouping. The lower pass also sets it to the index of the entered
+  // variable whose base its method base selector (CalcBaseMethode) reads.
   int16_t mEtapeFin = 0;
   // First-run marker: 1 from the resets; read by the upper pass's first run.
   int16_t mTopHaut1 = 0;
