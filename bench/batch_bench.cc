@@ -1,7 +1,8 @@
 // Payslips per second of a batch of 1,000 situations, on an SQLite file and on the MariaDB server
 // named by REMUVAX_TEST_MARIADB_* (run under scripts/with-mariadb.sh; skipped without it). Every
 // iteration runs the whole batch again, so each payslip replaces the one the previous run stored.
-// With the computation passes empty this is the cost of loading, storing and recording a payslip.
+// The passes run: each payslip is computed from its employee's data (salary, allowances, standing
+// and entered items, contributions) before it is stored and recorded.
 #include <unistd.h>
 
 #include <chrono>
@@ -46,19 +47,68 @@ void UseBenchDrivers() {
   setenv("TEMP", d.c_str(), 1);  // the engine's log
 }
 
-// The small employer and a waiting batch of 1,000 copies of its full-time civil servant.
+// The kinds of employee the batch copies, in turn: the full-time civil servant (salary, residence
+// allowance, two standing items and an entered bonus), the part-time one with two children (family
+// supplement, a part-time share, a rail pass refund, a comment line) and the contract agent (general
+// scheme, complementary pension, a sickness allowance, an entered item with a reference period).
+constexpr int kModeles[] = {employer::kFullTimeCivilServant, employer::kPartTimeCivilServant,
+                            employer::kContractAgent};
+constexpr int kPremiereSituation = 10001;
+
+// The situation of the batch at position `i` (from 0) and the employee it copies.
+constexpr int SituationDuLot(int i) { return kPremiereSituation + i; }
+constexpr int ModeleDe(int situation) {
+  return kModeles[static_cast<size_t>(situation - kPremiereSituation) % std::size(kModeles)];
+}
+
+// The small employer and a waiting batch of 1,000 situations copying its three salaried kinds, each
+// with its person, withholding rates, standing and entered items, sickness allowances, comments and
+// the stored months of the year (pay states, cumulative rows, May's lines), so that the passes do
+// the work of a real payslip and the loaders read what they read for one.
 fixtures::Fixture BatchEmployer() {
   fixtures::Fixture f = fixtures::Fixture::Employer();
   f.Add("QIRGPBATCH", {{"ID", kBatch}, {"NOM", "Banc d'essai"}, {"IDETABLISSEMENT", employer::kEstablishment},
                        {"IDPERIODE", employer::kOpenPeriod}, {"NIVEAULOG", 0}, {"DATEB", "2026-01-01"},
                        {"HEUREB", 0}, {"STATUT", 0}, {"POURCENT", 0}});
-  const fixtures::FixtureRow model = f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
-  std::vector<fixtures::FixtureRow> items;
-  for (auto* r : f.Rows("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}})) items.push_back(*r);
-  for (int id = 10001; id < 10001 + kSituations; ++id) {
-    f.Add("QIRGPSITU", model.fields).Set("ID", id);
-    for (const auto& item : items) f.Add("QIRGPRUBAGENT", item.fields).Set("IDSITU", id);
-    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}, {"IDSITU", id}});
+  // The rows of a situation, copied for each of its copies with fresh ids where the table needs them.
+  const char* const parSituation[] = {"QIRGPRUBAGENT", "QIRGPVARIABLES", "QIRGPPACOM", "QIRGPCUMUL",
+                                      "QIRXETATPAIE",  "QIRGPLIGNES",    "QIRGPIJ"};
+  std::map<int, std::vector<fixtures::FixtureRow>> modeles;
+  std::map<std::string, std::vector<fixtures::FixtureRow>> details;  // QIRGPIJDETAIL by IDIJ
+  for (int m : kModeles) {
+    modeles[m].push_back(f.Row("QIRGPSITU", {{"ID", m}}));
+    modeles[m].push_back(f.Row("QIRGPERS", {{"ID", employer::PersonOf(m)}}));
+    for (auto* r : f.Rows("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(m)}})) modeles[m].push_back(*r);
+    for (const char* table : parSituation) {
+      for (auto* r : f.Rows(table, {{"IDSITU", m}})) modeles[m].push_back(*r);
+    }
+  }
+  for (auto* r : f.Rows("QIRGPIJDETAIL")) details[r->Get("IDIJ")->text()].push_back(*r);
+  std::map<std::string, int> prochainId;
+  auto nouvelId = [&](const std::string& table) { return prochainId.try_emplace(table, 100000).first->second++; };
+  for (int i = 0; i < kSituations; ++i) {
+    const int situ = SituationDuLot(i);
+    const int personne = situ + 100000;
+    for (const fixtures::FixtureRow& modele : modeles[ModeleDe(situ)]) {
+      fixtures::FixtureRow copie = modele;
+      if (copie.table == "QIRGPSITU") {
+        copie.Set("ID", situ).Set("IDPERS", personne);
+      } else if (copie.table == "QIRGPERS") {
+        copie.Set("ID", personne);
+      } else if (copie.table == "QIRGPPASPERS") {
+        copie.Set("IDPERS", personne);
+      } else {
+        copie.Set("IDSITU", situ);
+        if (copie.Get("ID") != nullptr) copie.Set("ID", nouvelId(copie.table));
+      }
+      f.Add(copie.table, copie.fields);
+      if (copie.table == "QIRGPIJ") {
+        for (const fixtures::FixtureRow& d : details[modele.Get("ID")->text()]) {
+          f.Add("QIRGPIJDETAIL", d.fields).Set("IDIJ", *copie.Get("ID"));
+        }
+      }
+    }
+    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}, {"IDSITU", situ}});
   }
   return f;
 }
@@ -126,6 +176,13 @@ std::map<std::string, double>& TempsMoteur() {
   return temps;
 }
 
+// The server's count of the requests it received (every query, prepare, execute and close), read
+// on a connection of the bench's own: the network round trips of the engine.
+double Requetes(Connection& cnx) {
+  RowSet rs = Command(&cnx, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
+  return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
+}
+
 double Secondes(std::chrono::steady_clock::time_point debut) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 }
@@ -142,13 +199,8 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   Connection requeue;
   requeue.Open(db.connection_string);
   const bool server = db.connection_string.find("MariaDB") != std::string::npos;
-  // The server's count of the requests it received (every query, prepare, execute and close):
-  // the network round trips of the engine, the bench's own two requests aside.
-  auto requetes = [&]() -> double {
-    if (!server) return 0;
-    RowSet rs = Command(&requeue, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
-    return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
-  };
+  // The bench's own two requests aside.
+  auto requetes = [&]() -> double { return server ? Requetes(requeue) : 0; };
   uint64_t statements = 0;
   double round_trips = 0;
   double secondes = 0;
@@ -294,33 +346,52 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   cnx.Open(db.connection_string);
   const bool sqlite = db.connection_string.find("SQLite") != std::string::npos;
   if (sqlite) Command(&cnx, "PRAGMA journal_mode = WAL").Query();
-  const int32_t s0 = 10001;
   const int per = employer::kOpenPeriod, per0 = employer::kMonth0Period, prec = per - 1;
-  const std::string cle = "IDSITU = " + std::to_string(s0) + " AND IDPERIODE = " + std::to_string(per);
-  const Modele lignes = LitModele(cnx, "QIRGPLIGNES", cle);
-  const Modele cumul = LitModele(cnx, "QIRGPCUMUL", cle);
-  const Modele suivi = LitModele(cnx, "QIRXETATSUIVI", cle);
-  const Modele histo = LitModele(cnx, "QIRGPSITU_HISTO", "ID = " + std::to_string(s0) + " AND IDPERIODE = " + std::to_string(per));
+  // The rows the engine stored for the first situation of each kind, copied for the others.
+  struct Rangs {
+    Modele lignes, cumul, suivi, histo;
+  };
+  std::map<int, Rangs> modeles;
+  for (int i = 0; i < static_cast<int>(std::size(kModeles)); ++i) {
+    const int situ = SituationDuLot(i);
+    const std::string cle = "IDSITU = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per);
+    modeles[ModeleDe(situ)] = {LitModele(cnx, "QIRGPLIGNES", cle), LitModele(cnx, "QIRGPCUMUL", cle),
+                              LitModele(cnx, "QIRXETATSUIVI", cle),
+                              LitModele(cnx, "QIRGPSITU_HISTO",
+                                        "ID = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per))};
+  }
   Plancher p(cnx);
   std::string maj0 = "UPDATE QIRGPCUMUL SET ";
   std::vector<size_t> cols0;
-  for (size_t c = 0; c < cumul.colonnes.size(); ++c) {
-    const std::string& n = cumul.colonnes[c];
+  const Modele& colonnes = modeles.begin()->second.cumul;
+  for (size_t c = 0; c < colonnes.colonnes.size(); ++c) {
+    const std::string& n = colonnes.colonnes[c];
     if (EqualsNoCase(n, "ID") || EqualsNoCase(n, "IDSITU") || EqualsNoCase(n, "IDPERIODE")) continue;
     maj0 += (cols0.empty() ? "" : ",") + n + " = ?";
     cols0.push_back(c);
   }
   maj0 += " WHERE IDPERIODE = ? AND IDSITU = ?";
+  const bool server = !sqlite;
+  Connection compteur;
+  if (server) compteur.Open(db.connection_string);
+  const double requetes_avant = server ? Requetes(compteur) : 0;
   const uint64_t start = StatementsRun();
   const auto debut = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int32_t situ = s0; situ < s0 + kSituations; ++situ) {
+    for (int32_t situ = SituationDuLot(0); situ < SituationDuLot(kSituations); ++situ) {
+      const Rangs& m = modeles[ModeleDe(situ)];
+      const Modele& cumul = m.cumul;
       cnx.BeginTransaction();
+      p.Requete("SELECT B.ANNULER, P.FERME FROM QIRGPBATCH B, QIRGPERIOD P WHERE B.ID = ? AND P.ID = ?",
+                {kBatch, per}).Query();
       p.Requete("SELECT * FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = ? AND S.IDPERS = P.ID", {situ}).Query();
       p.Requete("SELECT * FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Query();
       p.Requete("SELECT * FROM QIRGPRUBAGENT WHERE IDSITU = ?", {situ}).Query();
       p.Requete("SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)", {situ, per, per0, prec}).Query();
       p.Requete("SELECT * FROM QIRGPVARIABLES WHERE IDSITU = ?", {situ}).Query();
+      p.Requete("SELECT * FROM QIRGPIJ IJ JOIN QIRGPIJDETAIL D ON D.IDIJ = IJ.ID WHERE IJ.IDSITU = ?", {situ}).Query();
+      p.Requete("SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?", {situ})
+          .Query();
       RowSet ids = p.Requete(
                         "SELECT (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
                         " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
@@ -332,6 +403,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       p.Requete("DELETE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("DELETE FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("DELETE FROM QIRGPSITU_HISTO WHERE ID = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("DELETE FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1'", {situ}).Execute();
       p.Insere("QIRGPCUMUL", cumul, situ, id(1));
       bool fresh = false;
       Command& u = cnx.Prepared(maj0, &fresh);
@@ -346,9 +418,9 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       u.param(cols0.size()).value = per0;
       u.param(cols0.size() + 1).value = situ;
       u.Execute();
-      p.Insere("QIRGPLIGNES", lignes, situ, id(0));
-      p.Insere("QIRXETATSUIVI", suivi, situ, id(2));
-      p.Insere("QIRGPSITU_HISTO", histo, situ, 0);
+      p.Insere("QIRGPLIGNES", m.lignes, situ, id(0));
+      p.Insere("QIRXETATSUIVI", m.suivi, situ, id(2));
+      p.Insere("QIRGPSITU_HISTO", m.histo, situ, 0);
       p.Requete("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?",
                 {kBatch, situ}).Execute();
@@ -357,7 +429,9 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   }
   const double payslips = static_cast<double>(state.iterations()) * kSituations;
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
-  state.counters["statements/payslip"] = static_cast<double>(StatementsRun() - start) / payslips;
+  const double statements = static_cast<double>(StatementsRun() - start);
+  state.counters["statements/payslip"] = statements / payslips;
+  state.counters["round_trips/payslip"] = (server ? Requetes(compteur) - requetes_avant - 1 : statements) / payslips;
   // The engine's time per payslip over the floor's, when the batch benchmark ran before.
   const double plancher = Secondes(debut) / payslips;
   if (auto it = TempsMoteur().find(db.connection_string); it != TempsMoteur().end() && plancher > 0) {
