@@ -409,6 +409,7 @@ VbError Connection::LostFailure() {
 
 void Connection::ForgetSession() {
   prepared_.clear();
+  prepared_writes_.clear();
   facts_.clear();
 }
 
@@ -423,10 +424,24 @@ Command& Connection::Prepared(const std::string& sql, bool* fresh) {
   return *it->second;
 }
 
+Command& Connection::PreparedWrite(const std::string& sql, bool* fresh) {
+  if (!recompiles_writes_) return Prepared(sql, fresh);
+  auto it = prepared_writes_.find(sql);
+  const bool built = it == prepared_writes_.end();
+  if (built) {
+    it = prepared_writes_.emplace(sql, std::make_unique<Command>(this, sql)).first;
+    it->second->set_keep_prepared(true);
+    it->second->set_sent_prefix("WITH remuvax_ecriture AS (SELECT 1) ");
+  }
+  if (fresh != nullptr) *fresh = built;
+  return *it->second;
+}
+
 void Connection::Open(const std::string& connection_string, int timeout_seconds) {
   if (h_->connected) Close();
   ForgetSession();
   connection_string_ = connection_string;
+  recompiles_writes_ = false;
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
@@ -458,6 +473,10 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   // Reading rows other sessions have not committed yet is what the engine always did; a driver
   // that cannot do it keeps its own level.
   SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
+  char dbms[64] = {0};
+  SQLSMALLINT dbms_length = 0;
+  recompiles_writes_ = SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbms_length)) &&
+                       std::string_view(dbms).starts_with("SQLite");
 }
 
 void Connection::Close() {
@@ -654,7 +673,7 @@ void Command::Run() {
     rc = SQLExecDirect(h, Chars(sql_), SQL_NTS);
   } else {
     if (!stmt_->prepared) {
-      rc = SQLPrepare(h, Chars(sql_), SQL_NTS);
+      rc = SQLPrepare(h, Chars(sent_prefix_.empty() ? sql_ : sent_prefix_ + sql_), SQL_NTS);
       if (!SQL_SUCCEEDED(rc)) throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare");
       stmt_->prepared = true;
     }
@@ -675,7 +694,7 @@ int64_t Command::Execute() {
   Run();
   SQLHSTMT h = stmt_->handle.get();
   SQLLEN rows = -1;
-  if (!SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
+  if (!sent_prefix_.empty() || !SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
   SQLFreeStmt(h, SQL_CLOSE);
   return rows;
 }
