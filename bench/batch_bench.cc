@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +185,25 @@ double Requetes(Connection& cnx) {
   return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
 }
 
+// CPU seconds (user and system) the private MariaDB server has used so far, read from /proc through
+// the pid file scripts/with-mariadb.sh leaves beside the socket; 0 when it cannot be read.
+double CpuServeur() {
+  const std::string socket = Env("REMUVAX_TEST_MARIADB_SOCKET");
+  if (socket.empty()) return 0;
+  std::ifstream pid_file(fs::path(socket).parent_path() / "pid");
+  std::string pid;
+  if (!(pid_file >> pid)) return 0;
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // The fields after the command's closing parenthesis: state is the 3rd field, utime the 14th.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  if (fields.size() < 13) return 0;
+  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double Secondes(std::chrono::steady_clock::time_point debut) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 }
@@ -204,10 +225,12 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   uint64_t statements = 0;
   double round_trips = 0;
   double secondes = 0;
+  double cpu_serveur = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
     const double avant = requetes();
+    const double cpu_avant = server ? CpuServeur() : 0;
     const uint64_t start = StatementsRun();
     state.ResumeTiming();
     const auto debut = std::chrono::steady_clock::now();
@@ -216,6 +239,7 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
     state.PauseTiming();
     statements += StatementsRun() - start;
     round_trips += requetes() - avant - 1;
+    if (server) cpu_serveur += CpuServeur() - cpu_avant;
     state.ResumeTiming();
     if (code != 2) {
       const std::string why = "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
@@ -229,6 +253,8 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   state.counters["statements/payslip"] = static_cast<double>(statements) / payslips;
   // In-process on SQLite: every statement is one call of the engine into the library.
   state.counters["round_trips/payslip"] = server ? round_trips / payslips : static_cast<double>(statements) / payslips;
+  // The server's own work per payslip (its threads', whatever the client waits for).
+  if (server) state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / payslips;
 }
 
 // --- The floor: the same rows read and written directly -------------------------------------------
@@ -274,9 +300,11 @@ class Plancher {
  public:
   explicit Plancher(Connection& cnx) : cnx_(cnx) {}
 
+  // A write goes as the engine's writes go (Connection::PreparedWrite): kept compiled on SQLite.
   Command& Requete(const std::string& sql, std::initializer_list<int64_t> keys) {
     bool fresh = false;
-    Command& cmd = cnx_.Prepared(sql, &fresh);
+    const bool ecriture = !sql.starts_with("SELECT");
+    Command& cmd = ecriture ? cnx_.PreparedWrite(sql, &fresh) : cnx_.Prepared(sql, &fresh);
     if (fresh) {
       for (size_t i = 0; i < keys.size(); ++i) cmd.AddInteger("K", 0);
     }
@@ -297,7 +325,7 @@ class Plancher {
     sql += ") VALUES ";
     for (size_t r = 0; r < m.lignes.size(); ++r) sql += (r ? "," : "") + marques + ")";
     bool fresh = false;
-    Command& cmd = cnx_.Prepared(sql, &fresh);
+    Command& cmd = cnx_.PreparedWrite(sql, &fresh);
     for (size_t r = 0; r < m.lignes.size(); ++r) {
       for (size_t c = 0; c < m.colonnes.size(); ++c) {
         Variant v = m.lignes[r][c];
@@ -375,6 +403,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   Connection compteur;
   if (server) compteur.Open(db.connection_string);
   const double requetes_avant = server ? Requetes(compteur) : 0;
+  const double cpu_avant = server ? CpuServeur() : 0;
   const uint64_t start = StatementsRun();
   const auto debut = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -393,9 +422,9 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       p.Requete("SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?", {situ})
           .Query();
       RowSet ids = p.Requete(
-                        "SELECT (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
-                        " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
-                        " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+                        "SELECT (SELECT ID FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
+                        " (SELECT ID FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
+                        " (SELECT ID FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?) ORDER BY ID DESC LIMIT 1)",
                         {per, situ, per, situ, situ, per})
                         .Query();
       auto id = [&](size_t c) { return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()}; };
@@ -406,7 +435,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       p.Requete("DELETE FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1'", {situ}).Execute();
       p.Insere("QIRGPCUMUL", cumul, situ, id(1));
       bool fresh = false;
-      Command& u = cnx.Prepared(maj0, &fresh);
+      Command& u = cnx.PreparedWrite(maj0, &fresh);
       for (size_t k = 0; k < cols0.size(); ++k) {
         Param v = ParamDe(cumul.colonnes[cols0[k]], cumul.lignes.at(0)[cols0[k]]);
         if (fresh) u.AddParam(v); else u.param(k) = v;
@@ -432,6 +461,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   const double statements = static_cast<double>(StatementsRun() - start);
   state.counters["statements/payslip"] = statements / payslips;
   state.counters["round_trips/payslip"] = (server ? Requetes(compteur) - requetes_avant - 1 : statements) / payslips;
+  if (server) state.counters["server_cpu_ms/payslip"] = 1000 * (CpuServeur() - cpu_avant) / payslips;
   // The engine's time per payslip over the floor's, when the batch benchmark ran before.
   const double plancher = Secondes(debut) / payslips;
   if (auto it = TempsMoteur().find(db.connection_string); it != TempsMoteur().end() && plancher > 0) {

@@ -704,14 +704,22 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const bool lu = TrapVbError(
       [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
       [&] {
+        // The largest id of the others' rows is the first one met walking the ids down from the
+        // top (this payslip's own rows are few): a MAX over a condition on another column would
+        // read every row of the period, or of the whole follow-up table, for every payslip.
+        const bool limite = pDatabase.dbpbrand() == kBrandSqlite || pDatabase.dbpbrand() == kBrandMySql;
+        auto plus_grand = [&](const std::string& table, const std::string& condition) {
+          return limite ? "(SELECT ID FROM " + table + " WHERE " + condition + " ORDER BY ID DESC LIMIT 1)"
+                        : "(SELECT MAX(ID) FROM " + table + " WHERE " + condition + ")";
+        };
         Command& cmd = PreparedCommand(
             pDatabase,
             "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
-            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
-            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?),"
-            " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?), " +
+                plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
+                plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
+                ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
+                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)"),
             {situ, per, situ, per0, per, situ, per, situ, per0, situ, per}, 30);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;

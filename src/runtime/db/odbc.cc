@@ -574,6 +574,7 @@ std::vector<ConnectionProperty> Connection::Properties() {
 struct Command::Stmt {
   StmtHandle handle;
   bool prepared = false;
+  int prepared_limit = -1;  // the time-out written into the prepared text; -1 when none is
   std::vector<BoundValue> bound;
 };
 
@@ -648,6 +649,21 @@ const Param& Command::param(size_t index) const {
 
 namespace {
 thread_local uint64_t statements_run = 0;
+
+// True for a statement whose first word is INSERT, UPDATE, DELETE or REPLACE.
+bool IsWrite(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n')) ++i;
+  std::string_view rest = sql.substr(i);
+  for (std::string_view word : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+    if (rest.size() > word.size() && EqualsNoCase(rest.substr(0, word.size()), word) &&
+        (rest[word.size()] == ' ' || rest[word.size()] == '\t' || rest[word.size()] == '\r' ||
+         rest[word.size()] == '\n')) {
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 uint64_t StatementsRun() { return statements_run; }
@@ -666,16 +682,31 @@ void Command::Run() {
   }
   SQLHSTMT h = stmt_->handle.get();
   SQLFreeStmt(h, SQL_CLOSE);
-  connection_->LimitStatementTime(timeout_seconds_);
+  // A write carries its own limit in its text (MariaDB's "SET STATEMENT max_statement_time = N FOR
+  // ..."), so the session's limit, which the reads need, does not change back and forth around it.
+  const int limit = timeout_seconds_ < 0 ? 0 : timeout_seconds_;
+  const bool limit_in_text =
+      connection_->statement_time_limit() == Connection::StatementTimeLimit::kSessionMaxStatementTime &&
+      IsWrite(sql_);
+  if (!limit_in_text) connection_->LimitStatementTime(timeout_seconds_);
   SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
+  auto text = [&] {
+    if (limit_in_text) return "SET STATEMENT max_statement_time = " + std::to_string(limit) + " FOR " + sql_;
+    return sent_prefix_.empty() ? sql_ : sent_prefix_ + sql_;
+  };
   SQLRETURN rc;
   if (params_.empty() && !keep_prepared_) {
-    rc = SQLExecDirect(h, Chars(sql_), SQL_NTS);
+    rc = SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
-    if (!stmt_->prepared) {
-      rc = SQLPrepare(h, Chars(sent_prefix_.empty() ? sql_ : sent_prefix_ + sql_), SQL_NTS);
-      if (!SQL_SUCCEEDED(rc)) throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare");
+    const int prepared_limit = limit_in_text ? limit : -1;
+    if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
+      rc = SQLPrepare(h, Chars(text()), SQL_NTS);
+      if (!SQL_SUCCEEDED(rc)) {
+        stmt_->prepared = false;
+        throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare");
+      }
       stmt_->prepared = true;
+      stmt_->prepared_limit = prepared_limit;
     }
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     stmt_->bound.assign(params_.size(), BoundValue{});
