@@ -2,6 +2,7 @@
 // employee's rate overrides, article groups and position codes. A key the catalogue lacks reads as an
 // empty item; keys 0 and "" mean no item.
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -29,14 +30,15 @@ constexpr std::array<int16_t, 5> kRubriquesBaseLiee = {1210, 2201, 2251, 2281, 1
 
 // The number formed by characters 2 and 3 of the decimal text of a code (0 when there are none).
 int32_t SousCodeDe(int32_t code) {
-  std::string texte = std::to_string(code);
-  // The common case, two digits after the first (read for every standing item at every item read).
-  if (texte.size() >= 3 && texte[1] >= '0' && texte[1] <= '9' && texte[2] >= '0' && texte[2] <= '9') {
-    return (texte[1] - '0') * 10 + (texte[2] - '0');
-  }
-  std::string milieu = CharMid(texte, 2, 2);
-  std::optional<Currency> valeur = Currency::Parse(milieu);
-  return valeur ? static_cast<int32_t>(valeur->raw() / Currency::kScale) : 0;
+  // Read for every standing item at every item read: the digits are taken where they are, without
+  // building texts. The 2nd and 3rd characters of the decimal text (a sign counts as one) are
+  // always digits; a one-character text has none (0).
+  char texte[16];
+  const auto fin = std::to_chars(texte, texte + sizeof texte, code).ptr;
+  const auto longueur = fin - texte;
+  if (longueur <= 1) return 0;
+  if (longueur == 2) return texte[1] - '0';
+  return (texte[1] - '0') * 10 + (texte[2] - '0');
 }
 
 // Character `position` (1-based) of the text replaced by `par`; an empty replacement or a position
