@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo: a root folder demo/ holding the SQLite database of the fixture employer and the
-# engine's configuration file, then one payslip computed and written through `remuvax calc`.
+# The demo: a root folder demo/ holding the SQLite database of the demo's town hall (the fixture
+# employer and its demo staff) and the engine's configuration file; two of June's payslips computed
+# and written through `remuvax calc`, then June's batch for the whole staff.
 #
 #   demo/remuvax-demo.sqlite             the database
 #   demo/QIRDRAN/BIN32/QIRWWWSRV.INI     [qirpaie] DriverodbcSQLite: the ODBC connection template
@@ -13,7 +14,7 @@ demo="$root/demo"
 mkdir -p "$demo/QIRDRAN/BIN32"
 db="$demo/remuvax-demo.sqlite"
 rm -f "$db"
-"$build_dir/fixtures/remuvax-fixture" sql --dialect sqlite | sqlite3 -bail "$db"
+"$build_dir/fixtures/remuvax-fixture" sql --dialect sqlite --demo | sqlite3 -bail "$db"
 echo "demo database: $db"
 
 # The engine reads its configuration under REMUVAX_ROOT, the folder that stands for the drive root
@@ -34,29 +35,34 @@ fi
 
 "$build_dir/tools/remuvax" version
 echo
-# Situation 101 (full-time civil servant) in June 2026, the first open period; "¤" separates
-# the fields database, user, password and driver.
-"$build_dir/tools/remuvax" calc --connexion "$db¤rarazo¤rarazo¤sqlite" \
-  --situation 101 --period 2606 --update
-echo
-echo "stored: pay state $(sqlite3 "$db" \
-  "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 101 AND IDPERIODE = 2606") (2: payslip stored)"
-echo
-echo "The same payslip as the delimited texts a host reads (preview, nothing written):"
-"$build_dir/tools/remuvax" calc --sqlite "$db" --situation 101 --period 2606 --strings
+# Two payslips of June 2026, the first open period, computed and stored: a civil servant at the
+# lowest index (105) and a contract agent paid above the social-security ceiling (111). "¤"
+# separates the fields database, user, password and driver.
+for situation in 105 111; do
+  "$build_dir/tools/remuvax" calc --connexion "$db¤rarazo¤rarazo¤sqlite" \
+    --situation "$situation" --period 2606 --update
+  echo "stored: pay state $(sqlite3 "$db" \
+    "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = $situation AND IDPERIODE = 2606") (2: payslip stored)"
+  echo
+done
 
-# A small batch: June's payslips of the town hall, queued now and run by the command-line host. The
-# archived situation is in it on purpose: the employee test refuses it and the batch goes on.
-sqlite3 -bail "$db" <<'SQL'
-INSERT INTO QIRGPBATCH (ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG, DATEB, HEUREB, STATUT, POURCENT)
-  VALUES (3, 'Démonstration', 3, 2606, 1, date('now', 'localtime'), 0, 0, 0);
-INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 3, ID FROM QIRGPSITU WHERE IDETABLISSEMENT = 3;
-SQL
-echo
+# June's batch of the whole staff (batch 3 of the demo database), run by the command-line host;
+# the two payslips above are computed again with it.
 status=0
 "$build_dir/tools/remuvax" batch --sqlite "$db" --id 3 || status=$?
-sqlite3 -header -column "$db" \
-  "SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 3 ORDER BY IDSITU"
+echo
+sqlite3 -header -column "$db" <<'SQL'
+SELECT B.IDSITU AS situation, P.NOM AS name, B.STATUT AS code, B.MESSAGE AS message,
+       printf('%.2f', C.C410) AS gross, printf('%.2f', C.C409) AS ceiling,
+       printf('%.2f', Y.C410) AS gross_to_date
+  FROM QIRGPBATCHAGENT B
+  JOIN QIRGPSITU S ON S.ID = B.IDSITU
+  JOIN QIRGPERS P ON P.ID = S.IDPERS
+  LEFT JOIN QIRGPCUMUL C ON C.IDSITU = B.IDSITU AND C.IDPERIODE = 2606
+  LEFT JOIN QIRGPCUMUL Y ON Y.IDSITU = B.IDSITU AND Y.IDPERIODE = 2600
+ WHERE B.IDBATCH = 3
+ ORDER BY B.IDSITU;
+SQL
 if [ "$status" -ne 0 ]; then
   echo "demo: the batch did not finish (exit status $status); see the log named above" >&2
   exit "$status"

@@ -112,6 +112,9 @@ void Calc::InitVariablesGlobalesCalc() {
   mNomProcedure = "InitVariablesGlobalesCalc";
   static_cast<EtatConserveRecalcul&>(*this) = EtatConserveRecalcul();
   RazEtatCalcul();
+  // A new employee never inherits the back-pay carry line or the absence share of item 148 of the
+  // payslip computed before on the same object.
+  static_cast<TravailRecalculSeul&>(*this) = TravailRecalculSeul();
   // A new payslip never gets back the loaded values of the previous one.
   mValeursChargeesMemo = ValeursChargees();
   mNbCalculsCible = 0;

@@ -9,7 +9,7 @@
 //   RubriqueCourante        cleared         cleared     (kernel: etat_noyau.h)
 //   LigneEnCours            cleared         cleared     (kernel: etat_noyau.h)
 //   TravailPasses           cleared         cleared     (one record per owner, below)
-//   TravailRecalculSeul     kept            cleared
+//   TravailRecalculSeul     cleared         cleared
 //   everything else in Calc untouched       untouched
 #ifndef REMUVAX_DRIVER_CALC_STATE_H_
 #define REMUVAX_DRIVER_CALC_STATE_H_
@@ -92,7 +92,10 @@ struct TravailPasses : EtatNoyau,
                        OptionsRubriques,
                        EtatElements {};
 
-// Working values of the passes that only a rerun clears; a new payslip leaves them as they were.
+// Working values of the passes kept apart from TravailPasses: the back-pay carry line of the net-pay
+// group (mRub110Num1, mRub110Texte9) and the upper pass's amount that item 148's absence share
+// subtracts (mMethodePlusMt1). Both resets clear them, so a payslip never inherits them from the
+// employee computed before on the same object.
 struct TravailRecalculSeul {
   int16_t mRub110Num1 = 0;
   Currency mMethodePlusMt1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/currency.h"
+#include "runtime/variant.h"
 
 namespace remuvax {
 
@@ -30,6 +31,28 @@ struct EtatBas {
   // Set by the lower pass; read by EcritLigneCotisation, which adds no provident base
   // (AjouteBaseCotis) while it is not 0.
   int16_t mNumTravailNoyauBas1 = 0;
+  // Absence share of the total-deductions line 148: set by the total-deductions group when the
+  // month has absence days (-30 days leaves it as it was); read by the employer summary lines.
+  Currency mMontantRub148Absence;
+  // Amounts added into the net pay: no group of the pass sets them yet (0); read by the net-pay
+  // group (the net formula, also the amount of the advance 1718), which clears them with line 190.
+  Currency mMtNetComplement1;
+  Currency mMtNetComplement2;
+  Currency mMtNetComplement3;
+  // Sickness allowances of the taxable base: 1 or 2 (digit 6 of the allowance item's flags) when
+  // their net is grossed up, 1 also turning their sign: set by the taxable split; read by the
+  // net-pay group.
+  int16_t mTopIJSSBrut = 0;
+  // Elected officials' amounts of the taxable base: mMtEluBase1 and mMtEluBase4 added, mMtEluBase3
+  // taken off. Set by the taxable split; read by the net-pay group (and the first two by the
+  // taxable-allowances cell of the loan group).
+  Currency mMtEluBase1;
+  Currency mMtEluBase3;
+  Currency mMtEluBase4;
+  // Item and amount of the back-pay carry line ("Reprise "), written when mRub110Num1 is 1: no
+  // step sets them yet (item 0 means item 2); read by the net-pay group.
+  Variant mNoRubReprise;
+  Currency mMtReprise;
   // Entered base of item 4008 (CSG at the reduced rate on an entered base): set by the lower pass's
   // intake of the entered CSG items; read by the CSG lines, which add it to cell 95 and price the
   // reduced-rate lines on item 4008's rates.
@@ -41,6 +64,20 @@ struct EtatBas {
   // payslip's last CSG lines: set by the CSG lines; read by the overtime reduction.
   Currency mTauxCsgNonDeductible;
   Currency mTauxCsgTotal;
+  // Values the lines after the net pay read. The entered base of item 1896 (elected officials'
+  // allowances of status 3) and the tax credit of item 3099 (mRub110Mt16, also set by CalcRub110
+  // and by the taxable split): set by the lower pass's entered-value intake; read by the taxable
+  // base of the net-pay group and by the lines after the net pay (1896's base line, the tax credit
+  // line 3099 and its minimum-wage message), which clear mRub110Mt16 once it is shown.
+  Currency mBaseRub1896;
+  Currency mRub110Mt16;
+  // CSG on the tax-exempt overtime, the tax-exempt part of the month's overtime and the part beyond
+  // the annual tax-exempt ceiling: set by the overtime reduction (mImpotCsgHS changed again by the
+  // net-pay group when the taxable base cannot bear it); read by the net-pay group (taxable base)
+  // and by the lines after the net pay (the CSG-on-overtime line 1934 and item 19351).
+  Currency mImpotCsgHS;
+  Currency mHSExonere;
+  Currency mHSHorsPlafond;
 };
 
 }  // namespace remuvax

@@ -1,13 +1,7 @@
-// Upper pass, index lines: previous index, NBI and base-salary regularisations, differential index.
+// Upper pass, index lines: the NBI line and its back-pay records, the differential index, item 600.
 #include "passes/passe_haut.h"
 
 namespace remuvax {
-
-void PasseHaut::EtapeG() {}
-
-void PasseHaut::EtapeH() {}
-
-void PasseHaut::EtapeI() {}
 
 void PasseHaut::EtapeK() {}
 

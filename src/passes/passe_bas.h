@@ -22,6 +22,8 @@ class PasseBas {
  private:
   // Tests drive the groups one by one.
   friend class PasseCSGTestAccess;
+  friend class PasseNetTestAccess;
+  friend class PasseApresNetTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
@@ -65,7 +67,17 @@ class PasseBas {
 
   // Net pay (bas_net.cc).
   void RepartitionImposable();  // taxable split, elected officials, daily-allowance take-back
-  void NetEtPrelevement();      // net pay, withholding tax at source, net pay line 190
+  // The back-pay carry line, the advance 1718, the taxable base (cell 204), the net pay, the
+  // withholding tax at source with its lines 1931, the sickness allowances' withholding, 1901 and
+  // 1902, and the net pay line 190.
+  void NetEtPrelevement();
+  struct Prelevement;
+  Currency NetDesLignes() const;
+  void NetNegatif(Currency& net, const char* libelle);
+  void SignalePrelevement(const std::string& texte);
+  Currency BaseImposable(Currency ajustement);
+  Prelevement CalculePrelevement(Currency baseImposable);
+  void LignesPrelevement(const Prelevement& p, Currency& netApres);
 
   // The lines after the net pay (bas_apres_net.cc): 981, taxable base 193, the elected officials'
   // 1898 and 1896, 1934, 19351, the tax credit 3099 and the year-to-date taxable base 194; and

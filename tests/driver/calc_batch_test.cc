@@ -448,8 +448,10 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   calcule(employer::kFullTimeCivilServant, code, message, log_path());
   ASSERT_EQ(code, 0) << message;
   const std::string reference = annee(employer::kFullTimeCivilServant);
-  const std::string lignes =
-      "SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDPERIODE = " + periode + " AND IDSITU = ";
+  // The year-to-date taxable base line (item 194) is left out of the count: the civil servant's
+  // stored earlier months give it one, the copies have no history and no such line.
+  const std::string lignes = "SELECT COUNT(*) FROM QIRGPLIGNES WHERE NRUBRIQUE <> '194' AND "
+                             "IDPERIODE = " + periode + " AND IDSITU = ";
   const int64_t nb_lignes = Nombre(lignes + std::to_string(employer::kFullTimeCivilServant));
   std::vector<int> situations = {employer::kFullTimeCivilServant};
   for (int i = 0; i < kRounds; ++i) situations.push_back(7001 + i);

@@ -145,9 +145,12 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
        nullptr, 0, "", 2},
       {"target net pay never reached",
        [](Fixture& f) {
-         // Without index the search moves the amount; the empty passes never pay anything.
+         // Without index the search moves the amount; the net pay line is left out of this
+         // establishment's payslips (its item excludes unit 3), so the net never moves.
          f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
          AjouteVariable(f, 100, "19999", "2000");
+         f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", "190"},
+                                {"NORDRE", 1}, {"METHODE", "-UC3"}});
        },
        nullptr,
        kCodeNetCibleNonAtteint, std::string(kTexteNetCibleNonAtteint) + crlf, 3},

@@ -90,7 +90,10 @@ TEST_F(CalcStateTest, PayslipResetClearsWorkingStateAndSetsItsStartValues) {
   mUC = "7";
   mElus[15][4] = Currency::FromInt(2);
   mIndiceDepart = Currency::FromInt(400);
+  // Cleared too: the back-pay carry line and item 148's absence share of the previous employee.
   mRub110Num1 = 1;
+  mRub110Texte9 = "abs";
+  mMethodePlusMt1 = Currency::FromInt(15);
 
   InitVariablesGlobalesCalc();
 
@@ -120,7 +123,9 @@ TEST_F(CalcStateTest, PayslipResetClearsWorkingStateAndSetsItsStartValues) {
   EXPECT_EQ(mUC, "7");
   EXPECT_EQ(mElus[15][4], Currency::FromInt(2));
   EXPECT_EQ(mIndiceDepart, Currency::FromInt(400));
-  EXPECT_EQ(mRub110Num1, 1);
+  EXPECT_EQ(mRub110Num1, 0);
+  EXPECT_EQ(mRub110Texte9, "");
+  EXPECT_EQ(mMethodePlusMt1, Currency());
 }
 
 TEST_F(CalcStateTest, RerunResetKeepsSearchInputsAndRestoresLoadedValues) {

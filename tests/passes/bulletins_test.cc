@@ -101,12 +101,9 @@ Fixture EmployeurReduction() {
 }
 
 // The civil servant's months of January to May all ordinary (no March bonus): gross 2,269.11 with
-// a bonus of 300.00 whose additional-pension base (cell 56) was declared each month; the employer
-// health rate of 2026 for members of the civil-servant pension fund, 8.88 %.
+// a bonus of 300.00 whose additional-pension base (cell 56) was declared each month.
 Fixture EmployeurTitulaire(const char* primeMars = "300", const char* declareAnnee = "1500") {
   Fixture f = Employeur();
-  f.Row("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", "106"}})
-      .Set("TPAT_E", Cur("888"));
   Currency brut;
   fixtures::FixtureRow* annee = nullptr;
   for (fixtures::FixtureRow* r :
@@ -340,7 +337,7 @@ TEST_P(BulletinCompletTest, ContributionsPassErrorEndsThePayslip) {
 
 // The standing element 1026 of the contributions position gives the contract agent the reduction
 // coefficient; the element is consumed. The family-benefit step then recomputes it on the total-pay
-// base and caps it at the employer rates of items 104 (2.02), 105 (8.55) and 109 (5.25), 15.82 in
+// base and caps it at the employer rates of items 104 (9.02), 105 (8.55) and 109 (5.25), 22.82 in
 // all.
 TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
   struct Case {
@@ -353,8 +350,8 @@ TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
   const Case cases[] = {
       // Minimum wage of the month: 151.67 h x 12.02 = 1,823.0734, 1,823.07. Coefficient:
       // (0.3194 / 0.6) x (1.6 x 1,823.07 / 2,000.00 - 1) = 0.532333 x 0.458456 = 0.244051, 0.2441,
-      // capped at 0.1582: reduction -R(0.1582 x 2,000.00) = -316.40.
-      {"gross 2,000.00", "0", "2000", "0.1582", "-316.40"},
+      // capped at 0.2282: reduction -R(0.2282 x 2,000.00) = -456.40.
+      {"gross 2,000.00", "0", "2000", "0.2282", "-456.40"},
       // The whole month absent: no pay to reduce, no coefficient, and the payslip goes on.
       {"whole month absent", "2000", "0", "0", "0"},
   };
@@ -370,7 +367,7 @@ TEST_P(BulletinCompletTest, ReductionCoefficientOfTheStandingElement1026) {
     EXPECT_EQ(mCumul[150], Cur(c.reduction));
     if (mCumul[150] != Currency()) {
       EXPECT_EQ(mCumul[151], Cur("2000"));
-      EXPECT_EQ(mCumul[152], Cur("15.82"));
+      EXPECT_EQ(mCumul[152], Cur("22.82"));
       EXPECT_EQ(mCodesTable2[9], 1);
       EXPECT_EQ(mCodesTable2[17], 1);
     }
@@ -490,8 +487,8 @@ TEST_P(BulletinCompletTest, ContractAgentContributionLines) {
     const char* patronal;  // employer amount
   };
   const Attendu attendus[] = {
-      // 0.40 % of 1,969.11 = 7.876 -> 7.88; 2.02 % = 39.776 -> 39.78
-      {"104", "7.88", "39.78"},
+      // 0.40 % of 1,969.11 = 7.876 -> 7.88; 9.02 % = 177.614 -> 177.61
+      {"104", "7.88", "177.61"},
       // 0.30 % = 5.907 -> 5.91
       {"111", "0", "5.91"},
       // 6.90 % = 135.869 -> 135.87; 8.55 % = 168.359 -> 168.36

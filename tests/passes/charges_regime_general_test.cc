@@ -42,6 +42,15 @@ class RegimeGeneralTestAccess {
     p.TransportEtAccidentsTravail();
   }
   static void AccidentsTravail(Calc& c) { PasseCharges(c).AccidentsTravail(); }
+  // The additional-transport group with the sums the routing of entered items 1129 and 11210 left,
+  // then the line of the accumulated item 1129, as the pass runs them.
+  static void TransportAdditionnel(Calc& c, Currency somme1129, Currency somme11210) {
+    PasseCharges p(c);
+    p.cumul1129_ = somme1129;
+    p.cumul11210_ = somme11210;
+    p.TransportAdditionnel();
+    p.Ligne1129Cumulee();
+  }
   static void FondsLogement(Calc& c) { PasseCharges(c).FondsLogement(); }
 };
 
@@ -174,122 +183,6 @@ class RegimeGeneralTest : public ::testing::Test, public Calc {
   std::string dir_;
   mutable std::vector<Vue> lignes_;
 };
-
-// ---- Golden payslips of a contract agent -----------------------------------------------------
-
-// Index 400 full time: index salary trunc(400 x 5907.34 / 100 / 12) = 1969.11, all of it under
-// the ceiling of 4005.
-TEST_F(RegimeGeneralTest, ContractAgentAtIndex400FullTime) {
-  Bases("1969.11");
-  mValRub113 = Entier(1);  // the housing-fund mode an element 1013 gives the employee
-  Acces::Cotisations(*this);
-  const Currency b = Cur("1969.11");
-  const Currency z{};
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{
-                          // 0.40 % = 7.876 -> 7.88; 9.02 % = 177.614 -> 177.61
-                          {"104", "SS déplafonnée", b, Cur("7.88"), b, Cur("177.61")},
-                          // 0.30 % = 5.907 -> 5.91
-                          {"111", "CSA", z, z, b, Cur("5.91")},
-                          // 6.90 % = 135.869 -> 135.87; 8.55 % = 168.359 -> 168.36
-                          {"105", "Vieillesse plafonnée", b, Cur("135.87"), b, Cur("168.36")},
-                          // 5.25 % = 103.378 -> 103.38
-                          {"109", "Allocations familiales", z, z, b, Cur("103.38")},
-                          // 2.80 % = 55.135 -> 55.14; 4.20 % = 82.703 -> 82.70
-                          {"125", "IRCANTEC tranche A", b, Cur("55.14"), b, Cur("82.70")},
-                          // 0.10 % of the capped base = 1.969 -> 1.97
-                          {"113", "FNAL", z, z, b, Cur("1.97")},
-                          // 2.95 % = 58.089 -> 58.09
-                          {"130", "Versement mobilité", z, z, b, Cur("58.09")},
-                          // 1.50 % = 29.537 -> 29.54
-                          {"115", "Accident du travail", z, z, b, Cur("29.54")},
-                      }));
-  EXPECT_EQ(mCumul[92], Cur("1.50"));
-  EXPECT_EQ(mReportCharges5, Cur("15.45"));  // 6.90 + 8.55
-  EXPECT_EQ(mSFTIRMt2, Cur("7.30"));         // 0.40 + 6.90
-}
-
-// Index 1000: trunc(1000 x 5907.34 / 100 / 12) = 4922.78, above the ceiling: capped pay and
-// bracket A on 4005, bracket B on 917.78.
-TEST_F(RegimeGeneralTest, ContractAgentAtIndex1000AboveTheCeiling) {
-  Bases("4922.78");
-  mValRub113 = Entier(1);
-  Acces::Cotisations(*this);
-  const Currency b = Cur("4922.78");
-  const Currency p = Cur("4005");
-  const Currency t = Cur("917.78");
-  const Currency z{};
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{
-                          // 19.691 -> 19.69; 444.035 -> 444.03
-                          {"104", "SS déplafonnée", b, Cur("19.69"), b, Cur("444.03")},
-                          // 14.768 -> 14.77
-                          {"111", "CSA", z, z, b, Cur("14.77")},
-                          // 6.90 % of 4005 = 276.345 -> 276.35; 8.55 % = 342.4275 -> 342.43
-                          {"105", "Vieillesse plafonnée", p, Cur("276.35"), p, Cur("342.43")},
-                          // 258.446 -> 258.45
-                          {"109", "Allocations familiales", z, z, b, Cur("258.45")},
-                          // 2.80 % of 4005 = 112.14; 4.20 % = 168.21
-                          {"125", "IRCANTEC tranche A", p, Cur("112.14"), p, Cur("168.21")},
-                          // 6.95 % of 917.78 = 63.786 -> 63.79; 12.55 % = 115.181 -> 115.18
-                          {"126", "IRCANTEC tranche B", t, Cur("63.79"), t, Cur("115.18")},
-                          // 0.10 % of 4005 = 4.005, whose double quotient 4.00499... the
-                          // writer rounds to 4.00
-                          {"113", "FNAL", z, z, p, Cur("4.00")},
-                          // 145.222 -> 145.22
-                          {"130", "Versement mobilité", z, z, b, Cur("145.22")},
-                          // 73.842 -> 73.84
-                          {"115", "Accident du travail", z, z, b, Cur("73.84")},
-                      }));
-}
-
-// The same agent at 80 %: 1969.11 x 0.8 = 1575.29 on 121.34 hours.
-TEST_F(RegimeGeneralTest, ContractAgentAtIndex400At80Percent) {
-  Bases("1575.29", "4005", "121.34");
-  mValRub113 = Entier(1);
-  Acces::Cotisations(*this);
-  const Currency b = Cur("1575.29");
-  const Currency z{};
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{
-                          // 6.301 -> 6.30; 142.091 -> 142.09
-                          {"104", "SS déplafonnée", b, Cur("6.30"), b, Cur("142.09")},
-                          // 4.726 -> 4.73
-                          {"111", "CSA", z, z, b, Cur("4.73")},
-                          // 108.695 -> 108.70; 134.687 -> 134.69
-                          {"105", "Vieillesse plafonnée", b, Cur("108.70"), b, Cur("134.69")},
-                          // 82.703 -> 82.70
-                          {"109", "Allocations familiales", z, z, b, Cur("82.70")},
-                          // 44.108 -> 44.11; 66.162 -> 66.16
-                          {"125", "IRCANTEC tranche A", b, Cur("44.11"), b, Cur("66.16")},
-                          // 1.575 -> 1.58
-                          {"113", "FNAL", z, z, b, Cur("1.58")},
-                          // 46.471 -> 46.47
-                          {"130", "Versement mobilité", z, z, b, Cur("46.47")},
-                          // 23.629 -> 23.63
-                          {"115", "Accident du travail", z, z, b, Cur("23.63")},
-                      }));
-}
-
-// A low-paid agent with a standing element 1026 (coefficient above 0 from the element scan): pay
-// 2400, minimum wage of the month R(12.02 x 151.67) = 1823.07; coefficient 0.3194 / 0.6 x (1.6 x
-// 1823.07 / 2400 - 1) = 0.532333 x 0.215380 = 0.11465 -> 0.1147, under the cap 9.02 + 8.55 +
-// 5.25 = 22.82; reduction -R(0.1147 x 2400) = -275.28.
-TEST_F(RegimeGeneralTest, LowPaidContractAgentWithTheReduction) {
-  Bases("2400");
-  mCoefReduction = Cur("0.2");
-  Acces::RegimeGeneral(*this);
-  EXPECT_EQ(mTauxReductionMax, Cur("22.82"));
-  EXPECT_EQ(mSmicReduction, Cur("1823.07"));
-  EXPECT_EQ(mCoefReduction, Cur("0.1147"));
-  const Vue* r = Ligne("1026");
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(*r, (Vue{"1026", "Réduction générale", {}, {}, Cur("2400"), Cur("-275.28")}));
-  EXPECT_EQ(mLigTauxPat[mNbLignes - 1], Cur("11.47"));
-  EXPECT_EQ(mCumul[150], Cur("-275.28"));
-  EXPECT_EQ(mCumul[151], Cur("2400"));
-  EXPECT_EQ(mCumul[152], Cur("11.47"));
-  EXPECT_EQ(mCodesTable2[9], 1);
-  EXPECT_EQ(mCodesTable2[17], 1);
-  EXPECT_EQ(Rubriques(), (std::vector<std::string>{"104", "111", "105", "109", "1026", "125"}));
-}
 
 // ---- General scheme ---------------------------------------------------------------------------
 
@@ -686,6 +579,168 @@ TEST_F(RegimeGeneralTest, WorkAccidentRate) {
   mStatut = 1;
   Acces::AccidentsTravail(*this);
   EXPECT_EQ(mNbLignes, 0);
+}
+
+// ---- Status 8 and the additional transport ----------------------------------------------------
+
+// Status 8 takes its own items for total pay (116), capped pay (117), the housing fund (112), the
+// transport (132) and the work accident (119), and applies item 118's employer proportion to the
+// family-benefit rate; item 111 and the complementary pension stay. Pay 2000, all of it capped.
+TEST_F(RegimeGeneralTest, Status8TakesItsOwnItems) {
+  struct Case {
+    int16_t statut;
+    std::vector<Vue> lignes;
+  };
+  const Currency b = Entier(2000);
+  const Currency z{};
+  const Case cases[] = {
+      {2,
+       {{"104", "SS déplafonnée", b, Entier(8), b, Cur("180.40")},
+        {"111", "CSA", z, z, b, Entier(6)},
+        {"105", "Vieillesse plafonnée", b, Entier(138), b, Entier(171)},
+        {"109", "Allocations familiales", z, z, b, Entier(105)},
+        {"125", "IRCANTEC tranche A", b, Entier(56), b, Entier(84)},
+        {"113", "FNAL", z, z, b, Entier(2)},
+        {"130", "Versement mobilité", z, z, b, Cur("59")},
+        {"115", "Accident du travail", z, z, b, Entier(30)}}},
+      // 116 at 1 % / 3 %, 117 at 2 % / 4 %; family 5.25 % x 60 / 100 = 3.15 %: 63.00; 112 at
+      // 0.20 %, 132 at 1 %, 119 at 2.50 %.
+      {8,
+       {{"116", "SS déplafonnée statut 8", b, Entier(20), b, Entier(60)},
+        {"111", "CSA", z, z, b, Entier(6)},
+        {"117", "Vieillesse plafonnée statut 8", b, Entier(40), b, Entier(80)},
+        {"109", "Allocations familiales", z, z, b, Entier(63)},
+        {"125", "IRCANTEC tranche A", b, Entier(56), b, Entier(84)},
+        {"112", "FNAL statut 8", z, z, b, Entier(4)},
+        {"132", "Transport statut 8", z, z, b, Entier(20)},
+        {"119", "Accident du travail statut 8", z, z, b, Entier(50)}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.statut);
+    SetUp();
+    Ajoute({.cle = "116", .libelle = "SS déplafonnée statut 8", .touv = Entier(1), .tpat = Entier(3)});
+    Ajoute({.cle = "117",
+            .libelle = "Vieillesse plafonnée statut 8",
+            .touv = Entier(2),
+            .tpat = Entier(4)});
+    Ajoute({.cle = "118", .libelle = "Proportions statut 8", .touv = Entier(50), .tpat = Entier(60)});
+    Ajoute({.cle = "112", .libelle = "FNAL statut 8", .tpat = Cur("0.20")});
+    Ajoute({.cle = "132", .libelle = "Transport statut 8", .tpat = Entier(1)});
+    Ajoute({.cle = "119", .libelle = "Accident du travail statut 8", .tpat = Cur("2.50")});
+    Bases("2000");
+    mStatut = k.statut;
+    mValRub113 = Entier(1);
+    Acces::Cotisations(*this);
+    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(mTauxRub118Ouv, Entier(k.statut == 8 ? 50 : 100));
+    EXPECT_EQ(mTauxRub118Pat, Entier(k.statut == 8 ? 60 : 100));
+  }
+}
+
+// The additional transport item 1127 (employer 0.50 %) on cells 12 + 13, or cells 15 + 16 when
+// those are 0, plus working total 10, as the entered modes of item 1127 change it; the lines of
+// items 1129 (1 %) and 11210 (2 %) on the sums their entered items left.
+TEST_F(RegimeGeneralTest, AdditionalTransportModes) {
+  struct Case {
+    const char* nom;
+    const char* c12;
+    const char* c16;
+    int16_t mode;             // mTopVar1127
+    const char* montantMode;  // mMontantVar1127
+    int16_t code4;
+    int16_t code5;
+    const char* coef3;
+    const char* taux;  // mValRub1127
+    int16_t fait;      // mTopRub1127 before the group
+    const char* somme1129;
+    const char* somme11210;
+    std::vector<std::pair<std::string, const char*>> lignes;  // item, employer base
+    int16_t faitApres;
+  };
+  const Case cases[] = {
+      {"cells 12 + 13 and working total 10", "2000", "0", 0, "0", 0, 0, "1", "0", 0, "0", "0",
+       {{"1127", "2100"}}, 0},
+      {"cells 15 + 16 without a total pay", "0", "1500", 0, "0", 0, 0, "1", "0", 0, "0", "0",
+       {{"1127", "1600"}}, 0},
+      {"mode 1 adds its amount", "2000", "0", 1, "300", 0, 0, "1", "0", 0, "0", "0",
+       {{"1127", "2400"}}, 0},
+      {"mode 1 without an amount stops", "2000", "0", 1, "0", 0, 0, "1", "0", 0, "0", "0", {}, 0},
+      {"mode 2 is the base", "2000", "0", 2, "800", 0, 0, "1", "0", 0, "0", "0", {{"1127", "800"}},
+       0},
+      {"element 5 at 6 stops mode 0", "2000", "0", 0, "0", 0, 6, "1", "0", 0, "0", "0", {}, 0},
+      {"element 5 at 6 keeps mode 1", "2000", "0", 1, "300", 0, 6, "1", "0", 0, "0", "0",
+       {{"1127", "2400"}}, 0},
+      {"already done", "2000", "0", 0, "0", 0, 0, "1", "0", 1, "0", "0", {}, 1},
+      {"no coefficient 3: a rate of 0, done", "2000", "0", 0, "0", 0, 0, "0", "0", 0, "0", "0", {}, 1},
+      {"element 4 at 19 takes coefficient 1", "2000", "0", 0, "0", 19, 0, "0", "0", 0, "0", "0",
+       {{"1127", "2100"}}, 0},
+      {"mode 3 writes item 1129 on its sum", "2000", "0", 3, "0", 0, 0, "1", "0", 1, "500", "0",
+       {{"1129", "500"}}, 1},
+      {"item 11210 on its sum", "2000", "0", 0, "0", 0, 0, "1", "0", 1, "0", "700",
+       {{"11210", "700"}}, 1},
+      {"the accumulated 1129 line after the group", "2000", "0", 0, "0", 0, 0, "1", "0", 1, "500",
+       "0", {{"1129", "500"}}, 1},
+      {"element 5 at 21: nothing", "2000", "0", 0, "0", 0, 21, "1", "0", 0, "0", "0", {}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nom);
+    SetUp();
+    Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+    Ajoute({.cle = "1129", .libelle = "Versement additionnel cumulé", .tpat = Entier(1)});
+    Ajoute({.cle = "11210", .libelle = "Versement additionnel régional", .tpat = Entier(2)});
+    mCumul[12] = Cur(k.c12);
+    mCumul[16] = Cur(k.c16);
+    mTotauxTravail[10] = Entier(100);
+    mTopVar1127 = k.mode;
+    mMontantVar1127 = Cur(k.montantMode);
+    mTopVar11210 = Cur(k.somme11210) != Currency() ? 3 : 0;
+    mCodesTable2[4] = k.code4;
+    mCodesTable2[5] = k.code5;
+    mCoefCharges3 = Cur(k.coef3);
+    mValRub1127 = Cur(k.taux);
+    mTopRub1127 = k.fait;
+    Acces::TransportAdditionnel(*this, Cur(k.somme1129), Cur(k.somme11210));
+    std::vector<std::pair<std::string, Currency>> lignes;
+    for (const Vue& v : Lignes()) lignes.emplace_back(v.cle, v.basePat + v.base);
+    std::vector<std::pair<std::string, Currency>> attendues;
+    for (const auto& [cle, base] : k.lignes) attendues.emplace_back(cle, Cur(base));
+    EXPECT_EQ(lignes, attendues);
+    EXPECT_EQ(mTopRub1127, k.faitApres);
+    if (k.mode == 3) {
+      EXPECT_EQ(mTopVar1127, 0);
+      EXPECT_EQ(mMontantVar1127, Currency());
+    }
+  }
+  // The amounts: 0.50 % of 2100, 1 % of 500, 2 % of 700; an entered rate replaces the item's.
+  SetUp();
+  Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+  Bases("2000");
+  mTotauxTravail[10] = Entier(100);
+  Acces::TransportAdditionnel(*this, Currency(), Currency());
+  ASSERT_NE(Ligne("1127"), nullptr);
+  EXPECT_EQ(Ligne("1127")->montantPat, Cur("10.50"));
+  EXPECT_EQ(mCumul[109], Cur("-10.50"));
+  SetUp();
+  Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+  Bases("2000");
+  mValRub1127 = Cur("1.25");
+  Acces::TransportAdditionnel(*this, Currency(), Currency());
+  ASSERT_NE(Ligne("1127"), nullptr);
+  EXPECT_EQ(Ligne("1127")->montantPat, Cur("25"));
+  // A method text naming the employee's unit ("-UC3" for unit 3) leaves the line out and marks
+  // the item done; another unit's code changes nothing.
+  for (const char* uc : {"3", "4"}) {
+    SCOPED_TRACE(uc);
+    SetUp();
+    Ajoute({.cle = "1127", .libelle = "Versement mobilité additionnel", .tpat = Cur("0.50")});
+    mRubriques->RubriqueGet("1127")->METHODE = "-UC3";
+    Bases("2000");
+    mUC = uc;
+    Acces::TransportAdditionnel(*this, Currency(), Currency());
+    const bool exclu = std::string(uc) == "3";
+    EXPECT_EQ(Ligne("1127") == nullptr, exclu);
+    EXPECT_EQ(mTopRub1127, exclu ? 1 : 0);
+  }
 }
 
 }  // namespace

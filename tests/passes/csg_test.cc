@@ -577,8 +577,15 @@ TEST_F(CSGTest, EnteredCSGBaseIsChargedOnce) {
   mMtTravailChargesBas2 = Entier(1000);  // left by the contributions pass (entered item 4009)
   mValRub401 = Entier(1);
   ASSERT_EQ(Calcule_Bas(), 0) << GetMessageErreur();
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"400", "CSG non déductible", Entier(1000), Cur("24")},
-                                        {"400", "CSG déductible", Entier(1000), Cur("68")}}));
+  // The CSG lines, then the total-deductions and net-pay lines every payslip gets (and the lines
+  // after the net pay).
+  std::vector<Vue> csg = Lignes();
+  ASSERT_GE(csg.size(), 4u);
+  EXPECT_EQ(csg[2].cle, "148");
+  EXPECT_EQ(csg[3].cle, "190");
+  csg.resize(2);
+  EXPECT_EQ(csg, (std::vector<Vue>{{"400", "CSG non déductible", Entier(1000), Cur("24")},
+                                   {"400", "CSG déductible", Entier(1000), Cur("68")}}));
 
   SetUp();
   Ajoute({.cle = "402", .libelle = "CSG sur base saisie", .touv = "2.40", .t3 = "6.80"});

@@ -267,10 +267,14 @@ TEST_F(PassesTest, LowerPassWithNothingToDoRunsItsKernelCallsAndReturnsZero) {
 
   EXPECT_EQ(Calcule_Bas(), 0);
 
-  EXPECT_EQ(mNbLignes, 1);
+  // No group adds a line but those every payslip gets: the total deductions (the running total of
+  // 5.00), the net pay and the lines after it.
+  ASSERT_GE(mNbLignes, 3);
+  EXPECT_EQ(mLigRub[2].ToText(), "148");
+  EXPECT_EQ(mLigMontOuv[2], Entier(-5));
+  EXPECT_EQ(mLigRub[3].ToText(), "190");
   EXPECT_EQ(mTabAgent6, Entier(400));
   EXPECT_EQ(mNumTravailNoyauBas2, 1);
-  EXPECT_EQ(mTotalMontantOuv, Currency());
   EXPECT_EQ(mValRub1898, Currency());
   EXPECT_EQ(mPassageVar, 4);
   // CalculTotauxT4 ran.

@@ -1,0 +1,348 @@
+// Golden payslips of June 2026 from the first line to the net paid after the withholding tax, on
+// the small employer's database (SQLite and MariaDB), computed by the driver with its three real
+// passes: the full-time civil servant (situation 101) on a personal withholding rate and the
+// contract agent (situation 103) on the neutral scale of 2026. Every amount is worked out in the
+// comments from the catalogue of fixtures/employer.cc; the lines after the net pay line 190 belong
+// to other groups and are not compared here.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "driver/calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "reference/bulletin.h"
+#include "reference/etablissement.h"
+#include "reference/periode.h"
+#include "reference/rubriques_col.h"
+#include "runtime/db/base_donnees.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+
+inline void PrintTo(const Currency& c, std::ostream* os) {
+  *os << c.ToString();
+}
+
+namespace {
+
+using fixtures::Fixture;
+using testing::Cur;
+namespace employer = fixtures::employer;
+
+struct Ligne {
+  std::string rubrique;
+  std::string libelle;
+  Currency base;
+  Currency taux;
+  Currency montant;
+  Currency montantPat;
+  friend bool operator==(const Ligne&, const Ligne&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Ligne& l) {
+    return os << l.rubrique << " \"" << l.libelle << "\" " << l.base.ToString() << " x "
+              << l.taux.ToString() << " = " << l.montant.ToString() << " / "
+              << l.montantPat.ToString();
+  }
+};
+
+Ligne L(const char* rubrique, const char* libelle, const char* base, const char* taux,
+        const char* montant, const char* montantPat = "0") {
+  return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant), Cur(montantPat)};
+}
+
+// The small employer as the payslips of June use it: the civil servant's personal withholding rate
+// of 4.50 % for 2026, and the withholding of the sickness allowances on item 193IJ (the whole
+// allowance taxed, its withholding counted for 60 days from the reference date), whose lines the
+// net pay loses with the tax.
+Fixture Employeur() {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPPASPERS",
+        {{"IDPERS", employer::PersonOf(employer::kFullTimeCivilServant)}, {"DATEDEB", "2026-01-01"}})
+      .Set("TAUX", "4.5");
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
+                     {"CLERUB", "193IJ"},
+                     {"LIBELLE", "PAS sur indemnités journalières"},
+                     {"TOUV_E", Cur("10000")},
+                     {"TPAT_E", Cur("6000")},
+                     {"IDTYPMONTANT", "N"},
+                     {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
+                     {"CLERUB", "1901"},
+                     {"LIBELLE", "Net après impôt simulé"},
+                     {"IDTYPMONTANT", "N"},
+                     {"VERSEXCEPTDSN", 0}});
+  f.Row("QIRGPIJTYPE", {{"ID", 1}}).Set("CLERUBPAS", "193IJ");
+  return f;
+}
+
+class BulletinNetTest : public testing::DbTest, public Calc {
+ protected:
+  void Prepare(const Fixture& f = Employeur()) {
+    LoadFixture(f);
+    mBaseDonnees = std::make_shared<BaseDonnees>();
+    database().Configure(*mBaseDonnees);
+    SetPeriod(employer::kOpenPeriod);
+  }
+
+  int16_t Calcule(int situ) {
+    SetSitu(situ);
+    return Calcul(false);
+  }
+
+  // The lines from `premiere` to the net pay line 190, included.
+  std::vector<Ligne> LignesJusquAuNet(int16_t premiere = 1) const {
+    std::vector<Ligne> v;
+    for (int16_t n = premiere; n <= mNbLignes; ++n) {
+      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
+                   mLigMontOuv[n], mLigMontPat[n]});
+      if (v.back().rubrique == "190") break;
+    }
+    return v;
+  }
+
+  // The number of the line of item 148 (the lines the withholding variants differ by follow it).
+  int16_t LigneTotalRetenues() const {
+    for (int16_t n = 1; n <= mNbLignes; ++n) {
+      if (mLigRub[n].ToText() == "148") return n;
+    }
+    return 0;
+  }
+
+  std::string Commentaire() const { return mBulletin ? mBulletin->mCommentaire : std::string(); }
+};
+
+// Situation 101, majored index 582, full time, no child, the IFSE of 450.00 (the annual bonus
+// 4510 is paid in November only).
+const std::vector<Ligne>& LignesTitulaire() {
+  static const std::vector<Ligne> lignes = {
+      // 5,907.34 x 582 / 100 = 34,380.7188 -> 34,380.72 a year; / 12 = 2,865.06.
+      L("10", "Traitement de base IM:582 ", "2865.06", "100", "2865.06"),
+      // Residence allowance 1 %: 28.6506, cut to the cent.
+      L("16", "Indemnité de résidence", "2865.06", "1", "28.65"),
+      L("4500", "IFSE", "0", "0", "450"),
+      // Gross: 2,865.06 + 28.65 + 450.00 = 3,343.71.
+      L("99", "Salaire Brut", "0", "0", "3343.71"),
+      // Employer lines on the titular's social-security base, the gross without the residence
+      // allowance: 2,865.06 + 450.00 = 3,315.06. Health 8.88 %: 294.377 -> 294.38.
+      L("106", "Maladie fonctionnaires", "0", "0", "0", "294.38"),
+      // 0.30 %: 9.945 -> 9.95.
+      L("111", "Contribution solidarité autonomie", "0", "0", "0", "9.95"),
+      // 5.25 %: 174.040.
+      L("109", "Allocations familiales", "0", "0", "0", "174.04"),
+      // Pension on the index salary: 11.10 % of 2,865.06 = 318.0217 -> 318.02; employer 37.65 %
+      // = 1,078.6951 -> 1,078.70.
+      L("120", "Retenue CNRACL", "2865.06", "11.1", "318.02", "1078.7"),
+      // 0.40 %: 11.4602.
+      L("121", "ATIACL", "0", "0", "0", "11.46"),
+      // Additional pension on the bonus and the residence allowance, 450.00 + 28.65 = 478.65 (below
+      // 20 % of the index salary, 573.01): 5 % = 23.9325 -> 23.93 each side.
+      L("1215", "Retraite additionnelle (RAFP)", "478.65", "5", "23.93", "23.93"),
+      // Transport 2 % of 3,315.06: 66.3012.
+      L("130", "Versement mobilité", "0", "0", "0", "66.3"),
+      // CSG base 3,343.71 x 0.9825 = 3,285.1951 -> 3,285.20: non-deductible 2.40 % = 78.8448,
+      // deductible 6.80 % = 223.3936; CRDS 0.50 % = 16.426.
+      L("400", "CSG non déductible", "3285.2", "2.4", "78.84"),
+      L("400", "CSG déductible", "3285.2", "6.8", "223.39"),
+      L("401", "CRDS", "3285.2", "0.5", "16.43"),
+      // Deductions: 318.02 + 23.93 + 78.84 + 223.39 + 16.43 = 660.61; employer total: 294.38 +
+      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 = 1,658.76.
+      L("148", "Total des retenues", "0", "0", "-660.61", "1658.76"),
+      // Taxable base: the net 3,343.71 - 660.61 = 2,683.10, plus the non-deductible CSG and the
+      // CRDS, 78.84 + 16.43: 2,778.37. At 4.50 %: 125.02665 -> 125.03.
+      L("1931", "PAS Taux Personnalisé", "2778.37", "4.5", "125.03"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "2683.1"),
+      // Net paid: 2,683.10 - 125.03 = 2,558.07.
+      L("190", "Net à payer", "0", "0", "2558.07"),
+  };
+  return lignes;
+}
+
+// Situation 103, majored index 366, full time, one child, the IFSE of 150.00, a sickness allowance
+// of 206.78 for 14 to 20 May (reference date 11 May) paid with June.
+const std::vector<Ligne>& LignesContractuelle() {
+  static const std::vector<Ligne> lignes = {
+      // 5,907.34 x 366 / 100 = 21,620.8644 -> 21,620.86 a year; / 12 = 1,801.7383 -> 1,801.73.
+      L("10", "Traitement de base IM:366 ", "1801.73", "100", "1801.73"),
+      // Family supplement: the fixed part of one child.
+      L("17", "Supplément familial de traitement", "1", "0", "2.29"),
+      // Residence allowance 1 %: 18.0173, cut to the cent.
+      L("16", "Indemnité de résidence", "1801.73", "1", "18.01"),
+      L("4500", "IFSE", "0", "0", "150"),
+      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 = 1,972.03, below the ceiling of 4,005.00.
+      L("99", "Salaire Brut", "0", "0", "1972.03"),
+      // General scheme on the gross: uncapped 0.40 % = 7.8881 -> 7.89, employer 9.02 % (pension
+      // 2.02 % and health 7.00 %) = 177.8771 -> 177.88; solidarity for autonomy 0.30 % = 5.9161
+      // -> 5.92.
+      L("104", "Sécurité sociale déplafonnée", "1972.03", "0.4", "7.89", "177.88"),
+      L("111", "Contribution solidarité autonomie", "0", "0", "0", "5.92"),
+      // Capped: 6.90 % = 136.0701 -> 136.07, employer 8.55 % = 168.6086 -> 168.61.
+      L("105", "Vieillesse plafonnée", "1972.03", "6.9", "136.07", "168.61"),
+      // Family allowances 5.25 %: 103.5316 -> 103.53.
+      L("109", "Allocations familiales", "0", "0", "0", "103.53"),
+      // Complementary pension on the gross without the family supplement, 1,969.74: 2.80 % =
+      // 55.1527 -> 55.15, employer 4.20 % = 82.7291 -> 82.73.
+      L("125", "IRCANTEC tranche A", "1969.74", "2.8", "55.15", "82.73"),
+      // Transport 2 %: 39.4406 -> 39.44; work accident 1.50 %: 29.5805 -> 29.58.
+      L("130", "Versement mobilité", "0", "0", "0", "39.44"),
+      L("115", "Accident du travail", "0", "0", "0", "29.58"),
+      // CSG base 1,972.03 x 0.9825 = 1,937.5195 -> 1,937.52: 2.40 % = 46.5005 -> 46.50, 6.80 % =
+      // 131.7514 -> 131.75; CRDS 0.50 % = 9.6876 -> 9.69.
+      L("400", "CSG non déductible", "1937.52", "2.4", "46.5"),
+      L("400", "CSG déductible", "1937.52", "6.8", "131.75"),
+      L("401", "CRDS", "1937.52", "0.5", "9.69"),
+      // Deductions: 7.89 + 136.07 + 55.15 + 46.50 + 131.75 + 9.69 = 387.05; employer total:
+      // 177.88 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 = 607.69.
+      L("148", "Total des retenues", "0", "0", "-387.05", "607.69"),
+      // Taxable base: the net 1,972.03 - 387.05 = 1,584.98, plus 46.50 + 9.69: 1,641.17; the
+      // neutral band of 1,636 to 1,698 € of 2026 is 0.5 %: 8.20585 -> 8.21.
+      L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
+      // The allowance, all of it within 60 days of its reference date and taxed whole, at the
+      // same rate: 206.78 x 0.5 % = 1.0339 -> 1.03.
+      L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
+      // Net paid: 1,584.98 - 8.21 - 1.03 = 1,575.74.
+      L("190", "Net à payer", "0", "0", "1575.74"),
+  };
+  return lignes;
+}
+
+TEST_P(BulletinNetTest, CivilServantOnAPersonalRate) {
+  Prepare();
+  ASSERT_EQ(Calcule(employer::kFullTimeCivilServant), 0) << GetMessageErreur();
+  EXPECT_EQ(LignesJusquAuNet(), LignesTitulaire());
+  EXPECT_EQ(mCumul[10], Cur("3343.71"));
+  EXPECT_EQ(mCumul[49], Cur("-660.61"));
+  EXPECT_EQ(mCumul[204], Cur("2778.37"));
+  EXPECT_EQ(mCumul[190], Cur("125.03"));
+  EXPECT_EQ(mCumul[24], Cur("2558.07"));
+  EXPECT_EQ(Commentaire(), "");
+}
+
+TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
+  Prepare();
+  ASSERT_EQ(Calcule(employer::kContractAgent), 0) << GetMessageErreur();
+  EXPECT_EQ(LignesJusquAuNet(), LignesContractuelle());
+  EXPECT_EQ(mCumul[10], Cur("1972.03"));
+  EXPECT_EQ(mCumul[49], Cur("-387.05"));
+  EXPECT_EQ(mCumul[204], Cur("1641.17"));
+  // The tax on the pay and on the allowance: 8.21 + 1.03.
+  EXPECT_EQ(mCumul[190], Cur("9.24"));
+  EXPECT_EQ(mCumul[24], Cur("1575.74"));
+  EXPECT_EQ(Commentaire(), "");
+}
+
+// Two employees one after the other on one object give each the payslip it has alone.
+TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
+  Prepare();
+  for (int premier : {employer::kFullTimeCivilServant, employer::kContractAgent}) {
+    const int second = premier == employer::kContractAgent ? employer::kFullTimeCivilServant
+                                                           : employer::kContractAgent;
+    SCOPED_TRACE(second);
+    ASSERT_EQ(Calcule(premier), 0) << GetMessageErreur();
+    ASSERT_EQ(Calcule(second), 0) << GetMessageErreur();
+    EXPECT_EQ(LignesJusquAuNet(),
+              second == employer::kContractAgent ? LignesContractuelle() : LignesTitulaire());
+  }
+}
+
+// The contract agent's payslip with the withholding settings changed: the lines after item 148
+// (the pay before it does not change) and the net paid. Without a change: taxable base 1,641.17,
+// net 1,584.98.
+TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
+  struct Cas {
+    const char* nom;
+    std::vector<std::string> sql;
+    std::vector<std::string> annule;  // puts the database back for the next case
+    std::vector<Ligne> lignes;
+    const char* net;
+    const char* cellule190;
+    std::string commentaire = "";
+  };
+  const std::string situ = std::to_string(employer::kContractAgent);
+  const std::string entreprise = std::to_string(employer::kEnterprise);
+  const Cas cas[] = {
+      // A short contract takes item 1931's first value (10.00) off the base before the scale:
+      // 1,631.17 falls in the band up to 1,635 €, at 0 %; the allowance's tax is 0 too (no line).
+      {"short contract",
+       {"UPDATE QIRGPSITU SET CONTRATCOURT = 1 WHERE ID = " + situ,
+        "UPDATE QIRGPRUB SET TOUV_E = 1000 WHERE CLERUB = '1931'"},
+       {"UPDATE QIRGPSITU SET CONTRATCOURT = 0 WHERE ID = " + situ,
+        "UPDATE QIRGPRUB SET TOUV_E = NULL WHERE CLERUB = '1931'"},
+       {L("1931", "PAS Taux Non Personnalisé", "1631.17", "0", "0"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
+        L("190", "Net à payer", "0", "0", "1584.98")},
+       "1584.98", "0"},
+      // No band for 2026: the line says so, nothing is withheld, and the payslip's comment too.
+      {"no neutral scale for the year",
+       {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2025"},
+       {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2026"},
+       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1641.17", "0", "0"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
+        L("190", "Net à payer", "0", "0", "1584.98")},
+       "1584.98", "0",
+       "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1641,17, impôt "
+       "compté à 0"},
+      // Simulated: the labels say so, 1901 shows 1,584.98 - 8.21 = 1,576.77 (the allowance's tax
+      // stays out of it), and the net paid is the whole net, cell 190 untouched.
+      {"simulated withholding",
+       {"UPDATE QIRGPENTREPRISE SET PAS = 1 WHERE ID = " + entreprise},
+       {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
+       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
+        L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
+        L("1901", "Net après impôt simulé", "0", "0", "1576.77"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
+        L("190", "Net à payer", "0", "0", "1584.98")},
+       "1584.98", "0"},
+      {"no withholding at source",
+       {"UPDATE QIRGPENTREPRISE SET PAS = 0 WHERE ID = " + entreprise},
+       {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
+       {L("190", "Net à payer", "0", "0", "1584.98")},
+       "1584.98", "0"},
+      {"cross-border employee",
+       {"UPDATE QIRGPSITU SET S21_G00_30_022 = '01' WHERE ID = " + situ},
+       {"UPDATE QIRGPSITU SET S21_G00_30_022 = NULL WHERE ID = " + situ},
+       {L("190", "Net à payer", "0", "0", "1584.98")},
+       "1584.98", "0"},
+      // The allowance's withholding counted for 5 days from 11 May: of the 7 days paid (14 to 20
+      // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 0.5 %: 0.2954
+      // -> 0.30.
+      {"allowance withholding prorated",
+       {"UPDATE QIRGPRUB SET TPAT_E = 500 WHERE CLERUB = '193IJ'"},
+       {"UPDATE QIRGPRUB SET TPAT_E = 6000 WHERE CLERUB = '193IJ'"},
+       {L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
+        L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "0.5", "0.3"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
+        L("190", "Net à payer", "0", "0", "1576.47")},
+       "1576.47", "8.51"},
+  };
+  Prepare();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ExecAll(c.sql);
+    // The period, the establishment and the catalogue are read again.
+    if (mPeriode) mPeriode->IdPeriode = -1;
+    if (mEtablissement) mEtablissement->IdEtab = -1;
+    if (mRubriques) mRubriques->IDENTREPRISE = -1;
+    ASSERT_EQ(Calcule(employer::kContractAgent), 0) << GetMessageErreur();
+    const int16_t n148 = LigneTotalRetenues();
+    ASSERT_GT(n148, 0);
+    EXPECT_EQ(LignesJusquAuNet(static_cast<int16_t>(n148 + 1)), c.lignes);
+    EXPECT_EQ(mCumul[24], Cur(c.net));
+    EXPECT_EQ(mCumul[190], Cur(c.cellule190));
+    EXPECT_EQ(mCumul[204], Cur("1641.17"));
+    EXPECT_EQ(Commentaire(), c.commentaire);
+    if (!c.commentaire.empty()) {
+      EXPECT_NE(ReadLog().find("++ERREUR++ " + c.commentaire), std::string::npos);
+    }
+    ExecAll(c.annule);
+  }
+}
+
+REMUVAX_DB_TEST_SUITE(BulletinNetTest);
+
+}  // namespace
+}  // namespace remuvax
