@@ -32,8 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace employer = fixtures::employer;
 
-constexpr int kSituations = 1000;
-constexpr int kBatch = 10;
+// The demo's batch, June's payslips of the town hall's staff: its staff copied 111 times gives
+// 1,003 situations (the first four employees and 111 copies of the nine others).
+constexpr int kBatch = employer::kDemoBatch;
+constexpr int kCopiesPersonnel = 111;
 constexpr char kSep[] = "\xC2\xA4";
 
 std::string Env(const char* name) {
@@ -49,71 +51,30 @@ void UseBenchDrivers() {
   setenv("TEMP", d.c_str(), 1);  // the engine's log
 }
 
-// The kinds of employee the batch copies, in turn: the full-time civil servant (salary, residence
-// allowance, two standing items and an entered bonus), the part-time one with two children (family
-// supplement, a part-time share, a rail pass refund, a comment line) and the contract agent (general
-// scheme, complementary pension, a sickness allowance, an entered item with a reference period).
-constexpr int kModeles[] = {employer::kFullTimeCivilServant, employer::kPartTimeCivilServant,
-                            employer::kContractAgent};
-constexpr int kPremiereSituation = 10001;
-
-// The situation of the batch at position `i` (from 0) and the employee it copies.
-constexpr int SituationDuLot(int i) { return kPremiereSituation + i; }
-constexpr int ModeleDe(int situation) {
-  return kModeles[static_cast<size_t>(situation - kPremiereSituation) % std::size(kModeles)];
-}
-
-// The small employer and a waiting batch of 1,000 situations copying its three salaried kinds, each
-// with its person, withholding rates, standing and entered items, sickness allowances, comments and
-// the stored months of the year (pay states, cumulative rows, May's lines), so that the passes do
-// the work of a real payslip and the loaders read what they read for one.
+// The demo employer: civil servants (at the lowest index, part- and half-time, with children, NBI,
+// a head of services above the ceiling), contract agents below and above the ceiling, part-time and
+// hourly, an elected official, each with standing items and a year to date; the first three also
+// with entered items, a sickness allowance and a comment. The batch's log text is left out (level
+// 0): the bench measures the payslips.
 fixtures::Fixture BatchEmployer() {
-  fixtures::Fixture f = fixtures::Fixture::Employer();
-  f.Add("QIRGPBATCH", {{"ID", kBatch}, {"NOM", "Banc d'essai"}, {"IDETABLISSEMENT", employer::kEstablishment},
-                       {"IDPERIODE", employer::kOpenPeriod}, {"NIVEAULOG", 0}, {"DATEB", "2026-01-01"},
-                       {"HEUREB", 0}, {"STATUT", 0}, {"POURCENT", 0}});
-  // The rows of a situation, copied for each of its copies with fresh ids where the table needs them.
-  const char* const parSituation[] = {"QIRGPRUBAGENT", "QIRGPVARIABLES", "QIRGPPACOM", "QIRGPCUMUL",
-                                      "QIRXETATPAIE",  "QIRGPLIGNES",    "QIRGPIJ"};
-  std::map<int, std::vector<fixtures::FixtureRow>> modeles;
-  std::map<std::string, std::vector<fixtures::FixtureRow>> details;  // QIRGPIJDETAIL by IDIJ
-  for (int m : kModeles) {
-    modeles[m].push_back(f.Row("QIRGPSITU", {{"ID", m}}));
-    modeles[m].push_back(f.Row("QIRGPERS", {{"ID", employer::PersonOf(m)}}));
-    for (auto* r : f.Rows("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(m)}})) modeles[m].push_back(*r);
-    for (const char* table : parSituation) {
-      for (auto* r : f.Rows(table, {{"IDSITU", m}})) modeles[m].push_back(*r);
-    }
-  }
-  for (auto* r : f.Rows("QIRGPIJDETAIL")) details[r->Get("IDIJ")->text()].push_back(*r);
-  std::map<std::string, int> prochainId;
-  auto nouvelId = [&](const std::string& table) { return prochainId.try_emplace(table, 100000).first->second++; };
-  for (int i = 0; i < kSituations; ++i) {
-    const int situ = SituationDuLot(i);
-    const int personne = situ + 100000;
-    for (const fixtures::FixtureRow& modele : modeles[ModeleDe(situ)]) {
-      fixtures::FixtureRow copie = modele;
-      if (copie.table == "QIRGPSITU") {
-        copie.Set("ID", situ).Set("IDPERS", personne);
-      } else if (copie.table == "QIRGPERS") {
-        copie.Set("ID", personne);
-      } else if (copie.table == "QIRGPPASPERS") {
-        copie.Set("IDPERS", personne);
-      } else {
-        copie.Set("IDSITU", situ);
-        if (copie.Get("ID") != nullptr) copie.Set("ID", nouvelId(copie.table));
-      }
-      f.Add(copie.table, copie.fields);
-      if (copie.table == "QIRGPIJ") {
-        for (const fixtures::FixtureRow& d : details[modele.Get("ID")->text()]) {
-          f.Add("QIRGPIJDETAIL", d.fields).Set("IDIJ", *copie.Get("ID"));
-        }
-      }
-    }
-    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}, {"IDSITU", situ}});
-  }
+  fixtures::Fixture f = fixtures::Fixture::DemoEmployer(kCopiesPersonnel);
+  f.Row("QIRGPBATCH", {{"ID", kBatch}}).Set("NIVEAULOG", 0).Set("DATEB", "2026-01-01").Set("HEUREB", 0);
   return f;
 }
+
+// The situations of the batch, in order.
+const std::vector<int32_t>& SituationsDuLot() {
+  static const std::vector<int32_t> situations = [] {
+    std::vector<int32_t> v;
+    fixtures::Fixture f = BatchEmployer();
+    for (auto* r : f.Rows("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}})) v.push_back(std::stoi(r->Get("IDSITU")->text()));
+    return v;
+  }();
+  return situations;
+}
+
+// The employee a situation of the batch copies (itself for the first thirteen).
+int32_t ModeleDe(int32_t situation) { return situation % employer::kDemoCopyStep; }
 
 // A database holding BatchEmployer(): the engine's connection text and an ODBC connection string.
 struct BenchDb {
@@ -247,7 +208,7 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
       return;
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(SituationsDuLot().size());
   TempsMoteur()[db.connection_string] = secondes / payslips;
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
   state.counters["statements/payslip"] = static_cast<double>(statements) / payslips;
@@ -380,8 +341,8 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
     Modele lignes, cumul, suivi, histo;
   };
   std::map<int, Rangs> modeles;
-  for (int i = 0; i < static_cast<int>(std::size(kModeles)); ++i) {
-    const int situ = SituationDuLot(i);
+  for (int32_t situ : SituationsDuLot()) {
+    if (ModeleDe(situ) != situ) continue;
     const std::string cle = "IDSITU = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per);
     modeles[ModeleDe(situ)] = {LitModele(cnx, "QIRGPLIGNES", cle), LitModele(cnx, "QIRGPCUMUL", cle),
                               LitModele(cnx, "QIRXETATSUIVI", cle),
@@ -407,7 +368,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   const uint64_t start = StatementsRun();
   const auto debut = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int32_t situ = SituationDuLot(0); situ < SituationDuLot(kSituations); ++situ) {
+    for (int32_t situ : SituationsDuLot()) {
       const Rangs& m = modeles[ModeleDe(situ)];
       const Modele& cumul = m.cumul;
       cnx.BeginTransaction();
@@ -456,7 +417,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       cnx.Commit();
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(SituationsDuLot().size());
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
   const double statements = static_cast<double>(StatementsRun() - start);
   state.counters["statements/payslip"] = statements / payslips;
