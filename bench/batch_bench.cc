@@ -334,7 +334,11 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   Connection cnx;
   cnx.Open(db.connection_string);
   const bool sqlite = db.connection_string.find("SQLite") != std::string::npos;
-  if (sqlite) Command(&cnx, "PRAGMA journal_mode = WAL").Query();
+  // The engine's durability: the journal synced at every commit.
+  if (sqlite) {
+    Command(&cnx, "PRAGMA journal_mode = WAL").Query();
+    Command(&cnx, "PRAGMA synchronous = FULL").Execute();
+  }
   const int per = employer::kOpenPeriod, per0 = employer::kMonth0Period, prec = per - 1;
   // The rows the engine stored for the first situation of each kind, copied for the others.
   struct Rangs {

@@ -405,12 +405,24 @@ bool BaseDonnees::Connect() {
 void BaseDonnees::PrepareSession() {
   if (mdbpbrand == kBrandSqlite) {
     // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
-    // synced and deleted, and readers do not wait for the writer. Still durable (the synchronous
-    // level is left as it is). Set unless the template names its own journal mode; the mode stays
-    // with the file, and a database that refuses it keeps its journal.
-    if (LowerCase(TemplateOfBrand()).find("journalmode") == std::string::npos) {
+    // synced and deleted, and readers do not wait for the writer. Set unless the template names its
+    // own journal mode; the mode stays with the file, and a database that refuses it keeps its
+    // journal.
+    const std::string modele = LowerCase(TemplateOfBrand());
+    if (modele.find("journalmode") == std::string::npos) {
       try {
         Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
+      } catch (const VbError&) {
+        cnx_->ClearErrors();
+      }
+    }
+    // The driver opens its files at the NORMAL synchronous level, at which a write-ahead journal is
+    // synced only at checkpoints: a payslip reported stored could vanish with a power cut. FULL
+    // syncs the journal at every commit, so a stored payslip stays stored. Unless the template
+    // names its own level (SyncPragma).
+    if (modele.find("syncpragma") == std::string::npos) {
+      try {
+        Command(cnx_.get(), "PRAGMA synchronous = FULL").Execute();
       } catch (const VbError&) {
         cnx_->ClearErrors();
       }

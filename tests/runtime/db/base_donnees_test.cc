@@ -437,6 +437,14 @@ TEST_P(ConnectionTest, QuotedLiteralsCannotBeBroken) {
   }
 }
 
+// A payslip reported stored survives a power cut: the write-ahead journal is synced at every
+// commit (FULL), not at checkpoints only (the driver's NORMAL).
+TEST_P(ConnectionTest, SqliteJournalIsSyncedAtEveryCommit) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server keeps its own journal";
+  EXPECT_EQ(Query("PRAGMA journal_mode").Get(0).ToText(), "wal");
+  EXPECT_EQ(Query("PRAGMA synchronous").Get(0).ToLong(), 2);
+}
+
 TEST_P(ConnectionTest, DisconnectCloses) {
   EXPECT_TRUE(db().Connected());
   db().Disconnect();
