@@ -359,6 +359,20 @@ std::string BaseDonnees::AvecErreurBase(const std::string& texte) const {
   return texte + "\r\n" + erreur;
 }
 
+namespace {
+
+// True when the server names itself MariaDB (its version text, "10.11.6-MariaDB-...").
+bool ServeurMariaDb(Connection& cnx) {
+  for (const ConnectionProperty& p : cnx.Properties()) {
+    if ((p.name == "DBMS Version" || p.name == "DBMS Name") && LowerCase(p.value).find("mariadb") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool BaseDonnees::Connect() {
   // The line of a failure names the step that was running.
   std::string context;
@@ -388,7 +402,9 @@ bool BaseDonnees::Connect() {
       throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
     }
     cnx_->Open(cs, mTimeoutConnexion);
-    if (mdbpbrand == kBrandMySql) {
+    // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has neither,
+    // and keeps the ODBC query time-out.
+    if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
       cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
     }
     PrepareSession();
