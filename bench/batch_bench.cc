@@ -256,6 +256,33 @@ Modele LitModele(Connection& cnx, const std::string& table, const std::string& c
   return m;
 }
 
+// The reads of the loaders, as they query (their "?" in the order given to Plancher::Requete).
+constexpr char kSituation[] =
+    "select S.*, P.NOM as NOM, P.ID as IDPERS_TROUVE,"
+    " (select COUNT(*) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as NB_ETAT_PAIE,"
+    " (select MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as ETAT_PAIE"
+    " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
+constexpr char kElementsPermanents[] =
+    "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
+    " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ? AND IDSITU = ?"
+    " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
+    " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0 AND IDSITU = ?"
+    " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)"
+    " ORDER BY 1";
+constexpr char kVariables[] =
+    "SELECT POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT, R.LIBELLE as LIBELLER,"
+    " V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN FROM QIRGPVARIABLES V, QIRGPRUB R"
+    " WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE AND R.IDENTREPRISE= ? UNION ALL SELECT POSRUB, ORDRE, NRUBRIQUE,"
+    " BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT, R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN"
+    " FROM QIRGPVARIABLES V, QIRGPRUB R WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE AND R.IDENTREPRISE= 0"
+    " AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)"
+    " ORDER by 1,2, 13";
+constexpr char kIndemnites[] =
+    "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC,"
+    " typ.CLERUBPRIVE, typ.CLERUBPAS from qirgpij ij join qirgpijdetail det on det.IDIJ = ij.ID"
+    " join qirgpijtype typ ON typ.ID = det.IDIJTYPE where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
+    " and ij.MOISPAIE = ? order by reference, IDIJTYPE";
+
 // The prepared statements of the floor, one of each per connection.
 class Plancher {
  public:
@@ -264,7 +291,7 @@ class Plancher {
   // A write goes as the engine's writes go (Connection::PreparedWrite): kept compiled on SQLite.
   Command& Requete(const std::string& sql, std::initializer_list<int64_t> keys) {
     bool fresh = false;
-    const bool ecriture = !sql.starts_with("SELECT");
+    const bool ecriture = !EqualsNoCase(std::string_view(sql).substr(0, 6), "SELECT");
     Command& cmd = ecriture ? cnx_.PreparedWrite(sql, &fresh) : cnx_.Prepared(sql, &fresh);
     if (fresh) {
       for (size_t i = 0; i < keys.size(); ++i) cmd.AddInteger("K", 0);
@@ -340,6 +367,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
     Command(&cnx, "PRAGMA synchronous = FULL").Execute();
   }
   const int per = employer::kOpenPeriod, per0 = employer::kMonth0Period, prec = per - 1;
+  const int ent = employer::kEnterprise;
   // The rows the engine stored for the first situation of each kind, copied for the others.
   struct Rangs {
     Modele lignes, cumul, suivi, histo;
@@ -378,12 +406,13 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       cnx.BeginTransaction();
       p.Requete("SELECT B.ANNULER, P.FERME FROM QIRGPBATCH B, QIRGPERIOD P WHERE B.ID = ? AND P.ID = ?",
                 {kBatch, per}).Query();
-      p.Requete("SELECT * FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = ? AND S.IDPERS = P.ID", {situ}).Query();
-      p.Requete("SELECT * FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Query();
-      p.Requete("SELECT * FROM QIRGPRUBAGENT WHERE IDSITU = ?", {situ}).Query();
+      // The loaders' own queries: the situation with its person and pay state, the standing items
+      // with their catalogue position (the enterprise's items over the common ones).
+      p.Requete(kSituation, {per, per, situ}).Query();
+      p.Requete(kElementsPermanents, {ent, situ, situ, ent}).Query();
       p.Requete("SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)", {situ, per, per0, prec}).Query();
-      p.Requete("SELECT * FROM QIRGPVARIABLES WHERE IDSITU = ?", {situ}).Query();
-      p.Requete("SELECT * FROM QIRGPIJ IJ JOIN QIRGPIJDETAIL D ON D.IDIJ = IJ.ID WHERE IJ.IDSITU = ?", {situ}).Query();
+      p.Requete(kVariables, {situ, ent, situ, ent}).Query();
+      p.Requete(kIndemnites, {situ, employer::kYear, 5}).Query();
       p.Requete("SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?", {situ})
           .Query();
       RowSet ids = p.Requete(
