@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -578,6 +579,10 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
+  // The period's closed flag the batch driver read with its cancel flag just before this payslip
+  // (Batch::FermePeriode): set by BatchRun::CalculeSituation around one Calcul, taken by
+  // RelitPeriodeFermee instead of reading the flag again.
+  std::optional<std::string> mFermeLuParLeLot;
 
   // --- Establishment and parameter values ---------------------------------------------------------
   std::string mUC;
