@@ -1,13 +1,16 @@
 // Payslips per second of a batch of 1,000 situations, on an SQLite file and on the MariaDB server
 // named by REMUVAX_TEST_MARIADB_* (run under scripts/with-mariadb.sh; skipped without it). Every
 // iteration runs the whole batch again, so each payslip replaces the one the previous run stored.
-// With the computation passes empty this is the cost of loading, storing and recording a payslip.
+// The passes run: each payslip is computed from its employee's data (salary, allowances, standing
+// and entered items, contributions) before it is stored and recorded.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace employer = fixtures::employer;
 
-constexpr int kSituations = 1000;
-constexpr int kBatch = 10;
+// The demo's batch, June's payslips of the town hall's staff: its staff copied 111 times gives
+// 1,003 situations (the first four employees and 111 copies of the nine others).
+constexpr int kBatch = employer::kDemoBatch;
+constexpr int kCopiesPersonnel = 111;
 constexpr char kSep[] = "\xC2\xA4";
 
 std::string Env(const char* name) {
@@ -46,22 +51,30 @@ void UseBenchDrivers() {
   setenv("TEMP", d.c_str(), 1);  // the engine's log
 }
 
-// The small employer and a waiting batch of 1,000 copies of its full-time civil servant.
+// The demo employer: civil servants (at the lowest index, part- and half-time, with children, NBI,
+// a head of services above the ceiling), contract agents below and above the ceiling, part-time and
+// hourly, an elected official, each with standing items and a year to date; the first three also
+// with entered items, a sickness allowance and a comment. The batch's log text is left out (level
+// 0): the bench measures the payslips.
 fixtures::Fixture BatchEmployer() {
-  fixtures::Fixture f = fixtures::Fixture::Employer();
-  f.Add("QIRGPBATCH", {{"ID", kBatch}, {"NOM", "Banc d'essai"}, {"IDETABLISSEMENT", employer::kEstablishment},
-                       {"IDPERIODE", employer::kOpenPeriod}, {"NIVEAULOG", 0}, {"DATEB", "2026-01-01"},
-                       {"HEUREB", 0}, {"STATUT", 0}, {"POURCENT", 0}});
-  const fixtures::FixtureRow model = f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
-  std::vector<fixtures::FixtureRow> items;
-  for (auto* r : f.Rows("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}})) items.push_back(*r);
-  for (int id = 10001; id < 10001 + kSituations; ++id) {
-    f.Add("QIRGPSITU", model.fields).Set("ID", id);
-    for (const auto& item : items) f.Add("QIRGPRUBAGENT", item.fields).Set("IDSITU", id);
-    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}, {"IDSITU", id}});
-  }
+  fixtures::Fixture f = fixtures::Fixture::DemoEmployer(kCopiesPersonnel);
+  f.Row("QIRGPBATCH", {{"ID", kBatch}}).Set("NIVEAULOG", 0).Set("DATEB", "2026-01-01").Set("HEUREB", 0);
   return f;
 }
+
+// The situations of the batch, in order.
+const std::vector<int32_t>& SituationsDuLot() {
+  static const std::vector<int32_t> situations = [] {
+    std::vector<int32_t> v;
+    fixtures::Fixture f = BatchEmployer();
+    for (auto* r : f.Rows("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}})) v.push_back(std::stoi(r->Get("IDSITU")->text()));
+    return v;
+  }();
+  return situations;
+}
+
+// The employee a situation of the batch copies (itself for the first thirteen).
+int32_t ModeleDe(int32_t situation) { return situation % employer::kDemoCopyStep; }
 
 // A database holding BatchEmployer(): the engine's connection text and an ODBC connection string.
 struct BenchDb {
@@ -126,6 +139,32 @@ std::map<std::string, double>& TempsMoteur() {
   return temps;
 }
 
+// The server's count of the requests it received (every query, prepare, execute and close), read
+// on a connection of the bench's own: the network round trips of the engine.
+double Requetes(Connection& cnx) {
+  RowSet rs = Command(&cnx, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
+  return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
+}
+
+// CPU seconds (user and system) the private MariaDB server has used so far, read from /proc through
+// the pid file scripts/with-mariadb.sh leaves beside the socket; 0 when it cannot be read.
+double CpuServeur() {
+  const std::string socket = Env("REMUVAX_TEST_MARIADB_SOCKET");
+  if (socket.empty()) return 0;
+  std::ifstream pid_file(fs::path(socket).parent_path() / "pid");
+  std::string pid;
+  if (!(pid_file >> pid)) return 0;
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  // The fields after the command's closing parenthesis: state is the 3rd field, utime the 14th.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  if (fields.size() < 13) return 0;
+  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double Secondes(std::chrono::steady_clock::time_point debut) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 }
@@ -142,20 +181,17 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
   Connection requeue;
   requeue.Open(db.connection_string);
   const bool server = db.connection_string.find("MariaDB") != std::string::npos;
-  // The server's count of the requests it received (every query, prepare, execute and close):
-  // the network round trips of the engine, the bench's own two requests aside.
-  auto requetes = [&]() -> double {
-    if (!server) return 0;
-    RowSet rs = Command(&requeue, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
-    return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
-  };
+  // The bench's own two requests aside.
+  auto requetes = [&]() -> double { return server ? Requetes(requeue) : 0; };
   uint64_t statements = 0;
   double round_trips = 0;
   double secondes = 0;
+  double cpu_serveur = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
     const double avant = requetes();
+    const double cpu_avant = server ? CpuServeur() : 0;
     const uint64_t start = StatementsRun();
     state.ResumeTiming();
     const auto debut = std::chrono::steady_clock::now();
@@ -164,6 +200,7 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
     state.PauseTiming();
     statements += StatementsRun() - start;
     round_trips += requetes() - avant - 1;
+    if (server) cpu_serveur += CpuServeur() - cpu_avant;
     state.ResumeTiming();
     if (code != 2) {
       const std::string why = "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
@@ -171,12 +208,14 @@ void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
       return;
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(SituationsDuLot().size());
   TempsMoteur()[db.connection_string] = secondes / payslips;
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
   state.counters["statements/payslip"] = static_cast<double>(statements) / payslips;
   // In-process on SQLite: every statement is one call of the engine into the library.
   state.counters["round_trips/payslip"] = server ? round_trips / payslips : static_cast<double>(statements) / payslips;
+  // The server's own work per payslip (its threads', whatever the client waits for).
+  if (server) state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / payslips;
 }
 
 // --- The floor: the same rows read and written directly -------------------------------------------
@@ -217,14 +256,43 @@ Modele LitModele(Connection& cnx, const std::string& table, const std::string& c
   return m;
 }
 
+// The reads of the loaders, as they query (their "?" in the order given to Plancher::Requete).
+constexpr char kSituation[] =
+    "select S.*, P.NOM as NOM, P.ID as IDPERS_TROUVE,"
+    " (select COUNT(*) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as NB_ETAT_PAIE,"
+    " (select MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as ETAT_PAIE"
+    " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
+constexpr char kElementsPermanents[] =
+    "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
+    " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ? AND IDSITU = ?"
+    " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
+    " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0 AND IDSITU = ?"
+    " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)"
+    " ORDER BY 1";
+constexpr char kVariables[] =
+    "SELECT POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT, R.LIBELLE as LIBELLER,"
+    " V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN FROM QIRGPVARIABLES V, QIRGPRUB R"
+    " WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE AND R.IDENTREPRISE= ? UNION ALL SELECT POSRUB, ORDRE, NRUBRIQUE,"
+    " BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT, R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN"
+    " FROM QIRGPVARIABLES V, QIRGPRUB R WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE AND R.IDENTREPRISE= 0"
+    " AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)"
+    " ORDER by 1,2, 13";
+constexpr char kIndemnites[] =
+    "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC,"
+    " typ.CLERUBPRIVE, typ.CLERUBPAS from qirgpij ij join qirgpijdetail det on det.IDIJ = ij.ID"
+    " join qirgpijtype typ ON typ.ID = det.IDIJTYPE where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
+    " and ij.MOISPAIE = ? order by reference, IDIJTYPE";
+
 // The prepared statements of the floor, one of each per connection.
 class Plancher {
  public:
   explicit Plancher(Connection& cnx) : cnx_(cnx) {}
 
+  // A write goes as the engine's writes go (Connection::PreparedWrite): kept compiled on SQLite.
   Command& Requete(const std::string& sql, std::initializer_list<int64_t> keys) {
     bool fresh = false;
-    Command& cmd = cnx_.Prepared(sql, &fresh);
+    const bool ecriture = !EqualsNoCase(std::string_view(sql).substr(0, 6), "SELECT");
+    Command& cmd = ecriture ? cnx_.PreparedWrite(sql, &fresh) : cnx_.Prepared(sql, &fresh);
     if (fresh) {
       for (size_t i = 0; i < keys.size(); ++i) cmd.AddInteger("K", 0);
     }
@@ -245,7 +313,7 @@ class Plancher {
     sql += ") VALUES ";
     for (size_t r = 0; r < m.lignes.size(); ++r) sql += (r ? "," : "") + marques + ")";
     bool fresh = false;
-    Command& cmd = cnx_.Prepared(sql, &fresh);
+    Command& cmd = cnx_.PreparedWrite(sql, &fresh);
     for (size_t r = 0; r < m.lignes.size(); ++r) {
       for (size_t c = 0; c < m.colonnes.size(); ++c) {
         Variant v = m.lignes[r][c];
@@ -293,38 +361,64 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   Connection cnx;
   cnx.Open(db.connection_string);
   const bool sqlite = db.connection_string.find("SQLite") != std::string::npos;
-  if (sqlite) Command(&cnx, "PRAGMA journal_mode = WAL").Query();
-  const int32_t s0 = 10001;
+  // The engine's durability: the journal synced at every commit.
+  if (sqlite) {
+    Command(&cnx, "PRAGMA journal_mode = WAL").Query();
+    Command(&cnx, "PRAGMA synchronous = FULL").Execute();
+  }
   const int per = employer::kOpenPeriod, per0 = employer::kMonth0Period, prec = per - 1;
-  const std::string cle = "IDSITU = " + std::to_string(s0) + " AND IDPERIODE = " + std::to_string(per);
-  const Modele lignes = LitModele(cnx, "QIRGPLIGNES", cle);
-  const Modele cumul = LitModele(cnx, "QIRGPCUMUL", cle);
-  const Modele suivi = LitModele(cnx, "QIRXETATSUIVI", cle);
-  const Modele histo = LitModele(cnx, "QIRGPSITU_HISTO", "ID = " + std::to_string(s0) + " AND IDPERIODE = " + std::to_string(per));
+  const int ent = employer::kEnterprise;
+  // The rows the engine stored for the first situation of each kind, copied for the others.
+  struct Rangs {
+    Modele lignes, cumul, suivi, histo;
+  };
+  std::map<int, Rangs> modeles;
+  for (int32_t situ : SituationsDuLot()) {
+    if (ModeleDe(situ) != situ) continue;
+    const std::string cle = "IDSITU = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per);
+    modeles[ModeleDe(situ)] = {LitModele(cnx, "QIRGPLIGNES", cle), LitModele(cnx, "QIRGPCUMUL", cle),
+                              LitModele(cnx, "QIRXETATSUIVI", cle),
+                              LitModele(cnx, "QIRGPSITU_HISTO",
+                                        "ID = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per))};
+  }
   Plancher p(cnx);
   std::string maj0 = "UPDATE QIRGPCUMUL SET ";
   std::vector<size_t> cols0;
-  for (size_t c = 0; c < cumul.colonnes.size(); ++c) {
-    const std::string& n = cumul.colonnes[c];
+  const Modele& colonnes = modeles.begin()->second.cumul;
+  for (size_t c = 0; c < colonnes.colonnes.size(); ++c) {
+    const std::string& n = colonnes.colonnes[c];
     if (EqualsNoCase(n, "ID") || EqualsNoCase(n, "IDSITU") || EqualsNoCase(n, "IDPERIODE")) continue;
     maj0 += (cols0.empty() ? "" : ",") + n + " = ?";
     cols0.push_back(c);
   }
   maj0 += " WHERE IDPERIODE = ? AND IDSITU = ?";
+  const bool server = !sqlite;
+  Connection compteur;
+  if (server) compteur.Open(db.connection_string);
+  const double requetes_avant = server ? Requetes(compteur) : 0;
+  const double cpu_avant = server ? CpuServeur() : 0;
   const uint64_t start = StatementsRun();
   const auto debut = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int32_t situ = s0; situ < s0 + kSituations; ++situ) {
+    for (int32_t situ : SituationsDuLot()) {
+      const Rangs& m = modeles[ModeleDe(situ)];
+      const Modele& cumul = m.cumul;
       cnx.BeginTransaction();
-      p.Requete("SELECT * FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = ? AND S.IDPERS = P.ID", {situ}).Query();
-      p.Requete("SELECT * FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Query();
-      p.Requete("SELECT * FROM QIRGPRUBAGENT WHERE IDSITU = ?", {situ}).Query();
+      p.Requete("SELECT B.ANNULER, P.FERME FROM QIRGPBATCH B, QIRGPERIOD P WHERE B.ID = ? AND P.ID = ?",
+                {kBatch, per}).Query();
+      // The loaders' own queries: the situation with its person and pay state, the standing items
+      // with their catalogue position (the enterprise's items over the common ones).
+      p.Requete(kSituation, {per, per, situ}).Query();
+      p.Requete(kElementsPermanents, {ent, situ, situ, ent}).Query();
       p.Requete("SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)", {situ, per, per0, prec}).Query();
-      p.Requete("SELECT * FROM QIRGPVARIABLES WHERE IDSITU = ?", {situ}).Query();
+      p.Requete(kVariables, {situ, ent, situ, ent}).Query();
+      p.Requete(kIndemnites, {situ, employer::kYear, 5}).Query();
+      p.Requete("SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?", {situ})
+          .Query();
       RowSet ids = p.Requete(
-                        "SELECT (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
-                        " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
-                        " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+                        "SELECT (SELECT ID FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
+                        " (SELECT ID FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
+                        " (SELECT ID FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?) ORDER BY ID DESC LIMIT 1)",
                         {per, situ, per, situ, situ, per})
                         .Query();
       auto id = [&](size_t c) { return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()}; };
@@ -332,9 +426,10 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       p.Requete("DELETE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("DELETE FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("DELETE FROM QIRGPSITU_HISTO WHERE ID = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("DELETE FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1'", {situ}).Execute();
       p.Insere("QIRGPCUMUL", cumul, situ, id(1));
       bool fresh = false;
-      Command& u = cnx.Prepared(maj0, &fresh);
+      Command& u = cnx.PreparedWrite(maj0, &fresh);
       for (size_t k = 0; k < cols0.size(); ++k) {
         Param v = ParamDe(cumul.colonnes[cols0[k]], cumul.lignes.at(0)[cols0[k]]);
         if (fresh) u.AddParam(v); else u.param(k) = v;
@@ -346,18 +441,21 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       u.param(cols0.size()).value = per0;
       u.param(cols0.size() + 1).value = situ;
       u.Execute();
-      p.Insere("QIRGPLIGNES", lignes, situ, id(0));
-      p.Insere("QIRXETATSUIVI", suivi, situ, id(2));
-      p.Insere("QIRGPSITU_HISTO", histo, situ, 0);
+      p.Insere("QIRGPLIGNES", m.lignes, situ, id(0));
+      p.Insere("QIRXETATSUIVI", m.suivi, situ, id(2));
+      p.Insere("QIRGPSITU_HISTO", m.histo, situ, 0);
       p.Requete("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?",
                 {kBatch, situ}).Execute();
       cnx.Commit();
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * kSituations;
+  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(SituationsDuLot().size());
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
-  state.counters["statements/payslip"] = static_cast<double>(StatementsRun() - start) / payslips;
+  const double statements = static_cast<double>(StatementsRun() - start);
+  state.counters["statements/payslip"] = statements / payslips;
+  state.counters["round_trips/payslip"] = (server ? Requetes(compteur) - requetes_avant - 1 : statements) / payslips;
+  if (server) state.counters["server_cpu_ms/payslip"] = 1000 * (CpuServeur() - cpu_avant) / payslips;
   // The engine's time per payslip over the floor's, when the batch benchmark ran before.
   const double plancher = Secondes(debut) / payslips;
   if (auto it = TempsMoteur().find(db.connection_string); it != TempsMoteur().end() && plancher > 0) {

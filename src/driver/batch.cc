@@ -138,13 +138,19 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
 
 bool Batch::Annuler(BaseDonnees& pDatabase) {
   return TrapVbErrorOr("BATCH Annuler", true, [&] {
-    RowSet rs = PreparedQuery(pDatabase, "SELECT ANNULER  FROM QIRGPBATCH  WHERE ID = ?", {idBatch},
-                              "BATCH Annuler :", kBatchTimeout);
+    FermePeriode.reset();
+    // The next payslip's check of its period's closed flag comes with this read: one statement
+    // between two payslips instead of two.
+    RowSet rs = PreparedQuery(pDatabase,
+                              "SELECT B.ANNULER AS ANNULER, P.FERME AS FERME, P.ID AS IDP  FROM QIRGPBATCH B"
+                              " LEFT JOIN QIRGPERIOD P ON P.ID = B.IDPERIODE  WHERE B.ID = ?",
+                              {idBatch}, "BATCH Annuler :", kBatchTimeout);
     // A batch whose row has gone is cancelled.
     bool annuler = true;
     if (!rs.AtEnd()) {
       const std::string valeur = getRsCol(rs, "ANNULER", "").ToText();
       annuler = !valeur.empty() && Variant(valeur).ToLong() == 1;
+      if (!rs.Get("IDP").IsNull()) FermePeriode = getRsCol(rs, "FERME", "").ToText();
     }
     Annulation = annuler;
     return annuler;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,9 @@ class Batch {
   int16_t Pourcent = 0;  // not set by any operation: the last percentage written is kept apart
   int16_t Statut = 0;    // not set by any operation
   bool Annulation = false;  // the last answer of Annuler
+  // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
+  // payslip computed next; none when that read failed or the period has no row.
+  std::optional<std::string> FermePeriode;
   int16_t Niveaulog = 0;    // above 0: the driver writes a line per situation into the log text
   std::string Nom;
   std::string MessLogBatch;  // the log text written to LOGB
@@ -50,7 +54,8 @@ class Batch {
   // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
   // exist or the query fails; idBatch is then 0.
   bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
-  // True when the batch is to stop: ANNULER holds 1, the row has gone, or the query failed.
+  // True when the batch is to stop: ANNULER holds 1, the row has gone, or the query failed. The
+  // same query reads the period's closed flag into FermePeriode.
   bool Annuler(BaseDonnees& pDatabase);
   // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations:
   // their statuses cleared, archived and forbidden ones marked 1 with their reason. The claim only

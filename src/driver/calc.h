@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -337,6 +338,13 @@ class Calc : protected EtatConserveRecalcul,
   // threshold in months of seniority the employee has reached; unchanged when none.
   void AppliqueEchelleAnciennete();
 
+  // --- Code methods of the entered variables (kernel) ---------------------------------------------
+  // The line of entered variable `variable` (0..25, else error 9) whose item's METHODE is a code
+  // "+0" to "+S" (a single character c acts as "+c"): base and rate by the code, the day and
+  // working-time reductions, then EcritLigne; `ecrite` := 1 when a line was written. A zero amount
+  // reads the item again and writes nothing; any other method text does nothing. No error trap.
+  void MethodePlus(int16_t& variable, int16_t& ecrite);
+
   // --- Error modes of the passes (kernel) ---------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
@@ -571,6 +579,10 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
+  // The period's closed flag the batch driver read with its cancel flag just before this payslip
+  // (Batch::FermePeriode): set by BatchRun::CalculeSituation around one Calcul, taken by
+  // RelitPeriodeFermee instead of reading the flag again.
+  std::optional<std::string> mFermeLuParLeLot;
 
   // --- Establishment and parameter values ---------------------------------------------------------
   std::string mUC;

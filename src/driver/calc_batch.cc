@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "driver/batch.h"
 #include "driver/calc.h"
@@ -268,6 +269,8 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   calc_.mAgent->mAvantCommit = [&](int16_t resultat) {
     if (batch.MajStatutAg(Base(), id_situ, resultat, DerniereErreur())) ecrit = resultat;
   };
+  // The closed flag read with the cancel flag just before serves this payslip, and this one only.
+  calc_.mFermeLuParLeLot = std::exchange(batch.FermePeriode, std::nullopt);
   try {
     code = calc_.Calcul(true);
   } catch (const std::exception& e) {
@@ -276,6 +279,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
     DerniereErreur() += e.what();
   }
   calc_.mAgent->mAvantCommit = nullptr;
+  calc_.mFermeLuParLeLot.reset();
   if (ecrit != code) {
     // A refused situation keeps the reason of its refusal, which the driver does not return.
     batch.MajStatutAg(Base(), id_situ, code,

@@ -206,17 +206,16 @@ bool Calc::LoadPAS(int32_t pIdSitu, const Periode& pPeriode) {
   try {
     std::string sql = std::string("select P.DATEDEB, P.DATEFIN, P.TYPETAUX, P.TAUX ") +
                       " from QIRGPPASPERS P join QIRGPSITU S on P.IDPERS = S.IDPERS " +
-                      " where S.ID  = " + std::to_string(pIdSitu) +
+                      " where S.ID  = ?" +
                       " and P.DATEDEB <= " + SqlChaine(FormatSqlDate(pPeriode.DateFin)) +
                       " and P.DATEFIN >= " + SqlChaine(FormatSqlDate(pPeriode.DateDebut)) +
                       " and P.TYPETAUX is not null";
     // Item 1931's value 5 makes the latest entered rate win over the latest starting one.
     sql += getRUB_VAL(Variant("1931"), 5) > Currency() ? " order by P.ADDDATE desc"
                                                        : " order by P.DATEDEB desc";
-    Command cmd(mBaseDonnees ? mBaseDonnees->mCnx() : nullptr, sql);
-    cmd.set_timeout(15);
-    mBaseDonnees->TraceRequete(cmd, "LoadPAS :");
-    RowSet rs = cmd.Query();
+    if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+    // Run for every payslip: prepared once per period's text, the situation bound.
+    RowSet rs = PreparedQuery(*mBaseDonnees, sql, {pIdSitu}, "LoadPAS :", kShortQueryTimeout);
     mTypeTauxPAS.clear();
     if (rs.AtEnd()) return false;
     mTauxPAS = getRsCol(rs, "taux", Variant(Currency())).ToCurrency();

@@ -4,7 +4,9 @@
 // a failure after the employee load also records the situation's pay state.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/calc.h"
@@ -142,10 +144,14 @@ Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
 Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
   std::vector<Variant> ligne;
   mBaseDonnees->EffaceErreurBase();
-  const int32_t n = SelectLigneV(*mBaseDonnees,
-                                 "select FERME from QIRGPERIOD where ID = " +
-                                     std::to_string(mIdPeriode),
-                                 ligne, "Calc FERME :");
+  int32_t n = 0;
+  if (std::optional<std::string> lu = std::exchange(mFermeLuParLeLot, std::nullopt)) {
+    ligne = {Variant(*lu)};
+    n = 1;
+  } else {
+    n = SelectLigneV(*mBaseDonnees, "select FERME from QIRGPERIOD where ID = " + std::to_string(mIdPeriode),
+                     ligne, "Calc FERME :");
+  }
   if (n < 1) {
     mPeriode->IdPeriode = -1;  // reloaded by the next call
     e.code = kCodeErreurPeriode;

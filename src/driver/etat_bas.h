@@ -50,7 +50,7 @@ struct EtatBas {
   Currency mReserve134Montant;
   std::string mLibelleRub134;
   // Entered amount of item 290 (the employer's low-pay reduction): set by the entered variables of
-  // the contributions position (not built yet: stays 0); read by the low-pay reduction line.
+  // the contributions position (VariablesEtElementsPositionC); read by the low-pay reduction line.
   Currency mMtRub290;
   // Digit of the variant of items 135, 136 and 137 (2 for 2135), 0 for the plain item: set and read
   // by the contribution lines of those items.
@@ -140,8 +140,19 @@ struct EtatBas {
   Currency mValRub191;
   int16_t TopRub195 = 0;
   int16_t mTopHeuresNulles = 0;
+  // The standing element of the lower position being priced, its code as text: set and read by
+  // the standing elements of the lower position.
+  std::string mCodeElementTexte;
+  // 1 when a standing element of item 1890 brought an elected official's amount: set by the
+  // standing elements of the lower position; read by the elected officials' computation.
+  int16_t mTopRub1890 = 0;
+  // Worker amounts of the lower position's standing elements by worker cell: 29 (first mutual),
+  // 30 (second mutual) and 38 (supplementary pension). Set by the standing elements of the lower
+  // position; no group reads them yet.
+  Currency mMutuelle1Mt;
+  Currency mMutuelle2Mt;
+  Currency mPrefonMt;
 };
-
 
 }  // namespace remuvax
 

@@ -29,7 +29,8 @@ struct EtatHaut {
   // sets 3 and the lower pass 4 before their own walks.
   int16_t mPassageVar = 0;
   // 1 from the final steps on: set by the main sequence (and by the contributions pass's close);
-  // read by the line writers' grouping.
+  // read by the line writers' grouping. The lower pass also sets it to the index of the entered
+  // variable whose base its method base selector (CalcBaseMethode) reads.
   int16_t mEtapeFin = 0;
   // First-run marker: 1 from the resets; read by the upper pass's first run.
   int16_t mTopHaut1 = 0;
@@ -186,6 +187,42 @@ struct EtatHaut {
   // Entered value of the employee's item 120 (weekly hours of the pension base): set by the
   // standing-element methods; read by CalcSupplemenFamilialDiff.
   Currency mValRub120;
+
+  // Entered variables of the period (step S with its family rules and line computations).
+  // 1 while the variable being processed is written here but kept for the lower pass: set by step
+  // S's selection (position "W", item beginning with 15, fourth value above 0, first flag "0"),
+  // cleared by its consumption; read by the input-type "1" line (first value less the fourth).
+  int16_t mGardeVariable = 0;
+  // Divisor of base x rate in step S's common line: 1 (rate per unit) or 100 (rate in percent). Set
+  // by the rate line and the index-based line; read by the common line.
+  int16_t mDiviseurTaux = 0;
+  // Complementary-hours mode of the entered hours: 1 sends the lines of item 22 to item 2201, 2
+  // while such a line is written. Read and set by step S's common line only; no step sets 1 yet.
+  int16_t mTopHeuresComp = 0;
+  // T(26) of an employee without index: set by step A; read by the hours line of families 20 and
+  // 21 (its hourly value and the previous-index units), which clears it.
+  Currency mT26NonIndicie;
+  // Family-supplement amount, residence-allowance base and residence back pay of the status-5
+  // hours lines: added to by step S's index-hours line; written as lines by step S's closing lines.
+  Currency mMontantSFT;
+  Currency mBaseResidence;
+  Currency mRappelResidence;
+  // Running family-supplement difference of the pass: added to by step S's index-hours line;
+  // written by step S's closing lines (item mNoRubCalc110).
+  Currency mRub110Mt2;
+  // Back pay of family 36: the base of the residence-allowance back-pay line (item 1609), and the
+  // overtime and family-supplement parts of the points back pay (items 2299 and 1709). Set by
+  // step S's family 36 (the last two through CalculRappelPoints); read by its follow-up lines.
+  Currency mRappelResidenceBase;
+  Currency mRappelPointsMt2;
+  Currency mRappelPointsMt3;
+  // 1 when item 989 was entered: set by step S's family 989.
+  int16_t mHSJourNum1 = 0;
+  // Hours of families 30 to 33 (hours, or hours / value 2): added to by step S's hours detail.
+  Currency mRub110Mt28;
+  // Hourly base of families 30 to 33: set by step S's hours detail (value 5, else item 1's
+  // second value); read by its rate step, also for a later variable.
+  Currency mBaseHoraireDetail;
 
   // The NBI line and its back pay (step K), the differential index and item 600 (steps M and N).
   // Item of the NBI line (9, or 9000 + option 38): set by step K; read by its back-pay line and by

@@ -184,10 +184,14 @@ class Agent {
 
  private:
   // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults.
-  bool TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu);
-  bool LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  // The three below read the one row LitSituation reads (null when its query failed).
+  bool TestIdsitu(const RowSet* situation, int32_t pIdSitu);
+  bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
   void ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut);
-  bool LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  bool LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
+  // The situation row with its person's name and the period's pay state, in one query; false
+  // (after the log line of LoadSituation's failure) when it cannot run.
+  bool LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod, RowSet& rs);
   bool LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
   bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, Currency& nbi,

@@ -50,16 +50,26 @@ const char* PositionDigit(const std::string& posrub) {
 
 }  // namespace
 
-bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
-  RowSet rs;
-  if (!TrapVbError("AGENT TestSituationN4DS( " + Num(pIdSitu) + ")", [&] {
-        rs = PreparedQuery(pDatabase, "select *  FROM QIRGPSITU  WHERE ID = ?", {pIdSitu},
-                           "TestIdsitu :", kShortQueryTimeout);
-      })) {
-    // The test is a safeguard: when it cannot run, the situation passes.
-    return true;
-  }
-  if (rs.AtEnd()) return true;
+bool Agent::LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod, RowSet& rs) {
+  // Every column of the situation (the declaration test reads two that older databases lack), the
+  // person's name, and whether the period's pay state exists with its value: what used to take
+  // three queries per payslip. A situation whose person is missing is found by the test and not by
+  // the loader, as before.
+  static const std::string kSql =
+      "select S.*, P.NOM as NOM, P.ID as IDPERS_TROUVE,"
+      " (select COUNT(*) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as NB_ETAT_PAIE,"
+      " (select MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as ETAT_PAIE"
+      " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
+  return TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
+    rs = PreparedQuery(pDatabase, kSql, {pPeriod.IdPeriode, pPeriod.IdPeriode, pIdSitu}, "LoadSituation :",
+                       kShortQueryTimeout);
+  });
+}
+
+bool Agent::TestIdsitu(const RowSet* situation, int32_t pIdSitu) {
+  // The test is a safeguard: when the situation cannot be read, it passes.
+  if (situation == nullptr || situation->AtEnd()) return true;
+  const RowSet& rs = *situation;
   int32_t init = 0;
   int16_t init_type = 0;
   // Databases without these columns hold no declaration situation.
@@ -78,25 +88,16 @@ bool Agent::TestIdsitu(BaseDonnees& pDatabase, int32_t pIdSitu) {
   return false;
 }
 
-bool Agent::LoadSituation(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
-  RowSet rs;
+bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu, Periode& pPeriod) {
   bool pas = false;
-  if (!TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
+  if (situation == nullptr || !TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
         if (!pPeriod.Etablissement) throw VbError(kErrObjectNotSet);
         pas = pPeriod.Etablissement->Pas >= 1;
-        std::string sql =
-            "select  IDETABLISSEMENT, P.NOM as NOM, IDPOSITSTAT, C308, IDCCAL, IDBRUT, IDARTICLE  "
-            ", NBI"
-            " , MATRICULE, TEMPS_REM, NBHMOIS, S.ARCHIVE as ARCHIVE, CALCULPAIEINTERDIT "
-            " , CDCOL, CDBUDGET, IDURSSAF, IDCSG , NBHREAG, NBHREPOST, DSU_CARACTIV, IDGRADE"
-            " , DTE_ENTREE_COLL, DSU_CODEPOP ";
-        if (pas) sql += ", CONTRATCOURT, S21_G00_30_022 ";
-        sql += " FROM QIRGPSITU S, QIRGPERS P WHERE S.ID = ? AND S.IDPERS = P.ID ";
-        rs = PreparedQuery(pDatabase, sql, {pIdSitu}, "LoadSituation :", kShortQueryTimeout);
       })) {
     return false;
   }
-  if (rs.AtEnd()) {
+  const RowSet& rs = *situation;
+  if (rs.AtEnd() || rs.Get("IDPERS_TROUVE").IsNull()) {
     EcritLog(0, "Situation introuvable : " + Num(pIdSitu));
     return false;
   }
@@ -195,21 +196,18 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
   SkipOnError([&] { mDSU_CODEPOP = Text(rs, "DSU_CODEPOP", ""); });
 }
 
-bool Agent::LoadXEtatPaie(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
+bool Agent::LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod) {
   mEtatPaie = 0;
   mEtatPaieSitu = -1;
   mEtatPaiePeriode = -1;
-  RowSet rs;
-  if (!TrapVbError("AGENT LoadXEtatPaie( " + Num(pIdSitu) + ")", [&] {
-        rs = PreparedQuery(pDatabase, "select *  FROM QIRXETATPAIE  WHERE IDSITU = ? AND IDPERIODE = ?",
-                           {pIdSitu, pPeriod.IdPeriode}, "LoadXEtatPaie :", kShortQueryTimeout);
-      })) {
-    return false;
-  }
-  if (!rs.AtEnd()) {
+  if (situation == nullptr) return false;
+  const RowSet& rs = *situation;
+  bool trouve = false;
+  SkipOnError([&] { trouve = getRsCol(rs, "NB_ETAT_PAIE", 0).ToLong() > 0; });
+  if (trouve) {
     mEtatPaieSitu = pIdSitu;
     mEtatPaiePeriode = pPeriod.IdPeriode;
-    SkipOnError([&] { mEtatPaie = getRsCol(rs, "Etat", int16_t{0}).ToInteger(); });
+    SkipOnError([&] { mEtatPaie = getRsCol(rs, "ETAT_PAIE", int16_t{0}).ToInteger(); });
   }
   return true;
 }
@@ -409,15 +407,17 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
     return false;
   };
   Raz();
-  if (!TestIdsitu(pDatabase, pIdSitu)) return false;
-  if (!LoadSituation(pDatabase, pIdSitu, pPeriod)) {
+  RowSet situation;
+  const RowSet* lue = LitSituation(pDatabase, pIdSitu, pPeriod, situation) ? &situation : nullptr;
+  if (!TestIdsitu(lue, pIdSitu)) return false;
+  if (!LoadSituation(pDatabase, lue, pIdSitu, pPeriod)) {
     return fail("Erreur au chargement de l'agent dans QIRGPSITU");
   }
   if (pPeriod.IdEtablissement != mIdEtab) {
     return fail("Incohérence établissement, période: " + Num(pPeriod.IdEtablissement) +
                 " <> situation: " + Num(mIdEtab));
   }
-  if (!LoadXEtatPaie(pDatabase, pIdSitu, pPeriod)) {
+  if (!LoadXEtatPaie(lue, pIdSitu, pPeriod)) {
     return fail("Erreur au chargement de l'état de l'agent dans QIRXETATPAIE");
   }
   if (!LoadRubAgent(pDatabase, pIdSitu, pPeriod)) {

@@ -4,6 +4,7 @@
 // of it (or an old copy next to the new one) in the database.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,8 +105,8 @@ namespace {
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args) {
   return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
-    Command& cmd = PreparedCommand(db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?",
-                                   {situ, per}, 30);
+    Command& cmd = PreparedWriteCommand(db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?",
+                                        {situ, per}, 30);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
     const std::string sql =
@@ -232,7 +233,7 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     for (size_t debut = 0; debut < lignes.size(); debut += kLignesParInsertion) {
       const size_t n = std::min(kLignesParInsertion, lignes.size() - debut);
       bool fresh = false;
-      Command& cmd = pDatabase.mCnx()->Prepared(SqlInsertionLignes(n), &fresh);
+      Command& cmd = pDatabase.mCnx()->PreparedWrite(SqlInsertionLignes(n), &fresh);
       if (fresh) {
         for (size_t k = 0; k < n; ++k) AjouteParamsLigne(&cmd);
       }
@@ -260,15 +261,17 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     std::string error;
     if (count > 0) {
       // The update of every rerun: prepared once per session.
-      Command& cmd = PreparedCommand(
+      Command& cmd = PreparedWriteCommand(
           pDatabase, "UPDATE QIRXETATPAIE set   ETAT = ?, MAJ = 1  WHERE  IDSITU = ? And IDPERIODE = ?",
           {nEtat, pIdSitu, pIdPeriode}, 30);
       if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
       EcritLog(0, report + " : " + error);
       return false;
     }
-    Command cmd(pDatabase.mCnx(), "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
-                                      Num(pIdPeriode) + "," + Num(pIdSitu) + "," + Num(nEtat) + ",'1')");
+    // The first computation of every payslip of a period: prepared once per session too.
+    Command& cmd = PreparedWriteCommand(
+        pDatabase, "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (?,?,?,'1')",
+        {pIdPeriode, pIdSitu, nEtat}, 30);
     if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
     EcritLog(0, report + " : " + error);
     return false;
@@ -333,7 +336,7 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
           "INSERT INTO QIRXETATSUIVI ( ID, IDPERIODE, IDSITU, IDBORDEREAU, CLE_NEEDED, EDITED) VALUES ";
       for (size_t k = 0; k < n; ++k) sql += k == 0 ? "(?,?,?,?,?,'0')" : ",(?,?,?,?,?,'0')";
       bool fresh = false;
-      Command& cmd = pDatabase.mCnx()->Prepared(sql, &fresh);
+      Command& cmd = pDatabase.mCnx()->PreparedWrite(sql, &fresh);
       if (fresh) {
         for (size_t k = 0; k < n; ++k) {
           cmd.AddInteger("ID", 0);
@@ -437,7 +440,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     static const std::string kInsertion = SqlInsertionCumul();
     static const std::string kMaj = SqlMajCumul();
     bool fresh = false;
-    Command& a = pDatabase.mCnx()->Prepared(kInsertion, &fresh);
+    Command& a = pDatabase.mCnx()->PreparedWrite(kInsertion, &fresh);
     if (fresh) {
       a.AddInteger("IDPERIODE", 0);
       a.AddInteger("ID", 0);
@@ -470,7 +473,8 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
 
     m = "Mise à jour QIRGPCUMUL pour le mois de cumul " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
         Num(b.mIdSitu);
-    Command& u = pDatabase.mCnx()->Prepared(kMaj, &fresh);
+    // Its count of rows may be unknown (-1): the row seen inside the lock answers for it.
+    Command& u = pDatabase.mCnx()->PreparedWrite(kMaj, &fresh);
     if (fresh) {
       AjouteColonnesCumul(u);
       u.AddInteger("IDPERIODE", 0);
@@ -552,10 +556,14 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
                         d1 + "' AND PFIN >= '" + d2 + "'";
   std::string m;
   return TrapVbErrorOr([&] { return m + " InsertionCommentaire"; }, false, [&] {
-    Command cmd(pDatabase.mCnx(), "DELETE " + w);
     m = "DELETE QIRGPPACOM  IDSITU=" + situ;
     std::string error;
-    if (!Run(pDatabase, cmd, "Suppression QIRGPPACOM :", error)) {
+    // Run for every payslip: prepared once per period, the situation bound.
+    Command& suppression = PreparedWriteCommand(
+        pDatabase, "DELETE  FROM QIRGPPACOM   WHERE IDSITU = ? AND MOTEUR = '1'  AND PDEBUT <= '" + d1 +
+                       "' AND PFIN >= '" + d2 + "'",
+        {p_Bulletin.mIdSitu}, 30);
+    if (!Run(pDatabase, suppression, "Suppression QIRGPPACOM :", error)) {
       // Inserting now would put the new lines next to the old ones.
       EcritLog(0, m + " : " + error);
       return false;
@@ -571,6 +579,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
     const std::string head =
         "INSERT INTO QIRGPPACOM (IDSITU, PDEBUT, PFIN, MOTEUR, ID, POSITION, LIBELLE ) VALUES (" +
         situ + ", '" + d1 + "', '" + d2 + "', '1', ";
+    Command cmd(pDatabase.mCnx(), head);
     comment = ReplaceAll(ReplaceAll(comment, "\r\n", " "), "\n", " ");
     bool ok = true;
     for (const std::string& line : DecoupeCommentaire(comment)) {
@@ -586,16 +595,11 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
   });
 }
 
-bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
-  const std::string situ = Num(p_Bulletin.mIdSitu);
-  const std::string per = Num(p_Bulletin.mIdPeriode);
-  // Both lists first: when they cannot be read, the old snapshot stays.
-  std::vector<std::string> histo;
-  std::vector<std::string> cols;
-  if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) ||
-      !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
-    return false;
-  }
+namespace {
+
+// The snapshot's insert, "INSERT INTO QIRGPSITU_HISTO (ID, IDPERIODE, <common columns>) SELECT ?, ?,
+// <common columns> from qirgpsitu where id = ?", the columns in the situation table's order.
+std::string SqlHistorique(const std::vector<std::string>& histo, const std::vector<std::string>& cols) {
   std::set<std::string> dans_histo;
   for (const auto& c : histo) dans_histo.insert(UpperCase(c));
   std::string ins = "INSERT INTO QIRGPSITU_HISTO (";
@@ -604,7 +608,7 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
   for (const auto& c : cols) {
     if (UpperCase(c) == "ID") {
       ins += sep + "ID, IDPERIODE";
-      sel += sep + situ + "," + per;
+      sel += sep + "?,?";
     } else if (dans_histo.count(UpperCase(c)) != 0) {
       ins += sep + c;
       sel += sep + c;
@@ -613,13 +617,79 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
     }
     sep = ", ";
   }
-  if (ExecuteRequete(pDatabase,
-                     " DELETE FROM QIRGPSITU_HISTO   WHERE ID = " + situ + " AND IDPERIODE = " + per,
-                     "DELETE QIRGPSITU_HISTO", false, true) < 0) {
+  return ins + ") " + sel + " from qirgpsitu where id = ?";
+}
+
+// True when the snapshot table's only unique key is (ID, IDPERIODE): replacing the row then
+// deletes exactly the row the snapshot's delete would, in the same statement as the insert. Read
+// once per connection; a table of another shape (or a failed read) keeps the delete and the insert.
+bool SnapshotRemplacable(BaseDonnees& db) {
+  auto& faits = db.mCnx()->session_facts();
+  const std::string cle = "clés QIRGPSITU_HISTO";
+  if (auto it = faits.find(cle); it != faits.end()) return !it->second.empty();
+  std::string sql;
+  if (db.dbpbrand() == kBrandSqlite) {
+    sql = "SELECT il.name AS INDEX_NAME, ii.name AS COLUMN_NAME FROM pragma_index_list('QIRGPSITU_HISTO') il,"
+          " pragma_index_info(il.name) ii WHERE il.\"unique\" = 1";
+  } else if (db.dbpbrand() == kBrandMySql) {
+    sql = "SELECT INDEX_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.STATISTICS WHERE TABLE_SCHEMA = " +
+          SqlChaine(db.NomBase()) + " AND TABLE_NAME = 'QIRGPSITU_HISTO' AND NON_UNIQUE = 0";
+  } else {
     return false;
   }
-  return ExecuteRequete(pDatabase, ins + ") " + sel + " from qirgpsitu where id = " + situ,
-                        "INSERT QIRGPSITU_HISTO", false, true) >= 0;
+  std::map<std::string, std::set<std::string>> index;
+  const bool lu = TrapVbError("HistoriseSituation clés", [&] {
+    Command cmd(db.mCnx(), sql);
+    cmd.set_timeout(30);
+    db.TraceRequete(cmd, "HistoriseSituation :");
+    for (RowSet rs = cmd.Query(); !rs.AtEnd(); rs.Next()) {
+      index[rs.Get("INDEX_NAME").ToText()].insert(UpperCase(rs.Get("COLUMN_NAME").ToText()));
+    }
+  });
+  const bool remplacable =
+      lu && index.size() == 1 && index.begin()->second == std::set<std::string>{"ID", "IDPERIODE"};
+  if (lu) faits[cle] = remplacable ? std::vector<std::string>{"1"} : std::vector<std::string>{};
+  return remplacable;
+}
+
+}  // namespace
+
+bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
+  const int32_t situ = p_Bulletin.mIdSitu;
+  const int16_t per = p_Bulletin.mIdPeriode;
+  // Both lists first: when they cannot be read, the old snapshot stays.
+  std::vector<std::string> histo;
+  std::vector<std::string> cols;
+  if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) ||
+      !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
+    return false;
+  }
+  // Both statements run for every payslip: built and prepared once per session.
+  auto& faits = pDatabase.mCnx()->session_facts();
+  auto texte = faits.find("insertion QIRGPSITU_HISTO");
+  if (texte == faits.end()) {
+    texte = faits.emplace("insertion QIRGPSITU_HISTO", std::vector<std::string>{SqlHistorique(histo, cols)}).first;
+  }
+  const std::string insertion = texte->second.front();
+  auto execute = [&](const std::string& sql, std::initializer_list<int64_t> cles, const std::string& nom) {
+    return TrapVbErrorOr("Exécution requête " + nom, false, [&] {
+      Command& cmd = PreparedWriteCommand(pDatabase, sql, cles, 30);
+      std::string error;
+      if (Run(pDatabase, cmd, nom, error)) return true;
+      pDatabase.TraceRequete(cmd, nom, true);
+      EcritLog(0, "Exécution requête " + nom + " : " + error);
+      return false;
+    });
+  };
+  if (SnapshotRemplacable(pDatabase)) {
+    // "INSERT INTO" becomes "INSERT OR REPLACE INTO" (SQLite) or "REPLACE INTO" (MariaDB).
+    const std::string remplace = (pDatabase.dbpbrand() == kBrandSqlite ? "INSERT OR REPLACE" : "REPLACE") +
+                                 insertion.substr(std::string("INSERT").size());
+    return execute(remplace, {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
+  }
+  return execute(" DELETE FROM QIRGPSITU_HISTO   WHERE ID = ? AND IDPERIODE = ?", {situ, per},
+                 "DELETE QIRGPSITU_HISTO") &&
+         execute(insertion, {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
 }
 
 bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
@@ -634,14 +704,22 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   const bool lu = TrapVbError(
       [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
       [&] {
+        // The largest id of the others' rows is the first one met walking the ids down from the
+        // top (this payslip's own rows are few): a MAX over a condition on another column would
+        // read every row of the period, or of the whole follow-up table, for every payslip.
+        const bool limite = pDatabase.dbpbrand() == kBrandSqlite || pDatabase.dbpbrand() == kBrandMySql;
+        auto plus_grand = [&](const std::string& table, const std::string& condition) {
+          return limite ? "(SELECT ID FROM " + table + " WHERE " + condition + " ORDER BY ID DESC LIMIT 1)"
+                        : "(SELECT MAX(ID) FROM " + table + " WHERE " + condition + ")";
+        };
         Command& cmd = PreparedCommand(
             pDatabase,
             "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ?),"
-            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ?),"
-            " (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?),"
-            " (SELECT MAX(ID) FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?))",
+            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?), " +
+                plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
+                plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
+                ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
+                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)"),
             {situ, per, situ, per0, per, situ, per, situ, per0, situ, per}, 30);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;

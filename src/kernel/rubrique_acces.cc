@@ -2,6 +2,7 @@
 // employee's rate overrides, article groups and position codes. A key the catalogue lacks reads as an
 // empty item; keys 0 and "" mean no item.
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -29,10 +30,15 @@ constexpr std::array<int16_t, 5> kRubriquesBaseLiee = {1210, 2201, 2251, 2281, 1
 
 // The number formed by characters 2 and 3 of the decimal text of a code (0 when there are none).
 int32_t SousCodeDe(int32_t code) {
-  std::string texte = std::to_string(code);
-  std::string milieu = CharMid(texte, 2, 2);
-  std::optional<Currency> valeur = Currency::Parse(milieu);
-  return valeur ? static_cast<int32_t>(valeur->raw() / Currency::kScale) : 0;
+  // Read for every standing item at every item read: the digits are taken where they are, without
+  // building texts. The 2nd and 3rd characters of the decimal text (a sign counts as one) are
+  // always digits; a one-character text has none (0).
+  char texte[16];
+  const auto fin = std::to_chars(texte, texte + sizeof texte, code).ptr;
+  const auto longueur = fin - texte;
+  if (longueur <= 1) return 0;
+  if (longueur == 2) return texte[1] - '0';
+  return (texte[1] - '0') * 10 + (texte[2] - '0');
 }
 
 // Character `position` (1-based) of the text replaced by `par`; an empty replacement or a position
@@ -201,13 +207,16 @@ Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
                                   const std::string& type) {
   return TrapVbErrorOr([&] { return "getTauxFromRubPerm: " + TexteCle(rubrique); }, valeur, [&] {
     if (rubrique.IsNumberKind() && rubrique.ToDouble() == 0) return valeur;
-    const std::string cle = TexteCle(rubrique);
+    // Only sub-code 36 sets the employer's rate, 37 the employee's: any other type reads none.
+    const int32_t voulu = type == "T" ? 36 : type == "U" ? 37 : -1;
+    if (voulu < 0) return valeur;
+    // Run twice at every item read, for the 40 standing items: the cheap sub-code first, the key's
+    // text only for the items that carry a rate (the first such item of the key wins, as before).
+    std::optional<std::string> cle;
     for (int i = 1; i <= kDernierElement; ++i) {
-      if (TexteCle(mElemRub[i]) != cle) continue;
-      int32_t sousCode = SousCodeDe(mElemCode[i]);
-      if ((type == "T" && sousCode == 36) || (type == "U" && sousCode == 37)) {
-        return mElemMontant[i] * Currency::FromInt(100);
-      }
+      if (SousCodeDe(mElemCode[i]) != voulu) continue;
+      if (!cle) cle = TexteCle(rubrique);
+      if (TexteCle(mElemRub[i]) == *cle) return mElemMontant[i] * Currency::FromInt(100);
     }
     return valeur;
   });

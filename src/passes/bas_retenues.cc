@@ -1,6 +1,11 @@
 // Lower pass: total deductions, the standing elements of the lower position and the benefits take-back.
+#include <string>
+
 #include "kernel/outils_lignes.h"
 #include "passes/passe_bas.h"
+#include "passes/passe_charges.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/text.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {
@@ -65,7 +70,109 @@ void PasseBas::Rubrique149() {
   c.EcritLigneCotisation();
 }
 
-void PasseBas::ElementsPositionBas() {}
+void PasseBas::ElementsPositionBas() {
+  Calc& c = c_;
+  for (int16_t i = 1; i <= kDernierElement; ++i) {
+    if (c.IsExceptionTaux(c.mElemCode[i]).ToDouble() != 0) continue;
+    c.mAbsenceTotal = c.mAbsence;
+    c.mCodeElementTexte = std::to_string(c.mElemCode[i]);
+    c.mSousCode = static_cast<int16_t>(Val(CharMid(c.mCodeElementTexte, 2, 2)));
+    c.mPassageRub = static_cast<int16_t>(Val(CharLeft(c.mCodeElementTexte, 1)));
+    const Variant rubrique = c.mElemRub[i];
+    if (EstSansRubrique(rubrique) || CleEgale(rubrique, 0) || c.mElemCode[i] == 0 ||
+        c.mPassageRub != 4) {
+      continue;
+    }
+    c.mNoRubrique = rubrique;
+    c.mMontantSaisi = c.mElemMontant[i];
+    // Each element starts from a clear line: what an element that wrote nothing left (a rate, a
+    // flat amount) never prices the next one.
+    c.RazLigne();
+    c.mValeurMO = Currency();
+    c.LireRUBTab(c.mNoRubrique);
+    c.mPosRecherche = static_cast<int16_t>(CharFind(c.mRubCodes, "="));
+    c.mBase = Currency();
+    ElementPositionBas();
+  }
+  // The elected officials' amounts met among the elements call for their computation: the flag
+  // stays up for it.
+}
+
+void PasseBas::ElementPositionBas() {
+  Calc& c = c_;
+  const Variant& rubrique = c.mNoRubrique;
+  Currency e = c.mMontantSaisi;
+  // The elected officials' amounts are collected for their own lines, not written here.
+  if (CleEgale(rubrique, 1890) && (c.mSousCode == 0 || c.mSousCode == 1)) {
+    (c.mSousCode == 1 ? c.mBaseRub1896 : c.mValRub1898) += e;
+    c.mTopRub1890 = 1;
+    c.mRubLibelle.clear();
+  }
+  if (CleEgale(rubrique, 1896) && c.mRubSAISIE == "11") {
+    c.mBaseRub1896 += e;
+    c.mRubLibelle.clear();
+  }
+  if (c.mRubLibelle.empty()) return;
+
+  c.mValeurArrondie = 0;
+  if (c.mRubT3 != Entier(1)) e = c.ArrondiSelonMasque(e);
+  c.mMontantSaisi = e;
+  PasseCharges(c).MethodeElementBas();
+  if (c.mValeurMO == Currency()) c.mValeurMO = c.mBase;
+
+  if (c.mPosRecherche > 0) {
+    // The item's formula prices the line.
+    c.Methode_R(Currency(), Currency(), Currency());
+    c.EcritLigneCotisation();
+    return;
+  }
+  if (c.mMontant == Currency()) ProrataElementBas();
+
+  // Items 152: no amount in August for those whose second value is 1.
+  const int mois = static_cast<int>(Val(CharRight(c.mCleMois, 2)));
+  if (CleCommencePar(rubrique, "152") && mois == 8 && c.mRubTPAT == Entier(1)) {
+    c.mMontant = c.mMontantPat = Currency();
+  }
+  // Item 195 gives the month's hours, not a line.
+  if (CleEgale(rubrique, 195)) {
+    c.mCumul[14] = e;
+    c.mMontant = c.mMontantPat = Currency();
+  }
+  if (c.mRubZO == 29) c.mMutuelle1Mt += c.mMontant;
+  if (c.mRubZO == 30) c.mMutuelle2Mt += c.mMontant;
+  if (c.mRubZO == 38) c.mPrefonMt += c.mMontant;
+  auto valeurAbsolue = [](Currency v) { return v < Currency() ? -v : v; };
+  if (valeurAbsolue(c.mMontant) + valeurAbsolue(c.mMontantPat) == Currency()) {
+    c.RazLigne();
+    return;
+  }
+  c.EcritLigneCotisation();
+}
+
+void PasseBas::ProrataElementBas() {
+  Calc& c = c_;
+  const int32_t d = 2 + c.mValeurArrondie;
+  const bool horsForfait = c.mRubT4 != Entier(1);
+  // Days to take off out of 30: the days paid at another index and half of the half-days.
+  const Currency jours = c.mJoursPrec + DiviseEnDouble(c.mCumulQtePrec, 2);
+  if (horsForfait && jours != Currency()) {
+    c.mBase = ArrondiCur((c.mBase * (Entier(30) - jours)).ToDouble() / 30, d);
+  }
+  if (c.mReduction60 != Currency() && horsForfait) {
+    c.mBase = ArrondiCur((c.mBase * (Entier(60) - c.mReduction60)).ToDouble() / 60, d);
+  }
+  // The working-time share of the element (kept with its decimals); a flat element counts at
+  // full time.
+  const Currency quotite = horsForfait ? c.mTabAgent[23] : Entier(100);
+  c.mModeProrata = 2;
+  c.mBase = ArrondiCur(
+      (1 + c.mAbsenceTotal.ToDouble() / 30) * c.mBase.ToDouble() * quotite.ToDouble() / 100, d);
+  c.mMontant = ArrondiCur(c.mBase.ToDouble() * c.mTaux, 2);
+  if (c.mTaux < 1) c.mTaux *= 100;
+  if (c.mTauxPat > Currency()) {
+    c.mMontantPat = ArrondiCur((c.mBase * c.mRubTPAT).ToDouble() / 100, 2);
+  }
+}
 
 void PasseBas::RepriseAvantages() {}
 

@@ -27,7 +27,6 @@ void PasseBas::Chaine() {
   AssuranceChomage();
   LigneSolidarite();
   Cotisations135A137();
-  PriseSaisiesCSG();
   VariablesEtElementsPositionC();
   TaxeSurSalaires();
   ReductionBasSalaires();

@@ -30,6 +30,7 @@ void PasseHaut::EtapeA() {
     c.mHeuresForfaitIndice = c.mTabAgent[26];
   } else {
     c.mHeuresForfaitHoraire = c.mTabAgent[26];
+    c.mT26NonIndicie = c.mTabAgent[26];
   }
   // T(9) is a number of rooms, or a coded housing item: 8.801 names item 8801.
   c.mLogementPieces = c.mTabAgent[9];

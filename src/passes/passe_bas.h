@@ -26,6 +26,7 @@ class PasseBas {
   friend class PasseApresNetTestAccess;
   friend class PasseBasCotisationsTestAccess;
   friend class PasseBasReprisesTestAccess;
+  friend class PasseBasElementsTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
@@ -54,10 +55,24 @@ class PasseBas {
   void Cotisation135A137(int32_t rubrique, int16_t k);
   // What the base codes "+RNB" and "-RNB" add or take off: the upper pass's NBI back pay.
   Currency RappelsNBIHaut() const;
+  // The entered variables of items positioned "C" become contribution lines (only those of item
+  // nRubFiltre when it is not 0, which it then clears); the entered items 290, 402 and 4008 go to
+  // mMtRub290, mMtTravailChargesBas2 and mBaseRub4008. Without a restriction the lower position's
+  // standing elements priced on their value 3 follow (CalcElementsValeur3).
   void VariablesEtElementsPositionC();
-  // Entered items 402 and 4008 taken into mMtTravailChargesBas2 and mBaseRub4008 for the CSG
-  // lines, and removed from the entered table.
-  void PriseSaisiesCSG();
+  // The line of entered variable i of a "C" item: its base (by the method when none was entered,
+  // stored back), its entered amount, rate or catalogue rates; the variable is consumed.
+  void LigneVariablePositionC(int16_t i);
+  // A line for each standing element of the lower position whose item has a value 3 and whose base
+  // by that value is not 0; an element that gets a line is consumed.
+  void CalcElementsValeur3();
+  // The shared base selectors of the lower pass. CalcBaseValeur3: mBase by the current item's value
+  // 3 (1 to 11 but 6; any other value keeps the caller's mBase), plus the absences (cell 17) for a
+  // sickness-insured item ("1" in URSSAF or "MAL" in the method); may set mSigneNBI to -1.
+  // CalcBaseMethode: mBase by the item's method code ("9", "8", "6", "7", "A" on the entered base
+  // of variable mEtapeFin, "5" that base itself), 0 for any other code.
+  void CalcBaseValeur3();
+  void CalcBaseMethode();
   void TaxeSurSalaires();            // item 147
   void ReductionBasSalaires();       // item 290
   void TaxePrevoyance();             // item 1475
@@ -79,7 +94,13 @@ class PasseBas {
   // Deductions (bas_retenues.cc).
   void TotalRetenues();       // item 148
   void Rubrique149();
-  void ElementsPositionBas(); // standing elements of the lower position
+  // Standing elements of the lower position (pass digit 4, rate exceptions apart): each a line by
+  // its sub-code (the same as the contributions pass's), prorated for absences, days at another
+  // index and working time, or priced by its item's formula; the elected officials' elements 1890
+  // and 1896 are collected into mValRub1898 and mBaseRub1896 instead.
+  void ElementsPositionBas();
+  void ElementPositionBas();   // the current element, its item read
+  void ProrataElementBas();    // its base prorated and its amounts, when no amount is set yet
   void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
 
   // Take-backs and loans (bas_reprises.cc).
@@ -114,6 +135,9 @@ class PasseBas {
   void LignesPatronalesRecap();
 
   Calc& c_;
+  // The item the entered variables of the "C" position are restricted to, 0 for none: set by the
+  // items 135 to 137 before each of them; read and cleared by VariablesEtElementsPositionC.
+  int32_t nRubFiltre = 0;
 };
 
 }  // namespace remuvax

@@ -26,6 +26,8 @@ class PasseCharges {
   friend class RegimeGeneralTestAccess;
   friend class PasseCSGTestAccess;
   friend class ChargesBrutTestAccess;
+  // The lower pass prices its own standing elements by the same sub-codes (MethodeElementBas).
+  friend class PasseBas;
 
   // Frame (charges_sequence.cc).
   void Ouverture();         // minimum wage of the month, index-100 value, the "149" flag

@@ -98,8 +98,44 @@ class PasseHaut {
   void EtapeQ();   // hours entries, complementary hours and overtime lines
   void EtapeQ3();  // overtime hourly rates
 
-  // Entered variables of the period (haut_variables.cc).
+  // Entered variables of the period (haut_variables.cc: the walk, the selection, the dispatch and
+  // the closing lines; haut_variables_familles.cc: the family rules; haut_variables_lignes.cc: the
+  // line computations). Each works on the variable t_.variable.
   void EtapeS();
+  void SelectionS();
+  void FamilleS();
+  // FamilleS under the pass's error mode; a failed line is cleared.
+  void FamilleApresErreurS();
+  void LigneStandardS();
+  void LigneFormuleS();
+  void LignesFinS();
+  // The family rule of key `famille`; false when the key has none (the standard line applies).
+  bool RegleFamilleS(int32_t famille);
+  using RegleFamille = void (*)(PasseHaut&);
+  struct LigneRegleFamille {
+    int32_t famille;
+    RegleFamille regle;
+  };
+  static const LigneRegleFamille kReglesFamilles[];
+  // The line computations of the entered variables.
+  void LigneTauxS();
+  void LigneCommuneS();
+  void LigneIndiciaireS();
+  void LigneHeuresS();
+  void LigneDetailHeuresS(int16_t diviseur, bool tauxSeul);
+  void LigneHeuresIndiceS();
+  void RegularisationHeuresS(Currency horaire, Currency heuresPoints);
+  // The rounding option of the rates: upward with item 1's "ARRONDI", else half away from zero.
+  Currency ArrondiOptionS(double valeur);
+  // Family rules with more than a few statements (haut_variables_familles.cc).
+  void RegleDetailS(int16_t diviseur);
+  void RegleSeuilS(int16_t celluleHeures, int16_t celluleDefaut);
+  void Regle34S();
+  void Regle36S();
+  void Regle57S();
+  void Regle79S();
+  // The index of the employee's December payslip of year `annee`; 0 when it cannot be read.
+  Currency IndiceDecembreS(Currency annee);
 
   // Standing pay elements, in the walk mPassageVar names (haut_elements.cc): step T walks the 40
   // elements, step T1 turns one element into its line by its method (one row of a table per
@@ -150,6 +186,24 @@ class PasseHaut {
     // Step K: the amounts of the 9009 line and of the back-pay records it wrote, on which the
     // residence allowance is due; read and cleared by step J's residence-allowance lines.
     Currency totalBaseRappel;
+    // Step S: the entry being processed (1..mNbVariables), its family key (-1 for a key that is not
+    // a number), its item's first character and the flags of its selection: skipped after the
+    // selection, not processed (left in the table), linked item being processed, item read.
+    int16_t variable = 0;
+    int32_t famille = 0;
+    std::string premierCaractere;
+    bool sauteS = false;
+    bool nonTraiteeS = false;
+    bool lieeS = false;
+    bool lueS = false;
+    // Step S, hours line: the hourly value of an employee without index (T(26)) once the first
+    // hours line took it, and cell 72 before the line of a status-7 employee; read by the common
+    // line and the cell-11 correction.
+    Currency valeurHoraireS;
+    Currency cellule72S;
+    // Step S, family 36: 1 once an entered back pay asked that the remembered item's back-pay line
+    // be left out for the rest of the pass.
+    bool sansRappelS = false;
   };
 
   Calc& c_;

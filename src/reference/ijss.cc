@@ -19,15 +19,13 @@ int64_t Days(double from, double to) {
   return static_cast<int64_t>(std::floor(to)) - static_cast<int64_t>(std::floor(from));
 }
 
-std::string IjssSql(int32_t situ, const Periode& periode) {
-  return std::string(
-             "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC, "
-             "typ.CLERUBPRIVE, typ.CLERUBPAS") +
-         " from qirgpij ij " + "   join qirgpijdetail det on det.IDIJ = ij.ID " +
-         "   join qirgpijtype typ ON typ.ID = det.IDIJTYPE " + " where ij.IDSITU = " + std::to_string(situ) +
-         " and ij.ANNEEPAIE = " + std::to_string(periode.AA) + " and ij.MOISPAIE = " +
-         std::to_string(periode.MM - 1) + " order by reference,  IDIJTYPE";
-}
+// The allowance lines of a situation paid in a month ("?": situation, pay year, pay month stored
+// as MM - 1). Run for every payslip: prepared once per session.
+const char kIjssSql[] =
+    "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC, "
+    "typ.CLERUBPRIVE, typ.CLERUBPAS from qirgpij ij    join qirgpijdetail det on det.IDIJ = ij.ID "
+    "   join qirgpijtype typ ON typ.ID = det.IDIJTYPE  where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
+    " and ij.MOISPAIE = ? order by reference,  IDIJTYPE";
 
 void ReadLine(const RowSet& rs, const RubriquesCol& rubriques, clsIJSS& ij) {
   SkipOnError([&] { ij.dtReference = getRsColV(rs, "reference", Variant::Date(0)).ToDate(); });
@@ -117,7 +115,8 @@ bool clsIJSSCol::LoadIJSS(BaseDonnees& pDatabase, int16_t /*pIdEntreprise*/, int
   mCol.clear();
   RowSet rs;
   if (!TrapVbError("LoadIJSS", [&] {
-        rs = LoaderQuery(pDatabase, IjssSql(pIdSitu, pPeriode), "LoadIJSS :", kLongQueryTimeout);
+        rs = PreparedQuery(pDatabase, kIjssSql, {pIdSitu, pPeriode.AA, pPeriode.MM - 1}, "LoadIJSS :",
+                           kLongQueryTimeout);
       })) {
     return false;
   }

@@ -11,21 +11,22 @@
 namespace remuvax {
 namespace {
 
-std::string VariablesSql(int16_t ent, int32_t situ) {
-  const std::string e = std::to_string(ent);
-  const std::string s = std::to_string(situ);
-  return std::string("  SELECT ") + " POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
-         " , R.LIBELLE as LIBELLER, V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN" +
-         "  FROM QIRGPVARIABLES V, QIRGPRUB R" + "  WHERE V.IDSITU = " + s + " AND R.CLERUB=NRUBRIQUE " +
-         "  AND R.IDENTREPRISE= " + e + "  UNION ALL " + "  SELECT " +
-         "  POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
-         "  , R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN" + "  FROM QIRGPVARIABLES V, QIRGPRUB R" +
-         "  WHERE V.IDSITU = " + s + " AND R.CLERUB=NRUBRIQUE " + "  AND R.IDENTREPRISE= " + "0" +
-         "  AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = " +
-         e + ")" +
-         // The row id breaks ties between elements of one pay item, so the order does not depend
-         // on the database.
-         "  ORDER by 1,2, 13";
+// The entered elements of a situation, enterprise items over common ones; "?" are the situation,
+// the enterprise, the situation and the enterprise. Run for every payslip: prepared once per session.
+const std::string& VariablesSql() {
+  static const std::string sql =
+      std::string("  SELECT ") + " POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
+      " , R.LIBELLE as LIBELLER, V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN" +
+      "  FROM QIRGPVARIABLES V, QIRGPRUB R" + "  WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE " +
+      "  AND R.IDENTREPRISE= ?  UNION ALL " + "  SELECT " +
+      "  POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
+      "  , R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN" + "  FROM QIRGPVARIABLES V, QIRGPRUB R" +
+      "  WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE " + "  AND R.IDENTREPRISE= " + "0" +
+      "  AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)" +
+      // The row id breaks ties between elements of one pay item, so the order does not depend
+      // on the database.
+      "  ORDER by 1,2, 13";
+  return sql;
 }
 
 // Start and end of validity; a missing bound is open.
@@ -72,7 +73,8 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
   mCol.Clear();
   RowSet rs;
   if (!TrapVbError("VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ")", [&] {
-        rs = LoaderQuery(pDatabase, VariablesSql(pIdEntreprise, pIdSitu), "LoadVariables :", kShortQueryTimeout);
+        rs = PreparedQuery(pDatabase, VariablesSql(), {pIdSitu, pIdEntreprise, pIdSitu, pIdEntreprise},
+                           "LoadVariables :", kShortQueryTimeout);
       })) {
     return false;
   }

@@ -53,6 +53,27 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
+  // The usual text of a stored amount ("1234.56", "-0.5000"): at most 14 whole digits and 4
+  // decimals, exact in 64 bits without any rounding. Anything else takes the general way below.
+  {
+    auto chiffre = [&](size_t k) { return text[k] >= '0' && text[k] <= '9'; };
+    size_t j = i;
+    int64_t entier = 0;
+    int entiers = 0;
+    for (; j < end && chiffre(j) && entiers < 15; ++j, ++entiers) entier = entier * 10 + (text[j] - '0');
+    int64_t fraction = 0;
+    int decimales = 0;
+    if (entiers <= 14 && j < end && text[j] == '.') {
+      for (++j; j < end && chiffre(j) && decimales < 5; ++j, ++decimales) {
+        fraction = fraction * 10 + (text[j] - '0');
+      }
+    }
+    if (entiers <= 14 && j == end && decimales <= 4 && entiers + decimales > 0) {
+      for (int k = decimales; k < 4; ++k) fraction *= 10;
+      const int64_t valeur = entier * kScale + fraction;
+      return Currency(negative ? -valeur : valeur);
+    }
+  }
   Int128 mantissa = 0;
   int exponent = 0;  // value = mantissa * 10^exponent
   bool any_digit = false;

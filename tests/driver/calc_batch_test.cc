@@ -317,6 +317,32 @@ TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) 
   EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 2002"), 0);
 }
 
+// The closed flag comes with the cancel flag read between two payslips: a period closed while the
+// batch runs stops the payslips after it, never the one already stored.
+TEST_P(CalcBatchTest, PeriodClosedDuringTheRunRefusesTheNextPayslips) {
+  Fixture f = Fixture::Employer();
+  AjouteBatch(f, 10, 0);
+  AjouteCopies(f, 2001, 3, 10);
+  Charge(f);
+  std::unique_ptr<Connection> other = testing::OpenConnection(database());
+  calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
+    if (situ_id == 2001) {
+      Command(other.get(), "UPDATE QIRGPERIOD SET FERME = '1' WHERE ID = " + std::to_string(employer::kOpenPeriod))
+          .Execute();
+    }
+  });
+
+  calc_->CalcIdBatch(10);
+  const std::map<int32_t, std::string> statuts = Statuts(10);
+  EXPECT_EQ(statuts.at(2001), "0:Calculé");
+  for (int id : {2002, 2003}) {
+    EXPECT_EQ(statuts.at(id), "-21:La période de paie à calculer est fermée!\r\n") << id;
+  }
+  const std::string periode = std::to_string(employer::kOpenPeriod);
+  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 2001 AND IDPERIODE = " + periode), 0);
+  EXPECT_GT(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = 2001 AND IDPERIODE = " + periode), 0);
+}
+
 TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
   constexpr int kSituations = 250;
   Fixture f = Fixture::Employer();
@@ -423,6 +449,9 @@ TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
 TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   constexpr int kRounds = 3;
   Fixture f = Fixture::Employer();
+  // The copies have no entered variables: the civil servant's June bonus would give him one line
+  // more than them.
+  f.Remove("QIRGPVARIABLES", {{"ID", 1}});
   AjouteBatch(f, 22, 0);
   AjouteCopies(f, 7001, kRounds, 22);
   Charge(f);

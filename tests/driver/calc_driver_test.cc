@@ -409,6 +409,9 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
                      {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
   AjouteVariable(f, 100, "19999", "50");
   AjouteVariable(f, 101, "ICCSG");
+  // The bonus is left to the lower pass, which does not take it, so that its loaded entry can be
+  // read after the calculation (the upper pass would pay and consume it).
+  f.Row("QIRGPRUB", {{"CLERUB", "4600"}}).Set("POSRUB", "W");
   Prepare(f);
   ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
   EXPECT_EQ(mStatut, 1);
@@ -442,6 +445,10 @@ TEST_P(CalcDriverTest, SpecialKeysTakeNoEntryAmongTwentyFiveElements) {
   AjouteRubrique(f, "19950");
   AjouteRubrique(f, "ICCSG");
   for (int i = 0; i < 24; ++i) AjouteVariable(f, 100 + i, "4530");
+  // Left to the lower pass, with the June bonus, so that the 25 loaded entries can be counted
+  // after the calculation.
+  f.Row("QIRGPRUB", {{"CLERUB", "4530"}}).Set("POSRUB", "W");
+  f.Row("QIRGPRUB", {{"CLERUB", "4600"}}).Set("POSRUB", "W");
   AjouteVariable(f, 200, "19999", "50");
   AjouteVariable(f, 201, "19950");
   AjouteVariable(f, 202, "ICCSG");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "driver/calc.h"
 #include "fixtures/employer.h"
@@ -26,7 +27,10 @@ namespace employer = fixtures::employer;
 // Statements of one payslip beyond those inserting its lines: the loaders, the writers of the
 // payslip and its write lock, which takes one statement on SQLite (its first write) and two on
 // MariaDB (taken and released).
-constexpr uint64_t kStatementsParBulletin = 24;
+constexpr uint64_t kStatementsParBulletin = 21;
+// The same for a payslip of a batch, its status and the batch's cancel flag included: the batch
+// keeps the reference lookups, and its cancel read brings the period's closed flag.
+constexpr uint64_t kStatementsParBulletinDuLot = 19;
 
 class CalcStatementsTest : public testing::DbTest, public Calc {};
 
@@ -65,6 +69,52 @@ TEST_P(CalcStatementsTest, StoringAPayslipAgainTakesAFixedNumberOfStatements) {
   EXPECT_LE(statements, kStatementsParBulletin + verrou + lignes)
       << statements << " statements for " << mBulletin->collLignes.size() << " lines:\n"
       << traces;
+}
+
+// A batch run again with one more situation, a copy of the full-time civil servant (same grade,
+// index and budget, so the batch's lookups serve it too): the difference is that payslip's
+// statements, the batch's own (claim, list, end) counted in both runs alike, its progress written
+// once more.
+TEST_P(CalcStatementsTest, APayslipOfABatchTakesAFixedNumberOfStatements) {
+  fixtures::Fixture f = fixtures::Fixture::Employer();
+  f.Add("QIRGPBATCH", {{"ID", 9}, {"NOM", "Comptage"}, {"IDETABLISSEMENT", employer::kEstablishment},
+                       {"IDPERIODE", employer::kOpenPeriod}, {"NIVEAULOG", 0}, {"DATEB", "2026-01-01"},
+                       {"HEUREB", 0}, {"STATUT", 0}, {"POURCENT", 0}});
+  std::vector<fixtures::FixtureRow> modele;
+  for (const char* table : {"QIRGPRUBAGENT", "QIRGPCUMUL", "QIRXETATPAIE"}) {
+    for (auto* r : f.Rows(table, {{"IDSITU", employer::kFullTimeCivilServant}})) modele.push_back(*r);
+  }
+  const fixtures::FixtureRow situation = f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
+  int id = 500;
+  for (int copie : {201, 202}) {
+    f.Add("QIRGPSITU", situation.fields).Set("ID", copie);
+    for (const auto& r : modele) {
+      fixtures::FixtureRow& c = f.Add(r.table, r.fields).Set("IDSITU", copie);
+      if (c.Get("ID") != nullptr) c.Set("ID", ++id);
+    }
+  }
+  for (int s : {employer::kFullTimeCivilServant, 201}) f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", s}});
+  LoadFixture(f);
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  database().Configure(*mBaseDonnees);
+  auto lot = [&] {
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 9");
+    const uint64_t avant = StatementsRun();
+    EXPECT_EQ(CalcIdBatch(9), kCodeBatchTermine) << GetMessageErreur();
+    return StatementsRun() - avant;
+  };
+  Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) VALUES (9, 202)");
+  lot();  // every payslip stored once: the runs below store them again
+  Exec("DELETE FROM QIRGPBATCHAGENT WHERE IDBATCH = 9 AND IDSITU = 202");
+  const uint64_t deux = lot();
+  Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) VALUES (9, 202)");
+  const uint64_t trois = lot();
+  ASSERT_TRUE(mBulletin);
+  const uint64_t lignes = (mBulletin->collLignes.size() + 46) / 47;
+  const uint64_t verrou = IsSqlite() ? 0 : 1;
+  const uint64_t avancement = 1;
+  EXPECT_LE(trois - deux, kStatementsParBulletinDuLot + verrou + lignes + avancement)
+      << trois - deux << " statements for " << mBulletin->collLignes.size() << " lines";
 }
 
 REMUVAX_DB_TEST_SUITE(CalcStatementsTest);

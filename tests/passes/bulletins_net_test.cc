@@ -116,7 +116,7 @@ class BulletinNetTest : public testing::DbTest, public Calc {
 };
 
 // Situation 101, majored index 582, full time, no child, the IFSE of 450.00 (the annual bonus
-// 4510 is paid in November only).
+// 4510 is paid in November only) and June's exceptional bonus of 250.00 entered as an amount.
 const std::vector<Ligne>& LignesTitulaire() {
   static const std::vector<Ligne> lignes = {
       // 5,907.34 x 582 / 100 = 34,380.7188 -> 34,380.72 a year; / 12 = 2,865.06.
@@ -124,10 +124,13 @@ const std::vector<Ligne>& LignesTitulaire() {
       // Residence allowance 1 %: 28.6506, cut to the cent.
       L("16", "Indemnité de résidence", "2865.06", "1", "28.65"),
       L("4500", "IFSE", "0", "0", "450"),
-      // Gross: 2,865.06 + 28.65 + 450.00 = 3,343.71.
-      L("99", "Salaire Brut", "0", "0", "3343.71"),
-      // Employer lines on the titular's social-security base, the gross without the residence
-      // allowance: 2,865.06 + 450.00 = 3,315.06. Health 8.88 %: 294.377 -> 294.38.
+      // The entered bonus (input type 4: the amount as entered).
+      L("4600", "Prime exceptionnelle", "0", "0", "250"),
+      // Gross: 2,865.06 + 28.65 + 450.00 + 250.00 = 3,593.71.
+      L("99", "Salaire Brut", "0", "0", "3593.71"),
+      // Employer lines on the titular's social-security base, the items of the first running
+      // total: 2,865.06 + 450.00 = 3,315.06 (the bonus 4600 has no running-total flag). Health
+      // 8.88 %: 294.377 -> 294.38.
       L("106", "Maladie fonctionnaires", "0", "0", "0", "294.38"),
       // 0.30 %: 9.945 -> 9.95.
       L("111", "Contribution solidarité autonomie", "0", "0", "0", "9.95"),
@@ -138,35 +141,38 @@ const std::vector<Ligne>& LignesTitulaire() {
       L("120", "Retenue CNRACL", "2865.06", "11.1", "318.02", "1078.7"),
       // 0.40 %: 11.4602.
       L("121", "ATIACL", "0", "0", "0", "11.46"),
-      // Additional pension on the bonus and the residence allowance, 450.00 + 28.65 = 478.65 (below
-      // 20 % of the index salary, 573.01): 5 % = 23.9325 -> 23.93 each side.
-      L("1215", "Retraite additionnelle (RAFP)", "478.65", "5", "23.93", "23.93"),
+      // Additional pension on the bonuses and the residence allowance, 450.00 + 250.00 + 28.65 =
+      // 728.65: counted over the year, January to May's 5 x 478.65 and June's 728.65 make
+      // 3,121.90, below 20 % of six months' index salary (3,438.06), so June's base is 3,121.90
+      // less the 2,393.25 already declared = 728.65; 5 % = 36.4325 -> 36.43 each side.
+      L("1215", "Retraite additionnelle (RAFP)", "728.65", "5", "36.43", "36.43"),
       // Transport 2 % of 3,315.06: 66.3012.
       L("130", "Versement mobilité", "0", "0", "0", "66.3"),
       // The lower pass's employer items on the same base: 0.90 % = 29.83554 -> 29.84, 0.80 % =
       // 26.52048 -> 26.52.
       L("200", "Cotisation CNFPT", "0", "0", "0", "29.84"),
       L("201", "Cotisation centre de gestion", "0", "0", "0", "26.52"),
-      // CSG base 3,343.71 x 0.9825 = 3,285.1951 -> 3,285.20: non-deductible 2.40 % = 78.8448,
-      // deductible 6.80 % = 223.3936; CRDS 0.50 % = 16.426.
-      L("400", "CSG non déductible", "3285.2", "2.4", "78.84"),
-      L("400", "CSG déductible", "3285.2", "6.8", "223.39"),
-      L("401", "CRDS", "3285.2", "0.5", "16.43"),
-      // Deductions: 318.02 + 23.93 + 78.84 + 223.39 + 16.43 = 660.61; employer total: 294.38 +
-      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 + 29.84 + 26.52 = 1,715.12.
-      L("148", "Total des retenues", "0", "0", "-660.61", "1715.12"),
-      // Taxable base: the net 3,343.71 - 660.61 = 2,683.10, plus the non-deductible CSG and the
-      // CRDS, 78.84 + 16.43: 2,778.37. At 4.50 %: 125.02665 -> 125.03.
-      L("1931", "PAS Taux Personnalisé", "2778.37", "4.5", "125.03"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "2683.1"),
-      // Net paid: 2,683.10 - 125.03 = 2,558.07.
-      L("190", "Net à payer", "0", "0", "2558.07"),
+      // CSG base 3,593.71 x 0.9825 = 3,530.8201 -> 3,530.82: non-deductible 2.40 % = 84.7397,
+      // deductible 6.80 % = 240.0958; CRDS 0.50 % = 17.6541.
+      L("400", "CSG non déductible", "3530.82", "2.4", "84.74"),
+      L("400", "CSG déductible", "3530.82", "6.8", "240.1"),
+      L("401", "CRDS", "3530.82", "0.5", "17.65"),
+      // Deductions: 318.02 + 36.43 + 84.74 + 240.10 + 17.65 = 696.94; employer total: 294.38 +
+      // 9.95 + 174.04 + 1,078.70 + 11.46 + 36.43 + 66.30 + 29.84 + 26.52 = 1,727.62.
+      L("148", "Total des retenues", "0", "0", "-696.94", "1727.62"),
+      // Taxable base: the net 3,593.71 - 696.94 = 2,896.77, plus the non-deductible CSG and the
+      // CRDS, 84.74 + 17.65: 2,999.16. At 4.50 %: 134.9622 -> 134.96.
+      L("1931", "PAS Taux Personnalisé", "2999.16", "4.5", "134.96"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "2896.77"),
+      // Net paid: 2,896.77 - 134.96 = 2,761.81.
+      L("190", "Net à payer", "0", "0", "2761.81"),
   };
   return lignes;
 }
 
-// Situation 103, majored index 366, full time, one child, the IFSE of 150.00, a sickness allowance
-// of 206.78 for 14 to 20 May (reference date 11 May) paid with June.
+// Situation 103, majored index 366, full time, one child, the IFSE of 150.00, May's telework
+// allowance of 8 days at 2.88 entered with its amount, a sickness allowance of 206.78 for 14 to 20
+// May (reference date 11 May) paid with June.
 const std::vector<Ligne>& LignesContractuelle() {
   static const std::vector<Ligne> lignes = {
       // 5,907.34 x 366 / 100 = 21,620.8644 -> 21,620.86 a year; / 12 = 1,801.7383 -> 1,801.73.
@@ -176,54 +182,58 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Residence allowance 1 %: 18.0173, cut to the cent.
       L("16", "Indemnité de résidence", "1801.73", "1", "18.01"),
       L("4500", "IFSE", "0", "0", "150"),
+      // The telework allowance, base, rate and amount as entered (input type 3), on cell 28.
+      L("4610", "Indemnité forfaitaire de télétravail", "8", "2.88", "23.04"),
       // The allowance, received net, grossed up by the contract agent's social rates (items 104
       // and 105: 0.40 + 6.90 = 7.30 %) and the CSG and CRDS on their share of the base (9.20 x
       // 0.9825 + 0.50 x 98.25 / 100 = 9.039 + 0.49125 = 9.53025 %): 16.83025 % in all;
       // 206.78 x 100 / 83.16975 = 248.624 -> 248.62 (83.1698 gives 248.624 too).
       L("980PP", "Indemnités journalières de sécurité sociale", "0", "0", "248.62"),
-      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 + 248.62 = 2,220.65, below the ceiling of 4,005.00.
-      L("99", "Salaire Brut", "0", "0", "2220.65"),
-      // General scheme on the gross: uncapped 0.40 % = 8.8826 -> 8.88, employer 9.02 % (pension
-      // 2.02 % and health 7.00 %) = 200.3026 -> 200.30; solidarity for autonomy 0.30 % = 6.6620
-      // -> 6.66.
-      L("104", "Sécurité sociale déplafonnée", "2220.65", "0.4", "8.88", "200.3"),
-      L("111", "Contribution solidarité autonomie", "0", "0", "0", "6.66"),
-      // Capped: 6.90 % = 153.2249 -> 153.22, employer 8.55 % = 189.8656 -> 189.87.
-      L("105", "Vieillesse plafonnée", "2220.65", "6.9", "153.22", "189.87"),
-      // Family allowances 5.25 %: 116.5841 -> 116.58.
-      L("109", "Allocations familiales", "0", "0", "0", "116.58"),
-      // Complementary pension on the gross without the family supplement, 2,218.36 (the allowance
-      // counts once, through the gross): 2.80 % = 62.1141 -> 62.11, employer 4.20 % = 93.1711 ->
-      // 93.17.
-      L("125", "IRCANTEC tranche A", "2218.36", "2.8", "62.11", "93.17"),
-      // Transport 2 %: 44.413 -> 44.41; work accident 1.50 %: 33.3098 -> 33.31.
-      L("130", "Versement mobilité", "0", "0", "0", "44.41"),
-      L("115", "Accident du travail", "0", "0", "0", "33.31"),
-      // The lower pass's employer items on the gross: 0.90 % = 19.98585 -> 19.99, 0.80 % =
-      // 17.7652 -> 17.77.
-      L("200", "Cotisation CNFPT", "0", "0", "0", "19.99"),
-      L("201", "Cotisation centre de gestion", "0", "0", "0", "17.77"),
-      // CSG base 2,220.65 x 0.9825 = 2,181.7886 -> 2,181.79: 2.40 % = 52.3630 -> 52.36, 6.80 % =
-      // 148.3617 -> 148.36; CRDS 0.50 % = 10.9090 -> 10.91.
-      L("400", "CSG non déductible", "2181.79", "2.4", "52.36"),
-      L("400", "CSG déductible", "2181.79", "6.8", "148.36"),
-      L("401", "CRDS", "2181.79", "0.5", "10.91"),
-      // Deductions: 8.88 + 153.22 + 62.11 + 52.36 + 148.36 + 10.91 = 435.84; employer total:
-      // 200.30 + 6.66 + 189.87 + 116.58 + 93.17 + 44.41 + 33.31 + 19.99 + 17.77 = 722.06.
-      L("148", "Total des retenues", "0", "0", "-435.84", "722.06"),
+      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 + 23.04 + 248.62 = 2,243.69, below the ceiling of
+      // 4,005.00.
+      L("99", "Salaire Brut", "0", "0", "2243.69"),
+      // General scheme on the gross: uncapped 0.40 % = 8.9748 -> 8.97, employer 9.02 % (pension
+      // 2.02 % and health 7.00 %) = 202.3808 -> 202.38; solidarity for autonomy 0.30 % = 6.7311
+      // -> 6.73.
+      L("104", "Sécurité sociale déplafonnée", "2243.69", "0.4", "8.97", "202.38"),
+      L("111", "Contribution solidarité autonomie", "0", "0", "0", "6.73"),
+      // Capped: 6.90 % = 154.8146 -> 154.81, employer 8.55 % = 191.8355 -> 191.84.
+      L("105", "Vieillesse plafonnée", "2243.69", "6.9", "154.81", "191.84"),
+      // Family allowances 5.25 %: 117.7937 -> 117.79.
+      L("109", "Allocations familiales", "0", "0", "0", "117.79"),
+      // Complementary pension on the gross without the family supplement, 2,241.40 (the allowance
+      // counts once, through the gross): 2.80 % = 62.7592 -> 62.76, employer 4.20 % = 94.1388 ->
+      // 94.14.
+      L("125", "IRCANTEC tranche A", "2241.4", "2.8", "62.76", "94.14"),
+      // Transport 2 %: 44.8738 -> 44.87; work accident 1.50 %: 33.6554 -> 33.66.
+      L("130", "Versement mobilité", "0", "0", "0", "44.87"),
+      L("115", "Accident du travail", "0", "0", "0", "33.66"),
+      // The lower pass's employer items on the gross: 0.90 % = 20.19321 -> 20.19, 0.80 % =
+      // 17.94952 -> 17.95.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "20.19"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "17.95"),
+      // CSG base 2,243.69 x 0.9825 = 2,204.4254 -> 2,204.43: 2.40 % = 52.9063 -> 52.91, 6.80 % =
+      // 149.9012 -> 149.90; CRDS 0.50 % = 11.0222 -> 11.02.
+      L("400", "CSG non déductible", "2204.43", "2.4", "52.91"),
+      L("400", "CSG déductible", "2204.43", "6.8", "149.9"),
+      L("401", "CRDS", "2204.43", "0.5", "11.02"),
+      // Deductions: 8.97 + 154.81 + 62.76 + 52.91 + 149.90 + 11.02 = 440.37; employer total:
+      // 202.38 + 6.73 + 191.84 + 117.79 + 94.14 + 44.87 + 33.66 + 20.19 + 17.95 = 729.55.
+      L("148", "Total des retenues", "0", "0", "-440.37", "729.55"),
       // The allowance is paid to the employee by the health insurance, not by the employer: its
       // net 206.78 is taken back, without contributions.
       L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
-      // Taxable base: the net 2,220.65 - 435.84 = 1,784.81, plus 52.36 + 10.91: 1,848.08; the
-      // neutral band of 1,808 to 1,928 € of 2026 is 2.1 %: 38.8097 -> 38.81.
-      L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+      // Taxable base: the net 2,243.69 - 440.37 = 1,803.32, plus 52.91 + 11.02, less the telework
+      // allowance of cell 28 (not taxed), 23.04: 1,844.21; the neutral band of 1,808 to 1,928 € of
+      // 2026 is 2.1 %: 38.7284 -> 38.73.
+      L("1931", "PAS Taux Non Personnalisé", "1844.21", "2.1", "38.73"),
       // The allowance, all of it within 60 days of its reference date and taxed whole, at the
       // same rate: 206.78 x 2.1 % = 4.3424 -> 4.34.
       L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-      // Net before tax: 1,784.81 - 206.78 = 1,578.03.
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
-      // Net paid: 1,578.03 - 38.81 - 4.34 = 1,534.88.
-      L("190", "Net à payer", "0", "0", "1534.88"),
+      // Net before tax: 1,803.32 - 206.78 = 1,596.54.
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1596.54"),
+      // Net paid: 1,596.54 - 38.73 - 4.34 = 1,553.47.
+      L("190", "Net à payer", "0", "0", "1553.47"),
   };
   return lignes;
 }
@@ -232,15 +242,15 @@ TEST_P(BulletinNetTest, CivilServantOnAPersonalRate) {
   Prepare();
   ASSERT_EQ(Calcule(employer::kFullTimeCivilServant), 0) << GetMessageErreur();
   EXPECT_EQ(LignesJusquAuNet(), LignesTitulaire());
-  EXPECT_EQ(mCumul[10], Cur("3343.71"));
-  EXPECT_EQ(mCumul[49], Cur("-660.61"));
-  EXPECT_EQ(mCumul[204], Cur("2778.37"));
-  EXPECT_EQ(mCumul[190], Cur("125.03"));
-  EXPECT_EQ(mCumul[24], Cur("2558.07"));
+  EXPECT_EQ(mCumul[10], Cur("3593.71"));
+  EXPECT_EQ(mCumul[49], Cur("-696.94"));
+  EXPECT_EQ(mCumul[204], Cur("2999.16"));
+  EXPECT_EQ(mCumul[190], Cur("134.96"));
+  EXPECT_EQ(mCumul[24], Cur("2761.81"));
   EXPECT_EQ(Commentaire(), "");
   // Taxable allowances: the gross less the index salary and the residence allowance,
-  // 3,343.71 - 2,865.06 - 28.65 = 450.00 (the IFSE).
-  EXPECT_EQ(mCumul[27], Cur("450"));
+  // 3,593.71 - 2,865.06 - 28.65 = 700.00 (the IFSE and the bonus).
+  EXPECT_EQ(mCumul[27], Cur("700"));
   // After the net pay, the presence hours of the month as an information line.
   int16_t n = 1;
   while (n <= mNbLignes && mLigRub[n].ToText() != "195") ++n;
@@ -253,15 +263,15 @@ TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
   Prepare();
   ASSERT_EQ(Calcule(employer::kContractAgent), 0) << GetMessageErreur();
   EXPECT_EQ(LignesJusquAuNet(), LignesContractuelle());
-  EXPECT_EQ(mCumul[10], Cur("2220.65"));
+  EXPECT_EQ(mCumul[10], Cur("2243.69"));
   // The allowance as received and as paid on the payslip.
   EXPECT_EQ(mCumul[73], Cur("206.78"));
   EXPECT_EQ(mCumul[74], Cur("248.62"));
-  EXPECT_EQ(mCumul[49], Cur("-435.84"));
-  EXPECT_EQ(mCumul[204], Cur("1848.08"));
-  // The tax on the pay and on the allowance: 38.81 + 4.34.
-  EXPECT_EQ(mCumul[190], Cur("43.15"));
-  EXPECT_EQ(mCumul[24], Cur("1534.88"));
+  EXPECT_EQ(mCumul[49], Cur("-440.37"));
+  EXPECT_EQ(mCumul[204], Cur("1844.21"));
+  // The tax on the pay and on the allowance: 38.73 + 4.34.
+  EXPECT_EQ(mCumul[190], Cur("43.07"));
+  EXPECT_EQ(mCumul[24], Cur("1553.47"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -280,8 +290,9 @@ TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
 }
 
 // The contract agent's payslip with the withholding settings changed: the lines after item 148
-// (the pay before it does not change) and the net paid. Without a change: taxable base 1,848.08,
-// net 1,784.81 less the allowance taken back, 206.78: 1,578.03.
+// (the pay before it does not change) and the net paid. Without the telework allowance, which
+// would only move the base: taxable base 1,848.08, net 1,784.81 less the allowance taken back,
+// 206.78: 1,578.03.
 TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   struct Cas {
     const char* nom;
@@ -355,7 +366,9 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
         L("190", "Net à payer", "0", "0", "1537.98")},
        "1537.98", "40.05"},
   };
-  Prepare();
+  Fixture f = Employeur();
+  f.Remove("QIRGPVARIABLES", {{"IDSITU", employer::kContractAgent}});
+  Prepare(f);
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     ExecAll(c.sql);

@@ -33,7 +33,7 @@ class PasseCSGTestAccess {
     p.BaseCSG();
   }
   static void LignesCSG(Calc& c) { PasseBas(c).LignesCSGEtCRDS(); }
-  static void PriseSaisiesCSG(Calc& c) { PasseBas(c).PriseSaisiesCSG(); }
+  static void SaisiesPositionC(Calc& c) { PasseBas(c).VariablesEtElementsPositionC(); }
 };
 
 namespace {
@@ -596,7 +596,7 @@ TEST_F(CSGTest, EnteredCSGBaseIsChargedOnce) {
   mVarRub[2] = Variant(int32_t{4008});
   mVarBase[2] = Entier(300);
   mVarRub[3] = Variant(int32_t{10});
-  Acces::PriseSaisiesCSG(*this);
+  Acces::SaisiesPositionC(*this);
   EXPECT_EQ(mMtTravailChargesBas2, Entier(500));
   EXPECT_EQ(mBaseRub4008, Entier(300));
   EXPECT_EQ(mVarRub[1].ToText(), "0");

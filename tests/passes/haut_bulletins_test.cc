@@ -65,8 +65,10 @@ class HautBulletinsTest : public testing::DbTest, public Calc {
 TEST_P(HautBulletinsTest, BaseSalaryLines) {
   Fixture f = Fixture::Employer();
   f.Add("QIRGPBRUTMAJ", {{"ID", 370}, {"MAJORE", 350}});
-  // The base salary alone: the employee's standing bonuses would add their own lines.
+  // The base salary alone: the employee's standing bonuses and June bonus would add their own
+  // lines.
   f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
+  f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);
@@ -179,8 +181,9 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
 TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
   Fixture f = Fixture::Employer();
   f.Add("QIRGPBRUTMAJ", {{"ID", 619}, {"MAJORE", 500}});
-  // Without the employee's standing bonuses, which would add their own lines.
+  // Without the employee's standing bonuses and June bonus, which would add their own lines.
   f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
+  f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);

@@ -37,6 +37,11 @@ class PasseHautTestAccess {
   void T() { p_.EtapeT(); }
   void Fin() { p_.EtapesFinales(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
+  // Step S, its first run (hours families only) or its second.
+  void S(bool premier) {
+    p_.t_.premierPassageS = premier ? 1 : 0;
+    p_.EtapeS();
+  }
   // The regularisation steps and the working values they share with steps B, D and F.
   void G() { p_.EtapeG(); }
   void H() { p_.EtapeH(); }

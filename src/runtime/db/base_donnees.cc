@@ -359,6 +359,20 @@ std::string BaseDonnees::AvecErreurBase(const std::string& texte) const {
   return texte + "\r\n" + erreur;
 }
 
+namespace {
+
+// True when the server names itself MariaDB (its version text, "10.11.6-MariaDB-...").
+bool ServeurMariaDb(Connection& cnx) {
+  for (const ConnectionProperty& p : cnx.Properties()) {
+    if ((p.name == "DBMS Version" || p.name == "DBMS Name") && LowerCase(p.value).find("mariadb") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool BaseDonnees::Connect() {
   // The line of a failure names the step that was running.
   std::string context;
@@ -388,7 +402,9 @@ bool BaseDonnees::Connect() {
       throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
     }
     cnx_->Open(cs, mTimeoutConnexion);
-    if (mdbpbrand == kBrandMySql) {
+    // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has neither,
+    // and keeps the ODBC query time-out.
+    if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
       cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
     }
     PrepareSession();
@@ -405,12 +421,24 @@ bool BaseDonnees::Connect() {
 void BaseDonnees::PrepareSession() {
   if (mdbpbrand == kBrandSqlite) {
     // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
-    // synced and deleted, and readers do not wait for the writer. Still durable (the synchronous
-    // level is left as it is). Set unless the template names its own journal mode; the mode stays
-    // with the file, and a database that refuses it keeps its journal.
-    if (LowerCase(TemplateOfBrand()).find("journalmode") == std::string::npos) {
+    // synced and deleted, and readers do not wait for the writer. Set unless the template names its
+    // own journal mode; the mode stays with the file, and a database that refuses it keeps its
+    // journal.
+    const std::string modele = LowerCase(TemplateOfBrand());
+    if (modele.find("journalmode") == std::string::npos) {
       try {
         Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
+      } catch (const VbError&) {
+        cnx_->ClearErrors();
+      }
+    }
+    // The driver opens its files at the NORMAL synchronous level, at which a write-ahead journal is
+    // synced only at checkpoints: a payslip reported stored could vanish with a power cut. FULL
+    // syncs the journal at every commit, so a stored payslip stays stored. Unless the template
+    // names its own level (SyncPragma).
+    if (modele.find("syncpragma") == std::string::npos) {
+      try {
+        Command(cnx_.get(), "PRAGMA synchronous = FULL").Execute();
       } catch (const VbError&) {
         cnx_->ClearErrors();
       }

@@ -409,6 +409,7 @@ VbError Connection::LostFailure() {
 
 void Connection::ForgetSession() {
   prepared_.clear();
+  prepared_writes_.clear();
   facts_.clear();
 }
 
@@ -423,10 +424,24 @@ Command& Connection::Prepared(const std::string& sql, bool* fresh) {
   return *it->second;
 }
 
+Command& Connection::PreparedWrite(const std::string& sql, bool* fresh) {
+  if (!recompiles_writes_) return Prepared(sql, fresh);
+  auto it = prepared_writes_.find(sql);
+  const bool built = it == prepared_writes_.end();
+  if (built) {
+    it = prepared_writes_.emplace(sql, std::make_unique<Command>(this, sql)).first;
+    it->second->set_keep_prepared(true);
+    it->second->set_sent_prefix("WITH remuvax_ecriture AS (SELECT 1) ");
+  }
+  if (fresh != nullptr) *fresh = built;
+  return *it->second;
+}
+
 void Connection::Open(const std::string& connection_string, int timeout_seconds) {
   if (h_->connected) Close();
   ForgetSession();
   connection_string_ = connection_string;
+  recompiles_writes_ = false;
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
@@ -458,6 +473,10 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   // Reading rows other sessions have not committed yet is what the engine always did; a driver
   // that cannot do it keeps its own level.
   SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
+  char dbms[64] = {0};
+  SQLSMALLINT dbms_length = 0;
+  recompiles_writes_ = SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbms_length)) &&
+                       std::string_view(dbms).starts_with("SQLite");
 }
 
 void Connection::Close() {
@@ -555,6 +574,7 @@ std::vector<ConnectionProperty> Connection::Properties() {
 struct Command::Stmt {
   StmtHandle handle;
   bool prepared = false;
+  int prepared_limit = -1;  // the time-out written into the prepared text; -1 when none is
   std::vector<BoundValue> bound;
 };
 
@@ -629,6 +649,21 @@ const Param& Command::param(size_t index) const {
 
 namespace {
 thread_local uint64_t statements_run = 0;
+
+// True for a statement whose first word is INSERT, UPDATE, DELETE or REPLACE.
+bool IsWrite(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n')) ++i;
+  std::string_view rest = sql.substr(i);
+  for (std::string_view word : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+    if (rest.size() > word.size() && EqualsNoCase(rest.substr(0, word.size()), word) &&
+        (rest[word.size()] == ' ' || rest[word.size()] == '\t' || rest[word.size()] == '\r' ||
+         rest[word.size()] == '\n')) {
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 uint64_t StatementsRun() { return statements_run; }
@@ -647,16 +682,31 @@ void Command::Run() {
   }
   SQLHSTMT h = stmt_->handle.get();
   SQLFreeStmt(h, SQL_CLOSE);
-  connection_->LimitStatementTime(timeout_seconds_);
+  // A write carries its own limit in its text (MariaDB's "SET STATEMENT max_statement_time = N FOR
+  // ..."), so the session's limit, which the reads need, does not change back and forth around it.
+  const int limit = timeout_seconds_ < 0 ? 0 : timeout_seconds_;
+  const bool limit_in_text =
+      connection_->statement_time_limit() == Connection::StatementTimeLimit::kSessionMaxStatementTime &&
+      IsWrite(sql_);
+  if (!limit_in_text) connection_->LimitStatementTime(timeout_seconds_);
   SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
+  auto text = [&] {
+    if (limit_in_text) return "SET STATEMENT max_statement_time = " + std::to_string(limit) + " FOR " + sql_;
+    return sent_prefix_.empty() ? sql_ : sent_prefix_ + sql_;
+  };
   SQLRETURN rc;
   if (params_.empty() && !keep_prepared_) {
-    rc = SQLExecDirect(h, Chars(sql_), SQL_NTS);
+    rc = SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
-    if (!stmt_->prepared) {
-      rc = SQLPrepare(h, Chars(sql_), SQL_NTS);
-      if (!SQL_SUCCEEDED(rc)) throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare");
+    const int prepared_limit = limit_in_text ? limit : -1;
+    if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
+      rc = SQLPrepare(h, Chars(text()), SQL_NTS);
+      if (!SQL_SUCCEEDED(rc)) {
+        stmt_->prepared = false;
+        throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare");
+      }
       stmt_->prepared = true;
+      stmt_->prepared_limit = prepared_limit;
     }
     SQLFreeStmt(h, SQL_RESET_PARAMS);
     stmt_->bound.assign(params_.size(), BoundValue{});
@@ -675,7 +725,7 @@ int64_t Command::Execute() {
   Run();
   SQLHSTMT h = stmt_->handle.get();
   SQLLEN rows = -1;
-  if (!SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
+  if (!sent_prefix_.empty() || !SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
   SQLFreeStmt(h, SQL_CLOSE);
   return rows;
 }

@@ -173,6 +173,15 @@ class Connection {
   // compile them again for every payslip. `fresh` is true when the command was just built (its
   // parameters are to be added). Forgotten at every Open and Close.
   Command& Prepared(const std::string& sql, bool* fresh = nullptr);
+  // As Prepared, for an INSERT, UPDATE or DELETE whose count of rows the caller does not need.
+  // SQLite's driver compiles every statement that does not read anew at each execution (a query it
+  // keeps compiled): there the statement is sent after a common table expression that reads
+  // nothing ("WITH ... AS (SELECT 1) INSERT ..."), which the driver takes for a query and SQLite
+  // runs as the write it is; its Execute then reports -1, the driver counting no rows. Elsewhere
+  // the same as Prepared.
+  Command& PreparedWrite(const std::string& sql, bool* fresh = nullptr);
+  // True on a connection whose driver compiles each write at every execution (SQLite's).
+  bool recompiles_writes() const { return recompiles_writes_; }
   // Facts read once per session (a table's column list...), by key; forgotten with the commands.
   std::unordered_map<std::string, std::vector<std::string>>& session_facts() { return facts_; }
 
@@ -187,7 +196,9 @@ class Connection {
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
   int session_time_limit_ = -1;  // the max_statement_time in force; -1 before the first statement
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
+  std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
   std::unordered_map<std::string, std::vector<std::string>> facts_;
+  bool recompiles_writes_ = false;
 };
 
 // Kinds of command parameters and how they are bound.
@@ -244,6 +255,9 @@ class Command {
   // Keeps the statement prepared for later runs even without parameters (a statement run once is
   // sent directly). Set on the commands of Connection::Prepared.
   void set_keep_prepared(bool keep) { keep_prepared_ = keep; }
+  // The text sent to the driver begins with `prefix` (see Connection::PreparedWrite); sql() stays
+  // the statement's own text, and Execute reports -1 rows.
+  void set_sent_prefix(std::string prefix) { sent_prefix_ = std::move(prefix); }
 
   // Runs the statement and returns the number of rows it affected (-1 when the driver reports none).
   int64_t Execute();
@@ -257,6 +271,7 @@ class Command {
   std::string sql_;
   int timeout_seconds_ = 30;
   bool keep_prepared_ = false;
+  std::string sent_prefix_;
   std::vector<Param> params_;
   std::unique_ptr<Stmt> stmt_;
 };

@@ -165,11 +165,9 @@ RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::vector<Pa
   return cmd.Query();
 }
 
-Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
-                         int timeout) {
-  if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
-  bool fresh = false;
-  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+namespace {
+
+Command& AvecCles(Command& cmd, bool fresh, std::initializer_list<int64_t> keys, int timeout) {
   if (fresh) {
     for (size_t i = 0; i < keys.size(); ++i) cmd.AddInteger("P" + std::to_string(i + 1), 0);
   }
@@ -177,6 +175,24 @@ Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializ
   for (int64_t key : keys) cmd.param(i++).value = Variant(static_cast<int32_t>(key));
   cmd.set_timeout(timeout);
   return cmd;
+}
+
+}  // namespace
+
+Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                         int timeout) {
+  if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+  bool fresh = false;
+  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+  return AvecCles(cmd, fresh, keys, timeout);
+}
+
+Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                              int timeout) {
+  if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+  bool fresh = false;
+  Command& cmd = db.mCnx()->PreparedWrite(sql, &fresh);
+  return AvecCles(cmd, fresh, keys, timeout);
 }
 
 RowSet PreparedQuery(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,

@@ -91,6 +91,9 @@ RowSet PreparedQuery(BaseDonnees& db, const std::string& sql, std::initializer_l
 // parameters, ready to run. Raises VbError 91 when there is no connection.
 Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
                          int timeout);
+// As PreparedCommand for a write whose count of rows is not needed (Connection::PreparedWrite).
+Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
+                              int timeout);
 
 // Runs one statement of a row loop; a run-time error skips that statement only, so the field
 // concerned keeps the value it had.

@@ -86,7 +86,8 @@ bool VerrouEcriture::Prend(int attente) {
                            // writer at once, waiting for the others under the driver's busy
                            // time-out; a transaction that read first could only be refused when it
                            // comes to write.
-                           Command cmd(db_.mCnx(), "DELETE FROM " + table_ + " WHERE 1 = 0");
+                           // Taken for every payslip: prepared once per session.
+                           Command& cmd = db_.mCnx()->PreparedWrite("DELETE FROM " + table_ + " WHERE 1 = 0");
                            db_.TraceRequete(cmd, "Verrou :");
                            cmd.Execute();
                            return true;

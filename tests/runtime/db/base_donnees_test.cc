@@ -437,6 +437,14 @@ TEST_P(ConnectionTest, QuotedLiteralsCannotBeBroken) {
   }
 }
 
+// A payslip reported stored survives a power cut: the write-ahead journal is synced at every
+// commit (FULL), not at checkpoints only (the driver's NORMAL).
+TEST_P(ConnectionTest, SqliteJournalIsSyncedAtEveryCommit) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server keeps its own journal";
+  EXPECT_EQ(Query("PRAGMA journal_mode").Get(0).ToText(), "wal");
+  EXPECT_EQ(Query("PRAGMA synchronous").Get(0).ToLong(), 2);
+}
+
 TEST_P(ConnectionTest, DisconnectCloses) {
   EXPECT_TRUE(db().Connected());
   db().Disconnect();
@@ -473,6 +481,27 @@ TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
   quick.set_timeout(3);
   RowSet rs = quick.Query();
   EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+}
+
+// A write carries its own limit in its text: it stops at its time-out as a read does.
+TEST_P(ConnectionTest, WritesStopAtTheirTimeOut) {
+  if (IsSqlite()) GTEST_SKIP() << "an embedded database has no statement to stop";
+  Exec("CREATE TABLE T (ID INTEGER)");
+  Exec("INSERT INTO T VALUES (1)");
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared" : "direct");
+    Command slow(db().mCnx(), prepared ? "UPDATE T SET ID = ID + SLEEP(?)" : "UPDATE T SET ID = ID + SLEEP(5)");
+    if (prepared) slow.AddDouble("s", 5.0);
+    slow.set_timeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(slow.Execute(), VbError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    ASSERT_FALSE(db().mCnx()->errors().empty());
+    EXPECT_NE(db().mCnx()->errors().front().message.find("max_statement_time"), std::string::npos);
+  }
+  Command quick(db().mCnx(), "UPDATE T SET ID = 2");
+  quick.set_timeout(3);
+  EXPECT_EQ(quick.Execute(), 1);
 }
 
 TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
