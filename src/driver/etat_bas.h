@@ -112,10 +112,8 @@ struct EtatBas {
   Currency mImpotCsgHS;
   Currency mHSExonere;
   Currency mHSHorsPlafond;
-  // Family supplement take-back and items 151 to 157. mRub110Mt28: base of item 154, set by the
-  // upper pass's CalcRub110 (not built yet: stays 0); read and cleared by item 154's line.
-  // mMontantRub154: running total of the item 154 amounts, set by item 154's line; no group reads it.
-  Currency mRub110Mt28;
+  // Items 151 to 157: running total of the item 154 amounts (its base is the upper pass's
+  // mRub110Mt28), set by item 154's line; no group reads it.
   Currency mMontantRub154;
   // Taxable split. mRub110Mt15: exempt amount of the pay, set by CalcRub110 (not built yet: stays
   // 0); read by the taxable split, which copies it into mRub110Mt16. mMtEluTransfert: amount moved
