@@ -180,6 +180,42 @@ struct EtatHaut {
   // Entered value of the employee's item 120 (weekly hours of the pension base): set by the
   // standing-element methods; read by CalcSupplemenFamilialDiff.
   Currency mValRub120;
+
+  // Hours and overtime (steps O, P, Q with Q1, Q2, Q4, and the hourly rates of Q3).
+  // 1 when an entered item between 8019 and 8029 asks for the contribution line on the variable and
+  // hours pay (status above 1): set by the pre-calculation of the entered variables (it does not set
+  // it yet: 0); read by step O.
+  int16_t mTopRub110 = 0;
+  // Step O's rates: items 400 + 401; item 104 (or the employee's variant 1021 + option 4) + 105;
+  // their sum; item 125 when item 8029's flags ask for it. Set and read by step O.
+  Currency mTauxRetenues400;
+  Currency mTauxRetenues104;
+  Currency mTauxRetenuesHS;
+  Currency mTauxRub125;
+  // The standing index hours kept while step P decides the label of the item-22 entry it appends:
+  // set and read by step P.
+  Currency mHeuresForfaitLigne;
+  // Overtime hours of the merged hours records counted against the band limit: added to by step
+  // Q1's overtime bands; cleared only by the resets.
+  Currency mCumulHeuresSupp;
+  // Hours and amounts of the overtime lines step Q4 wrote, priced at the current index (1) and at
+  // the previous index (2): cleared by step Q, added to by step Q4.
+  Currency mTotalHSBase1;
+  Currency mTotalHSMontant1;
+  Currency mTotalHSBase2;
+  Currency mTotalHSMontant2;
+  // The index hourly-rate step (called by the entered-variable rules): the hourly rate in hundredths
+  // of the currency unit, and the hours of families 24 and 25 above the 14-hour threshold. Set by
+  // that step; read by the entered-variable rules that write the lines above the threshold.
+  Currency mTauxHoraireHS;
+  Currency mHeuresAuDela24;
+  Currency mHeuresAuDela25;
+  // T4 of the NBI item (2: the overtime index leaves the NBI points out): set by step K; read by
+  // the overtime hourly rates.
+  Currency mRubT4Indice;
+  // The month's item-600 top-up (0 when none is due): set by step N; read by step P (the item-600
+  // multiplier) and the overtime hourly rates.
+  Currency mMontant600;
 };
 
 }  // namespace remuvax

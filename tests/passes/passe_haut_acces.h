@@ -33,6 +33,18 @@ class PasseHautTestAccess {
   void J() { p_.EtapeJ(); }
   void T() { p_.EtapeT(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
+  // Hours steps and their working values.
+  void O() { p_.EtapeO(); }
+  void P() { p_.EtapeP(); }
+  void Q() { p_.EtapeQ(); }
+  void Q3() { p_.EtapeQ3(); }
+  void TauxHoraireIndice(int16_t i) { p_.TauxHoraireIndice(i); }
+  int16_t& Multiplicateur600() { return p_.t_.multiplicateur600; }
+  Currency& IndiceForce() { return p_.t_.indiceForce; }
+  Currency TauxSimple() const { return p_.t_.tauxSimple; }
+  Currency Taux125() const { return p_.t_.taux125; }
+  Currency Taux127() const { return p_.t_.taux127; }
+  Currency Taux110() const { return p_.t_.taux110; }
 
  private:
   PasseHaut p_;
