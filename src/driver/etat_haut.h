@@ -181,6 +181,46 @@ struct EtatHaut {
   // standing-element methods; read by CalcSupplemenFamilialDiff.
   Currency mValRub120;
 
+  // The NBI line and its back pay (step K), the differential index and item 600 (steps M and N).
+  // Item of the NBI line (9, or 9000 + option 38): set by step K; read by its back-pay line and by
+  // the NBI absence regularisation of step H.
+  int32_t mNoRubNBI = 0;
+  // T4 of the NBI item (2: the overtime index leaves the NBI points out): set by step K; read by
+  // the overtime hourly rates.
+  Currency mRubT4Indice;
+  // Running total of the regularisation and back-pay amounts of the pass: set by step K (its NBI
+  // line starts it) and the regularisations of step H; no step reads it back yet.
+  Currency mCumulRegul;
+  // Label of the back-pay records: cleared by step K when a record carries its own label.
+  std::string mTexteRappel;
+  // Values the pre-calculation of the entered variables prepares for step K: the base of the NBI
+  // back pay, the index and the labels of the 9009 line and of the NBI back-pay line, the days
+  // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. The pre-calculation does not fill
+  // them yet: they stay 0 and empty. Read by step K (the days also by step N).
+  Currency mRub110Mt31;
+  Currency mIndiceRub110;
+  std::string mRub110Texte2;
+  std::string mRub110Texte3;
+  Currency mJoursICCSG1;
+  Currency mJoursICCSG2;
+  // Amount of an entered 9009 NBI regularisation: set by the pre-calculation (not yet: 0); scaled
+  // and written by step K; read by the contributions pass's NBI base codes.
+  Currency mRub110Mt18;
+  // 1: item 600 is not prorated by the working-time share. No step sets it (0); read by step N.
+  int16_t mTopSansQuotite = 0;
+  // Item 600: the index amount at the working-time share (read by step N itself) and the month's
+  // top-up (0 when none is due; read by the standing-hours and overtime-rate steps): set by step N.
+  Currency mBase600;
+  Currency mMontant600;
+  // Housing bands: the band item walked, and the one-room and per-room values of the band reached.
+  // Set by step N (the walk step A prepared); read by step N alone.
+  Variant mLogementValeur1;
+  Currency mLogementMt1;
+  Currency mLogementMt2;
+  // The item made current again after a walk over other items: set by step N (and the grade
+  // index-salary line); read by the step that set it.
+  Variant mNoRubriqueSauve;
+
   // Hours and overtime (steps O, P, Q with Q1, Q2, Q4, and the hourly rates of Q3).
   // 1 when an entered item between 8019 and 8029 asks for the contribution line on the variable and
   // hours pay (status above 1): set by the pre-calculation of the entered variables (it does not set
@@ -210,12 +250,6 @@ struct EtatHaut {
   Currency mTauxHoraireHS;
   Currency mHeuresAuDela24;
   Currency mHeuresAuDela25;
-  // T4 of the NBI item (2: the overtime index leaves the NBI points out): set by step K; read by
-  // the overtime hourly rates.
-  Currency mRubT4Indice;
-  // The month's item-600 top-up (0 when none is due): set by step N; read by step P (the item-600
-  // multiplier) and the overtime hourly rates.
-  Currency mMontant600;
 };
 
 }  // namespace remuvax

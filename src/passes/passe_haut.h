@@ -65,6 +65,10 @@ class PasseHaut {
   void EtapeK();  // NBI line and back-pay records
   void EtapeM();  // differential index line (item 40)
   void EtapeN();  // item 600
+  // Step K's scaling of a back-pay amount: working-time share, sixtieths and days of the month.
+  Currency ProratiseRappel(Currency montant) const;
+  // Step N's walk over the housing band items from the band step A found.
+  void BandeLogement();
 
   // Family supplement and residence allowance (haut_famille_residence.cc).
   void EtapeJ();
@@ -146,8 +150,8 @@ class PasseHaut {
     // that the entered-variable rules of step S write.
     std::string rubriqueRappel;
     Currency tauxRappel;
-    // Step K: the bases of the back-pay records it wrote; read and cleared by step J's
-    // residence-allowance lines.
+    // Step K: the amounts of the 9009 line and of the back-pay records it wrote, on which the
+    // residence allowance is due; read and cleared by step J's residence-allowance lines.
     Currency totalBaseRappel;
     // Step P: multiplier of the item-600 amount in the annual salary of the overtime rates (0 or
     // 12; read by step Q3 and the index hourly-rate step); 1 when item 2609 has a label, and the

@@ -11,7 +11,7 @@ namespace remuvax {
 
 struct clsRappel {
   Currency Base_Ouv;          // base of the back pay; 0 leaves Montant_Ouv unscaled
-  Currency Montant_Ouv;       // amount; the upper pass scales it in place before writing the line
+  Currency Montant_Ouv;       // amount before the working-time share (the line gets it scaled)
   Currency Taux_Ouv;
   std::string libelle;        // label of the line; empty: the item's label
   double Rappel_Per_Debut = 0;  // period the back pay covers

@@ -31,6 +31,9 @@ class PasseHautTestAccess {
   Currency Correction() const { return p_.t_.correctionPoint; }
   int16_t NbValeursPoint() const { return p_.t_.nbValeursPoint; }
   void J() { p_.EtapeJ(); }
+  void K() { p_.EtapeK(); }
+  void M() { p_.EtapeM(); }
+  void N() { p_.EtapeN(); }
   void T() { p_.EtapeT(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
   // Hours steps and their working values.
