@@ -350,6 +350,38 @@ TEST_F(HautHeuresTest, ComplementaryHoursOfAPartTimeEmployee) {
   r.Q();
   EXPECT_EQ(mTabHautInt[0], -1);
   EXPECT_EQ(Lignes(), (std::vector<Ligne>{{"2201", Cur(35), Cur(20), Cur(700)}}));
+
+  // Item 22 linked to 2201 (its base reference names the complementary item): 35 merged hours of
+  // 22 fill the allowance of 2201 first, the same two lines as 35 hours of 2201.
+  Reinitialise();
+  CatalogueHeures();
+  mRubriques->RubriqueGet("22")->RUBLIE = 2201;
+  mTabAgent[23] = Cur(80);
+  Variable("22", "35");
+  PasseHautTestAccess s(*this);
+  s.Q();
+  EXPECT_EQ(Lignes(), (std::vector<Ligne>{{"2201", Cur("30.33"), Cur(20), Cur("606.60")},
+                                          {"22", Cur("4.67"), Cur(25), Cur("116.75")}}));
+}
+
+TEST_F(HautHeuresTest, OvertimeAtThePreviousIndexIsCountedApart) {
+  // The index rose from 380 to 400 this month; a dated entry of an item priced at the previous
+  // index ("PREC"): 380 x 9100 / 100 = 34580.00 -> 1900 hundredths x 1.25 = 23.75, 10 hours =
+  // 237.50, in the second pair of totals.
+  CatalogueHeures();
+  Heures("2220", "Heures à l'ancien indice").METHODE2 = "PREC";
+  mAncInd = Cur(380);
+  Variable("2220", "10", "", Currency(), 46174);
+  Variable("22", "2");
+  PasseHautTestAccess p(*this);
+  p.Q();
+  // The merged 2 hours of 22 at the current index (2 x 25.00), then the dated entry.
+  EXPECT_EQ(Lignes(), (std::vector<Ligne>{{"22", Cur(2), Cur(25), Cur(50)},
+                                          {"2220", Cur(10), Cur("23.75"), Cur("237.50")}}));
+  EXPECT_EQ(mTotalHSBase1, Cur(2));
+  EXPECT_EQ(mTotalHSMontant1, Cur(50));
+  EXPECT_EQ(mTotalHSBase2, Cur(10));
+  EXPECT_EQ(mTotalHSMontant2, Cur("237.50"));
 }
 
 TEST_F(HautHeuresTest, MergedOvertimeInTwoBands) {
