@@ -549,8 +549,10 @@ void PasseHaut::HeuresSupplementairesTranches() {
         }
       }
     });
+    const GroupeHeures* g = &kGroupes[0];
     Essaie([&] {
       Lit(hs->Rubrique);
+      g = &GroupeDe(hs->Rubrique, c.mRubBASEREF);
       if (!hs->libelle.empty()) c.mRubLibelle = hs->libelle;
       c.mTaux = t_.taux125.ToDouble();
       EtapeQ4();
@@ -558,9 +560,7 @@ void PasseHaut::HeuresSupplementairesTranches() {
     etape_ = "Q1";
     // The group's base item (or item 2609 for standing index hours): a comment line when its
     // method asks for one.
-    const GroupeHeures* g = &kGroupes[0];
     Essaie([&] {
-      g = &GroupeDe(hs->Rubrique, c.mRubBASEREF);
       c.mRubLibVar = hs->libelle;
       Lit(Cle(c.mHeuresForfaitIndice > Currency() ? 2609 : g->base));
       c.EcritLigne();
