@@ -22,6 +22,39 @@ struct EtatBas {
   Currency mTrancheBas1;
   Currency mTrancheBas2;
   Currency mTrancheBas3;
+  // Entered bases and amounts of the lower pass's items, taken out of the entered table by its
+  // entered-value intake (which also sets the bracket amounts above). Items 200 and 201: read by
+  // the employer contributions 200 and 201, added to their bases. Item 143 (its base, or its amount
+  // when the base is 0): read by the unemployment insurance lines, the base also set there (the
+  // gross when a solidarity amount exists and nothing was entered). Items 1898, 1899, 1869, 1859
+  // (bases) and 1890 (amount): read by the later groups that price those items. mTop3099 is 1 when
+  // item 3099 was entered; read by the lines after the net pay.
+  Currency mBaseRub200;
+  Currency mBaseRub201;
+  Currency mBaseRub143;
+  Currency mMtRub143;
+  Currency mBaseRub1898;
+  Currency mBaseRub1899;
+  Currency mBaseRub1869;
+  Currency mBaseRub1859;
+  Currency mMtRub1890;
+  int16_t mTop3099 = 0;
+  // Comparison base of the solidarity contribution (the index salary of item 133's points), 0 when
+  // the employee's code 17 is 2 or 7: set and read by the solidarity contribution.
+  Currency mMtTravailChargesBas1;
+  // The solidarity line held back (base, rate, employee amount) and item 134's label: set by the
+  // solidarity contribution; read by the unemployment insurance lines, which may write it with
+  // their own first line, and by the solidarity line, which writes what is still held and clears it.
+  Currency mReserve134Base;
+  Currency mReserve134Taux;
+  Currency mReserve134Montant;
+  std::string mLibelleRub134;
+  // Entered amount of item 290 (the employer's low-pay reduction): set by the entered variables of
+  // the contributions position (not built yet: stays 0); read by the low-pay reduction line.
+  Currency mMtRub290;
+  // Digit of the variant of items 135, 136 and 137 (2 for 2135), 0 for the plain item: set and read
+  // by the contribution lines of those items.
+  int16_t mPrefixeRub = 0;
   // Loan deduction actually taken: set by the loan and advance group; read by the later groups and
   // by PAgents2Fabrique, which reports it to the host with the payslip.
   Currency mMtTravailNoyauBas1;

@@ -1,4 +1,4 @@
-// Lower pass: total deductions, standing elements of the lower position, take-backs, loans and advances.
+// Lower pass: total deductions, the standing elements of the lower position and the benefits take-back.
 #include "kernel/outils_lignes.h"
 #include "passes/passe_bas.h"
 #include "runtime/utils_number.h"
@@ -67,12 +67,6 @@ void PasseBas::Rubrique149() {
 
 void PasseBas::ElementsPositionBas() {}
 
-void PasseBas::RepriseSFT() {}
-
-void PasseBas::Rubriques151A157() {}
-
 void PasseBas::RepriseAvantages() {}
-
-void PasseBas::PretsEtAvances() {}
 
 }  // namespace remuvax

@@ -24,16 +24,35 @@ class PasseBas {
   friend class PasseCSGTestAccess;
   friend class PasseNetTestAccess;
   friend class PasseApresNetTestAccess;
+  friend class PasseBasCotisationsTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
   // Contributions on finished bases (bas_cotisations.cc).
+  // Makes the catalogue item `rubrique` the current item (mNoRubrique and LireRUBTab).
+  void LitRubrique(int32_t rubrique);
+  // One row of the entered-value intake: the entered item, the field it goes to and what of the
+  // entry is taken (the base, the base added, the amount, or the rules of items 143, 3099, 1896).
+  enum class Prise { Base, BaseAjoutee, Montant, BaseOuMontant143, CreditImpot3099, BaseElu };
+  struct PriseSaisie {
+    int32_t rubrique;
+    Currency EtatBas::*champ;
+    Prise prise;
+  };
+  static const PriseSaisie* PriseDe(const Variant& rubrique);
   void PriseValeursSaisies();        // entered values taken into the pass's fields
   void Patronales200Et201();         // employer contributions 200, 201, 2015
   void ContributionSolidarite();     // item 134's base and amount, held for later
+  // Keeps the working line's base, rate and amount as the held solidarity line and clears it.
+  void ReserveLigne134();
   void AssuranceChomage();           // items 143 and 144
   void LigneSolidarite();            // writes item 134 from the held values
   void Cotisations135A137();         // items 135, 136, 137
+  // One of them: the item (or its variant by employee cell 22) priced on the base its method text
+  // or its first value chooses, with employee cell k as its rate or amount, then its linked items.
+  void Cotisation135A137(int32_t rubrique, int16_t k);
+  // What the base codes "+RNB" and "-RNB" add or take off: the upper pass's NBI back pay.
+  Currency RappelsNBIHaut() const;
   void VariablesEtElementsPositionC();
   // Entered items 402 and 4008 taken into mMtTravailChargesBas2 and mBaseRub4008 for the CSG
   // lines, and removed from the entered table.
@@ -60,9 +79,11 @@ class PasseBas {
   void TotalRetenues();       // item 148
   void Rubrique149();
   void ElementsPositionBas(); // standing elements of the lower position
+  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
+
+  // Take-backs and loans (bas_reprises.cc).
   void RepriseSFT();          // family supplement take-back
   void Rubriques151A157();
-  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
   void PretsEtAvances();      // items 178 to 1869, taxable allowances cell
 
   // Net pay (bas_net.cc).

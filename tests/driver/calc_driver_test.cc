@@ -417,8 +417,9 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   EXPECT_EQ(mCleMois, "202606");
   EXPECT_EQ(mUC, "3");
   // The upper pass reads items 16 and 17, whose article takes the next slot; the contributions
-  // pass's pension items take the one after.
-  EXPECT_EQ(mArticleTaxe, "6451    64111   64112   6453    ");
+  // pass's pension items take the one after, and the lower pass's employer items 200 and 201 the
+  // last.
+  EXPECT_EQ(mArticleTaxe, "6451    64111   64112   6453    6454    ");
   EXPECT_EQ(mArticleAgent, "64111");
   EXPECT_EQ(mNbVariables, 1);
   EXPECT_EQ(mVarRub[1].ToText(), "4600");

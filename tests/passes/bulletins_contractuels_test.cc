@@ -90,6 +90,7 @@ struct Cas {
   Mois mois;
   std::vector<Ligne> lignes;  // the upper and contributions passes' lines, in their order
   std::vector<Ligne> csg;     // the lower pass's CSG and CRDS lines
+  std::vector<Ligne> cnfpt;   // the lower pass's employer lines 200 and 201
   std::vector<std::pair<int, const char*>> cellules;
 };
 
@@ -225,6 +226,10 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("400", "CSG non déductible", "2103.62", "2.40", "50.49"),
         L("400", "CSG déductible", "2103.62", "6.80", "143.05"),
         L("401", "CRDS", "2103.62", "0.50", "10.52")},
+       // Employer items 200 and 201 on cells 12 + 13 = 2,141.09: 0.90 % = 19.26981 -> 19.27,
+       // 0.80 % = 17.12872 -> 17.13.
+       {P("200", "Cotisation CNFPT", "2141.09", "0.90", "19.27"),
+        P("201", "Cotisation centre de gestion", "2141.09", "0.80", "17.13")},
        // Ceiling to date 4,005 + 5 x 4,005 = 24,030, far above 6 x 2,141.09.
        {{9, "4005"}, {10, "2141.09"}, {12, "2141.09"}, {16, "2141.09"}, {21, "2138.80"},
         {22, "0"}, {14, "151.67"}, {92, "1.50"}}},
@@ -271,6 +276,9 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("400", "CSG non déductible", "5034.61", "2.40", "120.83"),
         L("400", "CSG déductible", "5034.61", "6.80", "342.35"),
         L("401", "CRDS", "5034.61", "0.50", "25.17")},
+       // 200 and 201 on the whole 5,124.29, no ceiling: 46.11861 -> 46.12, 40.99432 -> 40.99.
+       {P("200", "Cotisation CNFPT", "5124.29", "0.90", "46.12"),
+        P("201", "Cotisation centre de gestion", "5124.29", "0.80", "40.99")},
        {{10, "5124.29"}, {12, "5124.29"}, {16, "4005"}, {21, "4005"}, {22, "1117"}}},
 
       // Index 400 at 80 % (28 of 35 hours): the upper pass prorates the index salary, R(1,969.11 x
@@ -310,6 +318,9 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("400", "CSG non déductible", "1712.82", "2.40", "41.11"),
         L("400", "CSG déductible", "1712.82", "6.80", "116.47"),
         L("401", "CRDS", "1712.82", "0.50", "8.56")},
+       // 200 and 201 on 1,743.33: 15.68997 -> 15.69, 13.94664 -> 13.95.
+       {P("200", "Cotisation CNFPT", "1743.33", "0.90", "15.69"),
+        P("201", "Cotisation centre de gestion", "1743.33", "0.80", "13.95")},
        {{9, "3204"}, {10, "1743.33"}, {11, "1575.29"}, {14, "121.34"}, {16, "1743.33"},
         {93, "80"}}},
 
@@ -352,6 +363,8 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("400", "CSG non déductible", "2347.87", "2.40", "56.35"),
         L("400", "CSG déductible", "2347.87", "6.80", "159.66"),
         L("401", "CRDS", "2347.87", "0.50", "11.74")},
+       // The reduction sets code 9 to 1, which leaves items 200 and 201 no base.
+       {},
        // The reduction's cells are set: amount, the pay it was computed on, 100 x the coefficient.
        {{150, "-280.55"}, {151, "2389.69"}, {152, "11.74"}}},
   };
@@ -375,11 +388,13 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
     // The upper and contributions passes' lines come first, exactly; the lower pass's follow.
     ASSERT_GE(lignes.size(), c.lignes.size());
     EXPECT_EQ(std::vector<Ligne>(lignes.begin(), lignes.begin() + std::ssize(c.lignes)), c.lignes);
-    std::vector<Ligne> csg;
+    std::vector<Ligne> csg, cnfpt;
     for (const Ligne& l : lignes) {
       if (l.cle == "400" || l.cle == "401") csg.push_back(l);
+      if (l.cle == "200" || l.cle == "201" || l.cle == "2015") cnfpt.push_back(l);
     }
     EXPECT_EQ(csg, c.csg);
+    EXPECT_EQ(cnfpt, c.cnfpt);
     for (const auto& [k, v] : c.cellules) EXPECT_EQ(b.Cellule(k), Cur(v)) << "cell " << k;
 
     // The reduction marks the employee's codes 9 and 17 and consumes its standing element.

@@ -143,14 +143,18 @@ const std::vector<Ligne>& LignesTitulaire() {
       L("1215", "Retraite additionnelle (RAFP)", "478.65", "5", "23.93", "23.93"),
       // Transport 2 % of 3,315.06: 66.3012.
       L("130", "Versement mobilité", "0", "0", "0", "66.3"),
+      // The lower pass's employer items on the same base: 0.90 % = 29.83554 -> 29.84, 0.80 % =
+      // 26.52048 -> 26.52.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "29.84"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "26.52"),
       // CSG base 3,343.71 x 0.9825 = 3,285.1951 -> 3,285.20: non-deductible 2.40 % = 78.8448,
       // deductible 6.80 % = 223.3936; CRDS 0.50 % = 16.426.
       L("400", "CSG non déductible", "3285.2", "2.4", "78.84"),
       L("400", "CSG déductible", "3285.2", "6.8", "223.39"),
       L("401", "CRDS", "3285.2", "0.5", "16.43"),
       // Deductions: 318.02 + 23.93 + 78.84 + 223.39 + 16.43 = 660.61; employer total: 294.38 +
-      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 = 1,658.76.
-      L("148", "Total des retenues", "0", "0", "-660.61", "1658.76"),
+      // 9.95 + 174.04 + 1,078.70 + 11.46 + 23.93 + 66.30 + 29.84 + 26.52 = 1,715.12.
+      L("148", "Total des retenues", "0", "0", "-660.61", "1715.12"),
       // Taxable base: the net 3,343.71 - 660.61 = 2,683.10, plus the non-deductible CSG and the
       // CRDS, 78.84 + 16.43: 2,778.37. At 4.50 %: 125.02665 -> 125.03.
       L("1931", "PAS Taux Personnalisé", "2778.37", "4.5", "125.03"),
@@ -189,14 +193,18 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Transport 2 %: 39.4406 -> 39.44; work accident 1.50 %: 29.5805 -> 29.58.
       L("130", "Versement mobilité", "0", "0", "0", "39.44"),
       L("115", "Accident du travail", "0", "0", "0", "29.58"),
+      // The lower pass's employer items on the gross: 0.90 % = 17.74827 -> 17.75, 0.80 % =
+      // 15.77624 -> 15.78.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "17.75"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "15.78"),
       // CSG base 1,972.03 x 0.9825 = 1,937.5195 -> 1,937.52: 2.40 % = 46.5005 -> 46.50, 6.80 % =
       // 131.7514 -> 131.75; CRDS 0.50 % = 9.6876 -> 9.69.
       L("400", "CSG non déductible", "1937.52", "2.4", "46.5"),
       L("400", "CSG déductible", "1937.52", "6.8", "131.75"),
       L("401", "CRDS", "1937.52", "0.5", "9.69"),
       // Deductions: 7.89 + 136.07 + 55.15 + 46.50 + 131.75 + 9.69 = 387.05; employer total:
-      // 177.88 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 = 607.69.
-      L("148", "Total des retenues", "0", "0", "-387.05", "607.69"),
+      // 177.88 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 + 17.75 + 15.78 = 641.22.
+      L("148", "Total des retenues", "0", "0", "-387.05", "641.22"),
       // Taxable base: the net 1,972.03 - 387.05 = 1,584.98, plus 46.50 + 9.69: 1,641.17; the
       // neutral band of 1,636 to 1,698 € of 2026 is 0.5 %: 8.20585 -> 8.21.
       L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
