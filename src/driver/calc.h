@@ -377,6 +377,28 @@ class Calc : protected EtatConserveRecalcul,
   // The companion line of the days paid at another index (no cumulative cell); nothing for a zero
   // amount. The fourth value is not used.
   void LibelleJoursIndice(Currency montant, Currency jours, Currency indice, Currency autre);
+  // Base, rate and amount of a line of days paid at another index, for the current item
+  // (mNoRubrique, read again): the monthly salary (the previous month's with "PREC", the item's own
+  // value of index 100 above 4200, or the current one prorated once days are absent), divided by
+  // the item's day divisor (60, 90 for three children, T4, or from a reduced rate T3); an entered
+  // `valeur` is the amount itself. Code "1108" leaves the month's NBI out (its share into cell 184).
+  // An absence item ("D") takes its days off cells 5 and 14; the month's NBI is reduced. A divisor
+  // of 0 raises 11 before the line is priced.
+  void CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
+                          std::string& code);
+  // Pre-calculation of the entered variables (phase "PRECALCUL" of the upper pass): the entries of
+  // the absence and index-change items (2, 3690, 3617, 3627) and of the days paid at another index
+  // (8, 11, 1108, 12, 1201-1205, 12059, "110x", 15, 1501-1505) become the working values and line
+  // slots of the salary steps and leave the table; an item "34xx" linked to a housing item gives
+  // the rooms supplement. The entries of the other items stay in the table. Then the grouping of
+  // the standing elements. Returns 0.
+  int16_t CalcRub110();
+  // One day slot of the previous-index lines by mode (1: previous index, 2: previous month's
+  // salary, 3: explicit index in montant2; any other: the sub-item value); reads the item. Returns 0.
+  int16_t CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libelle, Currency& montant,
+                         Currency& montant2);
+  // Routes entered variable i; false when its item is left to the later steps.
+  bool RouteVariable110(int i);
   // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
   // Both return 0.
   Currency AjouteBaseCotis(Currency montant);

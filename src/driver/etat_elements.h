@@ -60,8 +60,8 @@ struct EtatElements {
   int32_t mNoRub143x = 0;
 
   // Values of the upper pass's walks over the standing elements (step T).
-  // Half-days of the previous-index lines (beside mJoursPrec): set by the pre-calculation of the
-  // entered variables; read by step T.
+  // Half-days of the previous-index lines (beside mJoursPrec): added to by CalcIndiciairePrec (step
+  // G) for statuses 1 and 2; read by step T.
   Currency mCumulQtePrec;
   // 1 when an item-985 element without amount was met: set by step T; read by the contributions
   // pass.

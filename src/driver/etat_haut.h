@@ -195,8 +195,10 @@ struct EtatHaut {
   std::string mTexteRappel;
   // Values the pre-calculation of the entered variables prepares for step K: the base of the NBI
   // back pay, the index and the labels of the 9009 line and of the NBI back-pay line, the days
-  // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. The pre-calculation does not fill
-  // them yet: they stay 0 and empty. Read by step K (the days also by step N).
+  // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. The pre-calculation fills only the
+  // days yet (entries 12, 1201 to 1204, 1205 and item 2's days for status 5 and above); the others
+  // stay 0 and empty. Read by step K (the days also by step N, and by step G's fifth and sixth
+  // slots).
   Currency mRub110Mt31;
   Currency mIndiceRub110;
   std::string mRub110Texte2;
@@ -204,7 +206,8 @@ struct EtatHaut {
   Currency mJoursICCSG1;
   Currency mJoursICCSG2;
   // Amount of an entered 9009 NBI regularisation: set by the pre-calculation (not yet: 0); scaled
-  // and written by step K; read by the contributions pass's NBI base codes.
+  // and written by step K; read by the contributions pass's NBI base codes and by
+  // CalcIndiciairePrec (the part of the month's NBI the days at another index do not reduce).
   Currency mRub110Mt18;
   // 1: item 600 is not prorated by the working-time share. No step sets it (0); read by step N.
   int16_t mTopSansQuotite = 0;
@@ -221,11 +224,81 @@ struct EtatHaut {
   // index-salary line); read by the step that set it.
   Variant mNoRubriqueSauve;
 
-  // Hours and overtime (steps O, P, Q with Q1, Q2, Q4, and the hourly rates of Q3).
-  // 1 when an entered item between 8019 and 8029 asks for the contribution line on the variable and
-  // hours pay (status above 1): set by the pre-calculation of the entered variables (it does not set
-  // it yet: 0); read by step O.
+  // Previous-index lines (step G). The seven line slots are filled by the pre-calculation of the
+  // entered variables and written by step G, in this order: item 8 (quantity mReduction60), item 11
+  // or 1108 (mRubPrec, quantity mUnitesICCSG, label mRub110Texte5), two "110x" items, days at the
+  // previous index (1201 to 1204 and 12), days at the previous month's salary (1205) and days at an
+  // explicit index (12059). Values, quantities and labels may be changed by CalcIndiciairePrec.
+  Variant mPrecRub1;
+  Currency mPrecVal1;
+  std::string mPrecLib1;
+  Currency mPrecVal2;
+  Variant mPrecRub3;
+  Currency mPrecVal3;
+  Currency mPrecQte3;
+  std::string mPrecLib3;
+  Variant mPrecRub4;
+  Currency mPrecVal4;
+  Currency mPrecQte4;
+  std::string mPrecLib4;
+  Variant mPrecRub5;
+  std::string mPrecLib5;
+  Variant mPrecRub6;
+  std::string mPrecLib6;
+  Variant mPrecRub7;
+  std::string mPrecLib7;
+  // Days and index of the seventh slot (the days of the fifth and sixth are mJoursICCSG1 and
+  // mJoursICCSG2, below): set by the pre-calculation; read by step G.
+  Currency mPrecJours7;
+  Currency mPrecIndice7;
+  // The month's NBI amount: no step sets it (it stays 0); lowered by CalcIndiciairePrec for the days
+  // at another index and read by its item-1108 lines (their NBI share goes to cell 184).
+  Currency mMontantNBIMois;
+
+  // NBI and base-salary regularisations (step H with its point-increase and period-difference
+  // routines). Values of an entered item 2 that the pre-calculation prepares: the index points and
+  // the days of an index change spread over the month's index-100 values (mRub110Mt3, mRub110Mt4),
+  // and the amount of a regularisation entered as such (mRub110Mt5); read by step H.
+  Currency mRub110Mt3;
+  Currency mRub110Mt4;
+  Currency mRub110Mt5;
+  // Salary the absence regularisation prices (the month's index salary, or the salary at the
+  // previous value of index 100) and the amount of its NBI line: set and read by step H.
+  Currency mSalaireRegul;
+  Currency mRegulNBIMt;
+  // Whole amount of the index-100 change spread over the sub-periods: set by step H's sub-period
+  // distribution; read by the point-increase routine.
+  int16_t mRegulPointsEntier = 0;
+  // 0: the period-difference routine prices a change of the value of index 100; 1: it prices the
+  // increase of index points. Set by the point-increase routine; read by the period difference.
+  int16_t mTopRegulPoints = 0;
+  // Index-salary difference of one run of the period-difference routine: set by it; read by the
+  // point-increase routine.
+  Currency mEcartIndiciaire;
+  // 1 when a status-5 employee has a regularisation: set by step H instead of its lines; read by
+  // the hours lines of the entered variables, which price it.
+  Currency mRegulStatut5;
+  // Index, residence allowance and its base saved by the period-difference routine around its
+  // sub-periods.
+  Currency mIndiceSauve;
+  Currency mIRSauve1;
+  Currency mIRSauve2;
+
+  // Pre-calculation of the entered variables (CalcRub110). The item (2 or 3690) of an absence entry
+  // whose item has a fourth value of 1, flagged by mRub110Num1 for the lower pass.
+  Variant mRubAbsence110;
+  // Label, value and method text of the last entered sub-item (15, 1501 to 1505): set by
+  // CalcSousRub110.
+  std::string mSousRubLibelle;
+  Currency mSousRubMontant;
+  std::string mSousRubMethode;
+  // 1 while the entry being routed stays in the table for the later steps: set and read by
+  // CalcRub110.
+  int16_t mRub4853Num1 = 0;
+  // 1 when a non-titular employee has an entry of items 8020 to 8028: set by CalcRub110.
   int16_t mTopRub110 = 0;
+
+  // Hours and overtime (steps O, P, Q with Q1, Q2, Q4, and the hourly rates of Q3).
   // Step O's rates: items 400 + 401; item 104 (or the employee's variant 1021 + option 4) + 105;
   // their sum; item 125 when item 8029's flags ask for it. Set and read by step O.
   Currency mTauxRetenues400;

@@ -79,6 +79,8 @@ struct OptionsRubriques {
   Currency mHeuresMensuelles;
   Currency mHeuresHebdo;
   Currency mHeuresMoisRef;
+  // The hours mode is also set by the previous-index lines (step G and CalcIndiciairePrec: 1, or 2
+  // for an item whose PREV is 2), which tells how the later lines are prorated.
   int16_t mModeHoraire = 0;
   // Rounding code of ArrondiSelonMasque (0, or 1 to 3 more decimals): set by ArrondiSelonMasque;
   // read by its callers.

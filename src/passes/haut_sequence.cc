@@ -49,7 +49,9 @@ void PasseHaut::CompacteVariables() {
   c_.CompacteVariables();
 }
 
-void PasseHaut::CalcRub110() {}
+void PasseHaut::CalcRub110() {
+  c_.CalcRub110();
+}
 void PasseHaut::DecodeCodeNum() {}
 void PasseHaut::MethodeR() {}
 

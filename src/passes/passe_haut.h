@@ -40,10 +40,11 @@ class PasseHaut {
   // The kernel's standing-element method table and its packing of the entered variables.
   void Table2Methode();
   void CompacteVariables();
-  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
-  // yet: the pre-calculation of the entered variables, the recoding of the standing elements and
-  // the formula method of the previous-index days line.
+  // The pre-calculation of the entered variables (Calc::CalcRub110).
   void CalcRub110();
+  // Routines of the main sequence whose rules come with later parts of the pass; they do nothing
+  // yet: the recoding of the standing elements and the formula method of the previous-index days
+  // line.
   void DecodeCodeNum();
   void MethodeR();
   // The main sequence's closing lines: the grouped-code line and the previous-index days line.
@@ -58,10 +59,18 @@ class PasseHaut {
   void EtapeE();  // working-time share (cell 93)
   void EtapeF();  // index-salary line and its label
 
-  // Index lines and regularisations (haut_indices.cc).
+  // Index lines (haut_indices.cc: K, M, N) and regularisations (haut_regularisations.cc: G, H, I).
   void EtapeG();  // previous-index lines
   void EtapeH();  // NBI and base-salary regularisations
   void EtapeI();  // option-dependent index-salary lines
+  // Step H's parts (haut_regularisations.cc): the point-increase routine (H1), the
+  // period-difference routine it runs twice (H2), the absence regularisation and the spreading of
+  // an index change over the sub-periods of the month; step I's grade item.
+  void EtapeH1();
+  void EtapeH2();
+  void RegulAbsence();
+  void RepartitionSousPeriodes();
+  Variant RubriqueGrade();
   void EtapeK();  // NBI line and back-pay records
   void EtapeM();  // differential index line (item 40)
   void EtapeN();  // item 600
@@ -144,6 +153,10 @@ class PasseHaut {
     std::string texteTempsTravail;
     // Step F: 1 once it wrote the absence regularisation line; step H then skips its own once.
     int16_t ligneAbsenceEcrite = 0;
+    // Step H: the days of the regularisation (mRub110Mt4), spread by the sub-period distribution
+    // over the weights poidsA to poidsC (which it changes for the rest of the pass); read by the
+    // period-difference routine.
+    Currency joursRegul;
     // Main sequence: 1 during the first run of step S, 0 during the second.
     int16_t premierPassageS = 0;
     // Step T1, method 1: the element's item and rate (E / 100), for the back-pay line of that item

@@ -36,6 +36,14 @@ class PasseHautTestAccess {
   void N() { p_.EtapeN(); }
   void T() { p_.EtapeT(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
+  // The regularisation steps and the working values they share with steps B, D and F.
+  void G() { p_.EtapeG(); }
+  void H() { p_.EtapeH(); }
+  void I() { p_.EtapeI(); }
+  Currency& PoidsA() { return p_.t_.poidsA; }
+  Currency& PoidsB() { return p_.t_.poidsB; }
+  Currency& PoidsC() { return p_.t_.poidsC; }
+  int16_t& LigneAbsenceEcrite() { return p_.t_.ligneAbsenceEcrite; }
   // Hours steps and their working values.
   void O() { p_.EtapeO(); }
   void P() { p_.EtapeP(); }
