@@ -12,6 +12,19 @@
 namespace remuvax {
 
 struct EtatCharges {
+  // --- Entered absence deductions, gross difference and item 985 --------------------------------
+  // Deduction base of the entered "149" items (strike deductions of the upper pass, residence
+  // allowance, less the part-time share of the supplement): set and read by the absence deductions.
+  Currency mBaseRetenue149;
+  // Share of the index bonus (mNBIRetenue) that one "149" deduction takes for a titular: set and
+  // read by the absence deductions.
+  Currency mRetenue149Mt;
+  // Days of the last "149" deduction as a whole number: set by the absence deductions; read by the
+  // CSG compensation allowance.
+  int16_t mJoursICCSG3 = 0;
+  // Gross difference (the gross written so far, without paid leave, plus working total 2): set by
+  // the gross-difference group when an entered "149" item exists; read by item 79.
+  Currency mEcartBrut;
   // Sum of the entered rates of item 1209 (its reference hours): set by the contributions pass's
   // entered-variable intake; read by CalcHS_Hebdo, which the same pass calls, in place of the
   // reference hours when it is not 0.
@@ -187,8 +200,9 @@ struct EtatCharges {
   // work-accident base came from mElemMt1 or mBasePatronaleSS: set by the work-accident group.
   int16_t mModeBaseAT = 0;
   int16_t mTopBaseAT = 0;
-  // 1 once the work-accident rate is carried: set by the work-accident group; read by the values
-  // carried to the lower pass.
+  // 1 once the work-accident rate is carried, or when the carried values take the employer base of
+  // cell 90: set by the work-accident group and the values carried to the lower pass; read by the
+  // lower pass.
   int16_t mTopReportPatronal = 0;
 
   // --- Civil-servant employer lines, validation capital and pension -----------------------------

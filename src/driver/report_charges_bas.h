@@ -56,6 +56,33 @@ struct ReportChargesBas {
   // Employee share of the total-pay base above the contract hours (item 1209): set by the total-pay
   // line; read by the lower pass.
   Currency mMtTravailChargesBas5;
+  // Hours (or days, for a divisor above 100) of the last entered "149" absence deduction: set by
+  // the absence deductions, which also add them to mIndPrecMt1 and take them off cell 14.
+  Currency mMtTravailChargesBas4;
+  // Social-security totals for the lower pass's employer summary lines, without what the entered
+  // variables of position "C" brought (set by the carried values at the end of the contributions
+  // pass; read by the lower pass):
+  //   1  the uncapped base (or the employer base of cell 90), less the total-pay overtime amount;
+  //   3  the uncapped worker and employer contributions, or the employer-base share at rate 2;
+  //   4  the capped base (or cell 90), less the capped-pay overtime amount;
+  //   6  the capped worker and employer contributions, less the share of 19;
+  //   7, 9  the uncapped base above cell 90 and its contributions (employer-base branch only);
+  //   12 the capped contributions of the entered variables (ZP 62, 65, ZO 45);
+  //   15 the uncapped contributions of the entered variables (ZP 64, 53, 61, ZO 44);
+  //   16 their work-accident contributions (ZP 63);
+  //   17, 19 the capped base above the employer base and its share of the worker's capped
+  //   contributions (employer-base branch only; 19 kept when the capped bases are 0).
+  Currency mReportCharges1;
+  Currency mReportCharges3;
+  Currency mReportCharges4;
+  Currency mReportCharges6;
+  Currency mReportCharges7;
+  Currency mReportCharges9;
+  Currency mReportCharges12;
+  Currency mReportCharges15;
+  Currency mReportCharges16;
+  Currency mReportCharges17;
+  Currency mReportCharges19;
   // Pension contribution of a status-9 employee kept out of the pension cells: set by the pension
   // lines; read by the lower pass. Item 106's employer-base gap (mMtTravailChargesBas5) and its rates
   // (mReportCharges2, 8, 13, 14) are also set by the civil servants' employer lines.

@@ -25,6 +25,7 @@ class PasseCharges {
   friend class PasseChargesTestAccess;
   friend class RegimeGeneralTestAccess;
   friend class PasseCSGTestAccess;
+  friend class ChargesBrutTestAccess;
 
   // Frame (charges_sequence.cc).
   void Ouverture();         // minimum wage of the month, index-100 value, the "149" flag
@@ -37,6 +38,7 @@ class PasseCharges {
 
   // Absences, gross difference and the gross salary line (charges_brut.cc).
   void DeductionsAbsences149();  // entered "149" absence deductions
+  void DeductionAbsence(int16_t i);  // the deduction line of entered variable i
   void EcartBrut();              // gross difference
   void Rubrique985();            // contribution complement
   void IndemniteCompensatriceCSG();
@@ -170,6 +172,10 @@ class PasseCharges {
   // Entered variables of position "C", values for the lower pass and the contribution-line writer
   // (charges_elements.cc); the standing elements of position "C" (charges_codes_base.cc).
   void VariablesPositionC();
+  void VariablePositionC(int16_t i);  // entered variable i, when its item is of position "C"
+  // Its base by the item's method (true when the method is one of the table's) or by its entry type.
+  bool BaseParMethode(int16_t i);
+  void BaseParTypeSaisie(int16_t i);
   void ElementsPositionC();
   void ReportsVersBas();
   void CompacteVariables();  // the entered variables left packed for the lower pass
