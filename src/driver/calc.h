@@ -421,6 +421,32 @@ class Calc : protected EtatConserveRecalcul,
   // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
   int16_t CalcBaseAnnuelle(Currency montant);
 
+  // --- Final steps of the upper pass (kernel) -----------------------------------------------------
+  // None traps its errors: a run-time error (a zero divisor) abandons the rest of the procedure and
+  // reaches the upper pass's error mode, which goes on with the next final step.
+  // Part-time supplement: the share paid above the working-time share, T(7) (a paid share in
+  // percent, or an index), as four lines of item 40 on the index salary without the NBI, the NBI,
+  // the residence allowance and the prorated allowances; totals in mLibNBIMt1 and mLibNBIMt2.
+  void LibelleNBI_IR();
+  // The employee's miscellaneous items: amounts and rates kept in T(5), T(12) and T(19) (or the
+  // 48xx, 51xx and 53xx items they name) and the items that option digits 11 to 14 and 17 choose,
+  // in that order, each written with EcritLigne.
+  void EcranDivers();
+  // Base and amount of the current item priced on an index salary (input or method type "6" and
+  // above: at the employee's index capped by value 4, "7" with the residence allowance, "8" with
+  // the family supplement too), else on its first value; value 2 is its rate. Mode 1 prices the
+  // amount again at `coef`. Leaves the writing to the caller.
+  void RUB4853(Currency& coef, int16_t& mode);
+  // The gross difference mEcartBrut, for option 9 at 9 or a status above 4.
+  void CalcEcartBrut();
+  // The allowance named by T(9): item 88 with T(9) as amount, or item 88xx (T(9) = 8.8xx) at its own
+  // value, or at the bracket of its linked items that covers the pay written so far.
+  void EcritLignesRub();
+  // The month's daily sickness allowances, received net, as one gross line of the allowance item
+  // (cell 74) whose contributions give the net back; leaves mCumulIJSS, mMontantIJSS and mRubIJSS
+  // for the later passes.
+  void CalcIJSS();
+
   // --- Passes ------------------------------------------------------------------------------------
   // Virtual so that a test can stand in for a pass; 0 lets the payslip go on.
   virtual int16_t Calcule_Haut();

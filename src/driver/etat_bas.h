@@ -91,7 +91,8 @@ struct EtatBas {
   // reduced-rate lines on item 4008's rates.
   Currency mBaseRub4008;
   // Label of the CSG item (400 or its variant 4001 to 4010), the stem of the CSG lines' labels: set
-  // and read by the CSG lines.
+  // and read by the CSG lines. The upper pass's part-time supplement lines (LibelleNBI_IR) use the
+  // same field first for item 40's label, the stem of their labels.
   std::string mLibNBITexte1;
   // Non-deductible CSG rate plus the CRDS rate, and the total CSG rate plus the CRDS rate, of the
   // payslip's last CSG lines: set by the CSG lines; read by the overtime reduction.

@@ -23,7 +23,8 @@ struct EtatCharges {
   // CSG compensation allowance.
   int16_t mJoursICCSG3 = 0;
   // Gross difference (the gross written so far, without paid leave, plus working total 2): set by
-  // the gross-difference group when an entered "149" item exists; read by item 79.
+  // the upper pass's CalcEcartBrut when no entered "149" item exists, by the gross-difference group
+  // when one does; read by item 79.
   Currency mEcartBrut;
   // Sum of the entered rates of item 1209 (its reference hours): set by the contributions pass's
   // entered-variable intake; read by CalcHS_Hebdo, which the same pass calls, in place of the
@@ -211,8 +212,8 @@ struct EtatCharges {
   // read by the pension lines (mTopSansPatronalCNRACL cleared there).
   int16_t mTopStatutConverti = 0;
   int16_t mTopSansPatronalCNRACL = 0;
-  // Part of the NBI amount (mLibNBIMt1, from the upper pass) already counted: no step sets it yet
-  // (0); read by item 107.
+  // Part of the part-time supplement (mLibNBIMt1) on the residence allowance and the other
+  // allowances: set by LibelleNBI_IR (final steps of the upper pass); read by item 107.
   Currency mLibNBIMt2;
   // Year-to-date RAFP base before the cap, its cap and the month's base: set and read by the RAFP
   // lines.

@@ -90,6 +90,12 @@ struct EtatHaut {
   // read by step N.
   Currency mLogementPieces;
   Currency mLogementBande;
+  // Index salary of an index-based item: set by RUB4853 (the miscellaneous items of EcranDivers and
+  // the upper pass's index-based lines); read by RUB4853 only.
+  Currency mRub4853Mt1;
+  // Value of index 100 the miscellaneous items price their index salaries at: no step sets it yet,
+  // so SalaireIndiciaire takes the month's value; read by EcranDivers and RUB4853.
+  Currency mValeurIndiceCalc;
   // Index in use by the index computations of the moment: set by step B (and by the standing
   // elements' methods), defaulted by the main sequence before the entered variables.
   Currency mIndiceCourant;
@@ -216,7 +222,8 @@ struct EtatHaut {
   Currency mBase600;
   Currency mMontant600;
   // Housing bands: the band item walked, and the one-room and per-room values of the band reached.
-  // Set by step N (the walk step A prepared); read by step N alone.
+  // Set by step N (the walk step A prepared) and, for the bracketed allowance named by T(9), by
+  // EcritLignesRub (final steps); each reads what it set.
   Variant mLogementValeur1;
   Currency mLogementMt1;
   Currency mLogementMt2;
@@ -293,7 +300,7 @@ struct EtatHaut {
   Currency mSousRubMontant;
   std::string mSousRubMethode;
   // 1 while the entry being routed stays in the table for the later steps: set and read by
-  // CalcRub110.
+  // CalcRub110; RUB4853 clears it in its mode 1.
   int16_t mRub4853Num1 = 0;
   // 1 when a non-titular employee has an entry of items 8020 to 8028: set by CalcRub110.
   int16_t mTopRub110 = 0;

@@ -76,9 +76,9 @@ struct ReportHautCharges {
   // Amount the base code "+SP" takes off the gross: set by the upper pass; read by the base codes
   // of the contributions position.
   Currency mMontantDeduitSP;
-  // Index-bonus amounts of the part-time supplement lines, and the points back pay that went to
-  // cell 11: set by the upper pass; read by the CSG group (the index-bonus part of the base and its
-  // minimum-wage test).
+  // Total of the part-time supplement lines (set by LibelleNBI_IR, final steps of the upper pass),
+  // and the points back pay that went to cell 11 (set by the upper pass); read by the CSG group
+  // (the index-bonus part of the base and its minimum-wage test) and the civil-servant lines.
   Currency mLibNBIMt1;
   Currency mRappelPointsMt1;
   // Amount of element 1011 after its limits: set by the upper pass (initial value) and by the

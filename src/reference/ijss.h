@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reference/periode.h"
@@ -66,6 +67,8 @@ class clsIJSSCol {
                 const RubriquesCol& pRubriques);
 
   const std::vector<std::shared_ptr<clsIJSS>>& Lignes() const { return mCol; }
+  // Adds one allowance line after the loaded ones (a caller that has its lines from elsewhere).
+  void AjouteLigne(std::shared_ptr<clsIJSS> ligne) { mCol.push_back(std::move(ligne)); }
 
  private:
   std::shared_ptr<clsIJSS_PAS> ChercheIJSS_PAS(const clsIJSS& ij) const;

@@ -176,44 +176,51 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Residence allowance 1 %: 18.0173, cut to the cent.
       L("16", "Indemnité de résidence", "1801.73", "1", "18.01"),
       L("4500", "IFSE", "0", "0", "150"),
-      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 = 1,972.03, below the ceiling of 4,005.00.
-      L("99", "Salaire Brut", "0", "0", "1972.03"),
-      // General scheme on the gross: uncapped 0.40 % = 7.8881 -> 7.89, employer 9.02 % (pension
-      // 2.02 % and health 7.00 %) = 177.8771 -> 177.88; solidarity for autonomy 0.30 % = 5.9161
-      // -> 5.92.
-      L("104", "Sécurité sociale déplafonnée", "1972.03", "0.4", "7.89", "177.88"),
-      L("111", "Contribution solidarité autonomie", "0", "0", "0", "5.92"),
-      // Capped: 6.90 % = 136.0701 -> 136.07, employer 8.55 % = 168.6086 -> 168.61.
-      L("105", "Vieillesse plafonnée", "1972.03", "6.9", "136.07", "168.61"),
-      // Family allowances 5.25 %: 103.5316 -> 103.53.
-      L("109", "Allocations familiales", "0", "0", "0", "103.53"),
-      // Complementary pension on the gross without the family supplement, 1,969.74: 2.80 % =
-      // 55.1527 -> 55.15, employer 4.20 % = 82.7291 -> 82.73.
-      L("125", "IRCANTEC tranche A", "1969.74", "2.8", "55.15", "82.73"),
-      // Transport 2 %: 39.4406 -> 39.44; work accident 1.50 %: 29.5805 -> 29.58.
-      L("130", "Versement mobilité", "0", "0", "0", "39.44"),
-      L("115", "Accident du travail", "0", "0", "0", "29.58"),
-      // The lower pass's employer items on the gross: 0.90 % = 17.74827 -> 17.75, 0.80 % =
-      // 15.77624 -> 15.78.
-      L("200", "Cotisation CNFPT", "0", "0", "0", "17.75"),
-      L("201", "Cotisation centre de gestion", "0", "0", "0", "15.78"),
-      // CSG base 1,972.03 x 0.9825 = 1,937.5195 -> 1,937.52: 2.40 % = 46.5005 -> 46.50, 6.80 % =
-      // 131.7514 -> 131.75; CRDS 0.50 % = 9.6876 -> 9.69.
-      L("400", "CSG non déductible", "1937.52", "2.4", "46.5"),
-      L("400", "CSG déductible", "1937.52", "6.8", "131.75"),
-      L("401", "CRDS", "1937.52", "0.5", "9.69"),
-      // Deductions: 7.89 + 136.07 + 55.15 + 46.50 + 131.75 + 9.69 = 387.05; employer total:
-      // 177.88 + 5.92 + 168.61 + 103.53 + 82.73 + 39.44 + 29.58 + 17.75 + 15.78 = 641.22.
-      L("148", "Total des retenues", "0", "0", "-387.05", "641.22"),
-      // Taxable base: the net 1,972.03 - 387.05 = 1,584.98, plus 46.50 + 9.69: 1,641.17; the
-      // neutral band of 1,636 to 1,698 € of 2026 is 0.5 %: 8.20585 -> 8.21.
-      L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
+      // The allowance, received net, grossed up by the contract agent's social rates (items 104
+      // and 105: 0.40 + 6.90 = 7.30 %) and the CSG and CRDS on their share of the base (9.20 x
+      // 0.9825 + 0.50 x 98.25 / 100 = 9.039 + 0.49125 = 9.53025 %): 16.83025 % in all;
+      // 206.78 x 100 / 83.16975 = 248.624 -> 248.62 (83.1698 gives 248.624 too).
+      L("980PP", "Indemnités journalières de sécurité sociale", "0", "0", "248.62"),
+      // Gross: 1,801.73 + 2.29 + 18.01 + 150.00 + 248.62 = 2,220.65, below the ceiling of 4,005.00.
+      L("99", "Salaire Brut", "0", "0", "2220.65"),
+      // General scheme on the gross: uncapped 0.40 % = 8.8826 -> 8.88, employer 9.02 % (pension
+      // 2.02 % and health 7.00 %) = 200.3026 -> 200.30; solidarity for autonomy 0.30 % = 6.6620
+      // -> 6.66.
+      L("104", "Sécurité sociale déplafonnée", "2220.65", "0.4", "8.88", "200.3"),
+      L("111", "Contribution solidarité autonomie", "0", "0", "0", "6.66"),
+      // Capped: 6.90 % = 153.2249 -> 153.22, employer 8.55 % = 189.8656 -> 189.87.
+      L("105", "Vieillesse plafonnée", "2220.65", "6.9", "153.22", "189.87"),
+      // Family allowances 5.25 %: 116.5841 -> 116.58.
+      L("109", "Allocations familiales", "0", "0", "0", "116.58"),
+      // Complementary pension on the gross without the family supplement, 2,218.36 (the allowance
+      // counts once, through the gross): 2.80 % = 62.1141 -> 62.11, employer 4.20 % = 93.1711 ->
+      // 93.17.
+      L("125", "IRCANTEC tranche A", "2218.36", "2.8", "62.11", "93.17"),
+      // Transport 2 %: 44.413 -> 44.41; work accident 1.50 %: 33.3098 -> 33.31.
+      L("130", "Versement mobilité", "0", "0", "0", "44.41"),
+      L("115", "Accident du travail", "0", "0", "0", "33.31"),
+      // The lower pass's employer items on the gross: 0.90 % = 19.98585 -> 19.99, 0.80 % =
+      // 17.7652 -> 17.77.
+      L("200", "Cotisation CNFPT", "0", "0", "0", "19.99"),
+      L("201", "Cotisation centre de gestion", "0", "0", "0", "17.77"),
+      // CSG base 2,220.65 x 0.9825 = 2,181.7886 -> 2,181.79: 2.40 % = 52.3630 -> 52.36, 6.80 % =
+      // 148.3617 -> 148.36; CRDS 0.50 % = 10.9090 -> 10.91.
+      L("400", "CSG non déductible", "2181.79", "2.4", "52.36"),
+      L("400", "CSG déductible", "2181.79", "6.8", "148.36"),
+      L("401", "CRDS", "2181.79", "0.5", "10.91"),
+      // Deductions: 8.88 + 153.22 + 62.11 + 52.36 + 148.36 + 10.91 = 435.84; employer total:
+      // 200.30 + 6.66 + 189.87 + 116.58 + 93.17 + 44.41 + 33.31 + 19.99 + 17.77 = 722.06.
+      L("148", "Total des retenues", "0", "0", "-435.84", "722.06"),
+      // Taxable base: the net 2,220.65 - 435.84 = 1,784.81, plus 52.36 + 10.91: 1,848.08; the
+      // neutral band of 1,808 to 1,928 € of 2026 is 2.1 %: 38.8097 -> 38.81.
+      L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
       // The allowance, all of it within 60 days of its reference date and taxed whole, at the
-      // same rate: 206.78 x 0.5 % = 1.0339 -> 1.03.
-      L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-      // Net paid: 1,584.98 - 8.21 - 1.03 = 1,575.74.
-      L("190", "Net à payer", "0", "0", "1575.74"),
+      // same rate: 206.78 x 2.1 % = 4.3424 -> 4.34.
+      L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+      // Net paid: 1,784.81 - 38.81 - 4.34 = 1,741.66 (the allowance's line stays in the net: no
+      // take-back line takes it off yet).
+      L("190", "Net à payer", "0", "0", "1741.66"),
   };
   return lignes;
 }
@@ -234,12 +241,15 @@ TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
   Prepare();
   ASSERT_EQ(Calcule(employer::kContractAgent), 0) << GetMessageErreur();
   EXPECT_EQ(LignesJusquAuNet(), LignesContractuelle());
-  EXPECT_EQ(mCumul[10], Cur("1972.03"));
-  EXPECT_EQ(mCumul[49], Cur("-387.05"));
-  EXPECT_EQ(mCumul[204], Cur("1641.17"));
-  // The tax on the pay and on the allowance: 8.21 + 1.03.
-  EXPECT_EQ(mCumul[190], Cur("9.24"));
-  EXPECT_EQ(mCumul[24], Cur("1575.74"));
+  EXPECT_EQ(mCumul[10], Cur("2220.65"));
+  // The allowance as received and as paid on the payslip.
+  EXPECT_EQ(mCumul[73], Cur("206.78"));
+  EXPECT_EQ(mCumul[74], Cur("248.62"));
+  EXPECT_EQ(mCumul[49], Cur("-435.84"));
+  EXPECT_EQ(mCumul[204], Cur("1848.08"));
+  // The tax on the pay and on the allowance: 38.81 + 4.34.
+  EXPECT_EQ(mCumul[190], Cur("43.15"));
+  EXPECT_EQ(mCumul[24], Cur("1741.66"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -258,8 +268,8 @@ TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
 }
 
 // The contract agent's payslip with the withholding settings changed: the lines after item 148
-// (the pay before it does not change) and the net paid. Without a change: taxable base 1,641.17,
-// net 1,584.98.
+// (the pay before it does not change) and the net paid. Without a change: taxable base 1,848.08,
+// net 1,784.81.
 TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   struct Cas {
     const char* nom;
@@ -274,58 +284,60 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   const std::string entreprise = std::to_string(employer::kEnterprise);
   const Cas cas[] = {
       // A short contract takes item 1931's first value (10.00) off the base before the scale:
-      // 1,631.17 falls in the band up to 1,635 €, at 0 %; the allowance's tax is 0 too (no line).
+      // 1,838.08, still in the band of 1,808 to 1,928 €, at 2.1 %: 38.5997 -> 38.60; the
+      // allowance's 4.34 as without it. Net paid 1,784.81 - 38.60 - 4.34 = 1,741.87.
       {"short contract",
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 1 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = 1000 WHERE CLERUB = '1931'"},
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 0 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = NULL WHERE CLERUB = '1931'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1631.17", "0", "0"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("1931", "PAS Taux Non Personnalisé", "1838.08", "2.1", "38.6"),
+        L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1741.87")},
+       "1741.87", "42.94"},
       // No band for 2026: the line says so, nothing is withheld, and the payslip's comment too.
       {"no neutral scale for the year",
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2025"},
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2026"},
-       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1641.17", "0", "0"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0",
-       "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1641,17, impôt "
+       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0",
+       "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1848,08, impôt "
        "compté à 0"},
-      // Simulated: the labels say so, 1901 shows 1,584.98 - 8.21 = 1,576.77 (the allowance's tax
+      // Simulated: the labels say so, 1901 shows 1,784.81 - 38.81 = 1,746.00 (the allowance's tax
       // stays out of it), and the net paid is the whole net, cell 190 untouched.
       {"simulated withholding",
        {"UPDATE QIRGPENTREPRISE SET PAS = 1 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
-        L("193IJ", "PAS sur indemnités journalières", "206.78", "0.5", "1.03"),
-        L("1901", "Net après impôt simulé", "0", "0", "1576.77"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+        L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
+        L("1901", "Net après impôt simulé", "0", "0", "1746"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0"},
       {"no withholding at source",
        {"UPDATE QIRGPENTREPRISE SET PAS = 0 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0"},
       {"cross-border employee",
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = '01' WHERE ID = " + situ},
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = NULL WHERE ID = " + situ},
-       {L("190", "Net à payer", "0", "0", "1584.98")},
-       "1584.98", "0"},
+       {L("190", "Net à payer", "0", "0", "1784.81")},
+       "1784.81", "0"},
       // The allowance's withholding counted for 5 days from 11 May: of the 7 days paid (14 to 20
-      // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 0.5 %: 0.2954
-      // -> 0.30.
+      // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 2.1 %: 1.2407
+      // -> 1.24. Net paid 1,784.81 - 38.81 - 1.24 = 1,744.76; cell 190 38.81 + 1.24 = 40.05.
       {"allowance withholding prorated",
        {"UPDATE QIRGPRUB SET TPAT_E = 500 WHERE CLERUB = '193IJ'"},
        {"UPDATE QIRGPRUB SET TPAT_E = 6000 WHERE CLERUB = '193IJ'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1641.17", "0.5", "8.21"),
-        L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "0.5", "0.3"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1584.98"),
-        L("190", "Net à payer", "0", "0", "1576.47")},
-       "1576.47", "8.51"},
+       {L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+        L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "2.1", "1.24"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
+        L("190", "Net à payer", "0", "0", "1744.76")},
+       "1744.76", "40.05"},
   };
   Prepare();
   for (const Cas& c : cas) {
@@ -341,7 +353,7 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
     EXPECT_EQ(LignesJusquAuNet(static_cast<int16_t>(n148 + 1)), c.lignes);
     EXPECT_EQ(mCumul[24], Cur(c.net));
     EXPECT_EQ(mCumul[190], Cur(c.cellule190));
-    EXPECT_EQ(mCumul[204], Cur("1641.17"));
+    EXPECT_EQ(mCumul[204], Cur("1848.08"));
     EXPECT_EQ(Commentaire(), c.commentaire);
     if (!c.commentaire.empty()) {
       EXPECT_NE(ReadLog().find("++ERREUR++ " + c.commentaire), std::string::npos);

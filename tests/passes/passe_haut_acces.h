@@ -35,6 +35,7 @@ class PasseHautTestAccess {
   void M() { p_.EtapeM(); }
   void N() { p_.EtapeN(); }
   void T() { p_.EtapeT(); }
+  void Fin() { p_.EtapesFinales(); }
   Currency& TotalBaseRappel() { return p_.t_.totalBaseRappel; }
   // The regularisation steps and the working values they share with steps B, D and F.
   void G() { p_.EtapeG(); }
