@@ -342,6 +342,32 @@ struct EtatHaut {
   int16_t mRub4853Num1 = 0;
   // 1 when a non-titular employee has an entry of items 8020 to 8028: set by CalcRub110.
   int16_t mTopRub110 = 0;
+
+  // Hours and overtime (steps O, P, Q with Q1, Q2, Q4, and the hourly rates of Q3).
+  // Step O's rates: items 400 + 401; item 104 (or the employee's variant 1021 + option 4) + 105;
+  // their sum; item 125 when item 8029's flags ask for it. Set and read by step O.
+  Currency mTauxRetenues400;
+  Currency mTauxRetenues104;
+  Currency mTauxRetenuesHS;
+  Currency mTauxRub125;
+  // The standing index hours kept while step P decides the label of the item-22 entry it appends:
+  // set and read by step P.
+  Currency mHeuresForfaitLigne;
+  // Overtime hours of the merged hours records counted against the band limit: added to by step
+  // Q1's overtime bands; cleared only by the resets.
+  Currency mCumulHeuresSupp;
+  // Hours and amounts of the overtime lines step Q4 wrote, priced at the current index (1) and at
+  // the previous index (2): cleared by step Q, added to by step Q4.
+  Currency mTotalHSBase1;
+  Currency mTotalHSMontant1;
+  Currency mTotalHSBase2;
+  Currency mTotalHSMontant2;
+  // The index hourly-rate step (called by the entered-variable rules): the hourly rate in hundredths
+  // of the currency unit, and the hours of families 24 and 25 above the 14-hour threshold. Set by
+  // that step; read by the entered-variable rules that write the lines above the threshold.
+  Currency mTauxHoraireHS;
+  Currency mHeuresAuDela24;
+  Currency mHeuresAuDela25;
 };
 
 }  // namespace remuvax

@@ -97,6 +97,22 @@ class PasseHaut {
   void EtapeP();   // standing monthly hours as entered items
   void EtapeQ();   // hours entries, complementary hours and overtime lines
   void EtapeQ3();  // overtime hourly rates
+  // Step Q's parts: the complementary-hours allowance, the complementary-hours lines and the two
+  // overtime bands of the merged records (Q1); the records still holding hours (Q2); the writer of
+  // one overtime line (Q4).
+  void EtapeQ1();
+  void EtapeQ2();
+  void EtapeQ4();
+  // Step Q1's passes over the hours records, one member each.
+  void HeuresComplementairesFusionnees();
+  void HeuresComplementairesLignes();
+  void HeuresComplementairesConservees();
+  void HeuresSupplementairesTranches();
+  // The index hourly-rate step that prices one overtime entry `i` of families 22 to 25 for the
+  // entered-variable rules: the full entry chooses the index, the second starts at the index
+  // ceiling test (the rate line of the entered variables sets t_.indiceHoraireHS first).
+  void TauxHoraireIndice(int16_t i);
+  void TauxHoraireIndiceSuite(int16_t i);
 
   // Entered variables of the period (haut_variables.cc: the walk, the selection, the dispatch and
   // the closing lines; haut_variables_familles.cc: the family rules; haut_variables_lignes.cc: the
@@ -204,6 +220,39 @@ class PasseHaut {
     // Step S, family 36: 1 once an entered back pay asked that the remembered item's back-pay line
     // be left out for the rest of the pass.
     bool sansRappelS = false;
+    // Step P: multiplier of the item-600 amount in the annual salary of the overtime rates (0 or
+    // 12; read by step Q3 and the index hourly-rate step); 1 when item 2609 has a label, and the
+    // label of item 2608 (both read by step P alone).
+    int16_t multiplicateur600 = 0;
+    int16_t libelle2609 = 0;
+    std::string libelle2608;
+    // Step Q: the hours entries it gathered in this run of the pass (read by the index hourly-rate
+    // step), the index and NBI points of the rates (the previous ones when the index changed), and
+    // the band limit of the merged overtime (14, or 160; set by Q1, read by Q1 and Q2).
+    int16_t nbEntreesHeures = 0;
+    Currency indiceHeures;
+    Currency nbiHeures;
+    Currency limiteTranche;
+    // An entered rate above 200 on an hours record: the index its rates use (0: none). Set by Q1
+    // and Q2 before they run Q3; read by Q3.
+    Currency indiceForce;
+    // Step Q3: the plain hourly rate and the x1.25, x1.27 and x1.1 overtime rates, and 1 when they
+    // were priced at the previous index; read by Q1, Q2 and Q4. The rates of the employee's own
+    // index (Q1's first run) are kept aside, so that a record without an entered index after one
+    // with it goes back to them.
+    Currency tauxSimple;
+    Currency taux125;
+    Currency taux127;
+    Currency taux110;
+    int16_t indicePrecedent = 0;
+    struct TauxHeures {
+      Currency simple, t125, t127, t110;
+      int16_t precedent = 0;
+    } tauxAgent;
+    bool tauxForces = false;
+    // The index hourly-rate step: the index its second entry starts from (X); set by its full entry
+    // or by the rate line of the entered variables.
+    Currency indiceHoraireHS;
   };
 
   Calc& c_;

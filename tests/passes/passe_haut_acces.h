@@ -50,6 +50,18 @@ class PasseHautTestAccess {
   Currency& PoidsB() { return p_.t_.poidsB; }
   Currency& PoidsC() { return p_.t_.poidsC; }
   int16_t& LigneAbsenceEcrite() { return p_.t_.ligneAbsenceEcrite; }
+  // Hours steps and their working values.
+  void O() { p_.EtapeO(); }
+  void P() { p_.EtapeP(); }
+  void Q() { p_.EtapeQ(); }
+  void Q3() { p_.EtapeQ3(); }
+  void TauxHoraireIndice(int16_t i) { p_.TauxHoraireIndice(i); }
+  int16_t& Multiplicateur600() { return p_.t_.multiplicateur600; }
+  Currency& IndiceForce() { return p_.t_.indiceForce; }
+  Currency TauxSimple() const { return p_.t_.tauxSimple; }
+  Currency Taux125() const { return p_.t_.taux125; }
+  Currency Taux127() const { return p_.t_.taux127; }
+  Currency Taux110() const { return p_.t_.taux110; }
 
  private:
   PasseHaut p_;
