@@ -94,8 +94,12 @@ void PasseBas::ElementsPositionBas() {
     c.mBase = Currency();
     ElementPositionBas();
   }
-  // The elected officials' amounts met among the elements call for their computation: the flag
-  // stays up for it.
+  // The elected officials' amounts met among the elements call for their computation at once.
+  if (c.mTopRub1890 == 1) {
+    c.mTopRub1890 = 0;
+    LitRubrique(1890);
+    CalculElus();
+  }
 }
 
 void PasseBas::ElementPositionBas() {

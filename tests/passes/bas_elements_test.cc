@@ -553,7 +553,9 @@ TEST_F(BasElementsTest, LowerPositionElements) {
   }
 }
 
-// The elected officials' elements are collected, not written; the hours and the mutual insurance
+// The elected officials' elements are collected, not written, and start the elected officials'
+// computation at once (its flag is down again after it; option 7 at 3 leaves that computation
+// nothing to change here); the hours and the mutual insurance
 // amounts go to their fields; an element that wrote nothing leaves nothing for the next one.
 TEST_F(BasElementsTest, LowerPositionCollectedAmounts) {
   Ajoute({.cle = "1890", .libelle = "Indemnité élu", .touv = "1"});
@@ -570,10 +572,11 @@ TEST_F(BasElementsTest, LowerPositionCollectedAmounts) {
   Element(6, "661", 403, "500");
   Element(7, "662", 409, "0");     // no sub-code: nothing priced
   Element(8, "662", 400, "0");     // the flat 7.00 of its first value
+  mCodesTable2[7] = 3;
   Acces::ElementsPositionBas(*this);
   EXPECT_EQ(mValRub1898, Entier(300));
   EXPECT_EQ(mBaseRub1896, Entier(250));
-  EXPECT_EQ(mTopRub1890, 1);
+  EXPECT_EQ(mTopRub1890, 0);
   EXPECT_EQ(mCumul[14], Entier(120));
   EXPECT_EQ(mMutuelle1Mt, Entier(20));
   EXPECT_EQ(mPrefonMt, Entier(5));
