@@ -112,6 +112,32 @@ struct EtatBas {
   Currency mImpotCsgHS;
   Currency mHSExonere;
   Currency mHSHorsPlafond;
+  // Items 151 to 157: running total of the item 154 amounts (its base is the upper pass's
+  // mRub110Mt28), set by item 154's line; no group reads it.
+  Currency mMontantRub154;
+  // Taxable split. mRub110Mt15: exempt amount of the pay, set by CalcRub110 (not built yet: stays
+  // 0); read by the taxable split, which copies it into mRub110Mt16. mMtEluTransfert: amount moved
+  // back from the non-taxable to the taxable allowances, taken from mMtEluBase1 by the taxable split
+  // when 0; read there.
+  Currency mRub110Mt15;
+  Currency mMtEluTransfert;
+  // Elected officials' computation of the taxable split: mEtatCalculElu 0 not run, 1 computed, 2 not
+  // applicable (set and read there, so the computation runs once a payslip); the official's taxable
+  // amount before employment expenses and the whole-euro amount the scale is looked up with (set
+  // and read by the computation).
+  int16_t mEtatCalculElu = 0;
+  Currency mBaseImposableElu;
+  Currency mBaseMensuelleElu;
+  // Hours and leave information lines. mValRub1953: amount of item 1953, and mCongesRub191 /
+  // mValRub191: leave days, set by the take-back of the entered variables left for this pass; read
+  // by the information lines (mValRub1953 consumed there). TopRub195: 1 when the entered variables
+  // treated item 195; read and cleared by the information lines. mTopHeuresNulles: 1 when cell 14
+  // held the no-hours mark 0.001, set by the information lines.
+  Currency mValRub1953;
+  Currency mCongesRub191;
+  Currency mValRub191;
+  int16_t TopRub195 = 0;
+  int16_t mTopHeuresNulles = 0;
   // The standing element of the lower position being priced, its code as text: set and read by
   // the standing elements of the lower position.
   std::string mCodeElementTexte;

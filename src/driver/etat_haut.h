@@ -218,7 +218,8 @@ struct EtatHaut {
   Currency mRappelPointsMt3;
   // 1 when item 989 was entered: set by step S's family 989.
   int16_t mHSJourNum1 = 0;
-  // Hours of families 30 to 33 (hours, or hours / value 2): added to by step S's hours detail.
+  // Hours of families 30 to 33 (hours, or hours / value 2): added to by step S's hours detail;
+  // read by the lower pass's item 154 (its base), which clears it.
   Currency mRub110Mt28;
   // Hourly base of families 30 to 33: set by step S's hours detail (value 5, else item 1's
   // second value); read by its rate step, also for a later variable.

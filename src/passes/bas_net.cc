@@ -25,7 +25,216 @@ constexpr const char* kCrlf = "\r\n";
 
 }  // namespace
 
-void PasseBas::RepartitionImposable() {}
+// Splits the pay between taxable (cell 27) and non-taxable (cell 28) allowances when part of it is
+// exempt, runs the elected officials' levy for status 3 and takes back the month's net sickness
+// allowances (item 9809).
+void PasseBas::RepartitionImposable() {
+  Calc& c = c_;
+  Tab<Currency, kDerniereCellule>& cumul = c.mCumul;
+  const Currency zero;
+
+  // The exempt part: k, the fourth value of item 193 (or of item 190), tells whether the taxable
+  // base is cell 27 whatever the gross (1) or the gross less the exempt part.
+  if (c.mRub110Mt15 != zero) c.mRub110Mt16 = c.mRub110Mt15;
+  if (c.mRub110Mt16 != zero) {
+    LitRubrique(193);
+    int16_t k = CInt(Variant(c.mRubT4));
+    if (k == 0) {
+      LitRubrique(190);
+      k = CInt(Variant(c.mRubT4));
+    }
+    if (c.mMtEluTransfert == zero) {
+      c.mMtEluTransfert = c.mMtEluBase1;
+      c.mMtEluBase1 = zero;
+    }
+    cumul[27] = ArrondiCur(cumul[10] - c.mRub110Mt16 + c.mMtEluTransfert, 2);
+    cumul[28] = ArrondiCur(cumul[28] - c.mMtEluTransfert + c.mRub110Mt16, 2);
+    cumul[103] = c.mRub110Mt16;
+    if (k != 1) {
+      // Deductions larger than the taxable allowances: everything is non-taxable.
+      if (c.mTotauxTravail[6] + cumul[27] + cumul[49] < zero) {
+        cumul[28] += cumul[27];
+        cumul[27] = zero;
+        c.mMtEluBase1 = cumul[28];
+        c.mMtEluBase4 = -cumul[49] - cumul[10] - c.mTotauxTravail[6];
+      }
+    } else {
+      // The net-pay group then finds cell 10 + mMtEluBase4 + mMtEluBase1 - cell 28 = cell 27.
+      c.mMtEluBase4 = cumul[27] - cumul[10];
+      c.mMtEluBase1 = cumul[28];
+    }
+  }
+
+  if (c.mStatut == 3) {
+    int16_t n = c.mCodesTable2[11];
+    if (n > 16) n = static_cast<int16_t>(n - 17);
+    // The rate item of the official's position: "0014", "0114" ... read as numbers; the key that
+    // n = 2 makes ("-0114") is kept as it reads. The item becomes the current one; nothing of it is
+    // used here.
+    int32_t rubriqueTaux = 14 - n;
+    if (n >= 2) {
+      const int d = n - 3;
+      const int a = d < 0 ? -d : d;
+      const std::string cle = std::string(d < 0 ? "-" : "") + static_cast<char>('0' + a / 10 % 10) +
+                              static_cast<char>('0' + a % 10) + "14";
+      rubriqueTaux = static_cast<int32_t>(StrToCur(cle).ToDouble());
+    }
+    LitRubrique(rubriqueTaux);
+    if (c.mCodesTable2[7] == 2 && c.mEtatCalculElu == 0) {
+      LitRubrique(1890);
+      CalculElus();
+    }
+    if (c.mMtRub1890 != zero) {
+      // An entered levy: its line and the levy out of the taxable base, as the computed one. The
+      // writer adds the line to the non-taxable allowances (cell 28, as for every item 150 to
+      // 189 without a cell of its own); the taxable allowances give up the same amount, so the
+      // two cells still share the pay as the loan group left them.
+      LitRubrique(1890);
+      c.mMontant = c.mMtRub1890;
+      c.mMtEluBase3 = DiviseEnDouble(c.mMtRub1890 * c.mRubTPAT, 100);
+      const Currency nonImposable = cumul[28];
+      c.EcritLigneCotisation();
+      cumul[27] -= cumul[28] - nonImposable;
+    }
+  }
+
+  // The month's net sickness allowances taken back under item 9809 with the allowance item's own
+  // catalogue fields, without contributions; grossed up by the item's third value for the "BRUT"
+  // items of employees of status 2 and above.
+  if (c.mCumulIJSS != zero) {
+    c.mNoRubrique = Variant(c.mRubIJSS);
+    const Currency montant = -c.mCumulIJSS;
+    c.LireRUBTab(c.mNoRubrique);
+    const Currency t3 = c.mRubT3;
+    const std::string methode = c.mRubMETHODE;
+    c.mNoRubrique = Variant(int32_t{9809});
+    c.mRubLibelle = "Reprise " + c.mRubLibelle;
+    const std::string drapeau = CharMid(c.mRubBCOT, 6, 1);
+    c.mTopIJSSBrut = CInt(Variant(StrToCur(drapeau)));
+    c.mRubBCOT = "000000000000000";
+    if (c.mStatut > 1 && methode == "BRUT") {
+      // A rate of 100 % or more leaves nothing to gross up by: the line keeps no base.
+      const double part = 1 - t3.ToDouble() / 100;
+      c.mBase = part > 0 ? Currency::FromDouble(-montant.ToDouble() / part) : zero;
+    }
+    c.mMontant = montant;
+    c.EcritLigneCotisation();
+  }
+}
+
+// The elected officials' levy: the taxable amount, the employment expenses (line 1898) and the
+// bracket's deduction (line 1899), then the levy line 1890 on the scale's rate. r, the days of the
+// upper pass's back pay, prorates the month.
+void PasseBas::CalculElus() {
+  Calc& c = c_;
+  Tab<Currency, kDerniereCellule>& cumul = c.mCumul;
+  const Currency zero;
+  if (c.mCodesTable2[7] == 3) return;
+  if (cumul[10] == zero) {
+    c.mBaseRub1896 = zero;
+    return;
+  }
+  const double r = c.mRappelMt1.ToDouble();
+  const double prorata = 1 + r / 30;
+
+  if (c.mValRub1896 > zero) {
+    // Allowances entered as item 1896: only the expenses are settled here, the lines come later.
+    if (c.mTopRub1898 == 0) {
+      c.mValRub1898 = ArrondiCur(
+          (c.mValRub1898 * (cumul[161] + c.mValeurSM)) / c.mValRub1896 * 1.5, 0);
+    }
+    c.mValRub1898 = MultiplieEnDouble(c.mValRub1898, prorata);
+    return;
+  }
+
+  bool ligne1896 = false;
+  if (c.mBaseRub1896 != zero) {
+    LitRubrique(1896);
+    ligne1896 = !c.mRubLibelle.empty();
+  }
+  LitRubrique(1890);
+  c.mBaseImposableElu = c.mBaseRub1896 + cumul[10] + cumul[49] + c.mMtEluBase4 + c.mMtEluBase1 -
+                        cumul[28] + c.mTotauxTravail[6];
+  if (!(c.mRubTOUV > zero && c.mCodesTable2[7] == 2)) {
+    c.mEtatCalculElu = 2;
+    return;
+  }
+  c.mEtatCalculElu = 1;
+  if (c.mValRub1898 >= c.mBaseImposableElu) c.mCodesTable2[7] = 1;
+
+  // A back pay of -30 days leaves no month to prorate by: the monthly amount is 0.
+  c.mBaseMensuelleElu =
+      r == -30 ? zero
+               : PlancherCur(Currency::FromDouble(
+                     (c.mBaseImposableElu - c.mValRub1898).ToDouble() * 30 / (30 + r)));
+  c.mValRub1898 = MultiplieEnDouble(c.mValRub1898, prorata);
+
+  bool baremeVide = true;
+  for (int16_t i = 1; i <= kDerniereLigneElus; ++i) {
+    if (c.mElus[i][2] != zero || c.mElus[i][3] != zero) baremeVide = false;
+  }
+  if (baremeVide) {
+    const std::string texte = "Barème des élus non chargé : la retenue de l'élu est nulle";
+    EcritLog(0, texte);
+    c.AjouteMessage(texte, 0, 0);
+  }
+  std::string plancher, plafond, taux, constante;
+  c.LireElu(c.mBaseMensuelleElu, plancher, plafond, taux, constante);
+
+  auto ligne = [&c](Currency base) {
+    c.mBase = base;
+    c.mTopPlafonne = 1;
+    c.EcritLigneCotisation();
+  };
+  LitRubrique(1897);
+  if (!c.mRubLibelle.empty()) {
+    if (ligne1896) {
+      ligne(c.mBaseImposableElu - c.mBaseRub1896);
+      LitRubrique(1896);
+      ligne(c.mBaseRub1896);
+    } else {
+      ligne(c.mBaseImposableElu);
+    }
+  }
+  // The expenses and the bracket's deduction are kept once computed, so a second run of the
+  // computation in the same payslip shows the same figures.
+  LitRubrique(1898);
+  Currency base;
+  if (c.mBaseRub1898 != zero) {
+    base = -c.mBaseRub1898;
+  } else {
+    base = -c.mValRub1898;
+    c.mBaseRub1898 = c.mValRub1898;
+  }
+  ligne(base);
+  LitRubrique(1899);
+  base = MultiplieEnDouble(-StrToCur(constante), prorata);
+  if (c.mBaseRub1899 != zero) {
+    base = -c.mBaseRub1899;
+  } else {
+    c.mBaseRub1899 = -base;
+  }
+  ligne(base);
+
+  LitRubrique(1890);
+  base = DiviseEnDouble((c.mBaseImposableElu - c.mBaseRub1898) * c.mRubTOUV, 100);
+  const Currency tauxElu = StrToCur(taux) * Entier(100);
+  Currency montant = ArrondiCur((base * tauxElu).ToDouble() / 100, 2) - c.mBaseRub1899;
+  c.mValRub1898 = zero;
+  // The levy is rounded up to the whole euro unless the item's fourth value is 1.
+  if (c.mRubT4 != Entier(1) && ModuloCur(montant, Entier(1)) > zero) {
+    montant = TronqueCur(montant) + Entier(1);
+  }
+  c.mMtEluBase3 = DiviseEnDouble(montant * c.mRubTPAT, 100);
+  if (c.mRubT3 == Entier(1) || montant == zero) {
+    if (c.mRubT3 == Entier(1)) c.mMtEluBase3 = zero;
+    c.RazLigne();
+    return;
+  }
+  c.mTaux = tauxElu.ToDouble();
+  c.mMontant = montant;
+  ligne(base);
+}
 
 // What the withholding group computed, for the lines that show it.
 struct PasseBas::Prelevement {
@@ -301,7 +510,5 @@ void PasseBas::NetEtPrelevement() {
   c.mTopPlafonne = 1;
   c.EcritLigneCotisation();
 }
-
-void PasseBas::LignesInformation() {}
 
 }  // namespace remuvax

@@ -25,6 +25,7 @@ class PasseBas {
   friend class PasseNetTestAccess;
   friend class PasseApresNetTestAccess;
   friend class PasseBasCotisationsTestAccess;
+  friend class PasseBasReprisesTestAccess;
   friend class PasseBasElementsTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
@@ -109,6 +110,8 @@ class PasseBas {
 
   // Net pay (bas_net.cc).
   void RepartitionImposable();  // taxable split, elected officials, daily-allowance take-back
+  // The elected officials' levy: lines 1897, 1896, 1898, 1899 and 1890, mMtEluBase3.
+  void CalculElus();
   // The back-pay carry line, the advance 1718, the taxable base (cell 204), the net pay, the
   // withholding tax at source with its lines 1931, the sickness allowances' withholding, 1901 and
   // 1902, and the net pay line 190.

@@ -220,6 +220,9 @@ const std::vector<Ligne>& LignesContractuelle() {
       // Deductions: 8.97 + 154.81 + 62.76 + 52.91 + 149.90 + 11.02 = 440.37; employer total:
       // 202.38 + 6.73 + 191.84 + 117.79 + 94.14 + 44.87 + 33.66 + 20.19 + 17.95 = 729.55.
       L("148", "Total des retenues", "0", "0", "-440.37", "729.55"),
+      // The allowance is paid to the employee by the health insurance, not by the employer: its
+      // net 206.78 is taken back, without contributions.
+      L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
       // Taxable base: the net 2,243.69 - 440.37 = 1,803.32, plus 52.91 + 11.02, less the telework
       // allowance of cell 28 (not taxed), 23.04: 1,844.21; the neutral band of 1,808 to 1,928 € of
       // 2026 is 2.1 %: 38.7284 -> 38.73.
@@ -227,10 +230,10 @@ const std::vector<Ligne>& LignesContractuelle() {
       // The allowance, all of it within 60 days of its reference date and taxed whole, at the
       // same rate: 206.78 x 2.1 % = 4.3424 -> 4.34.
       L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1803.32"),
-      // Net paid: 1,803.32 - 38.73 - 4.34 = 1,760.25 (the allowance's line stays in the net: no
-      // take-back line takes it off yet).
-      L("190", "Net à payer", "0", "0", "1760.25"),
+      // Net before tax: 1,803.32 - 206.78 = 1,596.54.
+      L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1596.54"),
+      // Net paid: 1,596.54 - 38.73 - 4.34 = 1,553.47.
+      L("190", "Net à payer", "0", "0", "1553.47"),
   };
   return lignes;
 }
@@ -245,6 +248,15 @@ TEST_P(BulletinNetTest, CivilServantOnAPersonalRate) {
   EXPECT_EQ(mCumul[190], Cur("134.96"));
   EXPECT_EQ(mCumul[24], Cur("2761.81"));
   EXPECT_EQ(Commentaire(), "");
+  // Taxable allowances: the gross less the index salary and the residence allowance,
+  // 3,593.71 - 2,865.06 - 28.65 = 700.00 (the IFSE and the bonus).
+  EXPECT_EQ(mCumul[27], Cur("700"));
+  // After the net pay, the presence hours of the month as an information line.
+  int16_t n = 1;
+  while (n <= mNbLignes && mLigRub[n].ToText() != "195") ++n;
+  ASSERT_LE(n, mNbLignes);
+  EXPECT_EQ(mLigLibelle[n], "Heures mensuelles");
+  EXPECT_EQ(mLigMontOuv[n], Cur("151.67"));
 }
 
 TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
@@ -259,7 +271,7 @@ TEST_P(BulletinNetTest, ContractAgentOnTheNeutralScale) {
   EXPECT_EQ(mCumul[204], Cur("1844.21"));
   // The tax on the pay and on the allowance: 38.73 + 4.34.
   EXPECT_EQ(mCumul[190], Cur("43.07"));
-  EXPECT_EQ(mCumul[24], Cur("1760.25"));
+  EXPECT_EQ(mCumul[24], Cur("1553.47"));
   EXPECT_EQ(Commentaire(), "");
 }
 
@@ -279,7 +291,8 @@ TEST_P(BulletinNetTest, OnePayslipAfterAnother) {
 
 // The contract agent's payslip with the withholding settings changed: the lines after item 148
 // (the pay before it does not change) and the net paid. Without the telework allowance, which
-// would only move the base: taxable base 1,848.08, net 1,784.81.
+// would only move the base: taxable base 1,848.08, net 1,784.81 less the allowance taken back,
+// 206.78: 1,578.03.
 TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   struct Cas {
     const char* nom;
@@ -295,59 +308,63 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
   const Cas cas[] = {
       // A short contract takes item 1931's first value (10.00) off the base before the scale:
       // 1,838.08, still in the band of 1,808 to 1,928 €, at 2.1 %: 38.5997 -> 38.60; the
-      // allowance's 4.34 as without it. Net paid 1,784.81 - 38.60 - 4.34 = 1,741.87.
+      // allowance's 4.34 as without it. Net paid 1,578.03 - 38.60 - 4.34 = 1,535.09.
       {"short contract",
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 1 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = 1000 WHERE CLERUB = '1931'"},
        {"UPDATE QIRGPSITU SET CONTRATCOURT = 0 WHERE ID = " + situ,
         "UPDATE QIRGPRUB SET TOUV_E = NULL WHERE CLERUB = '1931'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1838.08", "2.1", "38.6"),
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS Taux Non Personnalisé", "1838.08", "2.1", "38.6"),
         L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1741.87")},
-       "1741.87", "42.94"},
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1535.09")},
+       "1535.09", "42.94"},
       // No band for 2026: the line says so, nothing is withheld, and the payslip's comment too.
       {"no neutral scale for the year",
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2025"},
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2026"},
-       {L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0",
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0",
        "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1848,08, impôt "
        "compté à 0"},
-      // Simulated: the labels say so, 1901 shows 1,784.81 - 38.81 = 1,746.00 (the allowance's tax
+      // Simulated: the labels say so, 1901 shows 1,578.03 - 38.81 = 1,539.22 (the allowance's tax
       // stays out of it), and the net paid is the whole net, cell 190 untouched.
       {"simulated withholding",
        {"UPDATE QIRGPENTREPRISE SET PAS = 1 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("1931", "PAS SIMULE Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS SIMULE Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
         L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
-        L("1901", "Net après impôt simulé", "0", "0", "1746"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0"},
+        L("1901", "Net après impôt simulé", "0", "0", "1539.22"),
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0"},
       {"no withholding at source",
        {"UPDATE QIRGPENTREPRISE SET PAS = 0 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0"},
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"), L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0"},
       {"cross-border employee",
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = '01' WHERE ID = " + situ},
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = NULL WHERE ID = " + situ},
-       {L("190", "Net à payer", "0", "0", "1784.81")},
-       "1784.81", "0"},
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"), L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03", "0"},
       // The allowance's withholding counted for 5 days from 11 May: of the 7 days paid (14 to 20
       // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 2.1 %: 1.2407
-      // -> 1.24. Net paid 1,784.81 - 38.81 - 1.24 = 1,744.76; cell 190 38.81 + 1.24 = 40.05.
+      // -> 1.24. Net paid 1,578.03 - 38.81 - 1.24 = 1,537.98; cell 190 38.81 + 1.24 = 40.05.
       {"allowance withholding prorated",
        {"UPDATE QIRGPRUB SET TPAT_E = 500 WHERE CLERUB = '193IJ'"},
        {"UPDATE QIRGPRUB SET TPAT_E = 6000 WHERE CLERUB = '193IJ'"},
-       {L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("1931", "PAS Taux Non Personnalisé", "1848.08", "2.1", "38.81"),
         L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "2.1", "1.24"),
-        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1784.81"),
-        L("190", "Net à payer", "0", "0", "1744.76")},
-       "1744.76", "40.05"},
+        L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
+        L("190", "Net à payer", "0", "0", "1537.98")},
+       "1537.98", "40.05"},
   };
   Fixture f = Employeur();
   f.Remove("QIRGPVARIABLES", {{"IDSITU", employer::kContractAgent}});

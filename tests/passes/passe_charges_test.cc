@@ -274,7 +274,8 @@ TEST_F(PassesTest, LowerPassWithNothingToDoRunsItsKernelCallsAndReturnsZero) {
   EXPECT_EQ(mLigMontOuv[2], Entier(-5));
   EXPECT_EQ(mLigRub[3].ToText(), "190");
   EXPECT_EQ(mTabAgent6, Entier(400));
-  EXPECT_EQ(mNumTravailNoyauBas2, 1);
+  // Set to 1 before the standing elements of the lower position, back to 0 after the loans.
+  EXPECT_EQ(mNumTravailNoyauBas2, 0);
   EXPECT_EQ(mValRub1898, Currency());
   EXPECT_EQ(mPassageVar, 4);
   // CalculTotauxT4 ran.
