@@ -47,12 +47,17 @@ const PasseHaut::LigneRegleFamille PasseHaut::kReglesFamilles[] = {
        if (p.c_.mRubZO == 0) p.c_.mRubZO = 161;
        p.LigneHeuresS();
      }},
-    // Overtime at the index: value 1 = 1900 is priced by the overtime index hourly rate, which this
-    // step does not carry yet (no line); the other items take the standard line.
+    // Overtime at the index: value 1 = 1900 is priced by the overtime index hourly rate; the other
+    // items take the standard line.
     {22,
      [](PasseHaut& p) {
-       if (p.c_.mRubTOUV == Entier(1900)) return;
-       p.LigneStandardS();
+       if (p.c_.mRubTOUV != Entier(1900)) {
+         p.LigneStandardS();
+         return;
+       }
+       p.TauxHoraireIndice(p.t_.variable);
+       p.etape_ = "S";
+       p.c_.EcritLigne();
      }},
     // Overtime with a threshold, families 24 and 25.
     {24, [](PasseHaut& p) { p.RegleSeuilS(40, 34); }},
@@ -191,10 +196,29 @@ void PasseHaut::RegleSeuilS(int16_t celluleHeures, int16_t celluleDefaut) {
     c.EcritLigne();
     return;
   }
-  // The hours up to and beyond the threshold are priced by the overtime index hourly rate, which
-  // this step does not carry yet: the hours are counted, no line is written.
+  // The hours up to the threshold at the overtime index hourly rate, then those beyond it.
   if (c.mRubZO == 0) c.mRubZO = celluleDefaut;
+  const int16_t cellule = c.mRubZO;
   c.mCumul[celluleHeures] += c.mVarBase[i];
+  TauxHoraireIndice(i);
+  etape_ = "S";
+  c.EcritLigne();
+  Currency& auDela = celluleHeures == 40 ? c.mHeuresAuDela24 : c.mHeuresAuDela25;
+  if (auDela <= Currency()) return;
+  // The second band's multiplier scaled by the family's own multiplier over the first band's.
+  // A family without a multiplier of its own was priced by the first band times 5/3 (24) or 2
+  // (25): the same factor scales the hours beyond, which would otherwise be paid nothing.
+  const Currency propre = celluleHeures == 40 ? c.mParRub16c : c.mParRub16d;
+  const double rapport = propre != Currency() ? DiviseDouble(D(propre), D(c.mParRub16))
+                         : celluleHeures == 40 ? 1.6667
+                                               : 2.0;
+  c.mBase = auDela;
+  c.mTaux = Arrondi(D(c.mParRub16b) * D(c.mTauxHoraireHS) * rapport, 0) / 100;
+  c.mMontant = ArrondiPair(D(c.mBase) * c.mTaux, 2, false);
+  if (c.mRubTPAT != Entier(14)) c.mRubLibelle += " > 14 h";
+  auDela = Currency();
+  c.mRubZO = cellule;
+  c.EcritLigne();
 }
 
 void PasseHaut::Regle34S() {

@@ -6,6 +6,7 @@
 // being processed, whose entered base, rate and amount they may overwrite, and on the current
 // item's values 1 to 4, which they may change for the rest of the item's processing.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,13 +102,32 @@ void PasseHaut::LigneTauxS() {
   } else if (selecteur == 4) {
     taux = ArrondiOptionS(v1 * D(c.mParRubArrondid));
   } else if (selecteur == 5) {
-    // The hourly rate of the second index T(7); without one, the index hourly-rate rule of the
-    // overtime would price it, and that rule has no entry for this selector yet: the rate stays.
+    // The hourly rate of the second index T(7); without one, the overtime index hourly rate of
+    // item 22 at the item's own index (value 1) or the employee's, T(6) standing in for it
+    // meanwhile.
     if (c.mTabAgent[7] > Currency()) {
       taux = Cur(Arrondi(
           DiviseDouble(D(c.SalaireIndiciaire(c.mTabAgent[7], c.mValeurPoint)),
                        D(c.mHeuresMensuelles)),
           2));
+    } else {
+      const Currency t6 = c.mTabAgent[6];
+      const Currency indice = c.mRubTOUV > Currency() ? c.mRubTOUV : t6;
+      const Variant rubrique = c.mNoRubrique;
+      c.mIndiceAgent = indice;
+      c.mParResidence = c.mParRub16g;
+      c.mTabAgent[6] = indice;
+      c.mRubLibVar = "";
+      Lit(Variant(int32_t{22}));
+      t_.indiceHoraireHS = indice;
+      TauxHoraireIndiceSuite(i);
+      etape_ = "S";
+      const double tauxHS = c.mTaux;
+      c.mRubLibVar = c.mVarLibelle[i];
+      Lit(rubrique);
+      taux = Cur(tauxHS);
+      c.mTabAgent[6] = t6;
+      c.mIndiceAgent = t6;
     }
   } else if (selecteur == 6) {
     Lit(c.mNoRubrique);
@@ -185,8 +205,16 @@ void PasseHaut::LigneIndiciaireS() {
   const int16_t i = t_.variable;
   const std::string& type = c.mRubTypeSaisie;
   if (type != "6" && type != "7" && type != "8") return;
-  // (The items of the fixed index allowances, T(5) x 1000 and T(19) x 1000, belong to the rule of
-  // item 4853, which has no entry here yet: they are priced as the other index-based lines.)
+  // The fixed index allowances named by T(5) and T(19) are priced by the rule of item 4853.
+  const std::optional<double> numero = NombreCle(c.mNoRubrique);
+  if (numero && (*numero == D(c.mTabAgent[5] * Entier(1000)) ||
+                 *numero == D(c.mTabAgent[19] * Entier(1000)))) {
+    c.mRub4853Num1 = 1;
+    Currency coefficient = c.mVarBase[i];
+    c.RUB4853(coefficient, c.mRub4853Num1);
+    c.EcritLigne();
+    return;
+  }
   Currency indice = c.mIndiceAgent > Currency() ? c.mTabAgent[6] : c.mRubTOUV;
   if (c.mRubPREV == Entier(1)) indice = c.mRubTOUV;
   if (c.mRubT4 > Entier(200) && c.mRubT4 < Entier(500) && indice > c.mRubT4) {
@@ -201,6 +229,7 @@ void PasseHaut::LigneIndiciaireS() {
     c.SupplemenFamilial(c.mTabAgent[8], indice, c.mValeurIndice100, sft);
     mensuel += sft;
   }
+  c.mRub4853Mt1 = mensuel;
   if (c.mRubTPAT == Currency()) c.mRubTPAT = Entier(1);
   if (c.mRubT3 == Currency()) {
     c.mRubT3 = c.mRubTPAT;

@@ -642,6 +642,120 @@ TEST_F(HautVariablesTest, ZeroDivisorSkipsTheLine) {
   EXPECT_NE(Context().last_error.find("Division par zéro"), std::string::npos);
 }
 
+// Overtime priced at the index hourly rate. Index 364 at an index-100 value of 10000 gives an
+// annual salary of 36400.00, so the hourly base mTauxHoraireHS is 100 x 36400 / 1820 = 2000 (in
+// hundredths); the first band is 1.25, the second 1.27.
+class HautVariablesHeuresSupTest : public HautVariablesTest {
+ protected:
+  void SetUp() override {
+    HautVariablesTest::SetUp();
+    mTabAgent[6] = mIndiceAgent = Cur("364");
+    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur("10000");
+    mParRub17b = Cur("1000");
+    mParRub16 = Cur("1.25");
+    mParRub16b = Cur("1.27");
+  }
+};
+
+// Families 24 and 25, 20 hours with a threshold of 14: a line up to 14 h, then the hours beyond.
+TEST_F(HautVariablesHeuresSupTest, ThresholdFamilies) {
+  struct Cas {
+    const char* rubrique;
+    const char* propre;  // the family's own multiplier (mParRub16c for 24, mParRub16d for 25)
+    const char* t3;
+    std::vector<Ligne> lignes;
+  };
+  const Cas cas[] = {
+      // Own multiplier 2: Arrondi(2000 x 2) / 100 = 40.00, 14 x 40 = 560.00; beyond,
+      // Arrondi(1.27 x 2000 x 2 / 1.25) / 100 = 4064 / 100 = 40.64, 6 x 40.64 = 243.84.
+      {"2401", "2", "",
+       {L("2401", "HS dimanche", "14", "40", "560"),
+        L("2401", "HS dimanche > 14 h", "6", "40.64", "243.84")}},
+      // No multiplier of its own: first band x 5/3, Arrondi(Arrondi(2000 x 1.25) x 1.6667) / 100
+      // = Arrondi(4166.75) / 100 = 41.67, 14 x 41.67 = 583.38; beyond, the same 5/3 on the second
+      // band: Arrondi(1.27 x 2000 x 1.6667) / 100 = Arrondi(4233.418) / 100 = 42.33, 6 x 42.33.
+      {"2401", "", "",
+       {L("2401", "HS dimanche", "14", "41.67", "583.38"),
+        L("2401", "HS dimanche > 14 h", "6", "42.33", "253.98")}},
+      // Family 25 without its own multiplier: factor 2, 2500 x 2 / 100 = 50.00, 14 x 50 = 700;
+      // beyond, 1.27 x 2000 x 2 = 5080 -> 50.80, 6 x 50.80 = 304.80.
+      {"2501", "", "",
+       {L("2501", "HS nuit", "14", "50", "700"), L("2501", "HS nuit > 14 h", "6", "50.8", "304.8")}},
+      // Value 3 = 14: every hour is beyond the threshold (the empty first line is not written),
+      // 20 x 40.64 = 812.80.
+      {"2401", "2", "14", {L("2401", "HS dimanche > 14 h", "20", "40.64", "812.8")}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.rubrique) + " " + c.propre + " " + c.t3);
+    SetUp();
+    const bool dimanche = std::string(c.rubrique) == "2401";
+    Rubrique& r = Rub(c.rubrique, dimanche ? "HS dimanche" : "HS nuit", "2");
+    r.TOUV = V("1820");
+    if (*c.t3 != '\0') r.T3 = V(c.t3);
+    if (*c.propre != '\0') (dimanche ? mParRub16c : mParRub16d) = Cur(c.propre);
+    Var(1, c.rubrique, "20", "", "");
+    S();
+    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(mCumul[dimanche ? 40 : 41], Cur("20"));
+    EXPECT_EQ(dimanche ? mHeuresAuDela24 : mHeuresAuDela25, Currency());
+    // Both lines go to the family's default cell.
+    Currency total;
+    for (const Ligne& l : c.lignes) total += l.montant;
+    EXPECT_EQ(mCumul[dimanche ? 34 : 35], total);
+  }
+}
+
+// Family 22 with value 1 = 1900: the annual amount per 1900 hours, 36400 / 1900 = 19.157 -> 19.16;
+// 10 h give 191.60. Another value 1 keeps the standard line (10 x 15 = 150).
+TEST_F(HautVariablesHeuresSupTest, IndexOvertimeOfFamily22) {
+  for (const auto& [v1, ligne] : {std::pair{"1900", L("2210", "HS", "10", "19.16", "191.6")},
+                                  std::pair{"3", L("2210", "HS", "10", "15", "150")}}) {
+    SCOPED_TRACE(v1);
+    SetUp();
+    Rub("2210", "HS", "2").TOUV = V(v1);
+    Var(1, "2210", "10", "15", "");
+    if (std::string(v1) == "1900") mVarTaux[1] = Currency();
+    S();
+    EXPECT_EQ(Lignes(), (std::vector<Ligne>{ligne}));
+  }
+}
+
+// The rate line's selector 5 without a second index: item 22's rate at the item's value 1 as
+// index, else the employee's. Index 364: Arrondi(2000 x 1.25) / 100 = 25.00, 3 x 25 = 75.00.
+// Index 400: 100 x 40000 / 1820 = 2197.80; Arrondi(2197.80 x 1.25 = 2747.25) / 100 = 27.47,
+// 3 x 27.47 = 82.41. The employee's index and item come back afterwards.
+TEST_F(HautVariablesHeuresSupTest, RateLineAtTheOvertimeIndexRate) {
+  for (const auto& [v1, ligne] : {std::pair{"", L("2610", "Astreinte", "3", "25", "75")},
+                                  std::pair{"400", L("2610", "Astreinte", "3", "27.47", "82.41")}}) {
+    SCOPED_TRACE(v1);
+    SetUp();
+    Rub("22", "Heures supplémentaires").TOUV = V("1820");
+    Rubrique& r = Rub("2610", "Astreinte", "1");
+    r.TPAT = V("5");
+    if (*v1 != '\0') r.TOUV = V(v1);
+    Var(1, "2610", "3", "", "");
+    S();
+    EXPECT_EQ(Lignes(), (std::vector<Ligne>{ligne}));
+    EXPECT_EQ(mTabAgent[6], Cur("364"));
+    EXPECT_EQ(mIndiceAgent, Cur("364"));
+  }
+}
+
+// The fixed index allowance named by T(5) or T(19) is priced by item 4853's rule: the monthly
+// index salary SI(364) = 36400 / 12 = 3033.33 times the entered coefficient 2 = 6066.66 (the
+// index-based line would have read the base 2 as a percentage of value 1).
+TEST_F(HautVariablesHeuresSupTest, FixedIndexAllowance) {
+  for (const int cellule : {5, 19}) {
+    SCOPED_TRACE(cellule);
+    SetUp();
+    Rub("4853", "Indemnité fixe", "6");
+    mTabAgent[cellule] = Cur("4.853");
+    Var(1, "4853", "2", "", "");
+    S();
+    EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("4853", "Indemnité fixe", "3033.33", "2", "6066.66")}));
+  }
+}
+
 }  // namespace
 
 }  // namespace remuvax
