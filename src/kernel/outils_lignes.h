@@ -11,6 +11,7 @@
 #include "runtime/cle_rubrique.h"
 #include "runtime/currency.h"
 #include "runtime/text.h"
+#include "runtime/utils_number.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -36,6 +37,18 @@ inline std::string Drapeau(const std::string& drapeaux, size_t k) {
 inline void PoseDrapeau(std::string& drapeaux, size_t k, std::string_view c) {
   if (CharLength(drapeaux) < k) return;
   drapeaux = CharLeft(drapeaux, k - 1) + std::string(c) + CharMid(drapeaux, k + 1);
+}
+
+// base x taux / 100 rounded to the cent, the product exact to four decimals first.
+inline Currency Pourcent(Currency base, Currency taux) {
+  return ArrondiCur((base * taux).ToDouble() / 100, 2);
+}
+
+// The weekly-hours percentage of CalcHS_Hebdo applied to a base; 99999 (or -99999) stands for a gap
+// of 0 hours, which leaves no base.
+inline Currency SelonHeures(Currency base, Currency pourcentage) {
+  if (pourcentage == Entier(99999) || pourcentage == Entier(-99999)) return Currency();
+  return Pourcent(base, pourcentage);
 }
 
 inline bool Contient(const std::string& texte, std::string_view mot) {

@@ -13,14 +13,7 @@
 namespace remuvax {
 
 using lignes::Entier;
-
-namespace {
-
-Currency Pourcentage(Currency base, Currency taux) {
-  return ArrondiCur((base * taux).ToDouble() / 100, 2);
-}
-
-}  // namespace
+using lignes::Pourcent;
 
 void PasseCharges::PensionsFonctionnaires() {
   Calc& c = c_;
@@ -30,7 +23,7 @@ void PasseCharges::PensionsFonctionnaires() {
     if (code6 == 9 && c.mTopRub1461 == 0) {
       // Kept out of the pension cells: the lower pass takes it.
       Lit(120);
-      c.mMtTravailChargesBas7 += Pourcentage(c.mRubTOUV, cumul[20]);
+      c.mMtTravailChargesBas7 += Pourcent(c.mRubTOUV, cumul[20]);
       cumul[20] = Currency();
     } else if (c.mCodesTable2[24] == 1) {
       // The first standing element of sub-code 5 on item 120 brings its amount into the base.
@@ -81,7 +74,7 @@ void PasseCharges::Rubrique120() {
     // entered than the reference leave no employer share, never a negative one.
     c.mEcartHebdoPct = ArrondiCur(
         (Entier(100) * (c.mRefHebdo - c.mValRub1209)).ToDouble() / c.mRefHebdo.ToDouble(), 4);
-    cumul[97] = Pourcentage(cumul[20] - ajout, c.mEcartHebdoPct);
+    cumul[97] = Pourcent(cumul[20] - ajout, c.mEcartHebdoPct);
     if (c.mEcartHebdoPct < Currency()) {
       cumul[97] = Currency();
       c.mEcartHebdoPct = Currency();
@@ -91,9 +84,9 @@ void PasseCharges::Rubrique120() {
     c.mEcartHebdoPct = Entier(100);
     cumul[97] = Currency();
   }
-  const Currency montant = Pourcentage(base, touv);
-  Currency basePat = Pourcentage(base, c.mEcartHebdoPct);
-  const Currency montantPat = Pourcentage(basePat, tpat);
+  const Currency montant = Pourcent(base, touv);
+  Currency basePat = Pourcent(base, c.mEcartHebdoPct);
+  const Currency montantPat = Pourcent(basePat, tpat);
   if (c.mValRub9000 != Currency()) Surcotisation(touv);
   Lit(120);
   c.mBase = base;
@@ -127,9 +120,9 @@ void PasseCharges::Rubrique1207() {
   c.mBase = base;
   c.mTaux = touv.ToDouble();
   c.mTauxPat = tpat;
-  c.mMontant = Pourcentage(base, touv);
-  c.mBasePat = Pourcentage(c.mNBIRetenue, c.mEcartHebdoPct);
-  c.mMontantPat = Pourcentage(c.mBasePat, tpat);
+  c.mMontant = Pourcent(base, touv);
+  c.mBasePat = Pourcent(c.mNBIRetenue, c.mEcartHebdoPct);
+  c.mMontantPat = Pourcent(c.mBasePat, tpat);
   if (c.mMontantPat == Currency()) c.mTauxPat = c.mBasePat = Currency();
   c.mCumul[177] += base;
   c.EcritLignePatronale();
@@ -144,7 +137,7 @@ void PasseCharges::Surcotisation(Currency taux120) {
   if (c.mRubT4 == Currency()) return;
   const Currency taux = ArrondiCur((c.mRubT4 * (Entier(100) - c.mValRub9000)).ToDouble() / 100, 2);
   const Currency base = c.SalaireIndiciaire(c.mTabAgent[6], c.mIndice100Charges) + c.mBase103;
-  Currency montant = Pourcentage(base, taux);
+  Currency montant = Pourcent(base, taux);
   cumul[59] = base;
   cumul[60] = montant;
   if (c.mRub110Mt20 != Currency()) cumul[60] = montant = c.mRub110Mt20;
@@ -163,7 +156,7 @@ void PasseCharges::Surcotisation(Currency taux120) {
   Lit(1208);
   c.mBase = c.mRub110Mt19;
   c.mTaux = taux.ToDouble();
-  c.mMontant = Pourcentage(c.mBase, taux);
+  c.mMontant = Pourcent(c.mBase, taux);
   c.mRubZO = 46;
   c.mRubLibelle = "Rappel " + libelle;
   cumul[59] += c.mBase;
