@@ -4,6 +4,7 @@
 // reductions that every code shares, and writes its line.
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "driver/calc.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -11,14 +12,10 @@
 
 namespace remuvax {
 
-namespace {
+using lignes::Cur;
+using lignes::D;
 
-Currency Cur(double x) {
-  return Currency::FromDouble(x);
-}
-double D(Currency x) {
-  return x.ToDouble();
-}
+namespace {
 std::string Remplace(const std::string& texte, size_t position, const char* caractere) {
   return CharLeft(texte, position - 1) + caractere + CharMid(texte, position + 1);
 }

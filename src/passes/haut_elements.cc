@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -12,6 +13,10 @@
 #include "runtime/variant.h"
 
 namespace remuvax {
+
+using lignes::Contient;
+using lignes::Cur;
+using lignes::D;
 
 // What step T1 keeps for one element.
 struct PasseHaut::ElementT1 {
@@ -21,20 +26,6 @@ struct PasseHaut::ElementT1 {
   // working-time share: read by the "INTEGRATION_HC" base.
   Currency baseSauvee;
 };
-
-namespace {
-
-Currency Cur(double x) {
-  return Currency::FromDouble(x);
-}
-double D(Currency x) {
-  return x.ToDouble();
-}
-bool Contient(const std::string& texte, const char* mot) {
-  return CharFind(texte, mot) > 0;
-}
-
-}  // namespace
 
 // One row per method number; methods without a row keep the base and rate left by earlier lines.
 const PasseHaut::LigneMethode PasseHaut::kMethodesElements[] = {

@@ -2,6 +2,7 @@
 // the residence-allowance line with its previous-period and back-pay lines.
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -9,16 +10,10 @@
 
 namespace remuvax {
 
+using lignes::D;
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-double D(Currency x) {
-  return x.ToDouble();
-}
-
 constexpr const char* kCrlf = "\r\n";
 constexpr int16_t kCelluleSFT = 19;
 constexpr int16_t kCelluleIR = 18;

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "reference/hs_var.h"
 #include "runtime/cle_rubrique.h"
@@ -21,12 +22,9 @@
 
 namespace remuvax {
 
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
 Variant Cle(int32_t n) {
   return Variant(n);
 }

@@ -2,6 +2,7 @@
 // line (step M) and the item-600 top-up with the housing bands (step N).
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "reference/rappel.h"
 #include "runtime/log.h"
@@ -11,16 +12,10 @@
 
 namespace remuvax {
 
+using lignes::D;
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-double D(Currency x) {
-  return x.ToDouble();
-}
-
 constexpr int16_t kCelluleIndiciaire = 11;
 constexpr int16_t kCelluleNBI = 82;
 constexpr int16_t kVrai = -1;

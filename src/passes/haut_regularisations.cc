@@ -4,6 +4,7 @@
 // the option-dependent index-salary lines (step I).
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/log.h"
@@ -12,16 +13,10 @@
 
 namespace remuvax {
 
+using lignes::D;
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-double D(Currency x) {
-  return x.ToDouble();
-}
-
 constexpr Currency kSansPresence = Currency::FromRaw(10);  // 0.001: no hours of presence left
 
 // An item slot is filled when its key reads as a number above 0.

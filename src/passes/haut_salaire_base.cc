@@ -2,6 +2,7 @@
 // fixed-salary line and the monthly index salary (steps A to D).
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "runtime/utils_number.h"
 #include "runtime/utils_string.h"
@@ -9,12 +10,9 @@
 
 namespace remuvax {
 
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
 bool OptionEchelle(int16_t option) {
   return option >= 1 && option <= 3;
 }

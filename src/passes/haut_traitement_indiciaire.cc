@@ -3,6 +3,7 @@
 // withheld at the index (step F).
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -11,18 +12,12 @@
 
 namespace remuvax {
 
+using lignes::D;
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
 constexpr Currency kSansPresence = Currency::FromRaw(10);  // 0.001: no hours of presence
 constexpr const char* kCrlf = "\r\n";
-
-double D(Currency x) {
-  return x.ToDouble();
-}
 
 }  // namespace
 

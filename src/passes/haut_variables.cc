@@ -6,6 +6,7 @@
 // item set to 0) so that neither the second run nor a later pass takes it again.
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "passes/passe_haut.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -14,17 +15,11 @@
 
 namespace remuvax {
 
-namespace {
+using lignes::Contient;
+using lignes::Cur;
+using lignes::D;
 
-Currency Cur(double x) {
-  return Currency::FromDouble(x);
-}
-double D(Currency x) {
-  return x.ToDouble();
-}
-bool Contient(const std::string& texte, const char* mot) {
-  return CharFind(texte, mot) > 0;
-}
+namespace {
 // The key of an item given as a 16-bit number.
 Variant Cle(int16_t n) {
   return Variant(static_cast<int32_t>(n));

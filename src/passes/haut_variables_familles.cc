@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "kernel/outils_lignes.h"
 #include "employee/agent.h"
 #include "passes/passe_haut.h"
 #include "reference/periode.h"
@@ -15,20 +16,12 @@
 
 namespace remuvax {
 
-namespace {
+using lignes::Contient;
+using lignes::Cur;
+using lignes::D;
+using lignes::Entier;
 
-Currency Cur(double x) {
-  return Currency::FromDouble(x);
-}
-double D(Currency x) {
-  return x.ToDouble();
-}
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-bool Contient(const std::string& texte, const char* mot) {
-  return CharFind(texte, mot) > 0;
-}
+namespace {
 Variant Cle(int32_t n) {
   return Variant(n);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/outils_lignes.h"
 #include "employee/agent.h"
 #include "passes/passe_haut.h"
 #include "runtime/cle_rubrique.h"
@@ -19,20 +20,12 @@
 
 namespace remuvax {
 
-namespace {
+using lignes::Contient;
+using lignes::Cur;
+using lignes::D;
+using lignes::Entier;
 
-Currency Cur(double x) {
-  return Currency::FromDouble(x);
-}
-double D(Currency x) {
-  return x.ToDouble();
-}
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-bool Contient(const std::string& texte, const char* mot) {
-  return CharFind(texte, mot) > 0;
-}
+namespace {
 // The standing-hours entry that the pass appends carries this amount.
 const Currency kMarqueHeuresForfait = Currency::FromRaw(98765400);
 

@@ -1,6 +1,7 @@
 // Overtime ceiling of the employee and the weekly hours of items 1209 and 1210.
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "driver/calc.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -8,12 +9,9 @@
 
 namespace remuvax {
 
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
 // Which value of item k = 22 + Fix((code + 1) / 3) is the ceiling, by employee code 22.
 enum class Source {
   kDefaut,         // item 22's TPAT

@@ -10,15 +10,8 @@
 
 namespace remuvax {
 
+using lignes::D;
 using lignes::Entier;
-
-namespace {
-
-double D(Currency x) {
-  return x.ToDouble();
-}
-
-}  // namespace
 
 void Calc::CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
                               std::string& code) {

@@ -11,14 +11,10 @@
 
 namespace remuvax {
 
+using lignes::D;
 using lignes::Entier;
 
 namespace {
-
-double D(Currency x) {
-  return x.ToDouble();
-}
-
 // The percentage of the index salary to the cent: rounded half away from zero when the
 // employer's rounding mode (item 17's third value) is 1, cut otherwise.
 Currency Pourcentage(Currency produit, bool arrondi) {

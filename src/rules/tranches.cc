@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/outils_lignes.h"
 #include "driver/calc.h"
 #include "reference/bulletin.h"
 #include "runtime/error_path.h"
@@ -10,12 +11,9 @@
 
 namespace remuvax {
 
+using lignes::Entier;
+
 namespace {
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
 // Where a bracket line's base comes from before its own item may choose another.
 enum class BaseTranche {
   kSolidarite,  // cell 36
