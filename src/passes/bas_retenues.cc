@@ -155,27 +155,9 @@ void PasseBas::ElementPositionBas() {
 
 void PasseBas::ProrataElementBas() {
   Calc& c = c_;
-  const int32_t d = 2 + c.mValeurArrondie;
-  const bool horsForfait = c.mRubT4 != Entier(1);
-  // Days to take off out of 30: the days paid at another index and half of the half-days.
-  const Currency jours = c.mJoursPrec + DiviseEnDouble(c.mCumulQtePrec, 2);
-  if (horsForfait && jours != Currency()) {
-    c.mBase = ArrondiCur((c.mBase * (Entier(30) - jours)).ToDouble() / 30, d);
-  }
-  if (c.mReduction60 != Currency() && horsForfait) {
-    c.mBase = ArrondiCur((c.mBase * (Entier(60) - c.mReduction60)).ToDouble() / 60, d);
-  }
-  // The working-time share of the element (kept with its decimals); a flat element counts at
-  // full time.
-  const Currency quotite = horsForfait ? c.mTabAgent[23] : Entier(100);
-  c.mModeProrata = 2;
-  c.mBase = ArrondiCur(
-      (1 + c.mAbsenceTotal.ToDouble() / 30) * c.mBase.ToDouble() * quotite.ToDouble() / 100, d);
-  c.mMontant = ArrondiCur(c.mBase.ToDouble() * c.mTaux, 2);
-  if (c.mTaux < 1) c.mTaux *= 100;
-  if (c.mTauxPat > Currency()) {
-    c.mMontantPat = ArrondiCur((c.mBase * c.mRubTPAT).ToDouble() / 100, 2);
-  }
+  // Days to take off out of 30: the days paid at another index and half of the half-days; the
+  // rest of the proration is the contributions pass's.
+  PasseCharges(c).CompleteElementBas(c.mJoursPrec + DiviseEnDouble(c.mCumulQtePrec, 2));
 }
 
 void PasseBas::RepriseAvantages() {}

@@ -182,7 +182,7 @@ void PasseCharges::ElementsPositionBas() {
     c.mBase = c.mMontant = c.mMontantPat = c.mTauxPat = Currency();
     c.mTaux = 0;
     MethodeElementBas();
-    if (c.mMontant == Currency()) CompleteElementBas();
+    if (c.mMontant == Currency()) CompleteElementBas(c.mJoursDeduits);
     c.mMontantElementsCSG += c.mMontant;
   }
 }
@@ -246,17 +246,18 @@ void PasseCharges::MethodeElementBas() {
   }
 }
 
-void PasseCharges::CompleteElementBas() {
+void PasseCharges::CompleteElementBas(Currency joursDeduits) {
   Calc& c = c_;
   const int32_t d = 2 + c.mValeurArrondie;
   const bool horsForfait = c.mRubT4 != Entier(1);
-  if (horsForfait && c.mJoursDeduits != Currency()) {
-    c.mBase = ArrondiCur((c.mBase * (Entier(30) - c.mJoursDeduits)).ToDouble() / 30, d);
+  if (horsForfait && joursDeduits != Currency()) {
+    c.mBase = ArrondiCur((c.mBase * (Entier(30) - joursDeduits)).ToDouble() / 30, d);
   }
   if (c.mReduction60 != Currency() && horsForfait) {
     c.mBase = ArrondiCur((c.mBase * (Entier(60) - c.mReduction60)).ToDouble() / 60, d);
   }
-  // The working-time share of the element; a flat element counts at full time.
+  // The working-time share of the element (kept with its decimals); a flat element counts at
+  // full time.
   const Currency quotite = horsForfait ? c.mTabAgent[23] : Entier(100);
   c.mModeProrata = 2;
   c.mBase = ArrondiCur(

@@ -67,7 +67,9 @@ class PasseCharges {
   bool RouteMontantSaisi();
   void ElementsPositionBas();  // the 40 standing elements, lower position priced for the CSG
   void MethodeElementBas();    // line values of a lower-position element by its method number
-  void CompleteElementBas();   // its base prorated and its amounts
+  // Its base prorated (out of 30 less `joursDeduits`, the 60ths of item 60, the absences and the
+  // working-time share) and its amounts; the lower pass uses it with its own day count.
+  void CompleteElementBas(Currency joursDeduits);
 
   // CSG base and items 400 and 401 (charges_csg.cc): the "CSGTOT" total, the CSG rates, the base
   // chosen by code 26 or by the index-bonus and minimum-wage test, the reduced-rate base, the hours
