@@ -314,6 +314,12 @@ class Calc : protected EtatConserveRecalcul,
   // also makes the element an entered variable. `slot` is the element's entry. A 26th entered
   // variable is refused before anything changes (error 9).
   void MethodeAutre(int16_t slot);
+  // Effects both methods give an entered value `e` (methode_z.cc): item 9000 (or 1959, 1208), the
+  // surcharge base, the employee's column 23 when nothing is entered; item 1246, the year's
+  // validation capital against item 124's year to date, columns 13 and 14 cleared, and item 124's
+  // rates kept when none were taken yet.
+  void PriseRub9000(Currency e);
+  void PriseRub1246(Currency e);
 
   // --- Formulas of the pay items (kernel) --------------------------------------------------------
   // Resets the script engine and defines every script variable a formula of the current item may

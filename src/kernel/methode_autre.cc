@@ -31,7 +31,7 @@ void Calc::MethodeAutre(int16_t slot) {
   static auto NonPris = [](Calc& c) { c.mTopElementPris = 0; };
   static auto Zero = [](Currency e) { return e == Currency(); };
   static auto Vaut = [](Currency e, int64_t n) { return e == Currency::FromInt(n); };
-  static auto Rub9000 = [](Calc& c, Saisie& s) { c.mValRub9000 = Zero(s.e) ? A(c, 23) : s.e; };
+  static auto Rub9000 = [](Calc& c, Saisie& s) { c.PriseRub9000(s.e); };
   // Value 2 of the element's own item (the family member), as the base of item 114.
   static auto Valeur2Origine = [](Calc& c, const Variant& rubrique) {
     c.LireRUBTab(rubrique);
@@ -203,19 +203,7 @@ void Calc::MethodeAutre(int16_t slot) {
       {1951, 1951, [](Calc& c, Saisie& s) { c.mValRub1951 = s.e; }},
       {1959, 1959, Rub9000},
       {1208, 1208, Rub9000},
-      {1246, 1246,
-       [](Calc& c, Saisie& s) {
-         c.mEcartRub1246 = s.e - c.CumulAnnee(124);
-         c.mValRub1246 = s.e;
-         A(c, 13) = Currency();
-         A(c, 14) = Currency();
-         c.mNoRubrique = Variant(int32_t{124});
-         c.LireRUBTab(c.mNoRubrique);
-         if (c.mValRub124 == Currency()) {
-           c.mValRub124 = c.mRubTOUV;
-           c.mValRub124b = c.mRubT3;
-         }
-       }},
+      {1246, 1246, [](Calc& c, Saisie& s) { c.PriseRub1246(s.e); }},
       {1247, 1247, [](Calc& c, Saisie& s) { c.mValRub124 = s.e; }},
       {1248, 1248, [](Calc& c, Saisie& s) { c.mValRub124b = s.e; }},
       {1718, 1718,

@@ -71,21 +71,8 @@ void Calc::MethodeZ() {
       c.mMethodeZTexte1 = c.mRubLibelle;
     }
   };
-  static auto Rub9000 = [](Calc& c, Saisie& s) {
-    c.mValRub9000 = s.e == Currency() ? A(c, 23) : s.e;
-  };
-  static auto Rub1246 = [](Calc& c, Saisie& s) {
-    c.mEcartRub1246 = s.e - c.CumulAnnee(124);
-    c.mValRub1246 = s.e;
-    A(c, 13) = Currency();
-    A(c, 14) = Currency();
-    c.mNoRubrique = Variant(int32_t{124});
-    c.LireRUBTab(c.mNoRubrique);
-    if (c.mValRub124 == Currency()) {
-      c.mValRub124 = c.mRubTOUV;
-      c.mValRub124b = c.mRubT3;
-    }
-  };
+  static auto Rub9000 = [](Calc& c, Saisie& s) { c.PriseRub9000(s.e); };
+  static auto Rub1246 = [](Calc& c, Saisie& s) { c.PriseRub1246(s.e); };
   // The IRCANTEC working time of items 120 and 125: e replaces T(23), which is kept.
   static auto TempsIrcantec = [](Calc& c, Currency e) {
     c.mValRub125 = A(c, 23);
@@ -423,6 +410,23 @@ void Calc::MethodeZ() {
   }
 
   if (!AppliqueLigneDecision<Saisie>(lignes, mNoRubrique, *this, s)) mTopElementPris = 0;
+}
+
+void Calc::PriseRub9000(Currency e) {
+  mValRub9000 = e == Currency() ? mTabAgent[23] : e;
+}
+
+void Calc::PriseRub1246(Currency e) {
+  mEcartRub1246 = e - CumulAnnee(124);
+  mValRub1246 = e;
+  mTabAgent[13] = Currency();
+  mTabAgent[14] = Currency();
+  mNoRubrique = Variant(int32_t{124});
+  LireRUBTab(mNoRubrique);
+  if (mValRub124 == Currency()) {
+    mValRub124 = mRubTOUV;
+    mValRub124b = mRubT3;
+  }
 }
 
 }  // namespace remuvax
