@@ -1,4 +1,4 @@
-// Lower pass: overtime reductions and exemptions.
+// Lower pass: overtime contribution reductions and the degressive employer exemption.
 #include "passes/passe_bas.h"
 
 namespace remuvax {
@@ -8,7 +8,5 @@ void PasseBas::ReductionHeuresSup() {}
 void PasseBas::PatronaleHeuresSup() {}
 
 void PasseBas::ExonerationDegressive() {}
-
-void PasseBas::ExonerationsHeuresSup() {}
 
 }  // namespace remuvax

@@ -160,6 +160,4 @@ void PasseBas::ProrataElementBas() {
   PasseCharges(c).CompleteElementBas(c.mJoursPrec + DiviseEnDouble(c.mCumulQtePrec, 2));
 }
 
-void PasseBas::RepriseAvantages() {}
-
 }  // namespace remuvax

@@ -1,0 +1,8 @@
+// Lower pass: the overtime exemption deductions.
+#include "passes/passe_bas.h"
+
+namespace remuvax {
+
+void PasseBas::ExonerationsHeuresSup() {}
+
+}  // namespace remuvax
