@@ -31,7 +31,8 @@ struct ReportChargesBas {
   Currency mNBIRetenue;
   // First uncapped and first capped social-security base met among the contribution lines of the
   // entered variables of position "C": set by the contribution-line writer while those variables
-  // are priced; read by the lower pass.
+  // are priced; read by the lower pass's employer summary step, whose back-pay lines without a
+  // base take them once and set them to 0.
   Currency mReportCharges20;
   Currency mReportCharges21;
   // Entered CSG base (entries 1004, 4009): set by the routing group; read by the CSG group. The
@@ -72,6 +73,8 @@ struct ReportChargesBas {
   //   16 their work-accident contributions (ZP 63);
   //   17, 19 the capped base above the employer base and its share of the worker's capped
   //   contributions (employer-base branch only; 19 kept when the capped bases are 0).
+  // The lower pass's employer summary step moves 3 into 9 when no rate of 2, 5, 8 and 18 came
+  // with it, and adds to 9 what item 1921's amount, recomputed there, leaves of 3.
   Currency mReportCharges1;
   Currency mReportCharges3;
   Currency mReportCharges4;

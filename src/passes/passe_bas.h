@@ -27,6 +27,7 @@ class PasseBas {
   friend class PasseBasCotisationsTestAccess;
   friend class PasseBasReprisesTestAccess;
   friend class PasseBasElementsTestAccess;
+  friend class PasseBasPatronalTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
@@ -131,8 +132,40 @@ class PasseBas {
   void LignesCloture();
   void LignesInformation();     // items 1953, 195, 1951, 196, 191, 1961, 1935
 
-  // Employer base, work-accident and summary lines (bas_patronal.cc).
+  // Employer base, work-accident and summary lines (bas_patronal.cc). The step: the employer rates
+  // of the "104*" and "116*" lines summed, the uncapped contributions moved to item 1923 when no
+  // rate came with them, then, when item 1921 has a label, the lines below in their order (none of
+  // them, and none of the closing lines, without that label).
   void LignesPatronalesRecap();
+  // Items 1921, 19211, 19215, 19213, 1922, 19221 and 1923 from the contributions pass's values.
+  void LignesAccidentTravail(Currency tauxPatLignes104);
+  // Items 19235 and 1924: the work accident on a special scheme and the capped base above the
+  // employer base.
+  void LignesAccidentTravailParticulier();
+  // Items 19283 (family allowances at the rates of its values 2 to 5) and 19284 (union
+  // contribution).
+  void RecapAllocationsEtSyndicat();
+  // Items 1925, 1926, 1927, 19281, 19282, 19285 to 19287 and 19288, each from the computed lines
+  // its pattern selects.
+  void RecapCotisations();
+  // The working line's base, rate and amount set, the cells of `cellules` (base, rate, amount; 0
+  // for none) set to them, and the current item written as a contribution line.
+  struct CellulesRecap {
+    int16_t base, taux, montant;
+  };
+  void EcritLigneRecap(Currency base, double taux, Currency montant, CellulesRecap cellules);
+  // A back-pay line of the current item: without a base it takes `repli` (which is then used up),
+  // without a rate the rate the amount makes on that base; then written as above.
+  void EcritRappelRecap(Currency base, double taux, Currency montant, Currency& repli,
+                        CellulesRecap cellules);
+  // Item `rubrique` shown with a base only (a kind-5 line): the worker amount of the last line of
+  // item 2905, or `base` when there is none.
+  void EcritBaseSeule(int32_t rubrique, Currency base);
+  // Item `rubrique` made current, its label `libelle` when the catalogue gives none.
+  void LitRubriqueRecap(int32_t rubrique, const std::string& libelle);
+  // Item `rubrique` made current, its label "Rappel " and the label of item `principale` when the
+  // catalogue gives none.
+  void LitRubriqueRappel(int32_t rubrique, int32_t principale);
 
   Calc& c_;
   // The item the entered variables of the "C" position are restricted to, 0 for none: set by the
