@@ -278,6 +278,17 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
   }
 }
 
+// A catalogue whose item 1921 lost its label silently loses every employer summary line: the log
+// says so at the detail level.
+TEST_F(BasPatronalTest, UnlabelledItem1921IsLogged) {
+  Ajoute({.cle = "1921", .libelle = ""});
+  SetNiveauTrace(1);
+  Acces::Etape(*this);
+  EXPECT_EQ(mNbLignes, 0);
+  EXPECT_NE(testing::ReadFile(dir_ + "/baspat.log").find("Rubrique 1921 sans libellé"),
+            std::string::npos);
+}
+
 // The summary lines from the lines their patterns select, in their order: 19283, 19284, 1925,
 // 1926, 1927, 19281, 19282, 19285 to 19287, 19288.
 TEST_F(BasPatronalTest, SummaryLines) {
