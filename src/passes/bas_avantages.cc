@@ -225,8 +225,7 @@ void PasseBas::PrixVariableRestante(int16_t i) {
     c.mMontant = produit();
   }
   const std::optional<double> numero = NombreCle(c.mNoRubrique);
-  if (numero && *numero > 149 && CleCommencePar(c.mNoRubrique, "149") &&
-      c.mRubT4 == Currency()) {
+  if (numero && *numero > 149 && CleCommencePar(c.mNoRubrique, "149") && c.mRubT4 == Currency()) {
     RetenueAbsenceSaisie(i);
   }
 }
@@ -251,10 +250,9 @@ void PasseBas::RetenueAbsenceSaisie(int16_t i) {
     c.mMontant = ProrataJours(retenue.ToDouble(), c.mTaux, diviseur);
     c.mBase = ArrondiCur(retenue, 2);
   }
-  c.mMtTravailChargesBas4 =
-      diviseur <= Entier(100)
-          ? ProrataJours(c.mHeuresMensuelles.ToDouble(), c.mTaux, diviseur)
-          : Currency::FromDouble(c.mTaux);
+  c.mMtTravailChargesBas4 = diviseur <= Entier(100)
+                                ? ProrataJours(c.mHeuresMensuelles.ToDouble(), c.mTaux, diviseur)
+                                : Currency::FromDouble(c.mTaux);
   cumul[5] += ProrataJours(30, c.mTaux, diviseur);
   cumul[100] += c.mMontant;
   c.mIndPrecMt1 += c.mMtTravailChargesBas4;

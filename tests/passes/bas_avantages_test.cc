@@ -22,6 +22,7 @@
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -74,13 +75,12 @@ struct Vue {
   friend bool operator==(const Vue&, const Vue&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
     return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString() << " / "
-              << v.patronal.ToString();
+              << v.taux.ToString() << " " << v.montant.ToString() << " / " << v.patronal.ToString();
   }
 };
 
-Vue V(const char* cle, const char* libelle, const char* base, const char* taux,
-      const char* montant, const char* patronal = "0") {
+Vue V(const char* cle, const char* libelle, const char* base, const char* taux, const char* montant,
+      const char* patronal = "0") {
   return {cle, libelle, Cur(base), Cur(taux), Cur(montant), Cur(patronal)};
 }
 
@@ -164,8 +164,11 @@ TEST_F(BasAvantagesTest, BenefitsInKindTakeBack) {
   const Case cases[] = {
       // Type "ND": the amount 120.00 is a deduction, -120.00 on the line.
       {"take-back", "120", 0, {V("999", "REPRISE AVANTAGES", "0", "0", "-120")}, "120"},
-      {"with item 989 entered: plain label, cell emptied", "120", 1,
-       {V("999", "Reprise", "0", "0", "-120")}, "0"},
+      {"with item 989 entered: plain label, cell emptied",
+       "120",
+       1,
+       {V("999", "Reprise", "0", "0", "-120")},
+       "0"},
       {"no benefits: no line", "0", 0, {}, "0"},
   };
   for (const Case& k : cases) {
@@ -204,10 +207,9 @@ TEST_F(BasAvantagesTest, ValueItemsHandTheirValueOn) {
       {{.cle = "193", .base = "1", .montant = "55"}, {{cel(28), "55"}}},
       {{.cle = "195", .base = "140"},
        {{cel(14), "140"}, {[this] { return Currency::FromInt(TopRub195); }, "1"}}},
-      {{.cle = "1951", .base = "120"},
-       {{cel(75), "120"}, {[this] { return mIndPrecMt1; }, "0"}}},
+      {{.cle = "1951", .base = "120"}, {{cel(75), "120"}, {[this] { return mIndPrecMt1; }, "0"}}},
       {{.cle = "1953", .base = "30"}, {{[this] { return mValRub1953; }, "30"}}},
-      {{.cle = "196", .base = "2"}, {{cel(78), "5"}}},  // 3 + 2
+      {{.cle = "196", .base = "2"}, {{cel(78), "5"}}},                   // 3 + 2
       {{.cle = "1914", .base = "12"}, {{plafA1, "16"}, {plafA3, "0"}}},  // 4 + 12
       // 100 and 999 are the marks of a balance to start again, not hours.
       {{.cle = "1914", .base = "100"}, {{plafA1, "4"}, {plafA3, "999"}}},
@@ -223,10 +225,8 @@ TEST_F(BasAvantagesTest, ValueItemsHandTheirValueOn) {
       {{.cle = "1917", .base = "6"}, {{ecart, "6"}, {ecartPlafond, "0"}}},
       {{.cle = "1917", .base = "100"}, {{ecart, "0"}, {ecartPlafond, "999"}}},
       // Leave days: added to cell 2 (25 + 2.5); 100 keeps the month's entitlement as it is.
-      {{.cle = "191", .base = "2.5"},
-       {{cel(2), "27.5"}, {[this] { return mValRub191; }, "2.5"}}},
-      {{.cle = "191", .base = "100"},
-       {{cel(2), "25"}, {[this] { return mCongesRub191; }, "25"}}},
+      {{.cle = "191", .base = "2.5"}, {{cel(2), "27.5"}, {[this] { return mValRub191; }, "2.5"}}},
+      {{.cle = "191", .base = "100"}, {{cel(2), "25"}, {[this] { return mCongesRub191; }, "25"}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.saisie.cle + " " + k.saisie.base);
@@ -276,7 +276,11 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
       // Type "P": the employer side 300 x 4 / 100 = 12.00; worker 300 x 0.5 = 150.00 (the "P"
       // and "D" signs cancel).
       {"employer side of a contribution",
-       {.cle = "4730", .libelle = "Mutuelle", .touv = "0.5", .tpat = "4", .ttype = "PD",
+       {.cle = "4730",
+        .libelle = "Mutuelle",
+        .touv = "0.5",
+        .tpat = "4",
+        .ttype = "PD",
         .saisie = "1"},
        {.cle = "4730", .base = "300"},
        {V("4730", "Mutuelle", "300", "0.5", "150", "12")}},
@@ -306,8 +310,10 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
        {.cle = "1933", .libelle = "Régularisation PAS", .ttype = "ND", .saisie = "2"},
        {.cle = "1933", .base = "2000"},
        {V("1933", "Régularisation PAS", "2000", "0", "0")}},
-      {"consumed by an earlier pass", {.cle = "4700", .libelle = "Transport", .saisie = "4"},
-       {.cle = "0", .montant = "43"}, {}},
+      {"consumed by an earlier pass",
+       {.cle = "4700", .libelle = "Transport", .saisie = "4"},
+       {.cle = "0", .montant = "43"},
+       {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -356,18 +362,28 @@ TEST_F(BasAvantagesTest, EnteredAbsenceDeduction) {
   const Case cases[] = {
       // Days on the residence allowance and the strikes: 300 + 150 = 450.00; 450 x 2 / 30 = 30.00;
       // hours 151.67 x 2 / 30 = 10.1113 -> 10.11; days 1 + 30 x 2 / 30 = 3.
-      {"days entered", "1", {.cle = "1491", .base = "2"},
-       V("1491", "Absence", "450", "2", "-30"), "10.11", "3", "30"},
+      {"days entered",
+       "1",
+       {.cle = "1491", .base = "2"},
+       V("1491", "Absence", "450", "2", "-30"),
+       "10.11",
+       "3",
+       "30"},
       // Base and rate entered: 1000 x 3 / 30 = 100.00; hours 151.67 x 3 / 30 = 15.167 -> 15.17;
       // days 1 + 30 x 3 / 30 = 4.
-      {"base and rate entered", "3", {.cle = "1491", .base = "1000", .taux = "3"},
-       V("1491", "Absence", "1000", "3", "-100"), "15.17", "4", "100"},
+      {"base and rate entered",
+       "3",
+       {.cle = "1491", .base = "1000", .taux = "3"},
+       V("1491", "Absence", "1000", "3", "-100"),
+       "15.17",
+       "4",
+       "100"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
     SetUp();
-    Ajoute({.cle = "1491", .libelle = "Absence", .tpat = "30", .ttype = "ND",
-            .saisie = k.saisieType});
+    Ajoute(
+        {.cle = "1491", .libelle = "Absence", .tpat = "30", .ttype = "ND", .saisie = k.saisieType});
     mCumul[18] = Cur("300");
     mCumul[5] = Cur("1");
     mMontantGreve = Cur("150");
@@ -400,11 +416,18 @@ class BasAvantages1931Test : public testing::DbTest, public AvantagesEtat {
     fixtures::Fixture f = fixtures::Fixture::Employer();
     int id = 9100;
     auto ligne = [&](int periode, int situ, const char* base, const char* taux) {
-      f.Add("QIRGPLIGNES", {{"IDPERIODE", periode}, {"ID", ++id}, {"IDSITU", situ},
-                            {"NORDRE", 1}, {"NRUBRIQUE", "1931"}, {"LIBELLE", "PAS"},
-                            {"BASEOUV", Cur(base)}, {"TAUXOUV", Cur(taux)},
-                            {"MONTOUV", Cur("0")}, {"BASEPAT", Cur("0")},
-                            {"TAUXPAT", Cur("0")}, {"MONTPAT", Cur("0")}});
+      f.Add("QIRGPLIGNES", {{"IDPERIODE", periode},
+                            {"ID", ++id},
+                            {"IDSITU", situ},
+                            {"NORDRE", 1},
+                            {"NRUBRIQUE", "1931"},
+                            {"LIBELLE", "PAS"},
+                            {"BASEOUV", Cur(base)},
+                            {"TAUXOUV", Cur(taux)},
+                            {"MONTOUV", Cur("0")},
+                            {"BASEPAT", Cur("0")},
+                            {"TAUXPAT", Cur("0")},
+                            {"MONTPAT", Cur("0")}});
     };
     ligne(emp::PeriodOfMonth(3), emp::kFullTimeCivilServant, "9999", "9.9");
     ligne(emp::PeriodOfMonth(3), emp::kPartTimeCivilServant, "1400", "4.5");
@@ -442,6 +465,15 @@ TEST_P(BasAvantages1931Test, CorrectionsReadTheStoredLineOfTheirMonth) {
                           V("1932", "Régularisation base PAS", "500", "6", "-30"),
                           V("1932", "Régularisation base PAS", "0", "7.5", "0"),
                       }));
+}
+
+// A read that fails is no "no line": the group stops with the error (the pass's handler makes it
+// -5000) rather than price the correction on a base of 0.
+TEST_P(BasAvantages1931Test, FailedReadStopsTheGroup) {
+  Exec("DROP TABLE QIRGPLIGNES");
+  Saisit({.cle = "1932", .taux = "7.5", .debut = DateSerial(2026, 3, 15)});
+  EXPECT_THROW(Acces::RepriseAvantages(*this), VbError);
+  EXPECT_EQ(mNbLignes, 0);
 }
 
 REMUVAX_DB_TEST_SUITE(BasAvantages1931Test);
