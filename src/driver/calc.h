@@ -494,6 +494,11 @@ class Calc : protected EtatConserveRecalcul,
   // item (0 when there is none or the catalogue lacks it).
   bool ExisteVariable149() const;
   Currency getMontantVariables149();
+  // The worker base, resp. the worker rate, of the employee's item 1931 line stored for the pay
+  // period of the year and month of mDtDebut (the earliest period and line when there are several);
+  // 0 when there is none. Raises VbError when there is no connection or the read fails.
+  Currency get_BaseOuv_1931();
+  Currency get_TauxOuv_1931();
   // The contributions pass's cells of the current contribution item: its worker and employer cells,
   // the entered amount into its base cells, its input type and the report of its rates, from one
   // table of rows chosen by the first three characters of the key.

@@ -137,6 +137,9 @@ struct EtatBas {
   Currency mCongesRub191;
   Currency mValRub191;
   int16_t TopRub195 = 0;
+  // 999 when the training hours' balance was entered as 100 or 999 (start again): set by the take-back
+  // of the entered variables; no routine reads it (the training rights have no entered balance).
+  Currency mCumulEcartPlafond;
   int16_t mTopHeuresNulles = 0;
   // The standing element of the lower position being priced, its code as text: set and read by
   // the standing elements of the lower position.

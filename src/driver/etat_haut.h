@@ -125,7 +125,9 @@ struct EtatHaut {
   std::string mModeJoursRetenus;
   // 1 once step F computed the monthly minimum wage from the hours of presence.
   int16_t mTopBaseHoraire = 0;
-  // Hours of the withheld days: added to by step F; read by the previous-index steps.
+  // Hours of the withheld days: added to by step F and by the lower pass's entered absence
+  // deductions (cleared there by an entered item 1951); read by the previous-index steps and the
+  // hours information lines.
   Currency mIndPrecMt1;
   // Amount of the absence regularisation line written by step F (or step H); cleared by the main
   // sequence for status 5; read by the lower pass.
@@ -216,7 +218,8 @@ struct EtatHaut {
   Currency mRappelResidenceBase;
   Currency mRappelPointsMt2;
   Currency mRappelPointsMt3;
-  // 1 when item 989 was entered: set by step S's family 989.
+  // 1 when item 989 was entered: set by step S's family 989; read by the lower pass's take-back of
+  // the benefits in kind (label "Reprise", cell 32 emptied).
   int16_t mHSJourNum1 = 0;
   // Hours of families 30 to 33 (hours, or hours / value 2): added to by step S's hours detail;
   // read by the lower pass's item 154 (its base), which clears it.

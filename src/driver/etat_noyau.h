@@ -190,9 +190,9 @@ struct EtatNoyau {
   int16_t mTopRub1461 = 0;
   // Hours balances of this month (acquired, used, entered balance), for the rest hours (A: items
   // 1914, 1963, 1964), the reduced-time hours (B: 1965, 1966, 1916) and the training rights (1917,
-  // 1967): set by the lower pass's entered-value intake (mCumulPlafA1 also by MajCumulsLigne); read
-  // by CotisPlafonneeA, CotisPlafonneeB and CalcEcartCumuls. An entered balance whose text starts
-  // with 999 resets the balance.
+  // 1967): set by the lower pass's take-back of the entered variables (mCumulPlafA1 also by
+  // MajCumulsLigne); read by CotisPlafonneeA, CotisPlafonneeB and CalcEcartCumuls. An entered
+  // balance whose text starts with 999 resets the balance.
   Currency mCumulPlafA2;
   Currency mCumulPlafA3;
   Currency mCumulPlafB1;

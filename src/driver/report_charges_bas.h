@@ -58,7 +58,8 @@ struct ReportChargesBas {
   // line; read by the lower pass.
   Currency mMtTravailChargesBas5;
   // Hours (or days, for a divisor above 100) of the last entered "149" absence deduction: set by
-  // the absence deductions, which also add them to mIndPrecMt1 and take them off cell 14.
+  // the absence deductions, which also add them to mIndPrecMt1 and take them off cell 14, and by
+  // the lower pass's take-back of the entered variables (added to mIndPrecMt1 there).
   Currency mMtTravailChargesBas4;
   // Social-security totals for the lower pass's employer summary lines, without what the entered
   // variables of position "C" brought (set by the carried values at the end of the contributions

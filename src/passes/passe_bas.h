@@ -28,6 +28,7 @@ class PasseBas {
   friend class PasseBasReprisesTestAccess;
   friend class PasseBasElementsTestAccess;
   friend class PasseBasPatronalTestAccess;
+  friend class PasseBasAvantagesTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
@@ -102,7 +103,23 @@ class PasseBas {
   void ElementsPositionBas();
   void ElementPositionBas();   // the current element, its item read
   void ProrataElementBas();    // its base prorated and its amounts, when no amount is set yet
-  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
+  // Take-back of the benefits in kind and the entered variables left for this pass
+  // (bas_avantages.cc): item 999 on cell 32, then each variable still in the table, in order.
+  void RepriseAvantages();
+  void RepriseAvantagesEnNature();  // item 999
+  // Variable i: its dates and texts on the line, its value handed over or its line, then it is
+  // consumed.
+  void VariableRestante(int16_t i);
+  // The entered items that only hand a value to later groups (193, 195, 1951, 1953, 196, the hours
+  // balances 1914 to 1967, 191): true when the current item is one of them, its value handed over.
+  bool LivreValeur(int16_t i);
+  // Items 1932 and 1933: the missing base or rate from the stored 1931 line of the variable's
+  // month, the rate carried divided by 100.
+  void CorrectionPrelevement(int16_t i);
+  // The line of variable i: the item read, priced by its formula or by its input type, written.
+  void LigneVariableRestante(int16_t i);
+  void PrixVariableRestante(int16_t i);
+  void RetenueAbsenceSaisie(int16_t i);  // an entered "149" absence deduction without value 4
 
   // Take-backs and loans (bas_reprises.cc).
   void RepriseSFT();          // family supplement take-back
