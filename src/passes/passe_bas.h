@@ -27,6 +27,7 @@ class PasseBas {
   friend class PasseBasCotisationsTestAccess;
   friend class PasseBasReprisesTestAccess;
   friend class PasseBasElementsTestAccess;
+  friend class PasseBasExonerationsTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
