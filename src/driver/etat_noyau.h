@@ -202,11 +202,12 @@ struct EtatNoyau {
   Currency mCumulEcart2;
   // Hours entered for items 1209 and 1210 (weekly or monthly): set by the entered-method
   // interpreters and the contributions pass's intake; converted to monthly hours by CalcHS_Hebdo;
-  // read by the contributions pass's hours items.
+  // read by the contributions pass's hours items and the lower pass's exemption lines 1209, 1210.
   Currency mValRub1209;
   Currency mValRub1210;
   // Hourly minimum wage, value 1 of catalogue item 1: set by the options of the fixed pay items;
-  // read by CalcHS_Hebdo (hours of item 1210), the reductions and the formula variables.
+  // read by CalcHS_Hebdo (hours of item 1210), the reductions, the formula variables and the lower
+  // pass's item 1210 line (its hourly value).
   Currency mCoefOption;
   // Formula of the current item after its spacing is normalised: set by the formula binding; read by
   // the formula methods.

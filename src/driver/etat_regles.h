@@ -17,7 +17,8 @@ struct EtatRegles {
   Currency mPlafondHSMt3;
   int16_t mPlafondHSNum1 = 0;
   // Weekly hours of items 1209 and 1210 before CalcHS_Hebdo turned them into monthly hours: set by
-  // CalcHS_Hebdo; read by the hours lines of the contributions and lower passes.
+  // CalcHS_Hebdo, and by the lower pass's exemption lines 1209 and 1210 when the hours were monthly
+  // (their weekly equivalent); read by the hours lines of the contributions and lower passes.
   Currency mHebdo1209;
   Currency mHebdo1210;
   // Reference hours the hours of item 1209 are compared with: set by CalcHS_Hebdo (the item's T4,

@@ -55,7 +55,8 @@ struct ReportChargesBas {
   Currency mReportCharges13;
   Currency mReportCharges14;
   // Employee share of the total-pay base above the contract hours (item 1209): set by the total-pay
-  // line; read by the lower pass.
+  // line; read by the lower pass, whose item 1209 line shows it as its deduction and cuts it to
+  // the social-security base left after item 1210.
   Currency mMtTravailChargesBas5;
   // Hours (or days, for a divisor above 100) of the last entered "149" absence deduction: set by
   // the absence deductions, which also add them to mIndPrecMt1 and take them off cell 14, and by

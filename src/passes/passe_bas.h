@@ -29,6 +29,7 @@ class PasseBas {
   friend class PasseBasElementsTestAccess;
   friend class PasseBasPatronalTestAccess;
   friend class PasseBasAvantagesTestAccess;
+  friend class PasseBasExonerationsTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
