@@ -44,7 +44,8 @@ struct EtatHaut {
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
   Currency mRub110Mt6;
-  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
+  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6)
+  // and by the lower pass's overtime reduction (as its base, below).
   Currency mRub110Mt21;
   // The overtime entries (1109, 11091, "1109R", 11092): set by CalcRub110 (the 1109 entries); read
   // by the lower pass's overtime reduction and its item 11092. Mt21 (above) the reduction's base,
