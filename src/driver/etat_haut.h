@@ -44,8 +44,28 @@ struct EtatHaut {
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
   Currency mRub110Mt6;
-  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6).
+  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6)
+  // and by the lower pass's overtime reduction (as its base, below).
   Currency mRub110Mt21;
+  // The overtime entries (1109, 11091, "1109R", 11092): set by CalcRub110 (the 1109 entries); read
+  // by the lower pass's overtime reduction and its item 11092. Mt21 (above) the reduction's base,
+  // Mt22 its hours and Mt23 its rate, all three used only when Mt23 > 0; Mt24, Mt25 and Mt26 the
+  // back pay's amount, hours and rate (the back-pay line exists when Mt25 is not 0); Mt27 the
+  // hours of item 11092 (its line exists when above 0). Texte10 and Texte11 label the reduction of
+  // a non-titular and of a titular employee, Texte12 the back pay, Texte13 item 11092; the two
+  // dates are the back pay's period.
+  Currency mRub110Mt22;
+  Currency mRub110Mt23;
+  Currency mRub110Mt24;
+  Currency mRub110Mt25;
+  Currency mRub110Mt26;
+  Currency mRub110Mt27;
+  std::string mRub110Texte10;
+  std::string mRub110Texte11;
+  std::string mRub110Texte12;
+  std::string mRub110Texte13;
+  double mDtDebut1109R = 0;
+  double mDtFin1109R = 0;
 
   // Values the pre-calculation of the entered variables prepares for the base-salary steps:
   // replacement amount of the index-salary line (-9999: zero), read by step F; weekly hours

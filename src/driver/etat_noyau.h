@@ -235,7 +235,8 @@ struct EtatNoyau {
   Currency mProrataTotal;
   Currency mProrataDeduit;
   // Amounts and bases of the hours lines of family 1109 (BCOT position 6 "2"): set by
-  // MajCumulsLigne; read by the 1109 lines of the later passes.
+  // MajCumulsLigne (the hours replaced by entered ones in the lower pass's overtime reduction);
+  // read by the 1109 lines of the later passes.
   Currency mMontant1109;
   Currency mHeures1109;
   // Rest hours acquired this month ("REPOS" items): set by MajCumulsLigne; read by CotisPlafonneeA.

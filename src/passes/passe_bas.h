@@ -30,6 +30,7 @@ class PasseBas {
   friend class PasseBasPatronalTestAccess;
   friend class PasseBasAvantagesTestAccess;
   friend class PasseBasExonerationsTestAccess;
+  friend class PasseBasHeuresSupTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
@@ -92,6 +93,20 @@ class PasseBas {
   void ReductionHeuresSup();    // items 11091 / 1109
   void PatronaleHeuresSup();    // item 11092
   void ExonerationDegressive(); // items 12111, 12112, 12113
+  // The reduction rate of the current overtime item for the employee's status; the back-pay line
+  // of a non-titular employee takes value 1 whatever value 4 holds.
+  double TauxReductionHS(bool rappel) const;
+  // The employer part of a reduction line (value 3 per overtime hour, taken off) and its cells.
+  void PartPatronaleHS(Currency heures);
+  // The month's reduction line, labelled `libelle` when that is not empty.
+  void LigneReductionHS(const std::string& libelle);
+  // The CSG rate `taux` applied to the tax-exempt overtime, on the CSG base share.
+  Currency CsgSurExonere(Currency taux) const;
+  // The back-pay line and its share of the annual tax-exempt ceiling `plafond`; `v1934` is item
+  // 1934's first value, which chooses how the CSG on the exempt part is worked out.
+  void RappelReductionHS(Currency plafond, Currency v1934);
+  // The three exemption lines of one element 1211.
+  void LignesExonerationDegressive();
   void ExonerationsHeuresSup(); // items 1209, 1210
 
   // Deductions (bas_retenues.cc).
