@@ -405,8 +405,10 @@ class Calc : protected EtatConserveRecalcul,
   // own rate, else item `rubrique` with the amount.
   void NouvelleBaseRubTaux(int16_t k, Currency valeur, int32_t rubrique, Currency bas,
                            Currency haut);
-  // The TABLE2 digits as records, in the conversion's order of digits.
+  // The TABLE2 digits as records, in the conversion's order of digits; the three conversions no
+  // row of the digits' table gives (digit 1, digit 22 at 1, digit 13 at 3) by the second.
   void ConvertitChiffresTable2();
+  void ChiffreParticulierNouvelleBase(int16_t chiffre, int16_t v);
 
   // 1: run the passes again for the target net pay; 0: stop.
   Currency TestRecalcul(Currency cible);

@@ -181,9 +181,27 @@ struct ColonneSimple {
   const char* methode;
 };
 constexpr ColonneSimple kColonnesSimples[] = {
-    {3, "10", 1, "0"},    {4, "1", 1, "0"},     {11, "151", 4, "0"}, {16, "1024", 3, "Z"},
-    {17, "1024", 3, "Z"}, {18, "34", 2, "Z"},   {21, "186", 4, "0"}, {26, "195", 1, "Z"},
+    {3, "10", 1, "0"},    {4, "1", 1, "0"},   {11, "151", 4, "0"}, {16, "1024", 3, "Z"},
+    {17, "1024", 3, "Z"}, {18, "34", 2, "Z"}, {21, "186", 4, "0"}, {26, "195", 1, "Z"},
 };
+
+// The amount of a TABLE2 row for the digit's value v; valeur1 and valeur2 are the values of the
+// item just read.
+Currency MontantChiffre(const ChiffreTable2& r, int16_t v, Currency valeur1, Currency valeur2) {
+  switch (r.montant) {
+    case Montant::kFixe:
+      return Entier(r.fixe);
+    case Montant::kValeur:
+      return Entier(v);
+    case Montant::kSuite:
+      return Entier(r.fixe + v - r.de);
+    case Montant::kValeur1:
+      return valeur1;
+    case Montant::kValeur2:
+      return valeur2;
+  }
+  return {};
+}
 
 // The whole number nearest to value x 1000 (4.801 gives 4801), as the text of an item key.
 std::string RubriqueMillieme(Currency valeur) {
@@ -192,7 +210,9 @@ std::string RubriqueMillieme(Currency valeur) {
 
 }  // namespace
 
-std::string Calc::getNouvelleBase() const { return ""; }
+std::string Calc::getNouvelleBase() const {
+  return "";
+}
 
 std::string Calc::NouvelleBase() {
   mNouvelleBase.clear();
@@ -247,7 +267,7 @@ void Calc::AjouteNouvelleBase(int16_t source, int16_t nature, const std::string&
 // at its own rate; any other amount goes to item 48 (53) as it is.
 void Calc::NouvelleBaseRubTaux(int16_t k, Currency valeur, int32_t rubrique, Currency bas,
                                Currency haut) {
-  const int16_t source = static_cast<int16_t>(300 + k);
+  const auto source = static_cast<int16_t>(300 + k);
   if (!(valeur > bas && valeur < haut)) {
     AjouteNouvelleBase(source, 1, Num(rubrique), valeur, "0");
     return;
@@ -269,7 +289,7 @@ void Calc::NouvelleBaseRubTaux(int16_t k, Currency valeur, int32_t rubrique, Cur
 }
 
 void Calc::CalculNouvelleBaseRub(int16_t k, Currency valeur) {
-  const int16_t source = static_cast<int16_t>(300 + k);
+  const auto source = static_cast<int16_t>(300 + k);
   for (const ColonneSimple& c : kColonnesSimples) {
     if (c.k != k) continue;
     AjouteNouvelleBase(source, c.nature, c.rubrique, valeur, c.methode);
@@ -357,53 +377,39 @@ void Calc::CalculNouvelleBaseRub(int16_t k, Currency valeur) {
 
 void Calc::ConvertitChiffresTable2() {
   for (const int16_t chiffre : kOrdreChiffres) {
-    const int16_t source = static_cast<int16_t>(chiffre + 1);
-    const int16_t v = mCodesTable2[source];
-    if (chiffre == 1 && v >= 2) {
-      // The four bracket contributions of the code, each only when the catalogue gives it a rate.
-      for (const int32_t ecart : {240, 250, 230, 235}) {
-        const std::string cle = Num(v + ecart);
-        LireRUBTab(Variant(cle));
-        if (mRubTOUV + mRubTPAT > Currency()) AjouteNouvelleBase(source, 3, cle, Currency(), "7");
-      }
-    }
-    if (chiffre == 22 && v == 1) {
-      // The monthly hours: the working time and the weekly hours as two elements, then the
-      // working time as a share of the weekly hours and the weekly hours made monthly.
-      AjouteNouvelleBase(source, 1, "1954", mTabAgent[23], "0");
-      AjouteNouvelleBase(source, 1, "1954", mTabAgent[2], "Z");
-      mTabAgent[23] = CCur(Variant(mTabAgent[23] / mTabAgent[2]));
-      mTabAgent[2] = DiviseEnDouble(mTabAgent[2] * Entier(52), 12);
-    }
-    if (chiffre == 13 && v == 3) {
-      LireRUBTab(Variant(int32_t{39}));
-      AjouteNouvelleBase(source, 2, "39", mRubTOUV, mRubTPAT != Currency() ? "B" : "1");
-    }
+    const int16_t v = mCodesTable2[chiffre + 1];
+    ChiffreParticulierNouvelleBase(chiffre, v);
     for (const ChiffreTable2& r : kChiffresTable2) {
       if (r.chiffre != chiffre || v < r.de || v > r.a) continue;
-      const int32_t rubrique = r.suite ? r.rubrique + (v - r.de) : r.rubrique;
-      const std::string cle = Num(rubrique);
+      const std::string cle = Num(r.suite ? r.rubrique + (v - r.de) : r.rubrique);
       if (r.lue) LireRUBTab(Variant(cle));
-      Currency montant;
-      switch (r.montant) {
-        case Montant::kFixe:
-          montant = Entier(r.fixe);
-          break;
-        case Montant::kValeur:
-          montant = Entier(v);
-          break;
-        case Montant::kSuite:
-          montant = Entier(r.fixe + v - r.de);
-          break;
-        case Montant::kValeur1:
-          montant = mRubTOUV;
-          break;
-        case Montant::kValeur2:
-          montant = mRubTPAT;
-          break;
-      }
-      AjouteNouvelleBase(source, r.nature, cle, montant, r.methode);
+      AjouteNouvelleBase(static_cast<int16_t>(chiffre + 1), r.nature, cle,
+                         MontantChiffre(r, v, mRubTOUV, mRubTPAT), r.methode);
     }
+  }
+}
+
+void Calc::ChiffreParticulierNouvelleBase(int16_t chiffre, int16_t v) {
+  const auto source = static_cast<int16_t>(chiffre + 1);
+  if (chiffre == 1 && v >= 2) {
+    // The four bracket contributions of the code, each only when the catalogue gives it a rate.
+    for (const int32_t ecart : {240, 250, 230, 235}) {
+      const std::string cle = Num(v + ecart);
+      LireRUBTab(Variant(cle));
+      if (mRubTOUV + mRubTPAT > Currency()) AjouteNouvelleBase(source, 3, cle, Currency(), "7");
+    }
+  }
+  if (chiffre == 22 && v == 1) {
+    // The monthly hours: the working time and the weekly hours as two elements, then the working
+    // time as a share of the weekly hours and the weekly hours made monthly.
+    AjouteNouvelleBase(source, 1, "1954", mTabAgent[23], "0");
+    AjouteNouvelleBase(source, 1, "1954", mTabAgent[2], "Z");
+    mTabAgent[23] = CCur(Variant(mTabAgent[23] / mTabAgent[2]));
+    mTabAgent[2] = DiviseEnDouble(mTabAgent[2] * Entier(52), 12);
+  }
+  if (chiffre == 13 && v == 3) {
+    LireRUBTab(Variant(int32_t{39}));
+    AjouteNouvelleBase(source, 2, "39", mRubTOUV, mRubTPAT != Currency() ? "B" : "1");
   }
 }
 

@@ -31,6 +31,8 @@ class Restaure {
   ~Restaure() { champ_ = valeur_; }
   Restaure(const Restaure&) = delete;
   Restaure& operator=(const Restaure&) = delete;
+  Restaure(Restaure&&) = delete;
+  Restaure& operator=(Restaure&&) = delete;
   const T& valeur() const { return valeur_; }
 
  private:
@@ -43,7 +45,7 @@ void RemplaceMarque(std::string& texte, const std::string& marque, const std::st
                     int16_t& position) {
   position = Position(1, texte, marque);
   if (position <= 0) return;
-  const size_t p = static_cast<size_t>(position);
+  const auto p = static_cast<size_t>(position);
   texte = CharLeft(texte, p - 1) + valeur + CharMid(texte, p + CharLength(marque));
 }
 
@@ -119,7 +121,7 @@ Variant Calc::CalculRappelSFT(Currency& nbMois, Currency& nbEnfants, std::string
     }
   }
   if (mTopSansObservation == 0) AjouteMessage(mDetail, 1, 0);
-  return Variant();
+  return {};
 }
 
 Variant Calc::CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::string& nMethode,
@@ -190,7 +192,7 @@ Variant Calc::CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::stri
     mRappelPointsMt3 += sft;
   }
   if (obs) AjouteMessage(mDetail, 1, 0);
-  return Variant();
+  return {};
 }
 
 }  // namespace remuvax

@@ -19,7 +19,7 @@
 #include "reference/bulletin.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
-#include "runtime/engine_context.h"
+#include "runtime/log.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -27,8 +27,12 @@ namespace {
 
 namespace emp = fixtures::employer;
 
-Currency Cur(const char* texte) { return *Currency::Parse(texte); }
-Currency Cur(int64_t n) { return Currency::FromInt(n); }
+Currency Cur(const char* texte) {
+  return *Currency::Parse(texte);
+}
+Currency Cur(int64_t n) {
+  return Currency::FromInt(n);
+}
 
 class RappelsTest : public testing::DbTest, public Calc {
  protected:
@@ -65,8 +69,8 @@ class RappelsTest : public testing::DbTest, public Calc {
   }
   // Changes one month's history row of situation 102; a null value deletes the row.
   void Mois(int mois, const char* colonne, fixtures::FieldValue valeur) {
-    fixtures::FixtureRow& r = fixture_.Row(
-        "QIRGPCUMUL", {{"IDPERIODE", emp::PeriodOfMonth(mois)}, {"IDSITU", emp::kPartTimeCivilServant}});
+    fixtures::FixtureRow& r = fixture_.Row("QIRGPCUMUL", {{"IDPERIODE", emp::PeriodOfMonth(mois)},
+                                                          {"IDSITU", emp::kPartTimeCivilServant}});
     r.Set(colonne, std::move(valeur));
   }
   void SansHistorique(int mois) {
@@ -90,8 +94,7 @@ TEST_P(RappelsTest, FamilySupplementOverFourMonths) {
   Mois(5, "C493", Currency());
   SansHistorique(4);
   Prepare();
-  EngineContext& contexte = Context();
-  contexte.NiveauTrace = 1;
+  SetNiveauTrace(1);
   mRubOBS2 = "Rappel SFT <BASE> enfant(s) sur <TAUX> mois";
   mMtSFT2 = Cur(7);
   mMtSFT1 = Cur(1);
@@ -136,6 +139,7 @@ TEST_P(RappelsTest, FamilySupplementExchangesFewerMonthsThanChildren) {
   EXPECT_EQ(Commentaire(), "");
   EXPECT_EQ(mTopSansObservation, 1);
   EXPECT_EQ(mTempCy1, Currency());
+  EXPECT_EQ(mTabAgent[23], Cur(100));  // not the months' 80
 }
 
 TEST_P(RappelsTest, IndexPointsOverThreeMonthsAndAHalf) {
