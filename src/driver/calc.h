@@ -144,12 +144,19 @@ class Calc : protected EtatConserveRecalcul,
   // The last payslip as delimited texts (fields end with code 1, line records with code 2).
   void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
                    std::string& sAgents2);
+  // The coded standing pay of the employee loaded last (TABLE2 digits, columns T(1) to T(26)) as
+  // explicit standing elements: each record opens with the character of code 2 and holds source,
+  // kind, item, amount, method and method value separated by the character of code 1. The elements
+  // are entered into the standing-element table, the columns converted are cleared and the digits
+  // cleared at the end. A run-time error (no free standing element) returns "" and leaves the
+  // elements, columns and digits as they were.
   std::string NouvelleBase();
   Variant IsExceptionTaux(int16_t exception) const;
   Variant SetTestAgent(bool bTest);
   bool ChargeRubriques();
   bool ChargeElus();
   bool ChargeParametres();
+  // Always "": it keeps no state.
   std::string getNouvelleBase() const;
   void GetLigneBulletin_V(int16_t nNumLigne, Variant& NRUBRIQUE, std::string& sLibelle,
                           double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
@@ -161,7 +168,17 @@ class Calc : protected EtatConserveRecalcul,
                               std::string& sFONCTION, double& dtPerDebut, double& dtPerFin,
                               std::string& sPosRub, std::string& sTypeMontant,
                               bool& bVersExceptDSN) const;
+  // Family-supplement back pay over the nbMois months before the pay period (the two numbers are
+  // exchanged in the caller's variables when nbMois < nbEnfants), the supplement recomputed for
+  // nbEnfants + T(8) - 1 children from each month's history: the differences add to mMtSFT1 and
+  // each month that differs adds a line to mDetail; with "OBS" in nMethode the detail starts from
+  // the item's template and becomes the payslip's comment. The result is always empty.
   Variant CalculRappelSFT(Currency& nbMois, Currency& nbEnfants, std::string& nMethode);
+  // Index-point back pay of nbPoints points over nbMois months ("m.dd": the oldest month counts dd
+  // days out of 30; written back without its fraction), from each month's history: index salary,
+  // overtime (unless vRappelHeuresPeriode is set) and family-supplement (unless vRappelSFTPeriode
+  // is set) differences add to mRappelPointsMt1, 2 and 3, one line per month to mDetail ("OBS" as
+  // for CalculRappelSFT). vBaseRappelIR is not used. The result is always empty.
   Variant CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::string& nMethode,
                              Currency& vBaseRappelIR, Currency& vRappelHeuresPeriode,
                              Currency& vRappelSFTPeriode);
@@ -366,6 +383,33 @@ class Calc : protected EtatConserveRecalcul,
   std::string TexteErreurPasse(const char* passe, const std::string& description) const;
 
   // --- Pay rules ---------------------------------------------------------------------------------
+  // Back pay (rappels.cc). The pay period's year and month from mCleMois.
+  void MoisDePaieRappel(int16_t& annee, int16_t& mois) const;
+  // mTopSansObservation := 1; when `methode` holds "OBS", mDetail := the item's template (mRubOBS2;
+  // one of blanks counts as empty) with its first "<BASE>" and "<TAUX>" replaced by the two numbers
+  // as text, mTopSansObservation := 0 and true.
+  bool OuvreDetailRappel(const std::string& methode, const Currency& base, const Currency& taux);
+  // The month `moisAvant` months before the date `reference` into mois and annee, and its history
+  // loaded into mAgent; false, with the level-1 line "Pas d'historique pour : m/y", when it has no
+  // period or no history (or nothing is loaded to read it from).
+  bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois, int16_t& annee);
+  // New-base conversion (nouvelle_base.cc). One record into mNouvelleBase and, when the item is not
+  // empty, the element (item, amount, code kind x 10 + method value, or kind x 100 + value from 10)
+  // into the first free standing element; none free raises error 9.
+  void AjouteNouvelleBase(int16_t source, int16_t nature, const std::string& rubrique,
+                          Currency montant, const std::string& methode);
+  // Column k of the employee array, whose value is `valeur`, as its records; the column is cleared
+  // after a record (T(8) keeps its whole part).
+  void CalculNouvelleBaseRub(int16_t k, Currency valeur);
+  // Columns 5 and 19: the item named by an amount between `bas` and `haut` (x 1000), priced at its
+  // own rate, else item `rubrique` with the amount.
+  void NouvelleBaseRubTaux(int16_t k, Currency valeur, int32_t rubrique, Currency bas,
+                           Currency haut);
+  // The TABLE2 digits as records, in the conversion's order of digits; the three conversions no
+  // row of the digits' table gives (digit 1, digit 22 at 1, digit 13 at 3) by the second.
+  void ConvertitChiffresTable2();
+  void ChiffreParticulierNouvelleBase(int16_t chiffre, int16_t v);
+
   // 1: run the passes again for the target net pay; 0: stop.
   Currency TestRecalcul(Currency cible);
 

@@ -170,17 +170,20 @@ struct EtatHaut {
   Currency mSFTIRMt2;
   // The month's family supplement, and its deduction (absence, or the period difference of the
   // regularisations): set by step J (mSFTDiffMt1 also by the regularisations), rescaled by
-  // CalcSupplemenFamilialDiff; read by step J's lines and the hours lines.
+  // CalcSupplemenFamilialDiff; read by step J's lines and the hours lines. CalculRappelSFT sets
+  // mMtSFT2 to each past month's supplement and gives its value back at the end.
   Currency mMtSFT2;
   Currency mSFTDiffMt1;
   // Entered family-supplement amount (-1000: none, which clears the deduction): set by the
-  // pre-calculation of the entered variables; read and cleared by step J; the back pay adds to it.
+  // pre-calculation of the entered variables; read and cleared by step J; the family-supplement
+  // back pay (CalculRappelSFT) adds each month's difference to it.
   Currency mMtSFT1;
   // 1 when an entered amount replaced the family-supplement deduction: set by step J; read by the
   // hours lines of the entered variables.
   int16_t mCodeSFTNet = 0;
   // Index floor and ceiling of the family supplement: set by step J (item 17's values 2 and 1) and
-  // the entered variables; read by SupplemenFamilial.
+  // the entered variables; read by SupplemenFamilial and by the index-point back pay (the index
+  // range of its family-supplement part).
   Currency mBorneBasseSFT;
   Currency mBorneHauteSFT;
   // Index floor of the residence allowance (item 16 value 2): set by step J; read by Ind_Residence.

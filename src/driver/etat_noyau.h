@@ -130,6 +130,8 @@ struct LigneEnCours {
   // in the computed line.
   std::string mLigneTexte1;
   std::string mLigneTexte2;
+  // Detail text of a message: set by Commentaire and MethodeLG; the back pay (CalculRappelSFT,
+  // CalculRappelPoints) adds its month lines to it. Posted by the same.
   std::string mDetail;
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;
@@ -251,7 +253,8 @@ struct EtatNoyau {
   // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
   // the same.
   std::string mMoisCourant;
-  // Scratch position of the last placeholder search: set by MethodeLG and the formula methods.
+  // Scratch position of the last placeholder search: set by MethodeLG, the formula methods and the
+  // back pay's detail template.
   int16_t mPosRecherche = 0;
   // Entered value of the element or variable being applied: set by the standing-element method
   // table and the code methods; read by MethodeLG ("TAUXBASE") and the element's method.
@@ -277,7 +280,8 @@ struct EtatNoyau {
   Currency mValRub1898;
   // Scratch amount: the full-time index salary of Ind_Residence100 (and the employer share of the
   // "+E" code method), the position of the next ";" of Type_URSSAF's clause list, cleared by the
-  // upper pass's method 35; read by the caller right after.
+  // upper pass's method 35, the exchange of the family-supplement back pay's two numbers (0 after
+  // it); read by the caller right after.
   Currency mTempCy1;
 
   // Fields the formulas read.

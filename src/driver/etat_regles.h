@@ -4,6 +4,7 @@
 #define REMUVAX_DRIVER_ETAT_REGLES_H_
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/currency.h"
 
@@ -38,8 +39,15 @@ struct EtatRegles {
   // Percentage part of the family supplement: scratch of SupplemenFamilial only.
   Currency mMtSFTPct;
   // Share of the family supplement kept for a part-time or shared entitlement, in percent: set by
-  // CalcSupplemenFamilialDiff, which reads its own last value back for the codes that keep it.
+  // CalcSupplemenFamilialDiff, which reads its own last value back for the codes that keep it; read
+  // by the index-point back pay (the share of its family-supplement part).
   Currency mQuotiteSFT;
+  // 1 while a back pay's method text holds no "OBS" (its detail is then not posted as the payslip's
+  // comment), 0 once it does: set by CalculRappelSFT and CalculRappelPoints; read by the same.
+  int16_t mTopSansObservation = 0;
+  // The new-base text being built: emptied by NouvelleBase, added to by AjouteNouvelleBase; read by
+  // NouvelleBase, which returns it.
+  std::string mNouvelleBase;
 };
 
 }  // namespace remuvax
