@@ -4,7 +4,9 @@
 #define REMUVAX_DRIVER_ETAT_REGLES_H_
 
 #include <cstdint>
+#include <vector>
 
+#include "reference/bulletin.h"
 #include "runtime/currency.h"
 
 namespace remuvax {
@@ -39,6 +41,12 @@ struct EtatRegles {
   // Share of the family supplement kept for a part-time or shared entitlement, in percent: set by
   // CalcSupplemenFamilialDiff, which reads its own last value back for the codes that keep it.
   Currency mQuotiteSFT;
+  // The "ICCSG" and "ICCSR" rows of the CSG compensation allowance for this run of the passes, in
+  // their order: set by ins_Variable_ICCSG and upd_Variable_ICCSG; read by the allowance's own
+  // readers of the pay month (a row written earlier in the run is found as a stored one) and by
+  // RemplitBulletin, which hands them to MajAgent. Both resets clear them, so a rerun of the passes
+  // queues its rows anew and a payslip stores them once.
+  std::vector<VariableCalculee> mVariablesCalculees;
 };
 
 }  // namespace remuvax
