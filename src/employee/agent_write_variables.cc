@@ -25,8 +25,8 @@ size_t LargeurLibelle() {
 
 // The row's month as the two quoted day literals the span columns are compared with.
 std::string Egalite(const VariableCalculee& v) {
-  return "PDEBUT = " + SqlChaine(FormatSqlDate(v.debut)) + " AND PFIN = " +
-         SqlChaine(FormatSqlDate(v.fin));
+  return "PDEBUT = " + SqlChaine(FormatSqlDate(v.debut)) +
+         " AND PFIN = " + SqlChaine(FormatSqlDate(v.fin));
 }
 
 void AjouteMontants(Command& cmd, const VariableCalculee& v) {
@@ -43,15 +43,18 @@ bool Agent::InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulleti
     std::string sql;
     std::string nom;
     if (v.maj) {
-      sql = "UPDATE QIRGPVARIABLES SET LIBELLE = ?, BASE_E = ?, TAUX_E = ?, MONT_E = ? "
-            "WHERE IDSITU = ? AND IDENTREPRISE = 0 AND NRUBRIQUE = ? AND " + Egalite(v);
+      sql =
+          "UPDATE QIRGPVARIABLES SET LIBELLE = ?, BASE_E = ?, TAUX_E = ?, MONT_E = ? "
+          "WHERE IDSITU = ? AND IDENTREPRISE = 0 AND NRUBRIQUE = ? AND " +
+          Egalite(v);
       nom = "UPD qirgpvariable " + v.rubrique + " :";
     } else {
-      sql = "INSERT INTO QIRGPVARIABLES (IDSITU, IDENTREPRISE, NRUBRIQUE, NORDRE, LIBELLE, PDEBUT, "
-            "PFIN, BASE_E, TAUX_E, MONT_E, ADDDATE, CHANGEDATE, ADDUSER, CHANGEUSER) VALUES (?, 0, "
-            "?, 1, ?, " + SqlChaine(FormatSqlDate(v.debut)) + ", " +
-            SqlChaine(FormatSqlDate(v.fin)) +
-            ", ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 'qir', 'qir')";
+      sql =
+          "INSERT INTO QIRGPVARIABLES (IDSITU, IDENTREPRISE, NRUBRIQUE, NORDRE, LIBELLE, PDEBUT, "
+          "PFIN, BASE_E, TAUX_E, MONT_E, ADDDATE, CHANGEDATE, ADDUSER, CHANGEUSER) VALUES (?, 0, "
+          "?, 1, ?, " +
+          SqlChaine(FormatSqlDate(v.debut)) + ", " + SqlChaine(FormatSqlDate(v.fin)) +
+          ", ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP, 'qir', 'qir')";
       nom = "INS qirgpvariable " + v.rubrique + " :";
     }
     Command cmd(pDatabase.mCnx(), sql);

@@ -1,8 +1,8 @@
 // What the CSG compensation allowance reads from the employee's earlier payslips (cumulative rows,
 // stored lines, the "ICCSG" and "ICCSR" entered variables) and the rows it writes. The rows are not
-// written here: they are queued for the payslip (mVariablesCalculees) and stored by MajAgent with it,
-// so that a preview writes nothing and a payslip rolled back leaves none behind. The readers of the
-// pay month see the queued rows as if they were stored.
+// written here: they are queued for the payslip (mVariablesCalculees) and stored by MajAgent with
+// it, so that a preview writes nothing and a payslip rolled back leaves none behind. The readers of
+// the pay month see the queued rows as if they were stored.
 //
 // Month comparisons use the whole-number key year x 100 + month, which orders months as the
 // "yyyy-mm" text does and reads the same on every database.
@@ -140,44 +140,47 @@ bool Calc::get_C410_C493_2017() {
   const std::string cadre = mAgent ? mAgent->mCadreEmploi : std::string();
   const double statut = Val(mCCAL);
   if (cadre == "A1" || cadre == "A2" || cadre == "A" || statut == 3) resultat = false;
-  RowSet rs = RequeteICCSG(std::string(" select  c410, c493  ") + kCumulPeriode +
-                               " Where aa = 2017 and mm = 12 and c410 <> 0 and idsitu = " +
-                               std::to_string(mIdSitu),
-                           "get_C410_C493_2017 :");
+  RowSet rs = RequeteICCSG(
+      std::string(" select  c410, c493  ") + kCumulPeriode +
+          " Where aa = 2017 and mm = 12 and c410 <> 0 and idsitu = " + std::to_string(mIdSitu),
+      "get_C410_C493_2017 :");
   if (rs.empty() && statut != 1 && statut != 9) resultat = false;
   return resultat;
 }
 
 bool Calc::get_continuite_ICCSG() {
   bool continu = false;
-  TrapVbError([this] { return "get_continuite_ICCSG: " + std::to_string(mIdSitu); }, [&] {
-    const MoisICCSG paie = MoisPaieICCSG();
-    const int precedent = Mois{paie.aa, paie.mm}.Precedent().Cle();
-    RowSet rs = RequeteICCSG(
-        " select per.aa, per.mm  from QIRGPLIGNES li join  QIRGPERIOD per on li.IDPERIODE = "
-        "per.ID  where idsitu = " + std::to_string(mIdSitu) +
-            " and NRUBRIQUE = 'ICCSG' and li.MONTOUV <> 0  and (per.aa * 100 + per.mm) <= " +
-            std::to_string(precedent) + " order by per.aa, per.mm ",
-        "get_continuite_ICCSG :");
-    Mois attendu;
-    int derniere = 0;
-    for (bool premiere = true; !rs.AtEnd(); rs.Next(), premiere = false) {
-      const Mois ligne{Entier32(rs, 0), Entier32(rs, 1)};
-      derniere = ligne.Cle();
-      if (premiere) {
-        attendu = ligne;
-        continue;
-      }
-      attendu = attendu.Suivant();
-      if (ligne.Cle() != attendu.Cle()) {
-        continu = false;
-        break;
-      }
-      continu = true;
-    }
-    // The series must reach the month before the pay month.
-    if (derniere < precedent) continu = false;
-  });
+  TrapVbError(
+      [this] { return "get_continuite_ICCSG: " + std::to_string(mIdSitu); },
+      [&] {
+        const MoisICCSG paie = MoisPaieICCSG();
+        const int precedent = Mois{paie.aa, paie.mm}.Precedent().Cle();
+        RowSet rs = RequeteICCSG(
+            " select per.aa, per.mm  from QIRGPLIGNES li join  QIRGPERIOD per on li.IDPERIODE = "
+            "per.ID  where idsitu = " +
+                std::to_string(mIdSitu) +
+                " and NRUBRIQUE = 'ICCSG' and li.MONTOUV <> 0  and (per.aa * 100 + per.mm) <= " +
+                std::to_string(precedent) + " order by per.aa, per.mm ",
+            "get_continuite_ICCSG :");
+        Mois attendu;
+        int derniere = 0;
+        for (bool premiere = true; !rs.AtEnd(); rs.Next(), premiere = false) {
+          const Mois ligne{Entier32(rs, 0), Entier32(rs, 1)};
+          derniere = ligne.Cle();
+          if (premiere) {
+            attendu = ligne;
+            continue;
+          }
+          attendu = attendu.Suivant();
+          if (ligne.Cle() != attendu.Cle()) {
+            continu = false;
+            break;
+          }
+          continu = true;
+        }
+        // The series must reach the month before the pay month.
+        if (derniere < precedent) continu = false;
+      });
   return continu;
 }
 
@@ -225,16 +228,18 @@ Calc::VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool 
       v.trouve = true;
       return v;
     }
-    return LitVariableICCSG("select BASE_E, TAUX_E, MONT_E, LIBELLE, ID  from QIRGPVARIABLES "
-                            "where idsitu = " + std::to_string(mIdSitu) +
-                                " and NRUBRIQUE = 'ICCSG' " + Span(m) + " order by ID",
-                            source);
+    return LitVariableICCSG(
+        "select BASE_E, TAUX_E, MONT_E, LIBELLE, ID  from QIRGPVARIABLES "
+        "where idsitu = " +
+            std::to_string(mIdSitu) + " and NRUBRIQUE = 'ICCSG' " + Span(m) + " order by ID",
+        source);
   }
-  return LitVariableICCSG("select  BASE_E, TAUX_E, MONT_E, LIBELLE, var.id, var.IDSITU, "
-                          "s1.IDSITUINIT, s1.id  from QIRGPVARIABLES var join QIRGPSITU s1 on "
-                          "var.idsitu = s1.ID   where s1.IDSITUINIT = " + std::to_string(mIdSitu) +
-                              "  and NRUBRIQUE = 'ICCSG' " + Span(m) + " order by var.ID",
-                          source);
+  return LitVariableICCSG(
+      "select  BASE_E, TAUX_E, MONT_E, LIBELLE, var.id, var.IDSITU, "
+      "s1.IDSITUINIT, s1.id  from QIRGPVARIABLES var join QIRGPSITU s1 on "
+      "var.idsitu = s1.ID   where s1.IDSITUINIT = " +
+          std::to_string(mIdSitu) + "  and NRUBRIQUE = 'ICCSG' " + Span(m) + " order by var.ID",
+      source);
 }
 
 Calc::VariableICCSG Calc::get_Variable_ICCSG() {
@@ -266,9 +271,10 @@ bool Calc::ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t
     sql = "select count(*)  from QIRGPVARIABLES where idsitu = " + std::to_string(mIdSitu) +
           " and NRUBRIQUE = " + SqlChaine(rubrique) + Span(m);
   } else {
-    sql = "select count(*)  from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
-          "  where s1.IDSITUINIT = " + std::to_string(mIdSitu) +
-          "  and NRUBRIQUE = " + SqlChaine(rubrique) + Span(m);
+    sql =
+        "select count(*)  from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
+        "  where s1.IDSITUINIT = " +
+        std::to_string(mIdSitu) + "  and NRUBRIQUE = " + SqlChaine(rubrique) + Span(m);
   }
   RowSet rs = RequeteICCSG(sql, "ExisteVariableRub :");
   return !rs.empty() && Montant(rs, 0) > Currency();
@@ -283,10 +289,10 @@ Calc::VariableICCSG Calc::get_Variable_ICCSG_Periode(int16_t annee, int16_t mois
 
 bool Calc::LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle) {
   const Mois m{annee, mois};
-  RowSet rs = RequeteICCSG("select count(*)  from QIRGPVARIABLES where idsitu = " +
-                               std::to_string(mIdSitu) + " and NRUBRIQUE = 'ICCSR' " + Span(m) +
-                               " and LIBELLE = " + SqlChaine(libelle),
-                           "ExisteVariableRub :");
+  RowSet rs = RequeteICCSG(
+      "select count(*)  from QIRGPVARIABLES where idsitu = " + std::to_string(mIdSitu) +
+          " and NRUBRIQUE = 'ICCSR' " + Span(m) + " and LIBELLE = " + SqlChaine(libelle),
+      "ExisteVariableRub :");
   return !rs.empty() && Montant(rs, 0) > Currency();
 }
 
@@ -297,8 +303,8 @@ void Calc::ins_Variable_ICCSG(const std::string& rubrique, const std::string& li
   VariableCalculee v;
   v.idSitu = mIdSitu;
   v.rubrique = rubrique;
-  v.libelle = CharLeft(libelle.empty() ? getRUBLibelle(Variant(rubrique)) : libelle,
-                       LargeurLibelle());
+  v.libelle =
+      CharLeft(libelle.empty() ? getRUBLibelle(Variant(rubrique)) : libelle, LargeurLibelle());
   v.debut = m.PremierJour();
   v.fin = m.DernierJour();
   v.base = base;
@@ -346,16 +352,18 @@ void Calc::upd_Variable_ICCSG(const std::string& rubrique, const std::string& li
   mVariablesCalculees.push_back(v);
 }
 
-// --- Withholding-tax line 1931 of a stored payslip ------------------------------------------------
+// --- Withholding-tax line 1931 of a stored payslip
+// ------------------------------------------------
 
 Currency Calc::Valeur1931(const char* colonne) {
   const Ymd jour = YmdOf(mDtDebut);
-  RowSet rs = RequeteICCSG(std::string("select a.") + colonne +
-                               " from QIRGPLIGNES a join QIRGPERIOD b on a.IDPERIODE = b.ID " +
-                               " where a.idsitu = " + std::to_string(mIdSitu) +
-                               " and a.NRUBRIQUE = '1931'  and b.AA = " + std::to_string(jour.year) +
-                               " and b.MM = " + std::to_string(jour.month),
-                           "get_1931 :");
+  RowSet rs =
+      RequeteICCSG(std::string("select a.") + colonne +
+                       " from QIRGPLIGNES a join QIRGPERIOD b on a.IDPERIODE = b.ID " +
+                       " where a.idsitu = " + std::to_string(mIdSitu) +
+                       " and a.NRUBRIQUE = '1931'  and b.AA = " + std::to_string(jour.year) +
+                       " and b.MM = " + std::to_string(jour.month),
+                   "get_1931 :");
   return rs.empty() ? Currency() : Montant(rs, 0);
 }
 
@@ -382,108 +390,117 @@ Currency Annualise(Currency montant, int mois) {
 
 Currency Calc::SommeLignes2017(const std::string& colonne, const std::string& condition) {
   RowSet rs = RequeteICCSG("select sum(" + colonne + ") " + kLignesPeriode +
-                               " Where aa = 2017 and mm > 0 and " + condition + " and idsitu = " +
-                               std::to_string(mIdSitu),
+                               " Where aa = 2017 and mm > 0 and " + condition +
+                               " and idsitu = " + std::to_string(mIdSitu),
                            "get_Revenus_2017 :");
   return rs.empty() ? Currency() : Montant(rs, 0);
 }
 
 Calc::RevenusICCSG Calc::get_Revenus_2017() {
   RevenusICCSG r;
-  TrapVbError([this] { return "get_Revenus_2017: " + std::to_string(mIdSitu); }, [&] {
-    RowSet rs = RequeteICCSG(std::string(" select mm, c410, c493  ") + kCumulPeriode +
-                                 " Where aa = 2017 and mm > 0 and c410 > 0 and idsitu = " +
-                                 std::to_string(mIdSitu) + " order by mm desc ",
-                             "get_Revenus_2017 :");
-    // Without December the year is not complete: no 2017 income.
-    if (rs.empty() || Entier32(rs, 0) != 12) return;
-    r.c493 = Montant(rs, 2);
-    for (; !rs.AtEnd(); rs.Next()) {
-      ++r.mois;
-      r.revenu += Montant(rs, 1);
-    }
-    r.charges = SommeLignes2017("montouv", "NRUBRIQUE = '134'");
-    r.charges += SommeLignes2017("montouv", "NRUBRIQUE like '143%'");
-    r.charges = Cur(D(r.charges) + D(SommeLignes2017("baseouv", "NRUBRIQUE = '104'")) * 0.75 / 100);
-    const std::string methode = GetMethodeRUB(Variant("ICCSG"));
-    if (lignes::Contient(methode, "ICCSGCHARGES")) {
-      const std::vector<std::string> parties = Decoupe(methode, '_');
-      for (size_t i = 1; i < parties.size(); ++i) {
-        r.charges += SommeLignes2017("montouv", "NRUBRIQUE like " +
-                                                    SqlChaine(ReplaceAll(parties[i], "*", "%")));
-      }
-    }
-    r.revenu = Annualise(r.revenu, r.mois);
-    r.charges = Annualise(r.charges, r.mois);
-  });
+  TrapVbError(
+      [this] { return "get_Revenus_2017: " + std::to_string(mIdSitu); },
+      [&] {
+        RowSet rs = RequeteICCSG(std::string(" select mm, c410, c493  ") + kCumulPeriode +
+                                     " Where aa = 2017 and mm > 0 and c410 > 0 and idsitu = " +
+                                     std::to_string(mIdSitu) + " order by mm desc ",
+                                 "get_Revenus_2017 :");
+        // Without December the year is not complete: no 2017 income.
+        if (rs.empty() || Entier32(rs, 0) != 12) return;
+        r.c493 = Montant(rs, 2);
+        for (; !rs.AtEnd(); rs.Next()) {
+          ++r.mois;
+          r.revenu += Montant(rs, 1);
+        }
+        r.charges = SommeLignes2017("montouv", "NRUBRIQUE = '134'");
+        r.charges += SommeLignes2017("montouv", "NRUBRIQUE like '143%'");
+        r.charges =
+            Cur(D(r.charges) + D(SommeLignes2017("baseouv", "NRUBRIQUE = '104'")) * 0.75 / 100);
+        const std::string methode = GetMethodeRUB(Variant("ICCSG"));
+        if (lignes::Contient(methode, "ICCSGCHARGES")) {
+          const std::vector<std::string> parties = Decoupe(methode, '_');
+          for (size_t i = 1; i < parties.size(); ++i) {
+            r.charges += SommeLignes2017(
+                "montouv", "NRUBRIQUE like " + SqlChaine(ReplaceAll(parties[i], "*", "%")));
+          }
+        }
+        r.revenu = Annualise(r.revenu, r.mois);
+        r.charges = Annualise(r.charges, r.mois);
+      });
   return r;
 }
 
 Currency Calc::get_Revenus_annee(int16_t annee) {
   Currency revenu;
-  TrapVbError([this] { return "get_Revenus_annee: " + std::to_string(mIdSitu); }, [&] {
-    RowSet rs = RequeteICCSG(std::string(" select mm, c410, c493  ") + kCumulPeriode +
-                                 " Where aa = " + std::to_string(annee) +
-                                 " and mm > 0 and c410 > 0 and idsitu = " +
-                                 std::to_string(mIdSitu) + " order by mm desc ",
-                             "get_Revenus_annee :");
-    int mois = 0;
-    for (; !rs.AtEnd(); rs.Next()) {
-      ++mois;
-      revenu += Montant(rs, 1);
-    }
-    revenu = Annualise(revenu, mois);
-  });
+  TrapVbError([this] { return "get_Revenus_annee: " + std::to_string(mIdSitu); },
+              [&] {
+                RowSet rs = RequeteICCSG(std::string(" select mm, c410, c493  ") + kCumulPeriode +
+                                             " Where aa = " + std::to_string(annee) +
+                                             " and mm > 0 and c410 > 0 and idsitu = " +
+                                             std::to_string(mIdSitu) + " order by mm desc ",
+                                         "get_Revenus_annee :");
+                int mois = 0;
+                for (; !rs.AtEnd(); rs.Next()) {
+                  ++mois;
+                  revenu += Montant(rs, 1);
+                }
+                revenu = Annualise(revenu, mois);
+              });
   return revenu;
 }
 
 Calc::RevenusICCSG Calc::get_Revenus_2018() {
   RevenusICCSG r;
   r.c493 = Entier(1);
-  TrapVbError([this] { return "get_Revenus_2018: " + std::to_string(mIdSitu); }, [&] {
-    const MoisICCSG paie = MoisPaieICCSG();
-    if (paie.aa < 2018) return;
-    RowSet rs = RequeteICCSG(std::string(" select mm, c410, c493, c599, c432  ") + kCumulPeriode +
-                                 " Where aa >= 2018 and mm > 0   and (p.aa * 100 + p.mm) < " +
-                                 std::to_string(Mois{paie.aa, paie.mm}.Precedent().Cle()) +
-                                 " and c410 > 0 and c599 >= 0 and idsitu = " +
-                                 std::to_string(mIdSitu) + " order by aa, mm asc ",
-                             "get_Revenus_2018 :");
-    if (rs.empty()) return;
-    r.mois = static_cast<int16_t>(Entier32(rs, 0));
-    r.revenu = Montant(rs, 1) - Montant(rs, 4);
-    r.c493 = Montant(rs, 2);
-  });
+  TrapVbError([this] { return "get_Revenus_2018: " + std::to_string(mIdSitu); },
+              [&] {
+                const MoisICCSG paie = MoisPaieICCSG();
+                if (paie.aa < 2018) return;
+                RowSet rs = RequeteICCSG(
+                    std::string(" select mm, c410, c493, c599, c432  ") + kCumulPeriode +
+                        " Where aa >= 2018 and mm > 0   and (p.aa * 100 + p.mm) < " +
+                        std::to_string(Mois{paie.aa, paie.mm}.Precedent().Cle()) +
+                        " and c410 > 0 and c599 >= 0 and idsitu = " + std::to_string(mIdSitu) +
+                        " order by aa, mm asc ",
+                    "get_Revenus_2018 :");
+                if (rs.empty()) return;
+                r.mois = static_cast<int16_t>(Entier32(rs, 0));
+                r.revenu = Montant(rs, 1) - Montant(rs, 4);
+                r.c493 = Montant(rs, 2);
+              });
   return r;
 }
 
 void Calc::calc_rappel_Revenus_2018(Currency montantMensuel) {
-  TrapVbError([this] { return "calc_rappel_Revenus_2018: " + std::to_string(mIdSitu); }, [&] {
-    const MoisICCSG paie = MoisPaieICCSG();
-    RowSet rs = RequeteICCSG(std::string(" select mm, aa, c410, c599  ") + kCumulPeriode +
-                                 " Where aa >= 2018 and mm > 0  and (p.aa * 100 + p.mm) < " +
-                                 std::to_string(Mois{paie.aa, paie.mm}.Precedent().Cle()) +
-                                 " and c410 > 0 and c599 < 0 and idsitu = " +
-                                 std::to_string(mIdSitu) + " order by aa, mm desc ",
-                             "calc_rappel_Revenus_2018 :");
-    mNoRubrique = Variant("ICCSR");
-    LireRUBTab(mNoRubrique);
-    const std::string libelle = mRubLibelle;
-    mCumul[194] = Currency();
-    for (; !rs.AtEnd(); rs.Next()) {
-      // A negative cell 199 counts the month's unpaid days.
-      const int j = -CInt(rs.Get(3).IsNull() ? Variant(0) : rs.Get(3));
-      if (j <= 0) continue;
-      const int payes = 30 - j;
-      mMontant = ArrondiCur(D(montantMensuel * Entier(payes)) / 30, 2);
-      mBase = montantMensuel;
-      mTaux = static_cast<double>(payes) / 30;
-      mRubLibelle = libelle + ": " + std::to_string(payes) + "jours " +
-                    std::to_string(Entier32(rs, 0)) + "-" + std::to_string(Entier32(rs, 1));
-      ins_Variable_ICCSG("ICCSR", mRubLibelle, mBase, Cur(mTaux), mMontant);
-      EcritLigne();
-    }
-  });
+  TrapVbError([this] { return "calc_rappel_Revenus_2018: " + std::to_string(mIdSitu); },
+              [&] {
+                const MoisICCSG paie = MoisPaieICCSG();
+                RowSet rs = RequeteICCSG(
+                    std::string(" select mm, aa, c410, c599  ") + kCumulPeriode +
+                        " Where aa >= 2018 and mm > 0  and (p.aa * 100 + p.mm) < " +
+                        std::to_string(Mois{paie.aa, paie.mm}.Precedent().Cle()) +
+                        " and c410 > 0 and c599 < 0 and idsitu = " + std::to_string(mIdSitu) +
+                        " order by aa, mm desc ",
+                    "calc_rappel_Revenus_2018 :");
+                mNoRubrique = Variant("ICCSR");
+                LireRUBTab(mNoRubrique);
+                const std::string libelle = mRubLibelle;
+                mCumul[194] = Currency();
+                for (; !rs.AtEnd(); rs.Next()) {
+                  // A negative cell 199 counts the month's unpaid days.
+                  const int j = -CInt(rs.Get(3).IsNull() ? Variant(0) : rs.Get(3));
+                  if (j <= 0) continue;
+                  const int payes = 30 - j;
+                  mMontant = ArrondiCur(D(montantMensuel * Entier(payes)) / 30, 2);
+                  mBase = montantMensuel;
+                  mTaux = static_cast<double>(payes) / 30;
+                  mRubLibelle = libelle + ": " + std::to_string(payes) + "jours " +
+                                std::to_string(Entier32(rs, 0)) + "-" +
+                                std::to_string(Entier32(rs, 1));
+                  ins_Variable_ICCSG("ICCSR", mRubLibelle, mBase, Cur(mTaux), mMontant);
+                  EcritLigne();
+                }
+              });
 }
 
 }  // namespace remuvax

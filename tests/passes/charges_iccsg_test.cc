@@ -64,9 +64,11 @@ class ChargesICCSGTest : public testing::DbTest, public Calc {
 
   // June's "ICCSG" rows of the situation.
   RowSet Juin() {
-    return Query("SELECT BASE_E, TAUX_E, MONT_E, LIBELLE, IDENTREPRISE, NORDRE, ADDUSER FROM "
-                 "QIRGPVARIABLES WHERE IDSITU = " + std::to_string(kSitu) +
-                 " AND NRUBRIQUE = 'ICCSG' AND PDEBUT = '2026-06-01' AND PFIN = '2026-06-30'");
+    return Query(
+        "SELECT BASE_E, TAUX_E, MONT_E, LIBELLE, IDENTREPRISE, NORDRE, ADDUSER FROM "
+        "QIRGPVARIABLES WHERE IDSITU = " +
+        std::to_string(kSitu) +
+        " AND NRUBRIQUE = 'ICCSG' AND PDEBUT = '2026-06-01' AND PFIN = '2026-06-30'");
   }
   Currency Ligne(const std::string& cle) const {
     for (int16_t n = 1; n <= mNbLignes; ++n) {
@@ -123,11 +125,13 @@ TEST_P(ChargesICCSGTest, APayslipRolledBackTakesItsRowWithIt) {
 
 TEST_P(ChargesICCSGTest, ARowRefusedFailsThePayslip) {
   if (IsSqlite()) {
-    Exec("CREATE TRIGGER refus BEFORE INSERT ON QIRGPVARIABLES BEGIN SELECT RAISE(ABORT, 'refus'); "
-         "END");
+    Exec(
+        "CREATE TRIGGER refus BEFORE INSERT ON QIRGPVARIABLES BEGIN SELECT RAISE(ABORT, 'refus'); "
+        "END");
   } else {
-    Exec("CREATE TRIGGER refus BEFORE INSERT ON QIRGPVARIABLES FOR EACH ROW SIGNAL SQLSTATE '45000' "
-         "SET MESSAGE_TEXT = 'refus'");
+    Exec(
+        "CREATE TRIGGER refus BEFORE INSERT ON QIRGPVARIABLES FOR EACH ROW SIGNAL SQLSTATE '45000' "
+        "SET MESSAGE_TEXT = 'refus'");
   }
   EXPECT_EQ(Calcul(true), kCodeMajAgentErreurInsertionLignes);
   EXPECT_NE(GetMessageErreur().find(

@@ -218,7 +218,7 @@ TEST_P(IndemniteCSGTest, ContinuityOfTheMonthsPaid) {
   } const cas[] = {
       {kSitu, {201910, 201911, 201912, 202001}, true},  // January 2020 itself is not looked at
       {emp::kFullTimeCivilServant, {201910, 201912}, false},
-      {emp::kPartTimeCivilServant, {201912}, false},  // a single month is no series
+      {emp::kPartTimeCivilServant, {201912}, false},   // a single month is no series
       {emp::kContractAgent, {201910, 201911}, false},  // the series stops before December
       {emp::kElectedOfficial, {}, false},
       {emp::kMinimumIndexCivilServant, {201811, 201812, 201901}, false},
@@ -252,8 +252,8 @@ TEST_P(IndemniteCSGTest, TheMonthsVariableComesFromThePreviousMonthOnce) {
   EXPECT_EQ(v.taux, C("250"));
   EXPECT_EQ(v.montant, C("23.1247"));
   EXPECT_EQ(v.c493, C("100"));  // December 2017's rate
-  EXPECT_EQ(Rangs(), (std::vector<Rang>{{false, "ICCSG", "ICCSG de février", C("30000"),
-                                         C("250"), C("23.1247")}}));
+  EXPECT_EQ(Rangs(), (std::vector<Rang>{{false, "ICCSG", "ICCSG de février", C("30000"), C("250"),
+                                         C("23.1247")}}));
   // The copy is the pay month's own row now, and is not queued twice.
   v = get_Variable_ICCSG();
   EXPECT_EQ(v.source, "EC");
@@ -308,8 +308,9 @@ TEST_P(IndemniteCSGTest, FirstComputationFrom2017Income) {
     EXPECT_EQ(mCumul[196], C("30000"));
     EXPECT_EQ(mCumul[197], C("250"));
     EXPECT_EQ(mCumul[198], Currency());
-    EXPECT_EQ(Rangs(), (std::vector<Rang>{{false, "ICCSG", kLibelleICCSG, C("30000"), C("250"),
-                                           C("23.1247")}}));
+    EXPECT_EQ(
+        Rangs(),
+        (std::vector<Rang>{{false, "ICCSG", kLibelleICCSG, C("30000"), C("250"), C("23.1247")}}));
   }
 }
 
@@ -329,9 +330,9 @@ TEST_P(IndemniteCSGTest, FirstComputationOf2018WithBackPayOfUnpaidDays) {
   EXPECT_EQ(mCumul[195], C("1900"));
   EXPECT_EQ(mCumul[198], C("0.76"));
   EXPECT_EQ(mCumul[197], Currency());
-  EXPECT_EQ(Rangs(), (std::vector<Rang>{
-                         {false, "ICCSR", rappel, C("14.44"), C("0.6"), C("8.66")},
-                         {false, "ICCSG", kLibelleICCSG, C("1900"), C("0.76"), C("14.44")}}));
+  EXPECT_EQ(Rangs(),
+            (std::vector<Rang>{{false, "ICCSR", rappel, C("14.44"), C("0.6"), C("8.66")},
+                               {false, "ICCSG", kLibelleICCSG, C("1900"), C("0.76"), C("14.44")}}));
 }
 
 TEST_P(IndemniteCSGTest, MonthlyLineFromTheStoredVariable) {
@@ -374,7 +375,8 @@ TEST_P(IndemniteCSGTest, MonthlyLineFromTheStoredVariable) {
     EXPECT_EQ(mLigBaseOuv[1], C(c.base));
     EXPECT_EQ(mLigTauxOuv[1], C(c.taux));
     EXPECT_EQ(mCumul[193], C(c.montant));
-    EXPECT_EQ(mCumul[195], C(c.base) > Currency() ? C(c.base) : C(c.situ == kSitu ? "30000" : "1900"));
+    EXPECT_EQ(mCumul[195],
+              C(c.base) > Currency() ? C(c.base) : C(c.situ == kSitu ? "30000" : "1900"));
     EXPECT_EQ(mCumul[197], C(c.c197));
     EXPECT_EQ(mCumul[198], C(c.c198));
     EXPECT_TRUE(mVariablesCalculees.empty());  // the month's own variable: nothing to store
@@ -403,9 +405,10 @@ TEST_P(IndemniteCSGTest, March2020BackPayFromTheLinkedDecemberRaisedByThe2019Inc
                 {false, "ICCSG", "ICCSG de décembre", C("1995"), C("0.76"), C("105")}}));
 
   // Once March's back pay is stored, a recalculation pays March without paying it back again.
-  Exec("INSERT INTO QIRGPVARIABLES (IDSITU, IDENTREPRISE, NRUBRIQUE, NORDRE, LIBELLE, PDEBUT, PFIN,"
-       " MONT_E) VALUES (100, 0, 'ICCSR', 1, 'Rappel ICCSG janvier 2020', '2020-03-01',"
-       " '2020-03-31', 5)");
+  Exec(
+      "INSERT INTO QIRGPVARIABLES (IDSITU, IDENTREPRISE, NRUBRIQUE, NORDRE, LIBELLE, PDEBUT, PFIN,"
+      " MONT_E) VALUES (100, 0, 'ICCSR', 1, 'Rappel ICCSG janvier 2020', '2020-03-01',"
+      " '2020-03-31', 5)");
   Nouveau(kSitu);
   EXPECT_EQ(CalculICCSG(), 0);
   ASSERT_EQ(mNbLignes, 1);
@@ -420,8 +423,8 @@ TEST_P(IndemniteCSGTest, January2020RaisesThePreviousMonthsAllowance) {
   EXPECT_EQ(CalculICCSG(), 0);
   // 100 x 1.05 = 105 and 1900 x 1.05 = 1995, stored into the January copy before it is written.
   EXPECT_EQ(Lignes(), (std::vector<Vue>{{"ICCSG", "ICCSG stockée", Currency(), C("105")}}));
-  EXPECT_EQ(Rangs(), (std::vector<Rang>{{false, "ICCSG", "ICCSG stockée", C("1995"), C("0.76"),
-                                         C("105")}}));
+  EXPECT_EQ(Rangs(),
+            (std::vector<Rang>{{false, "ICCSG", "ICCSG stockée", C("1995"), C("0.76"), C("105")}}));
 }
 
 TEST_P(IndemniteCSGTest, FailedReads) {
