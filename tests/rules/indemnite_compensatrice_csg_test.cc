@@ -442,6 +442,43 @@ TEST_P(IndemniteCSGTest, FailedReads) {
   EXPECT_THROW(get_C493_Reference(), VbError);
 }
 
+TEST_P(IndemniteCSGTest, OvertimeSumsAndTheStoredWithholdingLine) {
+  Cumul(kSitu, 2019, 3,
+        {{"C439", "1"},
+         {"C440", "2"},
+         {"C441", "3"},
+         {"C529", "4"},
+         {"C433", "10"},
+         {"C434", "20"},
+         {"C435", "30"},
+         {"C530", "40"}});
+  Cumul(kSitu, 2019, 4,
+        {{"C439", "0.5"},
+         {"C440", "0"},
+         {"C441", "0"},
+         {"C529", "0"},
+         {"C433", "7.25"},
+         {"C434", "0"},
+         {"C435", "0"},
+         {"C530", "0"}});
+  Cumul(kSitu, 2019, 5, {{"C439", "100"}, {"C440", "0"}, {"C441", "0"}, {"C529", "0"}});
+  Cumul(kLiee, 2019, 4, {{"C439", "100"}, {"C440", "0"}, {"C441", "0"}, {"C529", "0"}});
+  Ligne(kSitu, 2019, 4, "1931", "55.10", "1836.67");
+  Charge(2019, 6);
+  Exec("UPDATE QIRGPLIGNES SET TAUXOUV = 3 WHERE NRUBRIQUE = '1931'");
+  // March and April, not May (ends after the span) nor another situation:
+  // hours 1 + 2 + 3 + 4 + 0.5 = 10.5; amounts 10 + 20 + 30 + 40 + 7.25 = 107.25.
+  EXPECT_EQ(getSommeCumul439(DateSerial(2019, 3, 1), DateSerial(2019, 4, 30)), C("10.5"));
+  EXPECT_EQ(getSommeCumul433(DateSerial(2019, 3, 1), DateSerial(2019, 4, 30)), C("107.25"));
+  // No month in the span: the sum over no row is 0.
+  EXPECT_EQ(getSommeCumul439(DateSerial(2018, 1, 1), DateSerial(2018, 12, 31)), Currency());
+  mDtDebut = DateSerial(2019, 4, 15);
+  EXPECT_EQ(get_BaseOuv_1931(), C("1836.67"));
+  EXPECT_EQ(get_TauxOuv_1931(), C("3"));
+  mDtDebut = DateSerial(2019, 5, 1);
+  EXPECT_EQ(get_BaseOuv_1931(), Currency());
+}
+
 REMUVAX_DB_TEST_SUITE(IndemniteCSGTest);
 
 }  // namespace
