@@ -36,6 +36,7 @@ class clsRappel;
 class Etablissement;
 class ParametresCol;
 class Periode;
+class RowSet;
 class RubriquesCol;
 class Variablescol;
 
@@ -479,6 +480,74 @@ class Calc : protected EtatConserveRecalcul,
   // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
   int16_t CalcBaseAnnuelle(Currency montant);
 
+  // --- CSG compensation allowance (pay rules) -----------------------------------------------------
+  // The monthly line of item "ICCSG" and the back-pay lines of item "ICCSR", called once by the
+  // contributions pass: the 2020 back pay, then the month's allowance from its stored variable, or
+  // else its first computation, which stores the variable. Returns 0. Errors of the readers that do
+  // not trap their own reach the pass.
+  int16_t CalculICCSG();
+
+  // Readers and writers of the allowance. The situation is mIdSitu, the pay month the period's.
+  // The readers that trap their errors (continuity, incomes, back pay of 2018) log them at level 0
+  // under their name and the situation and return what they hold; the others raise, so that a
+  // failed read never passes for a missing row. Writers queue their rows in mVariablesCalculees.
+  struct VariableICCSG {
+    std::string libelle;
+    Currency base;     // the reference annual income
+    Currency taux;     // the charges deducted (2017 method), or 0.76 (2018 method)
+    Currency montant;  // the monthly allowance
+    Currency c493;     // the reference part-time rate
+    std::string source;  // "EC": the pay month's own variable; "PREC": the previous month's
+    bool trouve = false;
+  };
+  struct RevenusICCSG {
+    int16_t mois = 0;  // months of income read (2017), or the first month found (2018; 0: none)
+    Currency revenu;
+    Currency charges;
+    Currency c493;  // December 2017's part-time rate, or the 2018 month's (1 when none)
+  };
+  // Overtime hours (cells 39 to 41 and 129), resp. amounts (cells 33 to 35 and 130), of the
+  // situation's monthly rows whose period lies between the two dates; 0 when none.
+  Currency getSommeCumul439(double dtDebut, double dtFin);
+  Currency getSommeCumul433(double dtDebut, double dtFin);
+  // Whether the 2017 computation applies: not for job categories "A1", "A2", "A" nor status 3,
+  // nor without a December 2017 row unless the status is 1 or 9.
+  bool get_C410_C493_2017();
+  // True when the months paid with an "ICCSG" line follow each other without a gap up to the
+  // month before the pay month; no month or a single one gives false.
+  bool get_continuite_ICCSG();
+  // The part-time rate of December 2017, else of the first month from 2018 without cell 5; else 0.
+  Currency get_C493_Reference();
+  // The pay month's "ICCSG" variable (source "EC"), else the previous month's of the situation or
+  // of a situation made from it (source "PREC"), which is then copied into the pay month.
+  VariableICCSG get_Variable_ICCSG();
+  // Whether an entered variable of `rubrique` exists for the month: portee "courante" on the
+  // situation, any other on the situations made from it.
+  bool ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t mois,
+                         const std::string& portee);
+  // The "ICCSG" variable of a month: portee "courante" on the situation, else ("liee") on the
+  // situations made from it.
+  VariableICCSG get_Variable_ICCSG_Periode(int16_t annee, int16_t mois, const std::string& portee);
+  // Queue the pay month's row of `rubrique` (an empty label takes the item's): inserted unless the
+  // month already holds the allowance row ("ICCSG"), or a back-pay row of the same label ("ICCSR");
+  // updated, or the queued row changed.
+  void ins_Variable_ICCSG(const std::string& rubrique, const std::string& libelle, Currency base,
+                          Currency taux, Currency montant);
+  void upd_Variable_ICCSG(const std::string& rubrique, const std::string& libelle, Currency base,
+                          Currency taux, Currency montant);
+  // The 2017 income (gross of the months with one, December required) and charges (items 134,
+  // 143*, 0.75 % of item 104's base, the patterns of "ICCSGCHARGES_" in item "ICCSG"'s method),
+  // both brought to twelve months.
+  RevenusICCSG get_Revenus_2017();
+  // The year's gross of the months with one, brought to twelve months; 0 when none.
+  Currency get_Revenus_annee(int16_t annee);
+  // From a pay year of 2018 on: the first month from 2018, before the previous month, with a gross
+  // and no unpaid day; its gross less benefits in kind and its part-time rate.
+  RevenusICCSG get_Revenus_2018();
+  // Back-pay lines and rows of item "ICCSR" for the months from 2018, before the previous month,
+  // with unpaid days (negative cell 199): the paid thirtieths of `montantMensuel`.
+  void calc_rappel_Revenus_2018(Currency montantMensuel);
+
   // --- Final steps of the upper pass (kernel) -----------------------------------------------------
   // None traps its errors: a run-time error (a zero divisor) abandons the rest of the procedure and
   // reaches the upper pass's error mode, which goes on with the next final step.
@@ -735,6 +804,27 @@ class Calc : protected EtatConserveRecalcul,
   void EtiquetteErreur(EtatCalcul& e, const std::string& description);
   void EtiquetteFin(const EtatCalcul& e, const std::string& description);
   bool EchecChargeGlobal(const std::string& texte);
+
+  // Steps and helpers of the CSG compensation allowance.
+  struct MoisICCSG {
+    int16_t aa = 0;
+    int16_t mm = 0;
+  };
+  MoisICCSG MoisPaieICCSG() const;
+  RowSet RequeteICCSG(const std::string& sql, const std::string& nom);
+  const VariableCalculee* VariableEnAttente(const std::string& rubrique, double debut,
+                                            const std::string* libelle) const;
+  Currency SommeCumulICCSG(const std::string& colonnes, double dtDebut, double dtFin);
+  VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source);
+  VariableICCSG VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
+                                    const std::string& source);
+  bool LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle);
+  Currency SommeLignes2017(const std::string& colonne, const std::string& condition);
+  // The 2019 income against 2018 (4 decimals); 0 without a 2018 income.
+  Currency RatioRevenus2019();
+  void RappelICCSG2020();
+  void LigneICCSGVariable(VariableICCSG& v);
+  void PremierCalculICCSG();
 
   void LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
                  double& nOuvrier, double& nPatron, double& nBasePatron, double& nTauxPatron,

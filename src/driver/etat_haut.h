@@ -93,7 +93,8 @@ struct EtatHaut {
   // entered-method interpreters; read by step E (cell 75).
   Currency mValRub9000;
   // Item and units (sixtieths) of the previous-index days line: set by the pre-calculation; read
-  // and cleared by the main sequence's closing line.
+  // and cleared by the main sequence's closing line; the units left are read by the CSG
+  // compensation allowance (its unpaid half-days).
   Variant mRubPrec;
   Currency mUnitesICCSG;
 
@@ -267,8 +268,8 @@ struct EtatHaut {
   // back pay, the index and the labels of the 9009 line and of the NBI back-pay line, the days
   // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. The pre-calculation fills only the
   // days yet (entries 12, 1201 to 1204, 1205 and item 2's days for status 5 and above); the others
-  // stay 0 and empty. Read by step K (the days also by step N, and by step G's fifth and sixth
-  // slots).
+  // stay 0 and empty. Read by step K (the days also by step N, by step G's fifth and sixth
+  // slots and by the CSG compensation allowance's unpaid half-days).
   Currency mRub110Mt31;
   Currency mIndiceRub110;
   std::string mRub110Texte2;

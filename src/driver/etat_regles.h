@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "reference/bulletin.h"
 #include "runtime/currency.h"
 
 namespace remuvax {
@@ -48,6 +50,12 @@ struct EtatRegles {
   // The new-base text being built: emptied by NouvelleBase, added to by AjouteNouvelleBase; read by
   // NouvelleBase, which returns it.
   std::string mNouvelleBase;
+  // The "ICCSG" and "ICCSR" rows of the CSG compensation allowance for this run of the passes, in
+  // their order: set by ins_Variable_ICCSG and upd_Variable_ICCSG; read by the allowance's own
+  // readers of the pay month (a row written earlier in the run is found as a stored one) and by
+  // RemplitBulletin, which hands them to MajAgent. Both resets clear them, so a rerun of the passes
+  // queues its rows anew and a payslip stores them once.
+  std::vector<VariableCalculee> mVariablesCalculees;
 };
 
 }  // namespace remuvax
