@@ -359,7 +359,7 @@ TEST_P(CalcDriverTest, ChargeGlobalPreloadsAndCalcKeepsWhatItLoaded) {
   EXPECT_EQ(mRubriques->IDENTREPRISE, employer::kEnterprise);
   EXPECT_GT(mBordereaux->Count(), 0);
   EXPECT_EQ(mElus[2][1], Cur("1500.01"));
-  EXPECT_EQ(mElus[3][3], Currency::FromInt(20));
+  EXPECT_EQ(mElus[3][3], Cur("0.20"));
   EXPECT_EQ(mElus[3][4], Currency::FromInt(150));
   EXPECT_EQ(mElus[4][2], Currency());
   // Brackets changed after the preload are not read again by the driver.
