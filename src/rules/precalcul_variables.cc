@@ -5,19 +5,15 @@
 // steps read, and leave the entered-variable table. The entries of the other items stay in the
 // table for the later steps. The routing is one table of rows, tried in order, the first match
 // winning; an item no row names falls to the last row.
-#include <array>
-#include <memory>
+#include "rules/precalcul_variables.h"
+
+#include <optional>
 #include <string>
 #include <utility>
 
-#include "driver/calc.h"
-#include "employee/agent.h"
-#include "kernel/outils_lignes.h"
-#include "reference/rappel.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
-#include "runtime/vb_error.h"
 
 namespace remuvax {
 
@@ -25,116 +21,11 @@ using lignes::Entier;
 
 namespace {
 
-// The day-slot kinds of CalcSousRub110.
-constexpr int16_t kJoursIndicePrecedent = 1;  // days at the previous index (slot 5)
-constexpr int16_t kJoursMoisPrecedent = 2;    // days at the previous month's salary (slot 6)
-constexpr int16_t kJoursIndiceExplicite = 3;  // days at an explicit index (slot 7)
-constexpr int16_t kJoursAutre = 0;            // any other item: kept as a sub-item value
-
-// An entered value above this is a value of index 100, not an index.
-constexpr int64_t kSeuilValeurIndice100 = 4000;
 // The "no amount entered" marker of the index-salary line and of the family and residence amounts.
 constexpr int64_t kSansMontant10 = -9999;
 constexpr int64_t kSansMontant = -1000;
 
-// The entry being routed.
-struct Saisie {
-  int i = 0;
-  Variant rubrique;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-};
-
-// Index and value of index 100 an index entry without amount is priced at.
-struct IndiceSaisi {
-  Currency indice;
-  Currency valeur;
-};
-
 }  // namespace
-
-// The routing rows and their effects; a friend of Calc, so that each row reads as the fields it
-// sets.
-class PrecalculVariables {
- public:
-  // Routes entry i by the first row its item matches.
-  static void Route(Calc& c, int i);
-
- private:
-  using Effet = void (*)(Calc&, Saisie&);
-  struct Ligne {
-    std::array<int32_t, 6> rubriques;  // items compared as numbers, 0 ends the list
-    const char* texte;                 // an item compared as text, or nullptr
-    Effet effet;
-  };
-  static const Ligne kLignes[];
-
-  static bool Correspond(const Ligne& ligne, const Variant& rubrique);
-  static void Periode(Calc& c, const Saisie& s) {
-    c.mDtDebutRegul = c.mVarDebut[s.i];
-    c.mDtFinRegul = c.mVarFin[s.i];
-  }
-  static void RendCourante(Calc& c, const Variant& rubrique) {
-    c.mNoRubrique = rubrique;
-    c.LireRUBTab(c.mNoRubrique);
-  }
-  static IndiceSaisi RegleIndice(Calc& c, const Saisie& s, Currency valeurParDefaut);
-
-  static void Absence(Calc& c, Saisie& s, int32_t rubrique);
-  static void Rub2(Calc& c, Saisie& s) { Absence(c, s, 2); }
-  static void Rub3690(Calc& c, Saisie& s) { Absence(c, s, 3690); }
-  static void Rub10(Calc& c, Saisie& s) {
-    c.mRub110Mt1 = s.montant == Currency() ? Entier(kSansMontant10) : s.montant;
-  }
-  static void Rub3613(Calc& c, Saisie& s);
-  static void Rub4(Calc& c, Saisie& s) { c.mRub110Mt13 = s.montant; }
-  static void Rub5(Calc& c, Saisie& s) {
-    c.mCodesTable2[19] = 1;
-    c.mRub110Mt13 = s.montant;
-  }
-  static void Rub6(Calc& c, Saisie& s) {
-    c.mValeurPointRef = c.mValeurIndice100 = c.mValeurPoint = s.base;
-  }
-  static void Rub7(Calc& c, Saisie& s);
-  static void Rub8(Calc& c, Saisie& s);
-  static void Rub9(Calc& c, Saisie& s);
-  static void Rub9008(Calc& c, Saisie& s);
-  static void Rub9009(Calc& c, Saisie& s);
-  static void Rub11(Calc& c, Saisie& s);
-  static void Rub12(Calc& c, Saisie& s);
-  static void Rub1205(Calc& c, Saisie& s);
-  static void Rub12059(Calc& c, Saisie& s);
-  static void Rub15(Calc& c, Saisie& s);
-  static void Residence(Calc& c, const Saisie& s);
-  static void Rub1609(Calc& c, Saisie& s);
-  static void Rub16(Calc& c, Saisie& s);
-  static void Rub1709(Calc& c, Saisie& s);
-  static void Rub1708(Calc& c, Saisie& s);
-  static void Rub19(Calc& c, Saisie& s);
-  static void Rub1024(Calc& c, Saisie& s) { c.mTabAgent[16] = s.base; }
-  static void HeuresSup(Calc& c, const Saisie& s, int32_t rubrique, bool tauxPatronal);
-  static void Rub1109(Calc& c, Saisie& s);
-  static void Rub1109R(Calc& c, Saisie& s);
-  static void Rub11091(Calc& c, Saisie& s);
-  static void Rub11092(Calc& c, Saisie& s) {
-    c.mRub110Mt27 += s.base;
-    c.mRub110Texte13 = s.libelle;
-  }
-  static void Rub1246(Calc& c, Saisie& s) { c.mValRub1246 = s.base; }
-  static void Rub1959(Calc& c, Saisie& s) { c.mValRub9000 = s.base; }
-  static void Rub1208(Calc& c, Saisie& s) {
-    c.mRub110Mt19 = s.base;
-    c.mRub110Mt20 = s.montant;
-  }
-  static void Rub3099(Calc& c, Saisie& s);
-  static void Rub3627(Calc& c, Saisie& s);
-  static void Rub3617(Calc& c, Saisie& s);
-  static void Rub3619(Calc& c, Saisie& s);
-  static void Rub154(Calc& c, Saisie& s);
-  static void Autre(Calc& c, Saisie& s);
-};
 
 // In the order the rows are tried.
 const PrecalculVariables::Ligne PrecalculVariables::kLignes[] = {
@@ -195,24 +86,6 @@ void PrecalculVariables::Route(Calc& c, int i) {
   Autre(c, s);
 }
 
-// Index entries without amount: the base is the index at the default value of index 100, unless
-// one of the two figures is itself a value of index 100. An entry without rate also raises the
-// employee's NBI points by its base.
-IndiceSaisi PrecalculVariables::RegleIndice(Calc& c, const Saisie& s, Currency valeurParDefaut) {
-  IndiceSaisi r{s.base, valeurParDefaut};
-  const Currency seuil = Entier(kSeuilValeurIndice100);
-  if (s.taux > seuil) r.valeur = s.taux;
-  if (s.base > seuil) {
-    r.valeur = s.base;
-    r.indice = s.taux;
-  }
-  if (s.taux == Currency()) {
-    if (!c.mAgent) throw VbError(kErrObjectNotSet);
-    c.mAgent->mNBI += s.base;
-  }
-  return r;
-}
-
 // The month's absence or index change, entered on item 2 (or 3690, whose absence the lower pass
 // also sees).
 void PrecalculVariables::Absence(Calc& c, Saisie& s, int32_t rubrique) {
@@ -244,6 +117,10 @@ void PrecalculVariables::Absence(Calc& c, Saisie& s, int32_t rubrique) {
   }
 }
 
+void PrecalculVariables::Rub10(Calc& c, Saisie& s) {
+  c.mRub110Mt1 = s.montant == Currency() ? Entier(kSansMontant10) : s.montant;
+}
+
 // A second working-time share: the weekly hours at last month's part-time rate (cell 93).
 void PrecalculVariables::Rub3613(Calc& c, Saisie& s) {
   const Currency p = c.CumulMoisPrec(93);
@@ -262,89 +139,6 @@ void PrecalculVariables::Rub7(Calc& c, Saisie& s) {
     c.mRub110Mt7 = s.base;
     c.mRub110Mt9 = Currency();
   }
-}
-
-void PrecalculVariables::Rub8(Calc& c, Saisie& s) {
-  c.mPrecRub1 = Variant(int32_t{8});
-  c.mPrecVal1 = s.montant;
-  c.mReduction60 = s.base;
-  c.mPrecLib1 = s.libelle;
-}
-
-// NBI back pay: the amount entered, else the index salary of the entered index.
-void PrecalculVariables::Rub9(Calc& c, Saisie& s) {
-  Periode(c, s);
-  if (s.montant != Currency()) {
-    c.mRub110Mt17 = s.montant;
-  } else {
-    const IndiceSaisi r = RegleIndice(c, s, c.mValeurIndice100);
-    c.mRub110Mt17 = c.SalaireIndiciaire(r.indice, r.valeur);
-    c.mRub110Mt31 = r.indice;
-    c.mValeurPoint = c.mValeurIndice100;
-  }
-  c.mRub110Texte2 = s.libelle;
-}
-
-// One back-pay record per entry, priced at the previous value of index 100 by default.
-void PrecalculVariables::Rub9008(Calc& c, Saisie& s) {
-  auto r = std::make_shared<clsRappel>();
-  r->Rappel_Per_Debut = c.mVarDebut[s.i];
-  r->Rappel_Per_Fin = c.mVarFin[s.i];
-  if (s.montant != Currency()) {
-    r->Montant_Ouv = s.montant;
-  } else {
-    const IndiceSaisi x = RegleIndice(c, s, c.mParRub6c);
-    c.mIndiceCourant = x.indice;
-    c.mValeurPoint = x.valeur;
-    r->Montant_Ouv = c.SalaireIndiciaire(c.mIndiceCourant, c.mValeurPoint);
-    r->Base_Ouv = c.mIndiceCourant;
-    c.mValeurPoint = c.mValeurIndice100;
-  }
-  r->libelle = s.libelle;
-  c.mObjetTravail.push_back(std::move(r));
-}
-
-// NBI regularisation.
-void PrecalculVariables::Rub9009(Calc& c, Saisie& s) {
-  Periode(c, s);
-  if (s.montant != Currency()) {
-    c.mRub110Mt18 = s.montant;
-  } else {
-    const IndiceSaisi x = RegleIndice(c, s, c.mValeurIndice100);
-    c.mIndiceCourant = x.indice;
-    c.mValeurPoint = x.valeur;
-    c.mRub110Mt18 = c.SalaireIndiciaire(c.mIndiceCourant, c.mValeurPoint);
-    c.mIndiceRub110 = c.mIndiceCourant;
-    c.mValeurPoint = c.mValeurIndice100;
-  }
-  c.mRub110Texte3 = s.libelle;
-}
-
-void PrecalculVariables::Rub11(Calc& c, Saisie& s) {
-  c.mRubPrec = CleEgale(s.rubrique, 11) ? Variant(int32_t{11}) : Variant(int32_t{1108});
-  c.mPrecVal2 = s.montant;
-  c.mUnitesICCSG = s.base;
-  c.mRub110Texte5 = s.libelle;
-}
-
-void PrecalculVariables::Rub12(Calc& c, Saisie& s) {
-  Currency zero;
-  c.CalcSousRub110(kJoursIndicePrecedent, s.rubrique, s.libelle, s.base, zero);
-  Periode(c, s);
-}
-
-void PrecalculVariables::Rub1205(Calc& c, Saisie& s) {
-  Currency zero;
-  c.CalcSousRub110(kJoursMoisPrecedent, s.rubrique, s.libelle, s.base, zero);
-}
-
-void PrecalculVariables::Rub12059(Calc& c, Saisie& s) {
-  c.CalcSousRub110(kJoursIndiceExplicite, s.rubrique, s.libelle, s.base, s.taux);
-}
-
-void PrecalculVariables::Rub15(Calc& c, Saisie& s) {
-  Currency zero;
-  c.CalcSousRub110(kJoursAutre, s.rubrique, s.libelle, s.base, zero);
 }
 
 // Residence allowance: an entry of type "1" gives the absence base, any other adds its amount;
@@ -522,41 +316,6 @@ void PrecalculVariables::Autre(Calc& c, Saisie& s) {
     c.mRub4853Num1 = 0;
   }
   if (c.mRubBASEREF == "11092" && TexteCle(s.rubrique) != "0") c.mRub110Mt27 += s.base;
-}
-
-int16_t Calc::CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libelle,
-                             Currency& montant, Currency& montant2) {
-  switch (mode) {
-    case kJoursIndicePrecedent:
-      mPrecRub5 = rubrique;
-      mPrecLib5 = libelle;
-      mJoursICCSG1 = montant;
-      LireRUBTab(rubrique);
-      // An item whose third value is 1 counts its days as the month's absence.
-      if (mRubT3 == Entier(1)) mAbsence = mJoursICCSG1;
-      break;
-    case kJoursMoisPrecedent:
-      mPrecRub6 = rubrique;
-      mPrecLib6 = libelle;
-      mJoursICCSG2 = montant;
-      LireRUBTab(rubrique);
-      break;
-    case kJoursIndiceExplicite:
-      mPrecRub7 = rubrique;
-      mPrecLib7 = libelle;
-      mPrecJours7 = montant;
-      mPrecIndice7 = montant2;
-      LireRUBTab(rubrique);
-      break;
-    default:
-      LireRUBTab(rubrique);
-      mSousRubLibelle = libelle;
-      mSousRubMontant = montant;
-      mSousRubMethode = mRubMETHODE;
-      if (mRubT3 == Entier(1)) mAbsence2 = montant;
-      break;
-  }
-  return 0;
 }
 
 int16_t Calc::CalcRub110() {
