@@ -135,22 +135,4 @@ void Calc::MemoriseValeursChargees() {
   mValeursChargeesMemo = static_cast<const ValeursChargees&>(*this);
 }
 
-// ---- Members whose bodies come with the loaders, the driver, the batch runs and the pay rules.
-
-std::string Calc::NouvelleBase() { return ""; }
-
-std::string Calc::getNouvelleBase() const { return ""; }
-
-Variant Calc::CalculRappelSFT(Currency& /*nbMois*/, Currency& /*nbEnfants*/,
-                              std::string& /*nMethode*/) {
-  return Variant();
-}
-
-Variant Calc::CalculRappelPoints(Currency& /*nbPoints*/, Currency& /*nbMois*/,
-                                 std::string& /*nMethode*/, Currency& /*vBaseRappelIR*/,
-                                 Currency& /*vRappelHeuresPeriode*/,
-                                 Currency& /*vRappelSFTPeriode*/) {
-  return Variant();
-}
-
 }  // namespace remuvax

@@ -36,6 +36,7 @@ class clsRappel;
 class Etablissement;
 class ParametresCol;
 class Periode;
+class RowSet;
 class RubriquesCol;
 class Variablescol;
 
@@ -144,12 +145,19 @@ class Calc : protected EtatConserveRecalcul,
   // The last payslip as delimited texts (fields end with code 1, line records with code 2).
   void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
                    std::string& sAgents2);
+  // The coded standing pay of the employee loaded last (TABLE2 digits, columns T(1) to T(26)) as
+  // explicit standing elements: each record opens with the character of code 2 and holds source,
+  // kind, item, amount, method and method value separated by the character of code 1. The elements
+  // are entered into the standing-element table, the columns converted are cleared and the digits
+  // cleared at the end. A run-time error (no free standing element) returns "" and leaves the
+  // elements, columns and digits as they were.
   std::string NouvelleBase();
   Variant IsExceptionTaux(int16_t exception) const;
   Variant SetTestAgent(bool bTest);
   bool ChargeRubriques();
   bool ChargeElus();
   bool ChargeParametres();
+  // Always "": it keeps no state.
   std::string getNouvelleBase() const;
   void GetLigneBulletin_V(int16_t nNumLigne, Variant& NRUBRIQUE, std::string& sLibelle,
                           double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
@@ -161,7 +169,17 @@ class Calc : protected EtatConserveRecalcul,
                               std::string& sFONCTION, double& dtPerDebut, double& dtPerFin,
                               std::string& sPosRub, std::string& sTypeMontant,
                               bool& bVersExceptDSN) const;
+  // Family-supplement back pay over the nbMois months before the pay period (the two numbers are
+  // exchanged in the caller's variables when nbMois < nbEnfants), the supplement recomputed for
+  // nbEnfants + T(8) - 1 children from each month's history: the differences add to mMtSFT1 and
+  // each month that differs adds a line to mDetail; with "OBS" in nMethode the detail starts from
+  // the item's template and becomes the payslip's comment. The result is always empty.
   Variant CalculRappelSFT(Currency& nbMois, Currency& nbEnfants, std::string& nMethode);
+  // Index-point back pay of nbPoints points over nbMois months ("m.dd": the oldest month counts dd
+  // days out of 30; written back without its fraction), from each month's history: index salary,
+  // overtime (unless vRappelHeuresPeriode is set) and family-supplement (unless vRappelSFTPeriode
+  // is set) differences add to mRappelPointsMt1, 2 and 3, one line per month to mDetail ("OBS" as
+  // for CalculRappelSFT). vBaseRappelIR is not used. The result is always empty.
   Variant CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::string& nMethode,
                              Currency& vBaseRappelIR, Currency& vRappelHeuresPeriode,
                              Currency& vRappelSFTPeriode);
@@ -368,6 +386,33 @@ class Calc : protected EtatConserveRecalcul,
   std::string TexteErreurPasse(const char* passe, const std::string& description) const;
 
   // --- Pay rules ---------------------------------------------------------------------------------
+  // Back pay (rappels.cc). The pay period's year and month from mCleMois.
+  void MoisDePaieRappel(int16_t& annee, int16_t& mois) const;
+  // mTopSansObservation := 1; when `methode` holds "OBS", mDetail := the item's template (mRubOBS2;
+  // one of blanks counts as empty) with its first "<BASE>" and "<TAUX>" replaced by the two numbers
+  // as text, mTopSansObservation := 0 and true.
+  bool OuvreDetailRappel(const std::string& methode, const Currency& base, const Currency& taux);
+  // The month `moisAvant` months before the date `reference` into mois and annee, and its history
+  // loaded into mAgent; false, with the level-1 line "Pas d'historique pour : m/y", when it has no
+  // period or no history (or nothing is loaded to read it from).
+  bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois, int16_t& annee);
+  // New-base conversion (nouvelle_base.cc). One record into mNouvelleBase and, when the item is not
+  // empty, the element (item, amount, code kind x 10 + method value, or kind x 100 + value from 10)
+  // into the first free standing element; none free raises error 9.
+  void AjouteNouvelleBase(int16_t source, int16_t nature, const std::string& rubrique,
+                          Currency montant, const std::string& methode);
+  // Column k of the employee array, whose value is `valeur`, as its records; the column is cleared
+  // after a record (T(8) keeps its whole part).
+  void CalculNouvelleBaseRub(int16_t k, Currency valeur);
+  // Columns 5 and 19: the item named by an amount between `bas` and `haut` (x 1000), priced at its
+  // own rate, else item `rubrique` with the amount.
+  void NouvelleBaseRubTaux(int16_t k, Currency valeur, int32_t rubrique, Currency bas,
+                           Currency haut);
+  // The TABLE2 digits as records, in the conversion's order of digits; the three conversions no
+  // row of the digits' table gives (digit 1, digit 22 at 1, digit 13 at 3) by the second.
+  void ConvertitChiffresTable2();
+  void ChiffreParticulierNouvelleBase(int16_t chiffre, int16_t v);
+
   // 1: run the passes again for the target net pay; 0: stop.
   Currency TestRecalcul(Currency cible);
 
@@ -412,11 +457,6 @@ class Calc : protected EtatConserveRecalcul,
   // The standing elements of the first pass (codes 1xx, rate exceptions 36 and 37 aside) move to
   // the second: 1xx becomes 20 + xx below 10, else 200 + xx. resultat = 0.
   void DecodeCodeNum(Currency& resultat);
-  // Overtime hours (cells 39 to 41 and 129) and overtime amounts (cells 33 to 35 and 130) of the
-  // situation's stored monthly totals whose period lies between the two dates; 0 when no row.
-  // Raises VbError when the statement fails.
-  Currency getSommeCumul439(double dateDebut, double dateFin);
-  Currency getSommeCumul433(double dateDebut, double dateFin);
   // One day slot of the previous-index lines by mode (1: previous index, 2: previous month's
   // salary, 3: explicit index in montant2; any other: the sub-item value); reads the item. Returns 0.
   int16_t CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libelle, Currency& montant,
@@ -442,6 +482,74 @@ class Calc : protected EtatConserveRecalcul,
   // rates TPAT, T3, T4 in percent) brought back to a month, into the employer fields and cells 163
   // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
   int16_t CalcBaseAnnuelle(Currency montant);
+
+  // --- CSG compensation allowance (pay rules) -----------------------------------------------------
+  // The monthly line of item "ICCSG" and the back-pay lines of item "ICCSR", called once by the
+  // contributions pass: the 2020 back pay, then the month's allowance from its stored variable, or
+  // else its first computation, which stores the variable. Returns 0. Errors of the readers that do
+  // not trap their own reach the pass.
+  int16_t CalculICCSG();
+
+  // Readers and writers of the allowance. The situation is mIdSitu, the pay month the period's.
+  // The readers that trap their errors (continuity, incomes, back pay of 2018) log them at level 0
+  // under their name and the situation and return what they hold; the others raise, so that a
+  // failed read never passes for a missing row. Writers queue their rows in mVariablesCalculees.
+  struct VariableICCSG {
+    std::string libelle;
+    Currency base;     // the reference annual income
+    Currency taux;     // the charges deducted (2017 method), or 0.76 (2018 method)
+    Currency montant;  // the monthly allowance
+    Currency c493;     // the reference part-time rate
+    std::string source;  // "EC": the pay month's own variable; "PREC": the previous month's
+    bool trouve = false;
+  };
+  struct RevenusICCSG {
+    int16_t mois = 0;  // months of income read (2017), or the first month found (2018; 0: none)
+    Currency revenu;
+    Currency charges;
+    Currency c493;  // December 2017's part-time rate, or the 2018 month's (1 when none)
+  };
+  // Overtime hours (cells 39 to 41 and 129), resp. amounts (cells 33 to 35 and 130), of the
+  // situation's monthly rows whose period lies between the two dates; 0 when none.
+  Currency getSommeCumul439(double dtDebut, double dtFin);
+  Currency getSommeCumul433(double dtDebut, double dtFin);
+  // Whether the 2017 computation applies: not for job categories "A1", "A2", "A" nor status 3,
+  // nor without a December 2017 row unless the status is 1 or 9.
+  bool get_C410_C493_2017();
+  // True when the months paid with an "ICCSG" line follow each other without a gap up to the
+  // month before the pay month; no month or a single one gives false.
+  bool get_continuite_ICCSG();
+  // The part-time rate of December 2017, else of the first month from 2018 without cell 5; else 0.
+  Currency get_C493_Reference();
+  // The pay month's "ICCSG" variable (source "EC"), else the previous month's of the situation or
+  // of a situation made from it (source "PREC"), which is then copied into the pay month.
+  VariableICCSG get_Variable_ICCSG();
+  // Whether an entered variable of `rubrique` exists for the month: portee "courante" on the
+  // situation, any other on the situations made from it.
+  bool ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t mois,
+                         const std::string& portee);
+  // The "ICCSG" variable of a month: portee "courante" on the situation, else ("liee") on the
+  // situations made from it.
+  VariableICCSG get_Variable_ICCSG_Periode(int16_t annee, int16_t mois, const std::string& portee);
+  // Queue the pay month's row of `rubrique` (an empty label takes the item's): inserted unless the
+  // month already holds the allowance row ("ICCSG"), or a back-pay row of the same label ("ICCSR");
+  // updated, or the queued row changed.
+  void ins_Variable_ICCSG(const std::string& rubrique, const std::string& libelle, Currency base,
+                          Currency taux, Currency montant);
+  void upd_Variable_ICCSG(const std::string& rubrique, const std::string& libelle, Currency base,
+                          Currency taux, Currency montant);
+  // The 2017 income (gross of the months with one, December required) and charges (items 134,
+  // 143*, 0.75 % of item 104's base, the patterns of "ICCSGCHARGES_" in item "ICCSG"'s method),
+  // both brought to twelve months.
+  RevenusICCSG get_Revenus_2017();
+  // The year's gross of the months with one, brought to twelve months; 0 when none.
+  Currency get_Revenus_annee(int16_t annee);
+  // From a pay year of 2018 on: the first month from 2018, before the previous month, with a gross
+  // and no unpaid day; its gross less benefits in kind and its part-time rate.
+  RevenusICCSG get_Revenus_2018();
+  // Back-pay lines and rows of item "ICCSR" for the months from 2018, before the previous month,
+  // with unpaid days (negative cell 199): the paid thirtieths of `montantMensuel`.
+  void calc_rappel_Revenus_2018(Currency montantMensuel);
 
   // --- Final steps of the upper pass (kernel) -----------------------------------------------------
   // None traps its errors: a run-time error (a zero divisor) abandons the rest of the procedure and
@@ -502,6 +610,11 @@ class Calc : protected EtatConserveRecalcul,
   // item (0 when there is none or the catalogue lacks it).
   bool ExisteVariable149() const;
   Currency getMontantVariables149();
+  // The worker base, resp. the worker rate, of the employee's item 1931 line stored for the pay
+  // period of the year and month of mDtDebut (the earliest period and line when there are several);
+  // 0 when there is none. Raises VbError when there is no connection or the read fails.
+  Currency get_BaseOuv_1931();
+  Currency get_TauxOuv_1931();
   // The contributions pass's cells of the current contribution item: its worker and employer cells,
   // the entered amount into its base cells, its input type and the report of its rates, from one
   // table of rows chosen by the first three characters of the key.
@@ -694,6 +807,27 @@ class Calc : protected EtatConserveRecalcul,
   void EtiquetteErreur(EtatCalcul& e, const std::string& description);
   void EtiquetteFin(const EtatCalcul& e, const std::string& description);
   bool EchecChargeGlobal(const std::string& texte);
+
+  // Steps and helpers of the CSG compensation allowance.
+  struct MoisICCSG {
+    int16_t aa = 0;
+    int16_t mm = 0;
+  };
+  MoisICCSG MoisPaieICCSG() const;
+  RowSet RequeteICCSG(const std::string& sql, const std::string& nom);
+  const VariableCalculee* VariableEnAttente(const std::string& rubrique, double debut,
+                                            const std::string* libelle) const;
+  Currency SommeCumulICCSG(const std::string& colonnes, double dtDebut, double dtFin);
+  VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source);
+  VariableICCSG VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
+                                    const std::string& source);
+  bool LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle);
+  Currency SommeLignes2017(const std::string& colonne, const std::string& condition);
+  // The 2019 income against 2018 (4 decimals); 0 without a 2018 income.
+  Currency RatioRevenus2019();
+  void RappelICCSG2020();
+  void LigneICCSGVariable(VariableICCSG& v);
+  void PremierCalculICCSG();
 
   void LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
                  double& nOuvrier, double& nPatron, double& nBasePatron, double& nTauxPatron,

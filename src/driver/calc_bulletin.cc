@@ -29,6 +29,7 @@ void Calc::InitBulletin() {
 
 void Calc::RemplitBulletin() {
   if (!mBulletin) return;
+  mBulletin->mVariablesCalculees = mVariablesCalculees;
   for (int16_t i = 1; i <= mNbLignes; ++i) {
     // Employer-only lines carry their rate on the employer side.
     if (mLigMontPat[i] != Currency() && mLigMontOuv[i] == Currency() &&

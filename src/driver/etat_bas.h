@@ -95,7 +95,7 @@ struct EtatBas {
   // same field first for item 40's label, the stem of their labels.
   std::string mLibNBITexte1;
   // Non-deductible CSG rate plus the CRDS rate, and the total CSG rate plus the CRDS rate, of the
-  // payslip's last CSG lines: set by the CSG lines; read by the overtime reduction.
+  // payslip's last CSG lines: set by the CSG lines; read and cleared by the overtime reduction.
   Currency mTauxCsgNonDeductible;
   Currency mTauxCsgTotal;
   // Values the lines after the net pay read. The entered base of item 1896 (elected officials'
@@ -112,6 +112,9 @@ struct EtatBas {
   Currency mImpotCsgHS;
   Currency mHSExonere;
   Currency mHSHorsPlafond;
+  // Base of the month's overtime reduction line (the overtime amount, capped by the RAFP base or
+  // replaced by the entered base): set and read by the overtime reduction.
+  Currency mBaseRub1109;
   // Items 151 to 157: running total of the item 154 amounts (its base is the upper pass's
   // mRub110Mt28), set by item 154's line; no group reads it.
   Currency mMontantRub154;
@@ -137,6 +140,9 @@ struct EtatBas {
   Currency mCongesRub191;
   Currency mValRub191;
   int16_t TopRub195 = 0;
+  // 999 when the training hours' balance was entered as 100 or 999 (start again): set by the take-back
+  // of the entered variables; no routine reads it (the training rights have no entered balance).
+  Currency mCumulEcartPlafond;
   int16_t mTopHeuresNulles = 0;
   // The standing element of the lower position being priced, its code as text: set and read by
   // the standing elements of the lower position.

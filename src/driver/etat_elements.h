@@ -42,7 +42,7 @@ struct EtatElements {
   int16_t mTopRub131 = 0;
   int16_t mTopRub134 = 0;
   int16_t mTopRub143 = 0;
-  int16_t mTopRub1109 = 0;
+  int16_t mTopRub1109 = 0;  // no month reduction line: read and cleared by the overtime reduction
   int16_t mTopRub1127 = 0;
   int16_t mTopRub1128 = 0;
   int16_t mTopRub1898 = 0;

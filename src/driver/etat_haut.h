@@ -44,16 +44,17 @@ struct EtatHaut {
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
   Currency mRub110Mt6;
-  // Overtime entries (items 1109, 11091, 11092 and "1109R"), set by CalcRub110 (the 1109 entries).
-  // Items 1109 and 11091: the larger of the entered base and rate (mRub110Mt21: a rate above 0
-  // clears BCOT position 6 in MajCumulsLigne), the smaller (the hours, mRub110Mt22) and the rate
-  // (the amount entered, else the item's TOUV, for 11091 its TPAT; mRub110Mt23). "1109R", the
-  // overtime back pay: amount (the entered rate, else the stored overtime amounts of its period;
-  // mRub110Mt24), hours (the entered base, else the stored overtime hours; mRub110Mt25), rate
-  // (mRub110Mt26) and its period (mDtDebut1109R, mDtFin1109R). Item 11092: the employer base,
-  // summed over its entries and the entries of items based on it (mRub110Mt27). Labels: 1109
-  // (Texte10), 11091 (Texte11), "1109R" (Texte12), 11092 (Texte13). Read by the lower pass's
-  // overtime groups.
+  // The overtime entries (1109, 11091, "1109R", 11092): set by CalcRub110 (the 1109 entries); read
+  // by MajCumulsLigne (Mt21 above 0 clears BCOT position 6) and by the lower pass's overtime
+  // reduction and its item 11092. Items 1109 and 11091: Mt21 the larger of the entered base and
+  // rate (the reduction's base), Mt22 the smaller (its hours), Mt23 its rate (the amount entered,
+  // else the item's TOUV, for 11091 its TPAT), all three used only when Mt23 > 0. "1109R": Mt24,
+  // Mt25 and Mt26 the back pay's amount (the entered rate, else the stored overtime amounts of its
+  // period), hours (the entered base, else the stored overtime hours) and rate (the back-pay line
+  // exists when Mt25 is not 0), the two dates its period. Mt27 item 11092's base, summed over its
+  // entries and those of the items based on it (its line exists when above 0). Texte10 and
+  // Texte11 label the reduction of a non-titular and of a titular employee (the 1109 and 11091
+  // entries), Texte12 the back pay, Texte13 item 11092.
   Currency mRub110Mt21;
   Currency mRub110Mt22;
   Currency mRub110Mt23;
@@ -94,7 +95,8 @@ struct EtatHaut {
   // entered-method interpreters and by CalcRub110 (item 1959); read by step E (cell 75).
   Currency mValRub9000;
   // Item and units (sixtieths) of the previous-index days line: set by the pre-calculation; read
-  // and cleared by the main sequence's closing line.
+  // and cleared by the main sequence's closing line; the units left are read by the CSG
+  // compensation allowance (its unpaid half-days).
   Variant mRubPrec;
   Currency mUnitesICCSG;
 
@@ -147,7 +149,9 @@ struct EtatHaut {
   std::string mModeJoursRetenus;
   // 1 once step F computed the monthly minimum wage from the hours of presence.
   int16_t mTopBaseHoraire = 0;
-  // Hours of the withheld days: added to by step F; read by the previous-index steps.
+  // Hours of the withheld days: added to by step F and by the lower pass's entered absence
+  // deductions (cleared there by an entered item 1951); read by the previous-index steps and the
+  // hours information lines.
   Currency mIndPrecMt1;
   // Amount of the absence regularisation line written by step F (or step H); cleared by the main
   // sequence for status 5; read by the lower pass.
@@ -170,17 +174,20 @@ struct EtatHaut {
   Currency mSFTIRMt2;
   // The month's family supplement, and its deduction (absence, or the period difference of the
   // regularisations): set by step J (mSFTDiffMt1 also by the regularisations), rescaled by
-  // CalcSupplemenFamilialDiff; read by step J's lines and the hours lines.
+  // CalcSupplemenFamilialDiff; read by step J's lines and the hours lines. CalculRappelSFT sets
+  // mMtSFT2 to each past month's supplement and gives its value back at the end.
   Currency mMtSFT2;
   Currency mSFTDiffMt1;
   // Entered family-supplement amount (-1000: none, which clears the deduction): set by the
-  // pre-calculation of the entered variables; read and cleared by step J; the back pay adds to it.
+  // pre-calculation of the entered variables; read and cleared by step J; the family-supplement
+  // back pay (CalculRappelSFT) adds each month's difference to it.
   Currency mMtSFT1;
   // 1 when an entered amount replaced the family-supplement deduction: set by step J; read by the
   // hours lines of the entered variables.
   int16_t mCodeSFTNet = 0;
   // Index floor and ceiling of the family supplement: set by step J (item 17's values 2 and 1) and
-  // the entered variables; read by SupplemenFamilial.
+  // the entered variables; read by SupplemenFamilial and by the index-point back pay (the index
+  // range of its family-supplement part).
   Currency mBorneBasseSFT;
   Currency mBorneHauteSFT;
   // Index floor of the residence allowance (item 16 value 2): set by step J; read by Ind_Residence.
@@ -239,7 +246,8 @@ struct EtatHaut {
   Currency mRappelResidenceBase;
   Currency mRappelPointsMt2;
   Currency mRappelPointsMt3;
-  // 1 when item 989 was entered: set by step S's family 989.
+  // 1 when item 989 was entered: set by step S's family 989; read by the lower pass's take-back of
+  // the benefits in kind (label "Reprise", cell 32 emptied).
   int16_t mHSJourNum1 = 0;
   // Hours of families 30 to 33 (hours, or hours / value 2): set by CalcRub110 (an entered item 154
   // with a third value), added to by step S's hours detail;
@@ -265,8 +273,8 @@ struct EtatHaut {
   // back pay, the index and the labels of the 9009 line and of the NBI back-pay line, the days
   // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. Set by CalcRub110 (items 9 and 9009;
   // the days from entries 12, 1201 to 1204, 1205 and item 2's days for status 5 and above). Read
-  // by step K (the days also by step N, and by step G's fifth and sixth
-  // slots).
+  // by step K (the days also by step N, by step G's fifth and sixth slots and by the CSG
+  // compensation allowance's unpaid half-days).
   Currency mRub110Mt31;
   Currency mIndiceRub110;
   std::string mRub110Texte2;

@@ -130,6 +130,8 @@ struct LigneEnCours {
   // in the computed line.
   std::string mLigneTexte1;
   std::string mLigneTexte2;
+  // Detail text of a message: set by Commentaire and MethodeLG; the back pay (CalculRappelSFT,
+  // CalculRappelPoints) adds its month lines to it. Posted by the same.
   std::string mDetail;
   Currency mValMethodeR;
   int16_t mTopPlafonne = 0;
@@ -190,9 +192,9 @@ struct EtatNoyau {
   int16_t mTopRub1461 = 0;
   // Hours balances of this month (acquired, used, entered balance), for the rest hours (A: items
   // 1914, 1963, 1964), the reduced-time hours (B: 1965, 1966, 1916) and the training rights (1917,
-  // 1967): set by the lower pass's entered-value intake (mCumulPlafA1 also by MajCumulsLigne); read
-  // by CotisPlafonneeA, CotisPlafonneeB and CalcEcartCumuls. An entered balance whose text starts
-  // with 999 resets the balance.
+  // 1967): set by the lower pass's take-back of the entered variables (mCumulPlafA1 also by
+  // MajCumulsLigne); read by CotisPlafonneeA, CotisPlafonneeB and CalcEcartCumuls. An entered
+  // balance whose text starts with 999 resets the balance.
   Currency mCumulPlafA2;
   Currency mCumulPlafA3;
   Currency mCumulPlafB1;
@@ -202,11 +204,12 @@ struct EtatNoyau {
   Currency mCumulEcart2;
   // Hours entered for items 1209 and 1210 (weekly or monthly): set by the entered-method
   // interpreters and the contributions pass's intake; converted to monthly hours by CalcHS_Hebdo;
-  // read by the contributions pass's hours items.
+  // read by the contributions pass's hours items and the lower pass's exemption lines 1209, 1210.
   Currency mValRub1209;
   Currency mValRub1210;
   // Hourly minimum wage, value 1 of catalogue item 1: set by the options of the fixed pay items;
-  // read by CalcHS_Hebdo (hours of item 1210), the reductions and the formula variables.
+  // read by CalcHS_Hebdo (hours of item 1210), the reductions, the formula variables and the lower
+  // pass's item 1210 line (its hourly value).
   Currency mCoefOption;
   // Formula of the current item after its spacing is normalised: set by the formula binding; read by
   // the formula methods.
@@ -234,7 +237,8 @@ struct EtatNoyau {
   Currency mProrataTotal;
   Currency mProrataDeduit;
   // Amounts and bases of the hours lines of family 1109 (BCOT position 6 "2"): set by
-  // MajCumulsLigne; read by the 1109 lines of the later passes.
+  // MajCumulsLigne (the hours replaced by entered ones in the lower pass's overtime reduction);
+  // read by the 1109 lines of the later passes.
   Currency mMontant1109;
   Currency mHeures1109;
   // Rest hours acquired this month ("REPOS" items): set by MajCumulsLigne; read by CotisPlafonneeA.
@@ -249,7 +253,8 @@ struct EtatNoyau {
   // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
   // the same.
   std::string mMoisCourant;
-  // Scratch position of the last placeholder search: set by MethodeLG and the formula methods.
+  // Scratch position of the last placeholder search: set by MethodeLG, the formula methods and the
+  // back pay's detail template.
   int16_t mPosRecherche = 0;
   // Entered value of the element or variable being applied: set by the standing-element method
   // table and the code methods; read by MethodeLG ("TAUXBASE") and the element's method.
@@ -275,7 +280,8 @@ struct EtatNoyau {
   Currency mValRub1898;
   // Scratch amount: the full-time index salary of Ind_Residence100 (and the employer share of the
   // "+E" code method), the position of the next ";" of Type_URSSAF's clause list, cleared by the
-  // upper pass's method 35; read by the caller right after.
+  // upper pass's method 35, the exchange of the family-supplement back pay's two numbers (0 after
+  // it); read by the caller right after.
   Currency mTempCy1;
 
   // Fields the formulas read.

@@ -53,7 +53,8 @@ struct OptionsRubriques {
   Currency mParRub16e;
   Currency mParRub17b;
   // Family supplement: item 17 values 1 to 3 (mIndiceSFT the index of the supplement) and article
-  // slot; item 1709 (else 19) parts: set by LireOptionsRubriques; read by the family supplement.
+  // slot; item 1709 (else 19) parts: set by LireOptionsRubriques; read by the family supplement and
+  // its back pay, mParSFT1 and mParSFT2 also by the index-point back pay.
   Currency mParRub17c;
   Currency mIndiceSFT;
   Currency mParSFT4;

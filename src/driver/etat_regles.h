@@ -4,7 +4,10 @@
 #define REMUVAX_DRIVER_ETAT_REGLES_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "reference/bulletin.h"
 #include "runtime/currency.h"
 
 namespace remuvax {
@@ -17,7 +20,8 @@ struct EtatRegles {
   Currency mPlafondHSMt3;
   int16_t mPlafondHSNum1 = 0;
   // Weekly hours of items 1209 and 1210 before CalcHS_Hebdo turned them into monthly hours: set by
-  // CalcHS_Hebdo; read by the hours lines of the contributions and lower passes.
+  // CalcHS_Hebdo, and by the lower pass's exemption lines 1209 and 1210 when the hours were monthly
+  // (their weekly equivalent); read by the hours lines of the contributions and lower passes.
   Currency mHebdo1209;
   Currency mHebdo1210;
   // Reference hours the hours of item 1209 are compared with: set by CalcHS_Hebdo (the item's T4,
@@ -37,8 +41,21 @@ struct EtatRegles {
   // Percentage part of the family supplement: scratch of SupplemenFamilial only.
   Currency mMtSFTPct;
   // Share of the family supplement kept for a part-time or shared entitlement, in percent: set by
-  // CalcSupplemenFamilialDiff, which reads its own last value back for the codes that keep it.
+  // CalcSupplemenFamilialDiff, which reads its own last value back for the codes that keep it; read
+  // by the index-point back pay (the share of its family-supplement part).
   Currency mQuotiteSFT;
+  // 1 while a back pay's method text holds no "OBS" (its detail is then not posted as the payslip's
+  // comment), 0 once it does: set by CalculRappelSFT and CalculRappelPoints; read by the same.
+  int16_t mTopSansObservation = 0;
+  // The new-base text being built: emptied by NouvelleBase, added to by AjouteNouvelleBase; read by
+  // NouvelleBase, which returns it.
+  std::string mNouvelleBase;
+  // The "ICCSG" and "ICCSR" rows of the CSG compensation allowance for this run of the passes, in
+  // their order: set by ins_Variable_ICCSG and upd_Variable_ICCSG; read by the allowance's own
+  // readers of the pay month (a row written earlier in the run is found as a stored one) and by
+  // RemplitBulletin, which hands them to MajAgent. Both resets clear them, so a rerun of the passes
+  // queues its rows anew and a payslip stores them once.
+  std::vector<VariableCalculee> mVariablesCalculees;
 };
 
 }  // namespace remuvax

@@ -31,7 +31,8 @@ struct ReportChargesBas {
   Currency mNBIRetenue;
   // First uncapped and first capped social-security base met among the contribution lines of the
   // entered variables of position "C": set by the contribution-line writer while those variables
-  // are priced; read by the lower pass.
+  // are priced; read by the lower pass's employer summary step, whose back-pay lines without a
+  // base take them once and set them to 0.
   Currency mReportCharges20;
   Currency mReportCharges21;
   // Entered CSG base (entries 1004, 4009): set by the routing group; read by the CSG group. The
@@ -54,10 +55,12 @@ struct ReportChargesBas {
   Currency mReportCharges13;
   Currency mReportCharges14;
   // Employee share of the total-pay base above the contract hours (item 1209): set by the total-pay
-  // line; read by the lower pass.
+  // line; read by the lower pass, whose item 1209 line shows it as its deduction and cuts it to
+  // the social-security base left after item 1210.
   Currency mMtTravailChargesBas5;
   // Hours (or days, for a divisor above 100) of the last entered "149" absence deduction: set by
-  // the absence deductions, which also add them to mIndPrecMt1 and take them off cell 14.
+  // the absence deductions, which also add them to mIndPrecMt1 and take them off cell 14, and by
+  // the lower pass's take-back of the entered variables (added to mIndPrecMt1 there).
   Currency mMtTravailChargesBas4;
   // Social-security totals for the lower pass's employer summary lines, without what the entered
   // variables of position "C" brought (set by the carried values at the end of the contributions
@@ -72,6 +75,8 @@ struct ReportChargesBas {
   //   16 their work-accident contributions (ZP 63);
   //   17, 19 the capped base above the employer base and its share of the worker's capped
   //   contributions (employer-base branch only; 19 kept when the capped bases are 0).
+  // The lower pass's employer summary step moves 3 into 9 when no rate of 2, 5, 8 and 18 came
+  // with it, and adds to 9 what item 1921's amount, recomputed there, leaves of 3.
   Currency mReportCharges1;
   Currency mReportCharges3;
   Currency mReportCharges4;

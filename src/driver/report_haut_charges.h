@@ -77,7 +77,8 @@ struct ReportHautCharges {
   // of the contributions position.
   Currency mMontantDeduitSP;
   // Total of the part-time supplement lines (set by LibelleNBI_IR, final steps of the upper pass),
-  // and the points back pay that went to cell 11 (set by the upper pass); read by the CSG group
+  // and the points back pay that went to cell 11 (set by the upper pass, CalculRappelPoints adding
+  // each month's index-salary difference); read by the CSG group
   // (the index-bonus part of the base and its minimum-wage test) and the civil-servant lines.
   Currency mLibNBIMt1;
   Currency mRappelPointsMt1;

@@ -211,6 +211,9 @@ class Agent {
   bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  // The entered-variable rows the calculation wrote for the payslip (agent_write_variables.cc);
+  // false after a log line at the first statement that fails.
+  bool InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
   // Inside MajAgent's lock: when a cumulative row of the payslip appeared since the load
   // (another engine stored the same payslip meanwhile), reads them again, so that the period row
   // is replaced and the month-0 row updated rather than written twice. Reads in the same query

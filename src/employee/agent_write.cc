@@ -615,6 +615,10 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
   }
   chrono("InsertionEtatSuivi");
+  if (!InsertionVariablesCalculees(pDatabase, p_Bulletin)) {
+    return echec(kMajAgentErreurInsertionLignes,
+                 "Erreur à l'insertion des variables de l'indemnité compensatrice CSG");
+  }
   if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
     result = kMajAgentErreurCommentaire;
     Context().last_error = "Erreur à l'insertion du commentaire moteur";

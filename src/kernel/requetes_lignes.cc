@@ -1,6 +1,6 @@
 // Queries over the lines already computed for this payslip: copies of the lines selected by a
 // pattern list on their item keys, sums of their amounts, and the small tests on entered variables
-// of the "149" family.
+// of the "149" family; and the stored withholding-tax line of an earlier month.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,10 +9,14 @@
 #include "driver/calc.h"
 #include "reference/bulletin.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
+#include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -75,7 +79,33 @@ Currency Somme(const char* requete, const Lignes& lignes, Champ champ) {
   return somme;
 }
 
+// The stored item 1931 lines of one situation in the periods of one year and month. A month may
+// hold several periods (a supplementary payslip): the earliest one, and its first line, is read,
+// so that a rerun reads the same row.
+constexpr const char* kSqlLignes1931 =
+    " from qirgplignes a join qirgperiod b on a.IDPERIODE = b.ID "
+    " where a.idsitu = ? and a.NRUBRIQUE = '1931' "
+    " and b.AA = ? and b.MM = ? order by a.IDPERIODE, a.ID";
+
+// One column of the first such line for the month of `date`; 0 when there is none.
+Currency Ligne1931(BaseDonnees* db, int32_t idSitu, double date, const std::string& colonne,
+                   const std::string& procedure) {
+  if (db == nullptr) throw VbError(kErrObjectNotSet);
+  const Ymd jour = YmdOf(date);
+  RowSet rs = PreparedQuery(*db, "select a." + colonne + kSqlLignes1931,
+                            {idSitu, jour.year, jour.month}, procedure + " :", kShortQueryTimeout);
+  return rs.AtEnd() ? Currency() : getRsColMontant(rs, colonne);
+}
+
 }  // namespace
+
+Currency Calc::get_BaseOuv_1931() {
+  return Ligne1931(mBaseDonnees.get(), mIdSitu, mDtDebut, "BASEOUV", "get_BaseOuv_1931");
+}
+
+Currency Calc::get_TauxOuv_1931() {
+  return Ligne1931(mBaseDonnees.get(), mIdSitu, mDtDebut, "TAUXOUV", "get_TauxOuv_1931");
+}
 
 std::shared_ptr<clsLigneBulletin> Calc::CopieLigneCalc(int16_t n) const {
   auto copie = std::make_shared<clsLigneBulletin>();

@@ -1,5 +1,5 @@
-// Contributions pass: entered absence deductions, gross difference, items 985 and 79, the CSG
-// compensation allowance and the gross salary line.
+// Contributions pass: entered absence deductions, gross difference, items 985 and 79 and the gross
+// salary line.
 #include <string>
 
 #include "kernel/outils_lignes.h"
@@ -187,8 +187,6 @@ void PasseCharges::Rubrique985() {
   Lit(985);
   c.EcritLignePatronale();
 }
-
-void PasseCharges::IndemniteCompensatriceCSG() {}
 
 void PasseCharges::Rubrique79() {
   Calc& c = c_;

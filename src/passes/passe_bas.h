@@ -27,6 +27,10 @@ class PasseBas {
   friend class PasseBasCotisationsTestAccess;
   friend class PasseBasReprisesTestAccess;
   friend class PasseBasElementsTestAccess;
+  friend class PasseBasPatronalTestAccess;
+  friend class PasseBasAvantagesTestAccess;
+  friend class PasseBasExonerationsTestAccess;
+  friend class PasseBasHeuresSupTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 
@@ -89,6 +93,20 @@ class PasseBas {
   void ReductionHeuresSup();    // items 11091 / 1109
   void PatronaleHeuresSup();    // item 11092
   void ExonerationDegressive(); // items 12111, 12112, 12113
+  // The reduction rate of the current overtime item for the employee's status; the back-pay line
+  // of a non-titular employee takes value 1 whatever value 4 holds.
+  double TauxReductionHS(bool rappel) const;
+  // The employer part of a reduction line (value 3 per overtime hour, taken off) and its cells.
+  void PartPatronaleHS(Currency heures);
+  // The month's reduction line, labelled `libelle` when that is not empty.
+  void LigneReductionHS(const std::string& libelle);
+  // The CSG rate `taux` applied to the tax-exempt overtime, on the CSG base share.
+  Currency CsgSurExonere(Currency taux) const;
+  // The back-pay line and its share of the annual tax-exempt ceiling `plafond`; `v1934` is item
+  // 1934's first value, which chooses how the CSG on the exempt part is worked out.
+  void RappelReductionHS(Currency plafond, Currency v1934);
+  // The three exemption lines of one element 1211.
+  void LignesExonerationDegressive();
   void ExonerationsHeuresSup(); // items 1209, 1210
 
   // Deductions (bas_retenues.cc).
@@ -101,7 +119,23 @@ class PasseBas {
   void ElementsPositionBas();
   void ElementPositionBas();   // the current element, its item read
   void ProrataElementBas();    // its base prorated and its amounts, when no amount is set yet
-  void RepriseAvantages();    // benefits take-back and the entered variables left for this pass
+  // Take-back of the benefits in kind and the entered variables left for this pass
+  // (bas_avantages.cc): item 999 on cell 32, then each variable still in the table, in order.
+  void RepriseAvantages();
+  void RepriseAvantagesEnNature();  // item 999
+  // Variable i: its dates and texts on the line, its value handed over or its line, then it is
+  // consumed.
+  void VariableRestante(int16_t i);
+  // The entered items that only hand a value to later groups (193, 195, 1951, 1953, 196, the hours
+  // balances 1914 to 1967, 191): true when the current item is one of them, its value handed over.
+  bool LivreValeur(int16_t i);
+  // Items 1932 and 1933: the missing base or rate from the stored 1931 line of the variable's
+  // month, the rate carried divided by 100.
+  void CorrectionPrelevement(int16_t i);
+  // The line of variable i: the item read, priced by its formula or by its input type, written.
+  void LigneVariableRestante(int16_t i);
+  void PrixVariableRestante(int16_t i);
+  void RetenueAbsenceSaisie(int16_t i);  // an entered "149" absence deduction without value 4
 
   // Take-backs and loans (bas_reprises.cc).
   void RepriseSFT();          // family supplement take-back
@@ -131,8 +165,40 @@ class PasseBas {
   void LignesCloture();
   void LignesInformation();     // items 1953, 195, 1951, 196, 191, 1961, 1935
 
-  // Employer base, work-accident and summary lines (bas_patronal.cc).
+  // Employer base, work-accident and summary lines (bas_patronal.cc). The step: the employer rates
+  // of the "104*" and "116*" lines summed, the uncapped contributions moved to item 1923 when no
+  // rate came with them, then, when item 1921 has a label, the lines below in their order (none of
+  // them, and none of the closing lines, without that label).
   void LignesPatronalesRecap();
+  // Items 1921, 19211, 19215, 19213, 1922, 19221 and 1923 from the contributions pass's values.
+  void LignesAccidentTravail(Currency tauxPatLignes104);
+  // Items 19235 and 1924: the work accident on a special scheme and the capped base above the
+  // employer base.
+  void LignesAccidentTravailParticulier();
+  // Items 19283 (family allowances at the rates of its values 2 to 5) and 19284 (union
+  // contribution).
+  void RecapAllocationsEtSyndicat();
+  // Items 1925, 1926, 1927, 19281, 19282, 19285 to 19287 and 19288, each from the computed lines
+  // its pattern selects.
+  void RecapCotisations();
+  // The working line's base, rate and amount set, the cells of `cellules` (base, rate, amount; 0
+  // for none) set to them, and the current item written as a contribution line.
+  struct CellulesRecap {
+    int16_t base, taux, montant;
+  };
+  void EcritLigneRecap(Currency base, double taux, Currency montant, CellulesRecap cellules);
+  // A back-pay line of the current item: without a base it takes `repli` (which is then used up),
+  // without a rate the rate the amount makes on that base; then written as above.
+  void EcritRappelRecap(Currency base, double taux, Currency montant, Currency& repli,
+                        CellulesRecap cellules);
+  // Item `rubrique` shown with a base only (a kind-5 line): the worker amount of the last line of
+  // item 2905, or `base` when there is none.
+  void EcritBaseSeule(int32_t rubrique, Currency base);
+  // Item `rubrique` made current, its label `libelle` when the catalogue gives none.
+  void LitRubriqueRecap(int32_t rubrique, const std::string& libelle);
+  // Item `rubrique` made current, its label "Rappel " and the label of item `principale` when the
+  // catalogue gives none.
+  void LitRubriqueRappel(int32_t rubrique, int32_t principale);
 
   Calc& c_;
   // The item the entered variables of the "C" position are restricted to, 0 for none: set by the

@@ -43,6 +43,7 @@ class PasseCharges {
   void DeductionAbsence(int16_t i);  // the deduction line of entered variable i
   void EcartBrut();              // gross difference
   void Rubrique985();            // contribution complement
+  // The CSG compensation allowance and its back pay (charges_iccsg.cc).
   void IndemniteCompensatriceCSG();
   void Rubrique79();
   void SalaireBrut();  // housing benefit, item 8806, gross salary item 99 and its variation check

@@ -43,6 +43,21 @@ struct clsLigneBulletin {
   std::string mTYPE;          // the pay item's amount type and sign
 };
 
+// An entered-variable row that the calculation itself writes with its payslip (the CSG compensation
+// allowance's "ICCSG" and "ICCSR" rows): inserted, or put into the stored row of the same
+// situation, item and span. Written by MajAgent in the payslip's transaction, never on its own.
+struct VariableCalculee {
+  bool maj = false;  // false: a new row; true: the stored row's label and amounts are replaced
+  int32_t idSitu = 0;
+  std::string rubrique;
+  std::string libelle;
+  double debut = 0;  // the month the row belongs to: its first and last days
+  double fin = 0;
+  Currency base;
+  Currency taux;
+  Currency montant;
+};
+
 class clsBulletin {
  public:
   static constexpr int kNbT4 = 250;
@@ -66,6 +81,8 @@ class clsBulletin {
   double mPeriodeDebut = 0;
   double mPeriodeFin = 0;
   bool mTestAgent = true;
+  // Entered-variable rows the calculation wrote for this payslip, in their order.
+  std::vector<VariableCalculee> mVariablesCalculees;
 
   using CellulesT4 = Tab<Currency, kNbT4>;
 

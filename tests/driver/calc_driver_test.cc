@@ -409,8 +409,8 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
                      {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
   AjouteVariable(f, 100, "19999", "50");
   AjouteVariable(f, 101, "ICCSG");
-  // The bonus is left to the lower pass, which does not take it, so that its loaded entry can be
-  // read after the calculation (the upper pass would pay and consume it).
+  // The bonus is left to the end of the lower pass, which pays it from its entry and consumes only
+  // its key, so that the rest of its loaded entry can be read after the calculation.
   f.Row("QIRGPRUB", {{"CLERUB", "4600"}}).Set("POSRUB", "W");
   Prepare(f);
   ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
@@ -425,7 +425,14 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   EXPECT_EQ(mArticleTaxe, "6451    64111   64112   6453    6454    ");
   EXPECT_EQ(mArticleAgent, "64111");
   EXPECT_EQ(mNbVariables, 1);
-  EXPECT_EQ(mVarRub[1].ToText(), "4600");
+  EXPECT_EQ(mVarRub[1].ToText(), "0");
+  int16_t ligne = 0;
+  for (int16_t n = 1; n <= mNbLignes; ++n) {
+    if (mLigRub[n].ToText() == "4600") ligne = n;
+  }
+  ASSERT_NE(ligne, 0);
+  EXPECT_EQ(mLigMontOuv[ligne], Currency::FromInt(250));
+  EXPECT_EQ(mLigDivers[ligne], 1);  // the entry's id, as it has a function
   EXPECT_EQ(mVarMontant[1], Currency::FromInt(250));
   EXPECT_EQ(mVarFonction[1], "020");
   EXPECT_EQ(mVarIdVar[1], "1");

@@ -437,16 +437,12 @@ class CumulsHeuresSupTest : public testing::DbTest, public Calc {
   }
 };
 
-// January and February: hours 1 + 2 + 3 + 4 + 0.5 + 1 = 11.5, amounts 10 + 20 + 30 + 40 + 5 +
-// 12.25 = 117.25; March lies outside, month 0 is not a month. A span with no row gives 0.
-TEST_P(CumulsHeuresSupTest, SumsOfThePeriod) {
+// An overtime back pay entered without figures over January and February takes the stored
+// hours 1 + 2 + 3 + 4 + 0.5 + 1 = 11.5 and amounts 10 + 20 + 30 + 40 + 5 + 12.25 = 117.25; March
+// lies outside, month 0 is not a month.
+TEST_P(CumulsHeuresSupTest, OvertimeBackPayTakesTheStoredSums) {
   const double debut = DateSerial(emp::kYear, 1, 1);
   const double fin = DateSerial(emp::kYear, 2, 28);
-  EXPECT_EQ(getSommeCumul439(debut, fin), Cur("11.5"));
-  EXPECT_EQ(getSommeCumul433(debut, fin), Cur("117.25"));
-  EXPECT_EQ(getSommeCumul439(DateSerial(2020, 1, 1), DateSerial(2020, 12, 31)), Currency());
-
-  // An overtime back pay entered without figures takes them.
   mVarRub[1] = Variant("1109R");
   mVarDebut[1] = debut;
   mVarFin[1] = fin;
