@@ -198,6 +198,8 @@ class Calc : protected EtatConserveRecalcul,
   friend class PasseHaut;
   friend class PasseCharges;
   friend class PasseBas;
+  // The routing rows of the pre-calculation of the entered variables (CalcRub110).
+  friend class PrecalculVariables;
 
   // --- Resets ----------------------------------------------------------------------------------
   // Start of every payslip.
@@ -446,18 +448,19 @@ class Calc : protected EtatConserveRecalcul,
   void CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
                           std::string& code);
   // Pre-calculation of the entered variables (phase "PRECALCUL" of the upper pass): the entries of
-  // the absence and index-change items (2, 3690, 3617, 3627) and of the days paid at another index
-  // (8, 11, 1108, 12, 1201-1205, 12059, "110x", 15, 1501-1505) become the working values and line
-  // slots of the salary steps and leave the table; an item "34xx" linked to a housing item gives
-  // the rooms supplement. The entries of the other items stay in the table. Then the grouping of
-  // the standing elements. Returns 0.
+  // the items that describe the month (absences, index changes, recovery months, days paid at
+  // another index, back pay, family-supplement and residence amounts, overtime back pay, hours and
+  // days of the companion lines) become the working values and line slots of the later steps and
+  // leave the table, one routing row per item; the entries of the other items stay in the table.
+  // Then the grouping of the standing elements. Returns 0.
   int16_t CalcRub110();
+  // The standing elements of the first pass (codes 1xx, rate exceptions 36 and 37 aside) move to
+  // the second: 1xx becomes 20 + xx below 10, else 200 + xx. resultat = 0.
+  void DecodeCodeNum(Currency& resultat);
   // One day slot of the previous-index lines by mode (1: previous index, 2: previous month's
   // salary, 3: explicit index in montant2; any other: the sub-item value); reads the item. Returns 0.
   int16_t CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libelle, Currency& montant,
                          Currency& montant2);
-  // Routes entered variable i; false when its item is left to the later steps.
-  bool RouteVariable110(int i);
   // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
   // Both return 0.
   Currency AjouteBaseCotis(Currency montant);

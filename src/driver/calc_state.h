@@ -15,6 +15,7 @@
 #define REMUVAX_DRIVER_CALC_STATE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ struct EtatConserveRecalcul {
   int16_t mNbCodesGroupe = 0;
   std::string mCodeGroupe;
   int16_t mNoBox = 0;  // 1: messages are never shown
+  // The employee's NBI points as loaded, before the pre-calculation of the entered variables raised
+  // them for its index entries: taken by the first run of CalcRub110 and given back to the
+  // employee by every rerun, which routes the same entries again and must raise the points once.
+  std::optional<Currency> mNBIAvantSaisies;
 };
 
 // Values loaded with the employee that nothing loads again before a rerun.

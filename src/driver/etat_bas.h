@@ -28,7 +28,7 @@ struct EtatBas {
   // when the base is 0): read by the unemployment insurance lines, the base also set there (the
   // gross when a solidarity amount exists and nothing was entered). Items 1898, 1899, 1869, 1859
   // (bases) and 1890 (amount): read by the later groups that price those items. mTop3099 is 1 when
-  // item 3099 was entered; read by the lines after the net pay.
+  // item 3099 was entered: set by CalcRub110 (item 3099); read by the lines after the net pay.
   Currency mBaseRub200;
   Currency mBaseRub201;
   Currency mBaseRub143;
@@ -100,7 +100,7 @@ struct EtatBas {
   Currency mTauxCsgTotal;
   // Values the lines after the net pay read. The entered base of item 1896 (elected officials'
   // allowances of status 3) and the tax credit of item 3099 (mRub110Mt16, also set by CalcRub110
-  // and by the taxable split): set by the lower pass's entered-value intake; read by the taxable
+  // (item 3099: the amount, or the hours at the hourly minimum wage) and by the taxable split): set by the lower pass's entered-value intake; read by the taxable
   // base of the net-pay group and by the lines after the net pay (1896's base line, the tax credit
   // line 3099 and its minimum-wage message), which clear mRub110Mt16 once it is shown.
   Currency mBaseRub1896;
@@ -118,8 +118,8 @@ struct EtatBas {
   // Items 151 to 157: running total of the item 154 amounts (its base is the upper pass's
   // mRub110Mt28), set by item 154's line; no group reads it.
   Currency mMontantRub154;
-  // Taxable split. mRub110Mt15: exempt amount of the pay, set by CalcRub110 (not built yet: stays
-  // 0); read by the taxable split, which copies it into mRub110Mt16. mMtEluTransfert: amount moved
+  // Taxable split. mRub110Mt15: exempt amount of the pay, set by CalcRub110 (item 154: base x T3 x
+  // the hourly minimum wage); read by the taxable split, which copies it into mRub110Mt16. mMtEluTransfert: amount moved
   // back from the non-taxable to the taxable allowances, taken from mMtEluBase1 by the taxable split
   // when 0; read there.
   Currency mRub110Mt15;

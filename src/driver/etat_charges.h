@@ -225,7 +225,8 @@ struct EtatCharges {
   Currency mResteAValider;
   Currency mCapitalAValider;
   // Working-time percentage entered for the surcharge (0: none) is mValRub9000 (upper pass). Back
-  // pay base and forced amount of the surcharge item 1208: no step sets them yet; read by it.
+  // pay base and forced amount of the surcharge item 1208: set by CalcRub110 (item 1208); read by
+  // the surcharge line.
   Currency mRub110Mt19;
   Currency mRub110Mt20;
 

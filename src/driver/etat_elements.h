@@ -30,7 +30,7 @@ struct EtatElements {
   // CRDS base) and the lower pass's CSG lines (no CRDS line).
   Currency mValRub401;
   Currency mValRub1128;
-  Currency mValRub1246;
+  Currency mValRub1246;  // also set by CalcRub110 (item 1246)
   Currency mValRub1401;
   int32_t mValRub1718 = 0;
   Currency mValRub1896;

@@ -44,16 +44,18 @@ struct EtatHaut {
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
   Currency mRub110Mt6;
-  // Rate of the 1109 entry: set by the pre-calculation; read by MajCumulsLigne (BCOT position 6)
-  // and by the lower pass's overtime reduction (as its base, below).
-  Currency mRub110Mt21;
   // The overtime entries (1109, 11091, "1109R", 11092): set by CalcRub110 (the 1109 entries); read
-  // by the lower pass's overtime reduction and its item 11092. Mt21 (above) the reduction's base,
-  // Mt22 its hours and Mt23 its rate, all three used only when Mt23 > 0; Mt24, Mt25 and Mt26 the
-  // back pay's amount, hours and rate (the back-pay line exists when Mt25 is not 0); Mt27 the
-  // hours of item 11092 (its line exists when above 0). Texte10 and Texte11 label the reduction of
-  // a non-titular and of a titular employee, Texte12 the back pay, Texte13 item 11092; the two
-  // dates are the back pay's period.
+  // by MajCumulsLigne (Mt21 above 0 clears BCOT position 6) and by the lower pass's overtime
+  // reduction and its item 11092. Items 1109 and 11091: Mt21 the larger of the entered base and
+  // rate (the reduction's base), Mt22 the smaller (its hours), Mt23 its rate (the amount entered,
+  // else the item's TOUV, for 11091 its TPAT), all three used only when Mt23 > 0. "1109R": Mt24,
+  // Mt25 and Mt26 the back pay's amount (the entered rate, else the stored overtime amounts of its
+  // period), hours (the entered base, else the stored overtime hours) and rate (the back-pay line
+  // exists when Mt25 is not 0), the two dates its period. Mt27 item 11092's base, summed over its
+  // entries and those of the items based on it (its line exists when above 0). Texte10 and
+  // Texte11 label the reduction of a non-titular and of a titular employee (the 1109 and 11091
+  // entries), Texte12 the back pay, Texte13 item 11092.
+  Currency mRub110Mt21;
   Currency mRub110Mt22;
   Currency mRub110Mt23;
   Currency mRub110Mt24;
@@ -90,7 +92,7 @@ struct EtatHaut {
   int16_t mTopRub10 = 0;
   int16_t mTopRub114 = 0;
   // Entered value of the employee's item 9000 (hours worked for the work-accident base): set by the
-  // entered-method interpreters; read by step E (cell 75).
+  // entered-method interpreters and by CalcRub110 (item 1959); read by step E (cell 75).
   Currency mValRub9000;
   // Item and units (sixtieths) of the previous-index days line: set by the pre-calculation; read
   // and cleared by the main sequence's closing line; the units left are read by the CSG
@@ -102,7 +104,8 @@ struct EtatHaut {
   // 1 for a month written as a recovery (entered item 3627): cleared at the start of the pass, set
   // by the pre-calculation; read by step F (and the later index steps).
   int16_t mTopHaut = 0;
-  // 1 when the month has absence days: set by step A; read by the pre-calculation's later lines.
+  // 1 for an entered item 2, 2 for an entered item 3690: set by CalcRub110; read by step A and the
+  // later lines of the month's absence.
   int16_t mModeRub110 = 0;
   // Standing monthly hours T(26), as index hours or as hourly hours: set by step A; read by the
   // hours steps.
@@ -118,8 +121,8 @@ struct EtatHaut {
   // Value of index 100 the miscellaneous items price their index salaries at: no step sets it yet,
   // so SalaireIndiciaire takes the month's value; read by EcranDivers and RUB4853.
   Currency mValeurIndiceCalc;
-  // Index in use by the index computations of the moment: set by step B (and by the standing
-  // elements' methods), defaulted by the main sequence before the entered variables.
+  // Index in use by the index computations of the moment: set by CalcRub110 (items 9008 and 9009
+  // without amount), step B (and the standing elements' methods), defaulted by the main sequence before the entered variables.
   Currency mIndiceCourant;
   // 1 once step B converted a working time given in hours into a percentage: set by step B; read by
   // step E (the coded forms are then not read again).
@@ -233,7 +236,8 @@ struct EtatHaut {
   Currency mMontantSFT;
   Currency mBaseResidence;
   Currency mRappelResidence;
-  // Running family-supplement difference of the pass: added to by step S's index-hours line;
+  // Running family-supplement difference of the pass: started by CalcRub110 (item 1709, status 5),
+  // added to by step S's index-hours line;
   // written by step S's closing lines (item mNoRubCalc110).
   Currency mRub110Mt2;
   // Back pay of family 36: the base of the residence-allowance back-pay line (item 1609), and the
@@ -245,7 +249,8 @@ struct EtatHaut {
   // 1 when item 989 was entered: set by step S's family 989; read by the lower pass's take-back of
   // the benefits in kind (label "Reprise", cell 32 emptied).
   int16_t mHSJourNum1 = 0;
-  // Hours of families 30 to 33 (hours, or hours / value 2): added to by step S's hours detail;
+  // Hours of families 30 to 33 (hours, or hours / value 2): set by CalcRub110 (an entered item 154
+  // with a third value), added to by step S's hours detail;
   // read by the lower pass's item 154 (its base), which clears it.
   Currency mRub110Mt28;
   // Hourly base of families 30 to 33: set by step S's hours detail (value 5, else item 1's
@@ -266,17 +271,18 @@ struct EtatHaut {
   std::string mTexteRappel;
   // Values the pre-calculation of the entered variables prepares for step K: the base of the NBI
   // back pay, the index and the labels of the 9009 line and of the NBI back-pay line, the days
-  // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. The pre-calculation fills only the
-  // days yet (entries 12, 1201 to 1204, 1205 and item 2's days for status 5 and above); the others
-  // stay 0 and empty. Read by step K (the days also by step N, by step G's fifth and sixth
-  // slots and by the CSG compensation allowance's unpaid half-days).
+  // (mJoursICCSG1, mJoursICCSG2) of the month paid elsewhere. Set by CalcRub110 (items 9 and 9009;
+  // the days from entries 12, 1201 to 1204, 1205 and item 2's days for status 5 and above). Read
+  // by step K (the days also by step N, by step G's fifth and sixth slots and by the CSG
+  // compensation allowance's unpaid half-days).
   Currency mRub110Mt31;
   Currency mIndiceRub110;
   std::string mRub110Texte2;
   std::string mRub110Texte3;
   Currency mJoursICCSG1;
   Currency mJoursICCSG2;
-  // Amount of an entered 9009 NBI regularisation: set by the pre-calculation (not yet: 0); scaled
+  // Amount of an entered 9009 NBI regularisation (its amount, else the index salary of the entered
+  // index): set by CalcRub110 (item 9009); scaled
   // and written by step K; read by the contributions pass's NBI base codes and by
   // CalcIndiciairePrec (the part of the month's NBI the days at another index do not reduce).
   Currency mRub110Mt18;

@@ -263,7 +263,7 @@ struct EtatNoyau {
   // of the fixed pay items; read by MethodeLG and the formula methods.
   std::string mMethodeRub10;
   // Value of index 100 of the month and its previous value (catalogue item 6, values 1 and 2): set
-  // by the options of the fixed pay items; read by SalaireIndiciaire and the index steps.
+  // by the options of the fixed pay items (the first also by CalcRub110, entered item 6); read by SalaireIndiciaire and the index steps.
   Currency mValeurIndice100;
   Currency mParRub6c;
   // Last yearly index amount of the standard mode: set by SalaireIndiciaire; read by the payslip

@@ -22,7 +22,8 @@ struct OptionsRubriques {
   Currency mParRubArrondib;
   int16_t mParRubArrondi = 0;
   // Value of index 100 as loaded and as the index computations use it (item 6, or item 3 for the
-  // scale options): set by LireOptionsRubriques and step B; mValeurPoint restored from
+  // scale options): set by LireOptionsRubriques, CalcRub110 (an entered item 6; items 9008 and 9009
+  // for the entry they price) and step B; mValeurPoint restored from
   // mValeurPointRef by the main sequence after the regularisations. Read by every index step.
   Currency mValeurPointRef;
   Currency mValeurPoint;
@@ -61,8 +62,8 @@ struct OptionsRubriques {
   Currency mParSFT1;
   Currency mParSFT2;
   Currency mParSFT3;
-  // The item that supplied the family-supplement parts (1709 or 19): set by LireOptionsRubriques;
-  // read by the pre-calculation of the entered variables.
+  // The item that supplied the family-supplement parts (1709 or 19): set by LireOptionsRubriques
+  // and by CalcRub110 (entered items 1709, 1708, 19); read by step S's closing lines.
   int16_t mNoRubCalc110 = 0;
   // Item 1709 (or 19) value 4 as a whole number; mParRubDivers1 cleared by ConvHoraireMensuel for
   // the family options 1 to 4. Read by the miscellaneous items.

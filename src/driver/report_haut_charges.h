@@ -91,7 +91,8 @@ struct ReportHautCharges {
   Currency mJoursDeduits;
   Currency mReduction60;
   Currency mAbsenceTotal;
-  // The NBI back pay prepared by the pre-calculation (not filled by it yet: 0), scaled by the
+  // The NBI back pay set by CalcRub110 (item 9: its amount, else the index salary of the entered
+  // index), scaled by the
   // working-time share and the days of the month by step K, and the amounts of the back-pay records
   // step K wrote: read, with mRub110Mt18, by the contributions pass's NBI base codes (cell 82 less
   // the back-pay amounts).

@@ -52,8 +52,14 @@ void PasseHaut::CompacteVariables() {
 void PasseHaut::CalcRub110() {
   c_.CalcRub110();
 }
-void PasseHaut::DecodeCodeNum() {}
-void PasseHaut::MethodeR() {}
+void PasseHaut::DecodeCodeNum() {
+  Currency resultat;
+  c_.DecodeCodeNum(resultat);
+}
+// The previous-index days line runs its item's own formula with no entered figures.
+void PasseHaut::MethodeR() {
+  c_.Methode_R(Currency(), Currency(), Currency());
+}
 
 int16_t PasseHaut::Execute() {
   Calc& c = c_;

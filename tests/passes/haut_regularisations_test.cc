@@ -177,8 +177,8 @@ TEST_F(HautRegulTest, PreCalculationRoutesTheEntries) {
          EXPECT_EQ(mTopHaut, 1);
        }},
       {"autre", 2500, "1", "0", "10", true, [] {}},
-      // Item 1109 begins with "110" but is not a quantity slot.
-      {"1109", 1109, "3", "0", "0", true, [this] { EXPECT_TRUE(EstSansRubrique(mPrecRub3)); }},
+      // Item 1109 begins with "110" but is not a quantity slot: it has a routing of its own.
+      {"1109", 1109, "3", "0", "0", false, [this] { EXPECT_TRUE(EstSansRubrique(mPrecRub3)); }},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);

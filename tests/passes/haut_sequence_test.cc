@@ -1,0 +1,97 @@
+// The upper pass's main sequence around the pre-calculation: the previous-index days line of a
+// fixed-salary employee, priced in sixtieths of the month's pay or by its item's own formula, and
+// the recoding of the standing elements before the first walk.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "driver/calc.h"
+#include "passes/passe_haut.h"
+#include "passes/passe_haut_acces.h"
+#include "reference/rubriques_col.h"
+#include "runtime/cle_rubrique.h"
+#include "runtime/engine_context.h"
+#include "runtime/log.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+Currency Cur(const char* texte) {
+  return *Currency::Parse(texte);
+}
+
+class HautSequenceTest : public ::testing::Test, public Calc {
+ protected:
+  void SetUp() override {
+    dir_ = testing::MakeTempDir("hautsequence");
+    InitLog(dir_ + "/haut.log");
+    InitVariablesGlobalesCalc();
+    Context().last_error.clear();
+    mRubriques = std::make_shared<RubriquesCol>();
+    mArticleTaxe = "6411    ";
+    mCleMois = "202606";
+    mUC = "3";
+    mStatut = 2;
+    mCCAL = "2";
+    mTabAgent[2] = Cur("151.67");
+    mTabAgent[3] = Cur("1800");
+    mTabAgent[23] = Cur("100");
+    for (const char* cle : {"2", "3", "10", "11"}) {
+      auto rub = std::make_shared<Rubrique>();
+      rub->CLERUB = cle;
+      rub->libelle = std::string("Rubrique ") + cle;
+      rub->TTYPE = "N";
+      mRubriques->AjouteRubrique(rub);
+    }
+    // Three sixtieths of the month entered on item 11.
+    mVarRub[1] = Variant(int32_t{11});
+    mVarLibelle[1] = "Jours indice précédent";
+    mVarBase[1] = Cur("3");
+    mNbVariables = 1;
+  }
+  // The amount of the first line of `rubrique`, or -1 when there is none.
+  Currency Montant(const std::string& rubrique) const {
+    for (int n = 1; n <= mNbLignes; ++n) {
+      if (TexteCle(mLigRub[n]) == rubrique) return mLigMontOuv[n];
+    }
+    return Cur("-1");
+  }
+  std::string dir_;
+};
+
+// Without a formula the line prices the sixtieths on the pay written so far, and cell 5 takes
+// them; the item's formula, run with no entered figures, replaces the amount.
+TEST_F(HautSequenceTest, PreviousIndexDaysLine) {
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  ASSERT_GE(mNbLignes, 1);
+  // The fixed salary's line of 1800.00 is all the pay written: 3 x 1800 / 60 = 90.
+  EXPECT_EQ(mLigMontOuv[1], Cur("1800"));
+  EXPECT_EQ(Montant("11"), Cur("90"));
+  EXPECT_EQ(mCumul[5], Cur("3"));
+  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
+
+  SetUp();
+  mRubriques->RubriqueGet("11")->METHODE = "MONTANT=123.45";
+  EXPECT_EQ(p.Execute(), 0);
+  EXPECT_EQ(Montant("11"), Cur("123.45"));
+  EXPECT_EQ(GetMessageErreur(), "");
+}
+
+// Before any amount is written the first-pass standing elements move to the second pass.
+TEST_F(HautSequenceTest, StandingElementsRecodedBeforeTheFirstWalk) {
+  mTabAgent[3] = Currency();  // nothing written before the walks
+  mElemRub[1] = Variant(int32_t{2500});
+  mElemCode[1] = 105;
+  mElemRub[2] = Variant(int32_t{2501});
+  mElemCode[2] = 136;
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  EXPECT_EQ(mElemCode[1], 25);
+  EXPECT_EQ(mElemCode[2], 136);
+}
+
+}  // namespace
+}  // namespace remuvax
