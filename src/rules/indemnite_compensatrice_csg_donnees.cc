@@ -46,9 +46,9 @@ struct Mois {
 };
 
 // " and PDEBUT = '<first day>' and PFIN = '<last day>'" of a month.
-std::string Span(const Mois& m) {
-  return " and PDEBUT = " + SqlChaine(FormatSqlDate(m.PremierJour())) +
-         " and PFIN = " + SqlChaine(FormatSqlDate(m.DernierJour()));
+std::string Span(const Mois& m, const char* table = "") {
+  return std::string(" and ") + table + "PDEBUT = " + SqlChaine(FormatSqlDate(m.PremierJour())) +
+         " and " + table + "PFIN = " + SqlChaine(FormatSqlDate(m.DernierJour()));
 }
 
 const char* const kCumulPeriode = " from QIRGPCUMUL c join QIRGPERIOD p on c.IDPERIODE = p.ID ";
@@ -140,11 +140,15 @@ bool Calc::get_C410_C493_2017() {
   const std::string cadre = mAgent ? mAgent->mCadreEmploi : std::string();
   const double statut = Val(mCCAL);
   if (cadre == "A1" || cadre == "A2" || cadre == "A" || statut == 3) resultat = false;
-  RowSet rs = RequeteICCSG(
-      std::string(" select  c410, c493  ") + kCumulPeriode +
-          " Where aa = 2017 and mm = 12 and c410 <> 0 and idsitu = " + std::to_string(mIdSitu),
-      "get_C410_C493_2017 :");
-  if (rs.empty() && statut != 1 && statut != 9) resultat = false;
+  // The December 2017 row decides only for the other statuses of an employee still eligible:
+  // the others are not asked.
+  if (!resultat || statut == 1 || statut == 9) return resultat;
+  if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+  RowSet rs = PreparedQuery(*mBaseDonnees,
+                            std::string(" select  c410, c493  ") + kCumulPeriode +
+                                " Where aa = 2017 and mm = 12 and c410 <> 0 and idsitu = ?",
+                            {mIdSitu}, "get_C410_C493_2017 :", kShortQueryTimeout);
+  if (rs.empty()) resultat = false;
   return resultat;
 }
 
@@ -155,13 +159,13 @@ bool Calc::get_continuite_ICCSG() {
       [&] {
         const MoisICCSG paie = MoisPaieICCSG();
         const int precedent = Mois{paie.aa, paie.mm}.Precedent().Cle();
-        RowSet rs = RequeteICCSG(
+        if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+        RowSet rs = PreparedQuery(
+            *mBaseDonnees,
             " select per.aa, per.mm  from QIRGPLIGNES li join  QIRGPERIOD per on li.IDPERIODE = "
-            "per.ID  where idsitu = " +
-                std::to_string(mIdSitu) +
-                " and NRUBRIQUE = 'ICCSG' and li.MONTOUV <> 0  and (per.aa * 100 + per.mm) <= " +
-                std::to_string(precedent) + " order by per.aa, per.mm ",
-            "get_continuite_ICCSG :");
+            "per.ID  where idsitu = ? and NRUBRIQUE = 'ICCSG' and li.MONTOUV <> 0  and "
+            "(per.aa * 100 + per.mm) <= ? order by per.aa, per.mm ",
+            {mIdSitu, precedent}, "get_continuite_ICCSG :", kShortQueryTimeout);
         Mois attendu;
         int derniere = 0;
         for (bool premiere = true; !rs.AtEnd(); rs.Next(), premiere = false) {
@@ -244,20 +248,51 @@ Calc::VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool 
 
 Calc::VariableICCSG Calc::get_Variable_ICCSG() {
   const MoisICCSG paie = MoisPaieICCSG();
-  const Mois prec = Mois{paie.aa, paie.mm}.Precedent();
-  VariableICCSG v = VariableICCSGDuMois(paie.aa, paie.mm, false, "EC");
-  if (v.trouve) {
-    v.c493 = get_C493_Reference();
-    return v;
+  const Mois courant{paie.aa, paie.mm};
+  const Mois prec = courant.Precedent();
+  // A row written earlier in this run is the month's row.
+  const VariableCalculee* enAttente = VariableEnAttente("ICCSG", courant.PremierJour(), nullptr);
+  const VariableCalculee* precEnAttente =
+      enAttente ? nullptr : VariableEnAttente("ICCSG", prec.PremierJour(), nullptr);
+  VariableICCSG v;
+  const auto depuis = [&v](const VariableCalculee& q, const char* source) {
+    v.libelle = q.libelle;
+    v.base = q.base;
+    v.taux = q.taux;
+    v.montant = q.montant;
+    v.source = source;
+    v.trouve = true;
+  };
+  if (enAttente) {
+    depuis(*enAttente, "EC");
+  } else if (precEnAttente) {
+    depuis(*precEnAttente, "PREC");
+  } else {
+    // The pay month's own row (1), else the previous month's (2), else the previous month's row
+    // of a situation this one continues (3), the earliest row of each: one statement for what
+    // every payslip asks, kept compiled for the batch (only the situation changes).
+    RowSet rs = PreparedQuery(
+        *mBaseDonnees,
+        "select 1, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
+        "where idsitu = ? and NRUBRIQUE = 'ICCSG' " + Span(courant) +
+            " union all select 2, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
+            "where idsitu = ? and NRUBRIQUE = 'ICCSG' " + Span(prec) +
+            " union all select 3, var.BASE_E, var.TAUX_E, var.MONT_E, var.LIBELLE, var.ID "
+            "from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
+            "where s1.IDSITUINIT = ? and var.NRUBRIQUE = 'ICCSG' " + Span(prec, "var.") +
+            " order by 1, 6",
+        {mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
+    if (rs.empty()) return v;
+    v.base = Montant(rs, 1);
+    v.taux = Montant(rs, 2);
+    v.montant = Montant(rs, 3);
+    v.libelle = Texte(rs, 4);
+    v.source = Entier32(rs, 0) == 1 ? "EC" : "PREC";
+    v.trouve = true;
   }
-  const auto aa = static_cast<int16_t>(prec.aa);
-  const auto mm = static_cast<int16_t>(prec.mm);
-  v = VariableICCSGDuMois(aa, mm, false, "PREC");
-  if (!v.trouve) v = VariableICCSGDuMois(aa, mm, true, "PREC");
-  if (!v.trouve) return v;
   v.c493 = get_C493_Reference();
   // The previous month's allowance becomes this month's.
-  ins_Variable_ICCSG("ICCSG", v.libelle, v.base, v.taux, v.montant);
+  if (v.source == "PREC") ins_Variable_ICCSG("ICCSG", v.libelle, v.base, v.taux, v.montant);
   return v;
 }
 
