@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/calc_state.h"
+#include "driver/etat_driver.h"
 #include "employee/agent.h"
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
@@ -98,6 +99,7 @@ inline constexpr const char* kTexteNetCibleNonAtteint = "Net cible non atteint";
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
 
 class Calc : protected EtatConserveRecalcul,
+             protected EtatDriver,
              protected ValeursChargees,
              protected EtatVariablesDates,
              protected RubriqueCourante,
@@ -494,21 +496,7 @@ class Calc : protected EtatConserveRecalcul,
   // The readers that trap their errors (continuity, incomes, back pay of 2018) log them at level 0
   // under their name and the situation and return what they hold; the others raise, so that a
   // failed read never passes for a missing row. Writers queue their rows in mVariablesCalculees.
-  struct VariableICCSG {
-    std::string libelle;
-    Currency base;     // the reference annual income
-    Currency taux;     // the charges deducted (2017 method), or 0.76 (2018 method)
-    Currency montant;  // the monthly allowance
-    Currency c493;     // the reference part-time rate
-    std::string source;  // "EC": the pay month's own variable; "PREC": the previous month's
-    bool trouve = false;
-  };
-  struct RevenusICCSG {
-    int16_t mois = 0;  // months of income read (2017), or the first month found (2018; 0: none)
-    Currency revenu;
-    Currency charges;
-    Currency c493;  // December 2017's part-time rate, or the 2018 month's (1 when none)
-  };
+
   // Overtime hours (cells 39 to 41 and 129), resp. amounts (cells 33 to 35 and 130), of the
   // situation's monthly rows whose period lies between the two dates; 0 when none.
   Currency getSommeCumul439(double dtDebut, double dtFin);
@@ -742,42 +730,6 @@ class Calc : protected EtatConserveRecalcul,
   Tab<std::string, kDerniereVariable> mVarIdVar{};
   int16_t mCodeCible = 0;
 
-  // --- Target-net-pay search ------------------------------------------------------------------------
-  Currency mIndiceDepart;     // T(6) when the search started; 0: the search moves T(3)
-  Currency mNetPrecedent;     // net of the previous run
-  Currency mIndicePrecedent;  // T(6) after the previous run
-  Currency mMontantPrecedent;  // T(3) the previous run used
-  Tab<int16_t, 2> mNbPassages{};  // net seen below, at or above, search turned back
-  int16_t mEcartRecalcul = 0;  // last step
-  int32_t mNbCalculsCible = 0;    // runs of the passes in this search
-  bool mNetCibleNonAtteint = false;  // the search stopped at the run cap
-
-  // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant ----------------------
-  Tab<Tab<Currency, 4>, kDerniereLigneElus> mElus{};
-  // Enterprise for which the brackets and the statement items were last loaded; -1: none. The
-  // driver loads them itself when ChargeGlobal did not load them for the payslip's enterprise.
-  int16_t mIdEntrepriseElus = -1;
-  int16_t mIdEntrepriseBordereaux = -1;
-
-  // --- Computed lines: slots 1..mNbLignes; the slots outlive a payslip, only the count is reset ------
-  Tab<Variant, kDerniereLigne> mLigRub{};
-  Tab<std::string, kDerniereLigne> mLigLibelle{};
-  Tab<Currency, kDerniereLigne> mLigBaseOuv{};
-  Tab<Currency, kDerniereLigne> mLigTauxOuv{};
-  Tab<Currency, kDerniereLigne> mLigMontOuv{};
-  Tab<Currency, kDerniereLigne> mLigMontPat{};
-  Tab<Currency, kDerniereLigne> mLigBasePat{};
-  Tab<Currency, kDerniereLigne> mLigTauxPat{};
-  Tab<std::string, kDerniereLigne> mLigArticle{};
-  Tab<std::string, kDerniereLigne> mLigFonction{};
-  Tab<double, kDerniereLigne> mLigDtDebut{};
-  Tab<double, kDerniereLigne> mLigDtFin{};
-  Tab<std::string, kDerniereLigne> mLigPosRub{};
-  Tab<std::string, kDerniereLigne> mLigTypeMontant{};
-  Tab<int16_t, kDerniereLigne> mLigVersExceptDSN{};
-  Tab<int32_t, kDerniereLigne> mLigDivers{};
-  Tab<std::string, kDerniereCellule> mLibT4{};  // label of cumulative cell k
-
   // --- Pass control and messages ----------------------------------------------------------------------
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
   int16_t mNbMessages = 0;    // never raised: the host always reads 0 messages
@@ -809,10 +761,6 @@ class Calc : protected EtatConserveRecalcul,
   bool EchecChargeGlobal(const std::string& texte);
 
   // Steps and helpers of the CSG compensation allowance.
-  struct MoisICCSG {
-    int16_t aa = 0;
-    int16_t mm = 0;
-  };
   MoisICCSG MoisPaieICCSG() const;
   RowSet RequeteICCSG(const std::string& sql, const std::string& nom);
   const VariableCalculee* VariableEnAttente(const std::string& rubrique, double debut,

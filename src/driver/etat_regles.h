@@ -12,6 +12,29 @@
 
 namespace remuvax {
 
+// What the CSG compensation allowance's readers answer (Calc::get_Variable_ICCSG and the
+// income readers).
+struct VariableICCSG {
+  std::string libelle;
+  Currency base;     // the reference annual income
+  Currency taux;     // the charges deducted (2017 method), or 0.76 (2018 method)
+  Currency montant;  // the monthly allowance
+  Currency c493;     // the reference part-time rate
+  std::string source;  // "EC": the pay month's own variable; "PREC": the previous month's
+  bool trouve = false;
+};
+struct RevenusICCSG {
+  int16_t mois = 0;  // months of income read (2017), or the first month found (2018; 0: none)
+  Currency revenu;
+  Currency charges;
+  Currency c493;  // December 2017's part-time rate, or the 2018 month's (1 when none)
+};
+// The pay month of the allowance.
+struct MoisICCSG {
+  int16_t aa = 0;
+  int16_t mm = 0;
+};
+
 struct EtatRegles {
   // Values of catalogue items 22 and 23 kept by Plafond_HS (item 22's T3 and T4, item 23's T4 and
   // its T3 as a whole number); read by the overtime steps of the upper pass.

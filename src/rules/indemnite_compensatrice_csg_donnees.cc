@@ -99,7 +99,7 @@ RowSet Calc::RequeteICCSG(const std::string& sql, const std::string& nom) {
   return LoaderQuery(*mBaseDonnees, sql, nom, kShortQueryTimeout);
 }
 
-Calc::MoisICCSG Calc::MoisPaieICCSG() const {
+MoisICCSG Calc::MoisPaieICCSG() const {
   if (!mPeriode) throw VbError(kErrObjectNotSet);
   return {mPeriode->AA, mPeriode->MM};
 }
@@ -204,7 +204,7 @@ Currency Calc::get_C493_Reference() {
 
 // --- The entered variables "ICCSG" and "ICCSR" ---------------------------------------------------
 
-Calc::VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::string& source) {
+VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::string& source) {
   VariableICCSG v;
   RowSet rs = RequeteICCSG(sql, "get_Variable_ICCSG :");
   if (rs.empty()) return v;
@@ -217,8 +217,8 @@ Calc::VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::st
   return v;
 }
 
-Calc::VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
-                                              const std::string& source) {
+VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
+                                        const std::string& source) {
   const Mois m{annee, mois};
   if (!liee) {
     // A row written earlier in this run is the month's row.
@@ -246,7 +246,7 @@ Calc::VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool 
       source);
 }
 
-Calc::VariableICCSG Calc::get_Variable_ICCSG() {
+VariableICCSG Calc::get_Variable_ICCSG() {
   const MoisICCSG paie = MoisPaieICCSG();
   const Mois courant{paie.aa, paie.mm};
   const Mois prec = courant.Precedent();
@@ -315,8 +315,8 @@ bool Calc::ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t
   return !rs.empty() && Montant(rs, 0) > Currency();
 }
 
-Calc::VariableICCSG Calc::get_Variable_ICCSG_Periode(int16_t annee, int16_t mois,
-                                                     const std::string& portee) {
+VariableICCSG Calc::get_Variable_ICCSG_Periode(int16_t annee, int16_t mois,
+                                               const std::string& portee) {
   VariableICCSG v = VariableICCSGDuMois(annee, mois, portee != "courante", "");
   if (v.trouve) v.c493 = get_C493_Reference();
   return v;
@@ -408,7 +408,7 @@ Currency Calc::SommeLignes2017(const std::string& colonne, const std::string& co
   return rs.empty() ? Currency() : Montant(rs, 0);
 }
 
-Calc::RevenusICCSG Calc::get_Revenus_2017() {
+RevenusICCSG Calc::get_Revenus_2017() {
   RevenusICCSG r;
   TrapVbError(
       [this] { return "get_Revenus_2017: " + std::to_string(mIdSitu); },
@@ -461,7 +461,7 @@ Currency Calc::get_Revenus_annee(int16_t annee) {
   return revenu;
 }
 
-Calc::RevenusICCSG Calc::get_Revenus_2018() {
+RevenusICCSG Calc::get_Revenus_2018() {
   RevenusICCSG r;
   r.c493 = Entier(1);
   TrapVbError([this] { return "get_Revenus_2018: " + std::to_string(mIdSitu); },
