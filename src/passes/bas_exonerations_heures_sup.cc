@@ -27,6 +27,18 @@ std::string LibelleHeures(const std::string& libelle, Currency heures, const cha
   return libelle + " - " + StrOf(heures) + unite;
 }
 
+// The label shows the weekly hours when they were entered so, else the monthly hours, whose weekly
+// equivalent is then kept in `hebdo`.
+void AjouteHeures(std::string& libelle, Currency& hebdo, Currency heuresMois,
+                  const char* uniteSemaine) {
+  if (hebdo > kZero) {
+    libelle = LibelleHeures(libelle, hebdo, uniteSemaine);
+  } else {
+    libelle = LibelleHeures(libelle, heuresMois, "Hrs/Mois");
+    hebdo = HeuresParSemaine(heuresMois);
+  }
+}
+
 }  // namespace
 
 void PasseBas::ExonerationsHeuresSup() {
@@ -41,12 +53,7 @@ void PasseBas::ExonerationsHeuresSup() {
     // division by zero that would stop the payslip.
     const Currency salaire = c.mStatut == 1 ? cumul[13] : cumul[10];
     c.mTauxPat = c.mRefHebdo == kZero ? kZero : ArrondiCur(salaire / c.mRefHebdo, 3);
-    if (c.mHebdo1209 > kZero) {
-      c.mRubLibelle = LibelleHeures(c.mRubLibelle, c.mHebdo1209, "Hrs/Sem.)");
-    } else {
-      c.mRubLibelle = LibelleHeures(c.mRubLibelle, c.mValRub1209, "Hrs/Mois");
-      c.mHebdo1209 = HeuresParSemaine(c.mValRub1209);
-    }
+    AjouteHeures(c.mRubLibelle, c.mHebdo1209, c.mValRub1209, "Hrs/Sem.)");
     c.mBasePat = c.mValRub1209;
     cumul[113] = c.mMtTravailChargesBas5;
     cumul[114] = c.mHebdo1209;
@@ -58,7 +65,7 @@ void PasseBas::ExonerationsHeuresSup() {
     // Item 1210 is never cut: item 1209 takes what is left of the base after it.
     const Currency limite = cumul[12] + cumul[13] - cumul[17];
     if (c.mMtTravailChargesBas5 + c.mHeures1210Quotite > limite) {
-      c.mMtTravailChargesBas5 = cumul[12] + cumul[13] - c.mHeures1210Quotite - cumul[17];
+      c.mMtTravailChargesBas5 = limite - c.mHeures1210Quotite;
       cumul[113] = c.mMtTravailChargesBas5;
       c.mMontantPat = c.mMtTravailChargesBas5;
     }
@@ -69,12 +76,7 @@ void PasseBas::ExonerationsHeuresSup() {
     LitRubrique(1210);
     c.mMontantPat = c.mHeures1210Quotite;
     c.mTauxPat = c.mCoefOption;  // the hourly minimum wage
-    if (c.mHebdo1210 > kZero) {
-      c.mRubLibelle = LibelleHeures(c.mRubLibelle, c.mHebdo1210, "Hrs/Sem.");
-    } else {
-      c.mRubLibelle = LibelleHeures(c.mRubLibelle, c.mValRub1210, "Hrs/Mois");
-      c.mHebdo1210 = HeuresParSemaine(c.mValRub1210);
-    }
+    AjouteHeures(c.mRubLibelle, c.mHebdo1210, c.mValRub1210, "Hrs/Sem.");
     c.mBasePat = c.mValRub1210;
     c.EcritLigneCotisation();
     cumul[115] = c.mHeures1210Quotite;
