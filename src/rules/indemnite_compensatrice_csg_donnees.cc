@@ -189,15 +189,19 @@ bool Calc::get_continuite_ICCSG() {
 }
 
 Currency Calc::get_C493_Reference() {
-  const std::string situ = std::to_string(mIdSitu);
-  RowSet rs = RequeteICCSG(std::string(" select c493  ") + kCumulPeriode +
-                               " Where aa = 2017 and mm = 12 and c410 > 0 and idsitu = " + situ,
-                           "get_C493_Reference :");
+  // Asked on every payslip that pays the allowance: the texts are fixed, kept compiled for the
+  // batch (only the situation changes).
+  if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+  RowSet rs = PreparedQuery(*mBaseDonnees,
+                            std::string(" select c493  ") + kCumulPeriode +
+                                " Where aa = 2017 and mm = 12 and c410 > 0 and idsitu = ?",
+                            {mIdSitu}, "get_C493_Reference :", kShortQueryTimeout);
   if (rs.empty()) {
-    rs = RequeteICCSG(std::string(" select c493 ") + kCumulPeriode +
-                          " Where aa >= 2018 and mm > 0 and c410 > 0 and c405 = 0 and idsitu = " +
-                          situ + " order by aa asc, mm asc ",
-                      "get_C493_Reference :");
+    rs = PreparedQuery(*mBaseDonnees,
+                       std::string(" select c493 ") + kCumulPeriode +
+                           " Where aa >= 2018 and mm > 0 and c410 > 0 and c405 = 0 and idsitu = ?"
+                           " order by aa asc, mm asc ",
+                       {mIdSitu}, "get_C493_Reference :", kShortQueryTimeout);
   }
   return rs.empty() ? Currency() : Montant(rs, 0);
 }
