@@ -526,6 +526,10 @@ class Calc : protected EtatConserveRecalcul,
                           Currency taux, Currency montant);
   void upd_Variable_ICCSG(const std::string& rubrique, const std::string& libelle, Currency base,
                           Currency taux, Currency montant);
+  // The pay month's row of `rubrique` as ins_Variable_ICCSG queues it (label cut, the item's own
+  // when empty), without asking whether the month holds one.
+  VariableCalculee VariableDuMoisICCSG(const std::string& rubrique, const std::string& libelle,
+                                       Currency base, Currency taux, Currency montant);
   // The 2017 income (gross of the months with one, December required) and charges (items 134,
   // 143*, 0.75 % of item 104's base, the patterns of "ICCSGCHARGES_" in item "ICCSG"'s method),
   // both brought to twelve months.

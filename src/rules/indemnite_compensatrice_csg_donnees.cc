@@ -189,15 +189,19 @@ bool Calc::get_continuite_ICCSG() {
 }
 
 Currency Calc::get_C493_Reference() {
-  const std::string situ = std::to_string(mIdSitu);
-  RowSet rs = RequeteICCSG(std::string(" select c493  ") + kCumulPeriode +
-                               " Where aa = 2017 and mm = 12 and c410 > 0 and idsitu = " + situ,
-                           "get_C493_Reference :");
+  // Asked on every payslip that pays the allowance: the texts are fixed, kept compiled for the
+  // batch (only the situation changes).
+  if (!mBaseDonnees) throw VbError(kErrObjectNotSet);
+  RowSet rs = PreparedQuery(*mBaseDonnees,
+                            std::string(" select c493  ") + kCumulPeriode +
+                                " Where aa = 2017 and mm = 12 and c410 > 0 and idsitu = ?",
+                            {mIdSitu}, "get_C493_Reference :", kShortQueryTimeout);
   if (rs.empty()) {
-    rs = RequeteICCSG(std::string(" select c493 ") + kCumulPeriode +
-                          " Where aa >= 2018 and mm > 0 and c410 > 0 and c405 = 0 and idsitu = " +
-                          situ + " order by aa asc, mm asc ",
-                      "get_C493_Reference :");
+    rs = PreparedQuery(*mBaseDonnees,
+                       std::string(" select c493 ") + kCumulPeriode +
+                           " Where aa >= 2018 and mm > 0 and c410 > 0 and c405 = 0 and idsitu = ?"
+                           " order by aa asc, mm asc ",
+                       {mIdSitu}, "get_C493_Reference :", kShortQueryTimeout);
   }
   return rs.empty() ? Currency() : Montant(rs, 0);
 }
@@ -291,8 +295,12 @@ VariableICCSG Calc::get_Variable_ICCSG() {
     v.trouve = true;
   }
   v.c493 = get_C493_Reference();
-  // The previous month's allowance becomes this month's.
-  if (v.source == "PREC") ins_Variable_ICCSG("ICCSG", v.libelle, v.base, v.taux, v.montant);
+  // The previous month's allowance becomes this month's. The month holds no row, queued or stored:
+  // that is what made the source the previous month, so it is not asked again.
+  if (v.source == "PREC") {
+    mVariablesCalculees.push_back(
+        VariableDuMoisICCSG("ICCSG", v.libelle, v.base, v.taux, v.montant));
+  }
   return v;
 }
 
@@ -331,8 +339,8 @@ bool Calc::LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& lib
   return !rs.empty() && Montant(rs, 0) > Currency();
 }
 
-void Calc::ins_Variable_ICCSG(const std::string& rubrique, const std::string& libelle,
-                              Currency base, Currency taux, Currency montant) {
+VariableCalculee Calc::VariableDuMoisICCSG(const std::string& rubrique, const std::string& libelle,
+                                           Currency base, Currency taux, Currency montant) {
   const MoisICCSG paie = MoisPaieICCSG();
   const Mois m{paie.aa, paie.mm};
   VariableCalculee v;
@@ -345,6 +353,13 @@ void Calc::ins_Variable_ICCSG(const std::string& rubrique, const std::string& li
   v.base = base;
   v.taux = taux;
   v.montant = montant;
+  return v;
+}
+
+void Calc::ins_Variable_ICCSG(const std::string& rubrique, const std::string& libelle,
+                              Currency base, Currency taux, Currency montant) {
+  const MoisICCSG paie = MoisPaieICCSG();
+  const VariableCalculee v = VariableDuMoisICCSG(rubrique, libelle, base, taux, montant);
   // One allowance row per month; one back-pay row per month and label (the label names the month
   // paid back). A recalculation, or a second run of the passes, finds its row already there.
   const bool rappel = rubrique == "ICCSR";
