@@ -130,6 +130,7 @@ void PrecalculVariables::Rub15(Calc& c, Saisie& s) {
   c.CalcSousRub110(kJoursAutre, s.rubrique, s.libelle, s.base, zero);
 }
 
+// The entry's item is the current one already: CalcRub110 read it before routing the entry.
 int16_t Calc::CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libelle,
                              Currency& montant, Currency& montant2) {
   switch (mode) {
@@ -137,7 +138,6 @@ int16_t Calc::CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libel
       mPrecRub5 = rubrique;
       mPrecLib5 = libelle;
       mJoursICCSG1 = montant;
-      LireRUBTab(rubrique);
       // An item whose third value is 1 counts its days as the month's absence.
       if (mRubT3 == Entier(1)) mAbsence = mJoursICCSG1;
       break;
@@ -145,17 +145,14 @@ int16_t Calc::CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libel
       mPrecRub6 = rubrique;
       mPrecLib6 = libelle;
       mJoursICCSG2 = montant;
-      LireRUBTab(rubrique);
       break;
     case kJoursIndiceExplicite:
       mPrecRub7 = rubrique;
       mPrecLib7 = libelle;
       mPrecJours7 = montant;
       mPrecIndice7 = montant2;
-      LireRUBTab(rubrique);
       break;
     default:
-      LireRUBTab(rubrique);
       mSousRubLibelle = libelle;
       mSousRubMontant = montant;
       mSousRubMethode = mRubMETHODE;

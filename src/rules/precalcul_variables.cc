@@ -195,26 +195,25 @@ void PrecalculVariables::Rub19(Calc& c, Saisie& s) {
 }
 
 // Overtime of items 1109 and 11091: the hours are the smaller of base and rate; the rate is the
-// amount entered, else the item's own (TOUV, or TPAT for the employer's item).
-void PrecalculVariables::HeuresSup(Calc& c, const Saisie& s, int32_t rubrique, bool tauxPatronal) {
+// amount entered, else the item's own (TOUV, or TPAT for the employer's item), read with the entry.
+void PrecalculVariables::HeuresSup(Calc& c, const Saisie& s, bool tauxPatronal) {
   c.mRub110Mt22 = s.base;
   c.mRub110Mt21 = s.taux;
   if (s.taux > Currency() && s.taux < s.base) std::swap(c.mRub110Mt22, c.mRub110Mt21);
   if (s.montant > Currency()) {
     c.mRub110Mt23 = s.montant;
   } else {
-    c.LireRUBTab(Variant(rubrique));
     c.mRub110Mt23 = tauxPatronal ? c.mRubTPAT : c.mRubTOUV;
   }
 }
 
 void PrecalculVariables::Rub1109(Calc& c, Saisie& s) {
-  HeuresSup(c, s, 1109, false);
+  HeuresSup(c, s, false);
   c.mRub110Texte10 = s.libelle;
 }
 
 void PrecalculVariables::Rub11091(Calc& c, Saisie& s) {
-  HeuresSup(c, s, 11091, true);
+  HeuresSup(c, s, true);
   c.mRub110Texte11 = s.libelle;
 }
 

@@ -87,7 +87,7 @@ class PrecalculVariables {
   static void Rub1708(Calc& c, Saisie& s);
   static void Rub19(Calc& c, Saisie& s);
   static void Rub1024(Calc& c, Saisie& s) { c.mTabAgent[16] = s.base; }
-  static void HeuresSup(Calc& c, const Saisie& s, int32_t rubrique, bool tauxPatronal);
+  static void HeuresSup(Calc& c, const Saisie& s, bool tauxPatronal);
   static void Rub1109(Calc& c, Saisie& s);
   static void Rub1109R(Calc& c, Saisie& s);
   static void Rub11091(Calc& c, Saisie& s);
