@@ -296,6 +296,17 @@ void Calc::CalculNouvelleBaseRub(int16_t k, Currency valeur) {
     mTabAgent[k] = Currency();
     return;
   }
+  // Columns 9 and 12: an amount strictly between `bas` and `haut` names the item of its
+  // thousandths (8.805 names 8805), entered at that item's first value.
+  auto rubriqueNommee = [&](const char* bas, const char* haut) {
+    if (!(valeur > Currency::Parse(bas).value() && valeur < Currency::Parse(haut).value())) {
+      return false;
+    }
+    const std::string cle = RubriqueMillieme(valeur);
+    LireRUBTab(Variant(cle));
+    AjouteNouvelleBase(source, 1, cle, mRubTOUV, "0");
+    return true;
+  };
   // Columns 1, 24 and 25: the bracket item, followed by the variant digit T(22) when it has one.
   auto tranche = [&](const std::string& rubrique) {
     const Currency t22 = mTabAgent[22];
@@ -333,23 +344,11 @@ void Calc::CalculNouvelleBaseRub(int16_t k, Currency valeur) {
       AjouteNouvelleBase(305, 1, "17", valeur, "Z");
       mTabAgent[8] = TronqueCur(valeur);
       return;
-    case 9: {
-      const Currency milliemes = valeur * Entier(1000);
-      if (milliemes > Entier(8800) && milliemes < Entier(8900)) {
-        const std::string cle = RubriqueMillieme(valeur);
-        LireRUBTab(Variant(cle));
-        AjouteNouvelleBase(source, 1, cle, mRubTOUV, "0");
-      } else {
-        AjouteNouvelleBase(source, 1, "88", valeur, "0");
-      }
+    case 9:
+      if (!rubriqueNommee("8.8", "8.9")) AjouteNouvelleBase(source, 1, "88", valeur, "0");
       break;
-    }
     case 12:
-      if (valeur > Currency::Parse("5.1").value() && valeur < Currency::Parse("5.2").value()) {
-        const std::string cle = RubriqueMillieme(valeur);
-        LireRUBTab(Variant(cle));
-        AjouteNouvelleBase(source, 1, cle, mRubTOUV, "0");
-      } else {
+      if (!rubriqueNommee("5.1", "5.2")) {
         LireRUBTab(Variant(int32_t{51}));
         Currency montant = valeur;
         if (mRubTOUV > Currency()) {

@@ -135,14 +135,10 @@ Variant Calc::CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::stri
   // "m.dd": m months, the oldest of them counting dd days out of 30 (none: a whole month; 30 or
   // more: nothing of it).
   const Currency entiers = TronqueCur(nbMois);
-  int32_t jours = CLng(Variant((nbMois - entiers) * Entier(100)));
-  double part = 0;
+  const int32_t jours = CLng(Variant((nbMois - entiers) * Entier(100)));
+  double part = jours < 1 ? 1 : 0;
   std::string texteJours;
-  if (jours < 1) {
-    jours = 30;
-    part = 1;
-  }
-  if (jours < 30) {
+  if (jours >= 1 && jours < 30) {
     texteJours = Num(jours) + "/30 ";
     part = jours / 30.0;
   }
