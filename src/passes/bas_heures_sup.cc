@@ -8,7 +8,6 @@
 // pay gets a second line of the same item. Item 11092 is the employer's flat deduction per hour.
 // The employer exemption of element 1211 is full up to 1.5 monthly minimum wages, degressive up
 // to 2.4.
-#include <array>
 #include <string>
 
 #include "kernel/outils_lignes.h"
@@ -212,22 +211,18 @@ void PasseBas::LignesExonerationDegressive() {
   const Currency seuilHaut = Cur(D(horaire) * 151.67 * 2.4);
   const Currency brut = c.mCumul[10];
   const Currency heures = c.mCumul[14];
-  constexpr std::array<int32_t, 4> kRubriques = {1211, 12111, 12112, 12113};
-  std::array<Currency, 4> taux{};
-  for (size_t k = 0; k < kRubriques.size(); ++k) {
-    LitRubrique(kRubriques[k]);
-    taux[k] = c.mRubTPAT;
-  }
+  LitRubrique(1211);
+  const Currency taux1211 = c.mRubTPAT;
 
   Currency exonere;
-  Currency diviseur = taux[0];
+  Currency diviseur = taux1211;
   if (brut <= seuilBas) {
     exonere = brut;
     diviseur = Entier(100);
   } else if (brut < seuilHaut) {
     // The coefficient is worked out only inside the band, where the gross is above a positive
     // threshold: a month without gross is simply below the band, never a division by zero.
-    const double f = D(taux[0]) / 100 / 0.9;
+    const double f = D(taux1211) / 100 / 0.9;
     const double rapport = DiviseDouble(D(heures) * (D(horaire) * 1.5) * 2.4, D(brut));
     exonere = brut * ArrondiCur((rapport - 1.5) * f, 3);
   }
@@ -237,11 +232,12 @@ void PasseBas::LignesExonerationDegressive() {
     EcritLog(1, "(ExonerationDegressive) Rubrique 1211 sans taux patronal : pas d'exonération");
   }
 
-  for (size_t k = 1; k < kRubriques.size(); ++k) {
-    LitRubrique(kRubriques[k]);
+  // Each exemption line takes its share at its own item's employer rate.
+  for (const int32_t rubrique : {12111, 12112, 12113}) {
+    LitRubrique(rubrique);
     c.mBasePat = diviseur == kZero
                      ? kZero
-                     : ArrondiCur(DiviseDouble(D(-(exonere * taux[k])), D(diviseur)), 2);
+                     : ArrondiCur(DiviseDouble(D(-(exonere * c.mRubTPAT)), D(diviseur)), 2);
     c.mTauxPat = Entier(100);
     c.mMontantPat = Pourcent(c.mBasePat, c.mTauxPat);
     c.EcritLigneCotisation();

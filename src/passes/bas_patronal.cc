@@ -234,7 +234,8 @@ void PasseBas::RecapAllocationsEtSyndicat() {
   }
   if (base != kZero) {
     const Currency taux = Currency::FromRaw(18'000);  // 1.8
-    LitRubriqueRecap(19283, "Complement cotisation Allocation Familiales");
+    // Item 19283 is still the current one: only its label may need the default.
+    if (c.mRubLibelle.empty()) c.mRubLibelle = "Complement cotisation Allocation Familiales";
     EcritLigneRecap(base, D(taux), Pourcent(base, taux), kSansCellule);
   }
 
