@@ -43,13 +43,15 @@ std::vector<std::string> Morceaux(std::string_view liste, char separateur) {
 // A pattern list and its exclusions, split once per query.
 class Selection {
  public:
-  Selection(std::string_view inclusions, std::string_view exclusions)
-      : inclusions_(Morceaux(inclusions, '|')), exclusions_(Morceaux(exclusions, '&')) {}
+  Selection(std::string_view inclusions, std::string_view exclusions) : exclusions_(Morceaux(exclusions, '&')) {
+    // Parsed once: the query tests every line of the payslip against them.
+    for (const std::string& motif : Morceaux(inclusions, '|')) inclusions_.emplace_back(motif);
+  }
 
   bool Retient(const std::string& cle) const {
     bool incluse = false;
-    for (const std::string& motif : inclusions_) {
-      if (Like(cle, motif)) {
+    for (const LikePattern& motif : inclusions_) {
+      if (motif.Matches(cle)) {
         incluse = true;
         break;
       }
@@ -62,7 +64,7 @@ class Selection {
   }
 
  private:
-  std::vector<std::string> inclusions_;
+  std::vector<LikePattern> inclusions_;
   std::vector<std::string> exclusions_;
 };
 

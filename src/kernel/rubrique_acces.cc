@@ -52,6 +52,8 @@ std::string RemplaceCaractere(const std::string& texte, size_t position, const s
 // slots): "?" in position 3 or 4 takes the tax article's character when the characters before it
 // agree, else the whole tax article; "#" in position 4 keeps only articles of the 6411 family.
 std::string ResoutJokers(std::string article, const std::string& articleTaxe) {
+  // Most articles carry no wildcard: nothing to resolve.
+  if (article.find_first_of("?#") == std::string::npos) return article;
   const std::string taxe = CharMid(articleTaxe, 9, 8);
   if (CharMid(article, 3, 1) == "?") {
     if (CharLeft(article, 2) == CharMid(articleTaxe, 9, 2)) {
@@ -76,6 +78,10 @@ std::string ResoutJokers(std::string article, const std::string& articleTaxe) {
 
 // An article whose wildcards, read as 0, leave no number (or the number 0) is no article.
 bool ArticleValide(const std::string& article) {
+  if (article.find_first_of("?#") == std::string::npos) {
+    std::optional<double> valeur = ParseNumber(article);
+    return valeur && *valeur != 0;
+  }
   std::string copie = article;
   if (CharMid(copie, 3, 1) == "?") copie = RemplaceCaractere(copie, 3, "0");
   if (CharMid(copie, 4, 1) == "#") copie = RemplaceCaractere(copie, 4, "0");
@@ -179,8 +185,12 @@ void Calc::LireRUBTab(const Variant& rubrique) {
   mRubArticle = ResoutJokers(mRubArticle, mArticleTaxe);
   if (CharLength(mRubArticle) >= 3) {
     const std::string slot = CompleteDroite(mRubArticle, 8);
-    if (CharFind(mArticleTaxe, slot) == 0) mArticleTaxe += CompleteDroite(CharLeft(mRubArticle, 8), 8);
-    mRangArticleTaxe = CInt(static_cast<double>(CharFind(mArticleTaxe, slot) + 7) / 8);
+    size_t position = CharFind(mArticleTaxe, slot);
+    if (position == 0) {
+      mArticleTaxe += CompleteDroite(CharLeft(mRubArticle, 8), 8);
+      position = CharFind(mArticleTaxe, slot);
+    }
+    mRangArticleTaxe = CInt(static_cast<double>(position + 7) / 8);
   } else {
     mRangArticleTaxe = 2;
   }
@@ -192,8 +202,11 @@ void Calc::LireRUBTab(const Variant& rubrique) {
   } else {
     mRubZHeures = 0;
   }
-  // A label ending in "###" to "########" carries the item's rounding mask.
-  for (size_t n = 8; n >= 3; --n) {
+  // A label ending in "###" to "########" carries the item's rounding mask (a label whose last
+  // character is no "#" has none).
+  const size_t dernier = mRubLibelle.find_last_not_of(' ');
+  const bool masque_possible = dernier != std::string::npos && mRubLibelle[dernier] == '#';
+  for (size_t n = 8; masque_possible && n >= 3; --n) {
     const std::string masque(n, '#');
     if (CharRight(TrimSpaces(mRubLibelle), n) == masque) {
       mRubORDRE = masque;

@@ -40,8 +40,10 @@ std::vector<int32_t> CodePoints(std::string_view s) {
   return out;
 }
 
+}  // namespace
+
 // One element of a Like pattern: a run of any characters, or a test of exactly one character.
-struct LikeToken {
+struct LikePattern::Token {
   enum class Kind { kStar, kAny, kDigit, kChar, kClass } kind = Kind::kChar;
   int32_t c = 0;
   bool negate = false;
@@ -62,6 +64,10 @@ struct LikeToken {
     return false;
   }
 };
+
+namespace {
+
+using LikeToken = LikePattern::Token;
 
 std::vector<LikeToken> ParseLike(const std::vector<int32_t>& p) {
   std::vector<LikeToken> tokens;
@@ -106,19 +112,17 @@ std::vector<LikeToken> ParseLike(const std::vector<int32_t>& p) {
   return tokens;
 }
 
-}  // namespace
-
-bool Like(std::string_view text, std::string_view pattern) {
-  const std::vector<int32_t> s = CodePoints(text);
-  const std::vector<LikeToken> tokens = ParseLike(CodePoints(pattern));
-  // Every token but "*" takes exactly one character, so backtracking to the last "*" is enough.
+// Every token but "*" takes exactly one character, so backtracking to the last "*" is enough.
+// `at(i)` is the code of character i of a text of `n` characters.
+template <typename At>
+bool MatchTokens(const std::vector<LikeToken>& tokens, size_t n, At at) {
   size_t si = 0, ti = 0;
   size_t star = tokens.size(), star_si = 0;
-  while (si < s.size()) {
+  while (si < n) {
     if (ti < tokens.size() && tokens[ti].kind == LikeToken::Kind::kStar) {
       star = ti++;
       star_si = si;
-    } else if (ti < tokens.size() && tokens[ti].Matches(s[si])) {
+    } else if (ti < tokens.size() && tokens[ti].Matches(at(si))) {
       ++ti;
       ++si;
     } else if (star != tokens.size()) {
@@ -131,6 +135,27 @@ bool Like(std::string_view text, std::string_view pattern) {
   while (ti < tokens.size() && tokens[ti].kind == LikeToken::Kind::kStar) ++ti;
   return ti == tokens.size();
 }
+
+}  // namespace
+
+LikePattern::LikePattern(std::string_view pattern) : tokens_(ParseLike(CodePoints(pattern))) {}
+LikePattern::~LikePattern() = default;
+LikePattern::LikePattern(LikePattern&&) noexcept = default;
+LikePattern& LikePattern::operator=(LikePattern&&) noexcept = default;
+
+bool LikePattern::Matches(std::string_view text) const {
+  // Item keys are plain ASCII: their bytes are their characters, no decoding needed.
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    return MatchTokens(tokens_, text.size(),
+                       [&](size_t i) { return static_cast<int32_t>(static_cast<unsigned char>(text[i])); });
+  }
+  const std::vector<int32_t> s = CodePoints(text);
+  return MatchTokens(tokens_, s.size(), [&](size_t i) { return s[i]; });
+}
+
+bool Like(std::string_view text, std::string_view pattern) { return LikePattern(pattern).Matches(text); }
 
 size_t CharLength(std::string_view s) {
   size_t n = 0;
@@ -194,7 +219,26 @@ std::string UpperCase(std::string_view s) { return ChangeCase<true>(s); }
 std::string LowerCase(std::string_view s) { return ChangeCase<false>(s); }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+  if (a.size() != b.size()) return false;
+  // Column and table names are compared this way per row written: ASCII letters and the two-byte
+  // Latin-1 letters are compared in place; anything else goes through UpperCase.
+  auto upper_ascii = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+  auto upper_latin = [](unsigned char d) { return d >= 0xA0 && d <= 0xBE && d != 0xB7 ? d - 0x20 : d; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x < 0x80 && y < 0x80) {
+      if (upper_ascii(x) != upper_ascii(y)) return false;
+    } else if (x == y && x != 0xC3) {
+      continue;  // no case to change: only a letter after 0xC3 has one
+    } else if (x == 0xC3 && y == 0xC3 && i + 1 < a.size()) {
+      ++i;
+      if (upper_latin(static_cast<unsigned char>(a[i])) != upper_latin(static_cast<unsigned char>(b[i]))) return false;
+    } else {
+      return UpperCase(a) == UpperCase(b);
+    }
+  }
+  return true;
 }
 
 std::string TrimLeftSpaces(std::string_view s) {
@@ -207,7 +251,11 @@ std::string TrimRightSpaces(std::string_view s) {
   return i == std::string_view::npos ? "" : std::string(s.substr(0, i + 1));
 }
 
-std::string TrimSpaces(std::string_view s) { return TrimLeftSpaces(TrimRightSpaces(s)); }
+std::string TrimSpaces(std::string_view s) {
+  const size_t debut = s.find_first_not_of(' ');
+  if (debut == std::string_view::npos) return "";
+  return std::string(s.substr(debut, s.find_last_not_of(' ') - debut + 1));
+}
 
 std::string Num(int64_t n) { return std::to_string(n); }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace remuvax {
 
@@ -45,6 +46,25 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // Any other character matches itself. A "[" without its "]" matches the text "[" and what follows it
 // literally (masks come from the catalogue: a bad one never fails a payslip). "1234" Like "####".
 bool Like(std::string_view text, std::string_view pattern);
+
+// A Like pattern parsed once, for the queries that test many texts against the same patterns.
+class LikePattern {
+ public:
+  explicit LikePattern(std::string_view pattern);
+  ~LikePattern();
+  LikePattern(LikePattern&&) noexcept;
+  LikePattern& operator=(LikePattern&&) noexcept;
+  LikePattern(const LikePattern&) = delete;
+  LikePattern& operator=(const LikePattern&) = delete;
+
+  bool Matches(std::string_view text) const;
+
+  // One element of the parsed pattern (defined with the matcher).
+  struct Token;
+
+ private:
+  std::vector<Token> tokens_;
+};
 
 // The decimal text of a whole number, as SQL texts and log lines write ids and counts.
 std::string Num(int64_t n);

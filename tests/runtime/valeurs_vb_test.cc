@@ -89,6 +89,25 @@ TEST(LikeTest, Masks) {
   }
 }
 
+TEST(EqualsNoCaseTest, LettersOfBothCasesAndOtherBytes) {
+  struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"IdSitu", "IDSITU", true},  {"idsitu", "IDSITUX", false}, {"Été", "éTÉ", true},
+      {"é", "e", false},           {"×", "÷", false},            {"’a", "’A", true},
+      {"\xC3", "\xC3", true},      {"[a]", "[A]", true},          {"a1", "A2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal);
+    // The same answer as comparing the upper-cased texts.
+    EXPECT_EQ(EqualsNoCase(c.a, c.b), std::string_view(c.a).size() == std::string_view(c.b).size() &&
+                                          UpperCase(c.a) == UpperCase(c.b));
+  }
+}
+
 TEST(MonthArithmeticTest, AddAndDifference) {
   EXPECT_EQ(AddMonths(2026, 12, 1).year, 2027);
   EXPECT_EQ(AddMonths(2026, 12, 1).month, 1);
