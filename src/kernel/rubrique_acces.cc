@@ -90,6 +90,12 @@ bool ArticleValide(const std::string& article) {
   return valeur && *valeur != 0;
 }
 
+// The empty record an item the catalogue lacks reads as (built once: it holds some forty texts).
+const Rubrique& RubriqueVide() {
+  static const Rubrique vide;
+  return vide;
+}
+
 }  // namespace
 
 std::shared_ptr<const Rubrique> Calc::RubriqueDe(const Variant& rubrique) {
@@ -104,9 +110,8 @@ void Calc::LireRUBTab(const Variant& rubrique) {
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   mRubORDRE = "";
   // An item the catalogue lacks is read as the empty record: callers recognise it by its empty label.
-  const Rubrique vide;
   if (!rub) EcritLog(2, "LireRUBTab : rubrique " + TexteCle(rubrique) + " absente du catalogue");
-  const Rubrique& r = rub ? *rub : vide;
+  const Rubrique& r = rub ? *rub : RubriqueVide();
 
   mRubLibelle = r.libelle;
   mRubTOUV = getTauxFromRubPerm(rubrique, r.TOUV, "U");
@@ -239,8 +244,7 @@ Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
   mNomProcedure = "getRUB_VAL";
   if (EstSansRubrique(rubrique)) return defaut;
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
-  const Rubrique vide;
-  const Rubrique& r = rub ? *rub : vide;
+  const Rubrique& r = rub ? *rub : RubriqueVide();
   Currency valeur;
   switch (n) {
     case 1: valeur = getTauxFromRubPerm(rubrique, r.TOUV, "U"); break;
