@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
@@ -30,44 +31,14 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseApresNetTestAccess;
+using testing::L;
+using Vue = testing::Vue3;
 
-// One catalogue item; values as the calculation reads them.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  int zo = 0;
-};
-
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " x "
-              << v.taux.ToString() << " = " << v.montant.ToString();
-  }
-};
-
-Vue L(const char* cle, const char* libelle, const char* base, const char* taux,
-      const char* montant) {
-  return {cle, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
-class ApresNetTest : public ::testing::Test, public Calc {
+class ApresNetTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("apresnet");
-    InitLog(dir_ + "/apresnet.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
+    Prepare("apresnet", "apresnet.log");
     mBulletin = nullptr;
-    mRubriques = std::make_shared<RubriquesCol>();
     mCleMois = "202606";
     mStatut = 2;
     // Items 193, 1934 and 19351 name cell 31 in the catalogue: their lines must add nothing
@@ -88,23 +59,6 @@ class ApresNetTest : public ::testing::Test, public Calc {
     Ajoute({.cle = "19237", .libelle = "Part employeur 115A"});
   }
 
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Currency::FromInt(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->ZO = Currency::FromInt(i.zo);
-    rub->TTYPE = "PD";
-    rub->BCOT = "000000000000000";
-  }
-
   // A line an earlier group wrote.
   void AjouteLigne(const Variant& cle, const char* base, const char* montant,
                    const char* basePat = "0", const char* tauxPat = "0",
@@ -121,18 +75,7 @@ class ApresNetTest : public ::testing::Test, public Calc {
   }
 
   // The lines from slot `depuis` on.
-  std::vector<Vue> Lignes(int16_t depuis = 1) const {
-    std::vector<Vue> v;
-    for (int16_t n = depuis; n <= mNbLignes; ++n) {
-      v.push_back(
-          {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
-    }
-    return v;
-  }
-
   std::string Commentaire() const { return mBulletin ? mBulletin->mCommentaire : ""; }
-
-  std::string dir_;
 };
 
 // The lines after the net pay, one row per road, on a taxable base of 2,150.40 in cell 204 and a
@@ -247,7 +190,7 @@ TEST_F(ApresNetTest, LinesAfterNetPay) {
     mMtTravailHautChargesBas1 = Cur("5");
     if (k.pose) k.pose();
     Acces::LignesApresNet(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesOuv(), k.lignes);
     EXPECT_EQ(mCumul[31], Currency());
     EXPECT_EQ(mRub110Mt16, Currency());
     EXPECT_EQ(mMtTravailHautChargesBas1, Currency());
@@ -272,7 +215,7 @@ TEST_F(ApresNetTest, OvertimeByDayRescaledByItem981) {
     mHSJourMt3 = Cur("123.45");
     Acces::LignesApresNet(*this);
     EXPECT_EQ(mHSJourMt3, Cur(k.attendu));
-    EXPECT_EQ(Lignes(), std::vector<Vue>{});  // no base, no 193, no year to date
+    EXPECT_EQ(LignesOuv(), std::vector<Vue>{});  // no base, no 193, no year to date
   }
 }
 
@@ -321,7 +264,7 @@ TEST_F(ApresNetTest, TaxCreditLineAndMessage) {
     mDetail = "Matricule 42";
     if (k.pose) k.pose();
     Acces::LignesApresNet(*this);
-    std::vector<Vue> lignes = Lignes();
+    std::vector<Vue> lignes = LignesOuv();
     std::erase_if(lignes, [](const Vue& v) { return v.cle != "3099"; });
     EXPECT_EQ(lignes, k.lignes);
     EXPECT_EQ(Commentaire(), k.message);
@@ -373,7 +316,7 @@ TEST_F(ApresNetTest, ClosingLines) {
     if (k.pose) k.pose();
     const int16_t avant = mNbLignes;
     Acces::LignesCloture(*this);
-    EXPECT_EQ(Lignes(static_cast<int16_t>(avant + 1)), k.lignes);
+    EXPECT_EQ(LignesOuv(static_cast<int16_t>(avant + 1)), k.lignes);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
@@ -28,10 +29,6 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
-
 class PasseBasAvantagesTestAccess {
  public:
   static void RepriseAvantages(Calc& c) { PasseBas(c).RepriseAvantages(); }
@@ -41,24 +38,13 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseBasAvantagesTestAccess;
+using testing::Vn;
+using Vue = testing::VueNet;
+using testing::Item;
 namespace emp = fixtures::employer;
 
-// One catalogue item; values as the calculation reads them.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  const char* t4 = "0";
-  std::string ttype = "N";
-  std::string saisie{};
-  std::string methode{};
-  int zo = 0;
-};
-
 // One entered variable.
-struct Saisie {
+struct Entree {
   std::string cle;
   const char* base = "0";
   const char* taux = "0";
@@ -67,25 +53,8 @@ struct Saisie {
   double debut = 0;
 };
 
-// A computed line: item, label, worker base, rate and amount, employer amount.
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base, taux, montant, patronal;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString() << " / " << v.patronal.ToString();
-  }
-};
-
-Vue V(const char* cle, const char* libelle, const char* base, const char* taux, const char* montant,
-      const char* patronal = "0") {
-  return {cle, libelle, Cur(base), Cur(taux), Cur(montant), Cur(patronal)};
-}
-
 // The state the group needs, on a catalogue held in memory or read from a fixture database.
-class AvantagesEtat : public Calc {
+class AvantagesEtat : public testing::CatalogueMemoire {
  public:
   void Prepare(const std::string& log) {
     InitLog(log);
@@ -93,6 +62,7 @@ class AvantagesEtat : public Calc {
     Context().last_error.clear();
     InitVariablesGlobalesCalc();
     mRubriques = std::make_shared<RubriquesCol>();
+    ttypeDefaut_ = "N";
     mAgent = std::make_shared<Agent>();
     mCleMois = "202606";
     mStatut = 1;
@@ -104,24 +74,7 @@ class AvantagesEtat : public Calc {
     }
   }
 
-  void Ajoute(const Item& i) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = i.cle;
-    auto stocke = [](const char* v) { return Cur(v) * Currency::FromInt(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->T4 = stocke(i.t4);
-    rub->TTYPE = i.ttype;
-    rub->SAISIE = i.saisie;
-    rub->METHODE = i.methode;
-    rub->ZO = Currency::FromInt(i.zo);
-    rub->BCOT = "000000000000000";
-    mRubriques->AjouteRubrique(rub);
-  }
-
-  void Saisit(const Saisie& s) {
+  void Saisit(const Entree& s) {
     const int16_t i = ++mNbVariables;
     mVarRub[i] = Variant(s.cle);
     mVarBase[i] = Cur(s.base);
@@ -129,15 +82,6 @@ class AvantagesEtat : public Calc {
     mVarMontant[i] = Cur(s.montant);
     mVarLibelle[i] = s.libelle;
     mVarDebut[i] = s.debut;
-  }
-
-  std::vector<Vue> Lignes() const {
-    std::vector<Vue> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n], mLigMontPat[n]});
-    }
-    return v;
   }
 };
 
@@ -147,7 +91,6 @@ class BasAvantagesTest : public ::testing::Test, public AvantagesEtat {
     dir_ = testing::MakeTempDir("basavant");
     Prepare(dir_ + "/basavant.log");
   }
-  std::string dir_;
 };
 
 // Cell 32 holds the benefits in kind added to the gross; item 999 takes them back from the net.
@@ -163,11 +106,11 @@ TEST_F(BasAvantagesTest, BenefitsInKindTakeBack) {
   };
   const Case cases[] = {
       // Type "ND": the amount 120.00 is a deduction, -120.00 on the line.
-      {"take-back", "120", 0, {V("999", "REPRISE AVANTAGES", "0", "0", "-120")}, "120"},
+      {"take-back", "120", 0, {Vn("999", "REPRISE AVANTAGES", "0", "0", "-120")}, "120"},
       {"with item 989 entered: plain label, cell emptied",
        "120",
        1,
-       {V("999", "Reprise", "0", "0", "-120")},
+       {Vn("999", "Reprise", "0", "0", "-120")},
        "0"},
       {"no benefits: no line", "0", 0, {}, "0"},
   };
@@ -180,7 +123,7 @@ TEST_F(BasAvantagesTest, BenefitsInKindTakeBack) {
     mCumul[32] = Cur(k.cellule32);
     mHSJourNum1 = k.heuresJour;
     Acces::RepriseAvantages(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesNet(), k.lignes);
     EXPECT_EQ(mCumul[32], Cur(k.cellule32Apres));
     // The net of the lower position's lines falls by the take-back: 0 - 120.00.
     EXPECT_EQ(mTotalMontantOuv, k.lignes.empty() ? Currency() : Cur("-120"));
@@ -192,7 +135,7 @@ TEST_F(BasAvantagesTest, BenefitsInKindTakeBack) {
 TEST_F(BasAvantagesTest, ValueItemsHandTheirValueOn) {
   using Lecture = std::function<Currency()>;
   struct Case {
-    Saisie saisie;
+    Entree saisie;
     std::vector<std::pair<Lecture, const char*>> attendus;
   };
   auto cel = [this](int k) { return [this, k] { return mCumul[k]; }; };
@@ -253,26 +196,26 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
   struct Case {
     const char* nom;
     Item item;
-    Saisie saisie;
+    Entree saisie;
     std::vector<Vue> lignes;
   };
   const Case cases[] = {
       // Input type "4": the entered amount, the entered label.
       {"entered amount",
-       {.cle = "4700", .libelle = "Transport", .saisie = "4", .zo = 28},
+       {.cle = "4700", .libelle = "Transport", .zo = 28, .saisie = "4"},
        {.cle = "4700", .base = "86", .taux = "50", .montant = "43", .libelle = "TER (50 %)"},
-       {V("4700", "TER (50 %)", "0", "0", "43")}},
+       {Vn("4700", "TER (50 %)", "0", "0", "43")}},
       // Input type "2": the entered rate multiplies the base as it stands: 200 x 1.5 = 300.00.
       {"entered base and rate",
        {.cle = "4710", .libelle = "Heures", .saisie = "2"},
        {.cle = "4710", .base = "200", .taux = "1.5"},
-       {V("4710", "Heures", "200", "1.5", "300")}},
+       {Vn("4710", "Heures", "200", "1.5", "300")}},
       // Input type "1", value 1 = 5 with a value 3: 5 / 100 = 0.05 on the base of value 3 = 11
       // (cell 10): 1000.00 x 0.05 = 50.00.
       {"catalogue rate on the value-3 base",
        {.cle = "4720", .libelle = "Cotisation", .touv = "5", .t3 = "11", .saisie = "1"},
        {.cle = "4720", .base = "300"},
-       {V("4720", "Cotisation", "1000", "0.05", "50")}},
+       {Vn("4720", "Cotisation", "1000", "0.05", "50")}},
       // Type "P": the employer side 300 x 4 / 100 = 12.00; worker 300 x 0.5 = 150.00 (the "P"
       // and "D" signs cancel).
       {"employer side of a contribution",
@@ -283,33 +226,33 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
         .ttype = "PD",
         .saisie = "1"},
        {.cle = "4730", .base = "300"},
-       {V("4730", "Mutuelle", "300", "0.5", "150", "12")}},
+       {Vn("4730", "Mutuelle", "300", "0.5", "150", "12")}},
       // No base entered: method "9" gives cells 12 + 13 = 1500.00, which becomes the entered base
       // priced by value 1: 1500 x 0.75 = 1125.00.
       {"base by the item's method",
        {.cle = "4740", .libelle = "Base SS", .touv = "0.75", .methode = "9"},
        {.cle = "4740"},
-       {V("4740", "Base SS", "1500", "0.75", "1125")}},
+       {Vn("4740", "Base SS", "1500", "0.75", "1125")}},
       // Item 159: value 1 = 10 % of the entered amount: 250 x 0.10 = 25.00.
       {"item 159",
        {.cle = "159", .libelle = "Retenue 159", .touv = "10"},
        {.cle = "159", .montant = "250"},
-       {V("159", "Retenue 159", "250", "0.1", "25")}},
+       {Vn("159", "Retenue 159", "250", "0.1", "25")}},
       // Formula: MONTANT=BASE_VAR*2 on the entered base 40: 80.00.
       {"formula",
        {.cle = "4750", .libelle = "Formule", .methode = "MONTANT=BASE_VAR*2"},
        {.cle = "4750", .base = "40"},
-       {V("4750", "Formule", "0", "0", "80")}},
+       {Vn("4750", "Formule", "0", "0", "80")}},
       // Entered rate 5 of item 1933 is carried as 0.05: 2000 x 0.05 = 100.00, shown at 5.
       {"withholding correction on an entered rate",
        {.cle = "1933", .libelle = "Régularisation PAS", .ttype = "ND", .saisie = "2"},
        {.cle = "1933", .base = "2000", .taux = "5"},
-       {V("1933", "Régularisation PAS", "2000", "5", "-100")}},
+       {Vn("1933", "Régularisation PAS", "2000", "5", "-100")}},
       // Without a rate nor a reference month nothing is read: a zero line, still shown.
       {"withholding correction without a rate",
        {.cle = "1933", .libelle = "Régularisation PAS", .ttype = "ND", .saisie = "2"},
        {.cle = "1933", .base = "2000"},
-       {V("1933", "Régularisation PAS", "2000", "0", "0")}},
+       {Vn("1933", "Régularisation PAS", "2000", "0", "0")}},
       {"consumed by an earlier pass",
        {.cle = "4700", .libelle = "Transport", .saisie = "4"},
        {.cle = "0", .montant = "43"},
@@ -326,12 +269,12 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
     mHeuresMensuelles = Cur("151.67");
     Saisit(k.saisie);
     Acces::RepriseAvantages(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesNet(), k.lignes);
     EXPECT_EQ(TexteCle(mVarRub[1]), "0");
   }
   // The entered amount goes to the item's cell 28: 0 + 43.00.
   SetUp();
-  Ajoute({.cle = "4700", .libelle = "Transport", .saisie = "4", .zo = 28});
+  Ajoute({.cle = "4700", .libelle = "Transport", .zo = 28, .saisie = "4"});
   Saisit({.cle = "4700", .montant = "43"});
   mVarFonction[1] = "020";
   mVarIdVar[1] = "3";
@@ -353,7 +296,7 @@ TEST_F(BasAvantagesTest, EnteredAbsenceDeduction) {
   struct Case {
     const char* nom;
     const char* saisieType;
-    Saisie saisie;
+    Entree saisie;
     Vue ligne;
     const char* heures;    // mMtTravailChargesBas4, also added to mIndPrecMt1 (from 0)
     const char* jours;     // cell 5, from 1
@@ -365,7 +308,7 @@ TEST_F(BasAvantagesTest, EnteredAbsenceDeduction) {
       {"days entered",
        "1",
        {.cle = "1491", .base = "2"},
-       V("1491", "Absence", "450", "2", "-30"),
+       Vn("1491", "Absence", "450", "2", "-30"),
        "10.11",
        "3",
        "30"},
@@ -374,7 +317,7 @@ TEST_F(BasAvantagesTest, EnteredAbsenceDeduction) {
       {"base and rate entered",
        "3",
        {.cle = "1491", .base = "1000", .taux = "3"},
-       V("1491", "Absence", "1000", "3", "-100"),
+       Vn("1491", "Absence", "1000", "3", "-100"),
        "15.17",
        "4",
        "100"},
@@ -390,7 +333,7 @@ TEST_F(BasAvantagesTest, EnteredAbsenceDeduction) {
     mHeuresMensuelles = Cur("151.67");
     Saisit(k.saisie);
     Acces::RepriseAvantages(*this);
-    EXPECT_EQ(Lignes(), std::vector<Vue>{k.ligne});
+    EXPECT_EQ(LignesNet(), std::vector<Vue>{k.ligne});
     EXPECT_EQ(mMtTravailChargesBas4, Cur(k.heures));
     EXPECT_EQ(mIndPrecMt1, Cur(k.heures));
     EXPECT_EQ(mCumul[5], Cur(k.jours));
@@ -459,12 +402,12 @@ TEST_P(BasAvantages1931Test, CorrectionsReadTheStoredLineOfTheirMonth) {
   // April has no stored line: the base stays 0 and the line still shows the correction.
   Saisit({.cle = "1932", .taux = "7.5", .debut = avril});
   Acces::RepriseAvantages(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{
-                          V("1932", "Régularisation base PAS", "1400", "7.5", "-105"),
-                          V("1933", "Régularisation taux PAS", "2000", "4.5", "-90"),
-                          V("1932", "Régularisation base PAS", "500", "6", "-30"),
-                          V("1932", "Régularisation base PAS", "0", "7.5", "0"),
-                      }));
+  EXPECT_EQ(LignesNet(), (std::vector<Vue>{
+                             Vn("1932", "Régularisation base PAS", "1400", "7.5", "-105"),
+                             Vn("1933", "Régularisation taux PAS", "2000", "4.5", "-90"),
+                             Vn("1932", "Régularisation base PAS", "500", "6", "-30"),
+                             Vn("1932", "Régularisation base PAS", "0", "7.5", "0"),
+                         }));
 }
 
 // A read that fails is no "no line": the group stops with the error (the pass's handler makes it

@@ -13,6 +13,7 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -20,10 +21,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 // Runs the groups of the lower pass one by one.
 class PasseBasElementsTestAccess {
@@ -44,58 +41,15 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseBasElementsTestAccess;
+using testing::Cellules;
+using testing::Entier;
+using testing::V;
+using testing::Vue;
 
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  const char* t4 = "0";
-  const char* prev = "0";
-  std::string saisie{};
-  std::string posrub{};
-  std::string methode{};
-  std::string urssaf{};
-  std::string ttype = "PD";
-  std::string bcot = "000000000000000";
-  int zo = 0;
-};
-
-// A computed line: item, label, worker base, rate and amount, employer base, rate and amount.
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base, taux, montant, basePat, tauxPat, montantPat;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString() << " / " << v.basePat.ToString()
-              << " " << v.tauxPat.ToString() << " " << v.montantPat.ToString();
-  }
-};
-
-Vue V(const char* cle, const char* libelle, const char* base, const char* taux, const char* montant,
-      const char* basePat = "0", const char* tauxPat = "0", const char* montantPat = "0") {
-  return {cle,          libelle,      Cur(base),    Cur(taux),
-          Cur(montant), Cur(basePat), Cur(tauxPat), Cur(montantPat)};
-}
-
-using Cellules = std::vector<std::pair<int, const char*>>;
-
-class BasElementsTest : public ::testing::Test, public Calc {
+class BasElementsTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("baselements");
-    InitLog(dir_ + "/baselements.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("baselements", "baselements.log");
     mAgent = std::make_shared<Agent>();
     mCleMois = "202606";
     mStatut = 2;
@@ -104,58 +58,11 @@ class BasElementsTest : public ::testing::Test, public Calc {
     mIndice100Charges = Cur("5907.34");
   }
 
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Entier(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->T4 = stocke(i.t4);
-    rub->PREV = stocke(i.prev);
-    rub->TTYPE = i.ttype;
-    rub->BCOT = i.bcot;
-    rub->SAISIE = i.saisie;
-    rub->POSRUB = i.posrub;
-    rub->METHODE = i.methode;
-    rub->URSSAF = i.urssaf;
-    rub->ZO = Entier(i.zo);
-  }
-
-  void Saisie(int16_t i, const char* rubrique, const char* base, const char* montant = "0",
-              const char* taux = "0") {
-    mVarRub[i] = Variant(std::string(rubrique));
-    mVarBase[i] = Cur(base);
-    mVarMontant[i] = Cur(montant);
-    mVarTaux[i] = Cur(taux);
-    if (mNbVariables < i) mNbVariables = i;
-  }
-
   void Element(int16_t i, const char* rubrique, int16_t code, const char* montant) {
     mElemRub[i] = Variant(std::string(rubrique));
     mElemCode[i] = code;
     mElemMontant[i] = Cur(montant);
   }
-
-  std::vector<Vue> Lignes() const {
-    std::vector<Vue> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n], mLigBasePat[n], mLigTauxPat[n], mLigMontPat[n]});
-    }
-    return v;
-  }
-
-  void PoseCellules(const Cellules& cellules) {
-    for (const auto& [k, v] : cellules) mCumul[k] = Cur(v);
-  }
-
-  std::string dir_;
 };
 
 // The value-3 selector on the cells of one payslip: 10 gross 2,000, 11 index salary 1,600, 12 and

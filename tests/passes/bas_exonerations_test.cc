@@ -9,6 +9,7 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
@@ -18,10 +19,6 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
-
 class PasseBasExonerationsTestAccess {
  public:
   static void Exonerations(Calc& c) { PasseBas(c).ExonerationsHeuresSup(); }
@@ -30,62 +27,23 @@ class PasseBasExonerationsTestAccess {
 namespace {
 
 using testing::Cur;
+using testing::L;
+using Vue = testing::Vue3;
 
 const char kAttention[] =
     "ATTENTION: rubrique 1209, le montant de l'exonération est plafonné à la base de cotisation "
     "SS.";
 
-// A computed line: item, label, employer base, rate and amount.
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base, taux, montant;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString();
-  }
-};
-
-Vue V(const char* cle, const char* libelle, const char* base, const char* taux,
-      const char* montant) {
-  return {cle, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
-class BasExonerationsTest : public ::testing::Test, public Calc {
+class BasExonerationsTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("basexo");
-    InitLog(dir_ + "/basexo.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("basexo", "basexo.log");
     mAgent = std::make_shared<Agent>();
     mBulletin.reset();
     mCleMois = "202606";
-    Ajoute("1209", "Exonération HS");
-    Ajoute("1210", "Déduction HC");
+    Ajoute({.cle = "1209", .libelle = "Exonération HS"});
+    Ajoute({.cle = "1210", .libelle = "Déduction HC"});
   }
-
-  void Ajoute(const std::string& cle, const std::string& libelle) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "PD";
-    rub->BCOT = "000000000000000";
-    mRubriques->AjouteRubrique(rub);
-  }
-
-  std::vector<Vue> Lignes() const {
-    std::vector<Vue> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBasePat[n], mLigTauxPat[n],
-                   mLigMontPat[n]});
-    }
-    return v;
-  }
-
-  std::string dir_;
 };
 
 // The hourly minimum wage is 12.50 and cells 113 to 116 start at 7, so that a cell left alone shows.
@@ -105,49 +63,181 @@ TEST_F(BasExonerationsTest, DeductionLines) {
   const Case cases[] = {
       // Titular: 2400 / 150 = 16.000 an hour; 16 x 20 = 320 is not above the deduction 320, so no
       // warning. Limit 0 + 2400 - 0 = 2400: no cut. The weekly hours stay as entered.
-      {"titular, weekly hours", 1, "150", "3000", "0", "2400", "0", "20", "4.5", "320", "0", "0",
-       "0", {V("1209", "Exonération HS -  4.5Hrs/Sem.)", "20", "16", "320")}, "320", "4.5", "7",
-       "7", "320", false},
+      {"titular, weekly hours",
+       1,
+       "150",
+       "3000",
+       "0",
+       "2400",
+       "0",
+       "20",
+       "4.5",
+       "320",
+       "0",
+       "0",
+       "0",
+       {L("1209", "Exonération HS -  4.5Hrs/Sem.)", "20", "16", "320")},
+       "320",
+       "4.5",
+       "7",
+       "7",
+       "320",
+       false},
       // Other status: 3000 / 151.67 = 19.77978... rounds to 19.780; 19.78 x 26 = 514.28 > 300:
       // warning. 26 hours a month are 26 x 12 / 52 = 6 a week.
-      {"other status, monthly hours, warning", 2, "151.67", "3000", "3000", "0", "0", "26", "0",
-       "300", "0", "0", "0", {V("1209", "Exonération HS -  26Hrs/Mois", "26", "19.78", "300")},
-       "300", "6", "7", "7", "300", true},
+      {"other status, monthly hours, warning",
+       2,
+       "151.67",
+       "3000",
+       "3000",
+       "0",
+       "0",
+       "26",
+       "0",
+       "300",
+       "0",
+       "0",
+       "0",
+       {L("1209", "Exonération HS -  26Hrs/Mois", "26", "19.78", "300")},
+       "300",
+       "6",
+       "7",
+       "7",
+       "300",
+       true},
       // 3000 / 150 = 20 an hour, 20 x 10 = 200: no warning. 300 + 100 > 200 + 150 - 0 = 350, so
       // 1209 becomes 200 + 150 - 100 - 0 = 250; 1210 keeps 100. 8 hours a month are
       // 8 x 12 / 52 = 1.846153... a week, 1.8462.
-      {"both above the social-security base: 1209 cut", 2, "150", "3000", "200", "150", "0", "10",
-       "2.5", "300", "8", "0", "100",
-       {V("1209", "Exonération HS -  2.5Hrs/Sem.)", "10", "20", "250"),
-        V("1210", "Déduction HC -  8Hrs/Mois", "8", "12.5", "100")},
-       "250", "2.5", "100", "1.8462", "250", false},
+      {"both above the social-security base: 1209 cut",
+       2,
+       "150",
+       "3000",
+       "200",
+       "150",
+       "0",
+       "10",
+       "2.5",
+       "300",
+       "8",
+       "0",
+       "100",
+       {L("1209", "Exonération HS -  2.5Hrs/Sem.)", "10", "20", "250"),
+        L("1210", "Déduction HC -  8Hrs/Mois", "8", "12.5", "100")},
+       "250",
+       "2.5",
+       "100",
+       "1.8462",
+       "250",
+       false},
       // Limit 200 + 200 - 50 = 350 and 250 + 100 = 350 is not above it.
-      {"sum equal to the limit after absences: no cut", 2, "150", "3000", "200", "200", "50", "10",
-       "2.5", "250", "8", "2", "100",
-       {V("1209", "Exonération HS -  2.5Hrs/Sem.)", "10", "20", "250"),
-        V("1210", "Déduction HC -  2Hrs/Sem.", "8", "12.5", "100")},
-       "250", "2.5", "100", "2", "250", false},
+      {"sum equal to the limit after absences: no cut",
+       2,
+       "150",
+       "3000",
+       "200",
+       "200",
+       "50",
+       "10",
+       "2.5",
+       "250",
+       "8",
+       "2",
+       "100",
+       {L("1209", "Exonération HS -  2.5Hrs/Sem.)", "10", "20", "250"),
+        L("1210", "Déduction HC -  2Hrs/Sem.", "8", "12.5", "100")},
+       "250",
+       "2.5",
+       "100",
+       "2",
+       "250",
+       false},
       // Same limit 350; 300 + 100 > 350: 200 + 200 - 100 - 50 = 250.
-      {"absences lower the cut", 2, "150", "3000", "200", "200", "50", "10", "2.5", "300", "8",
-       "2", "100",
-       {V("1209", "Exonération HS -  2.5Hrs/Sem.)", "10", "20", "250"),
-        V("1210", "Déduction HC -  2Hrs/Sem.", "8", "12.5", "100")},
-       "250", "2.5", "100", "2", "250", false},
+      {"absences lower the cut",
+       2,
+       "150",
+       "3000",
+       "200",
+       "200",
+       "50",
+       "10",
+       "2.5",
+       "300",
+       "8",
+       "2",
+       "100",
+       {L("1209", "Exonération HS -  2.5Hrs/Sem.)", "10", "20", "250"),
+        L("1210", "Déduction HC -  2Hrs/Sem.", "8", "12.5", "100")},
+       "250",
+       "2.5",
+       "100",
+       "2",
+       "250",
+       false},
       // 1210 is never cut: with 150 above the base of 100, 1209 takes 100 - 150 = -50, so that
       // the two still add up to the base.
-      {"1210 alone above the base", 2, "150", "3000", "100", "0", "0", "1", "1", "50", "8", "2",
+      {"1210 alone above the base",
+       2,
        "150",
-       {V("1209", "Exonération HS -  1Hrs/Sem.)", "1", "20", "-50"),
-        V("1210", "Déduction HC -  2Hrs/Sem.", "8", "12.5", "150")},
-       "-50", "1", "150", "2", "-50", false},
-      {"no hours of 1209: only 1210, cells 113 and 114 left", 2, "150", "3000", "200", "200", "0",
-       "0", "0", "300", "8", "0", "100", {V("1210", "Déduction HC -  8Hrs/Mois", "8", "12.5", "100")},
-       "7", "7", "100", "1.8462", "300", false},
+       "3000",
+       "100",
+       "0",
+       "0",
+       "1",
+       "1",
+       "50",
+       "8",
+       "2",
+       "150",
+       {L("1209", "Exonération HS -  1Hrs/Sem.)", "1", "20", "-50"),
+        L("1210", "Déduction HC -  2Hrs/Sem.", "8", "12.5", "150")},
+       "-50",
+       "1",
+       "150",
+       "2",
+       "-50",
+       false},
+      {"no hours of 1209: only 1210, cells 113 and 114 left",
+       2,
+       "150",
+       "3000",
+       "200",
+       "200",
+       "0",
+       "0",
+       "0",
+       "300",
+       "8",
+       "0",
+       "100",
+       {L("1210", "Déduction HC -  8Hrs/Mois", "8", "12.5", "100")},
+       "7",
+       "7",
+       "100",
+       "1.8462",
+       "300",
+       false},
       // No reference hours: hourly value 0 (0 x 10 = 0, no warning) instead of a stopped payslip.
       // 10 hours a month are 10 x 12 / 52 = 2.307692... a week, 2.3077.
-      {"no reference hours", 2, "0", "3000", "3000", "0", "0", "10", "0", "300", "0", "0", "0",
-       {V("1209", "Exonération HS -  10Hrs/Mois", "10", "0", "300")}, "300", "2.3077", "7", "7",
-       "300", false},
+      {"no reference hours",
+       2,
+       "0",
+       "3000",
+       "3000",
+       "0",
+       "0",
+       "10",
+       "0",
+       "300",
+       "0",
+       "0",
+       "0",
+       {L("1209", "Exonération HS -  10Hrs/Mois", "10", "0", "300")},
+       "300",
+       "2.3077",
+       "7",
+       "7",
+       "300",
+       false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -167,7 +257,7 @@ TEST_F(BasExonerationsTest, DeductionLines) {
     mHebdo1210 = Cur(k.hebdo1210);
     mHeures1210Quotite = Cur(k.deduction1210);
     PasseBasExonerationsTestAccess::Exonerations(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesPat(), k.lignes);
     EXPECT_EQ(mCumul[113], Cur(k.c113));
     EXPECT_EQ(mCumul[114], Cur(k.c114));
     EXPECT_EQ(mCumul[115], Cur(k.c115));

@@ -12,6 +12,7 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -19,10 +20,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 class PasseBasHeuresSupTestAccess {
  public:
@@ -35,58 +32,18 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseBasHeuresSupTestAccess;
+using testing::Cellules;
+using testing::Entier;
+using testing::P;
+using testing::V;
+using testing::Vue;
 
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them. No amount type, so the cells receive
-// the amounts with their own signs.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  const char* t4 = "0";
-  const char* prev = "0";
-  std::string bcot = "000000000000000";
-};
-
-// A computed line: item, label, worker base, rate and amount, employer base, rate and amount.
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base, taux, montant, basePat, tauxPat, montantPat;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString() << " / " << v.basePat.ToString()
-              << " " << v.tauxPat.ToString() << " " << v.montantPat.ToString();
-  }
-};
-
-Vue V(const char* cle, const char* libelle, const char* base, const char* taux, const char* montant,
-      const char* basePat, const char* tauxPat, const char* montantPat) {
-  return {cle,          libelle,      Cur(base),    Cur(taux),
-          Cur(montant), Cur(basePat), Cur(tauxPat), Cur(montantPat)};
-}
-// An employer-only line.
-Vue P(const char* cle, const char* libelle, const char* basePat, const char* tauxPat,
-      const char* montantPat) {
-  return V(cle, libelle, "0", "0", "0", basePat, tauxPat, montantPat);
-}
-
-using Cellules = std::vector<std::pair<int, const char*>>;
-
-class BasHeuresSupTest : public ::testing::Test, public Calc {
+class BasHeuresSupTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("basheuressup");
-    InitLog(dir_ + "/basheuressup.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("basheuressup", "basheuressup.log");
+    // No amount type on the items, so the cells receive the amounts with their own signs.
+    ttypeDefaut_ = "";
     mAgent = std::make_shared<Agent>();
     mCleMois = "202606";
     mStatut = 2;
@@ -109,39 +66,6 @@ class BasHeuresSupTest : public ::testing::Test, public Calc {
     mMontant1109 = Entier(200);
     mHeures1109 = Entier(10);
   }
-
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Entier(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->T4 = stocke(i.t4);
-    rub->PREV = stocke(i.prev);
-    rub->TTYPE = "";
-    rub->BCOT = i.bcot;
-  }
-
-  std::vector<Vue> Lignes() const {
-    std::vector<Vue> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n], mLigBasePat[n], mLigTauxPat[n], mLigMontPat[n]});
-    }
-    return v;
-  }
-
-  void VerifieCellules(const Cellules& cellules) {
-    for (const auto& [k, v] : cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
-  }
-
-  std::string dir_;
 };
 
 // The month's line: 200.00 of overtime over 10 hours unless a case says otherwise.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -18,10 +19,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 class PasseBasPatronalTestAccess {
  public:
@@ -37,32 +34,8 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseBasPatronalTestAccess;
-
-// One catalogue item; values as the calculation reads them.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-};
-
-// A computed line as the host sees it: item, label, worker base, rate and amount.
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base, taux, montant;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " x "
-              << v.taux.ToString() << " = " << v.montant.ToString();
-  }
-};
-
-Vue L(const char* cle, const char* libelle, const char* base, const char* taux,
-      const char* montant) {
-  return {cle, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
+using testing::L;
+using Vue = testing::Vue3;
 
 // A line an earlier group wrote: item, worker base, rate and amount, employer base, rate and
 // amount.
@@ -76,15 +49,11 @@ struct Ecrite {
   const char* montantPat = "0";
 };
 
-class BasPatronalTest : public ::testing::Test, public Calc {
+class BasPatronalTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("baspat");
-    InitLog(dir_ + "/baspat.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
+    Prepare("baspat", "baspat.log");
     mBulletin = nullptr;
-    mRubriques = std::make_shared<RubriquesCol>();
     mCleMois = "202606";
     mStatut = 2;
     // 19211, 19213, 19215, 19221, 19235, 19283 and 19284 have no label of their own.
@@ -103,22 +72,6 @@ class BasPatronalTest : public ::testing::Test, public Calc {
     Ajoute({.cle = "19288", .libelle = "Réduction AT", .touv = "0.5", .tpat = "8.55"});
   }
 
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Currency::FromInt(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->TTYPE = "PD";
-    rub->BCOT = "000000000000000";
-  }
-
   void AjouteLigne(const Ecrite& e) {
     const int16_t n = ++mNbLignes;
     mLigRub[n] = Variant(std::string(e.cle));
@@ -132,16 +85,6 @@ class BasPatronalTest : public ::testing::Test, public Calc {
   }
 
   // The lines from slot `depuis` on.
-  std::vector<Vue> Lignes(int16_t depuis) const {
-    std::vector<Vue> v;
-    for (int16_t n = depuis; n <= mNbLignes; ++n) {
-      v.push_back(
-          {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
-    }
-    return v;
-  }
-
-  std::string dir_;
 };
 
 // The work-accident lines from the carried values. Without any line of its family item 1925
@@ -267,7 +210,7 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
     k.pose();
     const int16_t avant = mNbLignes;
     Acces::Etape(*this);
-    EXPECT_EQ(Lignes(static_cast<int16_t>(avant + 1)), k.lignes);
+    EXPECT_EQ(LignesOuv(static_cast<int16_t>(avant + 1)), k.lignes);
     for (const auto& [cellule, valeur] : k.cellules) {
       EXPECT_EQ(mCumul[cellule].ToString(), Cur(valeur).ToString()) << "cell " << cellule;
     }
@@ -357,7 +300,7 @@ TEST_F(BasPatronalTest, SummaryLines) {
     for (const Ecrite& e : k.ecrites) AjouteLigne(e);
     const int16_t avant = mNbLignes;
     Acces::Recaps(*this);
-    EXPECT_EQ(Lignes(static_cast<int16_t>(avant + 1)), k.lignes);
+    EXPECT_EQ(LignesOuv(static_cast<int16_t>(avant + 1)), k.lignes);
   }
 }
 

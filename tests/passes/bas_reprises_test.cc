@@ -12,6 +12,7 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -19,10 +20,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 class PasseBasReprisesTestAccess {
  public:
@@ -37,48 +34,14 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseBasReprisesTestAccess;
+using testing::Entier;
+using testing::L;
+using Vue = testing::Vue3;
 
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  const char* t4 = "0";
-  std::string bcot = "000000000000000";
-  std::string methode{};
-};
-
-// A computed line: item, label, worker base, rate and amount.
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base, taux, montant;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString();
-  }
-};
-
-Vue V(const char* cle, const char* libelle, const char* base, const char* taux,
-      const char* montant) {
-  return {cle, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
-class BasReprisesTest : public ::testing::Test, public Calc {
+class BasReprisesTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("basrep");
-    InitLog(dir_ + "/basrep.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("basrep", "basrep.log");
     mAgent = std::make_shared<Agent>();
     mCleMois = "202606";
     mStatut = 2;
@@ -86,35 +49,6 @@ class BasReprisesTest : public ::testing::Test, public Calc {
     mTcc4 = {};
     mElus = {};
   }
-
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Entier(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->T4 = stocke(i.t4);
-    rub->TTYPE = "PD";
-    rub->BCOT = i.bcot;
-    rub->METHODE = i.methode;
-  }
-
-  std::vector<Vue> Lignes() const {
-    std::vector<Vue> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n]});
-    }
-    return v;
-  }
-
-  std::string dir_;
 };
 
 // T(8) codes the children count and, in its first decimal, the count kept. Cell 19 = 300.00; the
@@ -134,11 +68,23 @@ TEST_F(BasReprisesTest, FamilySupplementTakeBack) {
   const Case cases[] = {
       // 300 x (1 - 3) / 3 = -200.00, x 0.90 = -180.00; pension part (1 - 3) / 3 x 300 x 0.05 =
       // -10.00 taken off: -170.00; cell 28 = 50 + 170.
-      {"three children, one kept, RAFP", 8, "3.1", "12",
-       {V("17REV", "Reprise Supplément familial (2 Enf.)", "0", "0", "-170")}, "220", "3", "1"},
+      {"three children, one kept, RAFP",
+       8,
+       "3.1",
+       "12",
+       {L("17REV", "Reprise Supplément familial (2 Enf.)", "0", "0", "-170")},
+       "220",
+       "3",
+       "1"},
       // K = N = 2 becomes 1: 300 x (1 - 2) / 2 = -150.00, x 0.90 = -135.00; no RAFP, no part.
-      {"kept count equal to the children count is halved", 8, "2.2", "0",
-       {V("17REV", "Reprise Supplément familial (1 Enf.)", "0", "0", "-135")}, "185", "2", "1"},
+      {"kept count equal to the children count is halved",
+       8,
+       "2.2",
+       "0",
+       {L("17REV", "Reprise Supplément familial (1 Enf.)", "0", "0", "-135")},
+       "185",
+       "2",
+       "1"},
       {"another option: nothing", 7, "3.1", "12", {}, "50", "0", "0"},
       // No children: the division is not made; no line, a message instead of a stopped pass.
       {"no children", 8, "0.5", "0", {}, "50", "0", "5"},
@@ -156,7 +102,7 @@ TEST_F(BasReprisesTest, FamilySupplementTakeBack) {
     mTauxCsgTotal = Entier(10);
     mSFTIRMt2 = Cur("0.175");
     Acces::RepriseSFT(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesOuv(), k.lignes);
     EXPECT_EQ(mCumul[28], Cur(k.cellule28));
     EXPECT_EQ(mValeurENF, Cur(k.enfants));
     EXPECT_EQ(mSFTIRMt1, Cur(k.gardes));
@@ -170,15 +116,17 @@ TEST_F(BasReprisesTest, Items151To157) {
     std::vector<Vue> lignes;
   };
   const Case cases[] = {
-      {"T(11) above 1.699 is item 151's amount", [this] { mTabAgent[11] = Entier(2500); },
-       {V("151", "Indemnité 151", "0", "0", "2500")}},
+      {"T(11) above 1.699 is item 151's amount",
+       [this] { mTabAgent[11] = Entier(2500); },
+       {L("151", "Indemnité 151", "0", "0", "2500")}},
       {"T(11) 1.52 names item 1520, priced at its first value",
-       [this] { mTabAgent[11] = Cur("1.52"); }, {V("1520", "Indemnité 1520", "0", "0", "45")}},
-      {"T(11) 1.699 names item 1699", [this] { mTabAgent[11] = Cur("1.699"); },
-       {V("1699", "Indemnité 1699", "0", "0", "60")}},
+       [this] { mTabAgent[11] = Cur("1.52"); },
+       {L("1520", "Indemnité 1520", "0", "0", "45")}},
+      {"T(11) 1.699 names item 1699",
+       [this] { mTabAgent[11] = Cur("1.699"); },
+       {L("1699", "Indemnité 1699", "0", "0", "60")}},
       {"T(11) 1.51 or below: nothing", [this] { mTabAgent[11] = Cur("1.51"); }, {}},
-      {"152 in June", [this] { mCodesTable2[13] = 3; },
-       {V("152", "Prime 152", "0", "0", "20")}},
+      {"152 in June", [this] { mCodesTable2[13] = 3; }, {L("152", "Prime 152", "0", "0", "20")}},
       // Its second value 1 x month 8 is 8: left out in August.
       {"152 not in August",
        [this] {
@@ -192,7 +140,7 @@ TEST_F(BasReprisesTest, Items151To157) {
          mCodesTable2[14] = 7;
          mCumul[14] = Cur("75.835");
        },
-       {V("162", "Prime 162", "0", "0", "50")}},
+       {L("162", "Prime 162", "0", "0", "50")}},
       {"162 with no hours and no reference hours: no line",
        [this] {
          mCodesTable2[14] = 7;
@@ -200,15 +148,19 @@ TEST_F(BasReprisesTest, Items151To157) {
        },
        {}},
       // 200.00 x 0.15, no division by 100.
-      {"154 on the CalcRub110 base", [this] { mRub110Mt28 = Entier(200); },
-       {V("154", "Prime 154", "200", "0.15", "30")}},
-      {"155 first value for code 1", [this] { mCodesTable2[21] = 1; },
-       {V("155", "Prime 155", "0", "0", "11")}},
-      {"155 second value otherwise, then 156", [this] { mCodesTable2[21] = 2; },
-       {V("155", "Prime 155", "0", "0", "22")}},
-      {"156 and 157 by code 13", [this] { mCodesTable2[13] = 9; },
-       {V("156", "Prime 156", "0", "0", "7")}},
-      {"157", [this] { mCodesTable2[13] = 6; }, {V("157", "Prime 157", "0", "0", "8")}},
+      {"154 on the CalcRub110 base",
+       [this] { mRub110Mt28 = Entier(200); },
+       {L("154", "Prime 154", "200", "0.15", "30")}},
+      {"155 first value for code 1",
+       [this] { mCodesTable2[21] = 1; },
+       {L("155", "Prime 155", "0", "0", "11")}},
+      {"155 second value otherwise, then 156",
+       [this] { mCodesTable2[21] = 2; },
+       {L("155", "Prime 155", "0", "0", "22")}},
+      {"156 and 157 by code 13",
+       [this] { mCodesTable2[13] = 9; },
+       {L("156", "Prime 156", "0", "0", "7")}},
+      {"157", [this] { mCodesTable2[13] = 6; }, {L("157", "Prime 157", "0", "0", "8")}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -224,7 +176,7 @@ TEST_F(BasReprisesTest, Items151To157) {
     Ajoute({.cle = "157", .libelle = "Prime 157", .touv = "8"});
     k.pose();
     Acces::Rubriques151A157(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesOuv(), k.lignes);
     EXPECT_EQ(mRub110Mt28, Currency());
   }
 
@@ -238,9 +190,9 @@ TEST_F(BasReprisesTest, Items151To157) {
   mMontantRub154 = Entier(5);
   mCodesTable2[13] = 6;
   Acces::Rubriques151A157(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{V("151", "Indemnité 151", "0", "0", "1000"),
-                                        V("154", "Prime 154", "100", "0.15", "15"),
-                                        V("157", "Prime 157", "0", "0", "8")}));
+  EXPECT_EQ(LignesOuv(), (std::vector<Vue>{L("151", "Indemnité 151", "0", "0", "1000"),
+                                           L("154", "Prime 154", "100", "0.15", "15"),
+                                           L("157", "Prime 157", "0", "0", "8")}));
   EXPECT_EQ(mMontantRub154, Entier(20));
 }
 
@@ -257,40 +209,46 @@ TEST_F(BasReprisesTest, LoansAndAdvances) {
          mTabAgent[21] = Entier(3);
          mTabAgent[15] = Entier(150);
        },
-       {V("1853", "Prêt 3", "0", "0", "150")}, "0"},
+       {L("1853", "Prêt 3", "0", "0", "150")},
+       "0"},
       {"T(21) 10: item 185 and no second loan",
        [this] {
          mTabAgent[21] = Entier(10);
          mTabAgent[15] = Entier(150);
        },
-       {V("185", "Prêt", "0", "0", "150")}, "0"},
+       {L("185", "Prêt", "0", "0", "150")},
+       "0"},
       {"T(21) 2.5 rounds half away from zero",
        [this] {
          mTabAgent[21] = Cur("2.5");
          mTabAgent[15] = Entier(150);
        },
-       {V("1853", "Prêt 3", "0", "0", "150")}, "0"},
+       {L("1853", "Prêt 3", "0", "0", "150")},
+       "0"},
       {"capped by the amount owed",
        [this] {
          Ajoute({.cle = "185", .libelle = "Prêt", .tpat = "1"});
          mTabAgent[15] = Entier(200);
          mTabAgent[20] = Entier(120);
        },
-       {V("185", "Prêt", "0", "0", "120")}, "120"},
+       {L("185", "Prêt", "0", "0", "120")},
+       "120"},
       {"owed equal to the instalment: taken from the amount owed",
        [this] {
          Ajoute({.cle = "185", .libelle = "Prêt", .tpat = "1"});
          mTabAgent[15] = Entier(200);
          mTabAgent[20] = Entier(200);
        },
-       {V("185", "Prêt", "0", "0", "200")}, "200"},
+       {L("185", "Prêt", "0", "0", "200")},
+       "200"},
       {"owed above the instalment",
        [this] {
          Ajoute({.cle = "185", .libelle = "Prêt", .tpat = "1"});
          mTabAgent[15] = Entier(200);
          mTabAgent[20] = Entier(500);
        },
-       {V("185", "Prêt", "0", "0", "200")}, "200"},
+       {L("185", "Prêt", "0", "0", "200")},
+       "200"},
       // Both loans capped: 100 taken, then 80 added while 500 is owed.
       {"second loan adds to the deduction taken",
        [this] {
@@ -300,22 +258,27 @@ TEST_F(BasReprisesTest, LoansAndAdvances) {
          mTabAgent[21] = Entier(80);
          mTabAgent[20] = Entier(500);
        },
-       {V("185", "Prêt", "0", "0", "100"), V("186", "Second prêt", "0", "0", "80")}, "180"},
+       {L("185", "Prêt", "0", "0", "100"), L("186", "Second prêt", "0", "0", "80")},
+       "180"},
       {"second loan capped",
        [this] {
          Ajoute({.cle = "186", .libelle = "Second prêt", .tpat = "1"});
          mTabAgent[21] = Entier(80);
          mTabAgent[20] = Entier(50);
        },
-       {V("186", "Second prêt", "0", "0", "50")}, "50"},
-      {"item 178 by code 13", [this] { mCodesTable2[13] = 7; },
-       {V("178", "Retenue 178", "0", "0", "33")}, "0"},
+       {L("186", "Second prêt", "0", "0", "50")},
+       "50"},
+      {"item 178 by code 13",
+       [this] { mCodesTable2[13] = 7; },
+       {L("178", "Retenue 178", "0", "0", "33")},
+       "0"},
       {"advance 180 taken",
        [this] {
          Ajoute({.cle = "180", .libelle = "Acompte", .touv = "1"});
          mMtTravailHautBas2 = Entier(400);
        },
-       {V("180", "Acompte", "0", "0", "400")}, "0"},
+       {L("180", "Acompte", "0", "0", "400")},
+       "0"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -327,7 +290,7 @@ TEST_F(BasReprisesTest, LoansAndAdvances) {
     Ajoute({.cle = "186", .libelle = "Second prêt"});
     k.pose();
     Acces::Prets(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesOuv(), k.lignes);
     EXPECT_EQ(mMtTravailNoyauBas1, Cur(k.pretPris));
     EXPECT_EQ(mNumTravailNoyauBas2, 0);
   }
@@ -348,7 +311,7 @@ TEST_F(BasReprisesTest, AdvanceKeptEnteredBaseReportedAndTaxableAllowances) {
   mMtEluBase1 = Entier(5);
   mMtEluBase4 = Cur("0.004");
   Acces::Prets(*this);
-  EXPECT_TRUE(Lignes().empty());
+  EXPECT_TRUE(LignesOuv().empty());
   EXPECT_EQ(mMtTravailHautBas2, Entier(400));
   EXPECT_EQ(mBaseRub1869, Entier(90));
   // 0.004 + 5 + 3000 - 264, rounded to the cent.
@@ -414,7 +377,7 @@ TEST_F(BasReprisesTest, TaxableSplitOfTheExemptPart) {
     EXPECT_EQ(mCumul[103], Cur(k.c103));
     EXPECT_EQ(mMtEluBase1, Cur(k.eluBase1));
     EXPECT_EQ(mMtEluBase4, Cur(k.eluBase4));
-    EXPECT_TRUE(Lignes().empty());
+    EXPECT_TRUE(LignesOuv().empty());
   }
 }
 
@@ -447,7 +410,8 @@ TEST_F(BasReprisesTest, SicknessAllowancesTakeBack) {
     mRubIJSS = "9800";
     mCumulIJSS = Entier(100);
     Acces::Repartition(*this);
-    EXPECT_EQ(Lignes(), (std::vector<Vue>{V("9809", "Reprise IJSS nettes", k.base, "0", "-100")}));
+    EXPECT_EQ(LignesOuv(),
+              (std::vector<Vue>{L("9809", "Reprise IJSS nettes", k.base, "0", "-100")}));
     EXPECT_EQ(mTopIJSSBrut, 2);
     // No contribution: no working total took the amount.
     EXPECT_EQ(mTotauxTravail[1], Currency());
@@ -456,7 +420,7 @@ TEST_F(BasReprisesTest, SicknessAllowancesTakeBack) {
   SetUp();
   mTopIJSSBrut = 2;
   Acces::Repartition(*this);
-  EXPECT_TRUE(Lignes().empty());
+  EXPECT_TRUE(LignesOuv().empty());
   EXPECT_EQ(mTopIJSSBrut, 2);
 }
 
@@ -472,21 +436,26 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   };
   const Case cases[] = {
       // (1500 - 300) x 100 % = 1200, x 10 % = 120.00, less the deduction 50 = 70.00.
-      {"levy in whole euros", "50", "0",
-       {V("1897", "Indemnités de l'élu", "1500", "0", "0"),
-        V("1898", "Frais d'emploi", "-300", "0", "0"),
-        V("1899", "Abattement", "-50", "0", "0"), V("1890", "Retenue élu", "1200", "10", "70")},
+      {"levy in whole euros",
+       "50",
+       "0",
+       {L("1897", "Indemnités de l'élu", "1500", "0", "0"),
+        L("1898", "Frais d'emploi", "-300", "0", "0"), L("1899", "Abattement", "-50", "0", "0"),
+        L("1890", "Retenue élu", "1200", "10", "70")},
        "70"},
       // 120.00 - 49.50 = 70.50, rounded up to the euro: 71.
-      {"levy rounded up to the euro", "49.5", "0",
-       {V("1897", "Indemnités de l'élu", "1500", "0", "0"),
-        V("1898", "Frais d'emploi", "-300", "0", "0"),
-        V("1899", "Abattement", "-49.5", "0", "0"), V("1890", "Retenue élu", "1200", "10", "71")},
+      {"levy rounded up to the euro",
+       "49.5",
+       "0",
+       {L("1897", "Indemnités de l'élu", "1500", "0", "0"),
+        L("1898", "Frais d'emploi", "-300", "0", "0"), L("1899", "Abattement", "-49.5", "0", "0"),
+        L("1890", "Retenue élu", "1200", "10", "71")},
        "71"},
-      {"third value 1: no levy line", "50", "1",
-       {V("1897", "Indemnités de l'élu", "1500", "0", "0"),
-        V("1898", "Frais d'emploi", "-300", "0", "0"),
-        V("1899", "Abattement", "-50", "0", "0")},
+      {"third value 1: no levy line",
+       "50",
+       "1",
+       {L("1897", "Indemnités de l'élu", "1500", "0", "0"),
+        L("1898", "Frais d'emploi", "-300", "0", "0"), L("1899", "Abattement", "-50", "0", "0")},
        "0"},
   };
   for (const Case& k : cases) {
@@ -507,7 +476,7 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
     mCumul[10] = Entier(1500);
     mValRub1898 = Entier(300);
     Acces::Repartition(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesOuv(), k.lignes);
     EXPECT_EQ(mEtatCalculElu, 1);
     EXPECT_EQ(mBaseImposableElu, Entier(1500));
     EXPECT_EQ(mBaseMensuelleElu, Entier(1200));
@@ -548,7 +517,7 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   mCumul[28] = Entier(10);
   mMtRub1890 = Entier(60);
   Acces::Repartition(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{V("1890", "Retenue élu", "0", "0", "60")}));
+  EXPECT_EQ(LignesOuv(), (std::vector<Vue>{L("1890", "Retenue élu", "0", "0", "60")}));
   EXPECT_EQ(mMtEluBase3, Entier(60));
   EXPECT_EQ(mCumul[27], Entier(340));
   EXPECT_EQ(mCumul[28], Entier(70));
@@ -562,7 +531,7 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   mCumul[10] = Entier(1500);
   Acces::Repartition(*this);
   EXPECT_EQ(mEtatCalculElu, 2);
-  EXPECT_TRUE(Lignes().empty());
+  EXPECT_TRUE(LignesOuv().empty());
 
   // No gross pay: the entered 1896 base is cleared and nothing is computed.
   SetUp();
@@ -583,7 +552,8 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
   };
   const Case cases[] = {
       {"the no-hours mark: no 195 line",
-       [this] { mCumul[14] = Currency::FromRaw(10); }, {},
+       [this] { mCumul[14] = Currency::FromRaw(10); },
+       {},
        [this] {
          EXPECT_EQ(mCumul[14], Currency());
          EXPECT_EQ(mTopHeuresNulles, 1);
@@ -594,26 +564,29 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
          mCumul[14] = Cur("151.67");
          mCumul[39] = Entier(10);
        },
-       {V("195", "Heures", "0", "0", "161.67")}, [] {}},
+       {L("195", "Heures", "0", "0", "161.67")},
+       [] {}},
       {"195 without them",
        [this] {
          mCumul[14] = Cur("151.67");
          mCumul[39] = Entier(10);
        },
-       {V("195", "Heures", "0", "0", "151.67")}, [] {}},
+       {L("195", "Heures", "0", "0", "151.67")},
+       [] {}},
       {"a whole month of absence has no presence hours",
        [this] {
          mCumul[14] = Cur("151.67");
          mAbsence = Entier(-30);
        },
-       {}, [this] { EXPECT_EQ(mCumul[14], Currency()); }},
+       {},
+       [this] { EXPECT_EQ(mCumul[14], Currency()); }},
       // Cell 14 becomes 1953's first value (35); 195 then shows it.
       {"1953 hands its amount over",
        [this] {
          Ajoute({.cle = "1953", .libelle = "Jours", .touv = "35"});
          mValRub1953 = Entier(4);
        },
-       {V("1953", "Jours", "0", "0", "4"), V("195", "Heures", "0", "0", "35")},
+       {L("1953", "Jours", "0", "0", "4"), L("195", "Heures", "0", "0", "35")},
        [this] { EXPECT_EQ(mValRub1953, Currency()); }},
       // 140 entered - 2 of the previous period - 3 rest - 1 RTT = 134, + 10 overtime - 5 leave.
       {"1951 hours worked",
@@ -626,7 +599,7 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
          mCumul[39] = Entier(10);
          mCumul[78] = Entier(5);
        },
-       {V("1951", "Heures travaillées", "0", "0", "139")},
+       {L("1951", "Heures travaillées", "0", "0", "139")},
        [this] { EXPECT_EQ(mCumul[75], Entier(134)); }},
       {"no leave item: no leave line, entitlement rebuilt",
        [this] {
@@ -635,7 +608,8 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
          mCumul[2] = Entier(99);
          mCumul[78] = Entier(3);
        },
-       {}, [this] { EXPECT_EQ(mCumul[2], Entier(25)); }},
+       {},
+       [this] { EXPECT_EQ(mCumul[2], Entier(25)); }},
       // Entitlement 30 - 20 = 10; taken 3 this month and 4 before: 196 shows 3, 1961 shows
       // 3 - 10 - 4 = -11.
       {"leave entitlement, taken and remaining",
@@ -647,23 +621,24 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
          mCumul[78] = Entier(3);
          mTcc4[78] = Entier(4);
        },
-       {V("191", "Droits", "10", "0", "0"), V("196", "Congés pris", "3", "0", "0"),
-        V("1961", "Reste", "-11", "0", "0")},
+       {L("191", "Droits", "10", "0", "0"), L("196", "Congés pris", "3", "0", "0"),
+        L("1961", "Reste", "-11", "0", "0")},
        [this] { EXPECT_EQ(mCumul[2], Entier(25)); }},
       {"196 with fourth value 2: only the remaining leave",
        [this] {
          Ajoute({.cle = "196", .libelle = "Congés pris", .t4 = "2"});
          mCumul[78] = Entier(3);
        },
-       {V("1961", "Reste", "3", "0", "0")}, [] {}},
+       {L("1961", "Reste", "3", "0", "0")},
+       [] {}},
       {"ceiling line with a social-security base",
        [this] {
          mCumul[12] = Entier(2000);
          mCumul[9] = Entier(4005);
        },
-       {V("1935", "Plafond", "4005", "0", "0")}, [] {}},
-      {"no social-security base: no ceiling line", [this] { mCumul[9] = Entier(4005); }, {},
+       {L("1935", "Plafond", "4005", "0", "0")},
        [] {}},
+      {"no social-security base: no ceiling line", [this] { mCumul[9] = Entier(4005); }, {}, [] {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -674,7 +649,7 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
     Ajoute({.cle = "1935", .libelle = "Plafond", .t4 = "1"});
     k.pose();
     Acces::Information(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesOuv(), k.lignes);
     k.verifie();
     EXPECT_EQ(TopRub195, 0);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "passes/passe_charges.h"
 #include "reference/rubriques_col.h"
@@ -19,10 +20,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 // Runs the CSG group of the contributions pass and the CSG lines of the lower pass alone.
 class PasseCSGTestAccess {
@@ -40,31 +37,12 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseCSGTestAccess;
+using testing::Entier;
 
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them.
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  const char* t4 = "0";
-  const char* prev = "0";
-  std::string methode{};
-};
-
-class CSGTest : public ::testing::Test, public Calc {
+class CSGTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("csg");
-    InitLog(dir_ + "/csg.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("csg", "csg.log");
     mCleMois = "202606";
     mStatut = 2;
     // Item 400's second value is the taxed share of the gross as a factor; item 401's is a
@@ -79,45 +57,7 @@ class CSGTest : public ::testing::Test, public Calc {
     Ajoute({.cle = "10", .libelle = "Traitement de base"});
   }
 
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Entier(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->T4 = stocke(i.t4);
-    rub->PREV = stocke(i.prev);
-    rub->TTYPE = "PD";
-    rub->BCOT = "000000000000000";
-    rub->METHODE = i.methode;
-  }
-
-  struct Vue {
-    std::string cle;
-    std::string libelle;
-    Currency base;
-    Currency montant;
-    friend bool operator==(const Vue&, const Vue&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-      return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-                << v.montant.ToString();
-    }
-  };
-  std::vector<Vue> Lignes() const {
-    std::vector<Vue> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigMontOuv[n]});
-    }
-    return v;
-  }
-
-  std::string dir_;
+  using Vue = testing::VueBase;
 };
 
 const Currency kSmic = Currency::FromRaw(18230700);  // monthly minimum wage 1,823.07
@@ -534,7 +474,7 @@ TEST_F(CSGTest, CSGAndCRDSLines) {
     mCumul[96] = Cur("6.2");  // the reduced rate the contributions pass may leave
     if (k.pose) k.pose();
     Acces::LignesCSG(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesBase(), k.lignes);
     for (const auto& [cellule, valeur] : k.cellules) {
       EXPECT_EQ(mCumul[cellule], Cur(valeur)) << "cell " << cellule;
     }
@@ -579,7 +519,7 @@ TEST_F(CSGTest, EnteredCSGBaseIsChargedOnce) {
   ASSERT_EQ(Calcule_Bas(), 0) << GetMessageErreur();
   // The CSG lines, then the total-deductions and net-pay lines every payslip gets (and the lines
   // after the net pay).
-  std::vector<Vue> csg = Lignes();
+  std::vector<Vue> csg = LignesBase();
   ASSERT_GE(csg.size(), 4u);
   EXPECT_EQ(csg[2].cle, "148");
   EXPECT_EQ(csg[3].cle, "190");
@@ -604,8 +544,9 @@ TEST_F(CSGTest, EnteredCSGBaseIsChargedOnce) {
   EXPECT_EQ(mVarRub[3].ToText(), "10");
   Acces::LignesCSG(*this);
   // 4008 has no catalogue item here: the reduced-rate lines price on an empty record, no amount.
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"402", "CSG sur base saisie", Entier(500), Cur("12")},
-                                        {"402", "CSG sur base saisie", Entier(500), Cur("34")}}));
+  EXPECT_EQ(LignesBase(),
+            (std::vector<Vue>{{"402", "CSG sur base saisie", Entier(500), Cur("12")},
+                              {"402", "CSG sur base saisie", Entier(500), Cur("34")}}));
 }
 
 // Both resets clear the fields of the CSG group and lines.

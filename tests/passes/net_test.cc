@@ -11,6 +11,7 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_bas.h"
 #include "reference/bulletin.h"
 #include "reference/etablissement.h"
@@ -21,10 +22,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 class PasseNetTestAccess {
  public:
@@ -37,52 +34,16 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseNetTestAccess;
+using testing::Entier;
+using testing::Vn;
+using Vue = testing::VueNet;
 
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them (the catalogue stores 100 times them).
-struct Item {
-  std::string cle;
-  std::string libelle;
-  const char* touv = "0";
-  const char* tpat = "0";
-  const char* t3 = "0";
-  const char* t4 = "0";
-  std::string ttype = "N ";
-  int zo = 0;
-};
-
-struct Vue {
-  std::string cle;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  Currency montantPat;
-  friend bool operator==(const Vue&, const Vue&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-    return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-              << v.taux.ToString() << " " << v.montant.ToString() << " / "
-              << v.montantPat.ToString();
-  }
-};
-
-Vue V(const std::string& cle, const std::string& libelle, const char* base, const char* taux,
-      const char* montant, const char* montantPat = "0") {
-  return {cle, libelle, Cur(base), Cur(taux), Cur(montant), Cur(montantPat)};
-}
-
-class NetTest : public ::testing::Test, public Calc {
+class NetTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("net");
-    InitLog(dir_ + "/net.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
+    Prepare("net", "net.log");
+    ttypeDefaut_ = "N ";
     mBulletin = std::make_shared<clsBulletin>();
-    mRubriques = std::make_shared<RubriquesCol>();
     mEtablissement = std::make_shared<Etablissement>();
     mEtablissement->Pas = 2;
     mPeriode = std::make_shared<Periode>();
@@ -92,40 +53,12 @@ class NetTest : public ::testing::Test, public Calc {
     mStatut = 1;
     mTypeTauxPAS = "01";
     mTauxPAS = Entier(5);
-    Ajoute({.cle = "148", .libelle = "Total des retenues", .ttype = "ND", .zo = 49});
+    Ajoute({.cle = "148", .libelle = "Total des retenues", .zo = 49, .ttype = "ND"});
     Ajoute({.cle = "190", .libelle = "Net à payer", .touv = "1", .zo = 24});
     Ajoute({.cle = "193", .libelle = "Net imposable"});
     Ajoute({.cle = "1931", .libelle = "Impôt prélevé à la source", .ttype = "ND"});
     Ajoute({.cle = "1901", .libelle = "Net après impôt simulé"});
     Ajoute({.cle = "1902", .libelle = "Net avant impôt"});
-  }
-
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    auto stocke = [](const char* v) { return Cur(v) * Entier(100); };
-    rub->libelle = i.libelle;
-    rub->TOUV = stocke(i.touv);
-    rub->TPAT = stocke(i.tpat);
-    rub->T3 = stocke(i.t3);
-    rub->T4 = stocke(i.t4);
-    rub->TTYPE = i.ttype;
-    rub->ZO = Entier(i.zo);
-    rub->BCOT = "000000000000000";
-  }
-
-  // Lines from `premiere` on.
-  std::vector<Vue> Lignes(int16_t premiere = 1) const {
-    std::vector<Vue> v;
-    for (int16_t n = premiere; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n], mLigMontPat[n]});
-    }
-    return v;
   }
 
   // What the earlier passes leave for the net-pay group: a gross of 2,500.00, deductions of
@@ -136,8 +69,6 @@ class NetTest : public ::testing::Test, public Calc {
     mCumul[49] = Entier(-550);
     mTotauxTravail[6] = Entier(70);
   }
-
-  std::string dir_;
 };
 
 // Item 148 from the running totals (worker -400.00, employer 900.00) and item 148's absence share
@@ -171,7 +102,8 @@ TEST_F(NetTest, TotalDeductionsLine) {
     Acces::TotalRetenues(*this);
     // The deduction item turns the worker amount negative; its employer amount is the whole
     // employer total, which starts again from 0 for the lines after it.
-    EXPECT_EQ(Lignes(), std::vector<Vue>{V("148", "Total des retenues", "0", "0", "-400", "900")});
+    EXPECT_EQ(LignesNet(),
+              std::vector<Vue>{Vn("148", "Total des retenues", "0", "0", "-400", "900")});
     EXPECT_EQ(mTotalMontantPat, Currency());
     EXPECT_EQ(mCumul[84], Entier(2900));
     // -20 - 400 + the mutual insurance 10 + 5 and the supplementary pension 2.50.
@@ -181,7 +113,7 @@ TEST_F(NetTest, TotalDeductionsLine) {
   // No amount at all still makes the line: it carries the payslip's totals.
   SetUp();
   Acces::TotalRetenues(*this);
-  EXPECT_EQ(Lignes(), std::vector<Vue>{V("148", "Total des retenues", "0", "0", "0")});
+  EXPECT_EQ(LignesNet(), std::vector<Vue>{Vn("148", "Total des retenues", "0", "0", "0")});
 }
 
 // Item 149 with a threshold of 1,000.00 (value 1) and a rate of 1.50 % (value 2); its values 3 and
@@ -197,16 +129,24 @@ TEST_F(NetTest, Item149ByOption) {
   };
   const Case cases[] = {
       // (3,000 - 600 + 100) x 0.72 = 1,800; 800 above the threshold at 1.5 % = 12.00.
-      {"option 2 above the threshold", 1, 2, "0", "3000",
-       {V("149", "Cotisation 149", "800", "1.5", "12")}},
+      {"option 2 above the threshold",
+       1,
+       2,
+       "0",
+       "3000",
+       {Vn("149", "Cotisation 149", "800", "1.5", "12")}},
       // (1,600 - 600 + 100) x 0.72 = 792 <= 1,000.
       {"option 2 below the threshold: no line", 1, 2, "0", "1600", {}},
       // (2,500 - 600 + 100) x 0.50 = 1,000: not above it.
       {"option 2 at the threshold: no line", 1, 2, "50", "2500", {}},
       // 3,000 x 1 x (1 - 0.72) = 840 at 1.5 %: 12.60 on the employer side (an employer-only
       // line shows its base and rate on that side).
-      {"option 5: employer line on the gross less the share", 1, 5, "0", "3000",
-       {V("149", "Cotisation 149", "0", "0", "0", "12.6")}},
+      {"option 5: employer line on the gross less the share",
+       1,
+       5,
+       "0",
+       "3000",
+       {Vn("149", "Cotisation 149", "0", "0", "0", "12.6")}},
       {"elected official: no line", 3, 2, "0", "3000", {}},
       {"another option: no line", 1, 4, "0", "3000", {}},
   };
@@ -221,7 +161,7 @@ TEST_F(NetTest, Item149ByOption) {
     mCumul[49] = Entier(-600);
     mTotauxTravail[6] = Entier(100);
     Acces::Rubrique149(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesNet(), k.lignes);
     if (k.option == 5 && !k.lignes.empty()) {
       EXPECT_EQ(mLigBasePat[1], Entier(840));
       EXPECT_EQ(mLigTauxPat[1], Cur("1.5"));
@@ -245,23 +185,23 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
   };
   const Case cases[] = {
       {"personal rate, withheld", nullptr,
-       {V("1931", "PAS Taux Personnalisé", "2020", "5", "101"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1849")},
+       {Vn("1931", "PAS Taux Personnalisé", "2020", "5", "101"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1849")},
        "1849", "101"},
       // 1901 shows the net less the simulated tax; the net paid keeps the whole net.
       {"personal rate, simulated", [this] { mEtablissement->Pas = 1; },
-       {V("1931", "PAS SIMULE Taux Personnalisé", "2020", "5", "101"),
-        V("1901", "Net après impôt simulé", "0", "0", "1849"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "PAS SIMULE Taux Personnalisé", "2020", "5", "101"),
+        Vn("1901", "Net après impôt simulé", "0", "0", "1849"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0"},
       {"no withholding at source", [this] { mEtablissement->Pas = 0; },
-       {V("190", "Net à payer", "0", "0", "1950")}, "1950", "0"},
+       {Vn("190", "Net à payer", "0", "0", "1950")}, "1950", "0"},
       {"cross-border employee", [this] { mFrontalier = "CH"; },
-       {V("190", "Net à payer", "0", "0", "1950")}, "1950", "0"},
+       {Vn("190", "Net à payer", "0", "0", "1950")}, "1950", "0"},
       {"unknown rate type: a zero line without label, and a message",
        [this] { mTypeTauxPAS = "99"; },
-       {V("1931", "", "2020", "0", "0"), V("1902", "Net avant impôt", "0", "0", "1950"),
-        V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "", "2020", "0", "0"), Vn("1902", "Net avant impôt", "0", "0", "1950"),
+        Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0", "2020", "0",
        "Prélèvement à la source : type de taux inconnu \"99\", impôt compté à 0"},
       {"unknown rate type, simulated",
@@ -269,23 +209,23 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
          mTypeTauxPAS = "99";
          mEtablissement->Pas = 1;
        },
-       {V("1931", "", "2020", "0", "0"), V("1901", "Net après impôt simulé", "0", "0", "1950"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "", "2020", "0", "0"), Vn("1901", "Net après impôt simulé", "0", "0", "1950"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0", "2020", "0",
        "Prélèvement à la source : type de taux inconnu \"99\", impôt compté à 0"},
       // Option 7 at 1 forms no taxable base: cell 204 is left as it was.
       {"option 7 = 1: no taxable base", [this] { mCodesTable2[7] = 1; },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0", "0"},
       {"elected official: taxable base 0", [this] { mStatut = 3; },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0", "0"},
       {"code 20 = 5: nothing withheld on a base kept in cell 204",
        [this] { mCodesTable2[20] = 5; },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0"},
       // Apprentice: e = 2,020 + 1,000 of the year - the allowance 4,000 = -980 < 0: base 0.
       {"apprentice below the allowance",
@@ -294,8 +234,8 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
          mTcc4[31] = Entier(1000);
          Ajoute({.cle = "1931", .libelle = "Impôt", .tpat = "4000"});
        },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1950")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1950")},
        "1950", "0"},
       // e = 2,020 + 1,000 - 2,500 = 520, below the base: 520 x 5 % = 26.00.
       {"apprentice above the allowance",
@@ -304,31 +244,31 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
          mTcc4[31] = Entier(1000);
          Ajoute({.cle = "1931", .libelle = "Impôt", .tpat = "2500"});
        },
-       {V("1931", "PAS Taux Personnalisé", "520", "5", "26"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1924")},
+       {Vn("1931", "PAS Taux Personnalisé", "520", "5", "26"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1924")},
        "1924", "26"},
       // Deductions 2,600: net -100 set to 0 with the message, cell 14 marked; taxable base
       // 2,500 - 2,600 + 70 = -30: the line shows base 0 and no tax.
       {"negative net, item 190 at 1: set to 0 with a message",
        [this] { mCumul[49] = Entier(-2600); },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "0"), V("190", "Net à payer", "0", "0", "0")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "0"), Vn("190", "Net à payer", "0", "0", "0")},
        "0", "0", "-30", "0.001", "\r\nNet à payer de -100 € mis à zéro"},
       {"negative net, item 190 at 2: kept, cell 14 marked",
        [this] {
          mCumul[49] = Entier(-2600);
          Ajoute({.cle = "190", .libelle = "Net à payer", .touv = "2", .zo = 24});
        },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "-100"), V("190", "Net à payer", "0", "0", "-100")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "-100"), Vn("190", "Net à payer", "0", "0", "-100")},
        "-100", "0", "-30", "0.001"},
       {"negative net with code 2 = 9: 0, no mark",
        [this] {
          mCumul[49] = Entier(-2600);
          mCodesTable2[2] = 9;
        },
-       {V("1931", "PAS Taux Personnalisé", "0", "5", "0"),
-        V("1902", "Net avant impôt", "0", "0", "0"), V("190", "Net à payer", "0", "0", "0")},
+       {Vn("1931", "PAS Taux Personnalisé", "0", "5", "0"),
+        Vn("1902", "Net avant impôt", "0", "0", "0"), Vn("190", "Net à payer", "0", "0", "0")},
        "0", "0", "-30", "0"},
       // Net 50 (deductions 2,450), taxable base 120 at 50 %: 60 withheld leaves -10.
       {"the tax makes the net negative",
@@ -337,8 +277,8 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
          mTauxPAS = Entier(50);
          mDetail = "Matricule 7";
        },
-       {V("1931", "PAS Taux Personnalisé", "120", "50", "60"),
-        V("1902", "Net avant impôt", "0", "0", "50"), V("190", "Net à payer", "0", "0", "0")},
+       {Vn("1931", "PAS Taux Personnalisé", "120", "50", "60"),
+        Vn("1902", "Net avant impôt", "0", "0", "50"), Vn("190", "Net à payer", "0", "0", "0")},
        "0", "60", "120", "0.001", "Matricule 7\r\nNet à payer PAS de -10 € mis à zéro"},
       // Lines of the allowances' withholding (193I...) already on the payslip leave the net;
       // the lines 1932, 1933 and 1939 only join cell 190.
@@ -354,10 +294,10 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
          }
          mTotalMontantOuv = Currency();
        },
-       {V("193IJ", "Impôt sur indemnités", "0", "0", "12"),
-        V("1932", "Régularisation d'impôt", "0", "0", "7"),
-        V("1931", "PAS Taux Personnalisé", "2020", "5", "101"),
-        V("1902", "Net avant impôt", "0", "0", "1950"), V("190", "Net à payer", "0", "0", "1837")},
+       {Vn("193IJ", "Impôt sur indemnités", "0", "0", "12"),
+        Vn("1932", "Régularisation d'impôt", "0", "0", "7"),
+        Vn("1931", "PAS Taux Personnalisé", "2020", "5", "101"),
+        Vn("1902", "Net avant impôt", "0", "0", "1950"), Vn("190", "Net à payer", "0", "0", "1837")},
        "1837", "120"},
   };
   for (const Case& k : cases) {
@@ -366,7 +306,7 @@ TEST_F(NetTest, NetPayAndWithholdingLines) {
     Paie();
     if (k.pose) k.pose();
     Acces::NetEtPrelevement(*this);
-    EXPECT_EQ(Lignes(), k.lignes);
+    EXPECT_EQ(LignesNet(), k.lignes);
     EXPECT_EQ(mCumul[24], Cur(k.cellule24));
     EXPECT_EQ(mCumul[190], Cur(k.cellule190));
     EXPECT_EQ(mCumul[204], Cur(k.cellule204));
@@ -527,8 +467,9 @@ TEST_F(NetTest, AdvanceAndBackPayCarryLines) {
     mValRub1718 = 1;
     mTcc4[50] = Entier(300);
     Acces::NetEtPrelevement(*this);
-    EXPECT_EQ(Lignes(), (std::vector<Vue>{V("1718", "Acompte", "0", "0", std::string("-").append(k.acompte).c_str()),
-                                          V("190", "Net à payer", "0", "0", k.net)}));
+    EXPECT_EQ(LignesNet(), (std::vector<Vue>{Vn("1718", "Acompte", "0", "0",
+                                                std::string("-").append(k.acompte).c_str()),
+                                             Vn("190", "Net à payer", "0", "0", k.net)}));
     EXPECT_EQ(mCumul[50], -Cur(k.acompte));
     SetUp();
     Ajoute({.cle = "1718", .libelle = "Acompte", .ttype = "ND"});
@@ -536,15 +477,15 @@ TEST_F(NetTest, AdvanceAndBackPayCarryLines) {
 
   // The back-pay carry line: item 2 (no item given) read from the catalogue, with the carry's
   // label, cell 50 and an amount type that adds it to the net.
-  Ajoute({.cle = "2", .libelle = "Rappel", .ttype = "PD", .zo = 60});
+  Ajoute({.cle = "2", .libelle = "Rappel", .zo = 60, .ttype = "PD"});
   Paie();
   mEtablissement->Pas = 0;
   mRub110Num1 = 1;
   mRub110Texte9 = "de mai";
   mMtReprise = Entier(80);
   Acces::NetEtPrelevement(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{V("2", "Reprise de mai", "0", "0", "80"),
-                                        V("190", "Net à payer", "0", "0", "2030")}));
+  EXPECT_EQ(LignesNet(), (std::vector<Vue>{Vn("2", "Reprise de mai", "0", "0", "80"),
+                                           Vn("190", "Net à payer", "0", "0", "2030")}));
   EXPECT_EQ(mCumul[50], Entier(80));
   EXPECT_EQ(mCumul[60], Currency());
   // Carried once: the flag is spent.
@@ -561,7 +502,7 @@ TEST_F(NetTest, NetPayVariationWarning) {
   Acces::NetEtPrelevement(*this);
   EXPECT_NE(mDetail.find("Le Net à Payer de 1950 Euros"), std::string::npos) << mDetail;
   EXPECT_NE(mDetail.find("Diffère de plus de  10%"), std::string::npos) << mDetail;
-  EXPECT_EQ(Lignes(), std::vector<Vue>{V("190", "Net à payer", "0", "0", "1950")});
+  EXPECT_EQ(LignesNet(), std::vector<Vue>{Vn("190", "Net à payer", "0", "0", "1950")});
 }
 
 }  // namespace
