@@ -146,7 +146,8 @@ class CatalogueMemoire : public Calc {
   // A fresh calculation on an empty catalogue, logging to `<temp dir>/<fichier>`.
   void Prepare(const std::string& dossier, const std::string& fichier) {
     dir_ = MakeTempDir(dossier);
-    InitLog(dir_ + "/" + fichier);
+    log_ = dir_ + "/" + fichier;
+    InitLog(log_);
     Context().last_error.clear();
     InitVariablesGlobalesCalc();
     mRubriques = std::make_shared<RubriquesCol>();
@@ -243,7 +244,11 @@ class CatalogueMemoire : public Calc {
     for (const auto& [k, v] : cellules) EXPECT_EQ(mCumul[k], Cur(v)) << "cell " << k;
   }
 
+  // What the calculation has logged so far.
+  std::string Log() const { return ReadFile(log_); }
+
   std::string dir_;
+  std::string log_;
   // The amount type and position of the items added without one.
   std::string ttypeDefaut_ = "PD";
   std::string posrubDefaut_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_charges.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -16,10 +17,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 // Runs the groups these tests cover.
 class ChargesBrutTestAccess {
@@ -53,28 +50,7 @@ namespace {
 
 using testing::Cur;
 using Acces = ChargesBrutTestAccess;
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them (LireRUBTab divides the stored ones by
-// 100).
-struct Item {
-  std::string cle;
-  std::string libelle;
-  Currency touv{};
-  Currency tpat{};
-  Currency t3{};
-  Currency t4{};
-  int zo = 0;
-  int zp = 0;
-  std::string bcot = "000000000000000";
-  std::string ttype = "N";
-  std::string methode{};
-  std::string saisie{};
-  std::string posrub = "C";
-};
+using testing::Entier;
 
 struct Vue {
   std::string cle;
@@ -90,40 +66,15 @@ struct Vue {
   }
 };
 
-class ChargesBrutTest : public ::testing::Test, public Calc {
+class ChargesBrutTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("charges_brut");
-    InitLog(dir_ + "/charges.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("charges_brut", "charges.log");
+    ttypeDefaut_ = "N";
+    posrubDefaut_ = "C";
     mArticleTaxe = "6411    6413    ";
     mCleMois = "202606";
     mStatut = 2;
-  }
-
-  std::string Log() const { return testing::ReadFile(dir_ + "/charges.log"); }
-
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    rub->libelle = i.libelle;
-    rub->TOUV = i.touv * Entier(100);
-    rub->TPAT = i.tpat * Entier(100);
-    rub->T3 = i.t3 * Entier(100);
-    rub->T4 = i.t4 * Entier(100);
-    rub->ZO = Entier(i.zo);
-    rub->ZP = Entier(i.zp);
-    rub->BCOT = i.bcot;
-    rub->TTYPE = i.ttype;
-    rub->METHODE = i.methode;
-    rub->SAISIE = i.saisie;
-    rub->POSRUB = i.posrub;
   }
 
   void Variable(int16_t slot, const std::string& cle, const char* base, const char* taux = "0",
@@ -143,8 +94,6 @@ class ChargesBrutTest : public ::testing::Test, public Calc {
     }
     return v;
   }
-
-  std::string dir_;
 };
 
 // ---- Entered absence deductions --------------------------------------------------------------
@@ -209,8 +158,11 @@ TEST_F(ChargesBrutTest, AbsenceDeductionsPriceDaysOrEnteredBaseAndQuantity) {
 // flags begin with "002", the index-bonus share, and moves working total 1 into total 3; an
 // hours item takes the hours off cell 14. Two such entries each move the whole total 1.
 TEST_F(ChargesBrutTest, TitularDeductionLowersIndexSalaryAndIndexBonusShare) {
-  Ajoute({.cle = "1491", .libelle = "Retenue absence", .t4 = Entier(1),
-          .bcot = "002001000000000", .ttype = "H"});
+  Ajoute({.cle = "1491",
+          .libelle = "Retenue absence",
+          .t4 = Entier(1),
+          .ttype = "H",
+          .bcot = "002001000000000"});
   mStatut = 1;
   mTabAgent[23] = Entier(100);
   mHeuresMensuelles = Cur("151.67");
@@ -426,8 +378,13 @@ TEST_F(ChargesBrutTest, EnteredContributionItemsTakeTheirBaseByMethodOrEntryType
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nom);
     SetUp();
-    Ajoute({.cle = "1185", .libelle = "Cotisation saisie", .touv = Entier(1), .tpat = Entier(2),
-            .zp = c.zp, .methode = c.methode, .saisie = c.saisie});
+    Ajoute({.cle = "1185",
+            .libelle = "Cotisation saisie",
+            .touv = Entier(1),
+            .tpat = Entier(2),
+            .zp = c.zp,
+            .saisie = c.saisie,
+            .methode = c.methode});
     mCumul[10] = Entier(2600);
     mCumul[12] = Entier(1000);
     mCumul[13] = Entier(500);

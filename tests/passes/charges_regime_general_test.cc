@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_charges.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -16,10 +17,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 // Runs the groups of the contributions pass that these tests cover.
 class RegimeGeneralTestAccess {
@@ -58,22 +55,7 @@ namespace {
 
 using testing::Cur;
 using Acces = RegimeGeneralTestAccess;
-
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them (LireRUBTab divides the stored ones by
-// 100).
-struct Item {
-  std::string cle;
-  std::string libelle;
-  Currency touv{};
-  Currency tpat{};
-  Currency t3{};
-  Currency t4{};
-  Currency prev{};
-};
+using testing::Entier;
 
 // A line as the tests compare it: item, label, worker base and amount, employer base and amount.
 struct Vue {
@@ -91,14 +73,11 @@ struct Vue {
   }
 };
 
-class RegimeGeneralTest : public ::testing::Test, public Calc {
+class RegimeGeneralTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("regime");
-    InitLog(dir_ + "/regime.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("regime", "regime.log");
+    ttypeDefaut_ = "N";
     mArticleTaxe = "6411    6413    ";
     mCleMois = "202606";
     mStatut = 2;
@@ -126,25 +105,6 @@ class RegimeGeneralTest : public ::testing::Test, public Calc {
     mCoefCharges1 = mCoefCharges2 = mCoefCharges3 = mCoefCharges4 = Entier(1);
     mCoefOption = Cur("12.02");
     mParRubArrondib = Cur("1823.03");
-  }
-
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    rub->libelle = i.libelle;
-    rub->TOUV = i.touv * Entier(100);
-    rub->TPAT = i.tpat * Entier(100);
-    rub->T3 = i.t3 * Entier(100);
-    rub->T4 = i.t4 * Entier(100);
-    rub->PREV = i.prev * Entier(100);
-    rub->ZO = Currency();
-    rub->ZP = Currency();
-    rub->BCOT = "000000000000000";
-    rub->TTYPE = "N";
   }
 
   // The bases of a contract agent as the bases group leaves them: total pay on cell 12, capped pay

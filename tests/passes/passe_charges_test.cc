@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -20,10 +21,6 @@
 #include "testing/test_env.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
 
 // Runs single steps of the contributions pass.
 class PasseChargesTestAccess {
@@ -63,39 +60,13 @@ namespace {
 
 using testing::Cur;
 using Acces = PasseChargesTestAccess;
+using testing::Entier;
 
-Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
-
-// One catalogue item; values as the calculation reads them (LireRUBTab divides the stored ones by
-// 100).
-struct Item {
-  std::string cle;
-  std::string libelle;
-  Currency t3{};
-  Currency t4{};
-  int zo = 0;
-  std::string bcot = "000000000000000";
-  std::string ttype = "N";
-  Currency tpat{};
-  int16_t rublie = 0;
-  Currency touv{};
-  int zp = 0;
-  int zb = 0;
-  std::string methode{};
-  std::string methode2{};
-  std::string baseref{};
-};
-
-class PassesTest : public ::testing::Test, public Calc {
+class PassesTest : public ::testing::Test, public testing::CatalogueMemoire {
  public:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("passes");
-    InitLog(dir_ + "/passes.log");
-    Context().last_error.clear();
-    InitVariablesGlobalesCalc();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("passes", "passes.log");
+    ttypeDefaut_ = "N";
     mArticleTaxe = "6411    6413    ";
     mCleMois = "202606";
     mStatut = 2;
@@ -107,32 +78,7 @@ class PassesTest : public ::testing::Test, public Calc {
     Ajoute({.cle = "2908", .libelle = "Retenue 2908"});
   }
 
-  std::string Log() const { return testing::ReadFile(dir_ + "/passes.log"); }
-
   // Adds or replaces a catalogue item.
-  void Ajoute(const Item& i) {
-    auto rub = mRubriques->RubriqueGet(i.cle);
-    if (!rub) {
-      rub = std::make_shared<Rubrique>();
-      rub->CLERUB = i.cle;
-      mRubriques->AjouteRubrique(rub);
-    }
-    rub->libelle = i.libelle;
-    rub->T3 = i.t3 * Entier(100);
-    rub->T4 = i.t4 * Entier(100);
-    rub->TPAT = i.tpat * Entier(100);
-    rub->ZO = Entier(i.zo);
-    rub->BCOT = i.bcot;
-    rub->TTYPE = i.ttype;
-    rub->RUBLIE = i.rublie;
-    rub->TOUV = i.touv * Entier(100);
-    rub->ZP = Entier(i.zp);
-    rub->ZB = Entier(i.zb);
-    rub->METHODE = i.methode;
-    rub->METHODE2 = i.methode2;
-    rub->BASEREF = i.baseref;
-  }
-
   // Writes a pay line of `cle` as an earlier pass does.
   void Ligne(const char* cle, const char* montant) {
     mNoRubrique = Variant(std::string(cle));
@@ -141,26 +87,7 @@ class PassesTest : public ::testing::Test, public Calc {
     EcritLigne();
   }
 
-  struct Vue {
-    std::string cle;
-    std::string libelle;
-    Currency base;
-    Currency montant;
-    friend bool operator==(const Vue&, const Vue&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
-      return os << v.cle << " \"" << v.libelle << "\" " << v.base.ToString() << " "
-                << v.montant.ToString();
-    }
-  };
-  std::vector<Vue> Lignes(int16_t depuis = 1) const {
-    std::vector<Vue> v;
-    for (int16_t n = depuis; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigMontOuv[n]});
-    }
-    return v;
-  }
-
-  std::string dir_;
+  using Vue = testing::VueBase;
 };
 
 TEST_F(PassesTest, MonthlyMinimumWageFromItemOneOrFromThirtyNineHours) {
@@ -194,7 +121,7 @@ TEST_F(PassesTest, ContributionsPassRunsToItsCloseAndReturnsZero) {
 
   EXPECT_EQ(Calcule_Charges(), 0);
 
-  EXPECT_EQ(Lignes(3), (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Cur("2269.11")}}));
+  EXPECT_EQ(LignesBase(3), (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Cur("2269.11")}}));
   EXPECT_EQ(mCumul[10], Cur("2269.11"));
   EXPECT_EQ(mEtapeFin, 1);
   EXPECT_EQ(mPassageVar, 3);
@@ -336,7 +263,7 @@ TEST_F(PassesTest, GrossSalaryLine) {
     mTMoisPrec[10] = Entier(1000);
     c.prepare();
     Acces::SalaireBrut(*this);
-    EXPECT_EQ(Lignes(3), c.lignes);
+    EXPECT_EQ(LignesBase(3), c.lignes);
     EXPECT_EQ(mCumul[10], c.cellule10);
     EXPECT_EQ(mCumul[3], c.cellule10);
     EXPECT_EQ(mTotauxTravail[1], c.total1);
@@ -353,9 +280,9 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
   Ajoute({.cle = "8801", .libelle = "Avantage logement", .tpat = Entier(10), .rublie = 8802});
   Ajoute({.cle = "8802",
           .libelle = "Tranche",
+          .tpat = Entier(99999),
           .t3 = Entier(80),
-          .t4 = Entier(70),
-          .tpat = Entier(99999)});
+          .t4 = Entier(70)});
   Ligne("10", "1969.11");
   Ligne("2908", "40");
   Ligne("2908", "2.50");
@@ -366,8 +293,9 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
 
   Acces::SalaireBrut(*this);
 
-  EXPECT_EQ(Lignes(4), (std::vector<Vue>{{"8801", "Avantage logement", Cur("2011.61"), Entier(210)},
-                                         {"99", "Salaire Brut", Currency(), Cur("2221.61")}}));
+  EXPECT_EQ(LignesBase(4),
+            (std::vector<Vue>{{"8801", "Avantage logement", Cur("2011.61"), Entier(210)},
+                              {"99", "Salaire Brut", Currency(), Cur("2221.61")}}));
   EXPECT_EQ(mCumul[32], Entier(210));
   // Cell 3 leaves the benefit out.
   EXPECT_EQ(mCumul[3], Cur("2011.61"));
@@ -377,7 +305,7 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
   SetUp();
   mRubAvantage = Variant("88A");
   Acces::SalaireBrut(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Currency()}}));
+  EXPECT_EQ(LignesBase(), (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Currency()}}));
   EXPECT_NE(Log().find("++ERREUR++ Avantage en nature logement : la rubrique 88A"),
             std::string::npos);
 }
@@ -660,7 +588,7 @@ TEST_F(PassesTest, ContributionLineWriterCompletesRatesAndAmounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nom);
     SetUp();
-    Ajoute({.cle = "104", .libelle = "SS", .zo = 44, .tpat = c.v2, .touv = c.v1, .zp = 61});
+    Ajoute({.cle = "104", .libelle = "SS", .touv = c.v1, .tpat = c.v2, .zo = 44, .zp = 61});
     mNoRubrique = Variant(int32_t{104});
     LireRUBTab(mNoRubrique);
     mBase = c.base;
@@ -693,7 +621,7 @@ TEST_F(PassesTest, ContributionLineWriterCompletesRatesAndAmounts) {
 // and capped bases for the lower pass.
 TEST_F(PassesTest, ContributionLineWriterSumsTheEnteredVariablesLines) {
   Ajoute({.cle = "104", .libelle = "SS", .tpat = Entier(10), .zp = 61});
-  Ajoute({.cle = "105", .libelle = "Vieillesse", .zo = 45, .touv = Entier(5)});
+  Ajoute({.cle = "105", .libelle = "Vieillesse", .touv = Entier(5), .zo = 45});
   PasseCharges p(*this);
   auto ligne = [&](int rubrique, Currency base, Currency basePat, bool variables) {
     mNoRubrique = Variant(int32_t{rubrique});
@@ -815,7 +743,7 @@ TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
 // The lower position's elements priced for the CSG base: each element starts from a clear line, so
 // an amount element before a rate element does not stop the rate element's completion.
 TEST_F(PassesTest, LowerPositionElementsCountInTheCSGBase) {
-  Ajoute({.cle = "2500", .libelle = "Forfait", .bcot = "000100000000000", .touv = Entier(40)});
+  Ajoute({.cle = "2500", .libelle = "Forfait", .touv = Entier(40), .bcot = "000100000000000"});
   Ajoute({.cle = "2510", .libelle = "Taux", .bcot = "000100000000000"});
   Ajoute({.cle = "2520", .libelle = "Hors CSG"});
   mCumul[10] = Entier(2000);
@@ -848,7 +776,7 @@ TEST_F(PassesTest, LowerPositionElementsCountInTheCSGBase) {
   // Method 5 on an element prorated by the days deducted and the working time: 1,000.00 x 27 / 30
   // x 80 % = 720.00 at 10 %.
   SetUp();
-  Ajoute({.cle = "2530", .libelle = "Base", .bcot = "000100000000000", .touv = Entier(10)});
+  Ajoute({.cle = "2530", .libelle = "Base", .touv = Entier(10), .bcot = "000100000000000"});
   mTabAgent[23] = Entier(80);
   mJoursDeduits = Entier(3);
   mElemRub[1] = Variant("2530");
@@ -873,9 +801,9 @@ TEST_F(PassesTest, StandingElementsAndEnteredAmountsScan) {
   auto reduction = [this](const char* heures, const char* methode = "") {
     Ajoute({.cle = "1026",
             .libelle = "Réduction",
-            .t3 = Cur("1.6"),
-            .tpat = Cur("0.6"),
             .touv = Cur("0.3194"),
+            .tpat = Cur("0.6"),
+            .t3 = Cur("1.6"),
             .methode = methode});
     mCoefOption = Cur("12.02");
     mCumul[10] = Entier(2000);
@@ -1272,7 +1200,7 @@ TEST_F(PassesTest, StandingElementsOfThisPositionBecomeContributionLines) {
           .methode = "PL",
           .methode2 = "F",
           .baseref = "2601"});
-  Ajoute({.cle = "2601", .libelle = "Bornes", .t3 = Entier(20), .touv = Entier(8)});
+  Ajoute({.cle = "2601", .libelle = "Bornes", .touv = Entier(8), .t3 = Entier(20)});
   mElemRub[1] = Variant("1380");
   mElemCode[1] = 322;
   mElemMontant[1] = Entier(50);
@@ -1287,14 +1215,14 @@ TEST_F(PassesTest, StandingElementsOfThisPositionBecomeContributionLines) {
   // "Rappel " line on cells 46 and 67, whose base is added to cell 20.
   SetUp();
   mPassageVar = 3;
-  Ajoute({.cle = "1461", .libelle = "PCME", .tpat = Cur("30.65"), .touv = Cur("11.10")});
+  Ajoute({.cle = "1461", .libelle = "PCME", .touv = Cur("11.10"), .tpat = Cur("30.65")});
   mElemRub[1] = Variant("1461");
   mElemCode[1] = 30;
   mElemMontant[1] = Entier(1000);
   mBaseRappel1461 = Entier(300);
   Acces::ElementsC(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"1461", "PCME", Entier(1000), Entier(111)},
-                                        {"1461", "Rappel PCME", Entier(300), Cur("33.30")}}));
+  EXPECT_EQ(LignesBase(), (std::vector<Vue>{{"1461", "PCME", Entier(1000), Entier(111)},
+                                            {"1461", "Rappel PCME", Entier(300), Cur("33.30")}}));
   EXPECT_EQ(mLigMontPat[1], Cur("306.50"));
   EXPECT_EQ(mLigMontPat[2], Cur("91.95"));
   EXPECT_EQ(mCumul[20], Entier(1300));
@@ -1323,10 +1251,10 @@ TEST_F(PassesTest, SalaryTaxByBandOfTheYearsAmount) {
     SetUp();
     Ajoute({.cle = "147",
             .libelle = "Taxe sur les salaires",
+            .tpat = Cur("4.25"),
             .t3 = Cur("8.5"),
             .t4 = Cur("13.6"),
-            .zo = 50,
-            .tpat = Cur("4.25")});
+            .zo = 50});
     mNoRubrique = Variant(int32_t{147});
     LireRUBTab(mNoRubrique);
     EXPECT_EQ(CalcBaseAnnuelle(Cur(c.mensuel)), 0);
@@ -1341,9 +1269,9 @@ TEST_F(PassesTest, SalaryTaxByBandOfTheYearsAmount) {
   mPassageVar = 3;
   Ajoute({.cle = "147",
           .libelle = "Taxe sur les salaires",
+          .tpat = Cur("4.25"),
           .t3 = Cur("8.5"),
-          .t4 = Cur("13.6"),
-          .tpat = Cur("4.25")});
+          .t4 = Cur("13.6")});
   mElemRub[1] = Variant("147");
   mElemCode[1] = 30;
   mElemMontant[1] = Entier(1000);
@@ -1400,15 +1328,15 @@ class FonctionnairesTest : public PassesTest {
     mParRubArrondib = Cur("1823.07");
     Ajoute({.cle = "106", .libelle = "Maladie", .tpat = Cur("8.88"), .zp = 61});
     Ajoute({.cle = "109", .libelle = "Allocations familiales", .tpat = Cur("5.25"), .zp = 53});
-    Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .tpat = Cur("37.65"), .touv = Cur("11.10")});
+    Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .touv = Cur("11.10"), .tpat = Cur("37.65")});
     Ajoute(
-        {.cle = "1207", .libelle = "CNRACL sur NBI", .tpat = Cur("37.65"), .touv = Cur("11.10")});
+        {.cle = "1207", .libelle = "CNRACL sur NBI", .touv = Cur("11.10"), .tpat = Cur("37.65")});
     Ajoute({.cle = "121", .libelle = "ATIACL", .tpat = Cur("0.40")});
     Ajoute({.cle = "131", .libelle = "FMFCL", .tpat = Cur("0.20")});
-    Ajoute({.cle = "146", .libelle = "Retenue 146", .tpat = Cur("1"), .touv = Cur("2")});
-    Ajoute({.cle = "1215", .libelle = "RAFP", .tpat = Entier(5), .touv = Entier(5)});
-    Ajoute({.cle = "1216", .libelle = "RAFP CET", .tpat = Entier(5), .touv = Entier(5)});
-    Ajoute({.cle = "124", .libelle = "Validation", .tpat = Entier(10), .touv = Entier(5)});
+    Ajoute({.cle = "146", .libelle = "Retenue 146", .touv = Cur("2"), .tpat = Cur("1")});
+    Ajoute({.cle = "1215", .libelle = "RAFP", .touv = Entier(5), .tpat = Entier(5)});
+    Ajoute({.cle = "1216", .libelle = "RAFP CET", .touv = Entier(5), .tpat = Entier(5)});
+    Ajoute({.cle = "124", .libelle = "Validation", .touv = Entier(5), .tpat = Entier(10)});
     mCumul[10] = Cur("2269.11");
     mCumul[11] = mCumul[20] = Cur("1969.11");
     mCumul[13] = Cur("2269.11");
@@ -1636,8 +1564,11 @@ TEST_F(FonctionnairesTest, PensionOnTheIndexSalaryAndTheNBI) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nom);
     SetUp();
-    Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .t4 = Entier(2), .tpat = Cur("37.65"),
-            .touv = Cur("11.10")});
+    Ajoute({.cle = "120",
+            .libelle = "Retenue CNRACL",
+            .touv = Cur("11.10"),
+            .tpat = Cur("37.65"),
+            .t4 = Entier(2)});
     mNBIRetenue = Cur(c.nbi);
     mRefHebdo = Entier(35);
     mValRub1209 = Cur(c.heures);
@@ -1666,8 +1597,11 @@ TEST_F(FonctionnairesTest, PensionOnTheIndexSalaryAndTheNBI) {
   // Hours entered without reference hours: the employer share stays whole rather than dividing by
   // zero.
   SetUp();
-  Ajoute({.cle = "120", .libelle = "Retenue CNRACL", .t4 = Entier(2), .tpat = Cur("37.65"),
-          .touv = Cur("11.10")});
+  Ajoute({.cle = "120",
+          .libelle = "Retenue CNRACL",
+          .touv = Cur("11.10"),
+          .tpat = Cur("37.65"),
+          .t4 = Entier(2)});
   mValRub1209 = Entier(28);
   Acces::Pension(*this);
   EXPECT_EQ(mEcartHebdoPct, Entier(100));
