@@ -182,6 +182,19 @@ class CatalogueMemoire : public Calc {
     rub->URSSAF = i.urssaf;
   }
 
+  // The item `cle` made with the fixture's amount type and position; an item already there stays
+  // as it is and is the one returned.
+  Rubrique& Rub(const std::string& cle, const std::string& libelle, const char* saisie = "") {
+    auto rub = std::make_shared<Rubrique>();
+    rub->CLERUB = cle;
+    rub->libelle = libelle;
+    rub->TTYPE = ttypeDefaut_;
+    rub->POSRUB = posrubDefaut_;
+    rub->SAISIE = saisie;
+    mRubriques->AjouteRubrique(rub);
+    return *mRubriques->RubriqueGet(cle);
+  }
+
   // Entered variable `i`: its item, base and amount; its rate is left as it stands.
   void Saisie(int16_t i, const char* rubrique, const char* base, const char* montant = "0") {
     mVarRub[i] = Variant(std::string(rubrique));

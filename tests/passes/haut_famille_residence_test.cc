@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -19,6 +20,9 @@
 
 namespace remuvax {
 namespace {
+
+using testing::L;
+using Ligne = testing::Vue3;
 
 Currency Cur(const char* texte) {
   return *Currency::Parse(texte);
@@ -31,36 +35,16 @@ Currency V(const char* texte) {
   return Cur(texte) * Cur(100);
 }
 
-struct Ligne {
-  std::string rubrique;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  bool operator==(const Ligne&) const = default;
-  friend void PrintTo(const Ligne& l, std::ostream* os) {
-    *os << l.rubrique << " | " << l.libelle << " | " << l.base.ToString() << " | "
-        << l.taux.ToString() << " | " << l.montant.ToString();
-  }
-};
-
-Ligne L(const char* rubrique, const char* libelle, const char* base, const char* taux,
-        const char* montant) {
-  return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
 const char* const kSft = "Supplément familial de traitement";
 const char* const kIr = "Indemnité de résidence";
 const char* const kFixes = "Supplément familial : parts fixes";
 
-class FamilleResidenceTest : public ::testing::Test, public Calc {
+class FamilleResidenceTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("famille");
-    InitLog(dir_ + "/haut.log");
-    InitVariablesGlobalesCalc();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("famille", "haut.log");
+    ttypeDefaut_ = "N ";
+    posrubDefaut_ = "B";
     mArticleTaxe = "6411    6412    ";
     mCleMois = "202606";
     mUC = "3";
@@ -93,34 +77,14 @@ class FamilleResidenceTest : public ::testing::Test, public Calc {
     mNoRubCalc110 = 1709;
   }
 
-  Rubrique& Rub(const std::string& cle, const std::string& libelle) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N ";
-    rub->POSRUB = "B";
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
-
-  std::vector<Ligne> Lignes() const {
-    std::vector<Ligne> v;
-    for (int n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n]});
-    }
-    return v;
-  }
-
   std::vector<Ligne> J() {
     PasseHautTestAccess p(*this);
     p.TotalBaseRappel() = totalBaseRappel_;
     p.J();
-    return Lignes();
+    return LignesOuv();
   }
 
   Currency totalBaseRappel_;
-  std::string dir_;
 };
 
 TEST_F(FamilleResidenceTest, TitularWithTwoChildren) {
@@ -204,9 +168,9 @@ TEST_F(FamilleResidenceTest, ItemOfTheStatusOrTheGeneralItem) {
     }
     const std::vector<Ligne> lignes = J();
     ASSERT_EQ(lignes.size(), 2u);
-    EXPECT_EQ(lignes[0].rubrique, c.sft);
+    EXPECT_EQ(lignes[0].cle, c.sft);
     EXPECT_EQ(lignes[0].montant, Cur("84.51"));
-    EXPECT_EQ(lignes[1].rubrique, c.ir);
+    EXPECT_EQ(lignes[1].cle, c.ir);
     EXPECT_EQ(lignes[1].montant, Cur("73.84"));
     EXPECT_EQ(mCumul[19], Cur("84.51"));
     EXPECT_EQ(mCumul[18], Cur("73.84"));
@@ -236,7 +200,7 @@ TEST_F(FamilleResidenceTest, AbsenceDeductionAndResidenceBackPay) {
   mMtSFT1 = Cur(-1000);
   std::vector<Ligne> lignes = J();
   ASSERT_EQ(lignes.size(), 3u);
-  EXPECT_EQ(lignes[1].rubrique, "16");
+  EXPECT_EQ(lignes[1].cle, "16");
   EXPECT_EQ(mMtSFT1, Currency());
   EXPECT_EQ(mSFTDiffMt1, Currency());
   EXPECT_EQ(mCumul[19], Cur("84.51"));
@@ -256,7 +220,7 @@ TEST_F(FamilleResidenceTest, AbsenceDeductionAndResidenceBackPay) {
   lignes = J();
   ASSERT_EQ(lignes.size(), 3u);
   EXPECT_EQ(lignes[0], L("17", kSft, "1", "0", "2.29"));
-  EXPECT_EQ(lignes[1].rubrique, "16");
+  EXPECT_EQ(lignes[1].cle, "16");
 }
 
 TEST_F(FamilleResidenceTest, StatusAndOptionExits) {

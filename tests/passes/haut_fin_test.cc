@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/ijss.h"
@@ -23,6 +24,9 @@ namespace remuvax {
 
 namespace {
 
+using testing::L;
+using Ligne = testing::Vue3;
+
 Currency Cur(const char* texte) {
   return *Currency::Parse(texte);
 }
@@ -31,25 +35,7 @@ Currency V(const char* texte) {
   return Cur(texte) * Currency::FromInt(100);
 }
 
-struct Ligne {
-  std::string rubrique;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  bool operator==(const Ligne&) const = default;
-  friend void PrintTo(const Ligne& l, std::ostream* os) {
-    *os << l.rubrique << " | " << l.libelle << " | " << l.base.ToString() << " | "
-        << l.taux.ToString() << " | " << l.montant.ToString();
-  }
-};
-
-Ligne L(const char* rubrique, const char* libelle, const char* base, const char* taux,
-        const char* montant) {
-  return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
-class HautFinTest : public ::testing::Test, public Calc {
+class HautFinTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
   void SetUp() override {
     dir_ = testing::MakeTempDir("hautfin");
@@ -62,6 +48,7 @@ class HautFinTest : public ::testing::Test, public Calc {
     InitVariablesGlobalesCalc();
     Context().last_error.clear();
     mRubriques = std::make_shared<RubriquesCol>();
+    ttypeDefaut_ = "N";
     mArticleTaxe = "6411    ";
     mCleMois = "202606";
     mUC = "3";
@@ -83,24 +70,6 @@ class HautFinTest : public ::testing::Test, public Calc {
     Rub("980PP", "Indemnités journalières de sécurité sociale").BCOT = "001000000000000";
   }
 
-  Rubrique& Rub(const std::string& cle, const std::string& libelle) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N";
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
-
-  std::vector<Ligne> Lignes() const {
-    std::vector<Ligne> v;
-    for (int16_t n = 1; n <= mNbLignes; ++n) {
-      v.push_back(
-          {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
-    }
-    return v;
-  }
-
   // One sickness allowance of `montant` received net, paid under item 980PP.
   void Indemnite(const char* montant) {
     mIJSS = std::make_shared<clsIJSSCol>();
@@ -112,8 +81,6 @@ class HautFinTest : public ::testing::Test, public Calc {
   }
 
   std::string Log() const { return testing::ReadFile(dir_ + "/fin.log"); }
-
-  std::string dir_;
 };
 
 // The part-time supplement: the share paid above the working time, T(7) given as a paid share in
@@ -199,7 +166,7 @@ TEST_F(HautFinTest, PartTimeSupplementLines) {
     // A total left by an earlier run is reset only by option digit 5 at 8.
     if (c.option5 == 8) mLibNBIMt1 = Cur("12");
     LibelleNBI_IR();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
     EXPECT_EQ(mLibNBIMt1, Cur(c.total));
     EXPECT_EQ(mLibNBIMt2, Cur(c.partIndemnites));
   }
@@ -322,7 +289,7 @@ TEST_F(HautFinTest, AllowanceNamedByColumn9) {
     mTotalMontantOuv = Cur(c.paye);
     mCumul[32] = Cur("200");
     EcritLignesRub();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
   }
   EXPECT_NE(Log().find("EcritLignesRub : aucune tranche de la rubrique 8812 ne couvre 4800"),
             std::string::npos);
@@ -390,8 +357,9 @@ TEST_F(HautFinTest, SicknessAllowanceGrossUp) {
     mCumul[9] = Cur("4005");
     Indemnite("100");
     CalcIJSS();
-    EXPECT_EQ(Lignes(), std::vector<Ligne>{L("980PP", "Indemnités journalières de sécurité sociale",
-                                              "0", "0", c.montant)});
+    EXPECT_EQ(LignesOuv(),
+              std::vector<Ligne>{
+                  L("980PP", "Indemnités journalières de sécurité sociale", "0", "0", c.montant)});
     EXPECT_EQ(mCumulIJSS, Cur("100"));
     EXPECT_EQ(mMontantIJSS, Cur(c.montant));
     EXPECT_EQ(mRubIJSS, "980PP");
@@ -616,7 +584,7 @@ TEST_F(HautFinTest, MiscellaneousItems) {
       mCodesTable2[c.element] = static_cast<int16_t>(std::stoi(c.valeur));
     }
     EcranDivers();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
   }
 }
 
@@ -649,8 +617,8 @@ TEST_F(HautFinTest, MiscellaneousItemsRatesOfDigit14) {
     EcranDivers();
     const std::string montant = std::to_string(20 * std::stoi(c.taux));
     const std::string libelle = std::string("I") + c.rubrique;
-    EXPECT_EQ(Lignes(), std::vector<Ligne>{L(c.rubrique, libelle.c_str(), "2000", c.taux,
-                                              montant.c_str())});
+    EXPECT_EQ(LignesOuv(),
+              std::vector<Ligne>{L(c.rubrique, libelle.c_str(), "2000", c.taux, montant.c_str())});
   }
   // Digit 9 has no row: the current item (60) at the current rate, 1.5 %: 30.
   Reprend();
@@ -660,7 +628,7 @@ TEST_F(HautFinTest, MiscellaneousItemsRatesOfDigit14) {
   mCumul[11] = Cur("2000");
   mCodesTable2[15] = 9;
   EcranDivers();
-  EXPECT_EQ(Lignes(), std::vector<Ligne>{L("60", "I60", "2000", "1.5", "30")});
+  EXPECT_EQ(LignesOuv(), std::vector<Ligne>{L("60", "I60", "2000", "1.5", "30")});
 }
 
 // The final step: an error in one procedure is recorded and the next one runs; an entered item

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rappel.h"
 #include "reference/rubriques_col.h"
@@ -20,6 +21,9 @@
 
 namespace remuvax {
 namespace {
+
+using testing::L;
+using Ligne = testing::Vue3;
 
 Currency Cur(const char* texte) {
   return *Currency::Parse(texte);
@@ -32,35 +36,15 @@ Currency V(const char* texte) {
   return Cur(texte) * Cur(100);
 }
 
-struct Ligne {
-  std::string rubrique;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  bool operator==(const Ligne&) const = default;
-  friend void PrintTo(const Ligne& l, std::ostream* os) {
-    *os << l.rubrique << " | " << l.libelle << " | " << l.base.ToString() << " | "
-        << l.taux.ToString() << " | " << l.montant.ToString();
-  }
-};
-
-Ligne L(const char* rubrique, const char* libelle, const char* base, const char* taux,
-        const char* montant) {
-  return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
 const char* const kNbi = "Nouvelle bonification indiciaire";
 const char* const kDiff = "Indemnité différentielle SMIC";
 
-class HautIndicesTest : public ::testing::Test, public Calc {
+class HautIndicesTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("indices");
-    InitLog(dir_ + "/haut.log");
-    InitVariablesGlobalesCalc();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("indices", "haut.log");
+    ttypeDefaut_ = "N ";
+    posrubDefaut_ = "B";
     mArticleTaxe = "6411    ";
     mCleMois = "202606";
     mUC = "3";
@@ -85,22 +69,7 @@ class HautIndicesTest : public ::testing::Test, public Calc {
       existante->libelle = libelle;
       return *existante;
     }
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N ";
-    rub->POSRUB = "B";
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
-
-  std::vector<Ligne> Lignes() const {
-    std::vector<Ligne> v;
-    for (int n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n]});
-    }
-    return v;
+    return CatalogueMemoire::Rub(cle, libelle);
   }
 
   void Rappel(const char* base, const char* montant, const std::string& libelle, double debut,
@@ -113,8 +82,6 @@ class HautIndicesTest : public ::testing::Test, public Calc {
     r->Rappel_Per_Fin = fin;
     mObjetTravail.push_back(r);
   }
-
-  std::string dir_;
 };
 
 // The NBI line is the difference of the two index salaries each prorated and rounded: 10 points at
@@ -150,7 +117,7 @@ TEST_F(HautIndicesTest, NbiLineIsTheDifferenceOfTheRoundedProratedSalaries) {
     mCodesTable2[38] = c.option38;
     PasseHautTestAccess(*this).K();
 
-    EXPECT_EQ(Lignes(), std::vector<Ligne>{c.ligne});
+    EXPECT_EQ(LignesOuv(), std::vector<Ligne>{c.ligne});
     EXPECT_EQ(mCumul[82], Cur("39.39"));
     EXPECT_EQ(mCumul[11], Cur("1480.77"));  // the line's own cell
     EXPECT_EQ(mValeurSM, Cur("1480.77"));
@@ -163,7 +130,7 @@ TEST_F(HautIndicesTest, NbiLineIsTheDifferenceOfTheRoundedProratedSalaries) {
 
 TEST_F(HautIndicesTest, NoNbiPointsNoLine) {
   PasseHautTestAccess(*this).K();
-  EXPECT_TRUE(Lignes().empty());
+  EXPECT_TRUE(LignesOuv().empty());
   EXPECT_EQ(mCumul[82], Currency());
   EXPECT_EQ(mIndiceAgent, Cur(366));
   EXPECT_EQ(mNoRubNBI, 0);
@@ -211,7 +178,7 @@ TEST_F(HautIndicesTest, BackPayLinesScaledByWorkingTimeAndDays) {
     PasseHautTestAccess p(*this);
     p.K();
 
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
     const Currency rappel = c.lignes[1].montant;
     EXPECT_EQ(mRub110Mt17, rappel);
     EXPECT_EQ(mRub110Mt18, Cur("3.75"));
@@ -235,7 +202,7 @@ TEST_F(HautIndicesTest, BackPayRecordsBecomeLinesWithTheirPeriod) {
 
   const std::vector<Ligne> attendu = {L("9008", "Rappel janvier", "100", "0", "30"),
                                       L("9008", "Rappel sur période", "0", "0", "12.35")};
-  EXPECT_EQ(Lignes(), attendu);
+  EXPECT_EQ(LignesOuv(), attendu);
   EXPECT_EQ(mLigDtDebut[1], 46023);
   EXPECT_EQ(mLigDtFin[1], 46053);
   EXPECT_EQ(mLigDtDebut[2], 46054);
@@ -283,7 +250,7 @@ TEST_F(HautIndicesTest, DifferentialIndexLineThenItem600) {
     mCodesTable2[24] = c.option24;
     mTopHaut = c.topHaut;
     PasseHautTestAccess(*this).M();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
   }
 }
 
@@ -352,9 +319,9 @@ TEST_F(HautIndicesTest, Item600TopsUpToTheIndexOfItsThirdValue) {
     EXPECT_EQ(mMontant600, montant);
     EXPECT_EQ(mValeurSM, Cur(c.cellule11) + montant);
     if (montant == Currency()) {
-      EXPECT_TRUE(Lignes().empty());
+      EXPECT_TRUE(LignesOuv().empty());
     } else {
-      EXPECT_EQ(Lignes(), (std::vector<Ligne>{{"600", kDiff, Currency(), Currency(), montant}}));
+      EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{{"600", kDiff, Currency(), Currency(), montant}}));
     }
   }
 }
@@ -386,7 +353,7 @@ TEST_F(HautIndicesTest, Item600Exits) {
     mParRubArrondib = Cur("1823.03");
     mLogementBande = Cur(8801);
     PasseHautTestAccess(*this).N();
-    EXPECT_TRUE(Lignes().empty());
+    EXPECT_TRUE(LignesOuv().empty());
     EXPECT_EQ(mMontant600, Cur(7));
     EXPECT_EQ(mParRubArrondib, Cur("1823.03"));
     EXPECT_EQ(mLogementBande, Cur(8801));
@@ -435,7 +402,7 @@ TEST_F(HautIndicesTest, HousingBandsResolvedBeforeItem600) {
     EXPECT_EQ(mLogementPieces, Cur(c.valeur));
     EXPECT_EQ(mLogementBande, Currency());
     EXPECT_EQ(mNoRubriqueSauve.ToText(), "600");
-    EXPECT_EQ(Lignes().size(), c.lignes);
+    EXPECT_EQ(LignesOuv().size(), c.lignes);
   }
   EXPECT_NE(testing::ReadFile(dir_ + "/haut.log").find("ne couvre"), std::string::npos);
 }

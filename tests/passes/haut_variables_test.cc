@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
@@ -23,6 +24,9 @@ namespace remuvax {
 
 namespace {
 
+using testing::L;
+using Ligne = testing::Vue3;
+
 Currency Cur(const char* texte) {
   return *Currency::Parse(texte);
 }
@@ -31,32 +35,12 @@ Currency V(const char* texte) {
   return Cur(texte) * Currency::FromInt(100);
 }
 
-struct Ligne {
-  std::string rubrique;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  bool operator==(const Ligne&) const = default;
-  friend void PrintTo(const Ligne& l, std::ostream* os) {
-    *os << l.rubrique << " | " << l.libelle << " | " << l.base.ToString() << " | "
-        << l.taux.ToString() << " | " << l.montant.ToString();
-  }
-};
-
-Ligne L(const char* rubrique, const char* libelle, const char* base, const char* taux,
-        const char* montant) {
-  return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant)};
-}
-
-class HautVariablesTest : public ::testing::Test, public Calc {
+class HautVariablesTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("hautvar");
-    InitLog(dir_ + "/haut.log");
-    InitVariablesGlobalesCalc();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("hautvar", "haut.log");
+    ttypeDefaut_ = "N ";
+    posrubDefaut_ = "B";
     mArticleTaxe = "6411    ";
     mCleMois = "202606";
     mUC = "3";
@@ -73,17 +57,6 @@ class HautVariablesTest : public ::testing::Test, public Calc {
 
  public:
   // The case tables prepare their catalogue and variables through these.
-  Rubrique& Rub(const std::string& cle, const std::string& libelle, const char* saisie = "") {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N ";
-    rub->POSRUB = "B";
-    rub->SAISIE = saisie;
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
-
   // Entered variable n (base, rate, amount as texts; "" is 0).
   void Var(int16_t n, const char* rubrique, const char* base, const char* taux, const char* montant,
            const char* libelle = "") {
@@ -101,17 +74,6 @@ class HautVariablesTest : public ::testing::Test, public Calc {
     PasseHautTestAccess p(*this);
     p.S(premier);
   }
-
-  std::vector<Ligne> Lignes() const {
-    std::vector<Ligne> v;
-    for (int n = 1; n <= mNbLignes; ++n) {
-      v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n]});
-    }
-    return v;
-  }
-
-  std::string dir_;
 };
 
 // One variable per case, second run: the line it gives and whether it stays in the table.
@@ -200,7 +162,7 @@ TEST_F(HautVariablesTest, InputTypesPositionsAndConsumption) {
     SetUp();
     c.prepare(*this);
     S();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
     EXPECT_EQ(TexteCle(mVarRub[1]), c.reste);
   }
   // The two values the table leaves aside: cell 14 and the allowance base.
@@ -224,15 +186,15 @@ TEST_F(HautVariablesTest, FirstRunTakesOnlyTheHours) {
   Var(2, "2001", "10", "12", "");
   S(true);
   // 10 hours at 12.00 = 120.00, on cell 161 by default.
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("2001", "Heures normales", "10", "12", "120")}));
+  EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("2001", "Heures normales", "10", "12", "120")}));
   EXPECT_EQ(mCumul[161], Cur("120"));
   EXPECT_EQ(mTotalHeuresHaut, Cur("10"));
   EXPECT_EQ(TexteCle(mVarRub[1]), "2205");
   EXPECT_EQ(TexteCle(mVarRub[2]), "0");
   S(false);
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("2001", "Heures normales", "10", "12", "120"),
-                                          L("2205", "Heures supplémentaires saisies", "0", "0",
-                                            "30")}));
+  EXPECT_EQ(LignesOuv(),
+            (std::vector<Ligne>{L("2001", "Heures normales", "10", "12", "120"),
+                                L("2205", "Heures supplémentaires saisies", "0", "0", "30")}));
 }
 
 // A linked item takes the entry's place: same base and amount, rate 0, its own label, type "1".
@@ -244,8 +206,8 @@ TEST_F(HautVariablesTest, LinkedItemIsWrittenInTurn) {
   Var(1, "6000", "2", "3", "40", "Prime saisie");
   S();
   // The linked item as type "1", selector 1: rate 5; 2 x 5 = 10.00.
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("6000", "Prime saisie", "0", "0", "40"),
-                                          L("6001", "Part liée", "2", "5", "10")}));
+  EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("6000", "Prime saisie", "0", "0", "40"),
+                                             L("6001", "Part liée", "2", "5", "10")}));
   EXPECT_EQ(TexteCle(mVarRub[1]), "0");
   EXPECT_EQ(mVarLibelle[1], "");
 }
@@ -304,7 +266,7 @@ TEST_F(HautVariablesTest, CodeMethods) {
     }
     Var(1, "7000", c.saisie, "", "");
     S();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
   }
 }
 
@@ -336,7 +298,7 @@ TEST_F(HautVariablesTest, IndexBasedLines) {
     r.T3 = V(c.v3);
     Var(1, "7500", c.base, "", "");
     S();
-    EXPECT_EQ(Lignes(), (std::vector<Ligne>{c.ligne}));
+    EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{c.ligne}));
   }
 }
 
@@ -353,8 +315,8 @@ TEST_F(HautVariablesTest, HoursDetailText) {
   Var(2, "3101", "10", "", "");
   S();
   // Hourly base 20 x 1.25 = 25.00; 10 x 25 = 250.00 each.
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("3101", "Heures de nuit", "10", "25", "250"),
-                                          L("3101", "Heures de nuit", "10", "25", "250")}));
+  EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("3101", "Heures de nuit", "10", "25", "250"),
+                                             L("3101", "Heures de nuit", "10", "25", "250")}));
   EXPECT_EQ(mDetail, " 10 x (25 / 2) Heures\r\n + 10 x (25 / 2) Heures");
   // 12.02 x 10 x 25 / 2 = 1502.50 twice; 10 + 10 hours; 25 x 10 twice.
   EXPECT_EQ(mRub110Mt16, Cur("3005"));
@@ -399,7 +361,7 @@ TEST_F(HautVariablesTest, RateOnlyHoursUseTheirOwnHourlyBase) {
   S();
   // 3201: 30 x 1 = 30.00; 3202: item 1's 20 x 1 = 20.00, 2 x 20 = 40.00 (not 2 x 30).
   ASSERT_EQ(mNbLignes, 2);
-  EXPECT_EQ(Lignes()[1], L("3202", "Heures majorées sans détail", "2", "20", "40"));
+  EXPECT_EQ(LignesOuv()[1], L("3202", "Heures majorées sans détail", "2", "20", "40"));
   EXPECT_EQ(mDetail, " 1 x  3 Heures");
 }
 
@@ -430,7 +392,7 @@ TEST_F(HautVariablesTest, FamilyRules) {
     Var(1, "57", "3", "", "");
     S();
     // 60 x 3 / 30 = 6.00; 5.2 x 3 / 30 = 0.52.
-    EXPECT_EQ(Lignes(), (std::vector<Ligne>{ligne}));
+    EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{ligne}));
   }
   // 88 with a linked item: no line; the base goes to the benefit fields, the linked item gets 0.
   SetUp();
@@ -459,8 +421,9 @@ TEST_F(HautVariablesTest, Status5PointIncreaseOnTheHours) {
   // R = 1801.73 / 151.67 = 11.8793 (10 hours: 118.79). Before the 10 points: SI(356) = 356 x
   // 5907.34 / 100 / 12 = 1752.51, / 151.67 = 11.5548 -> 11.55. Gap 0.3293: 8 hours at 0.33,
   // 2.6344 -> 2.63.
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("2001", "Heures indiciaires", "10", "11.879", "118.79"),
-                                          L("2001", "Heures indiciaires", "8", "0.33", "2.63")}));
+  EXPECT_EQ(LignesOuv(),
+            (std::vector<Ligne>{L("2001", "Heures indiciaires", "10", "11.879", "118.79"),
+                                L("2001", "Heures indiciaires", "8", "0.33", "2.63")}));
   EXPECT_EQ(mCumul[11], Cur("121.42"));
   EXPECT_EQ(mMtTravailHautBas1, Cur("2.63"));
   // Without entered hours for it, no regularisation line.
@@ -486,7 +449,7 @@ TEST_F(HautVariablesTest, BackPayAndItsResidenceLine) {
   Var(1, "3601", "", "", "100");
   S();
   // 100 x 3 / 100 = 3.00.
-  EXPECT_EQ(Lignes(),
+  EXPECT_EQ(LignesOuv(),
             (std::vector<Ligne>{L("3601", "Rappel de traitement", "0", "0", "100"),
                                 L("1609", "Rappel d'indemnité de résidence", "100", "3", "3")}));
   EXPECT_EQ(mCumul[11], Cur("2100"));
@@ -515,7 +478,7 @@ TEST_F(HautVariablesTest, Item7911) {
     if (Cur(c.montant) == Currency()) {
       EXPECT_EQ(mNbLignes, 0);
     } else {
-      EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("7911", "GIPA", "380", "400", c.montant)}));
+      EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("7911", "GIPA", "380", "400", c.montant)}));
     }
   }
 }
@@ -531,7 +494,7 @@ TEST_F(HautVariablesTest, SeniorityOvertime) {
   r.TPAT = V("1");
   Var(1, "5100", "10", "", "");
   S();
-  EXPECT_EQ(Lignes(),
+  EXPECT_EQ(LignesOuv(),
             (std::vector<Ligne>{L("5100", "Heures supplémentaires", "10", "14.5052", "145.05")}));
   EXPECT_EQ(mCumul[39], Cur("10"));
 }
@@ -550,8 +513,8 @@ TEST_F(HautVariablesTest, TimeSavingsDays) {
       EXPECT_EQ(mNbLignes, 0);
     } else {
       // 3 x 75 / 1 = 225.00, on cell 187.
-      EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("7100", "Jours CET (3 jour(s) à 75€)", "0", "0",
-                                                "225")}));
+      EXPECT_EQ(LignesOuv(),
+                (std::vector<Ligne>{L("7100", "Jours CET (3 jour(s) à 75€)", "0", "0", "225")}));
       EXPECT_EQ(mCumul[187], Cur("225"));
     }
   }
@@ -570,7 +533,7 @@ TEST_F(HautVariablesTest, ClosingLines) {
   mTauxResidence = Cur("3");
   S();
   // 1000 x 366 / 300 = 1220.00; 3 % = 36.60.
-  EXPECT_EQ(Lignes(),
+  EXPECT_EQ(LignesOuv(),
             (std::vector<Ligne>{L("17", "Supplément familial de traitement", "2", "0", "75"),
                                 L("16", "Indemnité de résidence", "1220", "3", "36.6")}));
   EXPECT_EQ(mCumul[19], Cur("75"));
@@ -585,16 +548,17 @@ TEST_F(HautVariablesTest, ClosingLines) {
   mParResidence = Cur("366");
   mTauxResidence = Cur("3");
   S();
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("16", "Indemnité de résidence", "1000", "3", "30")}));
+  EXPECT_EQ(LignesOuv(),
+            (std::vector<Ligne>{L("16", "Indemnité de résidence", "1000", "3", "30")}));
   SetUp();
   Rub("16", "Indemnité de résidence");
   Rub("4600", "Prime exceptionnelle", "4");
   Var(1, "4600", "", "", "250");
   mRappelResidence = Cur("12.5");
   S();
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("4600", "Prime exceptionnelle", "0", "0", "250"),
-                                          L("16", "Rappel Indemnité de résidence", "0", "0",
-                                            "12.5")}));
+  EXPECT_EQ(LignesOuv(),
+            (std::vector<Ligne>{L("4600", "Prime exceptionnelle", "0", "0", "250"),
+                                L("16", "Rappel Indemnité de résidence", "0", "0", "12.5")}));
 }
 
 // Status 5: an hours item without selector is priced at the hourly index rate, topped up to the
@@ -618,7 +582,7 @@ TEST_F(HautVariablesTest, IndexHoursOfStatus5) {
   // 118.79 at 11.879. Item 600: 1823.07 / 151.67 = 12.01998 -> 12.0200, less R: 0.1407 an hour,
   // 1.407 -> 1.41. Family supplement: 10 x 100 / 151.67 = 6.5933 -> 6.59 for the one child.
   // Residence allowance on the hours' 118.79 at 1 %: 1.1879 -> 1.19.
-  EXPECT_EQ(Lignes(),
+  EXPECT_EQ(LignesOuv(),
             (std::vector<Ligne>{L("5200", "Heures indiciaires", "10", "11.879", "118.79"),
                                 L("600", "Indemnité différentielle SMIC", "10", "0.1407", "1.41"),
                                 L("17", "Supplément familial de traitement", "1", "0", "6.59"),
@@ -637,7 +601,7 @@ TEST_F(HautVariablesTest, ZeroDivisorSkipsTheLine) {
   Var(1, "7930", "5", "", "");
   Var(2, "4600", "", "", "250");
   S();
-  EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("4600", "Prime exceptionnelle", "0", "0", "250")}));
+  EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("4600", "Prime exceptionnelle", "0", "0", "250")}));
   EXPECT_NE(Context().last_error.find("7930"), std::string::npos);
   EXPECT_NE(Context().last_error.find("Division par zéro"), std::string::npos);
 }
@@ -695,7 +659,7 @@ TEST_F(HautVariablesHeuresSupTest, ThresholdFamilies) {
     if (*c.propre != '\0') (dimanche ? mParRub16c : mParRub16d) = Cur(c.propre);
     Var(1, c.rubrique, "20", "", "");
     S();
-    EXPECT_EQ(Lignes(), c.lignes);
+    EXPECT_EQ(LignesOuv(), c.lignes);
     EXPECT_EQ(mCumul[dimanche ? 40 : 41], Cur("20"));
     EXPECT_EQ(dimanche ? mHeuresAuDela24 : mHeuresAuDela25, Currency());
     // Both lines go to the family's default cell.
@@ -716,7 +680,7 @@ TEST_F(HautVariablesHeuresSupTest, IndexOvertimeOfFamily22) {
     Var(1, "2210", "10", "15", "");
     if (std::string(v1) == "1900") mVarTaux[1] = Currency();
     S();
-    EXPECT_EQ(Lignes(), (std::vector<Ligne>{ligne}));
+    EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{ligne}));
   }
 }
 
@@ -735,7 +699,7 @@ TEST_F(HautVariablesHeuresSupTest, RateLineAtTheOvertimeIndexRate) {
     if (*v1 != '\0') r.TOUV = V(v1);
     Var(1, "2610", "3", "", "");
     S();
-    EXPECT_EQ(Lignes(), (std::vector<Ligne>{ligne}));
+    EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{ligne}));
     EXPECT_EQ(mTabAgent[6], Cur("364"));
     EXPECT_EQ(mIndiceAgent, Cur("364"));
   }
@@ -752,7 +716,8 @@ TEST_F(HautVariablesHeuresSupTest, FixedIndexAllowance) {
     mTabAgent[cellule] = Cur("4.853");
     Var(1, "4853", "2", "", "");
     S();
-    EXPECT_EQ(Lignes(), (std::vector<Ligne>{L("4853", "Indemnité fixe", "3033.33", "2", "6066.66")}));
+    EXPECT_EQ(LignesOuv(),
+              (std::vector<Ligne>{L("4853", "Indemnité fixe", "3033.33", "2", "6066.66")}));
   }
 }
 
