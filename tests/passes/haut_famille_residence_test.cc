@@ -22,8 +22,8 @@ namespace remuvax {
 namespace {
 
 using testing::Cur;
-using testing::V;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
 
 const char* const kSft = "Supplément familial de traitement";

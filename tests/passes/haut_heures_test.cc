@@ -9,9 +9,9 @@
 // 151.67 hours = 19.9995 -> 20.00.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "driver/calc.h"
 #include "passes/catalogue_memoire.h"
@@ -21,7 +21,6 @@
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/engine_context.h"
-#include "runtime/log.h"
 #include "testing/test_env.h"
 
 namespace remuvax {

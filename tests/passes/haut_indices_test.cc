@@ -23,8 +23,8 @@ namespace remuvax {
 namespace {
 
 using testing::Cur;
-using testing::V;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
 
 const char* const kNbi = "Nouvelle bonification indiciaire";

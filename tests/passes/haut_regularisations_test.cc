@@ -7,14 +7,13 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/calc.h"
-#include "passes/catalogue_memoire.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
@@ -393,8 +392,8 @@ TEST_F(HautRegulTest, DaysAtAnExplicitIndex) {
     p.G();
     ASSERT_EQ(mNbLignes, 1);
     // Index 400: 5907.34 x 4 = 23629.36 / 12 = 1969.1133 -> 1969.11; 6 days: 393.822 -> 393.82.
-    EXPECT_EQ(LigneOuv(1), (Ligne{std::to_string(c.rubrique), "Jours indice: 400", Cur(6), Currency(),
-                                Cur("393.82")}));
+    EXPECT_EQ(LigneOuv(1), (Ligne{std::to_string(c.rubrique), "Jours indice: 400", Cur(6),
+                                  Currency(), Cur("393.82")}));
     EXPECT_EQ(mModeHoraire, c.mode);
     EXPECT_EQ(mNumTravailNoyauBas2, c.mode == 2 ? 1 : 0);
   }
@@ -677,7 +676,8 @@ TEST_F(HautRegulTest, ItemThirteenLine) {
     p.I();
     EXPECT_EQ(Rubriques(), c.rubriques);
     if (c.rubriques == std::vector<std::string>{"13"}) {
-      EXPECT_EQ(LigneOuv(1), (Ligne{"13", "Indemnité", Cur("1476.83"), Cur("0.01"), Cur("1476.83")}));
+      EXPECT_EQ(LigneOuv(1),
+                (Ligne{"13", "Indemnité", Cur("1476.83"), Cur("0.01"), Cur("1476.83")}));
       EXPECT_EQ(mCumul[161], Cur("1476.83"));
     }
   }

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,6 @@
 #include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/engine_context.h"
-#include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/test_env.h"
 
@@ -127,7 +124,7 @@ TEST_F(HautSalaireTest, IndexLineLabelsAndCompanions) {
   p.F();
   ASSERT_EQ(mNbLignes, 1);
   EXPECT_EQ(LigneOuv(1), (Ligne{"10", "Traitement de base IM:366  ( 80%)", Cur("1722.97"), Cur(80),
-                              Cur("1378.38")}));
+                                Cur("1378.38")}));
 }
 
 TEST_F(HautSalaireTest, WithheldDaysGoToItem15) {
@@ -139,7 +136,7 @@ TEST_F(HautSalaireTest, WithheldDaysGoToItem15) {
   p.F();
   ASSERT_EQ(mNbLignes, 2);
   EXPECT_EQ(LigneOuv(1), (Ligne{"10", "Traitement de base IM:366  25 jours", Cur(2000), Cur(100),
-                              Cur("1666.67")}));
+                                Cur("1666.67")}));
   EXPECT_EQ(LigneOuv(2),
             (Ligne{"15", "Retenue pour jours non travaillés", Cur(5), Currency(), Cur("333.33")}));
   EXPECT_EQ(mCumul[5], Cur(5));
@@ -160,7 +157,7 @@ TEST_F(HautSalaireTest, AbsenceRegularisationAndReplacementAmount) {
   ASSERT_EQ(mNbLignes, 2);
   // -2 x 1801.73 / 30 = -120.1153 -> -120.12, into cell 11.
   EXPECT_EQ(LigneOuv(2), (Ligne{"10", "Régul. Traitement de base IM:366 (-2 Jours)", Currency(),
-                              Currency(), Cur("-120.12")}));
+                                Currency(), Cur("-120.12")}));
   EXPECT_EQ(mCumul[11], Cur("-120.12"));
   EXPECT_EQ(mMtTravailHautBas1, Cur("-120.12"));
   // The monthly minimum wage from the hours: 141.56 x 12.02 = 1701.5512 -> 1701.55, less 2 days of
@@ -196,10 +193,10 @@ TEST_F(HautSalaireTest, AbsenceLineAfterTheDaysAtASecondIndex) {
   EXPECT_EQ(LigneOuv(1).libelle, "Traitement de base IM:366  ( 18 Jours)");
   EXPECT_EQ(LigneOuv(1).montant, Cur("1081.04"));
   EXPECT_EQ(LigneOuv(2), (Ligne{"7", " Plus 12 Jours à l'indice 400", Cur("1969.10"), Cur("0.4"),
-                              Cur("787.64")}));
+                                Cur("787.64")}));
   // -2 x 1868.68 / 30 = -124.5787 -> -124.58.
   EXPECT_EQ(LigneOuv(3), (Ligne{"7", "Régul.  Plus 12 Jours à l'indice 400(-2 Jours)", Currency(),
-                              Currency(), Cur("-124.58")}));
+                                Currency(), Cur("-124.58")}));
 }
 
 TEST_F(HautSalaireTest, FixedSalaryLineAndItsAbsenceLine) {
@@ -211,7 +208,8 @@ TEST_F(HautSalaireTest, FixedSalaryLineAndItsAbsenceLine) {
   p.C();
   ASSERT_EQ(mNbLignes, 2);
   EXPECT_EQ(LigneOuv(1), (Ligne{"10", "Traitement de base", Currency(), Currency(), Cur(3000)}));
-  EXPECT_EQ(LigneOuv(2), (Ligne{"10", "Rappel Traitement de base", Cur(-2), Currency(), Cur(-200)}));
+  EXPECT_EQ(LigneOuv(2),
+            (Ligne{"10", "Rappel Traitement de base", Cur(-2), Currency(), Cur(-200)}));
   EXPECT_EQ(mCumul[14], Cur("-10.11"));
   EXPECT_EQ(mSalaireFixe, Cur(3000));
   EXPECT_EQ(mValeurSM, Cur(3000));

@@ -3,7 +3,6 @@
 // the recoding of the standing elements before the first walk.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "driver/calc.h"
@@ -12,8 +11,6 @@
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/engine_context.h"
-#include "runtime/log.h"
 #include "testing/test_env.h"
 
 namespace remuvax {

@@ -25,8 +25,8 @@ namespace remuvax {
 namespace {
 
 using testing::Cur;
-using testing::V;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
 
 class HautVariablesTest : public ::testing::Test, public testing::CatalogueMemoire {
