@@ -30,6 +30,17 @@ namespace testing {
 inline Currency Entier(int64_t n) {
   return Currency::FromInt(n);
 }
+// Whole units, beside the decimal text of test_env.h: Cur(366), Cur("151.67").
+inline Currency Cur(int64_t n) {
+  return Entier(n);
+}
+// A catalogue value as stored, 100 times what the reader gives back: V("5907.34"), V(35).
+inline Currency V(const char* texte) {
+  return Cur(texte) * Entier(100);
+}
+inline Currency V(int64_t n) {
+  return Entier(n * 100);
+}
 
 // A rate of the catalogue as a person writes it (2.40 for 2.40 %): decimal text or an amount.
 struct Taux {
@@ -153,6 +164,20 @@ class CatalogueMemoire : public Calc {
     mRubriques = std::make_shared<RubriquesCol>();
   }
 
+  // The employee most upper-pass tests compute in June 2026 on salary-tax article 6411: a full-time
+  // titular at index `indice`, index 100 worth `valeur100` a year.
+  void TitulaireJuin(int64_t indice, const char* valeur100 = "5907.34") {
+    mArticleTaxe = "6411    ";
+    mCleMois = "202606";
+    mUC = "3";
+    mStatut = 1;
+    mCCAL = "1";
+    mTabAgent[6] = Entier(indice);
+    mTabAgent[23] = Entier(100);
+    mIndiceAgent = Entier(indice);
+    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur(valeur100);
+  }
+
   // Adds the item, or rewrites every field of the one under the same key.
   void Ajoute(const Item& i) {
     auto rub = mRubriques->RubriqueGet(i.cle);
@@ -220,10 +245,17 @@ class CatalogueMemoire : public Calc {
   }
   std::vector<Vue3> LignesOuv(int16_t depuis = 1) const {
     std::vector<Vue3> v;
-    for (int16_t n = depuis; n <= mNbLignes; ++n) {
-      v.push_back(
-          {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
-    }
+    for (int16_t n = depuis; n <= mNbLignes; ++n) v.push_back(LigneOuv(n));
+    return v;
+  }
+  // The worker side of the line in slot `n`, written or not.
+  Vue3 LigneOuv(int n) const {
+    return {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]};
+  }
+  // The items of the computed lines, in their order.
+  std::vector<std::string> Rubriques() const {
+    std::vector<std::string> v;
+    for (int16_t n = 1; n <= mNbLignes; ++n) v.push_back(mLigRub[n].ToText());
     return v;
   }
   std::vector<Vue3> LignesPat(int16_t depuis = 1) const {

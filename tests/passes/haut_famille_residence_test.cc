@@ -21,19 +21,10 @@
 namespace remuvax {
 namespace {
 
+using testing::Cur;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
-
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Cur(100);
-}
 
 const char* const kSft = "Supplément familial de traitement";
 const char* const kIr = "Indemnité de résidence";
@@ -45,9 +36,8 @@ class FamilleResidenceTest : public ::testing::Test, public testing::CatalogueMe
     Prepare("famille", "haut.log");
     ttypeDefaut_ = "N ";
     posrubDefaut_ = "B";
+    TitulaireJuin(500);
     mArticleTaxe = "6411    6412    ";
-    mCleMois = "202606";
-    mUC = "3";
     Rubrique& r16 = Rub("16", kIr);
     r16.TOUV = V("3");
     r16.TPAT = V("366");
@@ -58,13 +48,8 @@ class FamilleResidenceTest : public ::testing::Test, public testing::CatalogueMe
     Rub("400", "CSG").TOUV = V("9.20");
     Rub("401", "CRDS").TOUV = V("0.50");
     Rub("1215", "RAFP").TOUV = V("5");
-    mStatut = 1;
-    mCCAL = "1";
-    mTabAgent[6] = Cur(500);
     mTabAgent[8] = Cur(2);
-    mTabAgent[23] = Cur(100);
-    mIndiceAgent = mValRub10b = Cur(500);
-    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur("5907.34");
+    mValRub10b = Cur(500);
     mHeuresHebdo = Cur(35);
     // What the options of the fixed pay items leave.
     mTauxResidence = Cur(3);

@@ -24,16 +24,10 @@ namespace remuvax {
 
 namespace {
 
+using testing::Cur;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
-
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Currency::FromInt(100);
-}
 
 class HautFinTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:

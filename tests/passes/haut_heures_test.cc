@@ -9,60 +9,37 @@
 // 151.67 hours = 19.9995 -> 20.00.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/engine_context.h"
-#include "runtime/log.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
 
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Cur(100);
-}
-Currency V(int64_t n) {
-  return Cur(n * 100);
-}
+using testing::Cur;
+using testing::V;
 
-class HautHeuresTest : public ::testing::Test, public Calc {
+class HautHeuresTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
-  void SetUp() override {
-    dir_ = testing::MakeTempDir("hautheures");
-    InitLog(dir_ + "/haut.log");
-    Reinitialise();
-  }
+  void SetUp() override { Reinitialise(); }
 
   void Reinitialise() {
-    InitVariablesGlobalesCalc();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
-    mArticleTaxe = "6411    ";
-    mCleMois = "202606";
-    mUC = "3";
+    Prepare("hautheures", "haut.log");
+    ttypeDefaut_ = "N";
+    TitulaireJuin(400, "9100");
+    mAncInd = Cur(400);
     Rub("10", "Traitement de base").METHODE = "TB";
-    mStatut = 1;
-    mCCAL = "1";
-    mTabAgent[6] = Cur(400);
-    mTabAgent[23] = Cur(100);
-    mIndiceAgent = mAncInd = Cur(400);
-    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur(9100);
     mHeuresMensuelles = mHeuresMoisRef = Cur("151.67");
     mParRub16 = Cur("1.25");
     mParRub16b = Cur("1.27");
@@ -70,14 +47,6 @@ class HautHeuresTest : public ::testing::Test, public Calc {
     mParRub17b = Cur(1000);
   }
 
-  Rubrique& Rub(const std::string& cle, const std::string& libelle) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N";
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
   // An hours item: entered hours (input type 1) priced per 1820 hours a year.
   Rubrique& Heures(const std::string& cle, const std::string& libelle) {
     Rubrique& r = Rub(cle, libelle);
@@ -120,15 +89,12 @@ class HautHeuresTest : public ::testing::Test, public Calc {
           << l.montant.ToString();
     }
   };
+  // The worker side of the computed lines without their labels.
   std::vector<Ligne> Lignes() const {
     std::vector<Ligne> lignes;
-    for (int n = 1; n <= mNbLignes; ++n) {
-      lignes.push_back({mLigRub[n].ToText(), mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]});
-    }
+    for (const testing::Vue3& l : LignesOuv()) lignes.push_back({l.cle, l.base, l.taux, l.montant});
     return lignes;
   }
-
-  std::string dir_;
 };
 
 // ------------------------------------------------------------------------------------------------

@@ -22,19 +22,10 @@
 namespace remuvax {
 namespace {
 
+using testing::Cur;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
-
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Cur(100);
-}
 
 const char* const kNbi = "Nouvelle bonification indiciaire";
 const char* const kDiff = "Indemnité différentielle SMIC";
@@ -45,20 +36,12 @@ class HautIndicesTest : public ::testing::Test, public testing::CatalogueMemoire
     Prepare("indices", "haut.log");
     ttypeDefaut_ = "N ";
     posrubDefaut_ = "B";
-    mArticleTaxe = "6411    ";
-    mCleMois = "202606";
-    mUC = "3";
+    TitulaireJuin(366);
     Rub("9", kNbi);
     Rub("40", "Indice différentiel");
     Rub("9008", "Rappel sur période");
     Rub("9009", "Régularisation NBI");
     Rub("600", kDiff).T3 = V("371");
-    mStatut = 1;
-    mCCAL = "1";
-    mTabAgent[6] = Cur(366);
-    mTabAgent[23] = Cur(100);
-    mIndiceAgent = Cur(366);
-    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur("5907.34");
     mValeurSM = Cur("1801.73");
     mCumul[11] = Cur("1801.73");
   }

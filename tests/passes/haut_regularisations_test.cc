@@ -7,13 +7,13 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
@@ -28,83 +28,29 @@ namespace remuvax {
 
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Cur(100);
-}
-Currency V(int64_t n) {
-  return Cur(n * 100);
-}
+using testing::Cur;
+using testing::V;
 
-class HautRegulTest : public ::testing::Test, public Calc {
+using Ligne = testing::Vue3;
+
+class HautRegulTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
-  void SetUp() override {
-    dir_ = testing::MakeTempDir("hautregul");
-    InitLog(dir_ + "/haut.log");
-    Init();
-  }
+  void SetUp() override { Init(); }
 
   // A fresh employee and catalogue, for the cases of a table.
   void Init() {
-    InitVariablesGlobalesCalc();
+    Prepare("hautregul", "haut.log");
+    ttypeDefaut_ = "N";
     mMethodePlusMt1 = Currency();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
-    mArticleTaxe = "6411    ";
-    mCleMois = "202606";
-    mUC = "3";
+    TitulaireJuin(366);
+    mParRub6c = Cur("5907.34");
     Rub("2", "Régularisation");
     Rub("10", "Traitement de base");
-    mStatut = 1;
-    mCCAL = "1";
     mTabAgent[2] = Cur("151.67");
-    mTabAgent[6] = Cur(366);
-    mTabAgent[23] = Cur(100);
-    mIndiceAgent = Cur(366);
-    mValeurIndice100 = mValeurPoint = mValeurPointRef = mParRub6c = Cur("5907.34");
     mHeuresMensuelles = Cur("151.67");
     mValeurSM = Cur("1801.73");
     mCumul[14] = Cur("151.67");
   }
-
-  Rubrique& Rub(const std::string& cle, const std::string& libelle) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N";
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
-
-  struct Ligne {
-    std::string rubrique;
-    std::string libelle;
-    Currency base;
-    Currency taux;
-    Currency montant;
-    bool operator==(const Ligne&) const = default;
-    friend void PrintTo(const Ligne& l, std::ostream* os) {
-      *os << l.rubrique << " | " << l.libelle << " | " << l.base.ToString() << " | "
-          << l.taux.ToString() << " | " << l.montant.ToString();
-    }
-  };
-  Ligne LigneN(int n) const {
-    return {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]};
-  }
-  std::vector<std::string> Rubriques() const {
-    std::vector<std::string> r;
-    for (int n = 1; n <= mNbLignes; ++n) r.push_back(mLigRub[n].ToText());
-    return r;
-  }
-  std::string Log() const { return testing::ReadFile(dir_ + "/haut.log"); }
-
-  std::string dir_;
 };
 
 // ---- Pre-calculation: the entries that become the working values of these steps -------------
@@ -234,9 +180,9 @@ TEST_F(HautRegulTest, EnteredDaysAtThePreviousIndexThroughThePass) {
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);
   ASSERT_GE(mNbLignes, 2);
-  EXPECT_EQ(LigneN(1).rubrique, "10");
-  EXPECT_EQ(LigneN(1).montant, Cur("1801.73"));
-  EXPECT_EQ(LigneN(2),
+  EXPECT_EQ(LigneOuv(1).cle, "10");
+  EXPECT_EQ(LigneOuv(1).montant, Cur("1801.73"));
+  EXPECT_EQ(LigneOuv(2),
             (Ligne{"1201", "Jours à l'indice précédent", Cur(5), Currency(), Cur("300.29")}));
   EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
   EXPECT_EQ(GetMessageErreur(), "");
@@ -295,8 +241,8 @@ TEST_F(HautRegulTest, QuantitySlotPricing) {
   PasseHautTestAccess p(*this);
   p.G();
   ASSERT_EQ(mNbLignes, 2);
-  EXPECT_EQ(LigneN(1), (Ligne{"8", "Demi-journées", Cur(4), Cur(50), Cur(250)}));
-  EXPECT_EQ(LigneN(2),
+  EXPECT_EQ(LigneOuv(1), (Ligne{"8", "Demi-journées", Cur(4), Cur(50), Cur(250)}));
+  EXPECT_EQ(LigneOuv(2),
             (Ligne{"1108", "Jours ancien indice hors NBI", Cur(3), Cur(50), Cur("85.09")}));
   EXPECT_EQ(mCumul[184], Cur(5));
   // A titular: the amounts and half-days are carried for the later passes, the lines go to cell 17.
@@ -315,7 +261,7 @@ TEST_F(HautRegulTest, QuantitySlotPricing) {
   PasseHautTestAccess q(*this);
   q.G();
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1).montant, Cur("90.09"));
+  EXPECT_EQ(LigneOuv(1).montant, Cur("90.09"));
 }
 
 TEST_F(HautRegulTest, AbsenceSlotWithAReducedRateAndThreeChildren) {
@@ -333,7 +279,7 @@ TEST_F(HautRegulTest, AbsenceSlotWithAReducedRateAndThreeChildren) {
   PasseHautTestAccess p(*this);
   p.G();
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1),
+  EXPECT_EQ(LigneOuv(1),
             (Ligne{"1104", "Absence demi-traitement", Cur(3), Cur("66.67"), Cur("-120.12")}));
   // 3 half-days are 1.5 days; their hours 151.67 x 3 / 30 = 15.167 -> 15.17 leave the month's
   // overtime reference (136.50); cell 14 loses 151.67 x 3 / 44.9978 = 10.1118 -> 10.11.
@@ -360,7 +306,7 @@ TEST_F(HautRegulTest, SlotWithoutADivisorIsLeftOut) {
   p.G();
   ASSERT_EQ(mNbLignes, 1);
   // 1801.73 x 3 / 90 = 60.0577 -> 60.06.
-  EXPECT_EQ(LigneN(1), (Ligne{"1105", "Jours", Cur(3), Cur("33.33"), Cur("60.06")}));
+  EXPECT_EQ(LigneOuv(1), (Ligne{"1105", "Jours", Cur(3), Cur("33.33"), Cur("60.06")}));
   EXPECT_NE(Context().last_error.find("Division par zéro"), std::string::npos);
   EXPECT_NE(Context().last_error.find("1104"), std::string::npos);
 }
@@ -377,7 +323,7 @@ TEST_F(HautRegulTest, DaysAtThePreviousIndexLeaveTheNoPresenceMarker) {
   PasseHautTestAccess p(*this);
   p.G();
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1),
+  EXPECT_EQ(LigneOuv(1),
             (Ligne{"1201", "Jours à l'ancien indice", Cur(30), Currency(), Cur("1801.73")}));
   EXPECT_EQ(mPrecLib5, "");
   EXPECT_EQ(mCumul[14], Cur("0.001"));
@@ -421,7 +367,7 @@ TEST_F(HautRegulTest, DaysAtThePreviousMonthsSalary) {
     PasseHautTestAccess p(*this);
     p.G();
     ASSERT_EQ(mNbLignes, 1);
-    EXPECT_EQ(LigneN(1).montant, Cur(c.montant));
+    EXPECT_EQ(LigneOuv(1).montant, Cur(c.montant));
     EXPECT_EQ(mJoursPrec, Cur(3));
     EXPECT_EQ(mModeHoraire, 2);
     EXPECT_EQ(mNumTravailNoyauBas2, 1);
@@ -446,8 +392,8 @@ TEST_F(HautRegulTest, DaysAtAnExplicitIndex) {
     p.G();
     ASSERT_EQ(mNbLignes, 1);
     // Index 400: 5907.34 x 4 = 23629.36 / 12 = 1969.1133 -> 1969.11; 6 days: 393.822 -> 393.82.
-    EXPECT_EQ(LigneN(1), (Ligne{std::to_string(c.rubrique), "Jours indice: 400", Cur(6), Currency(),
-                                Cur("393.82")}));
+    EXPECT_EQ(LigneOuv(1), (Ligne{std::to_string(c.rubrique), "Jours indice: 400", Cur(6),
+                                  Currency(), Cur("393.82")}));
     EXPECT_EQ(mModeHoraire, c.mode);
     EXPECT_EQ(mNumTravailNoyauBas2, c.mode == 2 ? 1 : 0);
   }
@@ -523,7 +469,7 @@ TEST_F(HautRegulTest, AbsenceRegularisationSplitsTheNbi) {
     p.H();
     ASSERT_EQ(mNbLignes, static_cast<int>(c.lignes.size()));
     for (size_t i = 0; i < c.lignes.size(); ++i) {
-      EXPECT_EQ(LigneN(static_cast<int>(i) + 1), c.lignes[i]);
+      EXPECT_EQ(LigneOuv(static_cast<int>(i) + 1), c.lignes[i]);
     }
     EXPECT_EQ(mCumul[82], Cur("83.33"));
     EXPECT_EQ(mCumulRegul, Cur("-16.67"));
@@ -546,7 +492,7 @@ TEST_F(HautRegulTest, EnteredRegularisationAmount) {
   PasseHautTestAccess p(*this);
   p.H();
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1), (Ligne{"2", "Rappel saisi", Currency(), Currency(), Cur(150)}));
+  EXPECT_EQ(LigneOuv(1), (Ligne{"2", "Rappel saisi", Currency(), Currency(), Cur(150)}));
   EXPECT_EQ(mCumul[11], Cur(150));
   EXPECT_EQ(mMtTravailHautBas1, Cur(150));
 }
@@ -571,7 +517,7 @@ TEST_F(HautRegulTest, ChangeOfTheValueOfIndex100) {
   // 15.25 over both sub-periods' 30 days: 457.50. Sub-period 1: 1801.73 against 1784.25, 17.48
   // over its 10 days: 174.80. In all 632.30; no days of an increase.
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1), (Ligne{"2", "Régularisation", Currency(), Currency(), Cur("632.30")}));
+  EXPECT_EQ(LigneOuv(1), (Ligne{"2", "Régularisation", Currency(), Currency(), Cur("632.30")}));
   // The line goes to cell 11.
   EXPECT_EQ(mMtTravailHautBas1, Cur("632.30"));
   EXPECT_EQ(mCumul[11], Cur("632.30"));
@@ -699,7 +645,7 @@ TEST_F(HautRegulTest, GradeItemByOption) {
     PasseHautTestAccess p(*this);
     p.I();
     ASSERT_EQ(mNbLignes, 1);
-    EXPECT_EQ(LigneN(1), (Ligne{c.rubrique, "", Cur("1801.73"), Cur(40), Cur("720.69")}));
+    EXPECT_EQ(LigneOuv(1), (Ligne{c.rubrique, "", Cur("1801.73"), Cur(40), Cur("720.69")}));
     EXPECT_EQ(mValeurSM, Cur("720.69"));
     EXPECT_EQ(mCumul[161], Cur("720.69"));
     EXPECT_EQ(mCodesTable2[9], c.option9);
@@ -730,7 +676,8 @@ TEST_F(HautRegulTest, ItemThirteenLine) {
     p.I();
     EXPECT_EQ(Rubriques(), c.rubriques);
     if (c.rubriques == std::vector<std::string>{"13"}) {
-      EXPECT_EQ(LigneN(1), (Ligne{"13", "Indemnité", Cur("1476.83"), Cur("0.01"), Cur("1476.83")}));
+      EXPECT_EQ(LigneOuv(1),
+                (Ligne{"13", "Indemnité", Cur("1476.83"), Cur("0.01"), Cur("1476.83")}));
       EXPECT_EQ(mCumul[161], Cur("1476.83"));
     }
   }
@@ -747,7 +694,7 @@ TEST_F(HautRegulTest, GradeLineFollowers) {
   PasseHautTestAccess p(*this);
   p.I();
   ASSERT_EQ(mNbLignes, 2);
-  EXPECT_EQ(LigneN(2), (Ligne{"1400", "Rappel Grade", Currency(), Currency(), Cur("-48.05")}));
+  EXPECT_EQ(LigneOuv(2), (Ligne{"1400", "Rappel Grade", Currency(), Currency(), Cur("-48.05")}));
   EXPECT_EQ(mAbsence, Currency());
   EXPECT_EQ(mRappelMt1, Cur(-2));
 
@@ -761,7 +708,7 @@ TEST_F(HautRegulTest, GradeLineFollowers) {
   PasseHautTestAccess q(*this);
   q.I();
   ASSERT_EQ(mNbLignes, 2);
-  EXPECT_EQ(LigneN(2), (Ligne{"2", "Régularisation", Currency(), Currency(), Cur(40)}));
+  EXPECT_EQ(LigneOuv(2), (Ligne{"2", "Régularisation", Currency(), Currency(), Cur(40)}));
   EXPECT_EQ(mCumul[161], Cur("760.69"));
 }
 

@@ -5,18 +5,16 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/engine_context.h"
-#include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/test_env.h"
 
@@ -24,75 +22,27 @@ namespace remuvax {
 
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Cur(100);
-}
-Currency V(int64_t n) {
-  return Cur(n * 100);
-}
+using testing::Cur;
+using testing::V;
 
-class HautSalaireTest : public ::testing::Test, public Calc {
+using Ligne = testing::Vue3;
+
+class HautSalaireTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("hautbase");
-    InitLog(dir_ + "/haut.log");
-    InitVariablesGlobalesCalc();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
-    mArticleTaxe = "6411    ";
-    mCleMois = "202606";
-    mUC = "3";
+    Prepare("hautbase", "haut.log");
+    ttypeDefaut_ = "N";
+    TitulaireJuin(366);
     Rub("10", "Traitement de base").T3 = V(1);
     Rub("15", "Retenue pour jours non travaillés");
     Rub("6", "Valeur annuelle de l'indice 100").TOUV = V("5907.34");
     Rubrique& heures = Rub("195", "Heures mensuelles");
     heures.TOUV = V("151.67");
     heures.T4 = V(35);
-    mStatut = 1;
-    mCCAL = "1";
     mTabAgent[2] = Cur("151.67");
-    mTabAgent[6] = Cur(366);
-    mTabAgent[23] = Cur(100);
-    mIndiceAgent = Cur(366);
-    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur("5907.34");
     mHeuresMensuelles = Cur("151.67");
     mHeuresHebdo = Cur(35);
   }
-
-  Rubrique& Rub(const std::string& cle, const std::string& libelle) {
-    auto rub = std::make_shared<Rubrique>();
-    rub->CLERUB = cle;
-    rub->libelle = libelle;
-    rub->TTYPE = "N";
-    mRubriques->AjouteRubrique(rub);
-    return *mRubriques->RubriqueGet(cle);
-  }
-
-  struct Ligne {
-    std::string rubrique;
-    std::string libelle;
-    Currency base;
-    Currency taux;
-    Currency montant;
-    bool operator==(const Ligne&) const = default;
-    friend void PrintTo(const Ligne& l, std::ostream* os) {
-      *os << l.rubrique << " | " << l.libelle << " | " << l.base.ToString() << " | "
-          << l.taux.ToString() << " | " << l.montant.ToString();
-    }
-  };
-  Ligne LigneN(int n) const {
-    return {mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n]};
-  }
-  std::string Log() const { return testing::ReadFile(dir_ + "/haut.log"); }
-
-  std::string dir_;
 };
 
 // The coded forms of the working time, the cap and the default.
@@ -159,10 +109,10 @@ TEST_F(HautSalaireTest, SecondShareForPartOfTheMonth) {
   p.F();
   ASSERT_EQ(mNbLignes, 2);
   // The mixed share is below 100 and no working-time text was made: the label shows it.
-  EXPECT_EQ(LigneN(1).libelle, "Traitement de base IM:366  ( 83.33%) ( 20 Jours)");
-  EXPECT_EQ(LigneN(1).montant, Cur(2000));
-  EXPECT_EQ(LigneN(2).libelle, " 10 Jours à  50 %");
-  EXPECT_EQ(LigneN(2).montant, Cur(500));
+  EXPECT_EQ(LigneOuv(1).libelle, "Traitement de base IM:366  ( 83.33%) ( 20 Jours)");
+  EXPECT_EQ(LigneOuv(1).montant, Cur(2000));
+  EXPECT_EQ(LigneOuv(2).libelle, " 10 Jours à  50 %");
+  EXPECT_EQ(LigneOuv(2).montant, Cur(500));
 }
 
 TEST_F(HautSalaireTest, IndexLineLabelsAndCompanions) {
@@ -173,8 +123,8 @@ TEST_F(HautSalaireTest, IndexLineLabelsAndCompanions) {
   p.SalaireAvantQuotite() = Cur("1722.97");
   p.F();
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1), (Ligne{"10", "Traitement de base IM:366  ( 80%)", Cur("1722.97"), Cur(80),
-                              Cur("1378.38")}));
+  EXPECT_EQ(LigneOuv(1), (Ligne{"10", "Traitement de base IM:366  ( 80%)", Cur("1722.97"), Cur(80),
+                                Cur("1378.38")}));
 }
 
 TEST_F(HautSalaireTest, WithheldDaysGoToItem15) {
@@ -185,9 +135,9 @@ TEST_F(HautSalaireTest, WithheldDaysGoToItem15) {
   p.SalaireAvantQuotite() = Cur(2000);
   p.F();
   ASSERT_EQ(mNbLignes, 2);
-  EXPECT_EQ(LigneN(1), (Ligne{"10", "Traitement de base IM:366  25 jours", Cur(2000), Cur(100),
-                              Cur("1666.67")}));
-  EXPECT_EQ(LigneN(2),
+  EXPECT_EQ(LigneOuv(1), (Ligne{"10", "Traitement de base IM:366  25 jours", Cur(2000), Cur(100),
+                                Cur("1666.67")}));
+  EXPECT_EQ(LigneOuv(2),
             (Ligne{"15", "Retenue pour jours non travaillés", Cur(5), Currency(), Cur("333.33")}));
   EXPECT_EQ(mCumul[5], Cur(5));
   // 5 x 151.67 / 30 = 25.278 -> 25.28 hours.
@@ -206,8 +156,8 @@ TEST_F(HautSalaireTest, AbsenceRegularisationAndReplacementAmount) {
   p.F();
   ASSERT_EQ(mNbLignes, 2);
   // -2 x 1801.73 / 30 = -120.1153 -> -120.12, into cell 11.
-  EXPECT_EQ(LigneN(2), (Ligne{"10", "Régul. Traitement de base IM:366 (-2 Jours)", Currency(),
-                              Currency(), Cur("-120.12")}));
+  EXPECT_EQ(LigneOuv(2), (Ligne{"10", "Régul. Traitement de base IM:366 (-2 Jours)", Currency(),
+                                Currency(), Cur("-120.12")}));
   EXPECT_EQ(mCumul[11], Cur("-120.12"));
   EXPECT_EQ(mMtTravailHautBas1, Cur("-120.12"));
   // The monthly minimum wage from the hours: 141.56 x 12.02 = 1701.5512 -> 1701.55, less 2 days of
@@ -240,13 +190,13 @@ TEST_F(HautSalaireTest, AbsenceLineAfterTheDaysAtASecondIndex) {
   p.F();
   ASSERT_EQ(mNbLignes, 3);
   // 1868.68 - 787.64 = 1081.04 on item 10 for 18 days.
-  EXPECT_EQ(LigneN(1).libelle, "Traitement de base IM:366  ( 18 Jours)");
-  EXPECT_EQ(LigneN(1).montant, Cur("1081.04"));
-  EXPECT_EQ(LigneN(2), (Ligne{"7", " Plus 12 Jours à l'indice 400", Cur("1969.10"), Cur("0.4"),
-                              Cur("787.64")}));
+  EXPECT_EQ(LigneOuv(1).libelle, "Traitement de base IM:366  ( 18 Jours)");
+  EXPECT_EQ(LigneOuv(1).montant, Cur("1081.04"));
+  EXPECT_EQ(LigneOuv(2), (Ligne{"7", " Plus 12 Jours à l'indice 400", Cur("1969.10"), Cur("0.4"),
+                                Cur("787.64")}));
   // -2 x 1868.68 / 30 = -124.5787 -> -124.58.
-  EXPECT_EQ(LigneN(3), (Ligne{"7", "Régul.  Plus 12 Jours à l'indice 400(-2 Jours)", Currency(),
-                              Currency(), Cur("-124.58")}));
+  EXPECT_EQ(LigneOuv(3), (Ligne{"7", "Régul.  Plus 12 Jours à l'indice 400(-2 Jours)", Currency(),
+                                Currency(), Cur("-124.58")}));
 }
 
 TEST_F(HautSalaireTest, FixedSalaryLineAndItsAbsenceLine) {
@@ -257,8 +207,9 @@ TEST_F(HautSalaireTest, FixedSalaryLineAndItsAbsenceLine) {
   PasseHautTestAccess p(*this);
   p.C();
   ASSERT_EQ(mNbLignes, 2);
-  EXPECT_EQ(LigneN(1), (Ligne{"10", "Traitement de base", Currency(), Currency(), Cur(3000)}));
-  EXPECT_EQ(LigneN(2), (Ligne{"10", "Rappel Traitement de base", Cur(-2), Currency(), Cur(-200)}));
+  EXPECT_EQ(LigneOuv(1), (Ligne{"10", "Traitement de base", Currency(), Currency(), Cur(3000)}));
+  EXPECT_EQ(LigneOuv(2),
+            (Ligne{"10", "Rappel Traitement de base", Cur(-2), Currency(), Cur(-200)}));
   EXPECT_EQ(mCumul[14], Cur("-10.11"));
   EXPECT_EQ(mSalaireFixe, Cur(3000));
   EXPECT_EQ(mValeurSM, Cur(3000));
@@ -281,7 +232,7 @@ TEST_F(HautSalaireTest, ElectedOfficialsAllowanceItemByOptionDigit) {
     PasseHautTestAccess p(*this);
     p.C();
     ASSERT_EQ(mNbLignes, 1);
-    EXPECT_EQ(LigneN(1).rubrique, c.rubrique);
+    EXPECT_EQ(LigneOuv(1).cle, c.rubrique);
   }
 }
 
@@ -474,8 +425,8 @@ TEST_F(HautSalaireTest, RunTimeErrorIsRecordedAndThePassGoesOn) {
   EXPECT_EQ(message, texte);
   // The pass went on: the index-salary line is there (SI(366) = 1801.73).
   ASSERT_GE(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1).rubrique, "10");
-  EXPECT_EQ(LigneN(1).montant, Cur("1801.73"));
+  EXPECT_EQ(LigneOuv(1).cle, "10");
+  EXPECT_EQ(LigneOuv(1).montant, Cur("1801.73"));
   EXPECT_EQ(mCumul[11], Cur("1801.73"));
 }
 
@@ -486,7 +437,7 @@ TEST_F(HautSalaireTest, MainSequenceChoosesThePath) {
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);
   ASSERT_EQ(mNbLignes, 1);
-  EXPECT_EQ(LigneN(1).montant, Cur(2500));
+  EXPECT_EQ(LigneOuv(1).montant, Cur(2500));
   EXPECT_EQ(mCumul[11], Currency());
   EXPECT_EQ(mCumul[93], Cur(100));
   EXPECT_EQ(mValeurTH, Cur("0.01"));
@@ -505,12 +456,12 @@ TEST_F(HautSalaireTest, ClosingLinesOfTheSequence) {
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);
   ASSERT_EQ(mNbLignes, 3);
-  EXPECT_EQ(LigneN(1).montant, Cur(2500));
+  EXPECT_EQ(LigneOuv(1).montant, Cur(2500));
   // The grouping item carries the grouped amounts, already counted in the running total: the
   // total is 2500 - 150 + 150, then the days line adds its 250.
-  EXPECT_EQ(LigneN(2), (Ligne{"4900", "Primes groupées", Currency(), Currency(), Cur(150)}));
+  EXPECT_EQ(LigneOuv(2), (Ligne{"4900", "Primes groupées", Currency(), Currency(), Cur(150)}));
   // Nothing was written after the first walk, so the rate is the whole total: 6 x 2500 / 60.
-  EXPECT_EQ(LigneN(3), (Ligne{"11", "Jours à l'indice précédent", Cur(6), Cur(2500), Cur(250)}));
+  EXPECT_EQ(LigneOuv(3), (Ligne{"11", "Jours à l'indice précédent", Cur(6), Cur(2500), Cur(250)}));
   EXPECT_EQ(mCumul[5], Cur(6));
   EXPECT_EQ(mUnitesICCSG, Currency());
   EXPECT_EQ(mTotalMontantOuv, Cur(2750));
@@ -727,7 +678,7 @@ TEST_F(HautSalaireTest, StandingElementMethodsInTheFirstWalk) {
     p.T();
     ASSERT_EQ(mNbLignes, static_cast<int16_t>(c.lignes.size()));
     for (size_t i = 0; i < c.lignes.size(); ++i)
-      EXPECT_EQ(LigneN(static_cast<int>(i) + 1), c.lignes[i]);
+      EXPECT_EQ(LigneOuv(static_cast<int>(i) + 1), c.lignes[i]);
     if (c.verifie) c.verifie();
   }
 }

@@ -3,33 +3,26 @@
 // the recoding of the standing elements before the first walk.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "driver/calc.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/engine_context.h"
-#include "runtime/log.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
+using testing::Cur;
 
-class HautSequenceTest : public ::testing::Test, public Calc {
+class HautSequenceTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
   void SetUp() override {
-    dir_ = testing::MakeTempDir("hautsequence");
-    InitLog(dir_ + "/haut.log");
-    InitVariablesGlobalesCalc();
-    Context().last_error.clear();
-    mRubriques = std::make_shared<RubriquesCol>();
+    Prepare("hautsequence", "haut.log");
+    ttypeDefaut_ = "N";
     mArticleTaxe = "6411    ";
     mCleMois = "202606";
     mUC = "3";
@@ -38,13 +31,7 @@ class HautSequenceTest : public ::testing::Test, public Calc {
     mTabAgent[2] = Cur("151.67");
     mTabAgent[3] = Cur("1800");
     mTabAgent[23] = Cur("100");
-    for (const char* cle : {"2", "3", "10", "11"}) {
-      auto rub = std::make_shared<Rubrique>();
-      rub->CLERUB = cle;
-      rub->libelle = std::string("Rubrique ") + cle;
-      rub->TTYPE = "N";
-      mRubriques->AjouteRubrique(rub);
-    }
+    for (const char* cle : {"2", "3", "10", "11"}) Rub(cle, std::string("Rubrique ") + cle);
     // Three sixtieths of the month entered on item 11.
     mVarRub[1] = Variant(int32_t{11});
     mVarLibelle[1] = "Jours indice précédent";
@@ -58,7 +45,6 @@ class HautSequenceTest : public ::testing::Test, public Calc {
     }
     return Cur("-1");
   }
-  std::string dir_;
 };
 
 // Without a formula the line prices the sixtieths on the pay written so far, and cell 5 takes

@@ -24,16 +24,10 @@ namespace remuvax {
 
 namespace {
 
+using testing::Cur;
 using testing::L;
+using testing::V;
 using Ligne = testing::Vue3;
-
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-// A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Currency::FromInt(100);
-}
 
 class HautVariablesTest : public ::testing::Test, public testing::CatalogueMemoire {
  protected:
@@ -41,16 +35,8 @@ class HautVariablesTest : public ::testing::Test, public testing::CatalogueMemoi
     Prepare("hautvar", "haut.log");
     ttypeDefaut_ = "N ";
     posrubDefaut_ = "B";
-    mArticleTaxe = "6411    ";
-    mCleMois = "202606";
-    mUC = "3";
-    mStatut = 1;
-    mCCAL = "1";
+    TitulaireJuin(366);
     mTabAgent[2] = Cur("151.67");
-    mTabAgent[6] = Cur("366");
-    mTabAgent[23] = Cur("100");
-    mIndiceAgent = Cur("366");
-    mValeurIndice100 = mValeurPoint = mValeurPointRef = Cur("5907.34");
     mHeuresMensuelles = Cur("151.67");
     mCoefOption = Cur("12.02");
   }
