@@ -247,6 +247,9 @@ class Agent {
     int64_t cumul_mois0 = 0;
     int64_t suivi = 0;
     bool mois0_vu = false;  // the month-0 row was there
+    // The engine's comments of the period found under the lock (-1: not read): with none, there is
+    // nothing for InsertionCommentaire to delete, and no other engine can add one before the commit.
+    int64_t commentaires_moteur = -1;
   };
   IdsMax mIdsMax;
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and

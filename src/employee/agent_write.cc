@@ -405,12 +405,17 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
   return TrapVbErrorOr([&] { return m + " InsertionCommentaire"; }, false, [&] {
     m = "DELETE QIRGPPACOM  IDSITU=" + situ;
     std::string error;
-    // Run for every payslip: prepared once per period, the situation bound.
-    Command& suppression = PreparedWriteCommand(
-        pDatabase, "DELETE  FROM QIRGPPACOM   WHERE IDSITU = ? AND MOTEUR = '1'  AND PDEBUT <= '" + d1 +
-                       "' AND PFIN >= '" + d2 + "'",
-        {p_Bulletin.mIdSitu}, 30);
-    if (!Run(pDatabase, suppression, "Suppression QIRGPPACOM :", error)) {
+    // Run for every payslip that has engine comments to replace (most have none: the read under
+    // the write lock says so): prepared once per period, the situation bound.
+    const bool rien_a_supprimer = mIdsMax.lus && mIdsMax.commentaires_moteur == 0;
+    Command* suppression =
+        rien_a_supprimer
+            ? nullptr
+            : &PreparedWriteCommand(pDatabase,
+                                    "DELETE  FROM QIRGPPACOM   WHERE IDSITU = ? AND MOTEUR = '1'  AND PDEBUT <= '" +
+                                        d1 + "' AND PFIN >= '" + d2 + "'",
+                                    {p_Bulletin.mIdSitu}, 30);
+    if (suppression != nullptr && !Run(pDatabase, *suppression, "Suppression QIRGPPACOM :", error)) {
       // Inserting now would put the new lines next to the old ones.
       EcritLog(0, m + " : " + error);
       return false;

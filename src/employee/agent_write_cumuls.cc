@@ -204,6 +204,12 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
           return limite ? "(SELECT ID FROM " + table + " WHERE " + condition + " ORDER BY ID DESC LIMIT 1)"
                         : "(SELECT MAX(ID) FROM " + table + " WHERE " + condition + ")";
         };
+        // The engine's comments of the period, with the period's dates as the comment writer
+        // writes them (the text is prepared once per period).
+        const std::string commentaires =
+            "(SELECT COUNT(*) FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1' AND PDEBUT <= '" +
+            FormatSqlDate(p_Bulletin.mPeriodeDebut) + "' AND PFIN >= '" + FormatSqlDate(p_Bulletin.mPeriodeFin) +
+            "')";
         Command& cmd = PreparedCommand(
             pDatabase,
             "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
@@ -211,17 +217,17 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
                 plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
                 plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
                 ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
-                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)"),
-            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per}, 30);
+                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") + ", " + commentaires,
+            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ}, 30);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;
         if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
-            ids.size() != 6) {
+            ids.size() != 7) {
           throw VbError(0, "");
         }
         existe = ids[0] > 0;
         existe0 = ids[1] > 0;
-        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0};
+        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0, ids[6]};
       });
   if (!lu) {
     mIdsMax = IdsMax{};

@@ -27,11 +27,12 @@ namespace employer = fixtures::employer;
 // Statements of one payslip beyond those inserting its lines: the loaders, the writers of the
 // payslip and its write lock, which takes one statement on SQLite (its first write) and two on
 // MariaDB (taken and released). The CSG compensation allowance reads once, for this employee of
-// population "43", the months its line was paid.
-constexpr uint64_t kStatementsParBulletin = 22;
+// population "43", the months its line was paid. The engine's comments are not deleted: the
+// employee has none (the read under the lock says so).
+constexpr uint64_t kStatementsParBulletin = 21;
 // The same for a payslip of a batch, its status and the batch's cancel flag included: the batch
 // keeps the reference lookups, and its cancel read brings the period's closed flag.
-constexpr uint64_t kStatementsParBulletinDuLot = 20;
+constexpr uint64_t kStatementsParBulletinDuLot = 19;
 
 class CalcStatementsTest : public testing::DbTest, public Calc {};
 
