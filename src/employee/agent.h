@@ -250,6 +250,10 @@ class Agent {
     // The engine's comments of the period found under the lock (-1: not read): with none, there is
     // nothing for InsertionCommentaire to delete, and no other engine can add one before the commit.
     int64_t commentaires_moteur = -1;
+    // Whether the payslip's lines and follow-up rows are there (a first computation has none to
+    // delete).
+    bool lignes_vues = true;
+    bool suivi_vu = true;
   };
   IdsMax mIdsMax;
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and

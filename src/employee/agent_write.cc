@@ -122,6 +122,8 @@ using ecriture::Run;
 using ecriture::SupprimePaie;
 
 bool Agent::SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  // None there under the write lock (a first computation): nothing to delete.
+  if (mIdsMax.lus && !mIdsMax.lignes_vues) return true;
   return SupprimePaie(pDatabase, "QIRGPLIGNES", pIdSitu, pIdPeriode, "SuppressionLignes",
                       Num(pIdSitu));
 }
@@ -293,6 +295,7 @@ bool EstDu(const std::string& type, int mm) {
 }  // namespace
 
 bool Agent::SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
+  if (mIdsMax.lus && !mIdsMax.suivi_vu) return true;
   return SupprimePaie(pDatabase, "QIRXETATSUIVI", pIdSitu, pIdPeriode, "SuppressionEtatSuivi",
                       Num(pIdSitu));
 }

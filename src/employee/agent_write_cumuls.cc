@@ -217,17 +217,19 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
                 plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
                 plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
                 ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
-                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") + ", " + commentaires,
-            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ}, 30);
+                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") + ", " + commentaires +
+                ", (SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?),"
+                " (SELECT COUNT(*) FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?)",
+            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ, situ, per, situ, per}, 30);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;
         if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
-            ids.size() != 7) {
+            ids.size() != 9) {
           throw VbError(0, "");
         }
         existe = ids[0] > 0;
         existe0 = ids[1] > 0;
-        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0, ids[6]};
+        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0, ids[6], ids[7] > 0, ids[8] > 0};
       });
   if (!lu) {
     mIdsMax = IdsMax{};

@@ -195,6 +195,37 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
   EXPECT_NE(ReadLog().find("Durées :  SuppressionLignes: "), std::string::npos);
 }
 
+// The read under the write lock tells which of the payslip's rows are there: a first computation
+// deletes none, a rerun deletes the lines, follow-up rows and engine comments it replaces.
+TEST_P(AgentWriteTest, OnlyRowsThatAreThereAreDeleted) {
+  SetNiveauTrace(2);
+  auto deletes = [](const std::string& log) {
+    std::string found;
+    for (const char* table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI", "QIRGPPACOM"}) {
+      if (log.find(std::string("->DELETE  FROM ") + table) != std::string::npos) found += std::string(table) + " ";
+    }
+    return found;
+  };
+  clsBulletin first = Bulletin(3);
+  first.mCommentaire = "";
+  ASSERT_EQ(Load()->MajAgent(db(), first), 0) << ReadLog();
+  const std::string log_first = ReadLog();
+  EXPECT_EQ(deletes(log_first), "");
+
+  clsBulletin second = Bulletin(2);  // with a comment this time
+  ASSERT_EQ(Load()->MajAgent(db(), second), 0) << ReadLog();
+  const std::string log_second = ReadLog().substr(log_first.size());
+  EXPECT_EQ(deletes(log_second), "QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI ");
+
+  clsBulletin third = Bulletin(1);
+  third.mCommentaire = "";
+  ASSERT_EQ(Load()->MajAgent(db(), third), 0) << ReadLog();
+  EXPECT_EQ(deletes(ReadLog().substr(log_first.size() + log_second.size())),
+            "QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI QIRGPPACOM ");
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 1);
+  EXPECT_EQ(Count("QIRGPPACOM", "IDSITU = " + std::to_string(kSitu) + " AND MOTEUR = '1'"), 0);
+}
+
 // Two engines loaded the employee before either stored a payslip: the second finds the first's
 // rows and replaces them, as a rerun would, instead of adding a second period row and a second
 // year-totals row.
