@@ -129,11 +129,7 @@ TEST_F(NetTest, Item149ByOption) {
   };
   const Case cases[] = {
       // (3,000 - 600 + 100) x 0.72 = 1,800; 800 above the threshold at 1.5 % = 12.00.
-      {"option 2 above the threshold",
-       1,
-       2,
-       "0",
-       "3000",
+      {"option 2 above the threshold", 1, 2, "0", "3000",
        {Vn("149", "Cotisation 149", "800", "1.5", "12")}},
       // (1,600 - 600 + 100) x 0.72 = 792 <= 1,000.
       {"option 2 below the threshold: no line", 1, 2, "0", "1600", {}},
@@ -141,11 +137,7 @@ TEST_F(NetTest, Item149ByOption) {
       {"option 2 at the threshold: no line", 1, 2, "50", "2500", {}},
       // 3,000 x 1 x (1 - 0.72) = 840 at 1.5 %: 12.60 on the employer side (an employer-only
       // line shows its base and rate on that side).
-      {"option 5: employer line on the gross less the share",
-       1,
-       5,
-       "0",
-       "3000",
+      {"option 5: employer line on the gross less the share", 1, 5, "0", "3000",
        {Vn("149", "Cotisation 149", "0", "0", "0", "12.6")}},
       {"elected official: no line", 3, 2, "0", "3000", {}},
       {"another option: no line", 1, 4, "0", "3000", {}},
