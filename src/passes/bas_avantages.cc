@@ -26,6 +26,14 @@ Currency ProrataJours(double a, double b, Currency d) {
   return ArrondiCur(DiviseDouble(a * b, d.ToDouble()), 2);
 }
 
+// An item key above a number, as the language compares an item key with a number: a text key that
+// is not a number ("115A") is above any number; no item (0, "", empty) is above none.
+bool CleAuDessusDe(const Variant& cle, double seuil) {
+  if (EstSansRubrique(cle)) return false;
+  const std::optional<double> numero = NombreCle(cle);
+  return !numero || *numero > seuil;
+}
+
 }  // namespace
 
 void PasseBas::RepriseAvantages() {
@@ -152,8 +160,8 @@ void PasseBas::VariableRestante(int16_t i) {
   } else {
     c.mLigneDivers = 0;
   }
-  const std::optional<double> numero = NombreCle(c.mNoRubrique);
-  if (numero && *numero > 0 && !LivreValeur(i)) {
+  // A text item such as "115A" (which carries the "2908" lines' sum) gets its line like any other.
+  if (CleAuDessusDe(c.mNoRubrique, 0) && !LivreValeur(i)) {
     CorrectionPrelevement(i);
     LigneVariableRestante(i);
   }
@@ -224,8 +232,8 @@ void PasseBas::PrixVariableRestante(int16_t i) {
     c.mBase = montantSaisi;
     c.mMontant = produit();
   }
-  const std::optional<double> numero = NombreCle(c.mNoRubrique);
-  if (numero && *numero > 149 && CleCommencePar(c.mNoRubrique, "149") && c.mRubT4 == Currency()) {
+  if (CleAuDessusDe(c.mNoRubrique, 149) && CleCommencePar(c.mNoRubrique, "149") &&
+      c.mRubT4 == Currency()) {
     RetenueAbsenceSaisie(i);
   }
 }

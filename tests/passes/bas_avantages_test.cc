@@ -227,6 +227,17 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
         .saisie = "1"},
        {.cle = "4730", .base = "300"},
        {Vn("4730", "Mutuelle", "300", "0.5", "150", "12")}},
+      // A text item is an item like the others: "115A" on its entered base 1,000.00 (the "2908"
+      // sum the gross line added): worker 1000 x 0.5 = 500.00, employer 1000 x 4.5 / 100 = 45.00.
+      {"text item key",
+       {.cle = "115A",
+        .libelle = "Part employeur",
+        .touv = "0.5",
+        .tpat = "4.5",
+        .ttype = "PD",
+        .saisie = "1"},
+       {.cle = "115A", .base = "1000"},
+       {Vn("115A", "Part employeur", "1000", "0.5", "500", "45")}},
       // No base entered: method "9" gives cells 12 + 13 = 1500.00, which becomes the entered base
       // priced by value 1: 1500 x 0.75 = 1125.00.
       {"base by the item's method",
