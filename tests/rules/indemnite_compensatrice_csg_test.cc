@@ -427,6 +427,44 @@ TEST_P(IndemniteCSGTest, January2020RaisesThePreviousMonthsAllowance) {
             (std::vector<Rang>{{false, "ICCSG", "ICCSG stockée", C("1995"), C("0.76"), C("105")}}));
 }
 
+TEST_P(IndemniteCSGTest, From2020OnTheFirstComputationIsRaisedByThe2019Income) {
+  for (int mm = 1; mm <= 12; ++mm) {
+    Cumul(kSitu, 2017, mm, {{"C410", "2500"}, {"C493", "100"}});
+    Cumul(kSitu, 2018, mm, {{"C410", "2000"}, {"C493", "100"}});  // 24000 a year
+  }
+  Ligne(kSitu, 2017, 12, "134", "250");
+  Cumul(kSitu, 2019, 12, {{"C410", "2100"}});  // 2100 x 12 = 25200: r = 1.05
+  Charge(2021, 3);
+  EXPECT_EQ(CalculICCSG(), 0);
+  // (501.06 - 250) x 1.1053 / 12 = 23.1247; x 1.05 = 24.280935, 24.2809 (the line 24.28);
+  // 30000 x 1.05 = 31500.
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"ICCSG", kLibelleICCSG, Currency(), C("24.28")}}));
+  EXPECT_EQ(mCumul[193], C("24.2809"));
+  EXPECT_EQ(mCumul[195], C("31500"));
+  EXPECT_EQ(mCumul[196], C("31500"));
+  EXPECT_EQ(mCumul[197], C("250"));
+  EXPECT_EQ(
+      Rangs(),
+      (std::vector<Rang>{{false, "ICCSG", kLibelleICCSG, C("31500"), C("250"), C("24.2809")}}));
+}
+
+TEST_P(IndemniteCSGTest, February2020PaysJanuaryBackOnly) {
+  Variable(kLiee, 2019, 12, "1900", "0.76", "100", "ICCSG de décembre");
+  Variable(kSitu, 2020, 1, "1900", "0.76", "100", "ICCSG de janvier");
+  Cumul(kSitu, 2018, 12, {{"C410", "2000"}});  // 24000 a year
+  Cumul(kSitu, 2019, 12, {{"C410", "2100"}});  // 25200: r = 1.05
+  Charge(2020, 2);
+  EXPECT_EQ(CalculICCSG(), 0);
+  // December raised to 105: January paid back 105 - 100 = 5; February pays January's 100 and
+  // records no raised allowance of its own (that is March's).
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"ICCSR", "Rappel ICCSG janvier 2020", C("105"), C("5")},
+                                        {"ICCSG", "ICCSG de janvier", Currency(), C("100")}}));
+  EXPECT_EQ(Rangs(),
+            (std::vector<Rang>{
+                {false, "ICCSR", "Rappel ICCSG janvier 2020", C("105"), C("0.0476"), C("5")},
+                {false, "ICCSG", "ICCSG de janvier", C("1900"), C("0.76"), C("100")}}));
+}
+
 TEST_P(IndemniteCSGTest, FailedReads) {
   Charge(2019, 6);
   Exec("DROP TABLE QIRGPCUMUL");
