@@ -102,6 +102,27 @@ TEST_F(PrecalculTest, RoutingRows) {
   };
   const Variant r1109R("1109R");
   const Cas cas[] = {
+      // Item 2 entered as days without a rate: the days of the line from status 5 on, else the
+      // month's absence.
+      {"2 type 2 without rate, status 5",
+       [this] {
+         Rub("2").SAISIE = "2";
+         mStatut = 5;
+       },
+       Variant(2), "4", "0", "0", false,
+       [this] {
+         EXPECT_EQ(mNbJoursLigne2, Cur("4"));
+         EXPECT_EQ(mJoursICCSG1, Cur("4"));
+         EXPECT_EQ(mAbsence, Currency());
+         EXPECT_EQ(mModeRub110, 1);
+       }},
+      {"2 type 2 without rate, titular", [this] { Rub("2").SAISIE = "2"; }, Variant(2), "-4", "0",
+       "0", false,
+       [this] {
+         EXPECT_EQ(mAbsence, Cur("-4"));
+         EXPECT_EQ(mNbJoursLigne2, Currency());
+         EXPECT_EQ(mJoursICCSG1, Currency());
+       }},
       {"10 without amount: the no-amount marker", [] {}, Variant(10), "0", "0", "0", false,
        [this] { EXPECT_EQ(mRub110Mt1, Cur("-9999")); }},
       {"10 with an amount", [] {}, Variant(10), "0", "0", "1650.25", false,
@@ -175,6 +196,30 @@ TEST_F(PrecalculTest, RoutingRows) {
       // A rate above 4000 is the value of index 100: 6000 x 3.5 = 21000 a year, / 12 = 1750.
       {"9009 rate 6000", [] {}, Variant(9009), "350", "6000", "0", false,
        [this] { EXPECT_EQ(mRub110Mt18, Cur("1750")); }},
+      {"1205: days at last month's salary", [this] { Rub("1205"); }, Variant(1205), "3", "0", "0",
+       false,
+       [this] {
+         EXPECT_EQ(TexteCle(mPrecRub6), "1205");
+         EXPECT_EQ(mPrecLib6, "Saisie 1205");
+         EXPECT_EQ(mJoursICCSG2, Cur("3"));
+         EXPECT_EQ(mAbsence, Currency());
+       }},
+      // An item of the 15 family keeps its value, label and method; a third value of 1 makes the
+      // value the second absence, never the first.
+      {"1503 with a third value of 1",
+       [this] {
+         Rubrique& r = Rub("1503");
+         r.T3 = V("1");
+         r.METHODE = "prec";
+       },
+       Variant(1503), "-2", "0", "0", false,
+       [this] {
+         EXPECT_EQ(mSousRubMontant, Cur("-2"));
+         EXPECT_EQ(mSousRubLibelle, "Saisie 1503");
+         EXPECT_EQ(mSousRubMethode, "PREC");
+         EXPECT_EQ(mAbsence2, Cur("-2"));
+         EXPECT_EQ(mAbsence, Currency());
+       }},
       {"16 type 1 without base", [this] { Rub("16").SAISIE = "1"; }, Variant(16), "0", "0", "0",
        false,
        [this] {
@@ -287,6 +332,19 @@ TEST_F(PrecalculTest, RoutingRows) {
       // 10 hours at the hourly minimum wage: 10 x 12.02 = 120.20.
       {"3099 hours", [this] { Rub("3099").SAISIE = "1"; }, Variant(3099), "10", "0", "0", false,
        [this] { EXPECT_EQ(mRub110Mt16, Cur("120.20")); }},
+      {"3617: the absence of the month and its label",
+       [this] {
+         Rub("3617");
+         mVarDebut[1] = DateSerial(2026, 1, 5);
+         mVarFin[1] = DateSerial(2026, 1, 9);
+       },
+       Variant(3617), "-5", "0", "0", false,
+       [this] {
+         EXPECT_EQ(mAbsence, Cur("-5"));
+         EXPECT_EQ(mRub110Texte7, "Saisie 3617");
+         EXPECT_EQ(mDtDebutRegul, DateSerial(2026, 1, 5));
+         EXPECT_EQ(mDtFinRegul, DateSerial(2026, 1, 9));
+       }},
       {"3619 days", [this] { Rub("3619").METHODE = "/30"; }, Variant(3619), "4", "0", "0", false,
        [this] {
          EXPECT_EQ(mNbJoursLigne, Cur("4"));
@@ -306,6 +364,18 @@ TEST_F(PrecalculTest, RoutingRows) {
        }},
       {"154 without", [] {}, Variant(154), "200", "0", "0", true,
        [this] { EXPECT_EQ(mRub110Mt28, Currency()); }},
+      // A "34" item linked to a housing item "88": that item's rate and the entered rooms; the
+      // entry stays for its own line.
+      {"34 linked to 88",
+       [this] {
+         Rub("3402").RUBLIE = 8801;
+         Rub("8801").TOUV = V("45.5");
+       },
+       Variant(3402), "3", "0", "0", true,
+       [this] {
+         EXPECT_EQ(mRub110Mt29, Cur("45.5"));
+         EXPECT_EQ(mRub110Mt30, Cur("3"));
+       }},
       {"8025 of a contract agent", [this] { mStatut = 2; }, Variant(8025), "1", "0", "0", true,
        [this] { EXPECT_EQ(mTopRub110, 1); }},
       {"8025 of a titular", [] {}, Variant(8025), "1", "0", "0", true,
