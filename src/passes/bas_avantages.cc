@@ -26,14 +26,6 @@ Currency ProrataJours(double a, double b, Currency d) {
   return ArrondiCur(DiviseDouble(a * b, d.ToDouble()), 2);
 }
 
-// An item key above a number, as the language compares an item key with a number: a text key that
-// is not a number ("115A") is above any number; no item (0, "", empty) is above none.
-bool CleAuDessusDe(const Variant& cle, double seuil) {
-  if (EstSansRubrique(cle)) return false;
-  const std::optional<double> numero = NombreCle(cle);
-  return !numero || *numero > seuil;
-}
-
 }  // namespace
 
 void PasseBas::RepriseAvantages() {

@@ -112,8 +112,8 @@ void PasseBas::VariablesEtElementsPositionC() {
       c.mBaseRub4008 = c.mVarBase[i];
       c.mVarRub[i] = Variant(int32_t{0});
     }
-    const std::optional<double> numero = NombreCle(c.mVarRub[i]);
-    if (!saute && numero && *numero > 0) {
+    // A text item key ("115A") is above 0 too: its variable is priced here when its position is C.
+    if (!saute && CleAuDessusDe(c.mVarRub[i], 0)) {
       c.mNoRubrique = c.mVarRub[i];
       c.mRubLibVar = c.mVarLibelle[i];
       c.LireRUBTab(c.mNoRubrique);

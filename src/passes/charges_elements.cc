@@ -34,8 +34,7 @@ void PasseCharges::VariablesPositionC() {
 void PasseCharges::VariablePositionC(int16_t i) {
   Calc& c = c_;
   const Variant rubrique = c.mVarRub[i];
-  if (EstSansRubrique(rubrique)) return;
-  if (const std::optional<double> n = NombreCle(rubrique); n && *n <= 0) return;
+  if (!CleAuDessusDe(rubrique, 0)) return;
   c.mNoRubrique = rubrique;
   c.LireRUBTab(c.mNoRubrique);
   if (c.mRubPOSRUB != "C") return;

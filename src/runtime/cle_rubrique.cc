@@ -12,6 +12,12 @@ bool EstSansRubrique(const Variant& cle) {
   return false;
 }
 
+bool CleAuDessusDe(const Variant& cle, double seuil) {
+  if (EstSansRubrique(cle)) return false;
+  const std::optional<double> numero = NombreCle(cle);
+  return !numero || *numero > seuil;
+}
+
 std::string TexteCle(const Variant& cle) {
   if (cle.IsEmpty() || cle.IsNull()) return "";
   return cle.ToInvariantText();

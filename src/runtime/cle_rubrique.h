@@ -27,6 +27,10 @@ std::string TexteCle(const Variant& cle);
 // allowed, as the language converts text); no value for any other key, the empty value included.
 std::optional<double> NombreCle(const Variant& cle);
 
+// The key above a number, as the language compares an item key with a number: a text key that is
+// not a number ("115A") is above any number; no item (0, "", empty) is above none. Never raises.
+bool CleAuDessusDe(const Variant& cle, double seuil);
+
 // The key compared as a number: true when it reads as `nombre`. Never raises.
 bool CleEgale(const Variant& cle, double nombre);
 

@@ -286,6 +286,15 @@ TEST_F(BasElementsTest, EnteredVariablesOfTheCPosition) {
   }
 }
 
+// A text item key ("115A") is priced like a number: 1,000 at 1.5 % = 15.00.
+TEST_F(BasElementsTest, ATextItemKeyOfTheCPositionIsPriced) {
+  Ajoute({.cle = "115A", .libelle = "Cotisation", .touv = "1.5", .posrub = "C"});
+  Saisie(1, "115A", "1000");
+  Acces::VariablesPositionC(*this);
+  EXPECT_EQ(Lignes(), std::vector<Vue>{V("115A", "Cotisation", "1000", "1.5", "15")});
+  EXPECT_EQ(mVarRub[1].ToText(), "0");
+}
+
 // The entered low-pay reduction and CSG items only give their values, under a restriction too;
 // the hours cell is filled from the monthly hours when empty (not for elected officials).
 TEST_F(BasElementsTest, SpecialEntriesAndHours) {
