@@ -133,6 +133,12 @@ TEST_F(BasHeuresSupTest, MonthReductionLine) {
        },
        {V("1109", "Réduction HS (15 hrs)", "300", "10", "30", "0.5", "15", "-7.5")},
        {{132, "15"}, {133, "200"}, {134, "30"}, {135, "-7.5"}, {203, "10"}}},
+      // The hours are written as plain text, with a decimal comma; employer -(0.50 x 12.5) =
+      // -6.25.
+      {"fractional hours in the label",
+       [this] { mHeures1109 = Cur("12.5"); },
+       {V("1109", "Réduction HS (12,5 hrs)", "200", "11.5", "23", "0.5", "12.5", "-6.25")},
+       {{132, "12.5"}, {135, "-6.25"}}},
       // No hours: the label says so and the rate cell is left alone; 100 x 10 / 100 = 10.00.
       {"entered base without hours",
        [this] {
