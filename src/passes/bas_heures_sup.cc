@@ -226,18 +226,13 @@ void PasseBas::LignesExonerationDegressive() {
     const double rapport = DiviseDouble(D(heures) * (D(horaire) * 1.5) * 2.4, D(brut));
     exonere = brut * ArrondiCur((rapport - 1.5) * f, 3);
   }
-  if (diviseur == kZero) {
-    // Item 1211 without an employer rate (or missing): no degressive exemption, and the pass goes
-    // on.
-    EcritLog(1, "(ExonerationDegressive) Rubrique 1211 sans taux patronal : pas d'exonération");
-  }
-
+  // From the lower threshold up, the shares are divided by item 1211's own rate: an item 1211
+  // without an employer rate (or missing from the catalogue) stops the pass with the division's
+  // error, as any division by zero does, instead of silently dropping the exemption.
   // Each exemption line takes its share at its own item's employer rate.
   for (const int32_t rubrique : {12111, 12112, 12113}) {
     LitRubrique(rubrique);
-    c.mBasePat = diviseur == kZero
-                     ? kZero
-                     : ArrondiCur(DiviseDouble(D(-(exonere * c.mRubTPAT)), D(diviseur)), 2);
+    c.mBasePat = ArrondiCur(DiviseDouble(D(-(exonere * c.mRubTPAT)), D(diviseur)), 2);
     c.mTauxPat = Entier(100);
     c.mMontantPat = Pourcent(c.mBasePat, c.mTauxPat);
     c.EcritLigneCotisation();

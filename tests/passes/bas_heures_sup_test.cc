@@ -427,11 +427,6 @@ TEST_F(BasHeuresSupTest, DegressiveEmployerExemption) {
        [this] { mElemRub[7] = Variant(std::string("1211")); }, deuxFois},
       // A month without gross is below the band: no coefficient, so no division by zero.
       {"no gross: no line and no error", "0", [] {}, {}},
-      // Item 1211 without an employer rate would divide by zero above the lower threshold.
-      {"item 1211 without rate: no exemption and no error",
-       "3000",
-       [this] { Ajoute({.cle = "1211", .libelle = "Exonération"}); },
-       {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -447,6 +442,40 @@ TEST_F(BasHeuresSupTest, DegressiveEmployerExemption) {
     k.pose();
     EXPECT_NO_THROW(Acces::Degressive(*this));
     EXPECT_EQ(Lignes(), k.lignes);
+  }
+}
+
+// Item 1211 without an employer rate: from the lower threshold up the shares are divided by it,
+// which stops the pass. Its rate 0 also makes F and K 0, so the exempted base is 0 there and the
+// division is 0 / 0 (error 6); below the threshold the divisor is 100 and the full exemption is
+// written.
+TEST_F(BasHeuresSupTest, DegressiveExemptionWithoutItsRateStopsThePass) {
+  struct Case {
+    const char* brut;
+    int erreur;  // 0: no error
+  };
+  for (const Case k : {Case{"2000", 0}, Case{"3000", 6}, Case{"5000", 6}}) {
+    SCOPED_TRACE(k.brut);
+    SetUp();
+    Ajoute({.cle = "1", .libelle = "SMIC", .touv = "10", .t4 = "1516.70"});
+    Ajoute({.cle = "1211", .libelle = "Exonération"});
+    Ajoute({.cle = "12111", .libelle = "Exonération maladie", .tpat = "13"});
+    Ajoute({.cle = "12112", .libelle = "Exonération vieillesse", .tpat = "5.25"});
+    Ajoute({.cle = "12113", .libelle = "Exonération famille", .tpat = "8.75"});
+    mElemRub[3] = Variant(int32_t{1211});
+    mCumul[10] = Cur(k.brut);
+    mCumul[14] = Cur("151.67");
+    int erreur = 0;
+    try {
+      Acces::Degressive(*this);
+    } catch (const VbError& e) {
+      erreur = e.number();
+    }
+    EXPECT_EQ(erreur, k.erreur);
+    // 2,000 x 13 / 100 = 260.00 on the first line below the threshold.
+    if (k.erreur == 0) {
+      EXPECT_EQ(Lignes().at(0), P("12111", "Exonération maladie", "-260", "100", "-260"));
+    }
   }
 }
 
