@@ -154,10 +154,11 @@ void PasseBas::LigneVariablePositionC(int16_t i) {
     }
   }
   if (c.mVarTaux[i] != Currency()) {
-    // An entered rate multiplies the base as it stands: a rate of 2 doubles it.
+    // An entered rate multiplies the base as it stands: a rate of 2 doubles it. The product is
+    // the line's base times its rate in double precision, rounded once to the cent.
     c.mTaux = c.mVarTaux[i].ToDouble();
     c.mBase = c.mVarBase[i];
-    c.mMontant = ArrondiCur(c.mBase * c.mVarTaux[i], 2);
+    c.mMontant = ArrondiCur(c.mBase.ToDouble() * c.mTaux, 2);
   } else if (c.mVarBase[i] != Currency()) {
     c.mBase = c.mVarBase[i];
     c.mTaux = c.mRubTOUV.ToDouble();

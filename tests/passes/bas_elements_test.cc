@@ -197,6 +197,17 @@ TEST_F(BasElementsTest, EnteredVariablesOfTheCPosition) {
        {V("650", "Cotisation", "100", "2", "200")},
        "100",
        true},
+      // The product of the base and the entered rate is rounded once, to the cent:
+      // 10.99 x 1.005 = 11.04495 -> 11.04 (brought to four decimals first, 11.0450, it would
+      // become 11.05).
+      {"an entered rate's product is rounded once",
+       [this] {
+         Ajoute({.cle = "650", .libelle = "Cotisation", .touv = "1", .posrub = "C"});
+         Saisie(1, "650", "10.99", "0", "1.005");
+       },
+       {V("650", "Cotisation", "10.99", "1.005", "11.04")},
+       "10.99",
+       true},
       // 1,000 at the item's 1.5 % and 3 %.
       {"an entered base at the catalogue rates",
        [this] {
