@@ -947,5 +947,67 @@ TEST_F(BasCotisationsTest, Items135To137) {
   }
 }
 
+// Without a base code, the item's first value picks the base; the rows the cases above leave out.
+// Employee cell 1 = 1, so the amount is 1 % of the base. Cells 10 = 2,000, 11 = 1,800, 18 = 40,
+// 19 = 60, 20 = 1,500, 21 = 300, 28 = 25, 29 = 15, 72 = 500, 82 = 100; pension share of the index
+// bonus 30; lines of the pass so far 200.
+TEST_F(BasCotisationsTest, Items135To137BaseByFirstValue) {
+  struct Case {
+    const char* nom;
+    const char* valeur;  // first value
+    const char* t4;      // fourth value
+    const char* methode;
+    std::function<void()> pose;
+    const char* base;
+    const char* montant;
+  };
+  const Case cases[] = {
+      {"2, contract agent: cells 19 + 21", "2", "0", "", nullptr, "360", "3.60"},
+      {"2, fourth value 3: cell 21 alone", "2", "3", "", nullptr, "300", "3"},
+      // 1,500 - 30.
+      {"2, titular, fourth value 2: cell 20 less the pension share of the bonus", "2", "2", "",
+       [this] { mStatut = 1; }, "1470", "14.70"},
+      {"3: cell 72 and the pension share of the bonus", "3", "0", "", nullptr, "530", "5.30"},
+      // 2,000 + 200 - 25 + 15.
+      {"4: gross and lines, cell 28 off, cell 29 on", "4", "0", "", nullptr, "2190", "21.90"},
+      {"7, fourth value 2: index salary and residence", "7", "2", "", nullptr, "1840", "18.40"},
+      // The gross replaces the index salary and stops the additions: no residence, no "+IR".
+      {"7 without index salary: the gross alone", "7", "2", "+IR",
+       [this] { mCumul[11] = Currency(); }, "2000", "20"},
+      // With the index salary "+IR" adds the residence: 1,800 + 40.
+      {"7 with +IR", "7", "0", "+IR", nullptr, "1840", "18.40"},
+      {"8: index salary and family supplement", "8", "0", "", nullptr, "1860", "18.60"},
+      {"8, fourth value 2: the residence instead", "8", "2", "", nullptr, "1840", "18.40"},
+      {"8, fourth value 3: the index salary alone", "8", "3", "", nullptr, "1800", "18"},
+      {"9, fourth value 2: index salary less the bonus", "9", "2", "", nullptr, "1700", "17"},
+      {"10 without strike: cell 21", "10", "0", "", nullptr, "300", "3"},
+      {"10 with a strike amount", "10", "0", "", [this] { mMontantGreve = Entier(250); }, "250",
+       "2.50"},
+      {"11: the gross, no additions", "11", "0", "+IR", nullptr, "2000", "20"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nom);
+    SetUp();
+    Ajoute(
+        {.cle = "135", .libelle = "Mutuelle", .touv = k.valeur, .t4 = k.t4, .methode = k.methode});
+    mTabAgent[1] = Entier(1);
+    mCumul[10] = Entier(2000);
+    mCumul[11] = Entier(1800);
+    mCumul[18] = Entier(40);
+    mCumul[19] = Entier(60);
+    mCumul[20] = Entier(1500);
+    mCumul[21] = Entier(300);
+    mCumul[28] = Entier(25);
+    mCumul[29] = Entier(15);
+    mCumul[72] = Entier(500);
+    mCumul[82] = Entier(100);
+    mNBIRetenue = Entier(30);
+    mTotalMontantOuv = Entier(200);
+    if (k.pose) k.pose();
+    Acces::Cotisations135A137(*this);
+    EXPECT_EQ(Lignes(), std::vector<Vue>{V("135", "Mutuelle", k.base, "1", k.montant)});
+  }
+}
+
 }  // namespace
 }  // namespace remuvax
