@@ -479,6 +479,8 @@ void PasseHaut::HeuresComplementairesLignes() {
     } else if (!hs->regroupe &&
                (EstComplementaire(hs->Rubrique) || CleCommencePar(hs->Rubrique, "HC"))) {
       Essaie([&] {
+        // Read again: the rates of an entered index may have cleared the item's method texts.
+        Lit(hs->Rubrique);
         c.mBase = hs->base;
         Currency taux = t_.tauxSimple;
         c.mRubZHeures = 14;

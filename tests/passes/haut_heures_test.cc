@@ -422,6 +422,22 @@ TEST_F(HautHeuresTest, AnEnteredIndexPricesItsOwnRecordOnly) {
   EXPECT_EQ(mCumul[129], Cur(5));
 }
 
+TEST_F(HautHeuresTest, AComplementaryLineAtAnEnteredIndexKeepsItsItemsMethod) {
+  // HC10 at the previous index ("PREC") with an entered index 500: its rates clear the item's
+  // method texts, and the line is written from the item read again, so its "TAUX" keyword still
+  // exchanges base and rate. 2 hours at 27.50 (2500 hundredths x 1.1) = 55.00, written as base
+  // 27.50 and rate 2.
+  Heures("22", "Heures supplémentaires");
+  Rubrique& hc10 = Heures("HC10", "Heures complémentaires +10 %");
+  hc10.METHODE = "TAUX";
+  hc10.METHODE2 = "PREC";
+  Variable("HC10", "2", "", Cur(500));
+  PasseHautTestAccess p(*this);
+  p.Q();
+  EXPECT_EQ(Lignes(), (std::vector<Ligne>{{"HC10", Cur("27.5"), Cur(2), Cur(55)}}));
+  EXPECT_EQ(mCumul[129], Cur(2));
+}
+
 // ------------------------------------------------------------------------------------------------
 // The index hourly-rate step of one overtime entry.
 
