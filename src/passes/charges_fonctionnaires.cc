@@ -129,7 +129,7 @@ void PasseCharges::Rubrique107NBI() {
   const Currency reference =
       c.mParRubArrondib != Currency()
           ? c.mParRubArrondib
-          : ArrondiCur((Entier(39) * c.mCoefOption * Entier(52)).ToDouble() / 12, 0);
+          : ArrondiCur((Entier(39) * c.mCoefOption * Entier(52)).ToDouble() / 12, 2);
   const bool ecrite = cumul[11] + c.mMontantGreveBrut + c.mLibNBIMt1 > reference ||
                       c.mCodesTable2[4] == 5 || c.mRubT4 == Entier(1);
   if (ecrite) {

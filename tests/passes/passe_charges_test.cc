@@ -1405,6 +1405,44 @@ TEST_F(FonctionnairesTest, FamilyAllowanceNeedsTheSocialSecurityEmployerBase) {
   EXPECT_EQ(NumeroLigne("109"), 0);
 }
 
+// Item 107 on the NBI is written when the index salary and the NBI exceed the month's minimum
+// wage, or whatever the pay for code 4 = 5.
+TEST_F(FonctionnairesTest, NBILineAboveTheMonthlyMinimumWage) {
+  struct Case {
+    const char* nom;
+    const char* nbi;
+    int16_t code4;
+    bool ligne;
+  };
+  // Without item 1's value 4 the month's minimum wage is 39 x 11.88 x 52 / 12 = 2,007.72, kept to
+  // the cent.
+  const Case cases[] = {
+      // 1,969.11 + 38.69 = 2,007.80 > 2,007.72 (not above 2,008, the wage rounded to the unit).
+      {"just above the wage", "38.69", 0, true},
+      // 1,969.11 + 38.61 = 2,007.72: not above.
+      {"equal to the wage", "38.61", 0, false},
+      {"equal to the wage, code 4 = 5", "38.61", 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mParRubArrondib = Currency();
+    mCoefOption = Cur("11.88");
+    Ajoute({.cle = "107", .libelle = "Retenue CPA", .touv = Cur("3.20"), .zo = 55});
+    mLibNBIMt1 = Cur(c.nbi);
+    mCodesTable2[4] = c.code4;
+    mTopRub1461 = 1;  // the pension lines are left out
+    Acces::Fonctionnaires(*this);
+    EXPECT_EQ(mCumul[85], Cur(c.nbi));
+    const int16_t n = NumeroLigne("107");
+    EXPECT_EQ(n != 0, c.ligne);
+    if (n == 0) continue;
+    // 38.69 x 3.20 % = 1.23808 -> 1.24; 38.61 x 3.20 % = 1.23552 -> 1.24.
+    EXPECT_EQ(mLigMontOuv[n], Cur("1.24"));
+    EXPECT_EQ(mCumul[55], Cur("1.24"));
+  }
+}
+
 // A fractional coefficient 2 comes back unchanged after item 106 cleared it.
 TEST_F(FonctionnairesTest, CoefficientTwoIsRestoredAsAnAmount) {
   mCoefCharges2 = Cur("0.5");
