@@ -127,8 +127,9 @@ void PasseCharges::RoutageSaisies() {
       c.mVarRub[i] = Variant(int32_t{0});
       continue;
     }
-    const std::optional<double> numero = NombreCle(rubrique);
-    if (!numero || *numero <= 0) continue;
+    // A text key ("115A") is above 0 as the language compares it: its first three characters
+    // route it like any other key of method "F".
+    if (!CleAuDessusDe(rubrique, 0)) continue;
     c.LireRUBTab(rubrique);
     if (c.mRubMETHODE != "F") continue;
     c.mNoRubCalc = static_cast<int16_t>(NombreDebutCle(rubrique, 3));

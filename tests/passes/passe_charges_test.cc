@@ -716,6 +716,8 @@ TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
       {"1081", &mBaseElem108}, {"1181", &mBaseElem108}, {"1091", &mBaseElem109},
       {"1141", &mBaseElem114}, {"1151", &mBaseElem114}, {"1191", &mBaseElem114},
       {"1251", &mBaseElem125}, {"1101", nullptr},       {"1241", nullptr},
+      // A text key counts as above 0: "115A" is routed by its "115".
+      {"115A", &mBaseElem114},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cle);
