@@ -179,7 +179,15 @@ void PasseBas::CalculElus() {
     c.AjouteMessage(texte, 0, 0);
   }
   std::string plancher, plafond, taux, constante;
-  c.LireElu(c.mBaseMensuelleElu, plancher, plafond, taux, constante);
+  // The scale is looked up with a whole number of euros of at most 32,767 (the scale's 16-bit
+  // argument): a monthly amount above it takes the bracket of 32,767, and the log says so.
+  Currency argumentBareme = c.mBaseMensuelleElu;
+  if (argumentBareme > Entier(32767)) {
+    EcritLog(0, "Retenue de l'élu : montant mensuel " + Variant(argumentBareme).ToText() +
+                    " au-delà de 32767, tranche du barème lue à 32767");
+    argumentBareme = Entier(32767);
+  }
+  c.LireElu(argumentBareme, plancher, plafond, taux, constante);
 
   auto ligne = [&c](Currency base) {
     c.mBase = base;

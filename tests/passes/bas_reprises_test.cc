@@ -416,6 +416,29 @@ TEST_F(BasReprisesTest, SicknessAllowancesTakeBack) {
   EXPECT_EQ(mTopIJSSBrut, 2);
 }
 
+// A monthly amount above 32,767 takes the bracket of 32,767 (the scale's argument is a 16-bit
+// number): 40,000 in the bracket 0-32,767 at 10 % gives 4,000.00, not the 20 % of the bracket
+// 32,767.01-50,000 (8,000.00).
+TEST_F(BasReprisesTest, ElectedOfficialsLevyAbove16Bits) {
+  mStatut = 3;
+  mCodesTable2[7] = 2;
+  Ajoute({.cle = "1890", .libelle = "Retenue élu", .touv = "100", .tpat = "100"});
+  Ajoute({.cle = "1897", .libelle = "Indemnités de l'élu"});
+  Ajoute({.cle = "1898", .libelle = "Frais d'emploi"});
+  Ajoute({.cle = "1899", .libelle = "Abattement"});
+  mElus[1] = {};
+  mElus[1][2] = Entier(32767);
+  mElus[1][3] = Cur("0.1");
+  mElus[2][1] = Cur("32767.01");
+  mElus[2][2] = Entier(50000);
+  mElus[2][3] = Cur("0.2");
+  mCumul[10] = Entier(40000);
+  Acces::Repartition(*this);
+  EXPECT_EQ(mBaseMensuelleElu, Entier(40000));
+  EXPECT_EQ(mMtEluBase3, Entier(4000));
+  EXPECT_NE(testing::ReadFile(dir_ + "/basrep.log").find("au-delà de 32767"), std::string::npos);
+}
+
 // An elected official (status 3, code 7 = 2): taxable 1500.00 with 300.00 of expenses gives a
 // monthly amount of 1200 in the bracket 500-2000 at 10 % with a deduction of 50 (or 49.50).
 TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
