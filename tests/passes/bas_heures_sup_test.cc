@@ -66,6 +66,21 @@ class BasHeuresSupTest : public ::testing::Test, public testing::CatalogueMemoir
     mMontant1109 = Entier(200);
     mHeures1109 = Entier(10);
   }
+
+  // A fresh calculation with the degressive exemption's catalogue (the minimum wage, item 1211 at
+  // the employer rate `taux1211` and its three items) for an employee of element 1211 whose gross
+  // is `brut` over 151.67 hours.
+  void Exoneration(const char* taux1211, const char* brut) {
+    SetUp();
+    Ajoute({.cle = "1", .libelle = "SMIC", .touv = "10", .t4 = "1516.70"});
+    Ajoute({.cle = "1211", .libelle = "Exonération", .tpat = taux1211});
+    Ajoute({.cle = "12111", .libelle = "Exonération maladie", .tpat = "13"});
+    Ajoute({.cle = "12112", .libelle = "Exonération vieillesse", .tpat = "5.25"});
+    Ajoute({.cle = "12113", .libelle = "Exonération famille", .tpat = "8.75"});
+    mElemRub[3] = Variant(int32_t{1211});
+    mCumul[10] = Cur(brut);
+    mCumul[14] = Cur("151.67");
+  }
 };
 
 // The month's line: 200.00 of overtime over 10 hours unless a case says otherwise.
@@ -430,15 +445,7 @@ TEST_F(BasHeuresSupTest, DegressiveEmployerExemption) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
-    SetUp();
-    Ajoute({.cle = "1", .libelle = "SMIC", .touv = "10", .t4 = "1516.70"});
-    Ajoute({.cle = "1211", .libelle = "Exonération", .tpat = "27"});
-    Ajoute({.cle = "12111", .libelle = "Exonération maladie", .tpat = "13"});
-    Ajoute({.cle = "12112", .libelle = "Exonération vieillesse", .tpat = "5.25"});
-    Ajoute({.cle = "12113", .libelle = "Exonération famille", .tpat = "8.75"});
-    mElemRub[3] = Variant(int32_t{1211});
-    mCumul[10] = Cur(k.brut);
-    mCumul[14] = Cur("151.67");
+    Exoneration("27", k.brut);
     k.pose();
     EXPECT_NO_THROW(Acces::Degressive(*this));
     EXPECT_EQ(Lignes(), k.lignes);
@@ -456,15 +463,7 @@ TEST_F(BasHeuresSupTest, DegressiveExemptionWithoutItsRateStopsThePass) {
   };
   for (const Case k : {Case{"2000", 0}, Case{"3000", 6}, Case{"5000", 6}}) {
     SCOPED_TRACE(k.brut);
-    SetUp();
-    Ajoute({.cle = "1", .libelle = "SMIC", .touv = "10", .t4 = "1516.70"});
-    Ajoute({.cle = "1211", .libelle = "Exonération"});
-    Ajoute({.cle = "12111", .libelle = "Exonération maladie", .tpat = "13"});
-    Ajoute({.cle = "12112", .libelle = "Exonération vieillesse", .tpat = "5.25"});
-    Ajoute({.cle = "12113", .libelle = "Exonération famille", .tpat = "8.75"});
-    mElemRub[3] = Variant(int32_t{1211});
-    mCumul[10] = Cur(k.brut);
-    mCumul[14] = Cur("151.67");
+    Exoneration("0", k.brut);
     int erreur = 0;
     try {
       Acces::Degressive(*this);
