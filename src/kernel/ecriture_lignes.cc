@@ -211,7 +211,9 @@ void Calc::MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, in
       mRubCodes = "";
     }
   }
-  const bool csgTotale = Contient(mRubMETHODE + " " + mRubMETHODE2, "CSGTOT");
+  // "CSGTOT" is read in the item's catalogue text, where the contributions pass looks for it too:
+  // a formula target or the rest rule above may already have emptied the current item's texts.
+  const bool csgTotale = Contient(GetMethodeRUB(mNoRubrique), "CSGTOT");
   for (int16_t k = premier; k <= dernier; ++k) {
     if (k == 7 && csgTotale) continue;
     const std::string d = Drapeau(mRubBCOT, static_cast<size_t>(k));

@@ -146,6 +146,8 @@ TEST_F(EcritureTest, EmployerAndContributionZeroLines) {
 }
 
 TEST_F(EcritureTest, FlagsOfTheItemMoveTheWorkingTotals) {
+  // `methode2` is the catalogue's second method text of the item. The current item's texts stay
+  // empty, as a formula target leaves them: "CSGTOT" is still seen in the catalogue's text.
   struct {
     const char* cas;
     const char* methode2;
@@ -161,9 +163,13 @@ TEST_F(EcritureTest, FlagsOfTheItemMoveTheWorkingTotals) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cas);
     InitVariablesGlobalesCalc();
+    mRubriques = std::make_shared<RubriquesCol>();
+    auto rub = std::make_shared<Rubrique>();
+    rub->CLERUB = "1010";
+    rub->METHODE2 = c.methode2;
+    mRubriques->AjouteRubrique(rub);
     Item("1010");
     mRubBCOT = "100010200000000";
-    mRubMETHODE2 = c.methode2;
     mMontant = Cur(100);
     c.ecrivain();
     EXPECT_EQ(mTotauxTravail[1], c.total1);
