@@ -446,17 +446,28 @@ TEST_F(HautFinTest, IndexBasedItem) {
     const char* base;
     double taux;
     const char* montant;
+    const char* methode;
+    const char* t3;
+    const char* enfants;
   };
   // At index 350 (the ceiling below the employee's 366): 5,907.34 x 350 / 100 = 20,675.69 a year,
   // / 12 = 1,722.974 -> 1,722.97; the residence allowance at 1 %: 17.2297 cut to 17.22.
   const Cas cas[] = {
-      {"rate 1: the first value", "1", "", 0, "250", 100, "250"},
-      {"rate 3 %", "3", "", 0, "250", 3, "7.5"},
-      {"no rate: 100 %", "0", "", 0, "250", 0, "250"},
-      {"index salary at the ceiling", "1", "6", 0, "1722.97", 100, "1722.97"},
-      {"with the residence allowance", "1", "7", 0, "1740.19", 100, "1740.19"},
+      {"rate 1: the first value", "1", "", 0, "250", 100, "250", "", "0", "0"},
+      {"rate 3 %", "3", "", 0, "250", 3, "7.5", "", "0", "0"},
+      {"no rate: 100 %", "0", "", 0, "250", 0, "250", "", "0", "0"},
+      {"index salary at the ceiling", "1", "6", 0, "1722.97", 100, "1722.97", "", "0", "0"},
+      {"with the residence allowance", "1", "7", 0, "1740.19", 100, "1740.19", "", "0", "0"},
       // Mode 1 prices the amount again: 7.50 at 0.5 gives 3.75.
-      {"mode 1", "3", "", 1, "7.5", 0.5, "3.75"},
+      {"mode 1", "3", "", 1, "7.5", 0.5, "3.75", "", "0", "0"},
+      // A method text from "6" up (compared as text; "6" to "8" are read as the type) asks for the
+      // index salary as well.
+      {"index salary named by the method", "1", "", 0, "1722.97", 100, "1722.97", "9", "0", "0"},
+      // Value 3 at 1: value 1 is the index. 5,907.34 x 250 / 100 = 14,768.35 a year, / 12 =
+      // 1,230.695 -> 1,230.69.
+      {"value 1 as the index", "1", "6", 0, "1230.69", 100, "1230.69", "", "1", "0"},
+      // Type 8 adds the family supplement, one child: 2.29; 1,722.97 + 17.22 + 2.29 = 1,742.48.
+      {"with the family supplement", "1", "8", 0, "1742.48", 100, "1742.48", "", "0", "1"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -465,11 +476,15 @@ TEST_F(HautFinTest, IndexBasedItem) {
     mIndiceAgent = Cur("366");
     mTabAgent[23] = Cur("100");
     mTauxResidence = Cur("1");
+    mParSFT1 = Cur("2.29");
+    mTabAgent[8] = Cur(c.enfants);
     Rubrique& r = Rub("4853", "Indemnité indiciaire");
     r.TOUV = V("250");
     r.TPAT = V(c.tpat);
+    r.T3 = V(c.t3);
     r.T4 = V("350");
     r.SAISIE = c.saisie;
+    r.METHODE = c.methode;
     mNoRubrique = Variant(int32_t{4853});
     LireRUBTab(mNoRubrique);
     Currency coef = Cur("0.5");
