@@ -115,7 +115,9 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     }
     mMontant = Currency::FromDouble(Arrondi(mBase.ToDouble() * mTaux, 2));
     mTaux = mTaux * 100;
-    mMontantPat = Currency::FromDouble(Arrondi(mBasePat * mTauxPat, 2));
+    // The employer product is taken in double, as the worker one: the fixed-point product would be
+    // rounded to four decimals first and could land on the half cent.
+    mMontantPat = Currency::FromDouble(Arrondi(mBasePat.ToDouble() * mTauxPat.ToDouble(), 2));
   } else if (cible == "TAUX" || cible == "TO") {
     mPosRecherche = 2;
     mTaux = evalue(3).ToDouble();

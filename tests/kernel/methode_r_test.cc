@@ -89,6 +89,16 @@ TEST_F(MethodeRTest, TargetsSetTheirFieldsOfTheLine) {
          mRubPOSRUB = "C";
        },
        1, 666.67, 5, 33.33, 666.67, 0.1, 66.67},
+      // The employer product is rounded once, from the double: 1000.76 x 0.0855 = 85.56498 -> 85.56
+      // (rounded to four decimals first, 85.5650, it would give 85.57). Worker side: 1000.76 x 0.05
+      // = 50.038 -> 50.04.
+      {"BASE=1000.76",
+       [this] {
+         mRubTOUV = C(5);
+         mRubTPAT = C(8.55);
+         mRubPOSRUB = "C";
+       },
+       1, 1000.76, 5, 50.04, 1000.76, 0.0855, 85.56},
       {"BASE=SB-2100>0", [this] { mRubTOUV = C(5); }, 1, 0, 5, 0, 0, 0, 0},
       {"TAUX=V1/100",
        [this] {
