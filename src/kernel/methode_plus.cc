@@ -94,12 +94,14 @@ void Calc::MethodePlus(int16_t& variable, int16_t& ecrite) {
       } else {
         mTaux = Arrondi(v1 * mTaux / v2, 2);
       }
+      // Working total 1 is touched only when both values are set: otherwise mTempCy1 holds whatever
+      // an earlier step left in it.
+      if (mTempCy1 != Currency() && CharLeft(mRubBCOT, 1) == "1") {
+        mTotauxTravail[1] += mTempCy1;
+        mRubBCOT = Remplace(mRubBCOT, 1, "0");
+      }
+      mTempCy1 = Currency();
     }
-    if (mTempCy1 != Currency() && CharLeft(mRubBCOT, 1) == "1") {
-      mTotauxTravail[1] += mTempCy1;
-      mRubBCOT = Remplace(mRubBCOT, 1, "0");
-    }
-    mTempCy1 = Currency();
   } else if (code == "+F") {
     double diviseur = v3 == 0 ? 1 : v3;
     mTaux = Arrondi(D(e) / 100, 4);

@@ -256,6 +256,39 @@ TEST_F(HautVariablesTest, CodeMethods) {
   }
 }
 
+// "+E": the index salary of the employee's index at e percent, and the employer share split by
+// value 1 / value 2 into cell 91 and working totals 3 and 1. SI(366) = 1801.73, at 10 % 180.17;
+// share 180.17 x 10 / 40 = 45.0425 -> 45.04, and the split clears BCOT positions 1 and 3 so the
+// writer adds nothing more. Without value 2 there is no split: the writer adds the line's 180.17 to
+// totals 1 and 3 (BCOT "1 1"), and the 500 an earlier step left in mTempCy1 reaches neither.
+TEST_F(HautVariablesTest, CodeMethodEmployerShare) {
+  struct Cas {
+    const char* tpat;
+    Currency cellule91, total1, total3;
+  };
+  const Cas cas[] = {
+      {"40", Cur("45.04"), Cur("45.04"), Cur("45.04")},
+      {"", Currency(), Cur("180.17"), Cur("180.17")},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.tpat);
+    SetUp();
+    Rubrique& r = Rub("7000", "Code", "4");
+    r.METHODE = "+E";
+    r.BCOT = "1 1";
+    r.TOUV = V("10");
+    if (*c.tpat != '\0') r.TPAT = V(c.tpat);
+    mTabAgent[6] = Cur("366");
+    mTempCy1 = Cur("500");
+    Var(1, "7000", "10", "", "");
+    S();
+    EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("7000", "Code", "1801.73", "10", "180.17")}));
+    EXPECT_EQ(mCumul[91], c.cellule91);
+    EXPECT_EQ(mTotauxTravail[1], c.total1);
+    EXPECT_EQ(mTotauxTravail[3], c.total3);
+  }
+}
+
 // Index-based lines: the monthly index amount by the fraction value 3 / value 2, per unit or in
 // percent.
 TEST_F(HautVariablesTest, IndexBasedLines) {
