@@ -211,12 +211,13 @@ void Calc::MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, in
       mRubCodes = "";
     }
   }
-  // "CSGTOT" is read in the item's catalogue text, where the contributions pass looks for it too:
-  // a formula target or the rest rule above may already have emptied the current item's texts.
-  const bool csgTotale = Contient(GetMethodeRUB(mNoRubrique), "CSGTOT");
   for (int16_t k = premier; k <= dernier; ++k) {
-    if (k == 7 && csgTotale) continue;
     const std::string d = Drapeau(mRubBCOT, static_cast<size_t>(k));
+    if (d != "1" && d != "2") continue;
+    // "CSGTOT" is read in the item's catalogue text, where the contributions pass looks for it too:
+    // a formula target or the rest rule above may already have emptied the current item's texts.
+    // Looked up only for a line that would move total 7, not for every line written.
+    if (k == 7 && Contient(GetMethodeRUB(mNoRubrique), "CSGTOT")) continue;
     if (d == "1") {
       mTotauxTravail[k] += montant;
     } else if (d == "2") {
