@@ -17,11 +17,7 @@ namespace remuvax {
 namespace {
 
 // The label column's width: a longer label is cut rather than refused by a strict server.
-size_t LargeurLibelle() {
-  const TableDef* table = FindTable("QIRGPVARIABLES");
-  const ColumnDef* colonne = table != nullptr ? table->FindColumn("LIBELLE") : nullptr;
-  return colonne != nullptr ? static_cast<size_t>(colonne->size) : 60;
-}
+size_t LargeurLibelle() { return ColumnWidth("QIRGPVARIABLES", "LIBELLE", 60); }
 
 // The row's month as the two quoted day literals the span columns are compared with.
 std::string Egalite(const VariableCalculee& v) {

@@ -50,11 +50,7 @@ void Calc::MethodeLG() {
     // A template of blanks is an empty one (a missing template reads as one blank).
     mDetail = TrimSpaces(mRubOBS2).empty() ? std::string() : mRubOBS2;
     auto remplace = [&](std::string_view marque, const std::string& valeur) {
-      mPosRecherche = Position(1, mDetail, marque);
-      if (mPosRecherche > 0) {
-        const size_t p = static_cast<size_t>(mPosRecherche);
-        mDetail = CharLeft(mDetail, p - 1) + valeur + CharMid(mDetail, p + CharLength(marque));
-      }
+      mPosRecherche = RemplaceMarque(mDetail, marque, valeur);
     };
     remplace("<BASE>", Variant(mBase).ToText());
     remplace("<TAUX>", Variant(mTaux).ToText());

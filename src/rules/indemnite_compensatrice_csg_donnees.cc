@@ -84,11 +84,7 @@ std::vector<std::string> Decoupe(const std::string& texte, char separateur) {
 
 // The label column's width: the label of a queued row is cut to it, so that the row found again
 // is the row stored.
-size_t LargeurLibelle() {
-  const TableDef* table = FindTable("QIRGPVARIABLES");
-  const ColumnDef* colonne = table != nullptr ? table->FindColumn("LIBELLE") : nullptr;
-  return colonne != nullptr ? static_cast<size_t>(colonne->size) : 60;
-}
+size_t LargeurLibelle() { return ColumnWidth("QIRGPVARIABLES", "LIBELLE", 60); }
 
 }  // namespace
 

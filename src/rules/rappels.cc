@@ -40,15 +40,6 @@ class Restaure {
   T valeur_;
 };
 
-// The first occurrence of `marque` replaced by `valeur`; the text unchanged without one.
-void RemplaceMarque(std::string& texte, const std::string& marque, const std::string& valeur,
-                    int16_t& position) {
-  position = Position(1, texte, marque);
-  if (position <= 0) return;
-  const auto p = static_cast<size_t>(position);
-  texte = CharLeft(texte, p - 1) + valeur + CharMid(texte, p + CharLength(marque));
-}
-
 }  // namespace
 
 // Year and month of the pay period, from its key "yyyymm".
@@ -64,8 +55,8 @@ bool Calc::OuvreDetailRappel(const std::string& methode, const Currency& base,
   // A template of blanks is an empty one (a missing template reads as one blank), so that it never
   // becomes a blank comment of the payslip.
   mDetail = TrimSpaces(mRubOBS2).empty() ? std::string() : mRubOBS2;
-  RemplaceMarque(mDetail, "<BASE>", Variant(base).ToText(), mPosRecherche);
-  RemplaceMarque(mDetail, "<TAUX>", Variant(taux).ToText(), mPosRecherche);
+  mPosRecherche = RemplaceMarque(mDetail, "<BASE>", Variant(base).ToText());
+  mPosRecherche = RemplaceMarque(mDetail, "<TAUX>", Variant(taux).ToText());
   mTopSansObservation = 0;
   return true;
 }

@@ -201,4 +201,13 @@ int16_t Position(int16_t start, std::string_view text, std::string_view searched
   return static_cast<int16_t>(found);
 }
 
+int16_t RemplaceMarque(std::string& texte, std::string_view marque, std::string_view valeur) {
+  const int16_t position = Position(1, texte, marque);
+  if (position > 0) {
+    const auto p = static_cast<size_t>(position);
+    texte = CharLeft(texte, p - 1) + std::string(valeur) + CharMid(texte, p + CharLength(marque));
+  }
+  return position;
+}
+
 }  // namespace remuvax

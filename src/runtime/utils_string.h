@@ -51,6 +51,11 @@ void RazTabStr(std::span<std::string> values);
 // end; `start` itself for an empty searched text. A start below 1 raises error 5.
 int16_t Position(int16_t start, std::string_view text, std::string_view searched);
 
+// The first occurrence of `marque` in `texte` replaced by `valeur` (the text unchanged without
+// one), as the message templates fill their "<BASE>" and "<TAUX>"; returns the marker's Position
+// (0 when absent).
+int16_t RemplaceMarque(std::string& texte, std::string_view marque, std::string_view valeur);
+
 }  // namespace remuvax
 
 #endif  // REMUVAX_RUNTIME_UTILS_STRING_H_

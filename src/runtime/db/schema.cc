@@ -333,6 +333,12 @@ const TableDef* FindTable(std::string_view table) {
   return nullptr;
 }
 
+size_t ColumnWidth(std::string_view table, std::string_view column, size_t otherwise) {
+  const TableDef* t = FindTable(table);
+  const ColumnDef* c = t != nullptr ? t->FindColumn(column) : nullptr;
+  return c != nullptr ? static_cast<size_t>(c->size) : otherwise;
+}
+
 std::string ColumnTypeSql(const ColumnDef& c, SqlDialect dialect) {
   const bool sqlite = dialect == SqlDialect::kSqlite;
   switch (c.type) {

@@ -52,6 +52,9 @@ struct TableDef {
 const std::vector<TableDef>& SchemaTables();
 // The table of that name, compared without regard to case; nullptr when there is none.
 const TableDef* FindTable(std::string_view table);
+// The declared width of a text column (its characters), `otherwise` when the table or column is
+// not in the schema.
+size_t ColumnWidth(std::string_view table, std::string_view column, size_t otherwise);
 
 // The column type as the dialect spells it in a CREATE TABLE ("DECIMAL(10,2)", "NUMERIC(10,2)").
 std::string ColumnTypeSql(const ColumnDef& column, SqlDialect dialect);
