@@ -273,7 +273,7 @@ TEST_F(BasHeuresSupTest, AnnualCeilingAndCsgOnExemptPart) {
 // A back pay of 100.00 over 5 hours after the month's 200.00 over 10 hours, unless a case says
 // otherwise. The CSG on the exempt part is worked out once on the month's and the back pay's
 // exempt amounts together.
-TEST_F(BasHeuresSupTest, BackPayLine) {
+TEST_F(BasHeuresSupTest, BackPayLineTakesTheCsgOnceOnTheWholeExemptPartAndItsRateInCell203) {
   struct Case {
     const char* nom;
     std::function<void()> pose;

@@ -134,7 +134,7 @@ TEST_F(BasReprisesTest, Items151To157) {
          mCumul[14] = Cur("75.835");
        },
        {L("162", "Prime 162", "0", "0", "50")}},
-      {"162 with no hours and no reference hours: no line",
+      {"162 with no hours and no reference hours: no line rather than a division by zero",
        [this] {
          mCodesTable2[14] = 7;
          Ajoute({.cle = "162", .libelle = "Prime 162", .touv = "100"});
@@ -665,6 +665,25 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
     k.verifie();
     EXPECT_EQ(TopRub195, 0);
   }
+}
+
+// Item 196 asks for the entitlement line of item 191, but nothing is left of it (30 - 30): no
+// line, and the flag that keeps a base-only line is set only for a line that is written, so it
+// does not linger until a later zero-amount line, which the writer still drops.
+TEST_F(BasReprisesTest, TheKeepFlagIsSetOnlyWhenTheEntitlementLineIsWritten) {
+  Ajoute({.cle = "196", .libelle = "Congés pris", .t3 = "1"});
+  Ajoute({.cle = "191", .libelle = "Droits"});
+  Ajoute({.cle = "157", .libelle = "Prime 157"});
+  mCongesRub191 = Entier(30);
+  mCumul[2] = Entier(30);
+  Acces::Information(*this);
+  EXPECT_TRUE(LignesOuv().empty());
+  EXPECT_EQ(mTopPlafonne, 0);
+  // The next line without amount is not kept.
+  mNoRubrique = Variant("157");
+  LireRUBTab(mNoRubrique);
+  EcritLigneCotisation();
+  EXPECT_EQ(mNbLignes, 0);
 }
 
 }  // namespace

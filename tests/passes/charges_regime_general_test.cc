@@ -368,7 +368,7 @@ TEST_F(RegimeGeneralTest, NoReductionWithoutACoefficientOrAPay) {
 
 // Status 3 and code 21 in element 5 have neither the family-benefit line nor the reduction; an
 // entered back pay is still written.
-TEST_F(RegimeGeneralTest, Status3AndCode21HaveNoFamilyLineNorReduction) {
+TEST_F(RegimeGeneralTest, Status3AndCode21HaveNoFamilyLineNorReductionButKeepTheEnteredBackPay) {
   struct Case {
     int16_t statut;
     int16_t code5;
@@ -388,6 +388,43 @@ TEST_F(RegimeGeneralTest, Status3AndCode21HaveNoFamilyLineNorReduction) {
     ASSERT_NE(Ligne("1026"), nullptr);
     EXPECT_EQ(Ligne("1026")->libelle, "Rappel Réduction FILLON");
     EXPECT_EQ(Ligne("1026")->montantPat, Entier(-200));
+  }
+}
+
+// The other two ways out before the family-benefit line, an hours-pay base of 0 for code 6, 7 or
+// 9 in element 5 and a base not above 1.1 minimum wages, also write the entered back pay of the
+// reduction: -R(1000 x 20 / 100) = -200.00, cell 151 = 1000, cell 152 = R(100 x 200 / 1000) = 20.
+TEST_F(RegimeGeneralTest, TheOtherEarlyExitsOfTheFamilyLineKeepTheEnteredBackPay) {
+  for (const char* sortie : {"hours-pay base 0", "under 1.1 minimum wages"}) {
+    SCOPED_TRACE(sortie);
+    SetUp();
+    if (std::string(sortie) == "hours-pay base 0") {
+      Bases("2500");
+      mCodesTable2[5] = 6;
+    } else {
+      // R(1.1 x 1823.03, 2) = 2005.33, not below the base.
+      Ajoute({.cle = "109",
+              .libelle = "Allocations familiales",
+              .tpat = Cur("3.45"),
+              .t3 = Cur("5.25")});
+      Bases("2005.33");
+      mTauxRub118Pat = Entier(100);
+    }
+    mCoefReduction = Cur("0.2");
+    mRappelReductionBase = Entier(1000);
+    mRappelReductionTaux = Entier(20);
+    Acces::Prestations(*this);
+    EXPECT_EQ(Ligne("109"), nullptr);
+    const Vue* rappel = Ligne("1026");
+    EXPECT_NE(rappel, nullptr);
+    if (rappel != nullptr) {
+      EXPECT_EQ(rappel->libelle, "Rappel Réduction FILLON");
+      EXPECT_EQ(rappel->montantPat, Entier(-200));
+    }
+    EXPECT_EQ(mCumul[150], Entier(-200));
+    EXPECT_EQ(mCumul[151], Entier(1000));
+    EXPECT_EQ(mCumul[152], Entier(20));
+    EXPECT_EQ(mRappelReductionBase, Currency());
   }
 }
 

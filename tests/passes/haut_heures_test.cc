@@ -406,7 +406,7 @@ TEST_F(HautHeuresTest, UnmergedOvertimeAboveTheBandGoesToItsSecondBandItem) {
   EXPECT_EQ(mLigDivers[1], 77);
 }
 
-TEST_F(HautHeuresTest, AnEnteredIndexPricesItsOwnRecordOnly) {
+TEST_F(HautHeuresTest, ARecordWithoutItsOwnIndexIsPricedAtTheEmployeesRatesNotThePreviousOnes) {
   // HC10 with an entered index 500: 2500 hundredths x 1.1 = 27.50, 2 hours = 55.00. The next record
   // (HC25, no entered index) goes back to the employee's own rates: 3 x 25.00 = 75.00, not the
   // 31.25 of index 500.

@@ -683,5 +683,42 @@ TEST_F(HautSalaireTest, StandingElementMethodsInTheFirstWalk) {
   }
 }
 
+// In a recovery month (an entered 3627 sets mTopHaut) every standing element is priced again as
+// its base times its rate. A method-0 element has neither, so its amount becomes 0 and it writes
+// no line; a method-3 element keeps its line.
+TEST_F(HautSalaireTest, InARecoveryMonthAMethod0ElementWritesNoLine) {
+  struct Cas {
+    const char* nom;
+    int16_t topHaut;
+    int16_t code;
+    std::vector<Ligne> lignes;
+  };
+  const Cas cas[] = {
+      // Method 0: the amount is the element's 150.00, without base or rate.
+      {"method 0, ordinary month", 0, 10, {{"4530", "Prime", Currency(), Currency(), Cur(150)}}},
+      // Base 0 x rate 0 = 0: no line.
+      {"method 0, recovery month", 1, 10, {}},
+      // Method 3: base 150, rate value 1 / 100 = 1; 150 x 1 = 150.00 in either month.
+      {"method 3, ordinary month", 0, 13, {{"4530", "Prime", Cur(150), Cur(1), Cur(150)}}},
+      {"method 3, recovery month", 1, 13, {{"4530", "Prime", Cur(150), Cur(1), Cur(150)}}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    InitVariablesGlobalesCalc();
+    SetUp();
+    Rubrique& r = Rub("4530", "Prime");
+    r.POSRUB = "B";
+    r.TOUV = V(100);
+    mTopHaut = c.topHaut;
+    mElemRub[1] = Variant(std::string("4530"));
+    mElemCode[1] = c.code;
+    mElemMontant[1] = Cur(150);
+    mPassageVar = 1;
+    PasseHautTestAccess p(*this);
+    p.T();
+    EXPECT_EQ(LignesOuv(), c.lignes);
+  }
+}
+
 }  // namespace
 }  // namespace remuvax

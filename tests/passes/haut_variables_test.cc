@@ -183,6 +183,29 @@ TEST_F(HautVariablesTest, FirstRunTakesOnlyTheHours) {
                                 L("2205", "Heures supplémentaires saisies", "0", "0", "30")}));
 }
 
+// The standing-hours entry of an employee without index carries the amount 9876.54 only as a
+// mark: its line is priced from its hours, and that amount is left out of the running total of
+// the lines written after an hours line with an hourly value; an ordinary hours entry after it is
+// counted.
+TEST_F(HautVariablesTest, TheStandingHoursMarkIsNotAddedToTheHoursPayTotal) {
+  Rubrique& r = Rub("21", "Heures mensuelles", "1");
+  r.TOUV = V("12.5");
+  r.TPAT = V("1");
+  Rubrique& r2 = Rub("2102", "Heures de permanence", "1");
+  r2.TOUV = V("12.5");
+  r2.TPAT = V("1");
+  mT26NonIndicie = Cur("12.5");  // the employee's hourly value, not the 10 hours entered
+  Var(1, "21", "10", "", "9876.54");
+  Var(2, "2102", "2", "", "");
+  S(true);
+  // Selector 1, the rate is value 1: 10 x 12.50 = 125.00, 2 x 12.50 = 25.00; the total takes only
+  // the second line's 25.00 (125.00 more, 150.00, if the mark's line were counted).
+  EXPECT_EQ(LignesOuv(),
+            (std::vector<Ligne>{L("21", "Heures mensuelles", "10", "12.5", "125"),
+                                L("2102", "Heures de permanence", "2", "12.5", "25")}));
+  EXPECT_EQ(mMtTravailHautChargesBas3, Cur("25"));
+}
+
 // A linked item takes the entry's place: same base and amount, rate 0, its own label, type "1".
 TEST_F(HautVariablesTest, LinkedItemIsWrittenInTurn) {
   Rub("6000", "Prime", "4").RUBLIE = 6001;
@@ -641,7 +664,8 @@ class HautVariablesHeuresSupTest : public HautVariablesTest {
 };
 
 // Families 24 and 25, 20 hours with a threshold of 14: a line up to 14 h, then the hours beyond.
-TEST_F(HautVariablesHeuresSupTest, ThresholdFamilies) {
+TEST_F(HautVariablesHeuresSupTest,
+       ThresholdFamiliesWithoutAMultiplierOfTheirOwnTakeFiveThirdsOrTwo) {
   struct Cas {
     const char* rubrique;
     const char* propre;  // the family's own multiplier (mParRub16c for 24, mParRub16d for 25)

@@ -1456,6 +1456,28 @@ TEST_F(FonctionnairesTest, CoefficientTwoIsRestoredAsAnAmount) {
   EXPECT_EQ(NumeroLigne("109"), 0);
 }
 
+// Code 4 = 20 clears coefficients 1, 2 and 4 when the NBI line's turn comes, with or without an
+// NBI, and they stay 0 for the rest of the pass: item 1061 (1041 + 20), written before, keeps its
+// employer amount, 2,269.11 x 8.88 % = 201.4969 -> 201.50; item 1091 (1071 + 20), after, is priced
+// at 5.25 x 0 x 0 = 0 and gives no line. Coefficient 3 is not touched.
+TEST_F(FonctionnairesTest, Code4Of20ClearsCoefficients1And2And4ForTheRestOfThePass) {
+  Ajoute({.cle = "1061", .libelle = "Maladie 20", .tpat = Cur("8.88"), .zp = 61});
+  Ajoute({.cle = "1091", .libelle = "Allocations familiales 20", .tpat = Cur("5.25"), .zp = 53});
+  mCoefCharges3 = Cur("0.5");
+  mCodesTable2[4] = 20;
+  mTopRub1461 = 1;  // the pension lines are left out
+  Acces::Fonctionnaires(*this);
+  const int16_t n1061 = NumeroLigne("1061");
+  ASSERT_NE(n1061, 0);
+  EXPECT_EQ(mLigMontPat[n1061], Cur("201.50"));
+  EXPECT_EQ(NumeroLigne("1091"), 0);
+  EXPECT_EQ(mCumul[53], Currency());
+  EXPECT_EQ(mCoefCharges1, Currency());
+  EXPECT_EQ(mCoefCharges2, Currency());
+  EXPECT_EQ(mCoefCharges4, Currency());
+  EXPECT_EQ(mCoefCharges3, Cur("0.5"));
+}
+
 TEST_F(FonctionnairesTest, AdditionalPensionBaseIsCappedAndNeverNegative) {
   struct Case {
     const char* nom;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kernel/ligne_fixture.h"
 #include "reference/rubriques_col.h"
@@ -71,6 +72,24 @@ TEST_F(LogementTest, BandRoomsAndReductions) {
     EXPECT_EQ(mBase, Cur(c.baseLigne));
     EXPECT_EQ(base, Cur(c.baseLigne));
     EXPECT_EQ(mRubRUBLIE, 0);
+  }
+}
+
+// Missing band items read as empty ones and are passed over: the walk goes on up to the hundredth
+// band item after the housing item (8801 to 8900), where a band covering 1,500 gives two rooms at
+// 45.00 = 90.00; the same band one item further is out of reach, so no value.
+TEST_F(LogementTest, TheBandWalkPassesOverMissingItemsUpToTheHundredthBand) {
+  const std::string dir = testing::MakeTempDir("logement");
+  for (const auto& [couvrante, montant] : {std::pair{"8900", "90"}, std::pair{"8901", "0"}}) {
+    SCOPED_TRACE(couvrante);
+    SetUp();
+    InitLog(dir + "/logement.log");
+    Rub("8800", "0", "0", "0", 8801);
+    Rub("8801", "1000", "25", "20");
+    Rub(couvrante, "99999", "80", "45");
+    Currency base = Cur(1500);
+    AvantagesLogement(8800, Cur(2), base);
+    EXPECT_EQ(mMontant, Cur(montant));
   }
 }
 

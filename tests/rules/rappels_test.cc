@@ -203,7 +203,7 @@ TEST_P(RappelsTest, IndexPointsWithTheOldestMonthOutAndPartsSwitchedOff) {
   EXPECT_EQ(Commentaire(), "");
 }
 
-TEST_P(RappelsTest, IndexPointsOfAMonthWithoutIndex) {
+TEST_P(RappelsTest, AMonthWithoutIndexPaysOnlyThePointsInsteadOfDividingByZero) {
   // A history month without index has no index salary to reprice in proportion: the points are
   // paid (5907.34 x 0.10 = 590.734 -> 590.73 / 12 = 49.2275 -> 49.22, at 80 %: 39.376 -> 39.38)
   // and the overtime and family-supplement parts are 0 instead of a division by zero.
