@@ -24,10 +24,6 @@ int16_t MethodeDe(int16_t code) {
   return static_cast<int16_t>(Val(CharMid(std::to_string(code), 2, 2)));
 }
 
-bool SlotLibre(const Variant& cle) {
-  return EstSansRubrique(cle);
-}
-
 // One clause of a "PARAM=" list, read before any of them is applied.
 struct Clause {
   int cible = 0;
@@ -86,9 +82,9 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
     }
   }
   int cible = depart;
-  while (cible < kDernierElement && !SlotLibre(mElemRub[cible])) ++cible;
+  while (cible < kDernierElement && !EmplacementLibre(mElemRub[cible])) ++cible;
   // A 41st element is refused with an error, so that its amount is not lost unseen.
-  if (cible == kDernierElement && !SlotLibre(mElemRub[cible]) && !rubrique.empty()) {
+  if (cible == kDernierElement && !EmplacementLibre(mElemRub[cible]) && !rubrique.empty()) {
     throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
                                      " éléments permanents (rubrique " + rubrique + ")");
   }
@@ -104,7 +100,7 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
 void Calc::CompacteVariables() {
   mNbVariables = 0;
   for (int k = 1; k <= kDerniereVariable; ++k) {
-    if (!EstSansRubrique(mVarRub[k])) {
+    if (!EmplacementLibre(mVarRub[k])) {
       ++mNbVariables;
       const int n = mNbVariables;
       if (n < k) {
@@ -121,7 +117,7 @@ void Calc::CompacteVariables() {
         mVarRub[k] = Variant(int32_t{0});
       }
     }
-    if (EstSansRubrique(mVarRub[k])) {
+    if (EmplacementLibre(mVarRub[k])) {
       mVarRub[k] = Variant(int32_t{0});
       mVarBase[k] = Currency();
       mVarTaux[k] = Currency();

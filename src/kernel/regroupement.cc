@@ -120,7 +120,7 @@ void Calc::PrepareVariablePeriode(const std::string& rubrique, const std::string
     }
   }
   int cible = depart;
-  while (cible < kDerniereVariable && !EstSansRubrique(mVarRub[cible])) ++cible;
+  while (cible < kDerniereVariable && !EmplacementLibre(mVarRub[cible])) ++cible;
   // Entry 25 is never filled here.
   if (cible >= kDerniereVariable) return;
   mVarRub[cible] = item;

@@ -411,24 +411,29 @@ TEST_F(ElementsTest, MethodeAutreRowByRow) {
   Verifie(cas, false);
 }
 
-// Item 2905 above its ceiling: 100 kept, the 50 over it queued as a "2906" element, the slot's
-// amount lowered, and "115A" prepared for min(150 x 50 %, 100 x 50 %) = 50.
+// Item 2905 above its ceiling, third of three elements whose other slots hold the text "0" as the
+// loader leaves them (a free slot): 100 kept, the 50 over it queued as a "2906" element in slot 4,
+// the slot's amount lowered, and "115A" prepared for min(150 x 50 %, 100 x 50 %) = 50.
 TEST_F(ElementsTest, CappedItemQueuesItsExcessAnd115A) {
   Rub("2905").T4 = V("100");
   mRubriques->RubriqueGet("2905")->PREV = V("50");
   Rub("2906");
   Rub("115A", "Part 115A");
-  mElemRub[1] = Variant("2905");
-  mElemMontant[1] = Cur("150");
-  mElemCode[1] = 13;
+  for (int k = 1; k <= kDernierElement; ++k) mElemRub[k] = Variant("0");
+  mElemRub[1] = Variant("4500");
+  mElemRub[2] = Variant("4510");
+  mElemRub[3] = Variant("2905");
+  mElemMontant[3] = Cur("150");
+  mElemCode[3] = 13;
   TABLE2_METHODE();
   EXPECT_EQ(mValRub2905, Cur("100"));
   EXPECT_EQ(mValRub2906, Cur("50"));
-  EXPECT_EQ(mElemMontant[1], Cur("100"));
-  EXPECT_EQ(mElemCode[1], 13);  // not taken: the element stays
-  EXPECT_EQ(TexteCle(mElemRub[2]), "2906");
-  EXPECT_EQ(mElemMontant[2], Cur("50"));
-  EXPECT_EQ(mElemCode[2], 13);  // pass 1, the same method 3
+  EXPECT_EQ(mElemMontant[3], Cur("100"));
+  EXPECT_EQ(mElemCode[3], 13);  // not taken: the element stays
+  EXPECT_EQ(TexteCle(mElemRub[4]), "2906");
+  EXPECT_EQ(mElemMontant[4], Cur("50"));
+  EXPECT_EQ(mElemCode[4], 13);  // pass 1, the same method 3
+  EXPECT_EQ(TexteCle(mElemRub[5]), "0");
   EXPECT_EQ(mCodesTable2[4], 26);
   EXPECT_EQ(TexteCle(mVarRub[1]), "115A");
   EXPECT_EQ(mVarBase[1], Cur("50"));
