@@ -314,8 +314,10 @@ class Calc : protected EtatConserveRecalcul,
   // Walks the standing elements 1 to 40 once, before any line is written: rate exceptions (36, 37)
   // are skipped, every other element goes to its interpreter (MethodeZ for method 42, else
   // MethodeAutre) and a taken element's slot is freed. An item of position "C" with a 4-character
-  // key moves to pass 3 with the same method.
+  // key moves to pass 3 with the same method. The second form hands each element's work to
+  // `garde`, so that the upper pass can trap an element's error and go on with the next element.
   void TABLE2_METHODE();
+  void TABLE2_METHODE(const std::function<void(const std::function<void()>&)>& garde);
   // Adds a standing element after the entry holding `cle` ("" or Empty: from the start) into the
   // first free slot below 40, with the code of pass mPassageRub and the method `methode` (a number,
   // or a character whose code less 48 is the number: "A" gives 17); with `sansDoublon` set, nothing
@@ -327,7 +329,8 @@ class Calc : protected EtatConserveRecalcul,
   void CompacteVariables();
   // The "PARAM=" clauses of the item's method text: "2kk?v" sets option digit k (mCodesTable2) to
   // v, "3kk?v" employee column k (mTabAgent); the fourth character is not read. A clause whose
-  // index lies outside 0..40 refuses the whole list before anything changes (error 9).
+  // index lies outside 0..40 is ignored, logged at level 0 with its item and added to the payslip's
+  // messages; the other clauses apply. A clause without value refuses the list (error 5).
   void Type_URSSAF(const Variant& rubrique);
   // Method 42: the situation parameter that the current element (mNoRubrique, mValeurSaisie)
   // enters, from one table of rows; mTopElementPris 0 when the value was not taken.
@@ -378,6 +381,9 @@ class Calc : protected EtatConserveRecalcul,
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
   // payslip's messages; the pass then goes on. Returns false when the group was cut short.
   bool ReprendSurErreur(const char* etape, const std::function<void()>& groupe);
+  // Adds `texte` to the payslip's messages: the message log line and the payslip's comment, which
+  // the host reads and the payslip stores, after what the comment already holds.
+  void AjouteAuxMessages(const std::string& texte);
   // The contributions and lower passes': runs the pass's whole chain. The first run-time error stops
   // it; its text ("Erreur <passe> ...") becomes the last error and is logged at level 0, and
   // `code_erreur` is returned. Lines already written stay. 0 when the chain ran to its end.

@@ -2,11 +2,13 @@
 // to the interpreter of its method, the addition of an element during that walk, the packing of the
 // entered variables and the "PARAM=" clauses that set option digits and employee columns.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/calc.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -34,33 +36,39 @@ struct Clause {
 }  // namespace
 
 void Calc::TABLE2_METHODE() {
+  TABLE2_METHODE([](const std::function<void()>& element) { element(); });
+}
+
+void Calc::TABLE2_METHODE(const std::function<void(const std::function<void()>&)>& garde) {
   mNomProcedure = "TABLE2_METHODE";
   for (int16_t i = 1; i <= kDernierElement; ++i) {
-    if (IsExceptionTaux(mElemCode[i]).ToBool()) continue;
-    mValeurSaisie = mElemMontant[i];
-    mNoRubrique = mElemRub[i];
-    mSousCode = MethodeDe(mElemCode[i]);
-    mPassageRub = PassageDe(mElemCode[i]);
-    if (mPassageRub < 3 && !EstSansRubrique(mNoRubrique) &&
-        NombreCle(mNoRubrique).value_or(1) > 0) {
-      LireRUBTab(mNoRubrique);
-      if (mRubPOSRUB == "C" && CharLength(TexteCle(mNoRubrique)) == 4) {
-        // The contributions pass handles the element, with the same method.
-        mElemCode[i] = static_cast<int16_t>(Val("3" + std::to_string(mSousCode)));
+    garde([this, i] {
+      if (IsExceptionTaux(mElemCode[i]).ToBool()) return;
+      mValeurSaisie = mElemMontant[i];
+      mNoRubrique = mElemRub[i];
+      mSousCode = MethodeDe(mElemCode[i]);
+      mPassageRub = PassageDe(mElemCode[i]);
+      if (mPassageRub < 3 && !EstSansRubrique(mNoRubrique) &&
+          NombreCle(mNoRubrique).value_or(1) > 0) {
+        LireRUBTab(mNoRubrique);
+        if (mRubPOSRUB == "C" && CharLength(TexteCle(mNoRubrique)) == 4) {
+          // The contributions pass handles the element, with the same method.
+          mElemCode[i] = static_cast<int16_t>(Val("3" + std::to_string(mSousCode)));
+        }
       }
-    }
-    if (mSousCode == 42) {
-      MethodeZ();
-    } else {
-      MethodeAutre(i);
-    }
-    // The item as the interpreter mapped it: 1150 to 1159 are item 115.
-    if (CleEgale(mNoRubrique, 115) && mElemCode[i] == 322) mElemCode[i] = 30;
-    if (mTopElementPris == 1) {
-      mElemCode[i] = 0;
-      mElemRub[i] = Variant(int32_t{0});
-      mElemMontant[i] = Currency();
-    }
+      if (mSousCode == 42) {
+        MethodeZ();
+      } else {
+        MethodeAutre(i);
+      }
+      // The item as the interpreter mapped it: 1150 to 1159 are item 115.
+      if (CleEgale(mNoRubrique, 115) && mElemCode[i] == 322) mElemCode[i] = 30;
+      if (mTopElementPris == 1) {
+        mElemCode[i] = 0;
+        mElemRub[i] = Variant(int32_t{0});
+        mElemMontant[i] = Currency();
+      }
+    });
   }
 }
 
@@ -137,8 +145,8 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
   if (CharLeft(mRubCodes, 6) != "PARAM=") return;
   mNomProcedure = "Type_URSSAF";
   std::string liste = CharMid(mRubMETHODE, 7) + ";";
-  // Every clause is read first: one whose index lies outside the tables refuses the whole list, so
-  // a faulty method text changes nothing.
+  // Every clause is read first: one without value refuses the whole list, so that such a method
+  // text changes nothing. One whose index lies outside the tables is left out, and said.
   std::vector<Clause> clauses;
   while (CharLength(liste) >= 4) {
     const size_t fin = CharFind(liste, ";");
@@ -158,9 +166,12 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
       c.valeur = CharCode(valeur) - 48;
     }
     if ((c.cible == 2 || c.cible == 3) && (c.indice < 0 || c.indice > kDernierElement)) {
-      throw VbError(kErrSubscript,
-                    "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
-                        ") dans la méthode de la rubrique " + TexteCle(rubrique) + " : " + clause);
+      const std::string texte = "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
+                                ") ignoré dans la méthode de la rubrique " + TexteCle(rubrique) +
+                                " : " + clause;
+      EcritLog(0, texte);
+      AjouteAuxMessages(texte);
+      continue;
     }
     clauses.push_back(c);
   }

@@ -38,15 +38,18 @@ bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& grou
     const std::string texte = TexteErreurPasse("Calcule_Haut", err.description());
     Context().last_error = texte;
     EcritLog(0, std::string("Calcule_Haut étape ") + etape + " : " + texte);
-    AjouteMessage(texte, 0, 0);
-    // The payslip's message (its comment, which the host reads and the payslip stores) keeps every
-    // error of the pass, after what it already holds: the engine never shows a message box, so the
-    // message above alone would reach nobody.
-    if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
-    std::string& commentaire = mBulletin->mCommentaire;
-    commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
+    AjouteAuxMessages(texte);
     return false;
   }
+}
+
+void Calc::AjouteAuxMessages(const std::string& texte) {
+  AjouteMessage(texte, 0, 0);
+  // The engine never shows a message box, so the message above alone would reach nobody: the
+  // payslip's comment keeps it too.
+  if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
+  std::string& commentaire = mBulletin->mCommentaire;
+  commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
 }
 
 int16_t Calc::ArreteSurErreur(const char* passe, int16_t code_erreur,

@@ -32,11 +32,12 @@ class ElementsBulletinsTest : public testing::DbTest, public Calc {
   // What the upper pass leaves, read before the later passes consume it.
   struct ApresHaut {
     int16_t codeTable2_4 = 0;
-    Currency valRub2905, valRub2906;
+    Currency colonne22, valRub2905, valRub2906;
   };
   int16_t Calcule_Haut() override {
     const int16_t code = Calc::Calcule_Haut();
     haut_.codeTable2_4 = mCodesTable2[4];
+    haut_.colonne22 = mTabAgent[22];
     haut_.valRub2905 = mValRub2905;
     haut_.valRub2906 = mValRub2906;
     return code;
@@ -54,6 +55,12 @@ class ElementsBulletinsTest : public testing::DbTest, public Calc {
                        {"POSRUB", "B"},
                        {"IDTYPMONTANT", "N"},
                        {"VERSEXCEPTDSN", 0}});
+  }
+  static void Methode(Fixture& f, const char* cle, const char* texte) {
+    f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kEnterprise},
+                           {"CLERUB", cle},
+                           {"NORDRE", 1},
+                           {"METHODE", texte}});
   }
   static void Element(Fixture& f, const char* cle, const char* valeur, const char* methode) {
     f.Add("QIRGPRUBAGENT",
@@ -102,6 +109,37 @@ TEST_P(ElementsBulletinsTest, CappedItemFindsAFreeLoadedSlot) {
   EXPECT_EQ(haut_.codeTable2_4, 26);
   EXPECT_EQ(MontantLigne("2905"), Cur("100"));
   EXPECT_EQ(MontantLigne("2906"), Cur("50"));
+}
+
+// A "PARAM=" clause whose index lies outside 0..40 (3, 99: T(99)) is ignored, logged with its item
+// and clause and added to the payslip's messages, and the clause beside it applies (T(22) := 7); an
+// element whose clause has no value fails alone, said in the messages. The walk goes on to the
+// later element 6 = 6000 (method 42: the value of index 100). Line 10: 582 x 6000 / 1200 = 2910.00,
+// where stopping at the first clause left 582 x 5907.34 / 1200 = 2865.06.
+TEST_P(ElementsBulletinsTest, OutOfRangeParamClauseIsIgnoredAndTheWalkGoesOn) {
+  Fixture f = Fixture::Employer();
+  Item(f, "1983", "Profil de cotisation");
+  Methode(f, "1983", "PARAM=399=5;322=7");
+  Item(f, "1984", "Profil incomplet");
+  Methode(f, "1984", "PARAM=210=");
+  // Under method 42, 1985 and 1986 name item 198 followed by their value: 1983 and 1984.
+  Item(f, "1985", "Profil 1983");
+  Item(f, "1986", "Profil 1984");
+  Element(f, "1985", "3", "Z");
+  Element(f, "1986", "4", "Z");
+  Element(f, "6", "6000", "Z");
+  Charge(f);
+
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(MontantLigne("10"), Cur("2910.00"));
+  EXPECT_EQ(haut_.colonne22, Cur("7"));
+  const std::string commentaire = Commentaire();
+  const std::string ignoree = "ignoré dans la méthode de la rubrique 1983 : 399=5";
+  EXPECT_NE(commentaire.find(ignoree), std::string::npos) << commentaire;
+  EXPECT_NE(ReadLog().find(ignoree), std::string::npos);
+  EXPECT_NE(commentaire.find("Paramètre sans valeur dans la méthode de la rubrique 1984 : 210="),
+            std::string::npos)
+      << commentaire;
 }
 
 REMUVAX_DB_TEST_SUITE(ElementsBulletinsTest);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/vb_error.h"
@@ -538,8 +539,8 @@ TEST_F(ElementsTest, PackingKeepsUsedEntriesInOrder) {
   }
 }
 
-// The clauses of "PARAM=" with "=", ":" or a blank as the fourth character; an index above 40
-// refuses the list before anything changes.
+// The clauses of "PARAM=" with "=", ":" or a blank as the fourth character; a clause whose index
+// lies above 40 is left out and said, the others apply; a clause without value refuses the list.
 TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
   for (const char* sep : {"=", ":", " "}) {
     SCOPED_TRACE(std::string("separator '") + sep + "'");
@@ -555,15 +556,21 @@ TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
   Type_URSSAF(Variant("1982"));
   EXPECT_EQ(mCodesTable2[5], 17);
 
-  Rub("1984").METHODE = "PARAM=208=4;345=150";
+  Rub("1984").METHODE = "PARAM=345=150;208=4;241=2";
+  Type_URSSAF(Variant("1984"));
+  EXPECT_EQ(mCodesTable2[8], 4);
+  ASSERT_TRUE(mBulletin);
+  const std::string hors = "Paramètre hors limites (0 à 40) ignoré dans la méthode de la rubrique ";
+  EXPECT_EQ(mBulletin->mCommentaire, hors + "1984 : 345=150\r\n" + hors + "1984 : 241=2");
+
+  Rub("1987").METHODE = "PARAM=209=3;210=";
   try {
-    Type_URSSAF(Variant("1984"));
-    ADD_FAILURE() << "an index above 40 must be refused";
+    Type_URSSAF(Variant("1987"));
+    ADD_FAILURE() << "a clause without value must refuse the list";
   } catch (const VbError& e) {
-    EXPECT_EQ(e.number(), 9);
-    EXPECT_NE(e.description().find("1984"), std::string::npos);
+    EXPECT_EQ(e.number(), 5);
   }
-  EXPECT_EQ(mCodesTable2[8], 0);
+  EXPECT_EQ(mCodesTable2[9], 0);
 
   // A method text without "PARAM=" changes nothing.
   Rub("1986").METHODE = "207=1";
