@@ -160,15 +160,14 @@ Currency Calc::ArrondiSelonMasque(Currency montant) {
 std::string Calc::ChercheGroupeArticle(const std::string& rubrique) {
   const Variant item(rubrique);
   std::string resultat;
-  bool premier = true;
   if (mHsVarColl) {
     for (const auto& hs : mHsVarColl->mCollIHsVar) {
       if (!hs || !ClesEgales(hs->Rubrique, item) || hs->numVar == 0) continue;
-      // The entry's label: its grouping flag written as text ("Vrai", "Faux") is no label.
+      // The entry's label: its grouping flag written as text ("Vrai", "Faux") is no label. An
+      // empty result, at the start or after two entries disagreed, takes the next entry's label.
       const std::string& groupe = hs->libelle;
-      if (premier) {
+      if (resultat.empty()) {
         resultat = groupe;
-        premier = false;
       } else if (groupe != resultat) {
         resultat.clear();
       }

@@ -540,6 +540,10 @@ TEST_F(HautSalaireTest, GroupingLabelOfHoursEntries) {
   // Entries that disagree fall back on the catalogue label.
   entree("Heures du dimanche", 3);
   EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures complémentaires");
+  // The emptied result takes the label of the next entry, and keeps it while the others agree.
+  entree("Heures de nuit", 4);
+  entree("Heures de nuit", 5);
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures de nuit");
 }
 
 TEST_F(HautSalaireTest, YearlyIndexAmount) {
