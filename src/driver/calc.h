@@ -269,8 +269,9 @@ class Calc : protected EtatConserveRecalcul,
   void EcritLigneInfo();
   void EcritLigneType5();
   // The item's TTYPE multipliers and the working totals its BCOT flags name, positions premier to
-  // dernier.
-  void MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type);
+  // dernier. `montant` is the caller's amount itself (mMontant), as the language passes it: the
+  // proration of BCOT position 2 "B" changes it, and the totals take the prorated amount.
+  void MajCumulsLigne(Currency& montant, int16_t premier, int16_t dernier, int16_t type);
   // Adds to (code 30: sets) the cell of the employee's status; cell 21 keeps cells 21 + 22.
   void AjouteCumul(int16_t code, int16_t celluleStatut1, int16_t celluleAutre, Currency montant);
   // The keyword methods of METHODE then METHODE2 on the line being built.

@@ -179,7 +179,7 @@ void Calc::EcritLigneType5() {
   RazLigne();
 }
 
-void Calc::MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type) {
+void Calc::MajCumulsLigne(Currency& montant, int16_t premier, int16_t dernier, int16_t type) {
   SigneTypeMontant(mRubTTYPE, mSigneMontant, mCoefMontant);
   const std::string cle = TexteCle(mNoRubrique);
   const bool familleHeures = cle.starts_with("2") || cle.starts_with("7");

@@ -564,5 +564,22 @@ TEST_F(EcritureTest, LabelTemplates) {
   EXPECT_EQ(CommentaireBulletin(), "");
 }
 
+// A prorated pay line (POSRUB "B", BCOT position 2 "B") on a month of 30 days with 3 deducted:
+// 1000 x 27 / 30 = 900.00 on the line, in cell 10 and in working total 1, which takes the
+// prorated amount as the line does.
+TEST_F(EcritureTest, ProratedLineTotalsTakeTheProratedAmount) {
+  mRubPOSRUB = "B";
+  mRubBCOT = "1B0000000000000";
+  mRubZO = 10;
+  mProrataTotal = Cur(30);
+  mProrataDeduit = Cur(3);
+  mMontant = Cur(1000);
+  EcritLigne();
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontOuv[1], Cur(900));
+  EXPECT_EQ(mCumul[10], Cur(900));
+  EXPECT_EQ(mTotauxTravail[1], Cur(900));
+}
+
 }  // namespace
 }  // namespace remuvax
