@@ -82,10 +82,17 @@ void Calc::EcritLigne() {
   if (groupant && mMontant == Currency()) return;
   const bool arrete = groupant && mTopLigne == 0;
   if (!arrete) {
-    RefuseSiTablePleine(mNbLignes,
-                        ArrondiCur(mMontant, 2) != Currency() || Contient(mRubCodes, "COMM") ||
-                            Contient(mRubCodes, "IMP"),
-                        mNoRubrique);
+    // Refused before anything moves, but only a line that is written: one that the unit exclusion
+    // or the month rule below drops is never a 101st line. The month rule empties the method text,
+    // so "COMM" and "IMP" no longer keep a zero line after it.
+    const bool exclue = Contient(mRubCodes, "-UC" + mUC);
+    const bool listeMois = Contient(mRubCodes, "MOIS=");
+    const bool horsMois = listeMois && !Contient(mRubCodes, CharRight(mCleMois, 2));
+    const bool ligneZero =
+        !listeMois && (Contient(mRubCodes, "COMM") || Contient(mRubCodes, "IMP"));
+    RefuseSiTablePleine(
+        mNbLignes, !exclue && ((!horsMois && ArrondiCur(mMontant, 2) != Currency()) || ligneZero),
+        mNoRubrique);
   }
   for (int i = 2; i <= kDernierCodeGroupe; ++i) {
     const double g = Val(mCodesGroupe[i]);
