@@ -268,6 +268,10 @@ class Calc : protected EtatConserveRecalcul,
   void EcritLigneCotisation();
   void EcritLigneInfo();
   void EcritLigneType5();
+  // Runs a writer's work; an error raised on the way (a full table, a companion line that cannot
+  // be priced) leaves the line being built cleared and its companions' amounts dropped, as a
+  // written line leaves them, so that the next line starts clean. The error goes on to the pass.
+  void EcritOuEfface(const std::function<void()>& ecriture);
   // The item's TTYPE multipliers and the working totals its BCOT flags name, positions premier to
   // dernier. `montant` is the caller's amount itself (mMontant), as the language passes it: the
   // proration of BCOT position 2 "B" changes it, and the totals take the prorated amount.

@@ -329,6 +329,21 @@ TEST_F(EcritureTest, CompanionDayAndHourLines) {
   mMontant = Cur(600);
   EXPECT_THROW(EcritLigne(), VbError);
   EXPECT_EQ(mNbLignes, 1);
+  // The failed companion line leaves the line being built cleared (the hours branch had set base
+  // 600 and rate 10) and its reference amount dropped: the next line carries only its own amount
+  // and raises nothing.
+  EXPECT_EQ(mBase, Currency());
+  EXPECT_EQ(mTaux, 0);
+  EXPECT_EQ(mMontantRef, Currency());
+  Item("1020");
+  mMontant = Cur(50);
+  EcritLigne();
+  ASSERT_EQ(mNbLignes, 2);
+  EXPECT_EQ(mLigRub[2].ToText(), "1020");
+  EXPECT_EQ(mLigBaseOuv[2], Currency());
+  EXPECT_EQ(mLigTauxOuv[2], Currency());
+  EXPECT_EQ(mLigMontOuv[2], Cur(50));
+  mNbLignes = 1;
   // No reference amount: no companion line.
   Item("1010");
   mMontantRef = Currency();
