@@ -395,7 +395,9 @@ class Calc : protected EtatConserveRecalcul,
   int16_t ArreteSurErreur(const char* passe, int16_t code_erreur,
                           const std::function<void()>& chaine);
   // "Erreur <passe> " CR LF "Rubrique" Str(current item) CR LF " Fonction " procedure CR LF
-  // description. An item key that is not a number is shown as it is.
+  // description. An item key that is not a number is shown as it is. The procedure is the innermost
+  // named procedure that was running when the error was raised (each gives its caller's name back
+  // when it returns), else the upper pass's phase or the later pass's own name.
   std::string TexteErreurPasse(const char* passe, const std::string& description) const;
 
   // --- Pay rules ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -40,7 +41,7 @@ void Calc::TABLE2_METHODE() {
 }
 
 void Calc::TABLE2_METHODE(const std::function<void(const std::function<void()>&)>& garde) {
-  mNomProcedure = "TABLE2_METHODE";
+  const NomProcedure nomProcedure(mNomProcedure, "TABLE2_METHODE");
   for (int16_t i = 1; i <= kDernierElement; ++i) {
     garde([this, i] {
       if (IsExceptionTaux(mElemCode[i]).ToBool()) return;
@@ -143,7 +144,7 @@ void Calc::CompacteVariables() {
 void Calc::Type_URSSAF(const Variant& rubrique) {
   LireRUBTab(rubrique);
   if (CharLeft(mRubCodes, 6) != "PARAM=") return;
-  mNomProcedure = "Type_URSSAF";
+  const NomProcedure nomProcedure(mNomProcedure, "Type_URSSAF");
   std::string liste = CharMid(mRubMETHODE, 7) + ";";
   // Every clause is read first: one without value refuses the whole list, so that such a method
   // text changes nothing. One whose index lies outside the tables is left out, and said.

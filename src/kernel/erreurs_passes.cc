@@ -3,6 +3,7 @@
 // later passes stop at their first error and return their code, so the payslip is not stored.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "driver/calc.h"
 #include "reference/bulletin.h"
@@ -31,11 +32,14 @@ std::string Calc::TexteErreurPasse(const char* passe, const std::string& descrip
 }
 
 bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& groupe) {
+  std::string nomAvant = mNomProcedure;
   try {
     groupe();
     return true;
   } catch (const VbError& err) {
     const std::string texte = TexteErreurPasse("Calcule_Haut", err.description());
+    // The failed procedure was named; the pass goes on under the name it had before the group.
+    mNomProcedure = std::move(nomAvant);
     Context().last_error = texte;
     EcritLog(0, std::string("Calcule_Haut étape ") + etape + " : " + texte);
     AjouteAuxMessages(texte);
@@ -54,6 +58,8 @@ void Calc::AjouteAuxMessages(const std::string& texte) {
 
 int16_t Calc::ArreteSurErreur(const char* passe, int16_t code_erreur,
                               const std::function<void()>& chaine) {
+  // An error outside every named procedure names the pass, not a step of the pass before it.
+  mNomProcedure = passe;
   try {
     chaine();
     return 0;

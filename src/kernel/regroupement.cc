@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "reference/hs_var.h"
 #include "reference/periode.h"
@@ -61,7 +62,7 @@ void LitGroupe(std::string& codes, const Variant& rubrique,
 }  // namespace
 
 void Calc::GroupeLigne() {
-  mNomProcedure = "GroupeLigne";
+  const NomProcedure nomProcedure(mNomProcedure, "GroupeLigne");
   for (int i = 1; i <= kDernierElement; ++i) {
     const int16_t code = mElemCode[i];
     if (IsExceptionTaux(code).ToBool()) continue;
@@ -78,7 +79,7 @@ void Calc::GroupeLigne() {
 }
 
 void Calc::GroupeLigneVar() {
-  mNomProcedure = "GroupeLigneVar";
+  const NomProcedure nomProcedure(mNomProcedure, "GroupeLigneVar");
   for (int k = 1; k <= kDerniereVariable; ++k) {
     if (EstSansRubrique(mVarRub[k])) continue;
     mNoRubrique = mVarRub[k];

@@ -481,7 +481,7 @@ TEST_F(ElementsTest, WalkSkipsRateExceptionsAndFreesTakenSlots) {
   EXPECT_EQ(mTabAgent[23], Cur("100"));  // item 120's row never ran
   EXPECT_EQ(mElemCode[3], 30);
   EXPECT_EQ(mElemCode[4], 35);
-  EXPECT_EQ(mNomProcedure, "MethodeAutre");
+  EXPECT_EQ(mNomProcedure, "InitVariablesGlobalesCalc");  // the caller's name is back
 }
 
 TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
