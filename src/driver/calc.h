@@ -268,9 +268,14 @@ class Calc : protected EtatConserveRecalcul,
   void EcritLigneCotisation();
   void EcritLigneInfo();
   void EcritLigneType5();
+  // Runs a writer's work; an error raised on the way (a full table, a companion line that cannot
+  // be priced) leaves the line being built cleared and its companions' amounts dropped, as a
+  // written line leaves them, so that the next line starts clean. The error goes on to the pass.
+  void EcritOuEfface(const std::function<void()>& ecriture);
   // The item's TTYPE multipliers and the working totals its BCOT flags name, positions premier to
-  // dernier.
-  void MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type);
+  // dernier. `montant` is the caller's amount itself (mMontant), as the language passes it: the
+  // proration of BCOT position 2 "B" changes it, and the totals take the prorated amount.
+  void MajCumulsLigne(Currency& montant, int16_t premier, int16_t dernier, int16_t type);
   // Adds to (code 30: sets) the cell of the employee's status; cell 21 keeps cells 21 + 22.
   void AjouteCumul(int16_t code, int16_t celluleStatut1, int16_t celluleAutre, Currency montant);
   // The keyword methods of METHODE then METHODE2 on the line being built.
@@ -314,8 +319,10 @@ class Calc : protected EtatConserveRecalcul,
   // Walks the standing elements 1 to 40 once, before any line is written: rate exceptions (36, 37)
   // are skipped, every other element goes to its interpreter (MethodeZ for method 42, else
   // MethodeAutre) and a taken element's slot is freed. An item of position "C" with a 4-character
-  // key moves to pass 3 with the same method.
+  // key moves to pass 3 with the same method. The second form hands each element's work to
+  // `garde`, so that the upper pass can trap an element's error and go on with the next element.
   void TABLE2_METHODE();
+  void TABLE2_METHODE(const std::function<void(const std::function<void()>&)>& garde);
   // Adds a standing element after the entry holding `cle` ("" or Empty: from the start) into the
   // first free slot below 40, with the code of pass mPassageRub and the method `methode` (a number,
   // or a character whose code less 48 is the number: "A" gives 17); with `sansDoublon` set, nothing
@@ -327,7 +334,8 @@ class Calc : protected EtatConserveRecalcul,
   void CompacteVariables();
   // The "PARAM=" clauses of the item's method text: "2kk?v" sets option digit k (mCodesTable2) to
   // v, "3kk?v" employee column k (mTabAgent); the fourth character is not read. A clause whose
-  // index lies outside 0..40 refuses the whole list before anything changes (error 9).
+  // index lies outside 0..40 is ignored, logged at level 0 with its item and added to the payslip's
+  // messages; the other clauses apply. A clause without value refuses the list (error 5).
   void Type_URSSAF(const Variant& rubrique);
   // Method 42: the situation parameter that the current element (mNoRubrique, mValeurSaisie)
   // enters, from one table of rows; mTopElementPris 0 when the value was not taken.
@@ -378,13 +386,18 @@ class Calc : protected EtatConserveRecalcul,
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
   // payslip's messages; the pass then goes on. Returns false when the group was cut short.
   bool ReprendSurErreur(const char* etape, const std::function<void()>& groupe);
+  // Adds `texte` to the payslip's messages: the message log line and the payslip's comment, which
+  // the host reads and the payslip stores, after what the comment already holds.
+  void AjouteAuxMessages(const std::string& texte);
   // The contributions and lower passes': runs the pass's whole chain. The first run-time error stops
   // it; its text ("Erreur <passe> ...") becomes the last error and is logged at level 0, and
   // `code_erreur` is returned. Lines already written stay. 0 when the chain ran to its end.
   int16_t ArreteSurErreur(const char* passe, int16_t code_erreur,
                           const std::function<void()>& chaine);
   // "Erreur <passe> " CR LF "Rubrique" Str(current item) CR LF " Fonction " procedure CR LF
-  // description. An item key that is not a number is shown as it is.
+  // description. An item key that is not a number is shown as it is. The procedure is the innermost
+  // named procedure that was running when the error was raised (each gives its caller's name back
+  // when it returns), else the upper pass's phase or the later pass's own name.
   std::string TexteErreurPasse(const char* passe, const std::string& description) const;
 
   // --- Pay rules ---------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 // The line writers, one per line kind, with the cumulative flags of the item they apply on the way.
+#include <functional>
 #include <string>
 
 #include "driver/calc.h"
@@ -43,143 +44,172 @@ Currency Calc::getSigneCode() {
 }
 
 void Calc::EcritLignePatronale() {
-  if (Contient(mRubCodes, "-UC" + mUC)) {
+  EcritOuEfface([this] {
+    if (Contient(mRubCodes, "-UC" + mUC)) {
+      RazLigne();
+      return;
+    }
+    mMontant = ArrondiCur(mMontant, 2);
+    mMontantPat = ArrondiCur(mMontantPat, 2);
+    RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(),
+                        mNoRubrique);
+    if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
+    if (mMontantPat == Currency()) mBasePat = Currency();
+    if (mRubPREV > Currency() && mRubPREV <= Entier(100)) AjouteBaseCotis(mMontantPat);
+    if (mModeProrata == 1) {
+      ProrataLigne(2);
+      mMontantSigne = mMontant;
+    }
+    // Item 99 is written even without amounts.
+    if (mMontant == Currency() && mMontantPat == Currency() && !CleEgale(mNoRubrique, 99)) {
+      RazLigne();
+      return;
+    }
+    CalculT4Complements();
+    MajCumulsLigne(mMontant, 4, 6, 2);
+    MethodeLG();
+    if (mMontantPat == Currency()) {
+      mRangArticleTaxe = 2;
+    } else if (mRangArticleTaxe == 2) {
+      mRangArticleTaxe = 1;
+    }
+    LigneEcrit(2);
     RazLigne();
-    return;
-  }
-  mMontant = ArrondiCur(mMontant, 2);
-  mMontantPat = ArrondiCur(mMontantPat, 2);
-  RefuseSiTablePleine(mNbLignes, mMontant != Currency() || mMontantPat != Currency(), mNoRubrique);
-  if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
-  if (mMontantPat == Currency()) mBasePat = Currency();
-  if (mRubPREV > Currency() && mRubPREV <= Entier(100)) AjouteBaseCotis(mMontantPat);
-  if (mModeProrata == 1) {
-    ProrataLigne(2);
-    mMontantSigne = mMontant;
-  }
-  // Item 99 is written even without amounts.
-  if (mMontant == Currency() && mMontantPat == Currency() && !CleEgale(mNoRubrique, 99)) {
-    RazLigne();
-    return;
-  }
-  CalculT4Complements();
-  MajCumulsLigne(mMontant, 4, 6, 2);
-  MethodeLG();
-  if (mMontantPat == Currency()) {
-    mRangArticleTaxe = 2;
-  } else if (mRangArticleTaxe == 2) {
-    mRangArticleTaxe = 1;
-  }
-  LigneEcrit(2);
-  RazLigne();
+  });
 }
 
 void Calc::EcritLigne() {
-  // Grouping: entry 1 is the item whose line carries the grouped amounts, entries 2 to 10 the
-  // grouped items (the list ends at the first entry whose value is 0).
-  const std::optional<double> numero = NombreCle(mNoRubrique);
-  const bool groupant = numero && Val(mCodesGroupe[1]) == *numero;
-  if (groupant && mMontant == Currency()) return;
-  const bool arrete = groupant && mTopLigne == 0;
-  if (!arrete) {
-    RefuseSiTablePleine(mNbLignes,
-                        ArrondiCur(mMontant, 2) != Currency() || Contient(mRubCodes, "COMM") ||
-                            Contient(mRubCodes, "IMP"),
-                        mNoRubrique);
-  }
-  for (int i = 2; i <= kDernierCodeGroupe; ++i) {
-    const double g = Val(mCodesGroupe[i]);
-    if (numero && g == *numero) {
-      mCumulEcritLigne2 += mMontant;
-    } else if (g == 0) {
-      break;
+  EcritOuEfface([this] {
+    // Grouping: entry 1 is the item whose line carries the grouped amounts, entries 2 to 10 the
+    // grouped items (the list ends at the first entry whose value is 0).
+    const std::optional<double> numero = NombreCle(mNoRubrique);
+    const bool groupant = numero && Val(mCodesGroupe[1]) == *numero;
+    if (groupant && mMontant == Currency()) return;
+    const bool arrete = groupant && mTopLigne == 0;
+    if (!arrete) {
+      // Refused before anything moves, but only a line that is written: one that the unit
+      // exclusion or the month rule below drops is never a 101st line. The month rule empties the
+      // method text, so "COMM" and "IMP" no longer keep a zero line after it.
+      const bool exclue = Contient(mRubCodes, "-UC" + mUC);
+      const bool listeMois = Contient(mRubCodes, "MOIS=");
+      const bool horsMois = listeMois && !Contient(mRubCodes, CharRight(mCleMois, 2));
+      const bool ligneZero =
+          !listeMois && (Contient(mRubCodes, "COMM") || Contient(mRubCodes, "IMP"));
+      RefuseSiTablePleine(
+          mNbLignes, !exclue && ((!horsMois && ArrondiCur(mMontant, 2) != Currency()) || ligneZero),
+          mNoRubrique);
     }
-  }
-  if (arrete) return;
-  if (Contient(mRubCodes, "-UC" + mUC)) {
-    RazLigne();
-    return;
-  }
-  if (Contient(mRubCodes, "MOIS=")) {
-    mMoisCourant = CharRight(mCleMois, 2);
-    if (!Contient(mRubCodes, mMoisCourant)) {
-      mMontant = Currency();
-      if (mStatut == 3) mValRub1898 = Currency();
+    for (int i = 2; i <= kDernierCodeGroupe; ++i) {
+      const double g = Val(mCodesGroupe[i]);
+      if (numero && g == *numero) {
+        mCumulEcritLigne2 += mMontant;
+      } else if (g == 0) {
+        break;
+      }
     }
-    // The month list is the whole method text: nothing else of it applies afterwards.
-    mRubCodes = "";
-  }
-  if (mArgJoursIndice0 != Currency()) {
-    mMontant -= mArgJoursIndice0;
-    mRubLibelle += " (" + StrOf(Entier(30) - mArgJoursIndice1) + " Jours)";
-  }
-  mMontant = ArrondiCur(mMontant, 2);
-  if (mModeProrata > 0) {
-    mModeProrata = 0;
-    const Currency signe = getSigneCode();
-    mMontantGreve += signe * mMontant;
-    mMontantSigne = signe * mMontant;
-  }
-  if (mMontant == Currency() && !Contient(mRubCodes, "COMM") && !Contient(mRubCodes, "IMP")) {
+    if (arrete) return;
+    if (Contient(mRubCodes, "-UC" + mUC)) {
+      RazLigne();
+      return;
+    }
+    if (Contient(mRubCodes, "MOIS=")) {
+      mMoisCourant = CharRight(mCleMois, 2);
+      if (!Contient(mRubCodes, mMoisCourant)) {
+        mMontant = Currency();
+        if (mStatut == 3) mValRub1898 = Currency();
+      }
+      // The month list is the whole method text: nothing else of it applies afterwards.
+      mRubCodes = "";
+    }
+    if (mArgJoursIndice0 != Currency()) {
+      mMontant -= mArgJoursIndice0;
+      mRubLibelle += " (" + StrOf(Entier(30) - mArgJoursIndice1) + " Jours)";
+    }
+    mMontant = ArrondiCur(mMontant, 2);
+    if (mModeProrata > 0) {
+      mModeProrata = 0;
+      const Currency signe = getSigneCode();
+      mMontantGreve += signe * mMontant;
+      mMontantSigne = signe * mMontant;
+    }
+    if (mMontant == Currency() && !Contient(mRubCodes, "COMM") && !Contient(mRubCodes, "IMP")) {
+      LibelleJoursIndice(mArgJoursIndice0, mArgJoursIndice1, mArgJoursIndice2, mRub110Mt6);
+      mArgJoursIndice0 = Currency();
+      RazLigne();
+      return;
+    }
+    MethodeLG();
+    MajCumulsLigne(mMontant, 1, 15, 1);
+    if (NombreDebutCle(mNoRubrique, 2) == 29) mCumulEcritLigne1 += mMontant;
+    LigneEcrit(1);
     LibelleJoursIndice(mArgJoursIndice0, mArgJoursIndice1, mArgJoursIndice2, mRub110Mt6);
     mArgJoursIndice0 = Currency();
+    EcritLigneJoursHeures();
     RazLigne();
-    return;
-  }
-  MethodeLG();
-  MajCumulsLigne(mMontant, 1, 15, 1);
-  if (NombreDebutCle(mNoRubrique, 2) == 29) mCumulEcritLigne1 += mMontant;
-  LigneEcrit(1);
-  LibelleJoursIndice(mArgJoursIndice0, mArgJoursIndice1, mArgJoursIndice2, mRub110Mt6);
-  mArgJoursIndice0 = Currency();
-  EcritLigneJoursHeures();
-  RazLigne();
+  });
 }
 
 void Calc::EcritLigneCotisation() {
-  if (Contient(mRubCodes, "-UC" + mUC)) {
+  EcritOuEfface([this] {
+    if (Contient(mRubCodes, "-UC" + mUC)) {
+      RazLigne();
+      return;
+    }
+    RefuseSiTablePleine(
+        mNbLignes,
+        ArrondiCur(mMontant, 2) + ArrondiCur(mMontantPat, 2) != Currency() || mTopPlafonne != 0,
+        mNoRubrique);
+    mMontant = ArrondiCur(mMontant, 2);
+    mMontantPat = ArrondiCur(mMontantPat, 2);
+    MethodeLG();
+    if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
+    if (mRubPREV > Entier(5) && mRubPREV <= Entier(100) && mNumTravailNoyauBas1 == 0) {
+      AjouteBaseCotis(mMontantPat);
+    }
+    // Amounts that cancel out make no line, unless the line is a capped one.
+    if (mMontant + mMontantPat == Currency() && mTopPlafonne == 0) {
+      RazLigne();
+      return;
+    }
+    MajCumulsLigne(mMontant, 1, 15, 3);
+    if (mRubZO == 32) mRangArticleTaxe = 2;
+    MethodeLG();
+    LigneEcrit(3);
     RazLigne();
-    return;
-  }
-  RefuseSiTablePleine(
-      mNbLignes,
-      ArrondiCur(mMontant, 2) + ArrondiCur(mMontantPat, 2) != Currency() || mTopPlafonne != 0,
-      mNoRubrique);
-  mMontant = ArrondiCur(mMontant, 2);
-  mMontantPat = ArrondiCur(mMontantPat, 2);
-  MethodeLG();
-  if (mMontantPat != Currency() && mBasePat == Currency()) mBasePat = mBase;
-  if (mRubPREV > Entier(5) && mRubPREV <= Entier(100) && mNumTravailNoyauBas1 == 0) {
-    AjouteBaseCotis(mMontantPat);
-  }
-  // Amounts that cancel out make no line, unless the line is a capped one.
-  if (mMontant + mMontantPat == Currency() && mTopPlafonne == 0) {
-    RazLigne();
-    return;
-  }
-  MajCumulsLigne(mMontant, 1, 15, 3);
-  if (mRubZO == 32) mRangArticleTaxe = 2;
-  MethodeLG();
-  LigneEcrit(3);
-  RazLigne();
-  mTopPlafonne = 0;
+    mTopPlafonne = 0;
+  });
 }
 
 void Calc::EcritLigneInfo() {
-  if (Contient(mRubCodes, "-UC" + mUC)) {
+  EcritOuEfface([this] {
+    if (Contient(mRubCodes, "-UC" + mUC)) {
+      RazLigne();
+      return;
+    }
+    LigneEcrit(4);
     RazLigne();
-    return;
-  }
-  LigneEcrit(4);
-  RazLigne();
+  });
 }
 
 void Calc::EcritLigneType5() {
-  LigneEcrit(5);
-  RazLigne();
+  EcritOuEfface([this] {
+    LigneEcrit(5);
+    RazLigne();
+  });
 }
 
-void Calc::MajCumulsLigne(Currency montant, int16_t premier, int16_t dernier, int16_t type) {
+void Calc::EcritOuEfface(const std::function<void()>& ecriture) {
+  try {
+    ecriture();
+  } catch (...) {
+    mMontantRef = Currency();
+    mArgJoursIndice0 = Currency();
+    RazLigne();
+    throw;
+  }
+}
+
+void Calc::MajCumulsLigne(Currency& montant, int16_t premier, int16_t dernier, int16_t type) {
   SigneTypeMontant(mRubTTYPE, mSigneMontant, mCoefMontant);
   const std::string cle = TexteCle(mNoRubrique);
   const bool familleHeures = cle.starts_with("2") || cle.starts_with("7");

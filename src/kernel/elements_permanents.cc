@@ -2,11 +2,14 @@
 // to the interpreter of its method, the addition of an element during that walk, the packing of the
 // entered variables and the "PARAM=" clauses that set option digits and employee columns.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -24,10 +27,6 @@ int16_t MethodeDe(int16_t code) {
   return static_cast<int16_t>(Val(CharMid(std::to_string(code), 2, 2)));
 }
 
-bool SlotLibre(const Variant& cle) {
-  return EstSansRubrique(cle);
-}
-
 // One clause of a "PARAM=" list, read before any of them is applied.
 struct Clause {
   int cible = 0;
@@ -38,33 +37,39 @@ struct Clause {
 }  // namespace
 
 void Calc::TABLE2_METHODE() {
-  mNomProcedure = "TABLE2_METHODE";
+  TABLE2_METHODE([](const std::function<void()>& element) { element(); });
+}
+
+void Calc::TABLE2_METHODE(const std::function<void(const std::function<void()>&)>& garde) {
+  const NomProcedure nomProcedure(mNomProcedure, "TABLE2_METHODE");
   for (int16_t i = 1; i <= kDernierElement; ++i) {
-    if (IsExceptionTaux(mElemCode[i]).ToBool()) continue;
-    mValeurSaisie = mElemMontant[i];
-    mNoRubrique = mElemRub[i];
-    mSousCode = MethodeDe(mElemCode[i]);
-    mPassageRub = PassageDe(mElemCode[i]);
-    if (mPassageRub < 3 && !EstSansRubrique(mNoRubrique) &&
-        NombreCle(mNoRubrique).value_or(1) > 0) {
-      LireRUBTab(mNoRubrique);
-      if (mRubPOSRUB == "C" && CharLength(TexteCle(mNoRubrique)) == 4) {
-        // The contributions pass handles the element, with the same method.
-        mElemCode[i] = static_cast<int16_t>(Val("3" + std::to_string(mSousCode)));
+    garde([this, i] {
+      if (IsExceptionTaux(mElemCode[i]).ToBool()) return;
+      mValeurSaisie = mElemMontant[i];
+      mNoRubrique = mElemRub[i];
+      mSousCode = MethodeDe(mElemCode[i]);
+      mPassageRub = PassageDe(mElemCode[i]);
+      if (mPassageRub < 3 && !EstSansRubrique(mNoRubrique) &&
+          NombreCle(mNoRubrique).value_or(1) > 0) {
+        LireRUBTab(mNoRubrique);
+        if (mRubPOSRUB == "C" && CharLength(TexteCle(mNoRubrique)) == 4) {
+          // The contributions pass handles the element, with the same method.
+          mElemCode[i] = static_cast<int16_t>(Val("3" + std::to_string(mSousCode)));
+        }
       }
-    }
-    if (mSousCode == 42) {
-      MethodeZ();
-    } else {
-      MethodeAutre(i);
-    }
-    // The item as the interpreter mapped it: 1150 to 1159 are item 115.
-    if (CleEgale(mNoRubrique, 115) && mElemCode[i] == 322) mElemCode[i] = 30;
-    if (mTopElementPris == 1) {
-      mElemCode[i] = 0;
-      mElemRub[i] = Variant(int32_t{0});
-      mElemMontant[i] = Currency();
-    }
+      if (mSousCode == 42) {
+        MethodeZ();
+      } else {
+        MethodeAutre(i);
+      }
+      // The item as the interpreter mapped it: 1150 to 1159 are item 115.
+      if (CleEgale(mNoRubrique, 115) && mElemCode[i] == 322) mElemCode[i] = 30;
+      if (mTopElementPris == 1) {
+        mElemCode[i] = 0;
+        mElemRub[i] = Variant(int32_t{0});
+        mElemMontant[i] = Currency();
+      }
+    });
   }
 }
 
@@ -86,9 +91,9 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
     }
   }
   int cible = depart;
-  while (cible < kDernierElement && !SlotLibre(mElemRub[cible])) ++cible;
+  while (cible < kDernierElement && !EmplacementLibre(mElemRub[cible])) ++cible;
   // A 41st element is refused with an error, so that its amount is not lost unseen.
-  if (cible == kDernierElement && !SlotLibre(mElemRub[cible]) && !rubrique.empty()) {
+  if (cible == kDernierElement && !EmplacementLibre(mElemRub[cible]) && !rubrique.empty()) {
     throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
                                      " éléments permanents (rubrique " + rubrique + ")");
   }
@@ -104,7 +109,7 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
 void Calc::CompacteVariables() {
   mNbVariables = 0;
   for (int k = 1; k <= kDerniereVariable; ++k) {
-    if (!EstSansRubrique(mVarRub[k])) {
+    if (!EmplacementLibre(mVarRub[k])) {
       ++mNbVariables;
       const int n = mNbVariables;
       if (n < k) {
@@ -121,7 +126,7 @@ void Calc::CompacteVariables() {
         mVarRub[k] = Variant(int32_t{0});
       }
     }
-    if (EstSansRubrique(mVarRub[k])) {
+    if (EmplacementLibre(mVarRub[k])) {
       mVarRub[k] = Variant(int32_t{0});
       mVarBase[k] = Currency();
       mVarTaux[k] = Currency();
@@ -139,10 +144,10 @@ void Calc::CompacteVariables() {
 void Calc::Type_URSSAF(const Variant& rubrique) {
   LireRUBTab(rubrique);
   if (CharLeft(mRubCodes, 6) != "PARAM=") return;
-  mNomProcedure = "Type_URSSAF";
+  const NomProcedure nomProcedure(mNomProcedure, "Type_URSSAF");
   std::string liste = CharMid(mRubMETHODE, 7) + ";";
-  // Every clause is read first: one whose index lies outside the tables refuses the whole list, so
-  // a faulty method text changes nothing.
+  // Every clause is read first: one without value refuses the whole list, so that such a method
+  // text changes nothing. One whose index lies outside the tables is left out, and said.
   std::vector<Clause> clauses;
   while (CharLength(liste) >= 4) {
     const size_t fin = CharFind(liste, ";");
@@ -162,9 +167,12 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
       c.valeur = CharCode(valeur) - 48;
     }
     if ((c.cible == 2 || c.cible == 3) && (c.indice < 0 || c.indice > kDernierElement)) {
-      throw VbError(kErrSubscript,
-                    "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
-                        ") dans la méthode de la rubrique " + TexteCle(rubrique) + " : " + clause);
+      const std::string texte = "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
+                                ") ignoré dans la méthode de la rubrique " + TexteCle(rubrique) +
+                                " : " + clause;
+      EcritLog(0, texte);
+      AjouteAuxMessages(texte);
+      continue;
     }
     clauses.push_back(c);
   }

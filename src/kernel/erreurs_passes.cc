@@ -3,6 +3,7 @@
 // later passes stop at their first error and return their code, so the payslip is not stored.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "driver/calc.h"
 #include "reference/bulletin.h"
@@ -31,26 +32,34 @@ std::string Calc::TexteErreurPasse(const char* passe, const std::string& descrip
 }
 
 bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& groupe) {
+  std::string nomAvant = mNomProcedure;
   try {
     groupe();
     return true;
   } catch (const VbError& err) {
     const std::string texte = TexteErreurPasse("Calcule_Haut", err.description());
+    // The failed procedure was named; the pass goes on under the name it had before the group.
+    mNomProcedure = std::move(nomAvant);
     Context().last_error = texte;
     EcritLog(0, std::string("Calcule_Haut étape ") + etape + " : " + texte);
-    AjouteMessage(texte, 0, 0);
-    // The payslip's message (its comment, which the host reads and the payslip stores) keeps every
-    // error of the pass, after what it already holds: the engine never shows a message box, so the
-    // message above alone would reach nobody.
-    if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
-    std::string& commentaire = mBulletin->mCommentaire;
-    commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
+    AjouteAuxMessages(texte);
     return false;
   }
 }
 
+void Calc::AjouteAuxMessages(const std::string& texte) {
+  AjouteMessage(texte, 0, 0);
+  // The engine never shows a message box, so the message above alone would reach nobody: the
+  // payslip's comment keeps it too.
+  if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
+  std::string& commentaire = mBulletin->mCommentaire;
+  commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
+}
+
 int16_t Calc::ArreteSurErreur(const char* passe, int16_t code_erreur,
                               const std::function<void()>& chaine) {
+  // An error outside every named procedure names the pass, not a step of the pass before it.
+  mNomProcedure = passe;
   try {
     chaine();
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "reference/periode.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
@@ -135,7 +136,7 @@ const HistoriqueRubrique& HistoriqueDe(std::map<std::string, HistoriqueRubrique>
 }  // namespace
 
 void Calc::CalcScriptInit() {
-  mNomProcedure = "CalcScriptInit";
+  const NomProcedure nomProcedure(mNomProcedure, "CalcScriptInit");
   // The marker ">0" anywhere in the text (the first one) asks for a result of at least 0; it is cut
   // out before the text is evaluated, also where it was written as a comparison (IIF(SB>0, ...)).
   size_t marqueur = mRubCodes.find(">0");
@@ -298,7 +299,7 @@ void Calc::CalcScriptInit() {
 }
 
 bool Calc::LoadPALIGNE_RUB(const Variant& rubrique, const std::string& texte) {
-  mNomProcedure = "LoadPALIGNE_RUB";
+  const NomProcedure nomProcedure(mNomProcedure, "LoadPALIGNE_RUB");
   const HistoriqueRubrique& h = HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(),
                                              mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_RUB");
   if (!h.lu) return false;
@@ -308,7 +309,7 @@ bool Calc::LoadPALIGNE_RUB(const Variant& rubrique, const std::string& texte) {
 }
 
 bool Calc::LoadPALIGNE_BAS(const Variant& rubrique, const std::string& texte) {
-  mNomProcedure = "LoadPALIGNE_BAS";
+  const NomProcedure nomProcedure(mNomProcedure, "LoadPALIGNE_BAS");
   const HistoriqueRubrique& h = HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(),
                                              mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_BAS");
   if (!h.lu) return false;
@@ -318,7 +319,7 @@ bool Calc::LoadPALIGNE_BAS(const Variant& rubrique, const std::string& texte) {
 }
 
 bool Calc::LoadPALIGNE_PAT(const Variant& rubrique, const std::string& texte) {
-  mNomProcedure = "LoadPALIGNE_PAT";
+  const NomProcedure nomProcedure(mNomProcedure, "LoadPALIGNE_PAT");
   const HistoriqueRubrique& h = HistoriqueDe(mHistoriqueFormules, mBaseDonnees.get(),
                                              mPeriode.get(), mIdSitu, rubrique, "LoadPALIGNE_PAT");
   if (!h.lu) return false;

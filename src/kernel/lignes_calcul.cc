@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -143,7 +144,7 @@ int16_t Calc::FonctionVideStr(const std::string& /*texte*/) { return 0; }
 int16_t Calc::FonctionWrite_5(int16_t n, const std::string& /*texte*/, Currency base,
                               Currency taux, Currency montantOuv, Currency montantPat,
                               Currency tauxPat) {
-  mNomProcedure = "FonctionWrite_5";
+  const NomProcedure nomProcedure(mNomProcedure, "FonctionWrite_5");
   mLigRub[n] = mNoRubrique;
   mLigLibelle[n] = mRubLibelle;
   mLigBaseOuv[n] = base;
@@ -171,7 +172,7 @@ int16_t Calc::FonctionWrite_5(int16_t n, const std::string& /*texte*/, Currency 
 }
 
 std::string Calc::PAgents2Fabrique() {
-  mNomProcedure = "PAgents2Fabrique";
+  const NomProcedure nomProcedure(mNomProcedure, "PAgents2Fabrique");
   if (mMtTravailNoyauBas1 + mTabAgent[23] + mCumul[25] == Currency()) return "";
   const Currency zero;
   Currency a = mTabAgent[15];

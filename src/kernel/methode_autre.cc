@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/lignes_decision.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -17,7 +18,7 @@
 namespace remuvax {
 
 void Calc::MethodeAutre(int16_t slot) {
-  mNomProcedure = "MethodeAutre";
+  const NomProcedure nomProcedure(mNomProcedure, "MethodeAutre");
   mTopElementPris = 1;
 
   struct Saisie {

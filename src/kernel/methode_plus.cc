@@ -86,6 +86,9 @@ void Calc::MethodePlus(int16_t& variable, int16_t& ecrite) {
     mBase = si(mTabAgent[6]);
     mTaux = D(e) / 100;
     if (v2 > 0 && v1 > 0) {
+      // Working total 1 takes this line's own employer share only, never a value an earlier step
+      // left in mTempCy1: without the share the writer adds the line's amount itself.
+      mTempCy1 = Currency();
       if (CharMid(mRubBCOT, 3, 1) == "1") {
         mTempCy1 = Cur(Arrondi(Arrondi(D(mBase) * mTaux, 2) * v1 / v2, 2));
         mCumul[91] = mTempCy1;
@@ -94,8 +97,6 @@ void Calc::MethodePlus(int16_t& variable, int16_t& ecrite) {
       } else {
         mTaux = Arrondi(v1 * mTaux / v2, 2);
       }
-      // Working total 1 is touched only when both values are set: otherwise mTempCy1 holds whatever
-      // an earlier step left in it.
       if (mTempCy1 != Currency() && CharLeft(mRubBCOT, 1) == "1") {
         mTotauxTravail[1] += mTempCy1;
         mRubBCOT = Remplace(mRubBCOT, 1, "0");

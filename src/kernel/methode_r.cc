@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "employee/agent.h"
 #include "reference/periode.h"
 #include "runtime/log.h"
@@ -61,7 +62,7 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     ScriptAffecte("NBJ_ABS_AVEC_CARENCE", horsCarence + SommeVariable(Variant("1205")));
   }
 
-  mNomProcedure = "Methode_R";
+  const NomProcedure nomProcedure(mNomProcedure, "Methode_R");
   const size_t egal = mRubCodes.find('=');
   mPosRecherche = egal == std::string::npos
                       ? int16_t{0}

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/lignes_decision.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -36,7 +37,7 @@ int Rang(Currency e, std::initializer_list<int64_t> valeurs) {
 }  // namespace
 
 void Calc::MethodeZ() {
-  mNomProcedure = "MethodeZ";
+  const NomProcedure nomProcedure(mNomProcedure, "MethodeZ");
   mTopElementPris = 1;
 
   // What a row works on: the entered value and the suffix the family mapping left.

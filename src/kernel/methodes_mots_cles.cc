@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -34,7 +35,7 @@ std::string ChoixSelonMontant(const std::string& detail, size_t p, bool montantN
 
 void Calc::MethodeLG() {
   if (mMethodeRub10 == "NON") return;
-  mNomProcedure = "MethodeLG";
+  const NomProcedure nomProcedure(mNomProcedure, "MethodeLG");
   int16_t forceObs2 = 0;
   if (mRubMETHODE == "COMM=OBS2") {
     forceObs2 = 1;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -21,6 +22,7 @@ Currency MensuelDeHebdo(Currency hebdo) {
 }  // namespace
 
 void Calc::LireOptionsRubriques() {
+  const NomProcedure nomProcedure(mNomProcedure, "LireOptionsRubriques");
   // The values V1 to V4 are the current item's after LireRUBTab: already divided by 100, with the
   // employee's rate exceptions applied.
   auto lit = [this](int32_t rubrique) {
@@ -111,6 +113,7 @@ void Calc::LireOptionsRubriques() {
 }
 
 void Calc::ConvHoraireMensuel() {
+  const NomProcedure nomProcedure(mNomProcedure, "ConvHoraireMensuel");
   const int16_t mode = mCodesTable2[23];  // working time: 1 weekly hours, 2 and 3 other forms
   mQteHebdo = mTabAgent[2];
   if (mode == 1) mQteHebdo = MensuelDeHebdo(mQteHebdo);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "reference/hs_var.h"
 #include "reference/periode.h"
@@ -61,7 +62,7 @@ void LitGroupe(std::string& codes, const Variant& rubrique,
 }  // namespace
 
 void Calc::GroupeLigne() {
-  mNomProcedure = "GroupeLigne";
+  const NomProcedure nomProcedure(mNomProcedure, "GroupeLigne");
   for (int i = 1; i <= kDernierElement; ++i) {
     const int16_t code = mElemCode[i];
     if (IsExceptionTaux(code).ToBool()) continue;
@@ -78,7 +79,7 @@ void Calc::GroupeLigne() {
 }
 
 void Calc::GroupeLigneVar() {
-  mNomProcedure = "GroupeLigneVar";
+  const NomProcedure nomProcedure(mNomProcedure, "GroupeLigneVar");
   for (int k = 1; k <= kDerniereVariable; ++k) {
     if (EstSansRubrique(mVarRub[k])) continue;
     mNoRubrique = mVarRub[k];
@@ -120,7 +121,7 @@ void Calc::PrepareVariablePeriode(const std::string& rubrique, const std::string
     }
   }
   int cible = depart;
-  while (cible < kDerniereVariable && !EstSansRubrique(mVarRub[cible])) ++cible;
+  while (cible < kDerniereVariable && !EmplacementLibre(mVarRub[cible])) ++cible;
   // Entry 25 is never filled here.
   if (cible >= kDerniereVariable) return;
   mVarRub[cible] = item;
@@ -160,15 +161,14 @@ Currency Calc::ArrondiSelonMasque(Currency montant) {
 std::string Calc::ChercheGroupeArticle(const std::string& rubrique) {
   const Variant item(rubrique);
   std::string resultat;
-  bool premier = true;
   if (mHsVarColl) {
     for (const auto& hs : mHsVarColl->mCollIHsVar) {
       if (!hs || !ClesEgales(hs->Rubrique, item) || hs->numVar == 0) continue;
-      // The entry's label: its grouping flag written as text ("Vrai", "Faux") is no label.
+      // The entry's label: its grouping flag written as text ("Vrai", "Faux") is no label. An
+      // empty result, at the start or after two entries disagreed, takes the next entry's label.
       const std::string& groupe = hs->libelle;
-      if (premier) {
+      if (resultat.empty()) {
         resultat = groupe;
-        premier = false;
       } else if (groupe != resultat) {
         resultat.clear();
       }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "employee/agent.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
@@ -105,7 +106,7 @@ std::shared_ptr<const Rubrique> Calc::RubriqueDe(const Variant& rubrique) {
 }
 
 void Calc::LireRUBTab(const Variant& rubrique) {
-  mNomProcedure = "LireRUBTab";
+  const NomProcedure nomProcedure(mNomProcedure, "LireRUBTab");
   if (EstSansRubrique(rubrique)) return;
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   mRubORDRE = "";
@@ -241,7 +242,7 @@ Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
 }
 
 Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
-  mNomProcedure = "getRUB_VAL";
+  const NomProcedure nomProcedure(mNomProcedure, "getRUB_VAL");
   if (EstSansRubrique(rubrique)) return defaut;
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   const Rubrique& r = rub ? *rub : RubriqueVide();
@@ -273,32 +274,32 @@ std::string Calc::GetMethodeRUB(const Variant& rubrique) {
 }
 
 std::string Calc::getRUBTypeMontant(const Variant& rubrique) {
-  mNomProcedure = "getRUBTypeMontant";
+  const NomProcedure nomProcedure(mNomProcedure, "getRUBTypeMontant");
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   return rub ? CharLeft(rub->TTYPE, 1) : "";
 }
 
 std::string Calc::getRUBLibelle(const Variant& rubrique) {
-  mNomProcedure = "getRUBLibelle";
+  const NomProcedure nomProcedure(mNomProcedure, "getRUBLibelle");
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   return rub ? rub->libelle : "";
 }
 
 std::string Calc::getRUBPosRub(const Variant& rubrique) {
-  mNomProcedure = "getRUBTypeMontant";
+  const NomProcedure nomProcedure(mNomProcedure, "getRUBTypeMontant");
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   return rub ? rub->POSRUB : "";
 }
 
 int16_t Calc::getRUBVersExceptDSN(const Variant& rubrique) {
-  mNomProcedure = "getRUBTypeMontant";
+  const NomProcedure nomProcedure(mNomProcedure, "getRUBTypeMontant");
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   return rub && rub->VERSEXCEPTDSN ? -1 : 0;
 }
 
 std::string Calc::getgroupeArt(const std::string& groupe, const std::string& nomen,
                                const std::string& article) {
-  mNomProcedure = "getgroupeArt";
+  const NomProcedure nomProcedure(mNomProcedure, "getgroupeArt");
   std::string resultat;
   try {
     if (!mRubriques) mRubriques = std::make_shared<RubriquesCol>();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -117,7 +118,7 @@ constexpr LigneT4Charges kT4Charges[] = {
 }  // namespace
 
 void Calc::Stocke_T4Charges(Currency montant) {
-  mNomProcedure = "Stocke_T4Charges";
+  const NomProcedure nomProcedure(mNomProcedure, "Stocke_T4Charges");
   const std::string cle = TexteCle(mNoRubrique);
   const std::string prefixe = CharLeft(cle, 3);
   const bool saisieType1 = mRubTypeSaisie == "1";

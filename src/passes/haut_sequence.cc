@@ -41,8 +41,10 @@ void PasseHaut::TauxHoraire() {
       cellule11 * residence * 100, c_.mTabAgent[23].ToDouble() * c_.mHeuresMensuelles.ToDouble()));
 }
 
+// An element whose interpretation fails is reported like any failing statement, and the walk goes
+// on with the next element.
 void PasseHaut::Table2Methode() {
-  c_.TABLE2_METHODE();
+  c_.TABLE2_METHODE([this](const std::function<void()>& element) { Essaie(element); });
 }
 
 void PasseHaut::CompacteVariables() {

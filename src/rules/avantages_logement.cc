@@ -2,6 +2,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/log.h"
 #include "runtime/utils_number.h"
@@ -19,7 +20,7 @@ constexpr int kMaxTranchesLogement = 100;
 }  // namespace
 
 int16_t Calc::AvantagesLogement(int16_t noRubrique, Currency nbPieces, Currency& base) {
-  mNomProcedure = "AvantagesLogement";
+  const NomProcedure nomProcedure(mNomProcedure, "AvantagesLogement");
   const Currency zero;
   mNoRubrique = Variant(int32_t{noRubrique});
   LireRUBTab(mNoRubrique);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 
@@ -27,7 +28,7 @@ constexpr LigneTaux kTauxChiffre14[] = {
 }  // namespace
 
 void Calc::RUB4853(Currency& coef, int16_t& mode) {
-  mNomProcedure = "RUB4853";
+  const NomProcedure nomProcedure(mNomProcedure, "RUB4853");
   const Currency zero;
   // The rate: value 2 as a percentage in mTaux, as a fraction in TPAT.
   if (mRubTPAT == zero) {
@@ -69,7 +70,7 @@ void Calc::RUB4853(Currency& coef, int16_t& mode) {
 }
 
 void Calc::EcranDivers() {
-  mNomProcedure = "Ecran Divers";
+  const NomProcedure nomProcedure(mNomProcedure, "Ecran Divers");
   const Currency zero;
   auto lit = [this](const Variant& rubrique) {
     mNoRubrique = rubrique;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
 
@@ -19,7 +20,7 @@ std::string TexteValeur(Currency valeur) {
 
 int16_t Calc::LireElu(Currency montant, std::string& plancher, std::string& plafond,
                       std::string& taux, std::string& constante) {
-  mNomProcedure = "LireElu";
+  const NomProcedure nomProcedure(mNomProcedure, "LireElu");
   // The first bracket whose ceiling reaches the amount; past the last one, row 15 (all zeros when
   // fewer brackets were loaded).
   for (int16_t i = 1; i <= kDerniereLigneElus; ++i) {

@@ -3,6 +3,7 @@
 
 #include "kernel/outils_lignes.h"
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -38,7 +39,7 @@ constexpr Source kSourcesPlafond[] = {
 }  // namespace
 
 int16_t Calc::Plafond_HS(Currency& plafond) {
-  mNomProcedure = "Plafond_HS";
+  const NomProcedure nomProcedure(mNomProcedure, "Plafond_HS");
   mNoRubrique = Variant(int32_t{22});
   LireRUBTab(mNoRubrique);
   mPlafondHSMt2 = mRubT3;

@@ -1,12 +1,13 @@
 // Fire allowance: the share of a line amount that counts in cell 91 and working totals 1 and 3.
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {
 
 void Calc::IndemniteFeu(Currency montant) {
-  mNomProcedure = "IndemniteFeu";
+  const NomProcedure nomProcedure(mNomProcedure, "IndemniteFeu");
   if (mRubTPAT <= Currency() || mRubTOUV <= Currency()) return;
   if (lignes::Drapeau(mRubBCOT, 3) != "1") return;
   const Currency x = ArrondiCur((montant * mRubTOUV) / mRubTPAT, 2);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -15,7 +16,7 @@ using lignes::Entier;
 
 void Calc::CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
                               std::string& code) {
-  mNomProcedure = "CalcIndiciairePrec";
+  const NomProcedure nomProcedure(mNomProcedure, "CalcIndiciairePrec");
   // The divisor is a number of days: 60 half-days, 90 for a family of three children or more.
   const bool troisEnfants = PlancherCur(mTabAgent[8]) >= Entier(3);
   double diviseur = troisEnfants ? 90 : 60;

@@ -248,7 +248,7 @@ void Calc::AjouteNouvelleBase(int16_t source, int16_t nature, const std::string&
   int16_t x = 0;
   if (!rubrique.empty()) {
     int k = 1;
-    while (k <= kDernierElement && !EstSansRubrique(mElemRub[k])) ++k;
+    while (k <= kDernierElement && !EmplacementLibre(mElemRub[k])) ++k;
     if (k > kDernierElement) {
       throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
                                        " éléments permanents (rubrique " + rubrique + ")");

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "kernel/nom_procedure.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -318,7 +319,7 @@ void PrecalculVariables::Autre(Calc& c, Saisie& s) {
 }
 
 int16_t Calc::CalcRub110() {
-  mNomProcedure = "CalcRub110";
+  const NomProcedure nomProcedure(mNomProcedure, "CalcRub110");
   // A rerun of the payslip routes the same entries again: the NBI points they raise start again
   // from the points as loaded.
   if (mAgent) {

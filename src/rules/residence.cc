@@ -1,6 +1,7 @@
 // Residence allowance: a percentage of the index salary, on at least the floor index, prorated by
 // the working-time share (Ind_Residence) or at full time (Ind_Residence100).
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 
@@ -9,7 +10,7 @@ namespace remuvax {
 using lignes::Entier;
 
 Currency Calc::Ind_Residence(Currency indice, Currency valeurIndice100) {
-  mNomProcedure = "Ind_Residence";
+  const NomProcedure nomProcedure(mNomProcedure, "Ind_Residence");
   if (mTauxResidence == Currency()) return Currency();
   const Currency points = MaxCur(indice, mParResidence);
   // An employee without a share counts as full time from now on.
@@ -22,7 +23,7 @@ Currency Calc::Ind_Residence(Currency indice, Currency valeurIndice100) {
 }
 
 Currency Calc::Ind_Residence100(Currency indice, Currency valeurIndice100) {
-  mNomProcedure = "Ind_Residence100";
+  const NomProcedure nomProcedure(mNomProcedure, "Ind_Residence100");
   if (mTauxResidence == Currency()) return Currency();
   const Currency points = MaxCur(indice, mParResidence);
   const Currency salaire = SalaireIndiciaire(points, valeurIndice100);

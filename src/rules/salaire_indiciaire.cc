@@ -2,6 +2,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 #include "runtime/vb_error.h"
@@ -11,7 +12,7 @@ namespace remuvax {
 using lignes::Entier;
 
 Currency Calc::SalaireIndiciaire(Currency points, Currency valeurIndice100) {
-  mNomProcedure = "SalaireIndiciaire";
+  const NomProcedure nomProcedure(mNomProcedure, "SalaireIndiciaire");
   Currency valeur = valeurIndice100 == Currency() ? mValeurIndice100 : valeurIndice100;
   if (mRubMETHODE == "PREC" || mRubMETHODE2 == "PREC") valeur = mParRub6c;
   // A pay item can carry its own value of index 100.
@@ -38,7 +39,7 @@ Currency Calc::SalaireIndiciaire(Currency points, Currency valeurIndice100) {
 }
 
 Currency Calc::SalaireAnnuel(Currency points, Currency valeurIndice100) {
-  mNomProcedure = "SalaireAnnuel";
+  const NomProcedure nomProcedure(mNomProcedure, "SalaireAnnuel");
   const Currency valeur = valeurIndice100 == Currency() ? mValeurIndice100 : valeurIndice100;
   return ArrondiCur((valeur * points).ToDouble() / 100, 2);
 }

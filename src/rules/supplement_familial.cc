@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "employee/agent.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
@@ -26,7 +27,7 @@ Currency Pourcentage(Currency produit, bool arrondi) {
 
 int16_t Calc::SupplemenFamilial(Currency nbEnfants, Currency indice, Currency valeurIndice100,
                                 Currency& resultat) {
-  mNomProcedure = "SupplemenFamilial";
+  const NomProcedure nomProcedure(mNomProcedure, "SupplemenFamilial");
   // n children, of whom the employee receives the supplement for d (the first decimal); the
   // conversions round halves to even, so 3 children at a half share give 2.
   const int16_t n = CInt(Variant(TronqueCur(nbEnfants)));

@@ -12,6 +12,13 @@ bool EstSansRubrique(const Variant& cle) {
   return false;
 }
 
+bool EmplacementLibre(const Variant& cle) {
+  if (EstSansRubrique(cle)) return true;
+  if (!cle.IsString()) return false;
+  const std::optional<double> numero = NombreCle(cle);
+  return numero && *numero == 0;
+}
+
 bool CleAuDessusDe(const Variant& cle, double seuil) {
   if (EstSansRubrique(cle)) return false;
   const std::optional<double> numero = NombreCle(cle);

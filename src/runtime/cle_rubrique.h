@@ -19,6 +19,12 @@ namespace remuvax {
 // True for the empty value, Null, a number equal to 0 and the empty text.
 bool EstSansRubrique(const Variant& cle);
 
+// A slot of the standing elements or of the entered variables that holds no item: the keys above,
+// and a text that reads as the number 0 ("0", which the loader puts in unused slots), since the
+// language compares such a text with 0 as a number. The one rule of every free-slot search and of
+// the packing of the entered variables.
+bool EmplacementLibre(const Variant& cle);
+
 // The key's text, as catalogue lookups and text comparisons use it: a number without leading blank
 // and with a point decimal (1210 gives "1210"), a text unchanged, "" for the empty value and Null.
 std::string TexteCle(const Variant& cle);

@@ -329,6 +329,21 @@ TEST_F(EcritureTest, CompanionDayAndHourLines) {
   mMontant = Cur(600);
   EXPECT_THROW(EcritLigne(), VbError);
   EXPECT_EQ(mNbLignes, 1);
+  // The failed companion line leaves the line being built cleared (the hours branch had set base
+  // 600 and rate 10) and its reference amount dropped: the next line carries only its own amount
+  // and raises nothing.
+  EXPECT_EQ(mBase, Currency());
+  EXPECT_EQ(mTaux, 0);
+  EXPECT_EQ(mMontantRef, Currency());
+  Item("1020");
+  mMontant = Cur(50);
+  EcritLigne();
+  ASSERT_EQ(mNbLignes, 2);
+  EXPECT_EQ(mLigRub[2].ToText(), "1020");
+  EXPECT_EQ(mLigBaseOuv[2], Currency());
+  EXPECT_EQ(mLigTauxOuv[2], Currency());
+  EXPECT_EQ(mLigMontOuv[2], Cur(50));
+  mNbLignes = 1;
   // No reference amount: no companion line.
   Item("1010");
   mMontantRef = Currency();
@@ -562,6 +577,23 @@ TEST_F(EcritureTest, LabelTemplates) {
   mRubMETHODE2 = "COMM=OBS2";
   MethodeLG();
   EXPECT_EQ(CommentaireBulletin(), "");
+}
+
+// A prorated pay line (POSRUB "B", BCOT position 2 "B") on a month of 30 days with 3 deducted:
+// 1000 x 27 / 30 = 900.00 on the line, in cell 10 and in working total 1, which takes the
+// prorated amount as the line does.
+TEST_F(EcritureTest, ProratedLineTotalsTakeTheProratedAmount) {
+  mRubPOSRUB = "B";
+  mRubBCOT = "1B0000000000000";
+  mRubZO = 10;
+  mProrataTotal = Cur(30);
+  mProrataDeduit = Cur(3);
+  mMontant = Cur(1000);
+  EcritLigne();
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigMontOuv[1], Cur(900));
+  EXPECT_EQ(mCumul[10], Cur(900));
+  EXPECT_EQ(mTotauxTravail[1], Cur(900));
 }
 
 }  // namespace

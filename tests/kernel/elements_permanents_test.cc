@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/calc.h"
+#include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/vb_error.h"
@@ -411,24 +412,29 @@ TEST_F(ElementsTest, MethodeAutreRowByRow) {
   Verifie(cas, false);
 }
 
-// Item 2905 above its ceiling: 100 kept, the 50 over it queued as a "2906" element, the slot's
-// amount lowered, and "115A" prepared for min(150 x 50 %, 100 x 50 %) = 50.
+// Item 2905 above its ceiling, third of three elements whose other slots hold the text "0" as the
+// loader leaves them (a free slot): 100 kept, the 50 over it queued as a "2906" element in slot 4,
+// the slot's amount lowered, and "115A" prepared for min(150 x 50 %, 100 x 50 %) = 50.
 TEST_F(ElementsTest, CappedItemQueuesItsExcessAnd115A) {
   Rub("2905").T4 = V("100");
   mRubriques->RubriqueGet("2905")->PREV = V("50");
   Rub("2906");
   Rub("115A", "Part 115A");
-  mElemRub[1] = Variant("2905");
-  mElemMontant[1] = Cur("150");
-  mElemCode[1] = 13;
+  for (int k = 1; k <= kDernierElement; ++k) mElemRub[k] = Variant("0");
+  mElemRub[1] = Variant("4500");
+  mElemRub[2] = Variant("4510");
+  mElemRub[3] = Variant("2905");
+  mElemMontant[3] = Cur("150");
+  mElemCode[3] = 13;
   TABLE2_METHODE();
   EXPECT_EQ(mValRub2905, Cur("100"));
   EXPECT_EQ(mValRub2906, Cur("50"));
-  EXPECT_EQ(mElemMontant[1], Cur("100"));
-  EXPECT_EQ(mElemCode[1], 13);  // not taken: the element stays
-  EXPECT_EQ(TexteCle(mElemRub[2]), "2906");
-  EXPECT_EQ(mElemMontant[2], Cur("50"));
-  EXPECT_EQ(mElemCode[2], 13);  // pass 1, the same method 3
+  EXPECT_EQ(mElemMontant[3], Cur("100"));
+  EXPECT_EQ(mElemCode[3], 13);  // not taken: the element stays
+  EXPECT_EQ(TexteCle(mElemRub[4]), "2906");
+  EXPECT_EQ(mElemMontant[4], Cur("50"));
+  EXPECT_EQ(mElemCode[4], 13);  // pass 1, the same method 3
+  EXPECT_EQ(TexteCle(mElemRub[5]), "0");
   EXPECT_EQ(mCodesTable2[4], 26);
   EXPECT_EQ(TexteCle(mVarRub[1]), "115A");
   EXPECT_EQ(mVarBase[1], Cur("50"));
@@ -475,7 +481,7 @@ TEST_F(ElementsTest, WalkSkipsRateExceptionsAndFreesTakenSlots) {
   EXPECT_EQ(mTabAgent[23], Cur("100"));  // item 120's row never ran
   EXPECT_EQ(mElemCode[3], 30);
   EXPECT_EQ(mElemCode[4], 35);
-  EXPECT_EQ(mNomProcedure, "MethodeAutre");
+  EXPECT_EQ(mNomProcedure, "InitVariablesGlobalesCalc");  // the caller's name is back
 }
 
 TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
@@ -533,8 +539,8 @@ TEST_F(ElementsTest, PackingKeepsUsedEntriesInOrder) {
   }
 }
 
-// The clauses of "PARAM=" with "=", ":" or a blank as the fourth character; an index above 40
-// refuses the list before anything changes.
+// The clauses of "PARAM=" with "=", ":" or a blank as the fourth character; a clause whose index
+// lies above 40 is left out and said, the others apply; a clause without value refuses the list.
 TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
   for (const char* sep : {"=", ":", " "}) {
     SCOPED_TRACE(std::string("separator '") + sep + "'");
@@ -550,15 +556,21 @@ TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
   Type_URSSAF(Variant("1982"));
   EXPECT_EQ(mCodesTable2[5], 17);
 
-  Rub("1984").METHODE = "PARAM=208=4;345=150";
+  Rub("1984").METHODE = "PARAM=345=150;208=4;241=2";
+  Type_URSSAF(Variant("1984"));
+  EXPECT_EQ(mCodesTable2[8], 4);
+  ASSERT_TRUE(mBulletin);
+  const std::string hors = "Paramètre hors limites (0 à 40) ignoré dans la méthode de la rubrique ";
+  EXPECT_EQ(mBulletin->mCommentaire, hors + "1984 : 345=150\r\n" + hors + "1984 : 241=2");
+
+  Rub("1987").METHODE = "PARAM=209=3;210=";
   try {
-    Type_URSSAF(Variant("1984"));
-    ADD_FAILURE() << "an index above 40 must be refused";
+    Type_URSSAF(Variant("1987"));
+    ADD_FAILURE() << "a clause without value must refuse the list";
   } catch (const VbError& e) {
-    EXPECT_EQ(e.number(), 9);
-    EXPECT_NE(e.description().find("1984"), std::string::npos);
+    EXPECT_EQ(e.number(), 5);
   }
-  EXPECT_EQ(mCodesTable2[8], 0);
+  EXPECT_EQ(mCodesTable2[9], 0);
 
   // A method text without "PARAM=" changes nothing.
   Rub("1986").METHODE = "207=1";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
@@ -37,6 +38,23 @@ TEST_F(PassErrorTest, UpperPassRecordsLogsAndGoesOn) {
       "Erreur Calcule_Haut \r\nRubrique 10\r\n Fonction SALAIRE_BASE\r\nDivision par zéro";
   EXPECT_EQ(GetMessageErreur(), texte);
   EXPECT_NE(Log().find("++ERREUR++ Calcule_Haut étape F : " + texte), std::string::npos);
+
+  // A named procedure that returned leaves no trace: the error after it names the step. One that
+  // fails is named, and the pass goes on under the step's name.
+  EXPECT_FALSE(ReprendSurErreur("H", [this] {
+    { const NomProcedure helper(mNomProcedure, "getgroupeArt"); }
+    throw VbError(kErrDivisionByZero);
+  }));
+  EXPECT_EQ(GetMessageErreur(), texte);
+  EXPECT_FALSE(ReprendSurErreur("H", [this] {
+    const NomProcedure conversion(mNomProcedure, "ConvHoraireMensuel");
+    { const NomProcedure helper(mNomProcedure, "LireRUBTab"); }
+    throw VbError(kErrDivisionByZero);
+  }));
+  EXPECT_EQ(
+      GetMessageErreur(),
+      "Erreur Calcule_Haut \r\nRubrique 10\r\n Fonction ConvHoraireMensuel\r\nDivision par zéro");
+  EXPECT_EQ(mNomProcedure, "SALAIRE_BASE");
 }
 
 TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
@@ -54,10 +72,11 @@ TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passe + std::string(" ") + c.ligne);
     mNoRubrique = c.rubrique;
-    mNomProcedure = "LireRUBTab";
+    mNomProcedure = "SALAIRE_BASE";  // what the upper pass left
     int apres = 0;
     EXPECT_EQ(ArreteSurErreur(c.passe, c.code,
-                              [&apres] {
+                              [this, &apres] {
+                                const NomProcedure lecture(mNomProcedure, "LireRUBTab");
                                 throw VbError(kErrOverflow);
                                 ++apres;
                               }),
@@ -69,6 +88,15 @@ TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
     EXPECT_NE(Log().find("++ERREUR++ " + texte), std::string::npos);
   }
   EXPECT_EQ(ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [] {}), 0);
+  // An error outside every named procedure names the pass, not the upper pass's last phase.
+  mNomProcedure = "SALAIRE_BASE";
+  mNoRubrique = Variant(int32_t{99});
+  EXPECT_EQ(ArreteSurErreur("Calcule_Charges", kCodeErreurPasseCharges,
+                            [] { throw VbError(kErrOverflow); }),
+            kCodeErreurPasseCharges);
+  EXPECT_EQ(GetMessageErreur(),
+            "Erreur Calcule_Charges \r\nRubrique 99\r\n Fonction Calcule_Charges\r\n"
+            "Dépassement de capacité");
 }
 
 // Only the language's run-time errors are trapped: anything else is a programming error for the

@@ -287,6 +287,26 @@ TEST_F(LigneTest, FullTableReachesTheContributionsPassErrorPath) {
   mMontantPat = Cur(1);
   EXPECT_THROW(EcritLignePatronale(), VbError);
   EXPECT_TRUE(Prend() == avant);
+  // In June (unit 12): an employee line that the unit exclusion or the month rule drops is no
+  // 101st line; "COMM" keeps no zero line once the month rule has emptied the method text. A line
+  // of a listed month is refused.
+  struct {
+    const char* codes;
+    bool refusee;
+  } regles[] = {{"-UC12", false}, {"MOIS=05", false}, {"MOIS=05 COMM", false}, {"MOIS=06", true}};
+  for (const auto& r : regles) {
+    SCOPED_TRACE(r.codes);
+    Item("1010");
+    mRubCodes = r.codes;
+    mMontant = Cur(10);
+    if (r.refusee) {
+      EXPECT_THROW(EcritLigne(), VbError);
+    } else {
+      EXPECT_NO_THROW(EcritLigne());
+    }
+    EXPECT_EQ(mMontant, Currency());
+    EXPECT_TRUE(Prend() == avant);
+  }
 }
 
 TEST_F(LigneTest, RazLigneClearsTheLineButNotTheSecondDates) {

@@ -112,6 +112,7 @@ class LireRubTabTest : public testing::DbTest, public Calc {
 };
 
 TEST_P(LireRubTabTest, CopiesAndNormalisesEveryField) {
+  mNomProcedure = "Appelant";
   LireRUBTab(Variant("1360"));
   EXPECT_EQ(mRubLibelle, "Cotisation");
   EXPECT_EQ(mRubTOUV, Cur("9.25"));  // rates divided by 100
@@ -137,7 +138,7 @@ TEST_P(LireRubTabTest, CopiesAndNormalisesEveryField) {
   EXPECT_EQ(mRubZHeures, 0);
   EXPECT_EQ(mRangArticleTaxe, 2);
   EXPECT_EQ(getRUBLibelle(Variant(int32_t{1360})), "Cotisation");
-  EXPECT_EQ(mNomProcedure, "getRUBLibelle");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 
   // A numeric key finds the same item; mRubLibVar replaces the label.
   mRubLibVar = "Libellé de la variable";
@@ -148,13 +149,13 @@ TEST_P(LireRubTabTest, CopiesAndNormalisesEveryField) {
 
 TEST_P(LireRubTabTest, NoItemKeysChangeNothing) {
   LireRUBTab(Variant("1360"));
-  mNomProcedure = "";
+  mNomProcedure = "Appelant";
   for (const Variant& cle : {Variant(int32_t{0}), Variant(int16_t{0}), Variant(""), Variant()}) {
     LireRUBTab(cle);
     EXPECT_EQ(mRubLibelle, "Cotisation");
     EXPECT_EQ(mRubORDRE, "AB");  // not even the mask is cleared
     EXPECT_EQ(mRubZO, 12);
-    EXPECT_EQ(mNomProcedure, "LireRUBTab");
+    EXPECT_EQ(mNomProcedure, "Appelant");
   }
 }
 
@@ -342,6 +343,7 @@ TEST_P(LireRubTabTest, RateExceptionsOfStandingElements) {
 }
 
 TEST_P(LireRubTabTest, ValuesOfAnyItem) {
+  mNomProcedure = "Appelant";
   LireRUBTab(Variant("900"));
   const Currency defaut = Cur("7");
   EXPECT_EQ(getRUB_VAL(Variant("1360"), 6, defaut), Cur("12.34"));  // value 6 is divided here
@@ -350,7 +352,7 @@ TEST_P(LireRubTabTest, ValuesOfAnyItem) {
   EXPECT_EQ(getRUB_VAL(Variant("4242"), 6, defaut), defaut);
   EXPECT_EQ(getRUB_VAL(Variant(""), 6, defaut), defaut);
   EXPECT_EQ(getRUB_VAL(Variant(int32_t{1360}), 6), Cur("12.34"));
-  EXPECT_EQ(mNomProcedure, "getRUB_VAL");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
   EXPECT_EQ(mRubLibelle, "Indemnité");  // the current item is untouched
 }
 

@@ -71,11 +71,12 @@ TEST_F(KernelTest, GetRubValDividesByHundredAndFallsBackOnTheDefault) {
       {Variant(""), 5, defaut},
       {Variant("1931"), 11, Currency::FromRaw(700)},       // outside 1..10: default / 100
   };
+  mNomProcedure = "Appelant";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cle.ToText() + " " + std::to_string(c.n));
     EXPECT_EQ(getRUB_VAL(c.cle, c.n, defaut), c.expected);
   }
-  EXPECT_EQ(mNomProcedure, "getRUB_VAL");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
   EXPECT_EQ(getRUB_VAL(Variant("1931"), 11, Currency::FromRaw(1)), Currency::FromRaw(1));
 }
 
@@ -170,8 +171,9 @@ TEST_F(KernelTest, LineWriterStoresTheLineBeingBuilt) {
 }
 
 TEST_F(KernelTest, ExtraAmountsForTheHost) {
+  mNomProcedure = "Appelant";
   EXPECT_EQ(PAgents2Fabrique(), "");
-  EXPECT_EQ(mNomProcedure, "PAgents2Fabrique");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
   mTabAgent[23] = Currency::FromInt(100);
   mTabAgent[20] = Currency::FromRaw(15000500);  // 1500.05
   mMtTravailNoyauBas1 = Currency::FromInt(200);
@@ -207,11 +209,12 @@ TEST_P(KernelGroupeTest, ArticleGroupReplacesTheEmployeeArticle) {
       {"GT2", "6451", "6451"},  // R3 empty: the article itself
       {"GXX", "6411", ""},      // no group
   };
+  mNomProcedure = "Appelant";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.groupe) + "/" + c.article);
     EXPECT_EQ(getgroupeArt(c.groupe, "M14", c.article), c.expected);
   }
-  EXPECT_EQ(mNomProcedure, "getgroupeArt");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 }
 
 REMUVAX_DB_TEST_SUITE(KernelGroupeTest);

@@ -90,6 +90,7 @@ TEST_F(StockeT4ChargesTest, EveryRowOfTheTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cle.ToText());
     InitVariablesGlobalesCalc();
+    mNomProcedure = "Appelant";
     mStatut = 1;
     Current(c.cle);
     Stocke_T4Charges(Currency());
@@ -98,7 +99,7 @@ TEST_F(StockeT4ChargesTest, EveryRowOfTheTable) {
     EXPECT_EQ(mRubTypeSaisie, c.saisie);
     EXPECT_EQ(mReportCharges8, c.report == 8 ? Cur("8.9") : Currency());
     EXPECT_EQ(mReportCharges18, c.report == 18 ? Cur("8.9") : Currency());
-    EXPECT_EQ(mNomProcedure, "Stocke_T4Charges");
+    EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 
     // An entered amount goes into the base cells and leaves the input type alone.
     InitVariablesGlobalesCalc();

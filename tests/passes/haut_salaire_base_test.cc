@@ -408,14 +408,14 @@ TEST_F(HautSalaireTest, WeeklyHoursMode) {
 
 // A run-time error inside a step is recorded, logged, added to the messages, and the pass goes on.
 TEST_F(HautSalaireTest, RunTimeErrorIsRecordedAndThePassGoesOn) {
-  // Weekly-hours mode with no weekly hours: 100 x T(23) / T(2) divides by zero while the options
-  // are read.
+  // Weekly-hours mode with no weekly hours: 100 x T(23) / T(2) divides by zero while the monthly
+  // hours are derived; the text names that procedure, not the item reader's helper it called.
   mCodesTable2[23] = 1;
   mTabAgent[2] = Currency();
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);
   const std::string texte =
-      "Erreur Calcule_Haut \r\nRubrique 195\r\n Fonction getgroupeArt\r\nDivision par zéro";
+      "Erreur Calcule_Haut \r\nRubrique 195\r\n Fonction ConvHoraireMensuel\r\nDivision par zéro";
   EXPECT_EQ(GetMessageErreur(), texte);
   const std::string log = Log();
   EXPECT_NE(log.find("++ERREUR++ Calcule_Haut étape TABLE2_METHODE : " + texte), std::string::npos);
@@ -540,6 +540,10 @@ TEST_F(HautSalaireTest, GroupingLabelOfHoursEntries) {
   // Entries that disagree fall back on the catalogue label.
   entree("Heures du dimanche", 3);
   EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures complémentaires");
+  // The emptied result takes the label of the next entry, and keeps it while the others agree.
+  entree("Heures de nuit", 4);
+  entree("Heures de nuit", 5);
+  EXPECT_EQ(ChercheGroupeArticle("2201"), "Heures de nuit");
 }
 
 TEST_F(HautSalaireTest, YearlyIndexAmount) {

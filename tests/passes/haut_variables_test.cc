@@ -310,6 +310,22 @@ TEST_F(HautVariablesTest, CodeMethodEmployerShare) {
     EXPECT_EQ(mTotauxTravail[1], c.total1);
     EXPECT_EQ(mTotauxTravail[3], c.total3);
   }
+  // Values 1 and 2 set but BCOT position 3 not "1": no share, the rate becomes 1 x 12 % / 2 = 6 %,
+  // and the line 1801.73 x 6 % = 108.1038 -> 108.10 goes to working total 1 through the writer,
+  // not the 1801.73 that the residence step left in mTempCy1.
+  SetUp();
+  Rubrique& r = Rub("7000", "Code", "4");
+  r.METHODE = "+E";
+  r.BCOT = "1";
+  r.TOUV = V("1");
+  r.TPAT = V("2");
+  mTabAgent[6] = Cur("366");
+  mTempCy1 = Cur("1801.73");
+  Var(1, "7000", "12", "", "");
+  S();
+  EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("7000", "Code", "1801.73", "6", "108.10")}));
+  EXPECT_EQ(mTotauxTravail[1], Cur("108.10"));
+  EXPECT_EQ(mCumul[91], Currency());
 }
 
 // Index-based lines: the monthly index amount by the fraction value 3 / value 2, per unit or in

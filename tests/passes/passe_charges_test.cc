@@ -152,7 +152,7 @@ TEST_F(PassesTest, ErrorsStopEachPassWithItsCodeTextAndTheLinesKept) {
          for (int i = 0; i < kDerniereLigne; ++i) Ligne("10", "10");
        },
        [this] { return Calcule_Charges(); }, kCodeErreurPasseCharges,
-       "Erreur Calcule_Charges \r\nRubrique 99\r\n Fonction getgroupeArt\r\n", kDerniereLigne},
+       "Erreur Calcule_Charges \r\nRubrique 99\r\n Fonction Calcule_Charges\r\n", kDerniereLigne},
       // Item 1210 current when the bracket base overflows.
       {"Calcule_Bas",
        [this] {
@@ -165,12 +165,14 @@ TEST_F(PassesTest, ErrorsStopEachPassWithItsCodeTextAndTheLinesKept) {
          mValeurIndice100 = Cur("5907.34");
        },
        [this] { return Calcule_Bas(); }, kCodeErreurPasseBas,
-       "Erreur Calcule_Bas \r\nRubrique 1210\r\n Fonction FonctionWrite_5\r\n", 2},
+       "Erreur Calcule_Bas \r\nRubrique 1210\r\n Fonction Calcule_Bas\r\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passe);
     SetUp();
     c.prepare();
+    // What an earlier procedure left: the failing statements run in no named procedure, so the
+    // text names the pass.
     mNomProcedure = "FonctionWrite_5";
     EXPECT_EQ(c.lance(), c.code);
     const std::string texte = GetMessageErreur();

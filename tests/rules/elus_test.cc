@@ -44,6 +44,7 @@ TEST_F(LireEluTest, FindsTheBracketOfAnAmount) {
       {"50000.01", "0", "0", "0", "0"},  // above every ceiling: row 15, empty here
       {"-5", "0", "1000", "0", "0"},
   };
+  mNomProcedure = "Appelant";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.montant);
     std::string plancher = "x", plafond = "x", taux = "x", constante = "x";
@@ -52,7 +53,7 @@ TEST_F(LireEluTest, FindsTheBracketOfAnAmount) {
     EXPECT_EQ(plafond, c.plafond);
     EXPECT_EQ(taux, c.taux);
     EXPECT_EQ(constante, c.constante);
-    EXPECT_EQ(mNomProcedure, "LireElu");
+    EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
   }
 }
 

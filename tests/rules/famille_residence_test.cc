@@ -59,10 +59,11 @@ TEST_F(ResidenceTest, PercentOfTheProratedIndexSalaryCutToTheCent) {
 }
 
 TEST_F(ResidenceTest, FullTimeAndZeroRate) {
+  mNomProcedure = "Appelant";
   // At full time whatever the share: 3 x 1715.08 = 5145.24 -> 51.45; the index salary is kept.
   EXPECT_EQ(Ind_Residence100(Cur(366), Cur("5623.23")), Cur("51.45"));
   EXPECT_EQ(mTempCy1, Cur("1715.08"));
-  EXPECT_EQ(mNomProcedure, "SalaireIndiciaire");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 
   // No rate: nothing computed, nothing kept.
   mTauxResidence = Currency();
@@ -71,7 +72,7 @@ TEST_F(ResidenceTest, FullTimeAndZeroRate) {
   mTabAgent[23] = Currency();
   EXPECT_EQ(Ind_Residence(Cur(366), Cur("5623.23")), Currency());
   EXPECT_EQ(Ind_Residence100(Cur(366), Cur("5623.23")), Currency());
-  EXPECT_EQ(mNomProcedure, "Ind_Residence100");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
   EXPECT_EQ(mResultResidence, Cur(7));
   EXPECT_EQ(mTempCy1, Cur(8));
   EXPECT_EQ(mTabAgent[23], Currency());
@@ -120,22 +121,24 @@ TEST_F(SupplementTest, ChildrenCountAndShare) {
       {"4.4", 0, "182.20"},   // CInt(2) = 2 of 4
       {"5.5", 0, "206.66"},   // CInt(2.5) = 2 (half to even) of 5: 1033.30 / 5
   };
+  mNomProcedure = "Appelant";
   for (const Cas& c : cas) {
     SCOPED_TRACE(std::string(c.enfants) + " code " + std::to_string(c.code20));
     mCodesTable2[20] = c.code20;
     EXPECT_EQ(Sft(c.enfants, "500"), Cur(c.attendu));
   }
-  EXPECT_EQ(mNomProcedure, "SalaireIndiciaire");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 }
 
 TEST_F(SupplementTest, OneChildIsTheFixedAmountAtAnyIndex) {
+  mNomProcedure = "Appelant";
   for (const char* indice : {"0", "300", "500", "900"}) {
     for (const char* enfants : {"1", "1.1", "1.5"}) {
       SCOPED_TRACE(std::string(enfants) + " at " + indice);
       EXPECT_EQ(Sft(enfants, indice), Cur("2.29"));
     }
   }
-  EXPECT_EQ(mNomProcedure, "SupplemenFamilial");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 }
 
 TEST_F(SupplementTest, IndexHeldBetweenFloorAndCeilingUnlessScaleOption) {

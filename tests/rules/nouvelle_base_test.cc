@@ -60,9 +60,11 @@ TEST_F(NouvelleBaseTest, NothingCodedGivesAnEmptyText) {
 
 TEST_F(NouvelleBaseTest, OneDigitBecomesOneRecordAndOneElement) {
   // TABLE2 digit 7 (element 8) at 2: item 3, amount 2, method "Z" (code 90 - 48 = 42), kind 1:
-  // code 1 x 100 + 42 = 142. The digits are cleared afterwards, the status code with them.
+  // code 1 x 100 + 42 = 142. The digits are cleared afterwards, the status code with them. The
+  // unused slots hold the text "0", as the loader leaves them: slot 2 is free.
   mCodesTable2[1] = 1;
   mCodesTable2[8] = 2;
+  for (int k = 2; k <= kDernierElement; ++k) mElemRub[k] = Variant("0");
   mElemRub[1] = Variant("1010");
   EXPECT_EQ(NouvelleBase(),
             "\x02"

@@ -26,6 +26,7 @@ TEST_F(IndiceTest, StandardModeCutsTheMonthToTheCent) {
       {"366", "5623.23", "1715.08", "20581.02"},  // 1715.085: cut, not rounded
       {"500", "5623.23", "2343.01", "28116.15"},
   };
+  mNomProcedure = "Appelant";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.points) + " " + c.valeur);
     EXPECT_EQ(SalaireIndiciaire(Cur(c.points), Cur(c.valeur)), Cur(c.mois));
@@ -36,7 +37,7 @@ TEST_F(IndiceTest, StandardModeCutsTheMonthToTheCent) {
         ScriptEvalMontant(std::string("SalaireIndiciaire(") + c.points + ", " + c.valeur + ")"),
         Cur(c.mois));
   }
-  EXPECT_EQ(mNomProcedure, "SalaireIndiciaire");
+  EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
 }
 
 TEST_F(IndiceTest, ValueOfIndex100) {
