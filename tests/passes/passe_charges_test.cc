@@ -310,6 +310,31 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
             std::string::npos);
 }
 
+// A housing item without a room count or without a first band prices nothing: an amount an
+// earlier step left on the line (55.00 here) becomes neither a housing line nor cell 32.
+TEST_F(PassesTest, HousingItemWithoutRoomsOrBandsWritesNoLine) {
+  struct Case {
+    const char* nom;
+    int64_t pieces;
+    int16_t bande;
+  };
+  for (const Case& c : {Case{"no room count", 0, 8802}, Case{"no first band", 3, 0}}) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    Ajoute({.cle = "8801", .libelle = "Avantage logement", .tpat = Entier(10), .rublie = c.bande});
+    Ligne("10", "1969.11");
+    mRubAvantage = Variant(int32_t{8801});
+    mMtTravailHautCharges1 = Entier(c.pieces);
+    mMontant = Entier(55);
+    mMontantPat = Entier(55);
+    Acces::SalaireBrut(*this);
+    EXPECT_EQ(LignesBase(2),
+              (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Cur("1969.11")}}));
+    EXPECT_EQ(mCumul[32], Currency());
+    EXPECT_EQ(mCumul[10], Cur("1969.11"));
+  }
+}
+
 TEST_F(PassesTest, SocialSecurityBases) {
   struct Case {
     const char* nom;
