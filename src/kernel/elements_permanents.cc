@@ -102,8 +102,8 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
   if (rubrique.empty()) return;
   mElemMontant[cible] = montant;
   mElemRub[cible] = item;
-  const int m = EstNumerique(methode) ? static_cast<int>(Val(methode)) : CharCode(methode) - 48;
-  mElemCode[cible] = static_cast<int16_t>(m >= 10 ? mPassageRub * 100 + m : mPassageRub * 10 + m);
+  const int m = EstNumerique(methode) ? CInt(Val(methode)) : CharCode(methode) - 48;
+  mElemCode[cible] = CInt(m >= 10 ? mPassageRub * 100 + m : mPassageRub * 10 + m);
 }
 
 void Calc::CompacteVariables() {

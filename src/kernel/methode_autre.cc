@@ -209,7 +209,7 @@ void Calc::MethodeAutre(int16_t slot) {
       {1248, 1248, [](Calc& c, Saisie& s) { c.mValRub124b = s.e; }},
       {1718, 1718,
        [](Calc& c, Saisie& s) {
-         c.mValRub1718 = static_cast<int32_t>(std::floor(s.e.ToDouble()));
+         c.mValRub1718 = CLng(std::floor(s.e.ToDouble()));
        }},
       {2905, 2905,
        [](Calc& c, Saisie& s) {

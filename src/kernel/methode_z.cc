@@ -65,7 +65,7 @@ void Calc::MethodeZ() {
   static auto FinRub137 = [](Calc& c, Saisie& s) {
     A(c, 22) = Currency::FromDouble(Suffixe(s));
     const double cle = NombreCle(c.mNoRubrique).value_or(0) * 10 + Suffixe(s);
-    c.LireRUBTab(Variant(static_cast<int32_t>(cle)));
+    c.LireRUBTab(Variant(CLng(cle)));
     if (c.mRubT4 == Currency::FromInt(102)) {
       c.mValRub10 =
           Currency::FromDouble(Arrondi(A(c, 25).ToDouble() * c.mRubTPAT.ToDouble() / 100, 2));
@@ -180,7 +180,7 @@ void Calc::MethodeZ() {
          if (Rang(s.e, {1, 2, 3, 4, 5, 6, 7, 8}) >= 0) {
            C(c, 4) = static_cast<int16_t>(19 + s.e.ToDouble());
          } else if (!s.suffixe.empty()) {
-           c.mRubSuffixe104 = static_cast<int32_t>(1040 + Suffixe(s));
+           c.mRubSuffixe104 = CLng(1040 + Suffixe(s));
            c.mMethodeZMt2 = s.e;
          } else {
            NonPris(c);
@@ -189,7 +189,7 @@ void Calc::MethodeZ() {
       {106, 106,
        [](Calc& c, Saisie& s) {
          if (s.suffixe.empty()) return NonPris(c);
-         c.mRubSuffixe106 = static_cast<int32_t>(1060 + Suffixe(s));
+         c.mRubSuffixe106 = CLng(1060 + Suffixe(s));
          c.mMethodeZMt3 = s.e;
        }},
       {107, 107, [](Calc& c, Saisie&) { C(c, 4) = 5; }},
@@ -331,7 +331,7 @@ void Calc::MethodeZ() {
       {1959, 1959, Rub9000},
       {149, 149, [](Calc& c, Saisie& s) { ParValeur(c, s.e, 7, {0}, {5}); }},
       {1718, 1718,
-       [](Calc& c, Saisie& s) { c.mValRub1718 = static_cast<int32_t>(std::floor(s.e.ToDouble())); }},
+       [](Calc& c, Saisie& s) { c.mValRub1718 = CLng(std::floor(s.e.ToDouble())); }},
       {185, 185, [](Calc& c, Saisie& s) { A(c, 15) = s.e; }},
       {1890, 1890, [](Calc& c, Saisie& s) { ParValeur(c, s.e, 7, {0}, {2}); }},
       {1896, 1896,

@@ -78,7 +78,7 @@ void PasseBas::Cotisation135A137(int32_t rubrique, int16_t k) {
   // (reading item 0 would change nothing and leave this item's own values as the limits).
   const double reference = Val(c.mRubBASEREF);
   if (contient("PLF") && !c.mRubBASEREF.empty() && reference >= 1) {
-    LitRubrique(static_cast<int32_t>(reference));
+    LitRubrique(CLng(reference));
     plancher = c.mRubTOUV;
     plafond = c.mRubTPAT;
     plancherPat = c.mRubT3;

@@ -235,7 +235,8 @@ void PasseCharges::ElementsBases() {
     }
     const Currency montant = c.mMontantSaisi;
     if (code == 322) {
-      c.mNoRubCalc = static_cast<int16_t>(NombreCle(rubrique).value_or(0));
+      // A 16-bit field: a key above 32,767 overflows rather than wrap onto another item's base.
+      c.mNoRubCalc = CInt(NombreCle(rubrique).value_or(0));
       if (RouteMontantSaisi()) {
         c.mTopRoutage = 0;
         consomme();

@@ -219,6 +219,9 @@ void PasseCharges::SalaireBrut() {
   } else if (logement && *logement > 0) {
     c.mNoRubrique = c.mRubAvantage;
     Currency base = c.mTotalMontantOuv - cumul[32];
+    // The rule leaves the amounts alone for an item without rooms or bands: what an earlier step
+    // left there must not become a housing line.
+    c.mMontant = c.mMontantPat = zero;
     c.AvantagesLogement(CInt(Variant(*logement)), c.mMtTravailHautCharges1, base);
     c.mRubZO = 32;
     c.EcritLignePatronale();

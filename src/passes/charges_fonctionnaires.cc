@@ -21,7 +21,7 @@ Currency Abs(Currency a) {
 
 // The item number an item key holds, 0 for an empty or non-numeric key.
 int32_t Numero(const Variant& cle) {
-  return static_cast<int32_t>(NombreCle(cle).value_or(0));
+  return CLng(NombreCle(cle).value_or(0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kernel/outils_lignes.h"
 #include "passes/passe_charges.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/utils_string.h"
 #include "runtime/variant.h"
@@ -28,8 +29,8 @@ void PasseCharges::PensionsFonctionnaires() {
     } else if (c.mCodesTable2[24] == 1) {
       // The first standing element of sub-code 5 on item 120 brings its amount into the base.
       for (int16_t i = 1; i <= kDernierElement; ++i) {
-        const std::string code = std::to_string(c.mElemCode[i]);
-        if (Val(code.size() >= 3 ? code.substr(1, 2) : std::string()) != 5 ||
+        // Characters 2 and 3 of the code, as every scan reads them: "35" is sub-code 5.
+        if (Val(CharMid(std::to_string(c.mElemCode[i]), 2, 2)) != 5 ||
             !CleEgale(c.mElemRub[i], 120)) {
           continue;
         }

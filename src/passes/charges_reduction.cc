@@ -98,17 +98,19 @@ void PasseCharges::ReductionBasSalaires(Currency tauxPrestations) {
   if (c.mCoefReduction * Entier(100) > c.mTauxReductionMax) {
     c.mCoefReduction = Currency::FromDouble(c.mTauxReductionMax.ToDouble() / 100);
   }
-  // A pay that the recomputed coefficient puts above the reduction's range gets no line: a
-  // negative coefficient would turn the reduction into a charge.
-  if (c.mCoefReduction <= Currency()) return;
   c.mCodesTable2[9] = 1;
   if (c.mCodesTable2[17] == 0) c.mCodesTable2[17] = 1;
   const Currency montant = -ArrondiCur((c.mCoefReduction * remuneration).ToDouble(), 2);
   const Currency taux = c.mCoefReduction * Entier(100);
-  c.mBasePat = remuneration;
-  c.mTauxPat = taux;
-  c.mMontantPat = montant;
-  c.EcritLignePatronale();
+  // A pay that the recomputed coefficient puts above the reduction's range gets no line, since a
+  // negative coefficient would turn the reduction into a charge; the codes above and the cells
+  // below are still set, so the employer lines they rule out stay out.
+  if (c.mCoefReduction > Currency()) {
+    c.mBasePat = remuneration;
+    c.mTauxPat = taux;
+    c.mMontantPat = montant;
+    c.EcritLignePatronale();
+  }
   // The cells are set, not added, whatever cells the catalogue gives item 1026.
   cumul[150] = montant;
   cumul[151] = remuneration;

@@ -132,7 +132,7 @@ void PasseCharges::RoutageSaisies() {
     if (!CleAuDessusDe(rubrique, 0)) continue;
     c.LireRUBTab(rubrique);
     if (c.mRubMETHODE != "F") continue;
-    c.mNoRubCalc = static_cast<int16_t>(NombreDebutCle(rubrique, 3));
+    c.mNoRubCalc = CInt(NombreDebutCle(rubrique, 3));
     c.mMontantSaisi = c.mVarBase[i];
     if (RouteMontantSaisi()) {
       c.mTopRoutage = 0;

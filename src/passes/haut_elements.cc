@@ -247,7 +247,7 @@ void PasseHaut::EtapeT() {
     if (!Contient(c.mRubMETHODE, "POSITION_AVANT_VARIABLES") && c.mSousCode == 1 &&
         c.mPassageRub == 1) {
       c.mPassageRub = 2;
-      c.mElemCode[i] = static_cast<int16_t>(Val("2" + CharMid(code, 2)));
+      c.mElemCode[i] = CInt(Val("2" + CharMid(code, 2)));
     }
     if (c.mElemCode[i] > 0 && c.mPassageRub == c.mPassageVar) EtapeT1(el);
   }

@@ -315,7 +315,7 @@ void PasseHaut::EtapeQ() {
       hs->taux = c.mVarTaux[i];
       hs->perDeb = c.mVarDebut[i];
       hs->perFin = c.mVarFin[i];
-      if (sansTexte) hs->IDVar = static_cast<int32_t>(StrToCur(c.mVarIdVar[i]).ToDouble());
+      if (sansTexte) hs->IDVar = CLng(StrToCur(c.mVarIdVar[i]));
       if (hs->regroupe && !hs->libelle.empty() && hs->libelle != c.mVarLibelle[i]) {
         hs->libelle = c.getRUBLibelle(rubrique);
       } else {

@@ -4,6 +4,8 @@
 // run takes only the hours families 20 and 21; the second takes the rest and writes the closing
 // family-supplement and residence-allowance lines. A variable turned into a line is consumed (its
 // item set to 0) so that neither the second run nor a later pass takes it again.
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "kernel/outils_lignes.h"
@@ -35,7 +37,8 @@ int32_t FamilleDe(const Variant& rubrique) {
   }
   if (CleCommencePar(rubrique, "980")) return 980;
   const std::optional<double> numero = NombreCle(rubrique);
-  if (!numero || *numero != static_cast<double>(static_cast<int32_t>(*numero))) return -1;
+  // A key that is no whole 32-bit number ("9999999999") is a key no family rule has.
+  if (!numero || *numero != std::trunc(*numero) || std::fabs(*numero) > INT32_MAX) return -1;
   return static_cast<int32_t>(*numero);
 }
 

@@ -31,6 +31,7 @@ class PasseBas {
   friend class PasseBasAvantagesTestAccess;
   friend class PasseBasExonerationsTestAccess;
   friend class PasseBasHeuresSupTestAccess;
+  friend class RegimeGeneralTestAccess;
 
   void Chaine();  // the groups, in order (bas_sequence.cc)
 

@@ -253,10 +253,10 @@ void Calc::AjouteNouvelleBase(int16_t source, int16_t nature, const std::string&
       throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
                                        " éléments permanents (rubrique " + rubrique + ")");
     }
-    x = static_cast<int16_t>(EstNumerique(methode) ? Val(methode) : CharCode(methode) - 48);
+    x = CInt(EstNumerique(methode) ? Val(methode) : CharCode(methode) - 48);
     mElemMontant[k] = montant;
     mElemRub[k] = Variant(Val(rubrique));
-    mElemCode[k] = static_cast<int16_t>(x < 10 ? nature * 10 + x : nature * 100 + x);
+    mElemCode[k] = CInt(x < 10 ? nature * 10 + x : nature * 100 + x);
   }
   const std::string sep(1, kSeparateur);
   mNouvelleBase += std::string(1, kDebutEnregistrement) + Num(source) + sep + Num(nature) + sep +

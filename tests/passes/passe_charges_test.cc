@@ -312,6 +312,31 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
             std::string::npos);
 }
 
+// A housing item without a room count or without a first band prices nothing: an amount an
+// earlier step left on the line (55.00 here) becomes neither a housing line nor cell 32.
+TEST_F(PassesTest, HousingItemWithoutRoomsOrBandsWritesNoLine) {
+  struct Case {
+    const char* nom;
+    int64_t pieces;
+    int16_t bande;
+  };
+  for (const Case& c : {Case{"no room count", 0, 8802}, Case{"no first band", 3, 0}}) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    Ajoute({.cle = "8801", .libelle = "Avantage logement", .tpat = Entier(10), .rublie = c.bande});
+    Ligne("10", "1969.11");
+    mRubAvantage = Variant(int32_t{8801});
+    mMtTravailHautCharges1 = Entier(c.pieces);
+    mMontant = Entier(55);
+    mMontantPat = Entier(55);
+    Acces::SalaireBrut(*this);
+    EXPECT_EQ(LignesBase(2),
+              (std::vector<Vue>{{"99", "Salaire Brut", Currency(), Cur("1969.11")}}));
+    EXPECT_EQ(mCumul[32], Currency());
+    EXPECT_EQ(mCumul[10], Cur("1969.11"));
+  }
+}
+
 TEST_F(PassesTest, SocialSecurityBases) {
   struct Case {
     const char* nom;
@@ -1670,6 +1695,46 @@ TEST_F(FonctionnairesTest, PensionOnTheIndexSalaryAndTheNBI) {
   Acces::Pension(*this);
   EXPECT_EQ(mEcartHebdoPct, Entier(100));
   EXPECT_EQ(mLigMontPat[NumeroLigne("120")], Cur("741.37"));
+}
+
+// With code 24 = 1 the first standing element of sub-code 5 (characters 2 and 3 of its code) on
+// item 120 joins the pension base and is consumed; the scan stops there. A second element of 50.00
+// with code 35 shows where it stopped.
+TEST_F(FonctionnairesTest, PensionBaseTakesTheFirstElementOfSubCode5) {
+  struct Case {
+    const char* nom;
+    int16_t code;
+    const char* base;  // cell 20 and the base of line 120
+    const char* montant;  // line 120 at 11.10 %
+    bool premierPris;
+  };
+  const Case cases[] = {
+      // 1,969.11 + 100.00; 2,069.11 x 11.10 % = 229.6712 -> 229.67.
+      {"two-digit code 35", 35, "2069.11", "229.67", true},
+      {"three-digit code 305", 305, "2069.11", "229.67", true},
+      // Sub-code 50, and a one-digit code has none: the second element is taken, 1,969.11 +
+      // 50.00; 2,019.11 x 11.10 % = 224.1212 -> 224.12.
+      {"code 350", 350, "2019.11", "224.12", false},
+      {"one-digit code 5", 5, "2019.11", "224.12", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    SetUp();
+    mCodesTable2[24] = 1;
+    mElemRub[1] = Variant(int32_t{120});
+    mElemCode[1] = c.code;
+    mElemMontant[1] = Entier(100);
+    mElemRub[2] = Variant(int32_t{120});
+    mElemCode[2] = 35;
+    mElemMontant[2] = Entier(50);
+    Acces::Pension(*this);
+    EXPECT_EQ(mCumul[20], Cur(c.base));
+    EXPECT_EQ(mLigBaseOuv[NumeroLigne("120")], Cur(c.base));
+    EXPECT_EQ(mLigMontOuv[NumeroLigne("120")], Cur(c.montant));
+    EXPECT_EQ(mElemMontant[1], c.premierPris ? Currency() : Entier(100));
+    EXPECT_EQ(mElemCode[1], c.premierPris ? 0 : c.code);
+    EXPECT_EQ(mElemMontant[2], c.premierPris ? Entier(50) : Currency());
+  }
 }
 
 TEST_F(FonctionnairesTest, Surcharge) {
