@@ -210,6 +210,9 @@ class Calc : protected EtatConserveRecalcul,
   void InitVariablesRecalculeCalc();
   // Keeps the values of ValeursChargees as loaded, so a rerun gets them back.
   void MemoriseValeursChargees();
+  // Keeps the employee's columns, options and standing elements as the first run starts from
+  // them, so every rerun starts from them again.
+  void MemoriseAgentAvantPasses();
   // What both resets clear: the loaded values, the dates, the current item, the line being built,
   // the passes' working state and the hours entries, with the start values the passes expect.
   void RazEtatCalcul();
@@ -727,6 +730,9 @@ class Calc : protected EtatConserveRecalcul,
   Currency CumulAnnee(int k) const { return mTcc4[k]; }
   Currency CumulMoisPrec(int k) const { return mTMoisPrec[k]; }
   ValeursChargees mValeursChargeesMemo;
+  // Taken by MemoriseAgentAvantPasses before the first run of the passes; none before (a rerun
+  // reset without it restores nothing).
+  std::optional<AgentAvantPasses> mAgentAvantPassesMemo;
 
   // --- Entered variables not cleared by the resets --------------------------------------------------
   Tab<std::string, kDerniereVariable> mVarFonction{};
