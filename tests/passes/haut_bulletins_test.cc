@@ -103,6 +103,18 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        {{11, "1378.38"}, {93, "80"}, {14, "121.34"}, {18, "14.41"}},
        // 1378.38 x 1.01 x 100 / (80 x 151.67) = 11.47362...
        "11.4736"},
+      // Index 582 with no working time given (0): paid at 100 %, and the line still shows the
+      // index salary as its base: 5907.34 x 582 / 100 = 34380.7188 -> 34380.72 a year,
+      // 2865.06 a month.
+      {"index 582, working time not given",
+       "701",
+       "0",
+       nullptr,
+       nullptr,
+       // Residence allowance: 1 % of 2865.06 is 28.6506, cut: 28.65.
+       {{"10", "Traitement de base IM:582 ", "2865.06", "100", "2865.06"},
+        {"16", "Indemnité de résidence", "2865.06", "1", "28.65"}},
+       {{11, "2865.06"}, {93, "100"}, {14, "151.67"}, {18, "28.65"}}},
       // 39.390 is not 39 hours of 39 (39 is not below 39): 39.39 %. 1801.73 x 0.3939 = 709.7014
       // -> 709.70; hours 39.39 x 151.67 / 100 = 59.7428 -> 59.74.
       {"39.390 stays a percentage",
