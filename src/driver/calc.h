@@ -245,6 +245,14 @@ class Calc : protected EtatConserveRecalcul,
   int16_t getRUBVersExceptDSN(const Variant& rubrique);
   std::string PAgents2Fabrique();
   int16_t AjouteMessage(const std::string& message, int16_t type, int16_t noBox);
+  // What the host must see although the payslip goes on (an entered amount no step could pay, a
+  // withholding that could not be computed): logged at level 0, raised as a message and kept in
+  // the payslip's comment after what it already holds.
+  void SignaleAuBulletin(const std::string& texte);
+  // The text that says an entry of item `rubrique` (its base and amount) was taken from the
+  // entered variables and paid by no line.
+  static std::string TexteSaisieNonValorisee(const Variant& rubrique, Currency base,
+                                             Currency montant);
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 

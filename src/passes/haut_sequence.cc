@@ -167,6 +167,10 @@ int16_t PasseHaut::Execute() {
   c.mEtapeFin = 1;
   EtapesFinales();
   c.mCumul[199] = c.mAbsence;
+  // What the pre-calculation took from the entered variables for a step this payslip's path did
+  // not run is never dropped silently.
+  Essaie([&] { SlotsNonValorises(); });
+  Essaie([&] { RappelsNonValorises(); });
   return 0;
 }
 
@@ -200,6 +204,7 @@ void PasseHaut::LigneJoursIndicePrecedent() {
   c.mUnitesICCSG = Currency();
   Essaie([&] { MethodeR(); });
   Essaie([&] { c.EcritLigne(); });
+  t_.joursIndicePrecedentPayes = true;
 }
 
 }  // namespace remuvax

@@ -74,6 +74,10 @@ class PasseHaut {
   void EtapeK();  // NBI line and back-pay records
   void EtapeM();  // differential index line (item 40)
   void EtapeN();  // item 600
+  // The entries the pre-calculation moved into step G's slots or step K's back pay, reported when
+  // the step that pays them did not run on this payslip's path (the end of the main sequence).
+  void SlotsNonValorises();
+  void RappelsNonValorises();
   // Step K's scaling of a back-pay amount: working-time share, sixtieths and days of the month.
   Currency ProratiseRappel(Currency montant) const;
   // Step N's walk over the housing band items from the band step A found.
@@ -195,6 +199,12 @@ class PasseHaut {
     Currency joursRegul;
     // Main sequence: 1 during the first run of step S, 0 during the second.
     int16_t premierPassageS = 0;
+    // Set by steps G and K when they run, and by the main sequence's previous-index days line when
+    // it is written; read at the end of the main sequence, which reports the entries they would
+    // have paid (SlotsNonValorises, RappelsNonValorises).
+    bool etapeGFaite = false;
+    bool etapeKFaite = false;
+    bool joursIndicePrecedentPayes = false;
     // Step T1, method 1: the element's item and rate (E / 100), for the back-pay line of that item
     // that the entered-variable rules of step S write.
     std::string rubriqueRappel;

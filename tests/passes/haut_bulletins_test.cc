@@ -329,6 +329,40 @@ TEST_P(RappelsTest, Status5PaysTheNbiAndTheEnteredBackPayAsStatus1) {
   }
 }
 
+// A status whose path pays no NBI and no back-pay line (3): the entries the pre-calculation took
+// are not paid, and the payslip says so for each instead of dropping them.
+TEST_P(RappelsTest, BackPayNoStepPaysIsReported) {
+  Prepare();
+  Statut("3");
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_TRUE(Lignes({"9", "9009", "9008"}).empty());
+  EXPECT_EQ(Commentaire(),
+            "Rubrique 9009 : la saisie (base 0, montant 40) n'a pas été valorisée\r\n"
+            "Rubrique 9008 : la saisie (base 0, montant 100) n'a pas été valorisée");
+}
+
+// The days at the previous index entered on a text key of the 110 family ("110A") are paid by the
+// same rule as those entered on 1104 (the first takes slot 3, the second slot 4): the monthly
+// index salary over 60 half-days, 2865.06 x 3 / 60 = 143.253 -> 143.25.
+TEST_P(RappelsTest, PreviousIndexDaysOfATextKeyArePaidLikeTheNumericKey) {
+  Prepare([](Fixture& f) {
+    // No NBI: the monthly salary is the index salary alone.
+    f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("NBI", 0);
+    f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+    Item(f, "1104", "Jours indice précédent");
+    Item(f, "110A", "Jours indice précédent A");
+    Saisie(f, 202, "1104", nullptr, "3", nullptr);
+    Saisie(f, 203, "110A", nullptr, "3", nullptr);
+  });
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  const std::vector<Vue> attendues = {
+      {"1104", "Jours indice précédent", Cur("3"), Cur("143.25")},
+      {"110A", "Jours indice précédent A", Cur("3"), Cur("143.25")},
+  };
+  EXPECT_EQ(Lignes({"1104", "110A"}), attendues);
+  EXPECT_EQ(Commentaire(), "");
+}
+
 REMUVAX_DB_TEST_SUITE(RappelsTest);
 
 
