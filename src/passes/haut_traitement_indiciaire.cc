@@ -138,6 +138,7 @@ void PasseHaut::EtapeE() {
 void PasseHaut::EtapeF() {
   Calc& c = c_;
   etape_ = "F";
+  t_.etapeFFaite = true;
   Variant rubrique(int32_t{10});
   const int16_t option = c.mCodesTable2[4];
   if (option == 20 || option == 21 || option == 22) {
