@@ -117,6 +117,7 @@ void Calc::InitVariablesGlobalesCalc() {
   static_cast<TravailRecalculSeul&>(*this) = TravailRecalculSeul();
   // A new payslip never gets back the loaded values of the previous one.
   mValeursChargeesMemo = ValeursChargees();
+  mAgentAvantPassesMemo.reset();
   mNbCalculsCible = 0;
   mNetCibleNonAtteint = false;
   mNoBox = 1;
@@ -129,10 +130,28 @@ void Calc::InitVariablesRecalculeCalc() {
   // Nothing loads these again before a rerun: without them the rerun would compute the payslip of
   // an employee without status, previous index or withholding rate.
   static_cast<ValeursChargees&>(*this) = mValeursChargeesMemo;
+  // The run starts from the employee as the first run did: the elements a pass consumed, the codes
+  // and columns it rewrote come back; only the index and the amount the search moves stay moved.
+  if (mAgentAvantPassesMemo) {
+    const Currency montant = mTabAgent[3];
+    const Currency indice = mTabAgent[6];
+    mTabAgent = mAgentAvantPassesMemo->mTabAgent;
+    mCodesTable2 = mAgentAvantPassesMemo->mCodesTable2;
+    mElemRub = mAgentAvantPassesMemo->mElemRub;
+    mElemMontant = mAgentAvantPassesMemo->mElemMontant;
+    mElemCode = mAgentAvantPassesMemo->mElemCode;
+    mTabAgent[3] = montant;
+    mTabAgent[6] = indice;
+  }
 }
 
 void Calc::MemoriseValeursChargees() {
   mValeursChargeesMemo = static_cast<const ValeursChargees&>(*this);
+}
+
+void Calc::MemoriseAgentAvantPasses() {
+  mAgentAvantPassesMemo =
+      AgentAvantPasses{mTabAgent, mCodesTable2, mElemRub, mElemMontant, mElemCode};
 }
 
 }  // namespace remuvax

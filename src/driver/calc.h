@@ -210,6 +210,9 @@ class Calc : protected EtatConserveRecalcul,
   void InitVariablesRecalculeCalc();
   // Keeps the values of ValeursChargees as loaded, so a rerun gets them back.
   void MemoriseValeursChargees();
+  // Keeps the employee's columns, options and standing elements as the first run starts from
+  // them, so every rerun starts from them again.
+  void MemoriseAgentAvantPasses();
   // What both resets clear: the loaded values, the dates, the current item, the line being built,
   // the passes' working state and the hours entries, with the start values the passes expect.
   void RazEtatCalcul();
@@ -242,6 +245,14 @@ class Calc : protected EtatConserveRecalcul,
   int16_t getRUBVersExceptDSN(const Variant& rubrique);
   std::string PAgents2Fabrique();
   int16_t AjouteMessage(const std::string& message, int16_t type, int16_t noBox);
+  // What the host must see although the payslip goes on (an entered amount no step could pay, a
+  // withholding that could not be computed): logged at level 0, raised as a message and kept in
+  // the payslip's comment after what it already holds.
+  void SignaleAuBulletin(const std::string& texte);
+  // The text that says an entry of item `rubrique` (its base and amount) was taken from the
+  // entered variables and paid by no line.
+  static std::string TexteSaisieNonValorisee(const Variant& rubrique, Currency base,
+                                             Currency montant);
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 
@@ -740,6 +751,9 @@ class Calc : protected EtatConserveRecalcul,
   Currency CumulAnnee(int k) const { return mTcc4[k]; }
   Currency CumulMoisPrec(int k) const { return mTMoisPrec[k]; }
   ValeursChargees mValeursChargeesMemo;
+  // Taken by MemoriseAgentAvantPasses before the first run of the passes; none before (a rerun
+  // reset without it restores nothing).
+  std::optional<AgentAvantPasses> mAgentAvantPassesMemo;
 
   // --- Entered variables not cleared by the resets --------------------------------------------------
   Tab<std::string, kDerniereVariable> mVarFonction{};

@@ -321,6 +321,9 @@ void Calc::PrepareNetCible() {
 Calc::Suite Calc::Passes(EtatCalcul& e) {
   mNbLignes = 0;
   mCleMois = Chiffres(mPeriode->AA, 4) + Chiffres(mPeriode->MM, 2);
+  // After the load and the driver's own settings (the search's start amount among them): what
+  // every run of a target-net-pay search starts from.
+  MemoriseAgentAvantPasses();
   for (;;) {
     InitBulletin();
     e.code = Calcule_Haut();

@@ -64,6 +64,17 @@ struct EtatConserveRecalcul {
   std::optional<Currency> mNBIAvantSaisies;
 };
 
+// The employee's columns, options and standing elements as the first run of the passes starts
+// from them: the passes consume elements and rewrite codes and columns, and every rerun of a
+// target-net-pay search starts again from these (with the search's own T(3) and T(6)).
+struct AgentAvantPasses {
+  Tab<Currency, kDernierElement> mTabAgent{};
+  Tab<int16_t, kDernierElement> mCodesTable2{};
+  Tab<Variant, kDernierElement> mElemRub{};
+  Tab<Currency, kDernierElement> mElemMontant{};
+  Tab<int16_t, kDernierElement> mElemCode{};
+};
+
 // Values loaded with the employee that nothing loads again before a rerun.
 struct ValeursChargees {
   std::string mCateg;

@@ -5,6 +5,7 @@
 #include "employee/agent.h"
 #include "kernel/outils_lignes.h"
 #include "reference/bulletin.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/log.h"
 #include "runtime/utils_number.h"
 
@@ -19,6 +20,20 @@ int16_t Calc::AjouteMessage(const std::string& message, int16_t type, int16_t no
     mBulletin->mCommentaire = message;
   }
   return 0;
+}
+
+void Calc::SignaleAuBulletin(const std::string& texte) {
+  EcritLog(0, texte);
+  AjouteMessage(texte, 0, 0);
+  if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
+  std::string& commentaire = mBulletin->mCommentaire;
+  commentaire = commentaire.empty() ? texte : commentaire + "\r\n" + texte;
+}
+
+std::string Calc::TexteSaisieNonValorisee(const Variant& rubrique, Currency base,
+                                          Currency montant) {
+  return "Rubrique " + TexteCle(rubrique) + " : la saisie (base " + Variant(base).ToText() +
+         ", montant " + Variant(montant).ToText() + ") n'a pas été valorisée";
 }
 
 void Calc::Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule) {

@@ -276,14 +276,7 @@ void PasseBas::NetNegatif(Currency& net, const char* libelle) {
 
 // A withholding that cannot be computed is still shown (its line has a zero rate), but never
 // silently: the log says so at level 0 and the payslip's comment keeps it for the host.
-void PasseBas::SignalePrelevement(const std::string& texte) {
-  Calc& c = c_;
-  EcritLog(0, texte);
-  c.AjouteMessage(texte, 0, 0);
-  if (!c.mBulletin) c.mBulletin = std::make_shared<clsBulletin>();
-  std::string& commentaire = c.mBulletin->mCommentaire;
-  commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
-}
+void PasseBas::SignalePrelevement(const std::string& texte) { c_.SignaleAuBulletin(texte); }
 
 // The taxable base of the withholding tax, into cell 204: the gross pay less the deductions
 // (cell 49) and the non-taxable allowances (cell 28), plus the non-deductible CSG and CRDS

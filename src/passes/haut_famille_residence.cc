@@ -61,6 +61,7 @@ Variant PasseHaut::RubriqueSFT() {
 
 void PasseHaut::EtapeJ() {
   etape_ = "J";
+  t_.etapeJFaite = true;
   if (!LignesSFT()) return;
   LignesResidence();
 }

@@ -35,9 +35,25 @@ Currency PasseHaut::ProratiseRappel(Currency montant) const {
   return montant;
 }
 
+// The back pay the pre-calculation took from the entered variables (items 9, 9009 and 9008) when
+// step K did not run on this payslip's path: no line pays it, so each amount is reported.
+void PasseHaut::RappelsNonValorises() {
+  Calc& c = c_;
+  if (t_.etapeKFaite) return;
+  auto signale = [&c](int32_t rubrique, Currency base, Currency montant) {
+    c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(Variant(rubrique), base, montant));
+  };
+  if (c.mRub110Mt17 != Currency()) signale(9, c.mRub110Mt31, c.mRub110Mt17);
+  if (c.mRub110Mt18 != Currency()) signale(9009, c.mIndiceRub110, c.mRub110Mt18);
+  for (const auto& r : c.mObjetTravail) {
+    if (r) signale(9008, r->Base_Ouv, r->Montant_Ouv);
+  }
+}
+
 void PasseHaut::EtapeK() {
   Calc& c = c_;
   etape_ = "K";
+  t_.etapeKFaite = true;
 
   // The NBI points: what they add to the index salary, both sides prorated and rounded first, so
   // that the line and the index-salary line add up to the salary at the raised index.

@@ -19,18 +19,39 @@ using lignes::Entier;
 namespace {
 constexpr Currency kSansPresence = Currency::FromRaw(10);  // 0.001: no hours of presence left
 
-// An item slot is filled when its key reads as a number above 0.
+// An item slot is filled when its key is above 0 as the language compares it: a number above 0,
+// or a text key ("110A", which the pre-calculation puts in a quantity slot like 1104).
 bool Rempli(const Variant& rubrique) {
-  const std::optional<double> n = NombreCle(rubrique);
-  return n && *n > 0;
+  return CleAuDessusDe(rubrique, 0);
 }
 
 }  // namespace
+
+// The slots the pre-calculation filled from the entered variables (it took the entries out of the
+// table) when step G did not run on this payslip's path: no line pays them, so each is reported.
+// Slot 2 is also paid by the previous-index days line of the fixed-salary path.
+void PasseHaut::SlotsNonValorises() {
+  Calc& c = c_;
+  if (t_.etapeGFaite) return;
+  auto signale = [&c](const Variant& rubrique, Currency base, Currency montant) {
+    c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(rubrique, base, montant));
+  };
+  if (CleEgale(c.mPrecRub1, 8)) signale(c.mPrecRub1, c.mReduction60, c.mPrecVal1);
+  if (!t_.joursIndicePrecedentPayes && (CleEgale(c.mRubPrec, 11) || CleEgale(c.mRubPrec, 1108))) {
+    signale(c.mRubPrec, c.mUnitesICCSG, c.mPrecVal2);
+  }
+  if (Rempli(c.mPrecRub3)) signale(c.mPrecRub3, c.mPrecQte3, c.mPrecVal3);
+  if (Rempli(c.mPrecRub4)) signale(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4);
+  if (Rempli(c.mPrecRub5)) signale(c.mPrecRub5, c.mJoursICCSG1, Currency());
+  if (Rempli(c.mPrecRub6)) signale(c.mPrecRub6, c.mJoursICCSG2, Currency());
+  if (Rempli(c.mPrecRub7)) signale(c.mPrecRub7, c.mPrecJours7, Currency());
+}
 
 // The parts of the month paid at another index, slot by slot, in a fixed order.
 void PasseHaut::EtapeG() {
   Calc& c = c_;
   etape_ = "G";
+  t_.etapeGFaite = true;
 
   // Slots priced by CalcIndiciairePrec from a value, a quantity and a label. A failure there (a
   // divisor of 0) leaves the slot's line out instead of writing the fields of the line before.

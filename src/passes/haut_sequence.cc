@@ -169,7 +169,35 @@ int16_t PasseHaut::Execute() {
   c.mEtapeFin = 1;
   EtapesFinales();
   c.mCumul[199] = c.mAbsence;
+  // What the pre-calculation took from the entered variables for a step this payslip's path did
+  // not run is never dropped silently.
+  Essaie([&] { SlotsNonValorises(); });
+  Essaie([&] { RappelsNonValorises(); });
+  Essaie([&] { MontantsNonValorises(); });
   return 0;
+}
+
+// An entered amount of item 10 replaces the index-salary line's amount, and the family-supplement
+// and residence-allowance amounts join their lines: on a path without those lines (the fixed
+// salary, a status without index-salary block) nothing pays them. The "nothing entered" markers
+// pay nothing and are not reported; status 5 pays its family-supplement amount in the closing
+// lines of the entered variables.
+void PasseHaut::MontantsNonValorises() {
+  Calc& c = c_;
+  const Currency sansMontant = Currency::FromInt(-1000);
+  auto signale = [&c](int32_t rubrique, Currency montant) {
+    c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(Variant(rubrique), Currency(), montant));
+  };
+  if (!t_.etapeFFaite && c.mRub110Mt1 != Currency() && c.mRub110Mt1 != Currency::FromInt(-9999)) {
+    signale(10, c.mRub110Mt1);
+  }
+  if (t_.etapeJFaite) return;
+  if (c.mStatut != 5 && c.mMtSFT1 != Currency() && c.mMtSFT1 != sansMontant) {
+    signale(c.mNoRubCalc110, c.mMtSFT1);
+  }
+  if (c.mRub110Mt11 != Currency() && c.mRub110Mt11 != sansMontant) {
+    signale(c.mNoRubAuxiliaire == 1609 ? 1609 : 16, c.mRub110Mt11);
+  }
 }
 
 // The grouping item's line carries the amounts of the items it groups (kept by EcritLigne).
@@ -202,6 +230,7 @@ void PasseHaut::LigneJoursIndicePrecedent() {
   c.mUnitesICCSG = Currency();
   Essaie([&] { MethodeR(); });
   Essaie([&] { c.EcritLigne(); });
+  t_.joursIndicePrecedentPayes = true;
 }
 
 }  // namespace remuvax

@@ -29,8 +29,10 @@ void PasseHaut::EtapeE() {
   if (t23 > kSansPresence) {
     c.mBase = c.mValeurSM;
     c.mTaux = D(t23);
-    t_.salaireAvantQuotite = c.mValeurSM;
   }
+  // The index-salary line shows the salary before the share as its base, also when the working
+  // time is not given (0, paid at 100 % below); only the no-presence marker has none.
+  if (t23 > kSansPresence || t23 == Currency()) t_.salaireAvantQuotite = c.mValeurSM;
   const bool heures =
       t23 == Entier(1) && c.mTabAgent[2] != c.mHeuresMensuelles && c.mHeuresMensuelles > Currency();
   if (heures) {
@@ -136,6 +138,7 @@ void PasseHaut::EtapeE() {
 void PasseHaut::EtapeF() {
   Calc& c = c_;
   etape_ = "F";
+  t_.etapeFFaite = true;
   Variant rubrique(int32_t{10});
   const int16_t option = c.mCodesTable2[4];
   if (option == 20 || option == 21 || option == 22) {

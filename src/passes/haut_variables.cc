@@ -103,7 +103,9 @@ void PasseHaut::EtapeS() {
   // No label of a variable may reach an item read after the walk.
   c.mRubLibVar = "";
   if (t_.premierPassageS == 1) return;
-  // (Status 5 runs the pass's index-100 section here, which has no rule of its own yet.)
+  // Status 5 pays its NBI and the entered back pay here, after its entered variables (the index
+  // path's status block leaves it out).
+  if (c.mStatut == 5) EtapeK();
   LignesFinS();
 }
 

@@ -74,6 +74,13 @@ class PasseHaut {
   void EtapeK();  // NBI line and back-pay records
   void EtapeM();  // differential index line (item 40)
   void EtapeN();  // item 600
+  // The entries the pre-calculation moved into step G's slots or step K's back pay, reported when
+  // the step that pays them did not run on this payslip's path (the end of the main sequence).
+  void SlotsNonValorises();
+  void RappelsNonValorises();
+  // The same for the entered amounts of item 10 (step F), of the family supplement and of the
+  // residence allowance (step J).
+  void MontantsNonValorises();
   // Step K's scaling of a back-pay amount: working-time share, sixtieths and days of the month.
   Currency ProratiseRappel(Currency montant) const;
   // Step N's walk over the housing band items from the band step A found.
@@ -195,6 +202,14 @@ class PasseHaut {
     Currency joursRegul;
     // Main sequence: 1 during the first run of step S, 0 during the second.
     int16_t premierPassageS = 0;
+    // Set by steps F, G, J and K when they run, and by the main sequence's previous-index days line when
+    // it is written; read at the end of the main sequence, which reports the entries they would
+    // have paid (SlotsNonValorises, RappelsNonValorises).
+    bool etapeFFaite = false;
+    bool etapeGFaite = false;
+    bool etapeJFaite = false;
+    bool etapeKFaite = false;
+    bool joursIndicePrecedentPayes = false;
     // Step T1, method 1: the element's item and rate (E / 100), for the back-pay line of that item
     // that the entered-variable rules of step S write.
     std::string rubriqueRappel;

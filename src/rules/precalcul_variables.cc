@@ -288,7 +288,7 @@ void PrecalculVariables::Rub154(Calc& c, Saisie& s) {
 }
 
 // Any other item stays in the table, except a four-character "110x" item, which takes a free
-// previous-index quantity slot (3, else 4). An item "34xx" linked to a housing item gives the rooms
+// previous-index quantity slot (3, else 4, replacing what slot 4 held). An item "34xx" linked to a housing item gives the rooms
 // supplement; an item based on 11092 adds its base to 11092's.
 void PrecalculVariables::Autre(Calc& c, Saisie& s) {
   c.mRub4853Num1 = 1;
@@ -308,6 +308,11 @@ void PrecalculVariables::Autre(Calc& c, Saisie& s) {
       c.mPrecVal3 = s.montant;
       c.mPrecQte3 = s.base;
     } else {
+      // Only two quantity slots: an entry already in slot 4 gives way to this one, and is said to
+      // be left unpaid rather than dropped silently.
+      if (!EstSansRubrique(c.mPrecRub4)) {
+        c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4));
+      }
       c.mPrecRub4 = s.rubrique;
       c.mPrecLib4 = s.libelle;
       c.mPrecVal4 = s.montant;

@@ -1,18 +1,29 @@
 // Target net pay: after each run of the passes, move the employee's index (or, without index, the
 // base amount) towards the target and say whether the passes must run again.
+#include <algorithm>
 #include <cstdlib>
 
 #include "driver/calc.h"
 #include "runtime/utils_number.h"
-#include "runtime/vb_error.h"
+#include "runtime/variant.h"
 
 namespace remuvax {
 
 namespace {
 
-// A step of at least 2 in size is kept; a smaller one becomes one unit towards the target.
-int16_t PasMinimal(int16_t pas, bool netEnDessous) {
-  if (std::abs(pas) >= 2) return pas;
+// The largest step the search takes, either way: a gap the 16-bit step cannot hold moves by this
+// much instead of failing the payslip with an overflow.
+constexpr int64_t kPasMaximal = 32767;
+constexpr double kQuotientMaximal = 1e9;
+
+// The whole part of `ecart` (towards zero), held to the largest step; a step of at least 2 in
+// size is kept, a smaller one becomes one unit towards the target.
+int16_t Pas(Currency ecart, bool netEnDessous) {
+  Currency pas = TronqueCur(ecart);
+  if (pas > Currency::FromInt(kPasMaximal)) pas = Currency::FromInt(kPasMaximal);
+  if (pas < Currency::FromInt(-kPasMaximal)) pas = Currency::FromInt(-kPasMaximal);
+  const int16_t entier = Variant(pas).ToInteger();
+  if (std::abs(entier) >= 2) return entier;
   return netEnDessous ? 1 : -1;
 }
 
@@ -36,12 +47,18 @@ Currency Calc::TestRecalcul(Currency cible) {
   const Currency montantUtilise = mTabAgent[3];
   int16_t pas = 0;
   if (mIndiceDepart == Currency()) {
-    pas = PasMinimal(Variant(TronqueCur(cible - net)).ToInteger(), enDessous);
+    pas = Pas(cible - net, enDessous);
     mTabAgent[3] += Currency::FromInt(pas);
   } else if (mTabAgent[6] < Currency::FromInt(1100) && mTabAgent[6] > Currency::FromInt(1)) {
-    if (net == Currency()) throw VbError(kErrDivisionByZero);
-    double quotient = (cible - net).ToDouble() * mTabAgent[6].ToDouble() / net.ToDouble();
-    pas = PasMinimal(Variant(TronqueCur(Currency::FromDouble(quotient))).ToInteger(), enDessous);
+    // A net of 0 gives no proportion to move by: the index moves by one point towards the target.
+    // The proportion is held within the amounts' range before it becomes one (the step is held
+    // to 16 bits after).
+    double quotient = 0;
+    if (net != Currency()) {
+      quotient = (cible - net).ToDouble() * mTabAgent[6].ToDouble() / net.ToDouble();
+    }
+    quotient = std::clamp(quotient, -kQuotientMaximal, kQuotientMaximal);
+    pas = Pas(Currency::FromDouble(quotient), enDessous);
     mTabAgent[6] += Currency::FromInt(pas);
   }
   // The previous run was at least as close: one closing run on the amount that run used.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/calc.h"
 #include "employee/agent.h"
@@ -346,6 +347,156 @@ TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
   EXPECT_EQ(Calcul(false), kCodeNetCibleNonAtteint);
   EXPECT_EQ(runs, kMaxCalculsCible);
   EXPECT_EQ(GetMessageErreur(), "Net cible non atteint\r\n");
+}
+
+// Each rerun of a search starts from the employee as the first run did: what a run consumes or
+// rewrites (an element taken, a code, a column) is back, and only the index the search moved stays
+// moved.
+TEST_P(CalcDriverTest, TargetSearchRerunsStartFromTheStandingElementsCodesAndColumns) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", "2500");
+  Prepare(f);
+  struct Vu {
+    std::vector<std::string> rubriques;
+    std::vector<Currency> montants;
+    std::vector<int16_t> codes;
+    std::vector<int16_t> options;
+    std::vector<Currency> colonnes;
+  };
+  std::vector<Vu> vus;
+  haut_ = [&] {
+    Vu v;
+    for (int i = 1; i <= kDernierElement; ++i) {
+      v.rubriques.push_back(mElemRub[i].ToText());
+      v.montants.push_back(mElemMontant[i]);
+      v.codes.push_back(mElemCode[i]);
+      v.options.push_back(mCodesTable2[i]);
+      v.colonnes.push_back(mTabAgent[i]);
+    }
+    vus.push_back(v);
+    // What the passes do to them: an element taken and deleted, a code recoded, an option and the
+    // working-time and hours columns rewritten.
+    mElemRub[1] = Variant(int32_t{0});
+    mElemMontant[1] = Currency();
+    mElemCode[2] = 25;
+    mCodesTable2[27] = 1;
+    mTabAgent[23] = Cur("80");
+    mTabAgent[2] = Cur("121.34");
+    return int16_t{0};
+  };
+  charges_ = [] { return int16_t{0}; };
+  bas_ = [&] {
+    // Net pay reaches the target on the third run.
+    mCumul[24] = vus.size() >= 3 ? Cur("2501") : Cur("1000");
+    return int16_t{0};
+  };
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  ASSERT_EQ(vus.size(), 3u);
+  EXPECT_EQ(vus[0].rubriques[0], "4500");
+  EXPECT_EQ(vus[0].montants[0], Cur("450"));
+  // Run 1 at index 582 gives 1000: the index moves by (2500 - 1000) x 582 / 1000 = 873, to 1455,
+  // beyond the limit of 1100, where it stays for run 3.
+  const char* const indices[] = {"582", "1455", "1455"};
+  for (size_t r = 0; r < vus.size(); ++r) {
+    SCOPED_TRACE("run " + std::to_string(r + 1));
+    EXPECT_EQ(vus[r].rubriques, vus[0].rubriques);
+    EXPECT_EQ(vus[r].montants, vus[0].montants);
+    EXPECT_EQ(vus[r].codes, vus[0].codes);
+    EXPECT_EQ(vus[r].options, vus[0].options);
+    EXPECT_EQ(vus[r].colonnes[5], Cur(indices[r]));
+    vus[r].colonnes[5] = vus[0].colonnes[5];
+    EXPECT_EQ(vus[r].colonnes, vus[0].colonnes);
+  }
+}
+
+// The demo's situation 101 with a standing RAFP element of 500 (method 1) and a target equal to
+// its own net, 2,650.59: run 1 is on the target, so the search moves the index one point down and
+// stops at the first net below it. The second run prices the element again and pays what the
+// payslip at index 581 without a target pays.
+TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameElements) {
+  Fixture f = Fixture::DemoEmployer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1215"}, {"VALEUR", "500"}, {"METH", "1"}});
+  f.Add("QIRGPBRUTMAJ", {{"ID", 700}, {"MAJORE", 581}});
+  AjouteVariable(f, 100, "19999", "2650.59");
+  Prepare(f);
+  int runs = 0;
+  haut_ = [&] {
+    ++runs;
+    return Calc::Calcule_Haut();
+  };
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(runs, 2);
+  struct Ligne {
+    std::string rubrique;
+    Currency base, taux, montant, montantPat;
+  };
+  auto lignes = [this] {
+    std::vector<Ligne> l;
+    for (int16_t n = 1; n <= mNbLignes; ++n) {
+      l.push_back({mLigRub[n].ToText(), mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n],
+                   mLigMontPat[n]});
+    }
+    return l;
+  };
+  auto ligne = [](const std::vector<Ligne>& l, const std::string& rubrique) {
+    for (const Ligne& x : l) {
+      if (x.rubrique == rubrique) return x;
+    }
+    return Ligne{};
+  };
+  const std::vector<Ligne> cible = lignes();
+  // Index 581: 5907.34 x 581 / 100 = 34321.6454 -> 34321.65 a year, / 12 = 2860.1375, cut to the
+  // cent: 2860.13.
+  EXPECT_EQ(ligne(cible, "10").montant, Cur("2860.13"));
+  // The RAFP base is the ceiling, 20 % of the year's index salary (January to May 14,325.30 and
+  // June 2,860.13): 0.2 x 17185.43 = 3437.086 -> 3437.09, below the year's extra pay with the
+  // element (16,575.30 + 3,588.73 gross - 17,185.43 + 500 = 3,478.60), less the 2,250.00 declared
+  // January to May: 1,187.09. Without the element the base would be the year's extra pay alone,
+  // 2,978.60 - 2,250.00 = 728.60.
+  EXPECT_EQ(ligne(cible, "1215").base, Cur("1187.09"));
+  EXPECT_EQ(mCumul[24], Cur("2646.99"));
+
+  // The same payslip without a target, at index 581 from the start.
+  Exec("DELETE FROM QIRGPVARIABLES WHERE NRUBRIQUE = '19999'");
+  Exec("UPDATE QIRGPSITU SET IDBRUT = 700 WHERE ID = " + std::to_string(kSitu));
+  runs = 0;
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_EQ(runs, 1);
+  const std::vector<Ligne> sans = lignes();
+  ASSERT_EQ(sans.size(), cible.size());
+  for (size_t n = 0; n < sans.size(); ++n) {
+    SCOPED_TRACE("line " + std::to_string(n + 1));
+    EXPECT_EQ(cible[n].rubrique, sans[n].rubrique);
+    EXPECT_EQ(cible[n].base, sans[n].base);
+    EXPECT_EQ(cible[n].taux, sans[n].taux);
+    EXPECT_EQ(cible[n].montant, sans[n].montant);
+    EXPECT_EQ(cible[n].montantPat, sans[n].montantPat);
+  }
+}
+
+// A target the index cannot reach (200,000 for situation 101): the step is held to 32,767 points,
+// the index then stands beyond its limit, and the search runs to the cap and reports the target as
+// missed instead of failing with an overflow.
+TEST_P(CalcDriverTest, UnreachableTargetRunsToTheCap) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", "200000");
+  Prepare(f);
+  int runs = 0;
+  haut_ = [&] {
+    ++runs;
+    return Calc::Calcule_Haut();
+  };
+  EXPECT_EQ(Calcul(false), kCodeNetCibleNonAtteint);
+  EXPECT_EQ(runs, kMaxCalculsCible);
+  EXPECT_EQ(GetMessageErreur(), "Net cible non atteint\r\n");
+  // 582 + 32767.
+  EXPECT_EQ(mTabAgent[6], Cur("33349"));
 }
 
 // The preload loads the period's shared data; the driver then keeps it.

@@ -3,6 +3,8 @@
 // with its index, working time, absences and children changed case by case. Value of index 100:
 // 5907.34 (catalogue item 6). The amounts are worked out in the comments.
 #include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "reference/bulletin.h"
 #include "runtime/db/base_donnees.h"
 #include "testing/db_support.h"
 
@@ -103,6 +106,18 @@ TEST_P(HautBulletinsTest, BaseSalaryLines) {
        {{11, "1378.38"}, {93, "80"}, {14, "121.34"}, {18, "14.41"}},
        // 1378.38 x 1.01 x 100 / (80 x 151.67) = 11.47362...
        "11.4736"},
+      // Index 582 with no working time given (0): paid at 100 %, and the line still shows the
+      // index salary as its base: 5907.34 x 582 / 100 = 34380.7188 -> 34380.72 a year,
+      // 2865.06 a month.
+      {"index 582, working time not given",
+       "701",
+       "0",
+       nullptr,
+       nullptr,
+       // Residence allowance: 1 % of 2865.06 is 28.6506, cut: 28.65.
+       {{"10", "Traitement de base IM:582 ", "2865.06", "100", "2865.06"},
+        {"16", "Indemnité de résidence", "2865.06", "1", "28.65"}},
+       {{11, "2865.06"}, {93, "100"}, {14, "151.67"}, {18, "28.65"}}},
       // 39.390 is not 39 hours of 39 (39 is not below 39): 39.39 %. 1801.73 x 0.3939 = 709.7014
       // -> 709.70; hours 39.39 x 151.67 / 100 = 59.7428 -> 59.74.
       {"39.390 stays a percentage",
@@ -224,6 +239,133 @@ TEST_P(HautBulletinsTest, FamilySupplementAndResidenceLines) {
 }
 
 REMUVAX_DB_TEST_SUITE(HautBulletinsTest);
+
+// Situation 101 (index 582, full time) with 10 NBI points, an entered 9008 of 100.00 ("Rappel
+// avril") and an entered 9009 of 40.00, under status `statut`: the upper pass's lines of items 9,
+// 9009 and 9008, and the payslip's comment.
+class RappelsTest : public HautBulletinsTest {
+ protected:
+  struct Vue {
+    std::string rubrique;
+    std::string libelle;
+    Currency base, montant;
+    friend bool operator==(const Vue&, const Vue&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const Vue& v) {
+      return os << v.rubrique << " \"" << v.libelle << "\" " << v.base.ToString() << " "
+                << v.montant.ToString();
+    }
+  };
+
+  void Prepare(const std::function<void(Fixture&)>& plus = nullptr) {
+    Fixture f = Fixture::Employer();
+    f.Remove("QIRGPRUBAGENT", {{"IDSITU", kSitu}});
+    f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+    f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("NBI", 10);
+    Item(f, "9", "Nouvelle bonification indiciaire");
+    Item(f, "9008", "Rappel sur période");
+    Item(f, "9009", "Régularisation NBI");
+    Saisie(f, 200, "9008", "Rappel avril", nullptr, "100");
+    Saisie(f, 201, "9009", nullptr, nullptr, "40");
+    if (plus) plus(f);
+    LoadFixture(f);
+    mBaseDonnees = std::make_shared<BaseDonnees>();
+    database().Configure(*mBaseDonnees);
+    SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    SetSitu(kSitu);
+  }
+  static void Item(Fixture& f, const char* cle, const char* libelle) {
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", cle},
+                       {"LIBELLE", libelle}, {"POSRUB", "B"}, {"IDTYPMONTANT", "N"},
+                       {"VERSEXCEPTDSN", 0}});
+  }
+  // An entered variable of June; a null text leaves its column NULL.
+  static void Saisie(Fixture& f, int id, const char* cle, const char* libelle, const char* base,
+                     const char* montant) {
+    auto valeur = [](const char* t) { return t ? fixtures::FieldValue(t) : nullptr; };
+    f.Add("QIRGPVARIABLES",
+          {{"ID", id}, {"IDSITU", kSitu}, {"IDENTREPRISE", employer::kEnterprise},
+           {"NRUBRIQUE", cle}, {"NORDRE", 1}, {"LIBELLE", valeur(libelle)},
+           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"BASE_E", valeur(base)},
+           {"MONT_E", valeur(montant)}, {"ADDDATE", "2026-06-10 09:15:00"}, {"ADDUSER", "test"}});
+  }
+  // The lines of the given items, in their order on the payslip.
+  std::vector<Vue> Lignes(std::initializer_list<const char*> rubriques) const {
+    std::vector<Vue> v;
+    for (int n = 1; n <= mNbLignes; ++n) {
+      for (const char* r : rubriques) {
+        if (mLigRub[n].ToText() == r) {
+          v.push_back({r, mLigLibelle[n], mLigBaseOuv[n], mLigMontOuv[n]});
+        }
+      }
+    }
+    return v;
+  }
+  std::string Commentaire() const { return mBulletin ? mBulletin->mCommentaire : ""; }
+  void Statut(const char* statut) {
+    Exec(std::string("UPDATE QIRGPSITU SET IDCCAL = '") + statut + "' WHERE ID = " +
+         std::to_string(kSitu));
+  }
+};
+
+// Status 5 pays the NBI and the entered back pay as status 1 does, after its entered variables.
+// NBI: SI(592) - SI(582): 5907.34 x 592 / 100 = 34971.4528 -> 34971.45, / 12 = 2914.2875 -> 2914.28;
+// 2914.28 - 2865.06 = 49.22 (full time, both sides at 100 %). The 9009 and 9008 amounts were
+// entered without a base, so they are paid as entered. Cell 82 holds the three:
+// 49.22 + 40 + 100 = 189.22.
+TEST_P(RappelsTest, Status5PaysTheNbiAndTheEnteredBackPayAsStatus1) {
+  Prepare();
+  const std::vector<Vue> attendues = {
+      {"9", "Nouvelle bonification indiciaire", Cur("10"), Cur("49.22")},
+      {"9009", "Régularisation NBI", Currency(), Cur("40")},
+      {"9008", "Rappel avril", Currency(), Cur("100")},
+  };
+  for (const char* statut : {"1", "5"}) {
+    SCOPED_TRACE(std::string("status ") + statut);
+    Statut(statut);
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    EXPECT_EQ(Lignes({"9", "9009", "9008"}), attendues);
+    EXPECT_EQ(mCumul[82], Cur("189.22"));
+    EXPECT_EQ(Commentaire(), "");
+  }
+}
+
+// A status whose path pays no NBI and no back-pay line (3): the entries the pre-calculation took
+// are not paid, and the payslip says so for each instead of dropping them.
+TEST_P(RappelsTest, BackPayNoStepPaysIsReported) {
+  Prepare();
+  Statut("3");
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_TRUE(Lignes({"9", "9009", "9008"}).empty());
+  EXPECT_EQ(Commentaire(),
+            "Rubrique 9009 : la saisie (base 0, montant 40) n'a pas été valorisée\r\n"
+            "Rubrique 9008 : la saisie (base 0, montant 100) n'a pas été valorisée");
+}
+
+// The days at the previous index entered on a text key of the 110 family ("110A") are paid by the
+// same rule as those entered on 1104 (the first takes slot 3, the second slot 4): the monthly
+// index salary over 60 half-days, 2865.06 x 3 / 60 = 143.253 -> 143.25.
+TEST_P(RappelsTest, PreviousIndexDaysOfATextKeyArePaidLikeTheNumericKey) {
+  Prepare([](Fixture& f) {
+    // No NBI: the monthly salary is the index salary alone.
+    f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("NBI", 0);
+    f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+    Item(f, "1104", "Jours indice précédent");
+    Item(f, "110A", "Jours indice précédent A");
+    Saisie(f, 202, "1104", nullptr, "3", nullptr);
+    Saisie(f, 203, "110A", nullptr, "3", nullptr);
+  });
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  const std::vector<Vue> attendues = {
+      {"1104", "Jours indice précédent", Cur("3"), Cur("143.25")},
+      {"110A", "Jours indice précédent A", Cur("3"), Cur("143.25")},
+  };
+  EXPECT_EQ(Lignes({"1104", "110A"}), attendues);
+  EXPECT_EQ(Commentaire(), "");
+}
+
+REMUVAX_DB_TEST_SUITE(RappelsTest);
+
+
 
 }  // namespace
 }  // namespace remuvax

@@ -9,6 +9,7 @@
 #include "passes/catalogue_memoire.h"
 #include "passes/passe_haut.h"
 #include "passes/passe_haut_acces.h"
+#include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "testing/test_env.h"
@@ -64,6 +65,28 @@ TEST_F(HautSequenceTest, PreviousIndexDaysLine) {
   EXPECT_EQ(p.Execute(), 0);
   EXPECT_EQ(Montant("11"), Cur("123.45"));
   EXPECT_EQ(GetMessageErreur(), "");
+}
+
+// On the fixed-salary path no index-salary, family-supplement or residence line is written: the
+// amounts entered on items 10, 1709 and 16, which the pre-calculation took from the entered
+// variables, are each reported in the payslip's comment; the days on item 11 are paid by the
+// previous-index days line and not reported.
+TEST_F(HautSequenceTest, EnteredAmountsOfLinesTheFixedSalaryPathDoesNotWriteAreReported) {
+  mVarRub[2] = Variant(int32_t{10});
+  mVarMontant[2] = Cur("2000");
+  mVarRub[3] = Variant(int32_t{1709});
+  mVarMontant[3] = Cur("50");
+  mVarRub[4] = Variant(int32_t{16});
+  mVarMontant[4] = Cur("20");
+  mNbVariables = 4;
+  PasseHautTestAccess p(*this);
+  EXPECT_EQ(p.Execute(), 0);
+  EXPECT_EQ(Montant("11"), Cur("90"));
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire,
+            "Rubrique 10 : la saisie (base 0, montant 2000) n'a pas été valorisée\r\n"
+            "Rubrique 1709 : la saisie (base 0, montant 50) n'a pas été valorisée\r\n"
+            "Rubrique 16 : la saisie (base 0, montant 20) n'a pas été valorisée");
 }
 
 // Before any amount is written the first-pass standing elements move to the second pass.

@@ -13,6 +13,7 @@
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "reference/bulletin.h"
 #include "reference/rappel.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
@@ -443,6 +444,27 @@ TEST_F(PrecalculTest, RerunRaisesTheNBIOnce) {
 
 // First-pass codes move to the second pass: 1xx becomes 20 + xx below 10, else 200 + xx; the rate
 // exceptions (36, 37) and the other passes' codes stay.
+// Items "110x" take the two quantity slots in turn; a third replaces slot 4, and the entry it
+// replaces is reported as unpaid instead of vanishing. A text key ("110A") takes a slot like a
+// number.
+TEST_F(PrecalculTest, QuantitySlotsOfThe110Items) {
+  Rub("1104");
+  Rub("1105");
+  Rub("110A");
+  Saisit(1, Variant(int32_t{1104}), "3", "0", "0");
+  Saisit(2, Variant(int32_t{1105}), "2", "0", "0");
+  Saisit(3, Variant("110A"), "1", "0", "0");
+  CalcRub110();
+  EXPECT_EQ(TexteCle(mPrecRub3), "1104");
+  EXPECT_EQ(mPrecQte3, Cur("3"));
+  EXPECT_EQ(TexteCle(mPrecRub4), "110A");
+  EXPECT_EQ(mPrecQte4, Cur("1"));
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(EstSansRubrique(mVarRub[i])) << i;
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire,
+            "Rubrique 1105 : la saisie (base 2, montant 0) n'a pas été valorisée");
+}
+
 TEST_F(PrecalculTest, DecodeCodeNum) {
   struct {
     int16_t code;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "driver/calc.h"
-#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -104,23 +103,42 @@ TEST_F(TestRecalculTest, SearchThatNeverCrossesStopsAtTheCap) {
   EXPECT_EQ(mNbCalculsCible, 0);
 }
 
-TEST_F(TestRecalculTest, RunTimeFailuresReachTheCaller) {
-  mTabAgent[3] = Cur(100);
-  mCumul[24] = Cur(100);
-  try {
-    TestRecalcul(Cur(100000));  // a step beyond 16 bits
-    FAIL();
-  } catch (const VbError& e) {
-    EXPECT_EQ(e.number(), kErrOverflow);
-  }
-  mIndiceDepart = Cur(400);
-  mTabAgent[6] = Cur(400);
-  mCumul[24] = Currency();
-  try {
-    TestRecalcul(Cur(1500));
-    FAIL();
-  } catch (const VbError& e) {
-    EXPECT_EQ(e.number(), kErrDivisionByZero);
+// A gap the 16-bit step cannot hold moves by the largest step instead of overflowing, and a net
+// of 0 moves the index by one point towards the target instead of dividing by it.
+TEST_F(TestRecalculTest, LargeGapsAndANetOfZeroStayWithinTheStep) {
+  struct Cas {
+    const char* nom;
+    double indice;  // start index; 0: amount mode
+    double montant;
+    double net;
+    double cible;
+    double indiceApres;
+    double montantApres;
+  };
+  const Cas cas[] = {
+      // 100000 - 100 = 99900 is held to 32767: 100 + 32767.
+      {"amount far below", 0, 100, 100, 100000, 0, 32867},
+      // 100 - 100000 = -99900 is held to -32767: 50000 - 32767.
+      {"amount far above", 0, 50000, 100000, 100, 0, 17233},
+      // (200000 - 1000) x 400 / 1000 = 79600 is held to 32767: 400 + 32767.
+      {"index far below", 400, 0, 1000, 200000, 33167, 0},
+      // (1000 - 200000) x 400 / 200000 = -398: a step that fits is kept.
+      {"index above", 400, 0, 200000, 1000, 2, 0},
+      // No net at all: one point up.
+      {"index with a net of 0", 400, 0, 0, 1500, 401, 0},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    InitVariablesGlobalesCalc();
+    mNbPassages = {};
+    mNetPrecedent = Currency();
+    mIndiceDepart = Cur(c.indice);
+    mTabAgent[6] = Cur(c.indice);
+    mTabAgent[3] = Cur(c.montant);
+    mCumul[24] = Cur(c.net);
+    EXPECT_EQ(TestRecalcul(Cur(c.cible)), Cur(1));
+    EXPECT_EQ(mTabAgent[6], Cur(c.indiceApres));
+    EXPECT_EQ(mTabAgent[3], Cur(c.montantApres));
   }
 }
 
