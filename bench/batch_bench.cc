@@ -53,7 +53,8 @@ const BatchDb& SansHistoire(const BatchDb& db) { return db.server ? bench::Maria
 
 // Each iteration runs the engine's batch, then (outside the measured time) the reference over the
 // same situations, so that engine / reference compares two runs under the same load of the
-// machine: the ratio of their medians.
+// machine: the ratio of their medians. In a history database, the iteration also runs the batch in
+// the 1,003-situation database, for vs_1003_situations.
 void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
   if (!db.error.empty()) {
@@ -68,7 +69,21 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
   const bool server = db.server;
   const double lot = static_cast<double>(BatchSituations().size());
   std::unique_ptr<bench::NativeStore> reference;
-  std::vector<double> moteur, natif;
+  std::vector<double> moteur, natif, sans_histoire;
+  // With the history's rows: the same batch in the 1,003-situation database after each run, for a
+  // cost per payslip compared under the same load of the machine.
+  const bool histoire = db.situations > static_cast<int>(BatchSituations().size()) + 10;
+  std::unique_ptr<Calc> calc_1003;
+  Connection requeue_1003;
+  if (histoire) {
+    if (!SansHistoire(db).error.empty()) {
+      state.SkipWithError(SansHistoire(db).error.c_str());
+      return;
+    }
+    calc_1003 = std::make_unique<Calc>();
+    calc_1003->SetBaseDonnes(SansHistoire(db).connection_text);
+    requeue_1003.Open(SansHistoire(db).connection_string);
+  }
   uint64_t statements = 0;
   double cpu_serveur = 0, cpu_reference = 0;
   double requetes = 0, requetes_reference = 0;
@@ -114,6 +129,15 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
       state.SkipWithError(why.c_str());
       return;
     }
+    if (histoire) {
+      bench::RequeueBatch(requeue_1003, kBatch);
+      const auto debut_1003 = std::chrono::steady_clock::now();
+      if (calc_1003->CalcIdBatch(kBatch) != 2) {
+        state.SkipWithError("the batch failed in the 1,003-situation database");
+        return;
+      }
+      sans_histoire.push_back(Secondes(debut_1003) / lot);
+    }
     state.ResumeTiming();
   }
   const double iterations = static_cast<double>(state.iterations());
@@ -131,15 +155,15 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
     state.counters["reference_requests/payslip"] = requetes_reference / iterations;
     state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / payslips;
     state.counters["reference_server_cpu_ms/payslip"] = 1000 * cpu_reference / payslips;
-    const std::string nom = std::string("BM_Batch/MariaDB") + (db.situations > static_cast<int>(lot) + 10 ? "History" : "");
+    const std::string nom = std::string("BM_Batch/MariaDB") + (histoire ? "History" : "");
     std::fprintf(stderr, "%s engine (last run): %s\n%s reference (last run, compression %s): %s\n",
                  nom.c_str(), bench::RequestsLine(avant, apres, lot).c_str(), nom.c_str(),
                  db.native.compress ? "on" : "off", bench::RequestsLine(avant_ref, apres_ref, lot).c_str());
   }
-  if (db.situations > static_cast<int>(lot) + 10) {
-    // The cost per payslip with the history's rows against the batch's own database.
-    const auto it = TempsMoteur().find(SansHistoire(db).connection_text);
-    if (it != TempsMoteur().end() && it->second > 0) state.counters["vs_1003_situations"] = t_moteur / it->second;
+  if (histoire) {
+    // The cost per payslip with the history's rows over the batch's own database's.
+    const double t_1003 = bench::Median(sans_histoire);
+    if (t_1003 > 0) state.counters["vs_1003_situations"] = t_moteur / t_1003;
     state.counters["situations"] = db.situations;
   }
 }
@@ -178,7 +202,8 @@ void AjouteLots(const BatchDb& db, int n) {
 }
 
 // Payslips per second of n runners at once, each with its own engine and connection, over the n
-// batches that share the 1,003 situations; against one runner of the whole batch (BM_Batch).
+// batches that share the 1,003 situations; against one runner of the whole batch, run before
+// them in each iteration (outside the measured time).
 void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
   if (!db.error.empty()) {
@@ -196,10 +221,20 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   Connection requeue;
   requeue.Open(db.connection_string);
   const double lot = static_cast<double>(BatchSituations().size());
-  std::vector<double> temps;
+  std::vector<double> temps, temps_seul;
   double requetes = 0, cpu_serveur = 0;
+  Calc seul;
+  seul.SetBaseDonnes(db.connection_text);
   for (auto _ : state) {
     state.PauseTiming();
+    // One runner over the whole batch first, for the ratio under the same load of the machine.
+    bench::RequeueBatch(requeue, kBatch);
+    const auto debut_seul = std::chrono::steady_clock::now();
+    if (seul.CalcIdBatch(kBatch) != 2) {
+      state.SkipWithError(("one runner: " + seul.GetMessageErreur()).c_str());
+      return;
+    }
+    temps_seul.push_back(Secondes(debut_seul));
     for (int i = 0; i < n; ++i) bench::RequeueBatch(requeue, 30 + n * 10 + i);
     const bench::ServerCounters avant = bench::ReadServerCounters(requeue);
     const double cpu_avant = bench::ServerCpuSeconds();
@@ -237,9 +272,8 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   state.counters["payslips/s"] = total;
   state.counters["requests/payslip"] = requetes / iterations;
   state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / (iterations * lot);
-  if (const auto it = TempsMoteur().find(db.connection_text); it != TempsMoteur().end() && it->second > 0) {
-    state.counters["vs_one_runner"] = total * it->second;
-  }
+  state.counters["one_runner_payslips/s"] = lot / bench::Median(temps_seul);
+  state.counters["vs_one_runner"] = bench::Median(temps_seul) / bench::Median(temps);
 }
 
 // --- The floor: the same rows read and written through the engine's connection ---------------------
