@@ -71,6 +71,8 @@ class Base {
   virtual Lignes Lit(const std::string& sql) = 0;
   virtual void Debut() = 0;
   virtual void Valide() = 0;
+  // How the dialect replaces a row by its key: "INSERT OR REPLACE" or "REPLACE".
+  virtual const char* Remplace() const = 0;
 };
 
 // --- SQLite -------------------------------------------------------------------------------------
@@ -204,6 +206,7 @@ class SqliteBase : public Base {
 
   void Debut() override { debut_->Execute(); }
   void Valide() override { valide_->Execute(); }
+  const char* Remplace() const override { return "INSERT OR REPLACE"; }
 
  private:
   sqlite3* db_ = nullptr;
@@ -435,6 +438,7 @@ class MariaBase : public Base {
   void Valide() override {
     if (mysql_commit(m_) != 0) Echec("COMMIT", mysql_error(m_));
   }
+  const char* Remplace() const override { return "REPLACE"; }
 
  private:
   MYSQL* m_ = nullptr;
@@ -550,7 +554,6 @@ class Reference : public NativeStore {
     for (const std::string table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI"}) {
       effacements_.push_back(base_->Prepare("DELETE FROM " + table + " WHERE IDSITU = ? AND IDPERIODE = ?", {}));
     }
-    effacements_.push_back(base_->Prepare("DELETE FROM QIRGPSITU_HISTO WHERE ID = ? AND IDPERIODE = ?", {}));
     // The month's cumulative row, and the year to date updated in place.
     cumul_ = base_->Prepare(Insertion("QIRGPCUMUL", cumuls_.colonnes, 1), GenresDe("QIRGPCUMUL", cumuls_.colonnes));
     std::string maj = "UPDATE QIRGPCUMUL SET ";
@@ -567,14 +570,16 @@ class Reference : public NativeStore {
     }
     maj += " WHERE IDPERIODE = ? AND IDSITU = ?";
     annee_ = base_->Prepare(maj, GenresDe("QIRGPCUMUL", colonnes));
-    // The situation's snapshot, copied by the database from the situation's row.
+    // The situation's snapshot, copied by the database from the situation's row, replacing the
+    // period's earlier one by its key (ID, IDPERIODE).
     const TableDef* histo = FindTable("QIRGPSITU_HISTO");
     const TableDef* situ = FindTable("QIRGPSITU");
     std::vector<std::string> communes;
     for (const ColumnDef& c : histo->columns) {
       if (c.name != "ID" && c.name != "IDPERIODE" && situ->FindColumn(c.name) != nullptr) communes.push_back(c.name);
     }
-    histo_ = base_->Prepare("INSERT INTO QIRGPSITU_HISTO (ID, IDPERIODE, " + Liste(communes) + ") SELECT ?, ?, " +
+    histo_ = base_->Prepare(std::string(base_->Remplace()) + " INTO QIRGPSITU_HISTO (ID, IDPERIODE, " +
+                                Liste(communes) + ") SELECT ?, ?, " +
                                 Liste(communes) + " FROM QIRGPSITU WHERE ID = ?",
                             {});
     etat_ = base_->Prepare("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {});
@@ -649,8 +654,7 @@ class Reference : public NativeStore {
     Lis(7, {per, s, per, s, s, per, s});
     const Instruction& ids = *lectures_[7];
     const int64_t id_lignes = ids.Premier(0), id_cumul = ids.Premier(1), id_suivi = ids.Premier(2);
-    for (size_t e = 0; e < 3; ++e) Ecris(*effacements_[e], {s, per});
-    Ecris(*effacements_[3], {s, per});
+    for (const std::unique_ptr<Instruction>& effacement : effacements_) Ecris(*effacement, {s, per});
     MetLignes(*cumul_, cumuls_, {b.cumul}, id_cumul);
     ++counts_.statements;
     cumul_->Execute();
