@@ -19,6 +19,7 @@
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "native_store.h"
+#include "payslip_reads.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
@@ -314,12 +315,8 @@ Modele LitModele(Connection& cnx, const std::string& table, const std::string& c
   return m;
 }
 
-// The reads of the loaders, as they query (their "?" in the order given to Plancher::Requete).
-constexpr char kSituation[] =
-    "select S.*, P.NOM as NOM, P.ID as IDPERS_TROUVE,"
-    " (select COUNT(*) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as NB_ETAT_PAIE,"
-    " (select MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as ETAT_PAIE"
-    " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
+// The engine's reads of the standing and entered items, with their catalogue position (the
+// enterprise's items over the common ones); the others in payslip_reads.h.
 constexpr char kElementsPermanents[] =
     "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
     " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ? AND IDSITU = ?"
@@ -335,12 +332,6 @@ constexpr char kVariables[] =
     " FROM QIRGPVARIABLES V, QIRGPRUB R WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE AND R.IDENTREPRISE= 0"
     " AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)"
     " ORDER by 1,2, 13";
-constexpr char kIndemnites[] =
-    "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC,"
-    " typ.CLERUBPRIVE, typ.CLERUBPAS from qirgpij ij join qirgpijdetail det on det.IDIJ = ij.ID"
-    " join qirgpijtype typ ON typ.ID = det.IDIJTYPE where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
-    " and ij.MOISPAIE = ? order by reference, IDIJTYPE";
-
 // The prepared statements of the floor, one of each per connection.
 class Plancher {
  public:
@@ -464,24 +455,14 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
       const Rangs& m = modeles[ModeleDe(situ)];
       const Modele& cumul = m.cumul;
       cnx.BeginTransaction();
-      p.Requete("SELECT B.ANNULER, P.FERME FROM QIRGPBATCH B, QIRGPERIOD P WHERE B.ID = ? AND P.ID = ?",
-                {kBatch, per}).Query();
-      // The loaders' own queries: the situation with its person and pay state, the standing items
-      // with their catalogue position (the enterprise's items over the common ones).
-      p.Requete(kSituation, {per, per, situ}).Query();
+      p.Requete(bench::kAnnulation, {kBatch, per}).Query();
+      p.Requete(bench::kSituation, {per, per, situ}).Query();
       p.Requete(kElementsPermanents, {ent, situ, situ, ent}).Query();
-      p.Requete("SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)", {situ, per, per0, prec}).Query();
+      p.Requete(bench::kCumuls, {situ, per, per0, prec}).Query();
       p.Requete(kVariables, {situ, ent, situ, ent}).Query();
-      p.Requete(kIndemnites, {situ, employer::kYear, 5}).Query();
-      p.Requete("SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?", {situ})
-          .Query();
-      RowSet ids = p.Requete(
-                        "SELECT (SELECT ID FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
-                        " (SELECT ID FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
-                        " (SELECT ID FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?) ORDER BY ID DESC LIMIT 1),"
-                        " (SELECT COUNT(*) FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1')",
-                        {per, situ, per, situ, situ, per, situ})
-                        .Query();
+      p.Requete(bench::kIndemnites, {situ, employer::kYear, 5}).Query();
+      p.Requete(bench::kPrelevement, {situ}).Query();
+      RowSet ids = p.Requete(bench::kIds, {per, situ, per, situ, situ, per, situ}).Query();
       auto id = [&](size_t c) { return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()}; };
       p.Requete("DELETE FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("DELETE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();

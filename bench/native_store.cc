@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "payslip_reads.h"
 #include "runtime/db/schema.h"
 
 namespace remuvax::bench {
@@ -453,33 +454,12 @@ struct Bulletin {
   const Ligne* annee = nullptr;  // the year to date (month 0) after the month
 };
 
-// The reads of a payslip, with their parameters in the order Lecture lists them.
-constexpr char kAnnulation[] = "SELECT B.ANNULER, P.FERME FROM QIRGPBATCH B, QIRGPERIOD P WHERE B.ID = ? AND P.ID = ?";
-constexpr char kSituation[] =
-    "SELECT S.*, P.NOM AS NOM, P.ID AS IDPERS_TROUVE,"
-    " (SELECT COUNT(*) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) AS NB_ETAT_PAIE,"
-    " (SELECT MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) AS ETAT_PAIE"
-    " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
-// The catalogue is in memory for the batch: the standing and entered items need no join.
+// The reads of a payslip of the reference's own (the others: payslip_reads.h). The catalogue is in
+// memory for the batch: the standing and entered items need no join with it.
 constexpr char kElementsPermanents[] = "SELECT RUB, VALEUR, METH FROM QIRGPRUBAGENT WHERE IDSITU = ? ORDER BY RUB";
 constexpr char kVariables[] =
     "SELECT NRUBRIQUE, NORDRE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT, LIBELLE, PDEBUT, PFIN, ID, PREFDEBUT,"
     " PREFFIN FROM QIRGPVARIABLES WHERE IDSITU = ? ORDER BY NRUBRIQUE, NORDRE, ID";
-constexpr char kCumuls[] = "SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)";
-constexpr char kIndemnites[] =
-    "SELECT REFERENCE, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, MONTANT, TYP.LIBELLE, TYP.CLERUBPUBLIC,"
-    " TYP.CLERUBPRIVE, TYP.CLERUBPAS FROM QIRGPIJ IJ JOIN QIRGPIJDETAIL DET ON DET.IDIJ = IJ.ID"
-    " JOIN QIRGPIJTYPE TYP ON TYP.ID = DET.IDIJTYPE WHERE IJ.IDSITU = ? AND IJ.ANNEEPAIE = ?"
-    " AND IJ.MOISPAIE = ? ORDER BY REFERENCE, IDIJTYPE";
-constexpr char kPrelevement[] =
-    "SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?";
-// The last ids in use by the other payslips and the engine's comments of this one, in one read;
-// each last id read backwards along its table's key, which stops at the first other payslip's row.
-constexpr char kIds[] =
-    "SELECT (SELECT ID FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
-    " (SELECT ID FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
-    " (SELECT ID FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?) ORDER BY ID DESC LIMIT 1),"
-    " (SELECT COUNT(*) FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1')";
 
 std::vector<Genre> GenresDe(const std::string& table, const std::vector<std::string>& colonnes) {
   const TableDef* t = FindTable(table);
