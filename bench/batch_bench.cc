@@ -1,25 +1,26 @@
-// Payslips per second of a batch of 1,000 situations, on an SQLite file and on the MariaDB server
-// named by REMUVAX_TEST_MARIADB_* (run under scripts/with-mariadb.sh; skipped without it). Every
-// iteration runs the whole batch again, so each payslip replaces the one the previous run stored.
-// The passes run: each payslip is computed from its employee's data (salary, allowances, standing
-// and entered items, contributions) before it is stored and recorded.
-#include <unistd.h>
-
+// Payslips per second of the demo's batch of June (1,003 situations, the passes running) on an
+// SQLite file and on the MariaDB server named by REMUVAX_TEST_MARIADB_* (run under
+// scripts/with-mariadb.sh; skipped without it), against what storing the same rows costs at the
+// least (native_store.h) and through the engine's own connection (the floor). Every iteration runs
+// the whole batch again, so each payslip replaces the one the previous run stored. The passes run:
+// each payslip is computed from its employee's data (salary, allowances, standing and entered
+// items, contributions) before it is stored and recorded. Options: batch_support.h.
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <map>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "bench_support.h"
+#include "batch_support.h"
 #include "benchmark/benchmark.h"
 #include "driver/calc.h"
 #include "fixtures/employer.h"
-#include "fixtures/fixture.h"
+#include "native_store.h"
+#include "payslip_reads.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/text.h"
@@ -29,196 +30,254 @@
 namespace remuvax {
 namespace {
 
-namespace fs = std::filesystem;
 namespace employer = fixtures::employer;
-
-// The demo's batch, June's payslips of the town hall's staff: its staff copied 111 times gives
-// 1,003 situations (the first four employees and 111 copies of the nine others).
-constexpr int kBatch = employer::kDemoBatch;
-constexpr int kCopiesPersonnel = 111;
-constexpr char kSep[] = "\xC2\xA4";
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? "" : v;
-}
-
-// The shared bench folder holds the database file, the log and the ODBC driver list.
-void UseBenchDrivers() {
-  const fs::path d = bench::BenchFolder();
-  setenv("ODBCSYSINI", d.c_str(), 1);
-  setenv("ODBCINI", (d / "odbc.ini").c_str(), 1);
-  setenv("TEMP", d.c_str(), 1);  // the engine's log
-}
-
-// The demo employer: civil servants (at the lowest index, part- and half-time, with children, NBI,
-// a head of services above the ceiling), contract agents below and above the ceiling, part-time and
-// hourly, an elected official, each with standing items and a year to date; the first three also
-// with entered items, a sickness allowance and a comment. The batch's log text is left out (level
-// 0): the bench measures the payslips.
-fixtures::Fixture BatchEmployer() {
-  fixtures::Fixture f = fixtures::Fixture::DemoEmployer(kCopiesPersonnel);
-  f.Row("QIRGPBATCH", {{"ID", kBatch}}).Set("NIVEAULOG", 0).Set("DATEB", "2026-01-01").Set("HEUREB", 0);
-  return f;
-}
-
-// The situations of the batch, in order.
-const std::vector<int32_t>& SituationsDuLot() {
-  static const std::vector<int32_t> situations = [] {
-    std::vector<int32_t> v;
-    fixtures::Fixture f = BatchEmployer();
-    for (auto* r : f.Rows("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}})) v.push_back(std::stoi(r->Get("IDSITU")->text()));
-    return v;
-  }();
-  return situations;
-}
+using bench::BatchDb;
+using bench::BatchSituations;
+using bench::kBatch;
 
 // The employee a situation of the batch copies (itself for the first thirteen).
 int32_t ModeleDe(int32_t situation) { return situation % employer::kDemoCopyStep; }
-
-// A database holding BatchEmployer(): the engine's connection text and an ODBC connection string.
-struct BenchDb {
-  std::string connection_text;
-  std::string connection_string;
-  std::string error;
-};
-
-void Load(const std::string& connection_string, SqlDialect dialect) {
-  Connection cnx;
-  cnx.Open(connection_string);
-  cnx.BeginTransaction();
-  for (const std::string& sql : BatchEmployer().Statements(dialect)) Command(&cnx, sql).Execute();
-  cnx.Commit();
-}
-
-BenchDb SqliteDb() {
-  UseBenchDrivers();
-  BenchDb db;
-  const fs::path file = bench::BenchFolder() / "batch.sqlite";
-  db.connection_text = file.string() + kSep + "remuvax" + kSep + "remuvax" + kSep + "sqlite";
-  db.connection_string = "DRIVER=SQLite3;DATABASE=" + file.string();
-  try {
-    Load(db.connection_string, SqlDialect::kSqlite);
-  } catch (const VbError& e) {
-    db.error = e.description();
-  }
-  return db;
-}
-
-BenchDb MariaDb() {
-  UseBenchDrivers();
-  BenchDb db;
-  const std::string host = Env("REMUVAX_TEST_MARIADB_HOST"), port = Env("REMUVAX_TEST_MARIADB_PORT");
-  const std::string user = Env("REMUVAX_TEST_MARIADB_USER"), pwd = Env("REMUVAX_TEST_MARIADB_PASSWORD");
-  const std::string admin_db = Env("REMUVAX_TEST_MARIADB_DATABASE");
-  if (host.empty() || port.empty() || admin_db.empty()) {
-    db.error = "no MariaDB server: run under scripts/with-mariadb.sh";
-    return db;
-  }
-  const std::string name = "rxbatchbench_" + std::to_string(getpid());
-  const std::string server =
-      "DRIVER=MariaDB;SERVER=" + host + ";PORT=" + port + ";UID=" + user + ";PWD=" + pwd + ";CHARSET=utf8mb4";
-  db.connection_text = name + kSep + user + kSep + pwd + kSep + "mysql" + kSep + host + kSep + port;
-  db.connection_string = server + ";DATABASE=" + name;
-  try {
-    Connection admin;
-    admin.Open(server + ";DATABASE=" + admin_db);
-    Command(&admin, "DROP DATABASE IF EXISTS " + name).Execute();
-    Command(&admin, "CREATE DATABASE " + name + " CHARACTER SET utf8mb4").Execute();
-    Load(db.connection_string, SqlDialect::kMariaDb);
-  } catch (const VbError& e) {
-    db.error = e.description();
-  }
-  return db;
-}
-
-// Seconds per payslip of the last batch run on each database (by its connection string), for the
-// floor's ratio.
-std::map<std::string, double>& TempsMoteur() {
-  static std::map<std::string, double> temps;
-  return temps;
-}
-
-// The server's count of the requests it received (every query, prepare, execute and close), read
-// on a connection of the bench's own: the network round trips of the engine.
-double Requetes(Connection& cnx) {
-  RowSet rs = Command(&cnx, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
-  return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
-}
-
-// CPU seconds (user and system) the private MariaDB server has used so far, read from /proc through
-// the pid file scripts/with-mariadb.sh leaves beside the socket; 0 when it cannot be read.
-double CpuServeur() {
-  const std::string socket = Env("REMUVAX_TEST_MARIADB_SOCKET");
-  if (socket.empty()) return 0;
-  std::ifstream pid_file(fs::path(socket).parent_path() / "pid");
-  std::string pid;
-  if (!(pid_file >> pid)) return 0;
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  // The fields after the command's closing parenthesis: state is the 3rd field, utime the 14th.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::vector<std::string> fields;
-  for (std::string f; rest >> f;) fields.push_back(f);
-  if (fields.size() < 13) return 0;
-  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 double Secondes(std::chrono::steady_clock::time_point debut) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 }
 
-void BM_Batch(benchmark::State& state, const BenchDb& (*database)()) {
-  const BenchDb& db = database();
+// Seconds per payslip of the engine's batch (median of its runs) on each database, by its
+// connection text, for the ratios of the benchmarks that run after it.
+std::map<std::string, double>& TempsMoteur() {
+  static std::map<std::string, double> temps;
+  return temps;
+}
+
+// The batch benchmark on the 1,003-situation database of the same kind as a history database.
+const BatchDb& SansHistoire(const BatchDb& db) { return db.server ? bench::MariaBatch() : bench::SqliteBatch(); }
+
+// Each iteration runs the engine's batch, then (outside the measured time) the reference over the
+// same situations, so that engine / reference compares two runs under the same load of the
+// machine: the ratio of their medians. In a history database, the iteration also runs the batch in
+// the 1,003-situation database, for vs_1003_situations.
+void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
+  const BatchDb& db = database();
   if (!db.error.empty()) {
     state.SkipWithError(db.error.c_str());
     return;
   }
-  UseBenchDrivers();
+  bench::UseBenchDrivers();
   Calc calc;
   calc.SetBaseDonnes(db.connection_text);
   Connection requeue;
   requeue.Open(db.connection_string);
-  const bool server = db.connection_string.find("MariaDB") != std::string::npos;
-  // The bench's own two requests aside.
-  auto requetes = [&]() -> double { return server ? Requetes(requeue) : 0; };
+  const bool server = db.server;
+  const double lot = static_cast<double>(BatchSituations().size());
+  std::unique_ptr<bench::NativeStore> reference;
+  std::vector<double> moteur, natif, sans_histoire;
+  // With the history's rows: the same batch in the 1,003-situation database after each run, for a
+  // cost per payslip compared under the same load of the machine.
+  const bool histoire = db.situations > static_cast<int>(BatchSituations().size()) + 10;
+  std::unique_ptr<Calc> calc_1003;
+  Connection requeue_1003;
+  if (histoire) {
+    if (!SansHistoire(db).error.empty()) {
+      state.SkipWithError(SansHistoire(db).error.c_str());
+      return;
+    }
+    calc_1003 = std::make_unique<Calc>();
+    calc_1003->SetBaseDonnes(SansHistoire(db).connection_text);
+    requeue_1003.Open(SansHistoire(db).connection_string);
+  }
   uint64_t statements = 0;
-  double round_trips = 0;
-  double secondes = 0;
-  double cpu_serveur = 0;
+  double cpu_serveur = 0, cpu_reference = 0;
+  double requetes = 0, requetes_reference = 0;
+  bench::ServerCounters avant, apres, avant_ref, apres_ref;
   for (auto _ : state) {
     state.PauseTiming();
-    Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
-    const double avant = requetes();
-    const double cpu_avant = server ? CpuServeur() : 0;
+    bench::RequeueBatch(requeue, kBatch);
+    if (server) avant = bench::ReadServerCounters(requeue);
+    const double cpu_avant = server ? bench::ServerCpuSeconds() : 0;
     const uint64_t start = StatementsRun();
     state.ResumeTiming();
     const auto debut = std::chrono::steady_clock::now();
     const int16_t code = calc.CalcIdBatch(kBatch);
-    secondes += Secondes(debut);
+    moteur.push_back(Secondes(debut) / lot);
     state.PauseTiming();
     statements += StatementsRun() - start;
-    round_trips += requetes() - avant - 1;
-    if (server) cpu_serveur += CpuServeur() - cpu_avant;
-    state.ResumeTiming();
+    if (server) {
+      cpu_serveur += bench::ServerCpuSeconds() - cpu_avant;
+      apres = bench::ReadServerCounters(requeue);
+      requetes += bench::RequestsPerPayslip(avant, apres, lot);
+    }
     if (code != 2) {
       const std::string why = "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
       state.SkipWithError(why.c_str());
       return;
     }
+    try {
+      if (!reference) {
+        reference = bench::OpenNativeStore(db.native, kBatch, employer::kOpenPeriod, BatchSituations());
+      }
+      if (server) avant_ref = bench::ReadServerCounters(requeue);
+      const double cpu_ref = server ? bench::ServerCpuSeconds() : 0;
+      const auto debut_ref = std::chrono::steady_clock::now();
+      reference->StoreBatch();
+      natif.push_back(Secondes(debut_ref) / lot);
+      if (server) {
+        cpu_reference += bench::ServerCpuSeconds() - cpu_ref;
+        apres_ref = bench::ReadServerCounters(requeue);
+        requetes_reference += bench::RequestsPerPayslip(avant_ref, apres_ref, lot);
+      }
+    } catch (const std::exception& e) {
+      const std::string why = std::string("reference: ") + e.what();
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    if (histoire) {
+      bench::RequeueBatch(requeue_1003, kBatch);
+      const auto debut_1003 = std::chrono::steady_clock::now();
+      if (calc_1003->CalcIdBatch(kBatch) != 2) {
+        state.SkipWithError("the batch failed in the 1,003-situation database");
+        return;
+      }
+      sans_histoire.push_back(Secondes(debut_1003) / lot);
+    }
+    state.ResumeTiming();
   }
-  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(SituationsDuLot().size());
-  TempsMoteur()[db.connection_string] = secondes / payslips;
+  const double iterations = static_cast<double>(state.iterations());
+  const double payslips = iterations * lot;
+  const double t_moteur = bench::Median(moteur), t_natif = bench::Median(natif);
+  TempsMoteur()[db.connection_text] = t_moteur;
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
   state.counters["statements/payslip"] = static_cast<double>(statements) / payslips;
-  // In-process on SQLite: every statement is one call of the engine into the library.
-  state.counters["round_trips/payslip"] = server ? round_trips / payslips : static_cast<double>(statements) / payslips;
-  // The server's own work per payslip (its threads', whatever the client waits for).
-  if (server) state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / payslips;
+  state.counters["reference_payslips/s"] = t_natif > 0 ? 1 / t_natif : 0;
+  state.counters["engine/reference"] = t_natif > 0 ? t_moteur / t_natif : 0;
+  if (server) {
+    // Every request the server received, as its own counters count them (SETs, commits and
+    // prepared-statement executions included), per payslip; and the server's own CPU time.
+    state.counters["requests/payslip"] = requetes / iterations;
+    state.counters["reference_requests/payslip"] = requetes_reference / iterations;
+    state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / payslips;
+    state.counters["reference_server_cpu_ms/payslip"] = 1000 * cpu_reference / payslips;
+    const std::string nom = std::string("BM_Batch/MariaDB") + (histoire ? "History" : "");
+    std::fprintf(stderr, "%s engine (last run): %s\n%s reference (last run, compression %s): %s\n",
+                 nom.c_str(), bench::RequestsLine(avant, apres, lot).c_str(), nom.c_str(),
+                 db.native.compress ? "on" : "off", bench::RequestsLine(avant_ref, apres_ref, lot).c_str());
+  }
+  if (histoire) {
+    // The cost per payslip with the history's rows over the batch's own database's.
+    const double t_1003 = bench::Median(sans_histoire);
+    if (t_1003 > 0) state.counters["vs_1003_situations"] = t_moteur / t_1003;
+    state.counters["situations"] = db.situations;
+  }
 }
 
-// --- The floor: the same rows read and written directly -------------------------------------------
+// --- Parallel runners on one server -------------------------------------------------------------
+
+// Batches 30 + 10n to 29 + 11n share the batch's situations, the k-th going to batch 30 + 10n + k % n:
+// n runners of disjoint batches, as a site runs several runners over its queue.
+void AjouteLots(const BatchDb& db, int n) {
+  static std::map<int, bool> faits;
+  if (faits[n]) return;
+  Connection cnx;
+  cnx.Open(db.connection_string);
+  cnx.BeginTransaction();
+  const TableDef* table = FindTable("QIRGPBATCH");
+  for (int i = 0; i < n; ++i) {
+    const std::string id = std::to_string(30 + n * 10 + i);
+    std::string colonnes, valeurs;
+    for (const ColumnDef& c : table->columns) {
+      colonnes += (colonnes.empty() ? "" : ", ") + c.name;
+      valeurs += (valeurs.empty() ? "" : ", ") + (c.name == "ID" ? id : c.name);
+    }
+    Command(&cnx, "INSERT INTO QIRGPBATCH (" + colonnes + ") SELECT " + valeurs +
+                      " FROM QIRGPBATCH WHERE ID = " + std::to_string(kBatch))
+        .Execute();
+    std::string sql = "INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) VALUES ";
+    bool premier = true;
+    for (size_t k = static_cast<size_t>(i); k < BatchSituations().size(); k += static_cast<size_t>(n)) {
+      sql += (premier ? "(" : ",(") + id + "," + std::to_string(BatchSituations()[k]) + ")";
+      premier = false;
+    }
+    Command(&cnx, sql).Execute();
+  }
+  cnx.Commit();
+  faits[n] = true;
+}
+
+// Payslips per second of n runners at once, each with its own engine and connection, over the n
+// batches that share the 1,003 situations; against one runner of the whole batch, run before
+// them in each iteration (outside the measured time).
+void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
+  const BatchDb& db = database();
+  if (!db.error.empty()) {
+    state.SkipWithError(db.error.c_str());
+    return;
+  }
+  const int n = static_cast<int>(state.range(0));
+  bench::UseBenchDrivers();
+  try {
+    AjouteLots(db, n);
+  } catch (const VbError& e) {
+    state.SkipWithError(e.description().c_str());
+    return;
+  }
+  Connection requeue;
+  requeue.Open(db.connection_string);
+  const double lot = static_cast<double>(BatchSituations().size());
+  std::vector<double> temps, temps_seul;
+  double requetes = 0, cpu_serveur = 0;
+  Calc seul;
+  seul.SetBaseDonnes(db.connection_text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // One runner over the whole batch first, for the ratio under the same load of the machine.
+    bench::RequeueBatch(requeue, kBatch);
+    const auto debut_seul = std::chrono::steady_clock::now();
+    if (seul.CalcIdBatch(kBatch) != 2) {
+      state.SkipWithError(("one runner: " + seul.GetMessageErreur()).c_str());
+      return;
+    }
+    temps_seul.push_back(Secondes(debut_seul));
+    for (int i = 0; i < n; ++i) bench::RequeueBatch(requeue, 30 + n * 10 + i);
+    const bench::ServerCounters avant = bench::ReadServerCounters(requeue);
+    const double cpu_avant = bench::ServerCpuSeconds();
+    std::vector<int16_t> codes(static_cast<size_t>(n), -1);
+    std::vector<std::string> messages(static_cast<size_t>(n));
+    state.ResumeTiming();
+    const auto debut = std::chrono::steady_clock::now();
+    std::vector<std::thread> runners;
+    for (int i = 0; i < n; ++i) {
+      runners.emplace_back([&, i] {
+        bench::UseBenchDrivers();
+        Calc calc;
+        calc.SetBaseDonnes(db.connection_text);
+        codes[static_cast<size_t>(i)] = calc.CalcIdBatch(30 + n * 10 + i);
+        messages[static_cast<size_t>(i)] = calc.GetMessageErreur();
+      });
+    }
+    for (std::thread& t : runners) t.join();
+    temps.push_back(Secondes(debut));
+    state.PauseTiming();
+    cpu_serveur += bench::ServerCpuSeconds() - cpu_avant;
+    requetes += bench::RequestsPerPayslip(avant, bench::ReadServerCounters(requeue), lot);
+    for (int i = 0; i < n; ++i) {
+      if (codes[static_cast<size_t>(i)] != 2) {
+        const std::string why = "runner " + std::to_string(i) + " ended with " +
+                                std::to_string(codes[static_cast<size_t>(i)]) + ": " + messages[static_cast<size_t>(i)];
+        state.SkipWithError(why.c_str());
+        return;
+      }
+    }
+    state.ResumeTiming();
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double total = lot / bench::Median(temps);
+  state.counters["payslips/s"] = total;
+  state.counters["requests/payslip"] = requetes / iterations;
+  state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / (iterations * lot);
+  state.counters["one_runner_payslips/s"] = lot / bench::Median(temps_seul);
+  state.counters["vs_one_runner"] = bench::Median(temps_seul) / bench::Median(temps);
+}
+
+// --- The floor: the same rows read and written through the engine's connection ---------------------
 
 // A parameter holding `v`, of the kind its value has.
 Param ParamDe(const std::string& name, const Variant& v) {
@@ -256,12 +315,8 @@ Modele LitModele(Connection& cnx, const std::string& table, const std::string& c
   return m;
 }
 
-// The reads of the loaders, as they query (their "?" in the order given to Plancher::Requete).
-constexpr char kSituation[] =
-    "select S.*, P.NOM as NOM, P.ID as IDPERS_TROUVE,"
-    " (select COUNT(*) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as NB_ETAT_PAIE,"
-    " (select MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as ETAT_PAIE"
-    " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
+// The engine's reads of the standing and entered items, with their catalogue position (the
+// enterprise's items over the common ones); the others in payslip_reads.h.
 constexpr char kElementsPermanents[] =
     "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
     " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ? AND IDSITU = ?"
@@ -277,12 +332,6 @@ constexpr char kVariables[] =
     " FROM QIRGPVARIABLES V, QIRGPRUB R WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE AND R.IDENTREPRISE= 0"
     " AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)"
     " ORDER by 1,2, 13";
-constexpr char kIndemnites[] =
-    "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC,"
-    " typ.CLERUBPRIVE, typ.CLERUBPAS from qirgpij ij join qirgpijdetail det on det.IDIJ = ij.ID"
-    " join qirgpijtype typ ON typ.ID = det.IDIJTYPE where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
-    " and ij.MOISPAIE = ? order by reference, IDIJTYPE";
-
 // The prepared statements of the floor, one of each per connection.
 class Plancher {
  public:
@@ -339,33 +388,35 @@ class Plancher {
 // What storing the batch's payslips costs without the engine: per situation, in one transaction,
 // the reads of its loaders and the deletes and inserts of its payslip and status, by prepared
 // statements, with the rows the engine stored for the first situation.
-void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
-  const BenchDb& db = database();
+void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
+  const BatchDb& db = database();
   if (!db.error.empty()) {
     state.SkipWithError(db.error.c_str());
     return;
   }
-  UseBenchDrivers();
+  bench::UseBenchDrivers();
   {
     // The engine's rows to copy: one batch run stores them.
     Calc calc;
     calc.SetBaseDonnes(db.connection_text);
     Connection requeue;
     requeue.Open(db.connection_string);
-    Command(&requeue, "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(kBatch)).Execute();
+    bench::RequeueBatch(requeue, kBatch);
     if (calc.CalcIdBatch(kBatch) != 2) {
       state.SkipWithError("the engine's batch failed");
       return;
     }
   }
-  Connection cnx;
-  cnx.Open(db.connection_string);
-  const bool sqlite = db.connection_string.find("SQLite") != std::string::npos;
-  // The engine's durability: the journal synced at every commit.
-  if (sqlite) {
-    Command(&cnx, "PRAGMA journal_mode = WAL").Query();
-    Command(&cnx, "PRAGMA synchronous = FULL").Execute();
+  // The engine's own connection: its template and options (compression included) and its session
+  // set-up (on SQLite the write-ahead journal synced at every commit).
+  std::string erreur;
+  std::unique_ptr<BaseDonnees> base = bench::ConnectAsEngine(db.connection_text, &erreur);
+  if (!base) {
+    state.SkipWithError(erreur.c_str());
+    return;
   }
+  Connection& cnx = *base->mCnx();
+  const bool sqlite = !db.server;
   const int per = employer::kOpenPeriod, per0 = employer::kMonth0Period, prec = per - 1;
   const int ent = employer::kEnterprise;
   // The rows the engine stored for the first situation of each kind, copied for the others.
@@ -373,7 +424,7 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
     Modele lignes, cumul, suivi, histo;
   };
   std::map<int, Rangs> modeles;
-  for (int32_t situ : SituationsDuLot()) {
+  for (int32_t situ : BatchSituations()) {
     if (ModeleDe(situ) != situ) continue;
     const std::string cle = "IDSITU = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per);
     modeles[ModeleDe(situ)] = {LitModele(cnx, "QIRGPLIGNES", cle), LitModele(cnx, "QIRGPCUMUL", cle),
@@ -395,33 +446,23 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
   const bool server = !sqlite;
   Connection compteur;
   if (server) compteur.Open(db.connection_string);
-  const double requetes_avant = server ? Requetes(compteur) : 0;
-  const double cpu_avant = server ? CpuServeur() : 0;
+  const bench::ServerCounters requetes_avant = server ? bench::ReadServerCounters(compteur) : bench::ServerCounters{};
+  const double cpu_avant = server ? bench::ServerCpuSeconds() : 0;
   const uint64_t start = StatementsRun();
   const auto debut = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int32_t situ : SituationsDuLot()) {
+    for (int32_t situ : BatchSituations()) {
       const Rangs& m = modeles[ModeleDe(situ)];
       const Modele& cumul = m.cumul;
       cnx.BeginTransaction();
-      p.Requete("SELECT B.ANNULER, P.FERME FROM QIRGPBATCH B, QIRGPERIOD P WHERE B.ID = ? AND P.ID = ?",
-                {kBatch, per}).Query();
-      // The loaders' own queries: the situation with its person and pay state, the standing items
-      // with their catalogue position (the enterprise's items over the common ones).
-      p.Requete(kSituation, {per, per, situ}).Query();
+      p.Requete(bench::kAnnulation, {kBatch, per}).Query();
+      p.Requete(bench::kSituation, {per, per, situ}).Query();
       p.Requete(kElementsPermanents, {ent, situ, situ, ent}).Query();
-      p.Requete("SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)", {situ, per, per0, prec}).Query();
+      p.Requete(bench::kCumuls, {situ, per, per0, prec}).Query();
       p.Requete(kVariables, {situ, ent, situ, ent}).Query();
-      p.Requete(kIndemnites, {situ, employer::kYear, 5}).Query();
-      p.Requete("SELECT P.* FROM QIRGPPASPERS P JOIN QIRGPSITU S ON P.IDPERS = S.IDPERS WHERE S.ID = ?", {situ})
-          .Query();
-      RowSet ids = p.Requete(
-                        "SELECT (SELECT ID FROM QIRGPLIGNES WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
-                        " (SELECT ID FROM QIRGPCUMUL WHERE IDPERIODE = ? AND IDSITU <> ? ORDER BY ID DESC LIMIT 1),"
-                        " (SELECT ID FROM QIRXETATSUIVI WHERE NOT (IDSITU = ? AND IDPERIODE = ?) ORDER BY ID DESC LIMIT 1),"
-                        " (SELECT COUNT(*) FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1')",
-                        {per, situ, per, situ, situ, per, situ})
-                        .Query();
+      p.Requete(bench::kIndemnites, {situ, employer::kYear, 5}).Query();
+      p.Requete(bench::kPrelevement, {situ}).Query();
+      RowSet ids = p.Requete(bench::kIds, {per, situ, per, situ, situ, per, situ}).Query();
       auto id = [&](size_t c) { return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()}; };
       p.Requete("DELETE FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
       p.Requete("DELETE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
@@ -451,33 +492,45 @@ void BM_Plancher(benchmark::State& state, const BenchDb& (*database)()) {
       cnx.Commit();
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(SituationsDuLot().size());
+  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(BatchSituations().size());
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
   const double statements = static_cast<double>(StatementsRun() - start);
   state.counters["statements/payslip"] = statements / payslips;
-  state.counters["round_trips/payslip"] = (server ? Requetes(compteur) - requetes_avant - 1 : statements) / payslips;
-  if (server) state.counters["server_cpu_ms/payslip"] = 1000 * (CpuServeur() - cpu_avant) / payslips;
+  if (server) {
+    state.counters["requests/payslip"] =
+        bench::RequestsPerPayslip(requetes_avant, bench::ReadServerCounters(compteur), payslips);
+    state.counters["server_cpu_ms/payslip"] = 1000 * (bench::ServerCpuSeconds() - cpu_avant) / payslips;
+  }
   // The engine's time per payslip over the floor's, when the batch benchmark ran before.
   const double plancher = Secondes(debut) / payslips;
-  if (auto it = TempsMoteur().find(db.connection_string); it != TempsMoteur().end() && plancher > 0) {
+  if (auto it = TempsMoteur().find(db.connection_text); it != TempsMoteur().end() && plancher > 0) {
     state.counters["engine/floor"] = it->second / plancher;
   }
 }
 
-const BenchDb& SqliteOnce() {
-  static const BenchDb db = SqliteDb();
-  return db;
-}
 
-const BenchDb& MariaDbOnce() {
-  static const BenchDb db = MariaDb();
-  return db;
-}
+BENCHMARK_CAPTURE(BM_Batch, SQLite, bench::SqliteBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Batch, MariaDB, bench::MariaBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Plancher, SQLite, bench::SqliteBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Plancher, MariaDB, bench::MariaBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Runners, MariaDB, bench::MariaBatch)
+    ->Arg(4)
+    ->ArgName("runners")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
-BENCHMARK_CAPTURE(BM_Batch, SQLite, SqliteOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_Batch, MariaDB, MariaDbOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_Plancher, SQLite, SqliteOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_Plancher, MariaDB, MariaDbOnce)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+// The history's databases take a while to build: measured only when asked for.
+const bool kHistoire = [] {
+  if (bench::HistorySituations() == 0) return false;
+  for (auto [nom, base] : {std::pair{"SQLiteHistory", &bench::SqliteHistory}, std::pair{"MariaDBHistory", &bench::MariaHistory}}) {
+    benchmark::RegisterBenchmark((std::string("BM_Batch/") + nom).c_str(), BM_Batch, base)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime()
+        ->Iterations(3);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace remuvax

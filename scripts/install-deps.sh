@@ -7,6 +7,7 @@ packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-mariadb
+  libsqlite3-dev libmariadb-dev
   mariadb-server mariadb-client sqlite3
   clang libclang-rt-14-dev
 )
