@@ -170,8 +170,7 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
       const std::string texte = "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
                                 ") ignoré dans la méthode de la rubrique " + TexteCle(rubrique) +
                                 " : " + clause;
-      EcritLog(0, texte);
-      AjouteAuxMessages(texte);
+      SignaleAuBulletin(texte);
       continue;
     }
     clauses.push_back(c);

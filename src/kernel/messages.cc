@@ -24,10 +24,7 @@ int16_t Calc::AjouteMessage(const std::string& message, int16_t type, int16_t no
 
 void Calc::SignaleAuBulletin(const std::string& texte) {
   EcritLog(0, texte);
-  AjouteMessage(texte, 0, 0);
-  if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
-  std::string& commentaire = mBulletin->mCommentaire;
-  commentaire = commentaire.empty() ? texte : commentaire + "\r\n" + texte;
+  AjouteAuxMessages(texte);
 }
 
 std::string Calc::TexteSaisieNonValorisee(const Variant& rubrique, Currency base,

@@ -98,6 +98,7 @@ void PasseBas::Rubriques151A157() {
     // A month without hours and no reference hours: nothing to prorate, no line, rather than a
     // division by zero stopping the whole pass.
     c.mMontant = heures == zero ? zero : ArrondiCur((c.mRubTOUV * cumul[14]) / heures, 2);
+    if (heures == zero) EcritLog(1, "Rubrique 162 : aucune heure dans le mois, pas de ligne");
     c.EcritLigneCotisation();
   }
 

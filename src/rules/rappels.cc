@@ -148,6 +148,10 @@ Variant Calc::CalculRappelPoints(Currency& nbPoints, Currency& nbMois, std::stri
     // A month without index salary has nothing to reprice in proportion: its overtime and
     // family-supplement parts are 0 (the points themselves are still paid).
     const bool sansIndice = s0 == Currency();
+    if (sansIndice) {
+      EcritLog(1, "Rappel de points : " + NomMois(m, y) +
+                      " sans traitement indiciaire, heures et SFT non revalorisés");
+    }
 
     Currency sft;
     const Currency indice = h.mHistINDM + nbPoints + h.mHistNBI;

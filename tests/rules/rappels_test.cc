@@ -220,6 +220,8 @@ TEST_P(RappelsTest, AMonthWithoutIndexPaysOnlyThePointsInsteadOfDividingByZero) 
   EXPECT_EQ(mDetail, "\r\nMai  2026 :39,38");
   EXPECT_EQ(mRappelPointsMt2, Currency());
   EXPECT_EQ(mRappelPointsMt3, Currency());
+  EXPECT_NE(ReadLog().find("Rappel de points : Mai  2026 sans traitement indiciaire"),
+            std::string::npos);
 }
 
 REMUVAX_DB_TEST_SUITE(RappelsTest);
