@@ -88,6 +88,32 @@ bool Agent::TestIdsitu(const RowSet* situation, int32_t pIdSitu) {
   return false;
 }
 
+void Agent::Anomalie(const std::string& texte) {
+  EcritLog(0, "AGENT LoadAgent : " + texte);
+  mAnomaliesChargement.push_back(texte);
+}
+
+// A situation table without one of the columns the load reads is computed on that column's
+// default, as the load always did; the log says which.
+void Agent::SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas) {
+  static constexpr const char* kColonnes[] = {
+      "IDETABLISSEMENT", "IDPOSITSTAT", "C308",      "IDCCAL",    "IDBRUT",        "IDARTICLE",
+      "NBI",             "MATRICULE",   "NBHMOIS",   "TEMPS_REM", "ARCHIVE",       "CALCULPAIEINTERDIT",
+      "CDCOL",           "CDBUDGET",    "IDURSSAF",  "IDCSG",     "NBHREAG",       "NBHREPOST",
+      "DSU_CARACTIV",    "DTE_ENTREE_COLL", "IDGRADE", "DSU_CODEPOP"};
+  static constexpr const char* kColonnesPas[] = {"CONTRATCOURT", "S21_G00_30_022"};
+  auto verifie = [&](const char* colonne) {
+    if (!RsColExiste(rs, colonne)) {
+      EcritLog(1, "AGENT LoadSituation( " + Num(pIdSitu) + ") : colonne " + colonne +
+                      " absente de QIRGPSITU, valeur par défaut");
+    }
+  };
+  for (const char* colonne : kColonnes) verifie(colonne);
+  if (pas) {
+    for (const char* colonne : kColonnesPas) verifie(colonne);
+  }
+}
+
 bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu, Periode& pPeriod) {
   bool pas = false;
   if (situation == nullptr || !TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
@@ -102,7 +128,13 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32
     return false;
   }
   int32_t id_brut = 0;
+  SignaleColonnesAbsentes(rs, pIdSitu, pas);
   ReadSituation(pDatabase, rs, pas, id_brut);
+  if (mC323 < Currency()) {
+    // Priced as it stands: the salary line comes out negative.
+    Anomalie("Situation " + Num(pIdSitu) + " : temps rémunéré négatif (TEMPS_REM = " +
+             Variant(mC323).ToText() + "), le traitement est calculé sur ce temps");
+  }
   if (mGardeReferences) {
     if (auto it = mIndicesMajores.find(id_brut); it != mIndicesMajores.end()) {
       if (it->second) mINDM = *it->second;
@@ -231,19 +263,60 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
       })) {
     return false;
   }
+  const std::string nom = "AGENT LoadRubAgent( " + Num(pIdSitu) + ")";
+  std::string au_dela;  // the keys beyond the 40th
   for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
-    if (n > kNbRubAgent) continue;  // read and dropped
+    if (n > kNbRubAgent) {
+      // Read and dropped, but named.
+      std::string key;
+      SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
+      EcritLog(0, nom + " : élément permanent " + key + " au-delà du " + Num(kNbRubAgent) +
+                      "e, non chargé");
+      au_dela += (au_dela.empty() ? "" : ", ") + key;
+      continue;
+    }
     SkipOnError([&] {
       std::string key = getRsCol(rs, "RUB", "").ToText();
       double value = getRsCol(rs, "VALEUR", 0.0).ToDouble();
       std::string pos = getRsCol(rs, "POSRUB", "B").ToText();
       std::string code = PositionDigit(pos) + getRsCol(rs, "METH", "0").ToText();
+      Currency montant;
+      try {
+        montant = Currency::FromDouble(value);
+      } catch (const VbError&) {
+        // The amount holds up to some 9.2e14: the element is left out, as a failed read is.
+        Anomalie("Élément permanent " + key + " non chargé : montant " + Variant(value).ToText() +
+                 " hors des limites d'un montant");
+        return;
+      }
       TRUB[n] = key;
-      TMONTANT[n] = Currency::FromDouble(value);
+      TMONTANT[n] = montant;
       TCODE[n] = code;
     });
   }
+  if (!au_dela.empty()) {
+    mAnomaliesChargement.push_back("Éléments permanents au-delà du " + Num(kNbRubAgent) +
+                                   "e non chargés : " + au_dela);
+  }
+  SignaleHorsCatalogue(pDatabase, pIdSitu, pPeriod);
   return true;
+}
+
+// The join of the load leaves out the standing elements whose item is in neither catalogue (the
+// enterprise's, the common one): each is logged, read only when the log would show the line.
+void Agent::SignaleHorsCatalogue(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod) {
+  if (NiveauTrace() < 1) return;
+  SkipOnError([&] {
+    RowSet rs = PreparedQuery(
+        pDatabase,
+        "SELECT A.RUB AS RUB FROM QIRGPRUBAGENT A WHERE A.IDSITU = ? AND NOT EXISTS (SELECT R.CLERUB"
+        " FROM QIRGPRUB R WHERE R.CLERUB = A.RUB AND (R.IDENTREPRISE = ? OR R.IDENTREPRISE = 0)) ORDER BY 1",
+        {pIdSitu, pPeriod.IDENTREPRISE}, "LoadRubAgent hors catalogue :", kShortQueryTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      EcritLog(1, "AGENT LoadRubAgent( " + Num(pIdSitu) + ") : élément permanent de la rubrique " +
+                      getRsCol(rs, "RUB", "").ToText() + " absente du catalogue, non chargé");
+    }
+  });
 }
 
 bool Agent::LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
@@ -407,6 +480,7 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
     return false;
   };
   Raz();
+  mAnomaliesChargement.clear();
   RowSet situation;
   const RowSet* lue = LitSituation(pDatabase, pIdSitu, pPeriod, situation) ? &situation : nullptr;
   if (!TestIdsitu(lue, pIdSitu)) return false;

@@ -55,6 +55,27 @@ void ReadVariable(const RowSet& rs, Variable& v) {
   });
 }
 
+// The join of the load leaves out the elements whose item is in neither catalogue (the
+// enterprise's, the common one): each is logged, so that an entered amount that is not paid is seen.
+// Read only when the log would show the line.
+void SignaleHorsCatalogue(BaseDonnees& db, int16_t entreprise, int32_t situ, const Periode& periode) {
+  if (NiveauTrace() < 1) return;
+  SkipOnError([&] {
+    RowSet rs = PreparedQuery(
+        db,
+        "SELECT V.NRUBRIQUE AS NRUBRIQUE, V.PDEBUT AS PDEBUT, V.PFIN AS PFIN FROM QIRGPVARIABLES V"
+        " WHERE V.IDSITU = ? AND NOT EXISTS (SELECT R.CLERUB FROM QIRGPRUB R WHERE R.CLERUB = V.NRUBRIQUE"
+        " AND (R.IDENTREPRISE = ? OR R.IDENTREPRISE = 0)) ORDER BY V.ID",
+        {situ, entreprise}, "LoadVariables hors catalogue :", kShortQueryTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      const std::string cle = getRsCol(rs, "NRUBRIQUE", "").ToText();
+      if (cle == "M" || !ValidIn(rs, periode)) continue;
+      EcritLog(1, "VARIABLESCOL LoadVariables(" + std::to_string(situ) + ") : élément saisi de la rubrique " +
+                      cle + " absente du catalogue, non chargé");
+    }
+  });
+}
+
 }  // namespace
 
 void Variable::Raz() {
@@ -78,6 +99,7 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
       })) {
     return false;
   }
+  SignaleHorsCatalogue(pDatabase, pIdEntreprise, pIdSitu, pPeriode);
   for (; !rs.AtEnd(); rs.Next()) {
     auto v = std::make_shared<Variable>();
     bool skip = false;
