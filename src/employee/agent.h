@@ -211,7 +211,6 @@ class Agent {
   // Logs `texte` at level 0 and keeps it for the payslip's messages (mAnomaliesChargement).
   void Anomalie(const std::string& texte);
   void SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas);
-  void SignaleHorsCatalogue(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod);
 
   // Writers chained by MajAgent.
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);

@@ -248,17 +248,23 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
   RowSet rs;
   if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
         // The company's own items, then company 0's items that the company does not shadow.
+        // The third part gives the elements of items in no catalogue, which the join leaves out:
+        // read in the same statement only to be named in the log (HORS = 1).
         static const std::string kSql =
-            "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
+            "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB, 0 as HORS"
             " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ?"
             " AND IDSITU = ?"
-            " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
+            " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB, 0"
             " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0"
             " AND IDSITU = ?"
             " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB"
-            " AND R2.IDENTREPRISE = ?) ORDER BY 1";
+            " AND R2.IDENTREPRISE = ?)"
+            " UNION ALL select  A.RUB, A.VALEUR, A.METH, NULL, 1 FROM QIRGPRUBAGENT A WHERE A.IDSITU = ?"
+            " AND not EXISTS (SELECT R3.CLERUB FROM QIRGPRUB R3 WHERE R3.CLERUB = A.RUB"
+            " AND (R3.IDENTREPRISE = ? OR R3.IDENTREPRISE = 0)) ORDER BY 1";
         rs = PreparedQuery(pDatabase, kSql,
-                           {pPeriod.IDENTREPRISE, pIdSitu, pIdSitu, pPeriod.IDENTREPRISE},
+                           {pPeriod.IDENTREPRISE, pIdSitu, pIdSitu, pPeriod.IDENTREPRISE, pIdSitu,
+                            pPeriod.IDENTREPRISE},
                            "LoadRubAgent :", kShortQueryTimeout);
       })) {
     return false;
@@ -266,6 +272,15 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
   const std::string nom = "AGENT LoadRubAgent( " + Num(pIdSitu) + ")";
   std::string au_dela;  // the keys beyond the 40th
   for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
+    bool hors = false;
+    SkipOnError([&] { hors = getRsCol(rs, "HORS", 0).ToLong() == 1; });
+    if (hors) {
+      std::string key;
+      SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
+      EcritLog(1, nom + " : élément permanent de la rubrique " + key + " absente du catalogue, non chargé");
+      --n;  // not one of the elements loaded
+      continue;
+    }
     if (n > kNbRubAgent) {
       // Read and dropped, but named.
       std::string key;
@@ -298,25 +313,7 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
     mAnomaliesChargement.push_back("Éléments permanents au-delà du " + Num(kNbRubAgent) +
                                    "e non chargés : " + au_dela);
   }
-  SignaleHorsCatalogue(pDatabase, pIdSitu, pPeriod);
   return true;
-}
-
-// The join of the load leaves out the standing elements whose item is in neither catalogue (the
-// enterprise's, the common one): each is logged, read only when the log would show the line.
-void Agent::SignaleHorsCatalogue(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod) {
-  if (NiveauTrace() < 1) return;
-  SkipOnError([&] {
-    RowSet rs = PreparedQuery(
-        pDatabase,
-        "SELECT A.RUB AS RUB FROM QIRGPRUBAGENT A WHERE A.IDSITU = ? AND NOT EXISTS (SELECT R.CLERUB"
-        " FROM QIRGPRUB R WHERE R.CLERUB = A.RUB AND (R.IDENTREPRISE = ? OR R.IDENTREPRISE = 0)) ORDER BY 1",
-        {pIdSitu, pPeriod.IDENTREPRISE}, "LoadRubAgent hors catalogue :", kShortQueryTimeout);
-    for (; !rs.AtEnd(); rs.Next()) {
-      EcritLog(1, "AGENT LoadRubAgent( " + Num(pIdSitu) + ") : élément permanent de la rubrique " +
-                      getRsCol(rs, "RUB", "").ToText() + " absente du catalogue, non chargé");
-    }
-  });
 }
 
 bool Agent::LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
