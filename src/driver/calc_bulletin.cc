@@ -25,6 +25,10 @@ void Calc::InitBulletin() {
   b.mMM = mPeriode->MM;
   b.mPeriodeDebut = mPeriode->DateDebut;
   b.mPeriodeFin = mPeriode->DateFin;
+  // What the load left out or took as it stands reaches the host in the payslip's messages.
+  for (const std::string& texte : mAgent->mAnomaliesChargement) {
+    b.mCommentaire = b.mCommentaire.empty() ? texte : b.mCommentaire + "\r\n" + texte;
+  }
 }
 
 void Calc::RemplitBulletin() {

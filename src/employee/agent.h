@@ -106,6 +106,12 @@ class Agent {
   std::string mIDURSSAF;
   std::string mIDCSG;
 
+  // What the last LoadAgent left out or took as it stands although it looks wrong (a standing
+  // amount out of range, standing elements beyond the 40th, a negative working time), one text
+  // each, in load order; each was logged at level 0. The driver adds them to the payslip's
+  // messages, so that the payroll administrator sees what was not paid.
+  std::vector<std::string> mAnomaliesChargement;
+
   // Resets every field that a new load must not inherit; a few fields keep their values on
   // purpose (establishment, CDCOL, entry date, job-framework category, population code, archive
   // and calculation-forbidden flags, cumulative-total and history fields).
@@ -202,6 +208,10 @@ class Agent {
   bool LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
                      std::string& echec);
 
+  // Logs `texte` at level 0 and keeps it for the payslip's messages (mAnomaliesChargement).
+  void Anomalie(const std::string& texte);
+  void SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas);
+
   // Writers chained by MajAgent.
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
@@ -256,6 +266,13 @@ class Agent {
     bool suivi_vu = true;
   };
   IdsMax mIdsMax;
+  // What a writer found wrong before the database could answer, naming the table and its cell
+  // ("QIRGPCUMUL.C484 : Dépassement de capacité"); cleared by MajAgent, the first one kept. Without
+  // it, MajAgent's text gives the database's own answer to the failed step.
+  std::string mCauseEcriture;
+  void NoteCause(const std::string& cause) {
+    if (mCauseEcriture.empty()) mCauseEcriture = cause;
+  }
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and
   // values), a majored index by its gross index id (none: no row).
   bool mGardeReferences = false;

@@ -88,6 +88,32 @@ bool Agent::TestIdsitu(const RowSet* situation, int32_t pIdSitu) {
   return false;
 }
 
+void Agent::Anomalie(const std::string& texte) {
+  EcritLog(0, "AGENT LoadAgent : " + texte);
+  mAnomaliesChargement.push_back(texte);
+}
+
+// A situation table without one of the columns the load reads is computed on that column's
+// default, as the load always did; the log says which.
+void Agent::SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas) {
+  static constexpr const char* kColonnes[] = {
+      "IDETABLISSEMENT", "IDPOSITSTAT", "C308",      "IDCCAL",    "IDBRUT",        "IDARTICLE",
+      "NBI",             "MATRICULE",   "NBHMOIS",   "TEMPS_REM", "ARCHIVE",       "CALCULPAIEINTERDIT",
+      "CDCOL",           "CDBUDGET",    "IDURSSAF",  "IDCSG",     "NBHREAG",       "NBHREPOST",
+      "DSU_CARACTIV",    "DTE_ENTREE_COLL", "IDGRADE", "DSU_CODEPOP"};
+  static constexpr const char* kColonnesPas[] = {"CONTRATCOURT", "S21_G00_30_022"};
+  auto verifie = [&](const char* colonne) {
+    if (!RsColExiste(rs, colonne)) {
+      EcritLog(1, "AGENT LoadSituation( " + Num(pIdSitu) + ") : colonne " + colonne +
+                      " absente de QIRGPSITU, valeur par défaut");
+    }
+  };
+  for (const char* colonne : kColonnes) verifie(colonne);
+  if (pas) {
+    for (const char* colonne : kColonnesPas) verifie(colonne);
+  }
+}
+
 bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu, Periode& pPeriod) {
   bool pas = false;
   if (situation == nullptr || !TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
@@ -102,7 +128,13 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32
     return false;
   }
   int32_t id_brut = 0;
+  SignaleColonnesAbsentes(rs, pIdSitu, pas);
   ReadSituation(pDatabase, rs, pas, id_brut);
+  if (mC323 < Currency()) {
+    // Priced as it stands: the salary line comes out negative.
+    Anomalie("Situation " + Num(pIdSitu) + " : temps rémunéré négatif (TEMPS_REM = " +
+             Variant(mC323).ToText() + "), le traitement est calculé sur ce temps");
+  }
   if (mGardeReferences) {
     if (auto it = mIndicesMajores.find(id_brut); it != mIndicesMajores.end()) {
       if (it->second) mINDM = *it->second;
@@ -216,32 +248,70 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
   RowSet rs;
   if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
         // The company's own items, then company 0's items that the company does not shadow.
+        // The third part gives the elements of items in no catalogue, which the join leaves out:
+        // read in the same statement only to be named in the log (HORS = 1).
         static const std::string kSql =
-            "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
+            "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB, 0 as HORS"
             " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = ?"
             " AND IDSITU = ?"
-            " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB"
+            " UNION ALL select  A.RUB, A.VALEUR, A.METH, R.POSRUB, 0"
             " FROM QIRGPRUBAGENT A, QIRGPRUB R  WHERE A.RUB = R.CLERUB  AND R.IDENTREPRISE = 0"
             " AND IDSITU = ?"
             " AND not EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB"
-            " AND R2.IDENTREPRISE = ?) ORDER BY 1";
+            " AND R2.IDENTREPRISE = ?)"
+            " UNION ALL select  A.RUB, A.VALEUR, A.METH, NULL, 1 FROM QIRGPRUBAGENT A WHERE A.IDSITU = ?"
+            " AND not EXISTS (SELECT R3.CLERUB FROM QIRGPRUB R3 WHERE R3.CLERUB = A.RUB"
+            " AND (R3.IDENTREPRISE = ? OR R3.IDENTREPRISE = 0)) ORDER BY 1";
         rs = PreparedQuery(pDatabase, kSql,
-                           {pPeriod.IDENTREPRISE, pIdSitu, pIdSitu, pPeriod.IDENTREPRISE},
+                           {pPeriod.IDENTREPRISE, pIdSitu, pIdSitu, pPeriod.IDENTREPRISE, pIdSitu,
+                            pPeriod.IDENTREPRISE},
                            "LoadRubAgent :", kShortQueryTimeout);
       })) {
     return false;
   }
+  const std::string nom = "AGENT LoadRubAgent( " + Num(pIdSitu) + ")";
+  std::string au_dela;  // the keys beyond the 40th
   for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
-    if (n > kNbRubAgent) continue;  // read and dropped
+    bool hors = false;
+    SkipOnError([&] { hors = getRsCol(rs, "HORS", 0).ToLong() == 1; });
+    if (hors) {
+      std::string key;
+      SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
+      EcritLog(1, nom + " : élément permanent de la rubrique " + key + " absente du catalogue, non chargé");
+      --n;  // not one of the elements loaded
+      continue;
+    }
+    if (n > kNbRubAgent) {
+      // Read and dropped, but named.
+      std::string key;
+      SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
+      EcritLog(0, nom + " : élément permanent " + key + " au-delà du " + Num(kNbRubAgent) +
+                      "e, non chargé");
+      au_dela += (au_dela.empty() ? "" : ", ") + key;
+      continue;
+    }
     SkipOnError([&] {
       std::string key = getRsCol(rs, "RUB", "").ToText();
       double value = getRsCol(rs, "VALEUR", 0.0).ToDouble();
       std::string pos = getRsCol(rs, "POSRUB", "B").ToText();
       std::string code = PositionDigit(pos) + getRsCol(rs, "METH", "0").ToText();
+      Currency montant;
+      try {
+        montant = Currency::FromDouble(value);
+      } catch (const VbError&) {
+        // The amount holds up to some 9.2e14: the element is left out, as a failed read is.
+        Anomalie("Élément permanent " + key + " non chargé : montant " + Variant(value).ToText() +
+                 " hors des limites d'un montant");
+        return;
+      }
       TRUB[n] = key;
-      TMONTANT[n] = Currency::FromDouble(value);
+      TMONTANT[n] = montant;
       TCODE[n] = code;
     });
+  }
+  if (!au_dela.empty()) {
+    mAnomaliesChargement.push_back("Éléments permanents au-delà du " + Num(kNbRubAgent) +
+                                   "e non chargés : " + au_dela);
   }
   return true;
 }
@@ -407,6 +477,7 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
     return false;
   };
   Raz();
+  mAnomaliesChargement.clear();
   RowSet situation;
   const RowSet* lue = LitSituation(pDatabase, pIdSitu, pPeriod, situation) ? &situation : nullptr;
   if (!TestIdsitu(lue, pIdSitu)) return false;

@@ -16,6 +16,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
@@ -245,9 +246,11 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
         LieLigne(cmd, k * kParamsLigne, *lignes[debut + k], static_cast<int32_t>(++id), ++numligne,
                  p_Bulletin.mIdPeriode, p_Bulletin.mIdSitu);
       }
-      if (!AmountsFit(cmd, error) || !Run(pDatabase, cmd, "InsertionLignes :", error)) {
+      if (!AmountsFit(cmd, error)) {
+        NoteCause("QIRGPLIGNES." + error);
         throw VbError(0, error);
       }
+      if (!Run(pDatabase, cmd, "InsertionLignes :", error)) throw VbError(0, error);
     }
     return true;
   });
@@ -558,6 +561,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     IdsMax& ids;
     ~OublieIds() { ids = IdsMax{}; }
   } oublie{mIdsMax};
+  mCauseEcriture.clear();
   std::string durees = "Durées : ";
   clsTimer timer;
   // Engines storing payslips of one database take their new ids one after the other: without the
@@ -566,7 +570,17 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
   Transaction transaction(pDatabase);
-  auto echec = [&](int16_t code, const char* message) {
+  // The step's text, then on a new line the step and what went wrong with its table: what the
+  // writer found, else the database's own answer, read before the rollback clears it.
+  auto avec_cause = [&](const char* message, const char* etape, const char* tables) {
+    std::string cause = mCauseEcriture;
+    if (cause.empty()) {
+      const std::string reponse = pDatabase.ErreurBase();
+      cause = reponse.empty() ? std::string(tables) : std::string(tables) + " : " + reponse;
+    }
+    return std::string(message) + "\r\n" + etape + " : " + cause;
+  };
+  auto echec = [&](int16_t code, const std::string& message) {
     Context().last_error = message;
     transaction.Rollback();
     MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
@@ -593,50 +607,75 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   TestAgent(pDatabase, situ, test);
   if (p_Bulletin.mTestAgent && !test) return echec(kMajAgentRefus, "Agent interdit de calcul");
   etat_erreur = kEtatErreur;
+  // A key wider than the line's item column (a catalogue of an older database) would make the
+  // insert of the lines fail: refused here, by name, before anything is written.
+  const size_t largeur_cle = ColumnWidth("QIRGPLIGNES", "NRUBRIQUE", 5);
+  for (const auto& l : p_Bulletin.collLignes) {
+    if (CharLength(l->mNRUBRIQUE) <= largeur_cle) continue;
+    NoteCause("QIRGPLIGNES.NRUBRIQUE : la clé de la rubrique " + l->mNRUBRIQUE + " dépasse " +
+              Num(static_cast<int64_t>(largeur_cle)) + " caractères");
+    EcritLog(0, "AGENT MajAgent( " + Num(situ) + ") : " + mCauseEcriture);
+    return echec(kMajAgentErreurInsertionLignes,
+                 avec_cause("Erreur à l'insertion des lignes", "InsertionLignes", "QIRGPLIGNES"));
+  }
   if (!RelitCumuls(pDatabase, p_Bulletin)) {
     return echec(kMajAgentErreurInsertionCumuls,
-                 "Erreur à l'insertion ou à la modification des cumuls");
+                 avec_cause("Erreur à la relecture des cumuls et des identifiants du bulletin",
+                            "RelitCumuls", "QIRGPCUMUL, QIRGPLIGNES, QIRXETATSUIVI, QIRGPPACOM"));
   }
   timer.Debut();
   if (!SuppressionLignes(pDatabase, situ, per)) {
-    return echec(kMajAgentErreurSuppressionLignes, "Erreur à la suppression des lignes");
+    return echec(kMajAgentErreurSuppressionLignes,
+                 avec_cause("Erreur à la suppression des lignes", "SuppressionLignes", "QIRGPLIGNES"));
   }
   chrono("SuppressionLignes");
   if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
     return echec(kMajAgentErreurSuppressionCumul,
-                 "Erreur à la suppression des cumuls mois en-cours");
+                 avec_cause("Erreur à la suppression des cumuls mois en-cours", "SuppressionCumul",
+                            "QIRGPCUMUL"));
   }
   chrono("SuppressionCumul");
   if (!SuppressionEtatSuivi(pDatabase, situ, per)) {
-    return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
+    return echec(kMajAgentErreurEtatSuivi,
+                 avec_cause("Erreur à l'insertion du suivi des bordereaux", "SuppressionEtatSuivi",
+                            "QIRXETATSUIVI"));
   }
   if (!InsertionCumuls(pDatabase, p_Bulletin)) {
     return echec(kMajAgentErreurInsertionCumuls,
-                 "Erreur à l'insertion ou à la modification des cumuls");
+                 avec_cause("Erreur à l'insertion ou à la modification des cumuls", "InsertionCumuls",
+                            "QIRGPCUMUL"));
   }
   chrono("InsertionCumuls");
   if (!InsertionLignes(pDatabase, p_Bulletin)) {
-    return echec(kMajAgentErreurInsertionLignes, "Erreur à l'insertion des lignes");
+    return echec(kMajAgentErreurInsertionLignes,
+                 avec_cause("Erreur à l'insertion des lignes", "InsertionLignes", "QIRGPLIGNES"));
   }
   chrono("InsertionLignes");
   if (!InsertionEtatSuivi(pDatabase, p_Bulletin)) {
-    return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
+    return echec(kMajAgentErreurEtatSuivi,
+                 avec_cause("Erreur à l'insertion du suivi des bordereaux", "InsertionEtatSuivi",
+                            "QIRXETATSUIVI"));
   }
   chrono("InsertionEtatSuivi");
   if (!InsertionVariablesCalculees(pDatabase, p_Bulletin)) {
     return echec(kMajAgentErreurInsertionLignes,
-                 "Erreur à l'insertion des variables de l'indemnité compensatrice CSG");
+                 avec_cause("Erreur à l'insertion des variables de l'indemnité compensatrice CSG",
+                            "InsertionVariablesCalculees", "QIRGPVARIABLES"));
   }
   if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
     result = kMajAgentErreurCommentaire;
-    Context().last_error = "Erreur à l'insertion du commentaire moteur";
+    Context().last_error = avec_cause("Erreur à l'insertion du commentaire moteur",
+                                      "InsertionCommentaire", "QIRGPPACOM");
   }
   if (!MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
-    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+    return echec(kMajAgentErreurEtat,
+                 avec_cause("Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent",
+                            "QIRXETATPAIE"));
   }
   if (!HistoriseSituation(pDatabase, p_Bulletin)) {
     result = kMajAgentErreurHistorique;
-    Context().last_error = "Erreur à l'historisation de la situation";
+    Context().last_error = avec_cause("Erreur à l'historisation de la situation",
+                                      "HistoriseSituation", "QIRGPSITU_HISTO");
   }
   if (mAvantCommit) mAvantCommit(result);
   if (!transaction.Commit()) {

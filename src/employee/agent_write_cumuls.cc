@@ -91,6 +91,13 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string m = "Insertion QIRGPCUMUL pour la période en-cours=" + Num(b.mIdPeriode) +
                   ", idsitu=" + Num(b.mIdSitu);
   std::string error;
+  // An amount its cell cannot hold is named with the cell: "QIRGPCUMUL.C484 : Dépassement de capacité".
+  static constexpr const char* kMois0 = " (ligne des cumuls de l'année)";
+  auto Tient = [&](const Command& cmd, const char* ligne) {
+    if (AmountsFit(cmd, error)) return true;
+    NoteCause("QIRGPCUMUL." + error + ligne);
+    return false;
+  };
   return TrapVbErrorOr([&] { return m + " InsertionCumuls( " + b.mMATR + ")"; }, false, [&] {
     int64_t id_periode = mIdsMax.cumul;
     int64_t id_mois0 = mIdsMax.cumul_mois0;
@@ -122,7 +129,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     for (int i = 2; i <= kNbCumul; ++i) a.param(static_cast<size_t>(4 + i)).value = b.GetElementT4(static_cast<int16_t>(i));
     const std::string trace = "InsertionCumuls période en-cours=" + Num(b.mIdPeriode) +
                               ", idsitu=" + Num(b.mIdSitu);
-    if (!AmountsFit(a, error) || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
+    if (!Tient(a, "") || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
 
     if (!mExisteCumulMois0) {
       m = "Insertion QIRGPCUMUL pour le mois de cumul 0 " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
@@ -130,7 +137,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       a.param(0).value = b.mIdPeriodeMois0;
       a.param(1).value = static_cast<int32_t>(id_mois0 + 1);
       a.param(4 + 124).value = mCumulMois0[124] - mCumulMois[124] + b.GetElementT4(124);
-      if (!AmountsFit(a, error) || !Run(pDatabase, a, "InsertionCumuls :", error)) {
+      if (!Tient(a, kMois0) || !Run(pDatabase, a, "InsertionCumuls :", error)) {
         throw VbError(0, error);
       }
       return true;
@@ -167,7 +174,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     }
     int64_t rows = -1;
     const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
-    if (!AmountsFit(u, error) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
+    if (!Tient(u, kMois0) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
     // The month-0 row seen inside this lock is still there: an update reporting 0 rows found it
     // (the driver counting only the rows it changed) without counting it again.
     if (rows <= 0 && mIdsMax.lus && mIdsMax.mois0_vu) rows = 1;
@@ -178,6 +185,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     if (rows == 0) {
       // The year totals would silently miss this payslip.
       EcritLog(0, m + "  :  aucune ligne mise à jour");
+      NoteCause("QIRGPCUMUL : aucune ligne mise à jour" + std::string(kMois0));
       return false;
     }
     return true;

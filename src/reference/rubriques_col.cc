@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/error_path.h"
+#include "runtime/db/schema.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
@@ -123,6 +124,17 @@ std::string CodeOuBlanc(const RowSet& rs, const char* col) {
 std::string TexteMethode(const MethodesParCle& methodes, const std::string& cle, size_t i) {
   const Methodes* m = methodes.Find(cle);
   return m ? m->texte[i] : std::string();
+}
+
+// A key longer than the payslip line's item column, stored by an older database whose catalogue
+// key was wider: the item is loaded, but no payslip carrying it can be stored (the writer refuses
+// it by name).
+void SignaleCleTropLongue(const std::string& cle, int16_t entreprise) {
+  const size_t largeur = ColumnWidth("QIRGPLIGNES", "NRUBRIQUE", 5);
+  if (CharLength(cle) <= largeur) return;
+  EcritLog(0, "PARUB LoadRubriques : la clé de la rubrique " + cle + " (entreprise " +
+                  std::to_string(entreprise) + ") dépasse " + std::to_string(largeur) +
+                  " caractères : aucun bulletin qui la porte ne peut être enregistré");
 }
 
 // Fills a new item; fields with no column (TRIERUB, MOTCLE, BASEREF, FOUR...) keep their defaults.
@@ -243,6 +255,7 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
     if (!a_charger) continue;
     auto r = std::make_shared<Rubrique>();
     RemplitRubrique(rs, methodes, *r);
+    SignaleCleTropLongue(r->CLERUB, pIdEntreprise);
     AjouteRubrique(r);
   }
   return true;

@@ -12,17 +12,25 @@ namespace remuvax {
 namespace {
 
 // The entered elements of a situation, enterprise items over common ones; "?" are the situation,
-// the enterprise, the situation and the enterprise. Run for every payslip: prepared once per session.
+// the enterprise, the situation, the enterprise, the situation and the enterprise. The third part
+// gives the elements of items in no catalogue, which the join leaves out: read in the same
+// statement only to be named in the log (HORS = 1). Run for every payslip: prepared once per
+// session.
 const std::string& VariablesSql() {
   static const std::string sql =
       std::string("  SELECT ") + " POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
       " , R.LIBELLE as LIBELLER, V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN" +
+      " , 0 as HORS" +
       "  FROM QIRGPVARIABLES V, QIRGPRUB R" + "  WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE " +
       "  AND R.IDENTREPRISE= ?  UNION ALL " + "  SELECT " +
       "  POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
-      "  , R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN" + "  FROM QIRGPVARIABLES V, QIRGPRUB R" +
+      "  , R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN, 0" + "  FROM QIRGPVARIABLES V, QIRGPRUB R" +
       "  WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE " + "  AND R.IDENTREPRISE= " + "0" +
       "  AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)" +
+      "  UNION ALL SELECT NULL, NULL, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT" +
+      "  , NULL, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN, 1  FROM QIRGPVARIABLES V" +
+      "  WHERE V.IDSITU = ? AND NOT EXISTS (SELECT R3.CLERUB FROM QIRGPRUB R3 WHERE R3.CLERUB = V.NRUBRIQUE" +
+      " AND (R3.IDENTREPRISE = ? OR R3.IDENTREPRISE = 0))" +
       // The row id breaks ties between elements of one pay item, so the order does not depend
       // on the database.
       "  ORDER by 1,2, 13";
@@ -73,7 +81,8 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
   mCol.Clear();
   RowSet rs;
   if (!TrapVbError("VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ")", [&] {
-        rs = PreparedQuery(pDatabase, VariablesSql(), {pIdSitu, pIdEntreprise, pIdSitu, pIdEntreprise},
+        rs = PreparedQuery(pDatabase, VariablesSql(),
+                           {pIdSitu, pIdEntreprise, pIdSitu, pIdEntreprise, pIdSitu, pIdEntreprise},
                            "LoadVariables :", kShortQueryTimeout);
       })) {
     return false;
@@ -83,6 +92,15 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
     bool skip = false;
     SkipOnError([&] { skip = getRsCol(rs, "NRUBRIQUE", "").ToText() == "M"; });
     if (skip || !ValidIn(rs, pPeriode)) continue;
+    bool hors = false;
+    SkipOnError([&] { hors = getRsCol(rs, "HORS", 0).ToLong() == 1; });
+    if (hors) {
+      SkipOnError([&] {
+        EcritLog(1, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : élément saisi de la rubrique " +
+                        getRsCol(rs, "NRUBRIQUE", "").ToText() + " absente du catalogue, non chargé");
+      });
+      continue;
+    }
     ReadVariable(rs, *v);
     SkipOnError([&] {
       v->Id = "@" + v->NRUBRIQUE + "_" + getRsCol(rs, "NORDRE", "").ToInvariantText();

@@ -73,6 +73,23 @@ TEST(CalcConnexionTest, SilentServerGivesMinus1000WithinTheTimeOut) {
   EXPECT_GT(message.size(), std::string("Erreur de connexion à la base paie\r\n[").size() + 10);
 }
 
+// A host holding ";" would be braced, and the MariaDB driver would then store the payslip on the
+// local server: the connection is refused before anything is opened.
+TEST(CalcConnexionTest, HostHoldingASeparatorGivesMinus1000) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", testing::MakeTempDir("root"));
+  const std::string sep = "\xC2\xA4";
+  Calc calc;
+  calc.SetBaseDonnes("paie" + sep + "u" + sep + "p" + sep + "mysql" + sep + "db.example.invalid;x" +
+                     sep + "3306");
+  calc.SetSitu(101);
+  calc.SetPeriod(2606);
+  EXPECT_EQ(calc.Calcul(true), -1000);
+  EXPECT_EQ(calc.GetMessageErreur(),
+            "Erreur de connexion à la base paie\r\nConnexion refusée : le nom de l'hôte du serveur "
+            "ne peut contenir ni « ; », ni « { », ni « } », ni caractère de contrôle");
+}
+
 // A copy of the employer's SQLite database, then spoilt by `spoil`.
 std::string SpoiltDatabase(const std::string& name, void (*spoil)(const std::string& path)) {
   const std::string path = testing::MakeTempDir("sqlite") + "/" + name;

@@ -181,6 +181,27 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
   }
 }
 
+// What the load took as it stands reaches the payslip's messages, after nothing and before what
+// the passes add, on every run of the passes.
+TEST_P(CalcDriverTest, LoadAnomaliesReachThePayslipMessages) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("TEMPS_REM", "-50");
+  Prepare(f);
+  haut_ = [this] {
+    AjouteMessage("du calcul", 0, 0);
+    mBulletin->mCommentaire += "\r\ndu calcul";
+    return int16_t{0};
+  };
+  charges_ = [] { return int16_t{0}; };
+  bas_ = [] { return int16_t{0}; };
+  Calcul(false);
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire,
+            "Situation " + std::to_string(kSitu) +
+                " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est calculé sur ce "
+                "temps\r\ndu calcul");
+}
+
 TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
   Prepare();
   mBaseDonnees = std::make_shared<BaseDonnees>();

@@ -9,6 +9,7 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "runtime/engine_context.h"
+#include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -256,6 +257,7 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
     standing("90" + std::to_string(k), "1", "0");
   }
   Prepare();
+  SetNiveauTrace(1);
   ASSERT_TRUE(Load(employer::kElectedOfficial)) << ReadLog();
   EXPECT_EQ(agent_.GetElementTRUB(0), "0");
   EXPECT_EQ(agent_.GetElementTRUB(1), "9001");
@@ -266,6 +268,75 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
   EXPECT_EQ(agent_.GetElementTRUB(3), "9010");
   EXPECT_EQ(agent_.GetElementTRUB(40), "9047");
   EXPECT_EQ(agent_.GetElementTCODE(40), "10");
+  // What is not loaded is said: 9048 to 9052 (the 41st to 45th) each at level 0 and in one
+  // message, 9003 (in no catalogue) at level 1.
+  const std::string log = ReadLog();
+  for (int k = 48; k < 53; ++k) {
+    EXPECT_NE(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                       ") : élément permanent 90" + std::to_string(k) + " au-delà du 40e, non chargé"),
+              std::string::npos)
+        << k << log;
+  }
+  EXPECT_EQ(agent_.mAnomaliesChargement,
+            std::vector<std::string>{
+                "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, 9052"});
+  EXPECT_NE(log.find("AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                     ") : élément permanent de la rubrique 9003 absente du catalogue, non chargé"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                     ") : élément permanent de la rubrique 9003"),
+            std::string::npos);
+  // A second load starts its list afresh.
+  fixture_.Remove("QIRGPRUBAGENT", {{"IDSITU", employer::kElectedOfficial}});
+  Exec("DELETE FROM QIRGPRUBAGENT WHERE IDSITU = " + std::to_string(employer::kElectedOfficial));
+  ASSERT_TRUE(Load(employer::kElectedOfficial)) << ReadLog();
+  EXPECT_TRUE(agent_.mAnomaliesChargement.empty());
+}
+
+// Kept as the load always took them, but said: a standing amount the amount type cannot hold
+// (above some 9.2e14; its element is left out, the others stay), a negative working time (priced
+// as it stands), a column the situation table lacks (its default taken).
+TEST_P(AgentLoadTest, WhatTheLoadDropsOrTakesAsItStandsIsSaid) {
+  fixture_.Add("QIRGPRUB", {{"IDENTREPRISE", 0}, {"CLERUB", "9101"}, {"POSRUB", "B"}});
+  fixture_.Add("QIRGPRUB", {{"IDENTREPRISE", 0}, {"CLERUB", "9102"}, {"POSRUB", "B"}});
+  fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}, {"RUB", "9101"},
+                                 {"VALEUR", "999999999999999"}, {"METH", "0"}});
+  fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}, {"RUB", "9102"},
+                                 {"VALEUR", "2.5"}, {"METH", "0"}});
+  Prepare();
+  Exec("UPDATE QIRGPSITU SET TEMPS_REM = -50 WHERE ID = " + std::to_string(employer::kFullTimeCivilServant));
+  SetNiveauTrace(1);
+  ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
+  bool found_9102 = false;
+  for (int16_t i = 1; i <= Agent::kNbRubAgent; ++i) {
+    EXPECT_NE(agent_.GetElementTRUB(i), "9101") << i;
+    if (agent_.GetElementTRUB(i) == "9102") {
+      found_9102 = true;
+      EXPECT_EQ(agent_.GetElementTMONTANT(i), Cur("2.5"));
+    }
+  }
+  EXPECT_TRUE(found_9102);
+  EXPECT_EQ(agent_.mC323, Int(-50));
+  const std::string situation = "Situation " + std::to_string(employer::kFullTimeCivilServant) +
+                                " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est "
+                                "calculé sur ce temps";
+  const std::string montant = "Élément permanent 9101 non chargé : montant 999999999999999 hors des limites d'un montant";
+  EXPECT_EQ(agent_.mAnomaliesChargement, (std::vector<std::string>{situation, montant}));
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + situation), std::string::npos) << log;
+  EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + montant), std::string::npos) << log;
+  EXPECT_EQ(log.find("absente de QIRGPSITU"), std::string::npos) << log;
+
+  // A situation table without IDBRUT: no majored index, and the log names the column.
+  Exec("ALTER TABLE QIRGPSITU DROP COLUMN IDBRUT");
+  db().Disconnect();  // a table of another shape is one the session starts with
+  ASSERT_TRUE(db().Connect());
+  ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
+  EXPECT_EQ(agent_.mINDM, Currency());
+  EXPECT_NE(ReadLog().find("AGENT LoadSituation( " + std::to_string(employer::kFullTimeCivilServant) +
+                           ") : colonne IDBRUT absente de QIRGPSITU, valeur par défaut"),
+            std::string::npos);
 }
 
 TEST_P(AgentLoadTest, HistoryOfAnotherPeriod) {

@@ -282,21 +282,24 @@ TEST_P(AgentWriteTest, RerunWorksWithTheDocumentedTemplates) {
   }
 }
 
-// Every step that aborts the writing: rolled back, only pay state 3 added.
+// Every step that aborts the writing: rolled back, only pay state 3 added. The text gives the
+// step's message, then the step, its table and the database's answer (the trigger's "refus").
 TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
   struct Case {
     const char* event;
     const char* table;
     int16_t code;
     const char* message;
+    const char* step;
   };
   const std::vector<Case> cases = {
-      {"DELETE", "QIRGPLIGNES", -24, "Erreur à la suppression des lignes"},
-      {"DELETE", "QIRGPCUMUL", -23, "Erreur à la suppression des cumuls mois en-cours"},
-      {"UPDATE", "QIRGPCUMUL", -26, "Erreur à l'insertion ou à la modification des cumuls"},
-      {"INSERT", "QIRGPLIGNES", -25, "Erreur à l'insertion des lignes"},
-      {"INSERT", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux"},
-      {"UPDATE", "QIRXETATPAIE", -27, "Erreur à la mise à jour de l'état calculé de l'agent"},
+      {"DELETE", "QIRGPLIGNES", -24, "Erreur à la suppression des lignes", "SuppressionLignes"},
+      {"DELETE", "QIRGPCUMUL", -23, "Erreur à la suppression des cumuls mois en-cours", "SuppressionCumul"},
+      {"UPDATE", "QIRGPCUMUL", -26, "Erreur à l'insertion ou à la modification des cumuls", "InsertionCumuls"},
+      {"INSERT", "QIRGPLIGNES", -25, "Erreur à l'insertion des lignes", "InsertionLignes"},
+      {"DELETE", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux", "SuppressionEtatSuivi"},
+      {"INSERT", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux", "InsertionEtatSuivi"},
+      {"UPDATE", "QIRXETATPAIE", -27, "Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent"},
   };
   ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(6))), 0) << ReadLog();
   for (const Case& c : cases) {
@@ -309,7 +312,10 @@ TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
     auto agent = Load();
     clsBulletin b = Bulletin(6, 3);
     EXPECT_EQ(agent->MajAgent(db(), b), c.code);
-    EXPECT_EQ(Context().last_error, c.message);
+    const std::string& texte = Context().last_error;
+    const std::string tete = c.message + std::string("\r\n") + c.step + " : " + c.table + " : ";
+    EXPECT_TRUE(texte.starts_with(tete)) << texte;
+    EXPECT_NE(texte.find("refus", tete.size()), std::string::npos) << texte;
     EXPECT_EQ(Dump(false), before);
     EXPECT_EQ(Etat(), 3);
     EXPECT_EQ(db().TransactionDepth(), 0);
@@ -317,13 +323,70 @@ TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
   }
 }
 
+// A value its DECIMAL column cannot hold is named with the column, on both databases alike.
 TEST_P(AgentWriteTest, ValueTooLargeForTheCumulativeRowRollsBack) {
   const std::string before = Dump(false);
   clsBulletin b = Bulletin(3);
   b.mCCAL = Int(100);  // CCAL holds two digits
   EXPECT_EQ(Load()->MajAgent(db(), b), -26);
+  EXPECT_EQ(Context().last_error,
+            "Erreur à l'insertion ou à la modification des cumuls\r\n"
+            "InsertionCumuls : QIRGPCUMUL.CCAL : Dépassement de capacité");
   EXPECT_EQ(Dump(false), before);
   EXPECT_EQ(Etat(), 3);
+  // Cell 84 (C484, DECIMAL(10,2)) holds up to 99,999,999.99: 100,000,000 is one unit too many.
+  clsBulletin c = Bulletin(3);
+  Agent::CumulArray t4{};
+  t4[84] = Int(100000000);
+  c.SetT4(t4);
+  EXPECT_EQ(Load()->MajAgent(db(), c), -26);
+  EXPECT_EQ(Context().last_error,
+            "Erreur à l'insertion ou à la modification des cumuls\r\n"
+            "InsertionCumuls : QIRGPCUMUL.C484 : Dépassement de capacité");
+  EXPECT_EQ(Dump(false), before);
+}
+
+// A table the payslip is written to that does not exist: the text names the step that read it
+// first and carries the database's answer, which names the table.
+TEST_P(AgentWriteTest, MissingTableIsNamedInTheText) {
+  for (const std::string table : {"QIRGPLIGNES", "QIRXETATSUIVI", "QIRGPPACOM"}) {
+    SCOPED_TRACE(table);
+    Exec("CREATE TABLE KEPT AS SELECT * FROM " + table);
+    Exec("DROP TABLE " + table);
+    clsBulletin b = Bulletin(3);
+    EXPECT_EQ(Load()->MajAgent(db(), b), -26);
+    const std::string& texte = Context().last_error;
+    const std::string tete =
+        "Erreur à la relecture des cumuls et des identifiants du bulletin\r\nRelitCumuls : "
+        "QIRGPCUMUL, QIRGPLIGNES, QIRXETATSUIVI, QIRGPPACOM : ";
+    EXPECT_TRUE(texte.starts_with(tete)) << texte;
+    EXPECT_NE(UpperCase(texte.substr(tete.size())).find(table), std::string::npos) << texte;
+    Exec("CREATE TABLE " + table + " AS SELECT * FROM KEPT");
+    Exec("DROP TABLE KEPT");
+    db().Disconnect();  // the statements prepared on the dropped table go with the connection
+    ASSERT_TRUE(db().Connect());
+  }
+}
+
+// An item key wider than the line's item column (a catalogue of an older database) stops the
+// payslip before anything is written, the item named; the database is never asked to store it.
+TEST_P(AgentWriteTest, ItemKeyWiderThanTheLineColumnIsRefusedByName) {
+  ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(2))), 0) << ReadLog();
+  Exec("UPDATE QIRXETATPAIE SET ETAT = 2");
+  const std::string before = Dump(false);
+  clsBulletin b = Bulletin(3);
+  b.collLignes[1]->mNRUBRIQUE = "PRIME6";
+  EXPECT_EQ(Load()->MajAgent(db(), b), -25);
+  EXPECT_EQ(Context().last_error,
+            "Erreur à l'insertion des lignes\r\nInsertionLignes : QIRGPLIGNES.NRUBRIQUE : la clé de la "
+            "rubrique PRIME6 dépasse 5 caractères");
+  EXPECT_EQ(Dump(false), before);
+  EXPECT_EQ(Etat(), 3);
+  // Five characters, accented ones counted once, are stored.
+  clsBulletin c = Bulletin(3);
+  c.collLignes[1]->mNRUBRIQUE = "PRIMÉ";
+  EXPECT_EQ(Load()->MajAgent(db(), c), 0) << Context().last_error;
+  EXPECT_EQ(Count("QIRGPLIGNES", "NRUBRIQUE = 'PRIMÉ'"), 1);
 }
 
 TEST_P(AgentWriteTest, YearTotalsRowGoneSinceLoadingRollsBack) {
@@ -341,14 +404,18 @@ TEST_P(AgentWriteTest, CommentAndSnapshotFailuresStillCommit) {
   Refuse("refus_com", "INSERT", "QIRGPPACOM");
   clsBulletin b = Bulletin(4);
   EXPECT_EQ(Load()->MajAgent(db(), b), 29);
-  EXPECT_EQ(Context().last_error, "Erreur à l'insertion du commentaire moteur");
+  EXPECT_TRUE(Context().last_error.starts_with(
+      "Erreur à l'insertion du commentaire moteur\r\nInsertionCommentaire : QIRGPPACOM : "))
+      << Context().last_error;
   EXPECT_EQ(Etat(), 2);
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 4);
 
   Refuse("refus_histo", "INSERT", "QIRGPSITU_HISTO");
   clsBulletin c = Bulletin(4);
   EXPECT_EQ(Load()->MajAgent(db(), c), 30);  // the later failure's code
-  EXPECT_EQ(Context().last_error, "Erreur à l'historisation de la situation");
+  EXPECT_TRUE(Context().last_error.starts_with(
+      "Erreur à l'historisation de la situation\r\nHistoriseSituation : QIRGPSITU_HISTO : "))
+      << Context().last_error;
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 4);
   EXPECT_EQ(Etat(), 2);
 }

@@ -8,6 +8,7 @@
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/log.h"
+#include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "testing/db_support.h"
 
@@ -194,6 +195,41 @@ TEST_P(RubriquesColTest, RowWithoutKeyIsLeftOut) {
   for (const auto& r : col_) EXPECT_NE(r->libelle, "Sans clé");
   EXPECT_TRUE(col_.RubriqueGet("4500"));
   EXPECT_GE(col_.Count(), keyed);
+}
+
+// Every column that holds an item key a line may carry is as wide as the line's item column.
+TEST(RubriqueKeyWidthTest, KeyColumnsAreAsWideAsTheLineItemColumn) {
+  const size_t ligne = ColumnWidth("QIRGPLIGNES", "NRUBRIQUE", 0);
+  EXPECT_EQ(ligne, 5u);
+  const std::pair<const char*, const char*> colonnes[] = {
+      {"QIRGPRUB", "CLERUB"},          {"QIRGPRUBMETH", "CLERUB"},      {"QIRGPRUBAGENT", "RUB"},
+      {"QIRGPVARIABLES", "NRUBRIQUE"}, {"QIRGPBORDRUB", "CLERUB"},      {"QIRXETATSUIVI", "CLE_NEEDED"},
+      {"QIRGPIJTYPE", "CLERUBPUBLIC"}, {"QIRGPIJTYPE", "CLERUBPRIVE"}, {"QIRGPIJTYPE", "CLERUBPAS"},
+  };
+  for (const auto& [table, colonne] : colonnes) {
+    EXPECT_EQ(ColumnWidth(table, colonne, 0), ligne) << table << "." << colonne;
+  }
+}
+
+// A key longer than a line can hold, left by a database whose catalogue column was wider: loaded,
+// and named at level 0 so that the payroll administrator can rename it.
+TEST_P(RubriquesColTest, KeyTooLongForTheLinesIsLoggedByName) {
+  if (IsSqlite()) {
+    ExecAll({"CREATE TABLE WIDE AS SELECT * FROM QIRGPRUB", "DROP TABLE QIRGPRUB",
+             "ALTER TABLE WIDE RENAME TO QIRGPRUB"});
+  } else {
+    Exec("ALTER TABLE QIRGPRUB MODIFY CLERUB VARCHAR(10) NOT NULL");
+  }
+  AddItem(kEnt, "PRIME6");
+  AddItem(0, "PRIMÉ");  // five characters
+  ASSERT_TRUE(Load("PRIME6"));
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("++ERREUR++ PARUB LoadRubriques : la clé de la rubrique PRIME6 (entreprise " +
+                     std::to_string(kEnt) +
+                     ") dépasse 5 caractères : aucun bulletin qui la porte ne peut être enregistré"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(CountOf(log, "dépasse 5 caractères"), 1u);
 }
 
 TEST_P(RubriquesColTest, KeysIgnoreLetterCaseAndQuotesAreSafe) {

@@ -6,6 +6,7 @@
 #include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/vb_date.h"
+#include "runtime/log.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -56,13 +57,23 @@ TEST_P(VariablesColTest, ShadowingOrderValidityAndLabels) {
   Var(f, 6, 7, "M", nullptr, nullptr);                       // never loaded
   Var(f, 7, 8, "1210", nullptr, nullptr);                    // another situation
   Var(f, 8, 7, "9999", nullptr, nullptr);                    // pay item in no catalogue
+  Var(f, 9, 7, "9998", "2026-07-01", nullptr);               // the same, after the period
   Var(f, 40000, 7, "5'0", nullptr, nullptr);
   f.Row("QIRGPVARIABLES", {{"ID", 2}}).Set("LIBELLE", "Prime d'été");
   f.Row("QIRGPVARIABLES", {{"ID", 3}}).Set("LIBELLE", "");
   LoadFixture(f);
 
+  SetNiveauTrace(1);
   ASSERT_TRUE(col_.LoadVariables(db(), 3, 7, Juin())) << ReadLog();
   EXPECT_EQ(Ids(), (std::vector<std::string>{"@115a_2", "@115a_3", "@1210_1", "@5'0_40000"}));
+  // Left out by the join, but logged: the element of the period, not the one after it.
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find(" - VARIABLESCOL LoadVariables(7) : élément saisi de la rubrique 9999 absente du "
+                     "catalogue, non chargé"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("rubrique 9998"), std::string::npos);
+  EXPECT_EQ(log.find("rubrique M "), std::string::npos);
 
   auto v1 = col_.VariableGet("@1210_1");
   ASSERT_NE(v1, nullptr);

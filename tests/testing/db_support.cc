@@ -49,7 +49,7 @@ void RunOnServer(const MariaDbServer& s, const std::string& sql) {
 
 void InstallOdbcDrivers() {
   static const bool done = [] {
-    std::string dir = MakeTempDir("odbcinst");
+    std::string dir = MakeProgramTempDir("odbcinst");
     std::ofstream(dir + "/odbcinst.ini") << "[SQLite3]\nDriver=libsqlite3odbc.so\n"
                                          << "[MariaDB]\nDriver=libmaodbc.so\n"
                                          << "[MariaDB Unicode]\nDriver=libmaodbc.so\n"

@@ -26,26 +26,43 @@ int ErrorOf(const std::function<void()>& f) {
 }
 namespace {
 
+struct Folder {
+  std::string path;
+  bool per_test;  // made while a test ran: removed when it ends
+};
+
 // Never destroyed: the exit handler that removes the folders runs after static destructors.
-std::vector<std::string>& Folders() {
-  static auto* folders = new std::vector<std::string>;
+std::vector<Folder>& Folders() {
+  static auto* folders = new std::vector<Folder>;
   return *folders;
 }
 
 void RemoveFolders() {
   std::error_code ec;
-  for (const std::string& f : Folders()) std::filesystem::remove_all(f, ec);
+  for (const Folder& f : Folders()) std::filesystem::remove_all(f.path, ec);
 }
 
-}  // namespace
+// Removes the folders of a test when it ends, so that a program stopped by a later test (an
+// abort, a time-out) leaves at most that test's folders behind.
+class FolderRemover : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::error_code ec;
+    auto& folders = Folders();
+    for (const Folder& f : folders) {
+      if (f.per_test) std::filesystem::remove_all(f.path, ec);
+    }
+    std::erase_if(folders, [](const Folder& f) { return f.per_test; });
+  }
+};
 
-std::string MakeTempDir(const std::string& prefix) {
+std::string MakeFolder(const std::string& prefix, bool per_test) {
   static std::once_flag once;
   // The list must exist before the exit handler is registered, so that it is destroyed after the
   // handler has run.
   std::call_once(once, [] {
     Folders();
     std::atexit(RemoveFolders);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FolderRemover);
   });
   std::string base = ::testing::TempDir();
   if (base.empty() || base.back() != '/') base += '/';
@@ -54,9 +71,16 @@ std::string MakeTempDir(const std::string& prefix) {
   buf.push_back('\0');
   char* made = mkdtemp(buf.data());
   if (made == nullptr) throw std::runtime_error("mkdtemp failed for " + templ);
-  Folders().emplace_back(made);
+  const bool in_test = ::testing::UnitTest::GetInstance()->current_test_info() != nullptr;
+  Folders().push_back({made, per_test && in_test});
   return made;
 }
+
+}  // namespace
+
+std::string MakeTempDir(const std::string& prefix) { return MakeFolder(prefix, true); }
+
+std::string MakeProgramTempDir(const std::string& prefix) { return MakeFolder(prefix, false); }
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::filesystem::path p(path);

@@ -16,8 +16,11 @@ int ErrorOf(const std::function<void()>& f);
 // An amount written as decimal text, e.g. Cur("1715.08").
 inline Currency Cur(const char* text) { return *Currency::Parse(text); }
 
-// A fresh, empty folder under the test temporary directory, removed at program exit.
+// A fresh, empty folder under the test temporary directory, removed when the test that made it
+// ends (made outside a test: at program exit).
 std::string MakeTempDir(const std::string& prefix = "remuvax");
+// The same for a folder that serves every test of the program: removed at program exit.
+std::string MakeProgramTempDir(const std::string& prefix);
 
 // Writes `content` to `path` as is, creating the missing parent folders.
 void WriteFile(const std::string& path, const std::string& content);

@@ -45,6 +45,38 @@ std::string ConnectionValue(const std::string& value) {
   return out;
 }
 
+// A host, a port or a database name never holds these: a value holding one would be braced, and
+// a driver that reads braces its own way would connect somewhere else (the MariaDB driver falls
+// back on the local server).
+bool HoldsForbiddenCharacter(const std::string& value, bool separators) {
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (separators && (ch == ';' || ch == '{' || ch == '}')) return true;
+  }
+  // C1 control characters (U+0080 to U+009F) arrive as C2 80 to C2 9F.
+  for (size_t i = 0; i + 1 < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    const auto next = static_cast<unsigned char>(value[i + 1]);
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
+  }
+  return false;
+}
+
+// Digits only, 1 to 65535.
+bool IsPortNumber(const std::string& port) {
+  if (port.empty() || port.size() > 5) return false;
+  int value = 0;
+  for (char ch : port) {
+    if (ch < '0' || ch > '9') return false;
+    value = value * 10 + (ch - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
+constexpr const char* kCaracteresInterdits =
+    " ne peut contenir ni « ; », ni « { », ni « } », ni caractère de contrôle";
+
 // The SQLite driver cuts its connection string at every ";" and keeps braces as part of the value,
 // so a path holding one of ";{}" is given as a "file:" URI, which SQLite opens with the
 // percent-escapes decoded.
@@ -343,6 +375,22 @@ std::string BaseDonnees::BuildMaskedOpeningString() const {
   return AddWaits(BuildMaskedConnectionString());
 }
 
+std::string BaseDonnees::ChampConnexionRefuse() const {
+  if (HoldsForbiddenCharacter(mHostBase, true)) {
+    return std::string("Connexion refusée : le nom de l'hôte du serveur") + kCaracteresInterdits;
+  }
+  if (!IsPortNumber(mPortBase)) {
+    return "Connexion refusée : le port du serveur doit être un nombre de 1 à 65535";
+  }
+  // A SQLite database is a file, whose path may hold the separators: it is given as a "file:" URI.
+  if (HoldsForbiddenCharacter(mNomBase, mdbpbrand != kBrandSqlite)) {
+    return std::string("Connexion refusée : le nom de la base") +
+           (mdbpbrand == kBrandSqlite ? " ne peut contenir de caractère de contrôle"
+                                      : kCaracteresInterdits);
+  }
+  return "";
+}
+
 std::string BaseDonnees::ErreurBase() const {
   if (!cnx_) return mErreurConnexion;
   if (cnx_->errors().empty()) return "";
@@ -390,6 +438,10 @@ bool BaseDonnees::Connect() {
     mConnected = false;
     depth_ = 0;
     doomed_ = false;
+    if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
+      context = " Paramètres de connexion";
+      throw VbError(kErrDatabase, refus);
+    }
     LireDriversOdbc();
     const std::string cs = BuildOpeningString();
     const std::string masked = BuildMaskedOpeningString();

@@ -65,6 +65,10 @@ class BaseDonnees {
   // "SQLBase", "ODBC", "MySQL", "ORACLE", "SQLite" or "Inconnu".
   std::string GetLibType() const;
 
+  // Why the host, port or name cannot be given to a driver, or "" when they can: a host or a name
+  // holding ";", "{", "}" or a control character (a SQLite path only the last), a port that is not
+  // a number from 1 to 65535. Connect refuses such settings before anything else.
+  std::string ChampConnexionRefuse() const;
   // Opens a new connection from the template of the brand (the configuration file's, else the
   // default). Never raises: on failure logs "++ERREUR++ <context> : <description>" at level 0,
   // drops the connection object and returns false. Passwords are shown as "****" in the log.

@@ -46,8 +46,10 @@ IndexDef Unique(const char* name, std::vector<std::string> columns) {
 }
 
 // Widths follow what the engine binds or cuts where it says so (line texts, comment lines); elsewhere
-// they are sized for real data: labels 60 characters, pay-item keys 10, codes 10, names 100.
-constexpr int kKey = 10;
+// they are sized for real data: labels 60 characters, codes 10, names 100. Pay-item keys are 5
+// characters wherever they are stored, the width of the payslip line's item column: a longer key
+// could be entered in the catalogue but never stored on a line.
+constexpr int kKey = 5;
 constexpr int kLabel = 60;
 
 std::vector<ColumnDef> SituationColumns() {
@@ -191,7 +193,7 @@ std::vector<TableDef> BuildTables() {
                {Unique("UX_QIRGPCUMUL_SITU", {"IDSITU", "IDPERIODE"})}});
   t.push_back({"QIRGPLIGNES", "stored payslip lines",
                {NotNull(Int("IDPERIODE")), NotNull(Int("ID")), NotNull(Int("IDSITU")), Small("NORDRE"),
-                Text("NRUBRIQUE", 5), Text("LIBELLE", 60), Dec("BASEOUV", 10, 2), Dec("TAUXOUV", 10, 3),
+                Text("NRUBRIQUE", kKey), Text("LIBELLE", 60), Dec("BASEOUV", 10, 2), Dec("TAUXOUV", 10, 3),
                 Dec("MONTOUV", 10, 2), Dec("BASEPAT", 10, 2), Dec("TAUXPAT", 10, 3), Dec("MONTPAT", 10, 3),
                 Text("ARTICLE", 8), Text("FONCTION", 12), Dec("NUMLIGNE", 3, 0), Date("PREFDEBUT"),
                 Date("PREFFIN"), Text("IDTYPMONTANT", 1), Text("POSRUB", 1), Small("VERSEXCEPTDSN"),

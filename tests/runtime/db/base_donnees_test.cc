@@ -270,6 +270,78 @@ TEST_F(BaseDonneesTest, ConfiguredTemplateReplacesTheDefault) {
             std::string::npos);
 }
 
+// A host, port or database name that a driver could read as more than one value is refused before
+// any connection string is built, on every driver; the user and the password stay braced.
+TEST_F(BaseDonneesTest, ForbiddenConnectionFieldsAreRefusedBeforeConnecting) {
+  const std::string host = "Connexion refusée : le nom de l'hôte du serveur ne peut contenir ni "
+                           "« ; », ni « { », ni « } », ni caractère de contrôle";
+  const std::string port = "Connexion refusée : le port du serveur doit être un nombre de 1 à 65535";
+  const std::string name = "Connexion refusée : le nom de la base ne peut contenir ni « ; », ni "
+                           "« { », ni « } », ni caractère de contrôle";
+  struct Case {
+    const char* driver;
+    std::string host, port, name;
+    std::string refusal;
+  } const cases[] = {
+      {"mysql", "db.example.invalid;x", "3306", "paie", host},
+      {"mysql", "h{", "3306", "paie", host},
+      {"mysql", "h}", "3306", "paie", host},
+      {"mysql", "h\nx", "3306", "paie", host},
+      {"mysql", "h\tx", "3306", "paie", host},
+      {"mysql", "h\xC2\x85x", "3306", "paie", host},
+      {"oracle", "h;x", "3306", "paie", host},
+      {"sqlite", "h;x", "3306", "paie.db", host},
+      {"mysql", "h", "", "paie", port},
+      {"mysql", "h", "0", "paie", port},
+      {"mysql", "h", "65536", "paie", port},
+      {"mysql", "h", "-1", "paie", port},
+      {"mysql", "h", "3306;x", "paie", port},
+      {"mysql", "h", " 3306", "paie", port},
+      {"mysql", "h", "330a", "paie", port},
+      {"sqlbase", "h", "99999999999", "paie", port},
+      {"mysql", "h", "3306", "paie;SERVER=other", name},
+      {"mysql", "h", "3306", "pa{ie}", name},
+      {"oracle", "h", "3306", "paie\r", name},
+      {"sqlbase", "h", "3306", "paie;x", name},
+      {"sqlite", "h", "3306", "/tmp/paie\x01.db",
+       "Connexion refusée : le nom de la base ne peut contenir de caractère de contrôle"},
+  };
+  SetNiveauTrace(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " [" + c.host + "] [" + c.port + "] [" + c.name + "]");
+    std::filesystem::remove(log_);
+    BaseDonnees db;
+    db.DriverBase(c.driver);
+    db.UserBase("u;x");
+    db.MotPasseBase("p{;}");
+    db.HostBase(c.host);
+    db.PortBase(c.port);
+    db.NomBase(c.name);
+    EXPECT_EQ(db.ChampConnexionRefuse(), c.refusal);
+    EXPECT_FALSE(db.Connect());
+    EXPECT_EQ(db.mCnx(), nullptr);
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(db.ErreurBase(), c.refusal);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Cnx Bd"), std::string::npos) << log;
+    EXPECT_NE(log.find("++ERREUR++  Paramètres de connexion : " + c.refusal + "\r\n"),
+              std::string::npos)
+        << log;
+  }
+  // The edges of the port and a SQLite path holding the separators pass.
+  for (const char* good : {"1", "65535", "03306"}) {
+    BaseDonnees db;
+    db.DriverBase("mysql");
+    db.PortBase(good);
+    db.NomBase("paie");
+    EXPECT_EQ(db.ChampConnexionRefuse(), "") << good;
+  }
+  BaseDonnees db;
+  db.DriverBase("sqlite");
+  db.NomBase("/tmp/a;b{c}.db");
+  EXPECT_EQ(db.ChampConnexionRefuse(), "");
+}
+
 TEST_F(BaseDonneesTest, ConnectWithoutNameFailsWithOneLine) {
   BaseDonnees db;
   db.DriverBase("sqlite");
