@@ -23,16 +23,17 @@ port_free() {
   ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# The server's temporary tables live in its own folder, from the install on: a shared /tmp may be
+# cleaned by other programs while a test runs, and a lost temporary file fails the statement (or
+# the install) that uses it.
+mkdir -p "$dir/tmp"
+
 mariadb-install-db --no-defaults --datadir="$dir/data" --user="$user_name" \
-  --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
+  --auth-root-authentication-method=normal --skip-test-db --tmpdir="$dir/tmp" >"$dir/install.log" 2>&1 || {
   echo "with-mariadb: mariadb-install-db failed:" >&2
   cat "$dir/install.log" >&2
   exit 1
 }
-
-# The server's temporary tables live in its own folder: a shared /tmp may be cleaned by other
-# programs while a test runs, and a lost temporary file fails the statement that uses it.
-mkdir -p "$dir/tmp"
 
 started=0
 for attempt in $(seq 20); do
