@@ -3,7 +3,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -177,17 +179,23 @@ Variant IntegerVariant(int64_t v, int type) {
   return Variant(static_cast<double>(v));
 }
 
-Variant NumericVariant(const std::string& text) {
+Variant NumericVariant(std::string_view text) {
   if (std::optional<Currency> c = Currency::Parse(text)) return Variant(*c);
   if (std::optional<double> d = ParseNumber(text)) return Variant(*d);
   return Variant(text);
 }
 
-Variant DateVariant(const std::string& text, int type) {
-  std::string t = text;
-  if (type == kTypeTime && t.size() >= 5 && t[2] == ':') t = "1899-12-30 " + t;
+Variant DateVariant(std::string_view text, int type) {
+  if (type == kTypeTime && text.size() >= 5 && text[2] == ':') {
+    std::string t = "1899-12-30 " + std::string(text);
+    size_t dot = t.find('.', 10);
+    if (dot != std::string::npos) t.resize(dot);
+    if (std::optional<double> d = ParseDate(t)) return Variant::Date(*d);
+    return Variant(text);
+  }
+  std::string_view t = text;
   size_t dot = t.find('.', 10);
-  if (dot != std::string::npos) t.resize(dot);
+  if (dot != std::string_view::npos) t = t.substr(0, dot);
   if (std::optional<double> d = ParseDate(t)) return Variant::Date(*d);
   return Variant(text);
 }
@@ -235,9 +243,16 @@ Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT col, int type, Fail&& fail) {
 
 // --- Parameters --------------------------------------------------------------------------------
 
-// Storage of one bound parameter; it must outlive the execution.
-struct BoundValue {
-  std::string text;
+// One parameter as the driver was given it: its types and the buffers the driver reads at every
+// execution. The buffers stay where they are while bound; a value is copied into them in place.
+struct ParamSlot {
+  bool bound = false;
+  SQLSMALLINT c_type = 0;
+  SQLSMALLINT sql_type = 0;
+  SQLSMALLINT digits = 0;
+  SQLULEN size = 0;
+  std::unique_ptr<char[]> text;  // characters of a text or amount parameter
+  size_t capacity = 0;           // bytes of `text`
   SQLBIGINT integer = 0;
   double real = 0;
   SQL_DATE_STRUCT date{};
@@ -259,68 +274,210 @@ int64_t ToInt64(const Variant& v) {
   }
 }
 
-std::string ToParamText(const Variant& v) {
-  return v.IsString() ? v.string_value() : v.ToInvariantText();
-}
-
-void FillDate(double serial, BoundValue& b) {
+void FillDate(double serial, ParamSlot& s) {
   DateTimeParts p = PartsOf(serial);
-  b.date.year = static_cast<SQLSMALLINT>(p.date.year);
-  b.date.month = static_cast<SQLUSMALLINT>(p.date.month);
-  b.date.day = static_cast<SQLUSMALLINT>(p.date.day);
-  b.timestamp.year = b.date.year;
-  b.timestamp.month = b.date.month;
-  b.timestamp.day = b.date.day;
-  b.timestamp.hour = static_cast<SQLUSMALLINT>(p.hour);
-  b.timestamp.minute = static_cast<SQLUSMALLINT>(p.minute);
-  b.timestamp.second = static_cast<SQLUSMALLINT>(p.second);
+  s.date.year = static_cast<SQLSMALLINT>(p.date.year);
+  s.date.month = static_cast<SQLUSMALLINT>(p.date.month);
+  s.date.day = static_cast<SQLUSMALLINT>(p.date.day);
+  s.timestamp.year = s.date.year;
+  s.timestamp.month = s.date.month;
+  s.timestamp.day = s.date.day;
+  s.timestamp.hour = static_cast<SQLUSMALLINT>(p.hour);
+  s.timestamp.minute = static_cast<SQLUSMALLINT>(p.minute);
+  s.timestamp.second = static_cast<SQLUSMALLINT>(p.second);
 }
 
-SQLRETURN BindParam(SQLHSTMT stmt, SQLUSMALLINT number, const Param& p, BoundValue& b) {
+// A text buffer of at least `bytes`, in steps of powers of two, so that a value a little longer
+// than the previous one seldom needs a new buffer and a new binding.
+size_t TextCapacity(size_t bytes) {
+  size_t capacity = 32;
+  while (capacity < bytes) capacity *= 2;
+  return capacity;
+}
+
+// Puts the value of `p` in `s` and returns true when the driver must be given the slot again:
+// the first time, and when the parameter's types or its text's room change.
+bool FillParam(const Param& p, ParamSlot& s) {
   const bool null = p.value.IsNull() || p.value.IsEmpty();
-  b.ind = null ? SQL_NULL_DATA : 0;
   SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR, digits = 0;
   SQLULEN size = 0;
-  SQLPOINTER data = nullptr;
-  SQLLEN buffer_length = 0;
+  // The characters of a text or amount value; `owned` holds them when they had to be made.
+  std::string owned;
+  std::string_view chars;
   switch (p.kind) {
     case ParamKind::kInteger:
-      c_type = SQL_C_SBIGINT, sql_type = SQL_BIGINT, data = &b.integer;
-      if (!null) b.integer = ToInt64(p.value);
+      c_type = SQL_C_SBIGINT, sql_type = SQL_BIGINT;
+      if (!null) s.integer = ToInt64(p.value);
       break;
     case ParamKind::kDouble:
-      c_type = SQL_C_DOUBLE, sql_type = SQL_DOUBLE, data = &b.real;
-      if (!null) b.real = p.value.ToDouble();
+      c_type = SQL_C_DOUBLE, sql_type = SQL_DOUBLE;
+      if (!null) s.real = p.value.ToDouble();
       break;
     case ParamKind::kAmount: {
       int scale = p.scale < 0 ? 0 : (p.scale > 4 ? 4 : p.scale);
       sql_type = SQL_DECIMAL, size = static_cast<SQLULEN>(p.precision);
       digits = static_cast<SQLSMALLINT>(scale);
-      if (!null) b.text = RoundToScale(p.value.ToCurrency(), scale).ToFixed(scale);
+      if (!null) chars = owned = RoundToScale(p.value.ToCurrency(), scale).ToFixed(scale);
       break;
     }
     case ParamKind::kText:
     case ParamKind::kLongText:
       sql_type = p.kind == ParamKind::kText ? SQL_VARCHAR : SQL_LONGVARCHAR;
-      if (!null) b.text = ToParamText(p.value);
-      size = b.text.empty() ? 1 : b.text.size();
+      if (!null) {
+        if (p.value.IsString()) {
+          chars = p.value.string_value();
+        } else {
+          chars = owned = p.value.ToInvariantText();
+        }
+      }
       break;
     case ParamKind::kDate:
-      c_type = SQL_C_TYPE_DATE, sql_type = SQL_TYPE_DATE, size = 10, data = &b.date;
-      if (!null) FillDate(p.value.ToDate(), b);
+      c_type = SQL_C_TYPE_DATE, sql_type = SQL_TYPE_DATE, size = 10;
+      if (!null) FillDate(p.value.ToDate(), s);
       break;
     case ParamKind::kDateTime:
-      c_type = SQL_C_TYPE_TIMESTAMP, sql_type = SQL_TYPE_TIMESTAMP, size = 19, data = &b.timestamp;
-      if (!null) FillDate(p.value.ToDate(), b);
+      c_type = SQL_C_TYPE_TIMESTAMP, sql_type = SQL_TYPE_TIMESTAMP, size = 19;
+      if (!null) FillDate(p.value.ToDate(), s);
       break;
   }
-  if (c_type == SQL_C_CHAR) {
-    data = b.text.data();
-    buffer_length = static_cast<SQLLEN>(b.text.size());
-    if (!null) b.ind = static_cast<SQLLEN>(b.text.size());
+  const bool text = c_type == SQL_C_CHAR;
+  bool rebind = !s.bound || s.c_type != c_type || s.sql_type != sql_type || s.digits != digits;
+  if (text && (s.text == nullptr || chars.size() > s.capacity)) {
+    s.capacity = TextCapacity(chars.size());
+    s.text = std::make_unique<char[]>(s.capacity);
+    rebind = true;
   }
-  return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, c_type, sql_type, size, digits, data,
-                          buffer_length, &b.ind);
+  // A text parameter's declared size is its buffer's, so that it holds for every value that fits.
+  if (text && p.kind != ParamKind::kAmount) size = s.capacity;
+  if (size != s.size) rebind = true;
+  s.c_type = c_type, s.sql_type = sql_type, s.digits = digits, s.size = size;
+  if (null) {
+    s.ind = SQL_NULL_DATA;
+  } else if (text) {
+    if (!chars.empty()) std::memcpy(s.text.get(), chars.data(), chars.size());
+    s.ind = static_cast<SQLLEN>(chars.size());
+  } else {
+    s.ind = 0;
+  }
+  return rebind;
+}
+
+SQLRETURN BindSlot(SQLHSTMT stmt, SQLUSMALLINT number, ParamSlot& s) {
+  SQLPOINTER data = nullptr;
+  SQLLEN buffer_length = 0;
+  switch (s.c_type) {
+    case SQL_C_SBIGINT: data = &s.integer; break;
+    case SQL_C_DOUBLE: data = &s.real; break;
+    case SQL_C_TYPE_DATE: data = &s.date; break;
+    case SQL_C_TYPE_TIMESTAMP: data = &s.timestamp; break;
+    default:
+      data = s.text.get();
+      buffer_length = static_cast<SQLLEN>(s.capacity);
+      break;
+  }
+  return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, s.c_type, s.sql_type, s.size, s.digits, data,
+                          buffer_length, &s.ind);
+}
+
+// --- Bound result columns ------------------------------------------------------------------------
+
+// A column as it is fetched: into its bound buffer, or with SQLGetData after the fetch when it has
+// none (long texts, binary data, texts too wide for a buffer).
+struct ColumnSlot {
+  int type = kTypeEmpty;
+  SQLSMALLINT c_type = 0;  // 0: not bound
+  std::unique_ptr<char[]> text;
+  size_t capacity = 0;
+  SQLBIGINT integer = 0;
+  double real = 0;
+  unsigned char bit = 0;
+  SQLLEN ind = 0;
+};
+
+// The widest text column fetched into a buffer; wider ones are read with SQLGetData.
+constexpr size_t kWidestBoundText = 8192;
+
+// Chooses how `c` is fetched and sizes its buffer. `octets` is the driver's length in bytes of
+// the column (MariaDB counts four per character of a utf8mb4 text).
+void PlanColumn(const ColumnInfo& c, SQLLEN octets, ColumnSlot& slot) {
+  slot.type = c.type;
+  switch (c.type) {
+    case kTypeSmallInt:
+    case kTypeInteger:
+    case kTypeTinyInt:
+    case kTypeBigInt:
+      slot.c_type = SQL_C_SBIGINT;
+      return;
+    case kTypeSingle:
+    case kTypeDouble:
+      slot.c_type = SQL_C_DOUBLE;
+      return;
+    case kTypeBoolean:
+      slot.c_type = SQL_C_BIT;
+      return;
+    case kTypeLongVarChar:
+    case kTypeBinary:
+    case kTypeVarBinary:
+    case kTypeLongVarBinary:
+      return;
+    case kTypeNumeric:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+      // Their text: digits, sign and point, or a date and time with fractions. A value longer
+      // than that (SQLite stores whatever it is given) is read again whole.
+      slot.capacity = std::max<size_t>(64, c.size + 8);
+      break;
+    default: {
+      const size_t chars = static_cast<size_t>(c.size);
+      const size_t bytes = std::max(octets > 0 ? static_cast<size_t>(octets) : 0, chars * 4);
+      if (chars == 0 || bytes > kWidestBoundText) return;
+      slot.capacity = bytes + 1;
+      break;
+    }
+  }
+  slot.c_type = SQL_C_CHAR;
+  slot.text = std::make_unique<char[]>(slot.capacity);
+}
+
+SQLRETURN BindColumn(SQLHSTMT stmt, SQLUSMALLINT number, ColumnSlot& slot) {
+  switch (slot.c_type) {
+    case SQL_C_SBIGINT:
+      return SQLBindCol(stmt, number, SQL_C_SBIGINT, &slot.integer, sizeof slot.integer, &slot.ind);
+    case SQL_C_DOUBLE:
+      return SQLBindCol(stmt, number, SQL_C_DOUBLE, &slot.real, sizeof slot.real, &slot.ind);
+    case SQL_C_BIT:
+      return SQLBindCol(stmt, number, SQL_C_BIT, &slot.bit, sizeof slot.bit, &slot.ind);
+    default:
+      return SQLBindCol(stmt, number, SQL_C_CHAR, slot.text.get(), static_cast<SQLLEN>(slot.capacity),
+                        &slot.ind);
+  }
+}
+
+// The value fetched into a bound column's buffer. A text longer than the buffer is read again,
+// whole, with SQLGetData (which both drivers answer from the value's start).
+template <typename Fail>
+Variant BoundValue(SQLHSTMT stmt, SQLUSMALLINT col, const ColumnSlot& slot, Fail&& fail) {
+  if (slot.ind == SQL_NULL_DATA) return Variant::Null();
+  switch (slot.c_type) {
+    case SQL_C_SBIGINT:
+      return IntegerVariant(slot.integer, slot.type);
+    case SQL_C_DOUBLE:
+      return Variant(slot.real);
+    case SQL_C_BIT:
+      return Variant(slot.bit != 0);
+    default:
+      break;
+  }
+  if (slot.ind == SQL_NO_TOTAL || slot.ind < 0 || static_cast<size_t>(slot.ind) >= slot.capacity) {
+    return ReadValue(stmt, col, slot.type, fail);
+  }
+  std::string_view text(slot.text.get(), static_cast<size_t>(slot.ind));
+  if (slot.type == kTypeNumeric) return NumericVariant(text);
+  if (slot.type == kTypeDate || slot.type == kTypeTime || slot.type == kTypeDateTime) {
+    return DateVariant(text, slot.type);
+  }
+  return Variant(text);
 }
 
 }  // namespace
@@ -329,25 +486,28 @@ SQLRETURN BindParam(SQLHSTMT stmt, SQLUSMALLINT number, const Param& p, BoundVal
 
 std::string OdbcError::Description() const { return "[" + sqlstate + "] " + message; }
 
-RowSet::RowSet(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+RowSet::RowSet(std::shared_ptr<const std::vector<ColumnInfo>> columns, std::vector<Variant> values)
+    : columns_(std::move(columns)), values_(std::move(values)) {
+  const size_t width = column_count();
+  row_count_ = width == 0 ? 0 : values_.size() / width;
+}
 
 const ColumnInfo& RowSet::column(size_t index) const {
-  if (index >= columns_.size()) throw VbError(kErrItemNotFound);
-  return columns_[index];
+  if (index >= column_count()) throw VbError(kErrItemNotFound);
+  return (*columns_)[index];
 }
 
 std::optional<size_t> RowSet::ColumnIndex(std::string_view name) const {
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    if (EqualsNoCase(columns_[i].name, name)) return i;
+  for (size_t i = 0; i < column_count(); ++i) {
+    if (EqualsNoCase((*columns_)[i].name, name)) return i;
   }
   return std::nullopt;
 }
 
 const Variant& RowSet::Get(size_t column) const {
-  if (column >= columns_.size()) throw VbError(kErrItemNotFound);
+  if (column >= column_count()) throw VbError(kErrItemNotFound);
   if (AtEnd()) throw VbError(kErrNoCurrentRow);
-  return rows_[position_][column];
+  return values_[position_ * columns_->size() + column];
 }
 
 const Variant& RowSet::Get(std::string_view column) const {
@@ -357,9 +517,9 @@ const Variant& RowSet::Get(std::string_view column) const {
 }
 
 const Variant& RowSet::At(size_t row, size_t column) const {
-  if (column >= columns_.size()) throw VbError(kErrItemNotFound);
-  if (row >= rows_.size()) throw VbError(kErrNoCurrentRow);
-  return rows_[row][column];
+  if (column >= column_count()) throw VbError(kErrItemNotFound);
+  if (row >= row_count_) throw VbError(kErrNoCurrentRow);
+  return values_[row * columns_->size() + column];
 }
 
 // --- Connection --------------------------------------------------------------------------------
@@ -442,6 +602,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   ForgetSession();
   connection_string_ = connection_string;
   recompiles_writes_ = false;
+  fetches_bound_columns_ = false;
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
@@ -477,6 +638,12 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   SQLSMALLINT dbms_length = 0;
   recompiles_writes_ = SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbms_length)) &&
                        std::string_view(dbms).starts_with("SQLite");
+  // Bound buffers are only used where a long value's column, left unbound, can still be read
+  // after them, and a text too long for its buffer can be read again.
+  SQLUINTEGER getdata = 0;
+  fetches_bound_columns_ =
+      SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr)) &&
+      (getdata & SQL_GD_ANY_COLUMN) != 0 && (getdata & SQL_GD_ANY_ORDER) != 0 && (getdata & SQL_GD_BOUND) != 0;
 }
 
 void Connection::Close() {
@@ -575,7 +742,17 @@ struct Command::Stmt {
   StmtHandle handle;
   bool prepared = false;
   int prepared_limit = -1;  // the time-out written into the prepared text; -1 when none is
-  std::vector<BoundValue> bound;
+  int query_timeout = -1;   // the statement's ODBC query time-out; -1 before it is first set
+  bool open = false;        // a run began and its cursor was not closed yet (it failed midway)
+  // One slot per parameter, in order. A deque, so that adding a parameter moves no slot the
+  // driver already holds.
+  std::deque<ParamSlot> params;
+  // The result columns of the current preparation, known after its first execution: with SQLite
+  // the driver settles the type of a computed column then, and keeps it for later executions.
+  bool described = false;
+  std::shared_ptr<const std::vector<ColumnInfo>> columns;
+  std::vector<ColumnSlot> slots;  // one per column; bound where c_type is set
+  size_t values_hint = 0;         // values of the previous result, to size the next one
 };
 
 Command::Command(Connection* connection, std::string sql)
@@ -681,7 +858,8 @@ void Command::Run() {
     }
   }
   SQLHSTMT h = stmt_->handle.get();
-  SQLFreeStmt(h, SQL_CLOSE);
+  if (stmt_->open) SQLFreeStmt(h, SQL_CLOSE);
+  stmt_->open = true;
   // A write carries its own limit in its text (MariaDB's "SET STATEMENT max_statement_time = N FOR
   // ..."), so the session's limit, which the reads need, does not change back and forth around it.
   const int limit = timeout_seconds_ < 0 ? 0 : timeout_seconds_;
@@ -689,13 +867,18 @@ void Command::Run() {
       connection_->statement_time_limit() == Connection::StatementTimeLimit::kSessionMaxStatementTime &&
       IsWrite(sql_);
   if (!limit_in_text) connection_->LimitStatementTime(timeout_seconds_);
-  SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
+  if (stmt_->query_timeout != timeout_seconds_) {
+    SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
+    stmt_->query_timeout = timeout_seconds_;
+  }
   auto text = [&] {
     if (limit_in_text) return "SET STATEMENT max_statement_time = " + std::to_string(limit) + " FOR " + sql_;
     return sent_prefix_.empty() ? sql_ : sent_prefix_ + sql_;
   };
   SQLRETURN rc;
   if (params_.empty() && !keep_prepared_) {
+    // Sent once: its columns are described again for each run, since nothing is kept of them.
+    stmt_->described = false;
     rc = SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
     const int prepared_limit = limit_in_text ? limit : -1;
@@ -707,13 +890,11 @@ void Command::Run() {
       }
       stmt_->prepared = true;
       stmt_->prepared_limit = prepared_limit;
+      // A new preparation is described again, and its parameters given to the driver again.
+      stmt_->described = false;
+      for (ParamSlot& slot : stmt_->params) slot.bound = false;
     }
-    SQLFreeStmt(h, SQL_RESET_PARAMS);
-    stmt_->bound.assign(params_.size(), BoundValue{});
-    for (size_t i = 0; i < params_.size(); ++i) {
-      rc = BindParam(h, static_cast<SQLUSMALLINT>(i + 1), params_[i], stmt_->bound[i]);
-      if (!SQL_SUCCEEDED(rc)) throw connection_->Failure(SQL_HANDLE_STMT, h, "bind");
-    }
+    BindParams(h);
     rc = SQLExecute(h);
   }
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
@@ -727,33 +908,84 @@ int64_t Command::Execute() {
   SQLLEN rows = -1;
   if (!sent_prefix_.empty() || !SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
   SQLFreeStmt(h, SQL_CLOSE);
+  stmt_->open = false;
   return rows;
+}
+
+void Command::BindParams(void* handle) {
+  SQLHSTMT h = handle;
+  while (stmt_->params.size() < params_.size()) stmt_->params.emplace_back();
+  for (size_t i = 0; i < params_.size(); ++i) {
+    ParamSlot& slot = stmt_->params[i];
+    if (!FillParam(params_[i], slot)) continue;
+    slot.bound = false;
+    if (!SQL_SUCCEEDED(BindSlot(h, static_cast<SQLUSMALLINT>(i + 1), slot))) {
+      throw connection_->Failure(SQL_HANDLE_STMT, h, "bind");
+    }
+    slot.bound = true;
+  }
+}
+
+void Command::DescribeResult(void* handle) {
+  SQLHSTMT h = handle;
+  // The buffers of a previous result must not be written into by this one.
+  if (!stmt_->slots.empty()) SQLFreeStmt(h, SQL_UNBIND);
+  stmt_->slots.clear();
+  stmt_->columns.reset();
+  SQLSMALLINT count = 0;
+  SQLNumResultCols(h, &count);
+  auto columns = std::make_shared<std::vector<ColumnInfo>>();
+  columns->reserve(static_cast<size_t>(count));
+  for (SQLSMALLINT c = 1; c <= count; ++c) {
+    columns->push_back(DescribeColumn(h, static_cast<SQLUSMALLINT>(c)));
+  }
+  stmt_->slots.resize(columns->size());
+  for (size_t c = 0; c < columns->size(); ++c) {
+    ColumnSlot& slot = stmt_->slots[c];
+    const ColumnInfo& info = (*columns)[c];
+    slot.type = info.type;
+    if (!connection_->fetches_bound_columns()) continue;
+    const auto number = static_cast<SQLUSMALLINT>(c + 1);
+    SQLLEN octets = 0;
+    if (info.type == kTypeChar || info.type == kTypeVarChar || info.type == kTypeGuid) {
+      if (!SQL_SUCCEEDED(SQLColAttribute(h, number, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets))) {
+        octets = 0;
+      }
+    }
+    PlanColumn(info, octets, slot);
+    if (slot.c_type != 0 && !SQL_SUCCEEDED(BindColumn(h, number, slot))) {
+      // Read with SQLGetData instead, as a column without a buffer.
+      slot.c_type = 0;
+      slot.text.reset();
+    }
+  }
+  stmt_->columns = std::move(columns);
+  stmt_->described = true;
 }
 
 RowSet Command::Query() {
   Run();
   SQLHSTMT h = stmt_->handle.get();
-  SQLSMALLINT count = 0;
-  SQLNumResultCols(h, &count);
-  std::vector<ColumnInfo> columns;
-  for (SQLSMALLINT c = 1; c <= count; ++c) {
-    columns.push_back(DescribeColumn(h, static_cast<SQLUSMALLINT>(c)));
-  }
-  std::vector<std::vector<Variant>> rows;
+  if (!stmt_->described) DescribeResult(h);
+  const std::vector<ColumnSlot>& slots = stmt_->slots;
+  const size_t width = slots.size();
+  std::vector<Variant> values;
+  values.reserve(std::max(width, std::min<size_t>(stmt_->values_hint, 4096)));
   auto fail = [&] { throw connection_->Failure(SQL_HANDLE_STMT, h, "fetch"); };
-  while (count > 0) {
+  while (width > 0) {
     SQLRETURN rc = SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) fail();
-    std::vector<Variant> row;
-    row.reserve(columns.size());
-    for (size_t c = 0; c < columns.size(); ++c) {
-      row.push_back(ReadValue(h, static_cast<SQLUSMALLINT>(c + 1), columns[c].type, fail));
+    for (size_t c = 0; c < width; ++c) {
+      const auto number = static_cast<SQLUSMALLINT>(c + 1);
+      const ColumnSlot& slot = slots[c];
+      values.push_back(slot.c_type != 0 ? BoundValue(h, number, slot, fail) : ReadValue(h, number, slot.type, fail));
     }
-    rows.push_back(std::move(row));
   }
   SQLFreeStmt(h, SQL_CLOSE);
-  return RowSet(std::move(columns), std::move(rows));
+  stmt_->open = false;
+  stmt_->values_hint = values.size();
+  return RowSet(stmt_->columns, std::move(values));
 }
 
 Currency RoundToScale(Currency value, int scale) {

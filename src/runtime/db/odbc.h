@@ -69,18 +69,20 @@ struct ColumnInfo {
 class RowSet {
  public:
   RowSet() = default;
-  RowSet(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows);
+  // `values` holds the rows one after the other, one value per column each. The column list is
+  // shared: a statement run again hands every result the list it described once.
+  RowSet(std::shared_ptr<const std::vector<ColumnInfo>> columns, std::vector<Variant> values);
 
-  size_t column_count() const { return columns_.size(); }
+  size_t column_count() const { return columns_ ? columns_->size() : 0; }
   const ColumnInfo& column(size_t index) const;  // VbError kErrItemNotFound when out of range
   // Index of the column named `name`, compared without regard to letter case.
   std::optional<size_t> ColumnIndex(std::string_view name) const;
 
-  size_t row_count() const { return rows_.size(); }
-  bool empty() const { return rows_.empty(); }
+  size_t row_count() const { return row_count_; }
+  bool empty() const { return row_count_ == 0; }
 
   // The cursor starts on the first row; AtEnd() is true past the last row (and at once when empty).
-  bool AtEnd() const { return position_ >= rows_.size(); }
+  bool AtEnd() const { return position_ >= row_count_; }
   void Next() { ++position_; }
   void Rewind() { position_ = 0; }
   size_t position() const { return position_; }
@@ -93,8 +95,9 @@ class RowSet {
   const Variant& At(size_t row, size_t column) const;
 
  private:
-  std::vector<ColumnInfo> columns_;
-  std::vector<std::vector<Variant>> rows_;
+  std::shared_ptr<const std::vector<ColumnInfo>> columns_;
+  std::vector<Variant> values_;
+  size_t row_count_ = 0;
   size_t position_ = 0;
 };
 
@@ -182,6 +185,10 @@ class Connection {
   Command& PreparedWrite(const std::string& sql, bool* fresh = nullptr);
   // True on a connection whose driver compiles each write at every execution (SQLite's).
   bool recompiles_writes() const { return recompiles_writes_; }
+  // True when the driver lets a row be fetched into bound buffers and any column be read again
+  // with SQLGetData afterwards (both drivers in use do); elsewhere every value is read with
+  // SQLGetData, column after column.
+  bool fetches_bound_columns() const { return fetches_bound_columns_; }
   // Facts read once per session (a table's column list...), by key; forgotten with the commands.
   std::unordered_map<std::string, std::vector<std::string>>& session_facts() { return facts_; }
 
@@ -199,6 +206,7 @@ class Connection {
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
   std::unordered_map<std::string, std::vector<std::string>> facts_;
   bool recompiles_writes_ = false;
+  bool fetches_bound_columns_ = false;
 };
 
 // Kinds of command parameters and how they are bound.
@@ -267,6 +275,12 @@ class Command {
  private:
   struct Stmt;
   void Run();
+  // Refills the parameters' buffers with their values; binds only a parameter seen for the first
+  // time or whose type or buffer size must change.
+  void BindParams(void* handle);
+  // Describes the result columns after the first execution of a preparation and binds the ones
+  // that have a buffer.
+  void DescribeResult(void* handle);
   Connection* connection_;
   std::string sql_;
   int timeout_seconds_ = 30;

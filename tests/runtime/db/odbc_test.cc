@@ -1,5 +1,7 @@
 #include "runtime/db/odbc.h"
 
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -103,6 +105,100 @@ TEST_P(OdbcTest, LongTextIsReadWhole) {
   ASSERT_EQ(rs.row_count(), 1u);
   EXPECT_EQ(rs.Get(0).string_value(), big);
   EXPECT_EQ(rs.column(0).type, kTypeLongVarChar);
+}
+
+// A prepared command keeps its parameters' buffers from one run to the next: a longer text needs
+// a larger buffer, a shorter one must not carry the end of the previous value, and a NULL between
+// two values must not stick.
+TEST_P(OdbcTest, PreparedCommandTakesNewValuesAtEveryRun) {
+  Exec("CREATE TABLE T (ID INTEGER, LIB VARCHAR(400), MONTANT DECIMAL(15,4))");
+  std::string long_text;
+  for (int i = 0; i < 150; ++i) long_text += "é" + std::to_string(i % 10);  // 450 bytes, 300 characters
+  struct Row {
+    int32_t id;
+    std::optional<std::string> lib;
+    std::optional<int64_t> raw;  // ten-thousandths
+  } rows[] = {
+      {1, "court", 15000},       {2, long_text, -22500}, {3, "abc", std::nullopt},
+      {4, "", 0},                {5, std::nullopt, 1},   {6, std::string(40, 'x'), 999999999999},
+      {7, "fin", std::nullopt},
+  };
+  Command& ins = db().mCnx()->Prepared("INSERT INTO T (ID, LIB, MONTANT) VALUES (?, ?, ?)");
+  ins.AddInteger("ID", 0);
+  ins.AddText("LIB", std::nullopt);
+  ins.AddAmount("MONTANT", std::nullopt, 15, 4);
+  for (const Row& r : rows) {
+    ins.param(0).value = Variant(r.id);
+    ins.param(1).value = r.lib ? Variant(*r.lib) : Variant::Null();
+    ins.param(2).value = r.raw ? Variant(Currency::FromRaw(*r.raw)) : Variant::Null();
+    EXPECT_EQ(ins.Execute(), 1);
+  }
+  RowSet rs = Query("SELECT ID, LIB, MONTANT FROM T ORDER BY ID");
+  ASSERT_EQ(rs.row_count(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].id);
+    EXPECT_EQ(rs.At(i, 0).ToLong(), rows[i].id);
+    if (rows[i].lib) {
+      EXPECT_EQ(rs.At(i, 1).string_value(), *rows[i].lib);
+    } else {
+      EXPECT_TRUE(rs.At(i, 1).IsNull());
+    }
+    if (rows[i].raw) {
+      EXPECT_EQ(rs.At(i, 2).ToCurrency().raw(), *rows[i].raw);
+    } else {
+      EXPECT_TRUE(rs.At(i, 2).IsNull());
+    }
+  }
+}
+
+// A prepared query run again reads its rows into the buffers of its first run. A long text, read
+// apart, sits between them; SQLite keeps a text longer than its column's declared size, which is
+// then read again whole.
+TEST_P(OdbcTest, PreparedQueryReadsEveryRunWhole) {
+  const char* lib_type = IsSqlite() ? "VARCHAR(8)" : "VARCHAR(300)";
+  Exec(std::string("CREATE TABLE T (ID INTEGER, LIB ") + lib_type +
+       ", LOGB TEXT, MONTANT DECIMAL(15,4), D DATE, X DOUBLE PRECISION)");
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "aé";  // 300 bytes
+  std::string big(20000, 'z');
+  Exec("INSERT INTO T VALUES (1, '" + wide + "', '" + big + "', 12.5, '2024-01-31', 0.5)");
+  Exec("INSERT INTO T VALUES (2, 'deux', NULL, NULL, NULL, NULL)");
+  Exec("INSERT INTO T VALUES (3, NULL, 'trois', -0.0001, '2024-02-29', -1.25)");
+  const std::string sql = "SELECT ID, LIB, LOGB, MONTANT, D, X FROM T WHERE ID >= ? ORDER BY ID";
+  for (int from : {1, 2, 1, 4, 3}) {
+    SCOPED_TRACE(from);
+    Command& q = db().mCnx()->Prepared(sql);
+    if (q.param_count() == 0) q.AddInteger("FROM", 0);
+    q.param(0).value = Variant(int32_t{from});
+    RowSet rs = q.Query();
+    ASSERT_EQ(rs.column_count(), 6u);
+    EXPECT_EQ(rs.column(3).type, kTypeNumeric);
+    ASSERT_EQ(rs.row_count(), from > 3 ? 0u : static_cast<size_t>(4 - from));
+    for (; !rs.AtEnd(); rs.Next()) {
+      switch (rs.Get(0).ToLong()) {
+        case 1:
+          EXPECT_EQ(rs.Get(1).string_value(), wide);
+          EXPECT_EQ(rs.Get(2).string_value(), big);
+          EXPECT_TRUE(rs.Get(3).SameAs(Variant(Currency::FromRaw(125000))));
+          EXPECT_TRUE(rs.Get(4).SameAs(Variant::Date(*TryMakeDate(2024, 1, 31))));
+          EXPECT_EQ(rs.Get(5).ToDouble(), 0.5);
+          break;
+        case 2:
+          EXPECT_EQ(rs.Get(1).string_value(), "deux");
+          for (size_t c = 2; c < 6; ++c) EXPECT_TRUE(rs.Get(c).IsNull()) << c;
+          break;
+        case 3:
+          EXPECT_TRUE(rs.Get(1).IsNull());
+          EXPECT_EQ(rs.Get(2).string_value(), "trois");
+          EXPECT_TRUE(rs.Get(3).SameAs(Variant(Currency::FromRaw(-1))));
+          EXPECT_TRUE(rs.Get(4).SameAs(Variant::Date(*TryMakeDate(2024, 2, 29))));
+          EXPECT_EQ(rs.Get(5).ToDouble(), -1.25);
+          break;
+        default:
+          ADD_FAILURE() << "unexpected row";
+      }
+    }
+  }
 }
 
 TEST_P(OdbcTest, FailureRaisesAndFillsTheErrorList) {
