@@ -210,6 +210,7 @@ TEST_P(RappelsTest, AMonthWithoutIndexPaysOnlyThePointsInsteadOfDividingByZero) 
   Mois(5, "INDM", Currency());
   Mois(5, "C433", Cur(100));
   Prepare();
+  SetNiveauTrace(1);
   mBorneBasseSFT = Currency();
   mQuotiteSFT = Cur(80);
   Currency points = Cur(10);
