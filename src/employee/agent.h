@@ -239,9 +239,11 @@ class Agent {
   int32_t mEtatPaieSitu = -1;
   int16_t mEtatPaiePeriode = -1;
   // The largest ids of the payslip's tables, read by RelitCumuls inside MajAgent's lock; a writer
-  // called without them reads its own.
+  // called without them reads its own. On a server with session locks the new ids come from the
+  // session's blocks instead (BlocsIds), and RelitCumuls reads only which rows are there.
   struct IdsMax {
     bool lus = false;
+    bool blocs = false;  // set by RelitCumuls on such a server; read by the inserting writers
     int64_t lignes = 0;
     int64_t cumul = 0;
     int64_t cumul_mois0 = 0;
