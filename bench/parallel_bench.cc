@@ -67,7 +67,7 @@ struct Serveur {
 };
 
 const Serveur& ServeurUneFois() {
-  static const Serveur s = [] {
+  static const Serveur serveur = [] {
     UseBenchDrivers();
     Serveur s;
     const std::string host = Env("REMUVAX_TEST_MARIADB_HOST"), port = Env("REMUVAX_TEST_MARIADB_PORT");
@@ -99,7 +99,7 @@ const Serveur& ServeurUneFois() {
     }
     return s;
   }();
-  return s;
+  return serveur;
 }
 
 double Questions(Connection& cnx) {
@@ -152,7 +152,7 @@ void BM_Lots(benchmark::State& state) {
       return;
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * s.situations;
+  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(s.situations);
   state.counters["payslips/s"] = payslips / secondes;
   state.counters["requests/payslip"] = requetes / payslips;
 }

@@ -22,6 +22,7 @@
 namespace remuvax {
 
 class Periode;
+class RubriquesCol;
 class clsBulletin;
 
 // Results of MajAgent. Negative: the payslip was rolled back, nothing of it is stored.
@@ -138,6 +139,11 @@ class Agent {
     mReferences.clear();
     mIndicesMajores.clear();
   }
+
+  // The pay-item catalogue loaded for the enterprise (null: none): when it is the period's
+  // enterprise's, the standing items are read alone and take their position from it, instead of
+  // a query that joins the catalogue rows again for every payslip.
+  void Catalogue(const RubriquesCol* catalogue) { mCatalogue = catalogue; }
 
   // Tcc4(i) := tsT4(i) for i = 1..250 (cell 0 is left as it is).
   void SetTcc4(const CumulArray& tsT4);
@@ -260,6 +266,7 @@ class Agent {
   IdsMax mIdsMax;
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and
   // values), a majored index by its gross index id (none: no row).
+  const RubriquesCol* mCatalogue = nullptr;  // set by Catalogue; read by LoadRubAgent
   bool mGardeReferences = false;
   std::map<std::string, std::pair<int32_t, std::vector<std::string>>> mReferences;
   std::map<int32_t, std::optional<Currency>> mIndicesMajores;

@@ -8,6 +8,7 @@
 #include "employee/agent.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -214,7 +215,19 @@ bool Agent::LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPe
 
 bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   RowSet rs;
+  // With the enterprise's catalogue at hand (a batch, or a Calc that loaded it), the items alone:
+  // the catalogue knows which key is the company's and which the common one, as the query's
+  // union does.
+  const RubriquesCol* catalogue =
+      mCatalogue != nullptr && mCatalogue->IDENTREPRISE == pPeriod.IDENTREPRISE ? mCatalogue : nullptr;
   if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
+        if (catalogue != nullptr) {
+          static const std::string kSqlSeul =
+              "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH FROM QIRGPRUBAGENT A"
+              " WHERE IDSITU = ? ORDER BY 1";
+          rs = PreparedQuery(pDatabase, kSqlSeul, {pIdSitu}, "LoadRubAgent :", kShortQueryTimeout);
+          return;
+        }
         // The company's own items, then company 0's items that the company does not shadow.
         static const std::string kSql =
             "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH, R.POSRUB as POSRUB"
@@ -231,16 +244,28 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
       })) {
     return false;
   }
-  for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
-    if (n > kNbRubAgent) continue;  // read and dropped
+  for (int n = 1; !rs.AtEnd(); rs.Next()) {
+    std::string pos_catalogue;
+    if (catalogue != nullptr) {
+      // An item in neither catalogue is not loaded, as the join leaves it out.
+      bool connu = false;
+      SkipOnError([&] {
+        std::shared_ptr<Rubrique> rub = catalogue->RubriqueGet(getRsCol(rs, "RUB", "").ToText());
+        connu = rub != nullptr;
+        if (rub) pos_catalogue = rub->POSRUB;
+      });
+      if (!connu) continue;
+    }
+    const int slot = n++;
+    if (slot > kNbRubAgent) continue;  // read and dropped
     SkipOnError([&] {
       std::string key = getRsCol(rs, "RUB", "").ToText();
       double value = getRsCol(rs, "VALEUR", 0.0).ToDouble();
-      std::string pos = getRsCol(rs, "POSRUB", "B").ToText();
+      std::string pos = catalogue != nullptr ? pos_catalogue : getRsCol(rs, "POSRUB", "B").ToText();
       std::string code = PositionDigit(pos) + getRsCol(rs, "METH", "0").ToText();
-      TRUB[n] = key;
-      TMONTANT[n] = Currency::FromDouble(value);
-      TCODE[n] = code;
+      TRUB[slot] = key;
+      TMONTANT[slot] = Currency::FromDouble(value);
+      TCODE[slot] = code;
     });
   }
   return true;

@@ -610,6 +610,25 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
          execute(insertion, {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
 }
 
+namespace {
+
+// The payslip's lines and follow-up rows in one statement (MariaDB, MySQL), both being there.
+bool SupprimeLignesEtSuivi(BaseDonnees& db, int32_t situ, int16_t per) {
+  return TrapVbErrorOr("AGENT SuppressionLignes( " + Num(situ) + ")", false, [&] {
+    Command& cmd = PreparedWriteCommand(
+        db,
+        "DELETE L, S FROM QIRGPLIGNES L JOIN QIRXETATSUIVI S ON S.IDSITU = L.IDSITU AND S.IDPERIODE = L.IDPERIODE"
+        " WHERE L.IDSITU = ? AND L.IDPERIODE = ?",
+        {situ, per}, 30);
+    std::string error;
+    if (Run(db, cmd, "SuppressionLignes :", error)) return true;
+    EcritLog(1, "Suppression QIRGPLIGNES QIRXETATSUIVI IdSitu : " + Num(situ) + " : " + error);
+    return false;
+  });
+}
+
+}  // namespace
+
 int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
@@ -676,7 +695,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                  "Erreur à l'insertion ou à la modification des cumuls");
   }
   timer.Debut();
-  if (!SuppressionLignes(pDatabase, situ, per)) {
+  // A rerun finds both its lines and its follow-up rows: one statement deletes both. When it
+  // fails, the steps run one by one, so that the step reported is the one that fails.
+  const bool lignes_et_suivi = serveur && mIdsMax.lus && mIdsMax.lignes_vues && mIdsMax.suivi_vu &&
+                               SupprimeLignesEtSuivi(pDatabase, situ, per);
+  if (!lignes_et_suivi && !SuppressionLignes(pDatabase, situ, per)) {
     return echec(kMajAgentErreurSuppressionLignes, "Erreur à la suppression des lignes");
   }
   chrono("SuppressionLignes");
@@ -685,7 +708,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                  "Erreur à la suppression des cumuls mois en-cours");
   }
   chrono("SuppressionCumul");
-  if (!SuppressionEtatSuivi(pDatabase, situ, per)) {
+  if (!lignes_et_suivi && !SuppressionEtatSuivi(pDatabase, situ, per)) {
     return echec(kMajAgentErreurEtatSuivi, "Erreur à l'insertion du suivi des bordereaux");
   }
   if (!InsertionCumuls(pDatabase, p_Bulletin)) {

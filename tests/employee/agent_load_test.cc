@@ -8,6 +8,7 @@
 #include "testing/test_env.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
@@ -256,16 +257,24 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
     standing("90" + std::to_string(k), "1", "0");
   }
   Prepare();
-  ASSERT_TRUE(Load(employer::kElectedOfficial)) << ReadLog();
-  EXPECT_EQ(agent_.GetElementTRUB(0), "0");
-  EXPECT_EQ(agent_.GetElementTRUB(1), "9001");
-  EXPECT_EQ(agent_.GetElementTCODE(1), "312");
-  EXPECT_EQ(agent_.GetElementTMONTANT(1), Cur("12.5"));
-  EXPECT_EQ(agent_.GetElementTRUB(2), "9002");
-  EXPECT_EQ(agent_.GetElementTCODE(2), "10");
-  EXPECT_EQ(agent_.GetElementTRUB(3), "9010");
-  EXPECT_EQ(agent_.GetElementTRUB(40), "9047");
-  EXPECT_EQ(agent_.GetElementTCODE(40), "10");
+  // Read with the catalogue's union, and alone with the loaded catalogue giving the positions.
+  RubriquesCol catalogue;
+  ASSERT_TRUE(catalogue.LoadRubriques(db(), static_cast<int16_t>(employer::kEnterprise))) << ReadLog();
+  const RubriquesCol* const lectures[] = {nullptr, &catalogue};
+  for (const RubriquesCol* avec : lectures) {
+    SCOPED_TRACE(avec ? "catalogue" : "union");
+    agent_.Catalogue(avec);
+    ASSERT_TRUE(Load(employer::kElectedOfficial)) << ReadLog();
+    EXPECT_EQ(agent_.GetElementTRUB(0), "0");
+    EXPECT_EQ(agent_.GetElementTRUB(1), "9001");
+    EXPECT_EQ(agent_.GetElementTCODE(1), "312");
+    EXPECT_EQ(agent_.GetElementTMONTANT(1), Cur("12.5"));
+    EXPECT_EQ(agent_.GetElementTRUB(2), "9002");
+    EXPECT_EQ(agent_.GetElementTCODE(2), "10");
+    EXPECT_EQ(agent_.GetElementTRUB(3), "9010");
+    EXPECT_EQ(agent_.GetElementTRUB(40), "9047");
+    EXPECT_EQ(agent_.GetElementTCODE(40), "10");
+  }
 }
 
 TEST_P(AgentLoadTest, HistoryOfAnotherPeriod) {
