@@ -102,10 +102,12 @@ const Serveur& ServeurUneFois() {
   return serveur;
 }
 
-double Questions(Connection& cnx) {
-  RowSet rs = Command(&cnx, "SHOW GLOBAL STATUS LIKE 'Questions'").Query();
+double Statut(Connection& cnx, const char* nom) {
+  RowSet rs = Command(&cnx, std::string("SHOW GLOBAL STATUS LIKE '") + nom + "'").Query();
   return rs.empty() ? 0 : Variant(rs.At(0, 1)).ToDouble();
 }
+
+double Questions(Connection& cnx) { return Statut(cnx, "Questions"); }
 
 // state.range(0) runners: 1 runs the four batches in turn, 4 runs one batch each at once.
 void BM_Lots(benchmark::State& state) {
@@ -120,10 +122,14 @@ void BM_Lots(benchmark::State& state) {
   admin.Open(s.connection_string);
   double secondes = 0;
   double requetes = 0;
+  double attentes = 0;  // row lock waits: what keeps runners of different situations waiting
+  double attente_ms = 0;
   std::string echec;
   for (auto _ : state) {
     state.PauseTiming();
     Command(&admin, "UPDATE QIRGPBATCH SET STATUT = 0").Execute();
+    const double attentes_avant = Statut(admin, "Innodb_row_lock_waits");
+    const double attente_avant = Statut(admin, "Innodb_row_lock_time");
     const double avant = Questions(admin);
     state.ResumeTiming();
     const auto debut = std::chrono::steady_clock::now();
@@ -143,9 +149,18 @@ void BM_Lots(benchmark::State& state) {
     state.PauseTiming();
     // The bench's own UPDATE and status read aside.
     requetes += Questions(admin) - avant - 1;
+    attentes += Statut(admin, "Innodb_row_lock_waits") - attentes_avant;
+    attente_ms += Statut(admin, "Innodb_row_lock_time") - attente_avant;
     state.ResumeTiming();
     for (size_t i = 0; i < codes.size(); ++i) {
       if (codes[i] != 2) echec = "batch " + std::to_string(kLots[i]) + " ended with " + std::to_string(codes[i]);
+    }
+    // Every payslip stored: a batch ends with 2 even when some of its situations failed.
+    RowSet ratees =
+        Command(&admin, "SELECT IDSITU, IFNULL(STATUT, -1), IFNULL(MESSAGE, '') FROM QIRGPBATCHAGENT WHERE IDBATCH IN (3, 41, 42, 43) AND (STATUT IS NULL OR STATUT <> 0)").Query();
+    if (!ratees.empty()) {
+      echec = std::to_string(ratees.row_count()) + " situations not stored, " + ratees.At(0, 0).ToText() + ": " +
+              ratees.At(0, 1).ToText() + " " + ratees.At(0, 2).ToText();
     }
     if (!echec.empty()) {
       state.SkipWithError(echec.c_str());
@@ -155,6 +170,8 @@ void BM_Lots(benchmark::State& state) {
   const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(s.situations);
   state.counters["payslips/s"] = payslips / secondes;
   state.counters["requests/payslip"] = requetes / payslips;
+  state.counters["row_lock_waits/payslip"] = attentes / payslips;
+  state.counters["row_lock_ms/payslip"] = attente_ms / payslips;
 }
 
 BENCHMARK(BM_Lots)->Arg(1)->Arg(4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
