@@ -57,6 +57,11 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
   bool PrendVerrou(bool reprise);
   bool Demarre(bool reprise);
+ public:
+  // Turns the connection's manual-commit mode on or off on a MariaDB or MySQL server; a connection
+  // that refuses stays in auto-commit, which stores the same rows.
+  void ModeCommitManuel(bool manuel);
+ private:
 
   Calc& calc_;
   // Held for the whole run, so that the batch of a live runner is never resumed.
@@ -195,6 +200,14 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     ~GardeReferences() { agent->GardeReferences(false); }
   } garde{calc_.mAgent};
   garde.agent->GardeReferences(true);
+  // On a server, auto-commit stays off for the run: a payslip then takes one COMMIT and no switch
+  // back and forth; the batch's own updates outside a payslip are committed at once, as before.
+  // Back to auto-commit when the run ends, however it ends.
+  struct ModeLot {
+    BatchRun& run;
+    ~ModeLot() { run.ModeCommitManuel(false); }
+  } mode{*this};
+  ModeCommitManuel(true);
   batch.MajAvancement(Base(), 0, 0);
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();
@@ -209,6 +222,17 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   }
   chrono.Fin();
   return Termine(pIdBatch, chrono);
+}
+
+void BatchRun::ModeCommitManuel(bool manuel) {
+  if (!calc_.mBaseDonnees || Base().dbpbrand() != kBrandMySql) return;
+  Connection* cnx = Base().mCnx();
+  if (cnx == nullptr || !cnx->is_open() || cnx->manual_commit() == manuel) return;
+  try {
+    cnx->SetManualCommit(manuel);
+  } catch (const VbError& e) {
+    EcritLog(1, "Calc Batch : mode de validation : " + e.description());
+  }
 }
 
 int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {

@@ -85,7 +85,10 @@ bool Calc::LoadAgent() {
   mNomProcedure = "LoadAgent";
   if (!mAgent) mAgent = std::make_shared<Agent>();
   Agent& a = *mAgent;
-  if (!a.LoadAgent(*mBaseDonnees, mIdSitu, *mPeriode)) return false;
+  a.Catalogue(mRubriques.get());
+  const bool charge = a.LoadAgent(*mBaseDonnees, mIdSitu, *mPeriode);
+  a.Catalogue(nullptr);
+  if (!charge) return false;
   mTabAgent = {};
   mElemMontant = {};
   mCodesTable2 = {};

@@ -22,6 +22,7 @@
 namespace remuvax {
 
 class Periode;
+class RubriquesCol;
 class clsBulletin;
 
 // Results of MajAgent. Negative: the payslip was rolled back, nothing of it is stored.
@@ -145,6 +146,11 @@ class Agent {
     mIndicesMajores.clear();
   }
 
+  // The pay-item catalogue loaded for the enterprise (null: none): when it is the period's
+  // enterprise's, the standing items are read alone and take their position from it, instead of
+  // a query that joins the catalogue rows again for every payslip.
+  void Catalogue(const RubriquesCol* catalogue) { mCatalogue = catalogue; }
+
   // Tcc4(i) := tsT4(i) for i = 1..250 (cell 0 is left as it is).
   void SetTcc4(const CumulArray& tsT4);
 
@@ -249,9 +255,11 @@ class Agent {
   int32_t mEtatPaieSitu = -1;
   int16_t mEtatPaiePeriode = -1;
   // The largest ids of the payslip's tables, read by RelitCumuls inside MajAgent's lock; a writer
-  // called without them reads its own.
+  // called without them reads its own. On a server with session locks the new ids come from the
+  // session's blocks instead (BlocsIds), and RelitCumuls reads only which rows are there.
   struct IdsMax {
     bool lus = false;
+    bool blocs = false;  // set by RelitCumuls on such a server; read by the inserting writers
     int64_t lignes = 0;
     int64_t cumul = 0;
     int64_t cumul_mois0 = 0;
@@ -275,6 +283,7 @@ class Agent {
   }
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and
   // values), a majored index by its gross index id (none: no row).
+  const RubriquesCol* mCatalogue = nullptr;  // set by Catalogue; read by LoadRubAgent
   bool mGardeReferences = false;
   std::map<std::string, std::pair<int32_t, std::vector<std::string>>> mReferences;
   std::map<int32_t, std::optional<Currency>> mIndicesMajores;

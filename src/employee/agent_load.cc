@@ -8,6 +8,7 @@
 #include "employee/agent.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -246,7 +247,19 @@ bool Agent::LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPe
 
 bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod) {
   RowSet rs;
+  // With the enterprise's catalogue at hand (a batch, or a Calc that loaded it), the items alone:
+  // the catalogue knows which key is the company's and which the common one, as the query's
+  // union does.
+  const RubriquesCol* catalogue =
+      mCatalogue != nullptr && mCatalogue->IDENTREPRISE == pPeriod.IDENTREPRISE ? mCatalogue : nullptr;
   if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
+        if (catalogue != nullptr) {
+          static const std::string kSqlSeul =
+              "select  A.RUB as RUB, A.VALEUR as VALEUR, A.METH as METH FROM QIRGPRUBAGENT A"
+              " WHERE IDSITU = ? ORDER BY 1";
+          rs = PreparedQuery(pDatabase, kSqlSeul, {pIdSitu}, "LoadRubAgent :", kShortQueryTimeout);
+          return;
+        }
         // The company's own items, then company 0's items that the company does not shadow.
         // The third part gives the elements of items in no catalogue, which the join leaves out:
         // read in the same statement only to be named in the log (HORS = 1).
@@ -271,29 +284,36 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
   }
   const std::string nom = "AGENT LoadRubAgent( " + Num(pIdSitu) + ")";
   std::string au_dela;  // the keys beyond the 40th
-  for (int n = 1; !rs.AtEnd(); ++n, rs.Next()) {
-    bool hors = false;
-    SkipOnError([&] { hors = getRsCol(rs, "HORS", 0).ToLong() == 1; });
+  for (int n = 1; !rs.AtEnd(); rs.Next()) {
+    std::string key;
+    SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
+    // An item in neither catalogue is not loaded, as the join leaves it out, but it is named.
+    std::string pos_catalogue;
+    bool hors = catalogue != nullptr;
+    SkipOnError([&] {
+      if (catalogue == nullptr) {
+        hors = getRsCol(rs, "HORS", 0).ToLong() == 1;
+        return;
+      }
+      std::shared_ptr<Rubrique> rub = catalogue->RubriqueGet(key);
+      hors = rub == nullptr;
+      if (rub) pos_catalogue = rub->POSRUB;
+    });
     if (hors) {
-      std::string key;
-      SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
       EcritLog(1, nom + " : élément permanent de la rubrique " + key + " absente du catalogue, non chargé");
-      --n;  // not one of the elements loaded
       continue;
     }
-    if (n > kNbRubAgent) {
+    const int slot = n++;
+    if (slot > kNbRubAgent) {
       // Read and dropped, but named.
-      std::string key;
-      SkipOnError([&] { key = getRsCol(rs, "RUB", "").ToText(); });
       EcritLog(0, nom + " : élément permanent " + key + " au-delà du " + Num(kNbRubAgent) +
                       "e, non chargé");
       au_dela += (au_dela.empty() ? "" : ", ") + key;
       continue;
     }
     SkipOnError([&] {
-      std::string key = getRsCol(rs, "RUB", "").ToText();
       double value = getRsCol(rs, "VALEUR", 0.0).ToDouble();
-      std::string pos = getRsCol(rs, "POSRUB", "B").ToText();
+      std::string pos = catalogue != nullptr ? pos_catalogue : getRsCol(rs, "POSRUB", "B").ToText();
       std::string code = PositionDigit(pos) + getRsCol(rs, "METH", "0").ToText();
       Currency montant;
       try {
@@ -304,9 +324,9 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
                  " hors des limites d'un montant");
         return;
       }
-      TRUB[n] = key;
-      TMONTANT[n] = montant;
-      TCODE[n] = code;
+      TRUB[slot] = key;
+      TMONTANT[slot] = montant;
+      TCODE[slot] = code;
     });
   }
   if (!au_dela.empty()) {

@@ -115,6 +115,44 @@ bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16
   });
 }
 
+namespace {
+
+// 1205: a row lock waited for longer than the server allows; 1969: the statement's time-out.
+bool AttenteEpuisee(const BaseDonnees& db) {
+  if (db.mCnx() == nullptr) return false;
+  for (const OdbcError& e : db.mCnx()->errors()) {
+    if (e.native == 1205 || e.native == 1969) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool VerrouilleSituation(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
+                         bool& attente) {
+  attente = false;
+  const bool ok = TrapVbErrorOr("AGENT VerrouilleSituation( " + Num(situ) + ")", false, [&] {
+    Command& cmd = PreparedWriteCommand(
+        db,
+        "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (?,?,?,'1')"
+        " ON DUPLICATE KEY UPDATE ETAT = VALUES(ETAT), MAJ = 1",
+        {per, situ, etat}, 30);
+    return Run(db, cmd, "MajEtatAgent :", error);
+  });
+  if (!ok) attente = AttenteEpuisee(db);
+  return ok;
+}
+
+bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per) {
+  return TrapVbErrorOr("AGENT VerrouilleEtat( " + Num(situ) + ")", false, [&] {
+    Command& cmd = PreparedCommand(
+        db, "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ? FOR UPDATE", {situ, per}, 30);
+    db.TraceRequete(cmd, "VerrouilleEtat :");
+    cmd.Query();
+    return true;
+  });
+}
+
 }  // namespace ecriture
 
 using ecriture::AmountsFit;
@@ -226,14 +264,21 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   return TrapVbErrorOr("AGENT InsertionLignes( " + Num(p_Bulletin.mIdSitu) + ")", false, [&] {
     if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
     int64_t id = mIdsMax.lignes;
-    if (!mIdsMax.lus &&
+    const auto& lignes = p_Bulletin.collLignes;
+    if (mIdsMax.blocs) {
+      if (!lignes.empty() &&
+          !BlocsIds::Reserve(pDatabase, "QIRGPLIGNES", p_Bulletin.mIdPeriode,
+                             static_cast<int64_t>(lignes.size()), id)) {
+        throw VbError(0, "");
+      }
+      --id;  // the first line takes the first id reserved
+    } else if (!mIdsMax.lus &&
         !SelectMaxId(pDatabase,
                      "SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = " + Num(p_Bulletin.mIdPeriode),
                      "MAX(ID) QIRGPLIGNES", id)) {
       throw VbError(0, "");
     }
     // The lines go by groups, one statement a group, each statement prepared once per session.
-    const auto& lignes = p_Bulletin.collLignes;
     int16_t numligne = 0;
     for (size_t debut = 0; debut < lignes.size(); debut += kLignesParInsertion) {
       const size_t n = std::min(kLignesParInsertion, lignes.size() - debut);
@@ -323,7 +368,7 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
     };
     std::vector<Suivi> rows;
     auto insere = [&](Variant bordereau, const std::string& cle) {
-      rows.push_back({++id, std::move(bordereau), cle});
+      rows.push_back({0, std::move(bordereau), cle});
     };
     if (!p_Bulletin.collLignes.empty()) insere(Variant(int32_t{99}), "190");
     for (const auto& l : p_Bulletin.collLignes) {
@@ -337,6 +382,13 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
         insere(Variant::Null(), l->mNRUBRIQUE);
       }
     }
+    if (mIdsMax.blocs && !rows.empty()) {
+      if (!BlocsIds::Reserve(pDatabase, "QIRXETATSUIVI", -1, static_cast<int64_t>(rows.size()), id)) {
+        throw VbError(0, "");
+      }
+      --id;
+    }
+    for (Suivi& r : rows) r.id = ++id;
     constexpr size_t kParGroupe = 100;  // 5 parameters a row
     for (size_t debut = 0; debut < rows.size(); debut += kParGroupe) {
       const size_t n = std::min(kParGroupe, rows.size() - debut);
@@ -430,18 +482,29 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
     if (comment.empty()) return true;
     int64_t id = 0;
     int64_t position = 0;
+    comment = ReplaceAll(ReplaceAll(comment, "\r\n", " "), "\n", " ");
+    std::vector<std::string> lignes;
+    for (const std::string& line : DecoupeCommentaire(comment)) {
+      if (!TrimSpaces(line).empty()) lignes.push_back(line);
+    }
     m = "SELECT MAX(ID) FROM QIRGPPACOM ";
-    if (!SelectMaxId(pDatabase, m, "MAX(ID) QIRGPPACOM", id)) throw VbError(0, "");
+    if (mIdsMax.blocs) {
+      if (!lignes.empty() &&
+          !BlocsIds::Reserve(pDatabase, "QIRGPPACOM", -1, static_cast<int64_t>(lignes.size()), id)) {
+        throw VbError(0, "");
+      }
+      --id;
+    } else if (!SelectMaxId(pDatabase, m, "MAX(ID) QIRGPPACOM", id)) {
+      throw VbError(0, "");
+    }
     m = "SELECT MAX(POSITION) " + w;
     if (!SelectMaxId(pDatabase, m, "MAX(POSITION) QIRGPPACOM", position)) throw VbError(0, "");
     const std::string head =
         "INSERT INTO QIRGPPACOM (IDSITU, PDEBUT, PFIN, MOTEUR, ID, POSITION, LIBELLE ) VALUES (" +
         situ + ", '" + d1 + "', '" + d2 + "', '1', ";
     Command cmd(pDatabase.mCnx(), head);
-    comment = ReplaceAll(ReplaceAll(comment, "\r\n", " "), "\n", " ");
     bool ok = true;
-    for (const std::string& line : DecoupeCommentaire(comment)) {
-      if (TrimSpaces(line).empty()) continue;
+    for (const std::string& line : lignes) {
       cmd.set_sql(head + Num(++id) + ", " + Num(++position) + ", " + SqlChaine(line) + " )");
       m = "Insertion QIRGPPACOM  IDSITU=" + situ;
       if (!Run(pDatabase, cmd, "Insertion QIRGPPACOM :", error)) {
@@ -550,6 +613,25 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
          execute(insertion, {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
 }
 
+namespace {
+
+// The payslip's lines and follow-up rows in one statement (MariaDB, MySQL), both being there.
+bool SupprimeLignesEtSuivi(BaseDonnees& db, int32_t situ, int16_t per) {
+  return TrapVbErrorOr("AGENT SuppressionLignes( " + Num(situ) + ")", false, [&] {
+    Command& cmd = PreparedWriteCommand(
+        db,
+        "DELETE L, S FROM QIRGPLIGNES L JOIN QIRXETATSUIVI S ON S.IDSITU = L.IDSITU AND S.IDPERIODE = L.IDPERIODE"
+        " WHERE L.IDSITU = ? AND L.IDPERIODE = ?",
+        {situ, per}, 30);
+    std::string error;
+    if (Run(db, cmd, "SuppressionLignes :", error)) return true;
+    EcritLog(1, "Suppression QIRGPLIGNES QIRXETATSUIVI IdSitu : " + Num(situ) + " : " + error);
+    return false;
+  });
+}
+
+}  // namespace
+
 int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
@@ -564,9 +646,12 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   mCauseEcriture.clear();
   std::string durees = "Durées : ";
   clsTimer timer;
-  // Engines storing payslips of one database take their new ids one after the other: without the
-  // lock two of them read the same largest id and one loses its payslip to a duplicate key. Built
-  // before the transaction, it is released after it.
+  // Engines storing payslips of one database must not take the same new ids, nor store the same
+  // situation at the same time. On a server with session locks, the situation's pay-state row,
+  // written first, keeps the engines storing that situation one after the other, and the ids come
+  // from blocks each engine holds alone: payslips of other situations store meanwhile. Elsewhere
+  // the write lock, built before the transaction and released after it, serialises the whole write.
+  const bool serveur = BlocsIds::Geres(pDatabase);
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
   Transaction transaction(pDatabase);
@@ -583,6 +668,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   auto echec = [&](int16_t code, const std::string& message) {
     Context().last_error = message;
     transaction.Rollback();
+    BlocsIds::Annule(pDatabase);
     MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     return code;
   };
@@ -596,9 +682,20 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     etat_erreur = kEtatErreur;
     return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
-  if (!verrou.Prend()) {
+  BlocsIds::Debut(pDatabase);
+  std::string erreur_etat;
+  bool attente = false;
+  if (serveur ? !ecriture::VerrouilleSituation(pDatabase, situ, per, kEtatCalcule, erreur_etat, attente)
+              : !verrou.Prend()) {
+    if (serveur && !attente) {
+      EcritLog(0, "Maj QIRXETATPAIE Etat=" + Num(kEtatCalcule) + " IdSitu=" + Num(situ) +
+                      ", période=" + Num(per) + " : " + erreur_etat);
+      etat_erreur = kEtatErreur;
+      return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+    }
     // Another engine kept the lock past the wait, maybe storing this very payslip: nothing is
     // written, not even a failure state.
+    if (attente) EcritLog(0, "Verrou situation " + Num(situ) + " : " + erreur_etat);
     transaction.Rollback();
     Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
     return kMajAgentErreurEtat;
@@ -624,7 +721,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                             "RelitCumuls", "QIRGPCUMUL, QIRGPLIGNES, QIRXETATSUIVI, QIRGPPACOM"));
   }
   timer.Debut();
-  if (!SuppressionLignes(pDatabase, situ, per)) {
+  // A rerun finds both its lines and its follow-up rows: one statement deletes both. When it
+  // fails, the steps run one by one, so that the step reported is the one that fails.
+  const bool lignes_et_suivi = serveur && mIdsMax.lus && mIdsMax.lignes_vues && mIdsMax.suivi_vu &&
+                               SupprimeLignesEtSuivi(pDatabase, situ, per);
+  if (!lignes_et_suivi && !SuppressionLignes(pDatabase, situ, per)) {
     return echec(kMajAgentErreurSuppressionLignes,
                  avec_cause("Erreur à la suppression des lignes", "SuppressionLignes", "QIRGPLIGNES"));
   }
@@ -635,7 +736,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                             "QIRGPCUMUL"));
   }
   chrono("SuppressionCumul");
-  if (!SuppressionEtatSuivi(pDatabase, situ, per)) {
+  if (!lignes_et_suivi && !SuppressionEtatSuivi(pDatabase, situ, per)) {
     return echec(kMajAgentErreurEtatSuivi,
                  avec_cause("Erreur à l'insertion du suivi des bordereaux", "SuppressionEtatSuivi",
                             "QIRXETATSUIVI"));
@@ -667,7 +768,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     Context().last_error = avec_cause("Erreur à l'insertion du commentaire moteur",
                                       "InsertionCommentaire", "QIRGPPACOM");
   }
-  if (!MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
+  // On a server the state was written with the lock.
+  if (!serveur && !MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
     return echec(kMajAgentErreurEtat,
                  avec_cause("Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent",
                             "QIRXETATPAIE"));

@@ -102,7 +102,15 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t id_periode = mIdsMax.cumul;
     int64_t id_mois0 = mIdsMax.cumul_mois0;
     const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
-    if (!mIdsMax.lus &&
+    if (mIdsMax.blocs) {
+      if (!BlocsIds::Reserve(pDatabase, "QIRGPCUMUL", b.mIdPeriode, 1, id_periode) ||
+          (!mExisteCumulMois0 && !BlocsIds::Reserve(pDatabase, "QIRGPCUMUL", b.mIdPeriodeMois0, 1, id_mois0))) {
+        throw VbError(0, "");
+      }
+      // The inserts below take the id after these.
+      --id_periode;
+      --id_mois0;
+    } else if (!mIdsMax.lus &&
         (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode), "MAX(ID) QIRGPCUMUL", id_periode) ||
          !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0), "MAX(ID) QIRGPCUMUL Mois 0", id_mois0))) {
       throw VbError(0, "");
@@ -201,6 +209,7 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   mIdsMax = IdsMax{};
   // The same query reads the largest ids the inserts go on from: those left once the payslip's
   // old rows are deleted, which are the largest of the other situations' rows.
+  const bool blocs = BlocsIds::Geres(pDatabase);
   const bool lu = TrapVbError(
       [&] { return "AGENT RelitCumuls( " + Num(situ) + ")"; },
       [&] {
@@ -218,26 +227,38 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
             "(SELECT COUNT(*) FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1' AND PDEBUT <= '" +
             FormatSqlDate(p_Bulletin.mPeriodeDebut) + "' AND PFIN >= '" + FormatSqlDate(p_Bulletin.mPeriodeFin) +
             "')";
-        Command& cmd = PreparedCommand(
-            pDatabase,
+        const std::string presents =
+            "(SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " (SELECT COUNT(*) FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?)";
+        const std::string cumuls =
             "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?), " +
-                plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
-                plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
-                ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
-                plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") + ", " + commentaires +
-                ", (SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?),"
-                " (SELECT COUNT(*) FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?)",
-            {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ, situ, per, situ, per}, 30);
+            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?), ";
+        // With blocks of ids, only which of the payslip's rows are there: the ids are the blocks'.
+        Command& cmd =
+            blocs ? PreparedCommand(pDatabase, cumuls + commentaires + ", " + presents,
+                                    {situ, per, situ, per0, situ, situ, per, situ, per}, 30)
+                  : PreparedCommand(
+                        pDatabase,
+                        cumuls + plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
+                            plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
+                            ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
+                            plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") + ", " +
+                            commentaires + ", " + presents,
+                        {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ, situ, per, situ, per},
+                        30);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;
         if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
-            ids.size() != 9) {
+            ids.size() != (blocs ? 5u : 9u)) {
           throw VbError(0, "");
         }
         existe = ids[0] > 0;
         existe0 = ids[1] > 0;
-        mIdsMax = IdsMax{true, ids[2], ids[3], ids[4], ids[5], existe0, ids[6], ids[7] > 0, ids[8] > 0};
+        if (blocs) {
+          mIdsMax = IdsMax{true, true, 0, 0, 0, 0, existe0, ids[2], ids[3] > 0, ids[4] > 0};
+        } else {
+          mIdsMax = IdsMax{true, false, ids[2], ids[3], ids[4], ids[5], existe0, ids[6], ids[7] > 0, ids[8] > 0};
+        }
       });
   if (!lu) {
     mIdsMax = IdsMax{};
@@ -260,15 +281,23 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
 bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
                          const std::string& name) {
   // Taken as the payslip writers take it, so that this state never lands in the middle of another
-  // engine's payslip of the same situation (on MariaDB a writer holding it already takes it again).
+  // engine's payslip of the same situation (on a server with session locks, the situation's
+  // pay-state row is locked before the count).
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   Transaction transaction(pDatabase);
   const std::string paye = "IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode) +
                            " And ETAT = " + Num(kEtatPaye);
+  const bool verrouille = BlocsIds::Geres(pDatabase) ? ecriture::VerrouilleEtat(pDatabase, pIdSitu, pIdPeriode)
+                                                     : verrou.Prend();
   // A count that cannot be read does not prove the payslip unpaid: nothing is written then.
-  const bool ecrit = verrou.Prend() && SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
+  const bool ecrit = verrouille && SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
                      MajEtatAgent(pDatabase, pIdSitu, pIdPeriode, nEtat);
-  transaction.Commit();
+  // Nothing half-done stays: a state that could not be written leaves the row as it was.
+  if (ecrit) {
+    transaction.Commit();
+  } else {
+    transaction.Rollback();
+  }
   return ecrit;
 }
 

@@ -29,6 +29,18 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args);
 
+// On a server with session locks (BlocsIds::Geres), first in the payslip's transaction: writes
+// the situation's pay state `etat` for the period (inserting the row when missing). The row then
+// stays locked until the transaction ends, which keeps two engines storing the same situation one
+// after the other (the second waits up to 30 s) while other situations store at once. False, with
+// `error` set, when the statement failed; `attente` tells a wait that ran out from another failure.
+bool VerrouilleSituation(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
+                         bool& attente);
+
+// On such a server, in MajEtatEchec's transaction: locks the situation's pay-state row when there
+// is one (waiting for an engine storing that situation), changing nothing. False after a log line.
+bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per);
+
 }  // namespace remuvax::ecriture
 
 #endif  // REMUVAX_EMPLOYEE_AGENT_WRITE_OUTILS_H_

@@ -74,13 +74,21 @@ bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
   RowSet rs;
   if (!TrapVbError("PERIODE GetPeriodPrec", [&] {
         const double first_day = ConstruitDate(1, MM, AA);
+        // Only the first row counts: the database is asked for that one. A period with totals is
+        // one with at least one cumulative row, tested without joining them all (with 50,000
+        // situations, every earlier month would bring 50,000 rows).
         std::string sql = std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                          " FROM QIRGPERIOD P " + (bTestCumuls ? ", QIRGPCUMUL C " : "") +
-                          " WHERE P.ID <> " + Num(IdPeriode) +
+                          " FROM QIRGPERIOD P " + " WHERE P.ID <> " + Num(IdPeriode) +
                           " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND DATEDEBUT < '" +
                           SqlDate(first_day) + "'" + " AND MM > 0 " +
-                          (bTestCumuls ? " AND P.ID = C.IDPERIODE " : "") +
+                          (bTestCumuls ? " AND EXISTS (SELECT 1 FROM QIRGPCUMUL C WHERE C.IDPERIODE = P.ID) " : "") +
                           " ORDER by DATEDEBUT DESC";
+        const int16_t marque = pDatabase.dbpbrand();
+        if (marque == kBrandSqlite || marque == kBrandMySql) {
+          sql += " LIMIT 1";
+        } else if (marque == kBrandOracle) {
+          sql = "SELECT * FROM (" + sql + ") WHERE ROWNUM = 1";
+        }
         rs = LoaderQuery(pDatabase, sql, "GetPeriodPrec :", kShortQueryTimeout);
       })) {
     return false;

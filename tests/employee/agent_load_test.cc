@@ -8,6 +8,7 @@
 #include "testing/test_env.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
@@ -258,35 +259,45 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
   }
   Prepare();
   SetNiveauTrace(1);
-  ASSERT_TRUE(Load(employer::kElectedOfficial)) << ReadLog();
-  EXPECT_EQ(agent_.GetElementTRUB(0), "0");
-  EXPECT_EQ(agent_.GetElementTRUB(1), "9001");
-  EXPECT_EQ(agent_.GetElementTCODE(1), "312");
-  EXPECT_EQ(agent_.GetElementTMONTANT(1), Cur("12.5"));
-  EXPECT_EQ(agent_.GetElementTRUB(2), "9002");
-  EXPECT_EQ(agent_.GetElementTCODE(2), "10");
-  EXPECT_EQ(agent_.GetElementTRUB(3), "9010");
-  EXPECT_EQ(agent_.GetElementTRUB(40), "9047");
-  EXPECT_EQ(agent_.GetElementTCODE(40), "10");
-  // What is not loaded is said: 9048 to 9052 (the 41st to 45th) each at level 0 and in one
-  // message, 9003 (in no catalogue) at level 1.
-  const std::string log = ReadLog();
-  for (int k = 48; k < 53; ++k) {
-    EXPECT_NE(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
-                       ") : élément permanent 90" + std::to_string(k) + " au-delà du 40e, non chargé"),
+  // Read with the catalogue's union, and alone with the loaded catalogue giving the positions.
+  RubriquesCol catalogue;
+  ASSERT_TRUE(catalogue.LoadRubriques(db(), static_cast<int16_t>(employer::kEnterprise))) << ReadLog();
+  const RubriquesCol* const lectures[] = {nullptr, &catalogue};
+  for (const RubriquesCol* avec : lectures) {
+    SCOPED_TRACE(avec ? "catalogue" : "union");
+    agent_.Catalogue(avec);
+    const size_t avant = ReadLog().size();
+    ASSERT_TRUE(Load(employer::kElectedOfficial)) << ReadLog();
+    EXPECT_EQ(agent_.GetElementTRUB(0), "0");
+    EXPECT_EQ(agent_.GetElementTRUB(1), "9001");
+    EXPECT_EQ(agent_.GetElementTCODE(1), "312");
+    EXPECT_EQ(agent_.GetElementTMONTANT(1), Cur("12.5"));
+    EXPECT_EQ(agent_.GetElementTRUB(2), "9002");
+    EXPECT_EQ(agent_.GetElementTCODE(2), "10");
+    EXPECT_EQ(agent_.GetElementTRUB(3), "9010");
+    EXPECT_EQ(agent_.GetElementTRUB(40), "9047");
+    EXPECT_EQ(agent_.GetElementTCODE(40), "10");
+    // What is not loaded is said: 9048 to 9052 (the 41st to 45th) each at level 0 and in one
+    // message, 9003 (in no catalogue) at level 1.
+    const std::string log = ReadLog().substr(avant);
+    for (int k = 48; k < 53; ++k) {
+      EXPECT_NE(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                         ") : élément permanent 90" + std::to_string(k) + " au-delà du 40e, non chargé"),
+                std::string::npos)
+          << k << log;
+    }
+    EXPECT_EQ(agent_.mAnomaliesChargement,
+              std::vector<std::string>{
+                  "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, 9052"});
+    EXPECT_NE(log.find("AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                       ") : élément permanent de la rubrique 9003 absente du catalogue, non chargé"),
               std::string::npos)
-        << k << log;
+        << log;
+    EXPECT_EQ(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                       ") : élément permanent de la rubrique 9003"),
+              std::string::npos);
   }
-  EXPECT_EQ(agent_.mAnomaliesChargement,
-            std::vector<std::string>{
-                "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, 9052"});
-  EXPECT_NE(log.find("AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
-                     ") : élément permanent de la rubrique 9003 absente du catalogue, non chargé"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
-                     ") : élément permanent de la rubrique 9003"),
-            std::string::npos);
+  agent_.Catalogue(nullptr);
   // A second load starts its list afresh.
   fixture_.Remove("QIRGPRUBAGENT", {{"IDSITU", employer::kElectedOfficial}});
   Exec("DELETE FROM QIRGPRUBAGENT WHERE IDSITU = " + std::to_string(employer::kElectedOfficial));

@@ -200,9 +200,12 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
 TEST_P(AgentWriteTest, OnlyRowsThatAreThereAreDeleted) {
   SetNiveauTrace(2);
   auto deletes = [](const std::string& log) {
+    // On a server a rerun deletes its lines and follow-up rows in one statement.
+    const bool les_deux = log.find("->DELETE L, S FROM QIRGPLIGNES L JOIN QIRXETATSUIVI S") != std::string::npos;
     std::string found;
-    for (const char* table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI", "QIRGPPACOM"}) {
-      if (log.find(std::string("->DELETE  FROM ") + table) != std::string::npos) found += std::string(table) + " ";
+    for (const std::string table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI", "QIRGPPACOM"}) {
+      const bool joint = les_deux && (table == "QIRGPLIGNES" || table == "QIRXETATSUIVI");
+      if (joint || log.find("->DELETE  FROM " + table) != std::string::npos) found += table + " ";
     }
     return found;
   };

@@ -9,6 +9,7 @@
 #include "runtime/config.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
+#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -434,6 +435,7 @@ bool BaseDonnees::Connect() {
       context = " Fermeture de la connexion!";
       if (cnx_->is_open()) cnx_->Close();
     }
+    mEtatSession.reset();
     cnx_ = std::make_unique<Connection>();
     mConnected = false;
     depth_ = 0;
@@ -502,6 +504,9 @@ void BaseDonnees::PrepareSession() {
               "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
               "'NO_BACKSLASH_ESCAPES')");
   cmd.Execute();
+  // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
+  // longer say so in their own text.
+  cnx_->SetSessionStatementTime(kShortQueryTimeout);
 }
 
 void BaseDonnees::DumpConnection(const std::string& masked) {
@@ -510,6 +515,7 @@ void BaseDonnees::DumpConnection(const std::string& masked) {
 }
 
 void BaseDonnees::Disconnect() {
+  mEtatSession.reset();
   mConnected = false;
   depth_ = 0;
   doomed_ = false;

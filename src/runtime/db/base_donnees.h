@@ -86,6 +86,10 @@ class BaseDonnees {
   // Number of begins not yet matched by a commit or rollback.
   int TransactionDepth() const { return depth_; }
 
+  // What the locks of the session keep between payslips (the blocks of ids it holds, see
+  // verrou.h), dropped with the session at every Connect and Disconnect.
+  std::shared_ptr<void>& EtatSession() { return mEtatSession; }
+
   // Writes "name->sql" and, with parameters, "   --> name (i)=value / ..." at level 2, when the
   // trace level is 2 or more or `force` is set.
   void TraceRequete(const Command& command, const std::string& name, bool force = false) const;
@@ -144,6 +148,7 @@ class BaseDonnees {
   std::string mErreurConnexion;  // set by a failed Connect, cleared by the next one
   int depth_ = 0;
   bool doomed_ = false;
+  std::shared_ptr<void> mEtatSession;
 };
 
 // One transaction on a BaseDonnees for the life of a scope: begun when built, committed only by

@@ -551,13 +551,22 @@ bool ConnectionLost(const std::vector<OdbcError>& records) {
   return false;
 }
 
+// 1213: the server chose this transaction as a deadlock's victim and rolled all of it back; the
+// statements after it would run in a new transaction, and a commit would store only their part.
+bool TransactionRolledBack(const std::vector<OdbcError>& records) {
+  for (const OdbcError& r : records) {
+    if (r.native == 1213) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VbError Connection::Failure(int16_t handle_type, void* handle, const std::string& what) {
   std::vector<OdbcError> records = ReadDiagnostics(handle_type, handle);
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
   errors_ = std::move(records);
-  if (in_transaction_ && ConnectionLost(errors_)) lost_ = true;
+  if (in_transaction_ && (ConnectionLost(errors_) || TransactionRolledBack(errors_))) lost_ = true;
   return VbError(kErrDatabase, errors_.front().Description());
 }
 
@@ -605,6 +614,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   fetches_bound_columns_ = false;
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
+  manual_commit_ = false;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
     throw Failure(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "ODBC environment not available");
   }
@@ -649,9 +659,10 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
 void Connection::Close() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   ForgetSession();
-  if (in_transaction_ && !lost_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+  if ((in_transaction_ || manual_commit_) && !lost_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
   lost_ = false;
+  manual_commit_ = false;
   h_->connected = false;
   SQLDisconnect(h_->dbc.get());
   h_->dbc.Reset();
@@ -662,12 +673,9 @@ bool Connection::is_open() const { return h_->connected; }
 
 void* Connection::native_handle() const { return h_->dbc.get(); }
 
-void Connection::LimitStatementTime(int seconds) {
+void Connection::SetSessionStatementTime(int seconds) {
   if (time_limit_ != StatementTimeLimit::kSessionMaxStatementTime) return;
   if (seconds < 0) seconds = 0;
-  if (seconds == session_time_limit_) return;
-  // A prefix "SET STATEMENT ... FOR" would do it without a round trip, but the MariaDB ODBC driver
-  // takes such a SELECT for a statement without a result and loses track of the session.
   StmtHandle stmt;
   if (!SQL_SUCCEEDED(stmt.Allocate(h_->dbc.get()))) {
     throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "statement time-out");
@@ -679,9 +687,48 @@ void Connection::LimitStatementTime(int seconds) {
   session_time_limit_ = seconds;
 }
 
+std::string Connection::StatementTimePrefix(int seconds) const {
+  if (time_limit_ != StatementTimeLimit::kSessionMaxStatementTime) return "";
+  if (seconds < 0) seconds = 0;
+  if (seconds == session_time_limit_) return "";
+  // A plain "SET STATEMENT ... FOR SELECT" would be taken by the MariaDB ODBC driver for a
+  // statement without a result, which loses track of the session; inside an executable comment
+  // the driver sees the SELECT and the server still applies the limit.
+  return "/*M! SET STATEMENT max_statement_time = " + std::to_string(seconds) + " FOR */ ";
+}
+
+void Connection::SetManualCommit(bool manual) {
+  if (!h_->connected) throw VbError(kErrObjectClosed);
+  if (manual == manual_commit_) return;
+  if (!manual) {
+    // The reads since the last commit ran in an implicit transaction: ended here, before
+    // auto-commit comes back (a transaction still open is its owner's to end).
+    if (!in_transaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+    manual_commit_ = false;
+    if (!in_transaction_) {
+      SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+      if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
+    }
+    return;
+  }
+  if (!in_transaction_) {
+    SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+    if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
+  }
+  manual_commit_ = true;
+}
+
+void Connection::CommitOutsideWrite(bool succeeded) {
+  if (!manual_commit_ || in_transaction_ || !h_->connected) return;
+  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), succeeded ? SQL_COMMIT : SQL_ROLLBACK);
+  if (succeeded && !SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
+}
+
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
-  SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+  // In manual-commit mode auto-commit is already off: the transaction is the server's current one.
+  SQLRETURN rc = manual_commit_ ? SQL_SUCCESS
+                                : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
@@ -695,13 +742,13 @@ void Connection::Commit() {
     VbError e = LostFailure();
     in_transaction_ = false;
     lost_ = false;
-    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    if (!manual_commit_) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
     throw e;
   }
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
   in_transaction_ = false;
-  SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  if (!manual_commit_) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
 }
 
 void Connection::Rollback() {
@@ -709,7 +756,7 @@ void Connection::Rollback() {
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
   lost_ = false;
-  SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  if (!manual_commit_) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
 }
 
@@ -860,28 +907,21 @@ void Command::Run() {
   SQLHSTMT h = stmt_->handle.get();
   if (stmt_->open) SQLFreeStmt(h, SQL_CLOSE);
   stmt_->open = true;
-  // A write carries its own limit in its text (MariaDB's "SET STATEMENT max_statement_time = N FOR
-  // ..."), so the session's limit, which the reads need, does not change back and forth around it.
-  const int limit = timeout_seconds_ < 0 ? 0 : timeout_seconds_;
-  const bool limit_in_text =
-      connection_->statement_time_limit() == Connection::StatementTimeLimit::kSessionMaxStatementTime &&
-      IsWrite(sql_);
-  if (!limit_in_text) connection_->LimitStatementTime(timeout_seconds_);
+  // The session's limit serves most statements; one with another time-out carries its own in its
+  // text, so that the session's does not move back and forth.
+  const std::string limit_text = connection_->StatementTimePrefix(timeout_seconds_);
   if (stmt_->query_timeout != timeout_seconds_) {
     SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
     stmt_->query_timeout = timeout_seconds_;
   }
-  auto text = [&] {
-    if (limit_in_text) return "SET STATEMENT max_statement_time = " + std::to_string(limit) + " FOR " + sql_;
-    return sent_prefix_.empty() ? sql_ : sent_prefix_ + sql_;
-  };
+  auto text = [&] { return limit_text + sent_prefix_ + sql_; };
   SQLRETURN rc;
   if (params_.empty() && !keep_prepared_) {
     // Sent once: its columns are described again for each run, since nothing is kept of them.
     stmt_->described = false;
     rc = SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
-    const int prepared_limit = limit_in_text ? limit : -1;
+    const int prepared_limit = limit_text.empty() ? -1 : (timeout_seconds_ < 0 ? 0 : timeout_seconds_);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
       rc = SQLPrepare(h, Chars(text()), SQL_NTS);
       if (!SQL_SUCCEEDED(rc)) {
@@ -897,8 +937,11 @@ void Command::Run() {
     BindParams(h);
     rc = SQLExecute(h);
   }
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-    throw connection_->Failure(SQL_HANDLE_STMT, h, "execute");
+  const bool succeeded = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+  if (!succeeded) {
+    VbError e = connection_->Failure(SQL_HANDLE_STMT, h, "execute");
+    if (IsWrite(sql_)) connection_->CommitOutsideWrite(false);
+    throw e;
   }
 }
 
@@ -909,6 +952,7 @@ int64_t Command::Execute() {
   if (!sent_prefix_.empty() || !SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
   SQLFreeStmt(h, SQL_CLOSE);
   stmt_->open = false;
+  if (IsWrite(sql_)) connection_->CommitOutsideWrite(true);
   return rows;
 }
 
@@ -985,6 +1029,7 @@ RowSet Command::Query() {
   SQLFreeStmt(h, SQL_CLOSE);
   stmt_->open = false;
   stmt_->values_hint = values.size();
+  if (IsWrite(sql_)) connection_->CommitOutsideWrite(true);
   return RowSet(stmt_->columns, std::move(values));
 }
 

@@ -156,15 +156,34 @@ class Connection {
   void* native_handle() const;
 
   // How the statements' time-outs reach the server. kOdbcAttribute: the statement's ODBC query
-  // time-out only, for drivers that honour it. kSessionMaxStatementTime: also the session's
-  // max_statement_time, set before a statement whose time-out differs from the one in force (for
-  // MariaDB, whose ODBC driver ignores the attribute). Back to kOdbcAttribute at every Open.
+  // time-out only, for drivers that honour it. kSessionMaxStatementTime: also the server's
+  // max_statement_time (for MariaDB, whose ODBC driver ignores the attribute): the session's is
+  // set once, when the session is prepared (SetSessionStatementTime), and a statement whose
+  // time-out differs carries its own in its text. Back to kOdbcAttribute at every Open.
   enum class StatementTimeLimit { kOdbcAttribute, kSessionMaxStatementTime };
   void set_statement_time_limit(StatementTimeLimit limit) { time_limit_ = limit; }
   StatementTimeLimit statement_time_limit() const { return time_limit_; }
-  // Puts `seconds` (0: no limit) in force for the next statement, as the time-limit mode says.
-  // Raises VbError, and fills the error list, when the server refuses it. Used by Command.
-  void LimitStatementTime(int seconds);
+  // Puts `seconds` (0: no limit) in force for the whole session in kSessionMaxStatementTime mode
+  // (nothing is sent otherwise). Raises VbError, and fills the error list, when the server
+  // refuses it.
+  void SetSessionStatementTime(int seconds);
+  // The session's max_statement_time, -1 while none was set.
+  int session_statement_time() const { return session_time_limit_; }
+  // What a statement whose time-out is `seconds` sends before its own text: "" when the
+  // session's limit is already that, else the server's per-statement limit in a comment the
+  // server executes and the driver skips ("/*M! SET STATEMENT max_statement_time = N FOR */ "),
+  // so that the driver still sees a query where there is one.
+  std::string StatementTimePrefix(int seconds) const;
+
+  // Auto-commit off for a run of transactions (a batch): BeginTransaction then sends nothing and
+  // Commit sends only the COMMIT. A write run outside a transaction is committed at once, as in
+  // auto-commit; reads outside one run in the server's implicit transaction, which the next commit
+  // ends. Turning it off commits that implicit transaction and puts auto-commit back. Raises
+  // VbError when the driver refuses the change. Back to auto-commit at every Open.
+  void SetManualCommit(bool manual);
+  bool manual_commit() const { return manual_commit_; }
+  // Commits the write just run outside a transaction in manual-commit mode (used by Command).
+  void CommitOutsideWrite(bool succeeded);
 
   // Records the diagnostics of a failed call on `handle` (of ODBC kind `handle_type`) in the error
   // list and returns the VbError to throw. Used by Command.
@@ -201,7 +220,8 @@ class Connection {
   bool lost_ = false;
   std::vector<OdbcError> errors_;
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
-  int session_time_limit_ = -1;  // the max_statement_time in force; -1 before the first statement
+  int session_time_limit_ = -1;  // the session's max_statement_time; -1 while none was set
+  bool manual_commit_ = false;
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
   std::unordered_map<std::string, std::vector<std::string>> facts_;

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "runtime/db/odbc.h"
@@ -101,6 +104,119 @@ bool VerrouEcriture::Prend(int attente) {
                                          std::to_string(attente) + " s");
                          return false;
                        });
+}
+
+namespace {
+
+struct Bloc {
+  int64_t numero = -1;  // -1: none held
+  int64_t suivant = 0;  // the next id to give
+  int64_t fin = 0;      // the block's last id
+};
+
+struct EtatBlocs {
+  std::map<std::string, Bloc> blocs;                            // by numbering
+  std::map<std::string, std::pair<int64_t, int64_t>> depart;  // numbering: block, next id at Debut
+};
+
+EtatBlocs& Blocs(BaseDonnees& db) {
+  std::shared_ptr<void>& etat = db.EtatSession();
+  if (!etat) etat = std::make_shared<EtatBlocs>();
+  return *std::static_pointer_cast<EtatBlocs>(etat);
+}
+
+// The largest id of `table` in the numbering, within [de, a] when `de` > 0; 0 when there is none.
+// Raises on failure.
+int64_t PlusGrandId(BaseDonnees& db, const std::string& table, int32_t periode, int64_t de, int64_t a) {
+  std::string sql = "SELECT ID FROM " + table + " WHERE ";
+  if (periode >= 0) sql += "IDPERIODE = ? AND ";
+  sql += de > 0 ? "ID BETWEEN ? AND ?" : "ID > 0";
+  sql += " ORDER BY ID DESC LIMIT 1";
+  bool fresh = false;
+  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+  if (fresh) {
+    if (periode >= 0) cmd.AddInteger("IDPERIODE", 0);
+    if (de > 0) {
+      cmd.AddInteger("DE", 0);
+      cmd.AddInteger("A", 0);
+    }
+  }
+  size_t i = 0;
+  if (periode >= 0) cmd.param(i++).value = periode;
+  if (de > 0) {
+    cmd.param(i++).value = static_cast<int32_t>(de);
+    cmd.param(i++).value = static_cast<int32_t>(a);
+  }
+  cmd.set_timeout(kShortQueryTimeout);
+  db.TraceRequete(cmd, "BlocsIds :");
+  RowSet rs = cmd.Query();
+  if (rs.AtEnd() || rs.At(0, 0).IsNull()) return 0;
+  return rs.At(0, 0).ToLong();
+}
+
+}  // namespace
+
+bool BlocsIds::Geres(const BaseDonnees& db) { return VerrousServeur(db) && db.mCnx() != nullptr; }
+
+bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
+                       int64_t& premier) {
+  const std::string numerotation = table + "." + std::to_string(periode < 0 ? -1 : periode);
+  return TrapVbErrorOr("BlocsIds " + numerotation, false, [&] {
+    if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+    if (n < 1 || n > kTaille) throw VbError(kErrInvalidArgument);
+    Bloc& bloc = Blocs(db).blocs[numerotation];
+    if (bloc.numero >= 0 && bloc.suivant + n - 1 <= bloc.fin) {
+      premier = bloc.suivant;
+      bloc.suivant += n;
+      return true;
+    }
+    auto nom = [&](int64_t k) { return NomVerrou(db, "ids." + numerotation + "." + std::to_string(k)); };
+    int64_t k = 0;
+    if (bloc.numero >= 0) {
+      // Used up: the next blocks are above it.
+      LibereVerrou(db, nom(bloc.numero));
+      k = bloc.numero + 1;
+      bloc = Bloc{};
+    }
+    const int64_t plus_grand = PlusGrandId(db, table, periode, 0, 0);
+    if (plus_grand > 0) k = std::max(k, (plus_grand - 1) / kTaille);
+    for (int essai = 0; essai < 10000; ++essai, ++k) {
+      // Another live session's block is passed over at once.
+      if (DemandeVerrou(db, nom(k), 0) != 1) continue;
+      const int64_t de = k * kTaille + 1;
+      const int64_t a = (k + 1) * kTaille;
+      const int64_t debut = std::max(PlusGrandId(db, table, periode, de, a) + 1, de);
+      if (debut + n - 1 > a) {
+        LibereVerrou(db, nom(k));
+        continue;
+      }
+      bloc = Bloc{k, debut + n, a};
+      premier = debut;
+      return true;
+    }
+    EcritLog(0, "BlocsIds " + numerotation + " : aucun bloc libre");
+    return false;
+  });
+}
+
+void BlocsIds::Debut(BaseDonnees& db) {
+  if (!Geres(db)) return;
+  EtatBlocs& etat = Blocs(db);
+  etat.depart.clear();
+  for (const auto& [cle, bloc] : etat.blocs) etat.depart[cle] = {bloc.numero, bloc.suivant};
+}
+
+void BlocsIds::Annule(BaseDonnees& db) {
+  if (!Geres(db)) return;
+  EtatBlocs& etat = Blocs(db);
+  for (auto& [cle, bloc] : etat.blocs) {
+    auto it = etat.depart.find(cle);
+    // Ids of a block taken during the payslip stay taken: only the block held before goes back.
+    if (it != etat.depart.end() && it->second.first == bloc.numero && bloc.numero >= 0) {
+      bloc.suivant = it->second.second;
+    }
+  }
+  etat.depart.clear();
 }
 
 VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom)

@@ -1,7 +1,8 @@
 // Locks shared by every engine working on one database, so that two engines never step on each
 // other: the write lock serialises the steps that take new row ids as the largest stored id plus
-// one (payslip storing, month-0 period creation); the run lock tells a live batch runner from a
-// dead one.
+// one (month-0 period creation, and payslip storing where the server has no session locks); the
+// blocks of ids let engines storing payslips on one server take new ids without waiting for one
+// another; the run lock tells a live batch runner from a dead one.
 //
 //   VerrouEcriture verrou(db, "paie", "QIRXETATPAIE");
 //   Transaction transaction(db);
@@ -16,6 +17,7 @@
 #ifndef REMUVAX_RUNTIME_DB_VERROU_H_
 #define REMUVAX_RUNTIME_DB_VERROU_H_
 
+#include <cstdint>
 #include <string>
 
 #include "runtime/db/base_donnees.h"
@@ -47,6 +49,33 @@ class VerrouEcriture {
   std::string nom_;
   std::string table_;
   bool tenu_ = false;  // a server lock to release
+};
+
+// New row ids taken from blocks of consecutive ids (1 to 1000, 1001 to 2000 ...), so that engines
+// storing payslips into the same tables at once never take the same id and never wait for one
+// another to take one. A block belongs to one session at a time, through a server lock named after
+// the table, its numbering and the block, and only that session inserts ids of it: it takes them
+// one after the other from the largest id stored in the block, and moves to the first free block
+// above the largest id of the table when the block is used up. A session that ends (closed,
+// killed) frees its blocks with its locks; the next session to take one goes on after the ids
+// stored in it. One engine alone takes the ids it took before: the largest stored plus one. Only
+// on the servers with session locks (MariaDB, MySQL); the blocks held are kept with the session
+// (BaseDonnees::EtatSession).
+class BlocsIds {
+ public:
+  static constexpr int64_t kTaille = 1000;
+
+  // True where the server gives session locks, so that blocks can be held.
+  static bool Geres(const BaseDonnees& db);
+  // `premier` receives the first of `n` consecutive new ids (1 <= n <= kTaille) of `table`, in the
+  // numbering of the rows of period `periode` (IDPERIODE), or of the whole table when `periode` is
+  // negative. False, after a log line, when a read or a lock request fails.
+  static bool Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
+                      int64_t& premier);
+  // Start of a payslip; Annule gives back the ids taken since, when the payslip was rolled back,
+  // so that the next payslip takes them as it would have.
+  static void Debut(BaseDonnees& db);
+  static void Annule(BaseDonnees& db);
 };
 
 // The lock a batch runner holds for its whole run, never waited for.

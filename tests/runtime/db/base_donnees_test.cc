@@ -553,6 +553,39 @@ TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
   quick.set_timeout(3);
   RowSet rs = quick.Query();
   EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+  // The session keeps the limit set at connect, whatever the statements' own.
+  Command session(db().mCnx(), "SELECT @@SESSION.max_statement_time");
+  session.set_timeout(40);
+  EXPECT_EQ(session.Query().At(0, 0).ToLong(), 40);
+  session.set_timeout(15);
+  EXPECT_EQ(session.Query().At(0, 0).ToLong(), 15);
+}
+
+// Manual-commit mode (a batch on a server): a transaction is begun and committed without switching
+// auto-commit, a write outside a transaction is committed at once, and leaving the mode puts
+// auto-commit back.
+TEST_P(ConnectionTest, ManualCommitStoresWhatAutoCommitStores) {
+  if (IsSqlite()) GTEST_SKIP() << "the mode is the server's";
+  Exec("CREATE TABLE T (ID INTEGER)");
+  auto autre = testing::OpenConnection(database());
+  auto nombre = [&] { return Command(autre.get(), "SELECT COUNT(*) FROM T").Query().At(0, 0).ToLong(); };
+  Connection& cnx = *db().mCnx();
+  cnx.SetManualCommit(true);
+  Command(&cnx, "INSERT INTO T VALUES (1)").Execute();
+  EXPECT_EQ(nombre(), 1);
+  ASSERT_TRUE(db().BeginTransaction());
+  Command(&cnx, "INSERT INTO T VALUES (2)").Execute();
+  ASSERT_TRUE(db().RollbackTransaction());
+  EXPECT_EQ(nombre(), 1);
+  ASSERT_TRUE(db().BeginTransaction());
+  Command(&cnx, "INSERT INTO T VALUES (3)").Execute();
+  ASSERT_TRUE(db().CommitTransaction());
+  EXPECT_EQ(nombre(), 2);
+  EXPECT_THROW(Command(&cnx, "INSERT INTO T VALUES ('x')").Execute(), VbError);
+  cnx.SetManualCommit(false);
+  EXPECT_EQ(Command(&cnx, "SELECT @@autocommit").Query().At(0, 0).ToLong(), 1);
+  Command(&cnx, "INSERT INTO T VALUES (4)").Execute();
+  EXPECT_EQ(nombre(), 3);
 }
 
 // A write carries its own limit in its text: it stops at its time-out as a read does.

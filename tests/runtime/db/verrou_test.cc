@@ -91,6 +91,51 @@ TEST_P(VerrouTest, WriteLockOnSqliteIsTheTransactionsFirstWrite) {
   EXPECT_FALSE(sans_table.Prend());
 }
 
+// Blocks of ids: one session alone goes on from the largest stored id; two sessions at once take
+// ids of different blocks; a session that ended leaves its block to the next, which goes on after
+// the ids stored in it; the ids of a rolled-back payslip are taken again.
+TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
+  if (IsSqlite()) GTEST_SKIP() << "SQLite serialises its writers: no blocks";
+  Exec("CREATE TABLE T (IDPERIODE INTEGER, ID INTEGER, PRIMARY KEY (IDPERIODE, ID))");
+  Exec("INSERT INTO T VALUES (1, 5), (2, 1500)");
+  auto reserve = [](BaseDonnees& db, int32_t periode, int64_t n) {
+    int64_t premier = -1;
+    EXPECT_TRUE(BlocsIds::Reserve(db, "T", periode, n, premier));
+    return premier;
+  };
+  auto insere = [](BaseDonnees& db, int32_t periode, int64_t premier, int64_t n) {
+    for (int64_t id = premier; id < premier + n; ++id) {
+      Command(db.mCnx(), "INSERT INTO T VALUES (" + std::to_string(periode) + ", " + std::to_string(id) + ")")
+          .Execute();
+    }
+  };
+  auto a = Autre();
+  auto b = Autre();
+  ASSERT_TRUE(BlocsIds::Geres(*a));
+  EXPECT_EQ(reserve(*a, 1, 3), 6);     // the largest stored plus one
+  EXPECT_EQ(reserve(*b, 1, 2), 1001);  // block 1 to 1000 is a's
+  EXPECT_EQ(reserve(*a, 1, 2), 9);
+  EXPECT_EQ(reserve(*a, 2, 1), 1501);  // each period has its own numbering
+  EXPECT_EQ(reserve(*b, 1, 999), 2001);  // 999 more do not fit in b's block: the next one
+  BlocsIds::Debut(*a);
+  EXPECT_EQ(reserve(*a, 1, 4), 11);
+  BlocsIds::Annule(*a);  // the payslip was rolled back: nothing of it stored
+  EXPECT_EQ(reserve(*a, 1, 4), 11);
+  insere(*a, 1, 6, 9);  // 6 to 14
+  a->Disconnect();      // as a killed engine's session ends
+  b.reset();
+  // The server frees a closed session's locks a moment after the client has gone: the block may
+  // still be a's for a short while, then the next session goes on after a's ids.
+  int64_t premier = 0;
+  for (int essai = 0; essai < 50; ++essai) {
+    auto c = Autre();
+    premier = reserve(*c, 1, 1);
+    if (premier == 15) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(premier, 15);
+}
+
 TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {
   BaseDonnees db;
   db.DriverBase("mysql");
