@@ -691,7 +691,10 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       EcritLog(0, "Maj QIRXETATPAIE Etat=" + Num(kEtatCalcule) + " IdSitu=" + Num(situ) +
                       ", période=" + Num(per) + " : " + erreur_etat);
       etat_erreur = kEtatErreur;
-      return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+      NoteCause("QIRXETATPAIE : " + erreur_etat);
+      return echec(kMajAgentErreurEtat,
+                   avec_cause("Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent",
+                              "QIRXETATPAIE"));
     }
     // Another engine kept the lock past the wait, maybe storing this very payslip: nothing is
     // written, not even a failure state.

@@ -90,13 +90,13 @@ TEST_P(DepassementsTest, LongNumericKeysAndLargeAmounts) {
     bool depassement;     // error 6 reported: the pass's text, or the upper pass's trapped error
   };
   const Case cases[] = {
-      // The family key of an item no 32-bit number holds is no family's: the standard line.
-      {"entered 9999999999", true, "9999999999", "100", "", 0, false},
+      // The family key of an item no 32-bit number holds is no family's: the standard line (the
+      // keys are 5 characters, so such a number is written with an exponent).
+      {"entered 9E+20", true, "9E+20", "100", "", 0, false},
       {"entered 99999", true, "99999", "100", "", 0, false},
       {"entered amount of 900 billion", true, "4600", "900000000000", "", 0, false},
       // Code 322: the item switch's 16-bit number.
-      {"standing 9999999998 of method F", false, "9999999998", "777", "F", kCodeErreurPasseCharges,
-       true},
+      {"standing 9E+19 of method F", false, "9E+19", "777", "F", kCodeErreurPasseCharges, true},
       {"standing 99998 of method F", false, "99998", "777", "F", kCodeErreurPasseCharges, true},
       {"standing 32767 of method F", false, "32767", "777", "F", 0, false},
       {"standing 99997 of method 0", false, "99997", "777", "0", 0, false},
@@ -130,7 +130,7 @@ TEST_P(DepassementsTest, LongNumericKeysAndLargeAmounts) {
     SCOPED_TRACE(c.nom);
     Exec("UPDATE QIRGPVARIABLES SET IDSITU = " + std::to_string(kAilleurs) + " WHERE ID >= 100");
     Exec("UPDATE QIRGPRUBAGENT SET IDSITU = " + std::to_string(kAilleurs) +
-         " WHERE RUB IN ('9999999998', '99998', '32767', '99997', '1718')");
+         " WHERE RUB IN ('9E+19', '99998', '32767', '99997', '1718')");
     if (c.variable) {
       Exec("UPDATE QIRGPVARIABLES SET IDSITU = " + std::to_string(situ) +
            " WHERE ID = " + std::to_string(id++));
