@@ -51,7 +51,8 @@ CMAKE
   >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; exit 1; }
 "$cmake_cmd" --build "$work/cmake/build" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; exit 1; }
 
-# Each build runs on its own copy: the in-tree host test uses the same database at the same time.
+# Each build runs on its own copy of the fixture database as it was created: the in-tree host test
+# computes on the original at the same time.
 cp "$database" "$work/pc.db"
 cp "$database" "$work/cmake.db"
 "$work/host_pc" "$work/pc.db"
