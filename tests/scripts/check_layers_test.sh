@@ -52,6 +52,10 @@ expect_pass downwards \
   driver/a.cc=employee/agent.h kernel/a.cc=driver/calc.h rules/a.cc=kernel/k.h \
   passes/a.cc=rules/r.h passes/b.cc=kernel/k.h capi/a.cc=remuvax.h capi/b.cc=passes/p.h \
   runtime/log.cc=remuvax_version.h runtime/script/a.cc=runtime/db/odbc.h
+# The passes: each may use what they share and the passes that run before it.
+expect_pass pass_folders \
+  passes/haut/a.cc=passes/shared.h passes/charges/a.cc=passes/haut/h.h \
+  passes/bas/a.cc=passes/charges/c.h passes/bas/b.cc=rules/r.h passes/shared.cc=kernel/k.h
 # A bare name is a header next to the including file.
 expect_pass neighbour driver/own.h=runtime/log.h driver/a.cc=own.h
 
@@ -68,6 +72,16 @@ expect_fail kernel_passes 'src/kernel/a.cc: includes "passes/p.h" (passes is abo
   kernel/a.cc=passes/p.h
 expect_fail rules_passes 'src/rules/a.cc: includes "passes/p.h" (passes is above rules)' \
   rules/a.cc=passes/p.h
+expect_fail later_pass \
+  'src/passes/charges/a.cc: includes "passes/bas/b.h" (passes/bas is above passes/charges)' \
+  passes/charges/a.cc=passes/bas/b.h
+expect_fail shared_uses_pass \
+  'src/passes/a.cc: includes "passes/haut/h.h" (passes/haut is above passes)' \
+  passes/a.cc=passes/haut/h.h
+expect_fail rules_pass_folder 'src/rules/a.cc: includes "passes/bas/b.h" (passes/bas is above rules)' \
+  rules/a.cc=passes/bas/b.h
+expect_fail unknown_folder 'src/tools/a.cc: not in a known subsystem folder of src/' \
+  tools/a.cc=runtime/log.h
 expect_fail c_header 'src/employee/a.cc: includes "remuvax.h" (capi is above employee)' \
   employee/a.cc=remuvax.h
 expect_fail unknown 'src/driver/a.cc: includes "fixtures/f.h", which belongs to no subsystem of src/' \
