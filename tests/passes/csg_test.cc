@@ -12,8 +12,8 @@
 
 #include "driver/calc.h"
 #include "passes/catalogue_memoire.h"
-#include "passes/passe_bas.h"
-#include "passes/passe_charges.h"
+#include "passes/bas/passe_bas.h"
+#include "passes/charges/passe_charges.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
