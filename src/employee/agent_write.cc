@@ -615,14 +615,18 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
 
 namespace {
 
-// The payslip's lines and follow-up rows in one statement (MariaDB, MySQL), both being there.
+// The payslip's lines and follow-up rows in one statement (MariaDB, MySQL), both being there. A
+// two-row table leads the join, each of its rows reaching one table only: joining the lines to the
+// follow-up rows directly would examine every pair of them (some 300 rows for a payslip of 25 lines
+// and 13 follow-up rows, four times the cost of two deletes), this only each row once.
 bool SupprimeLignesEtSuivi(BaseDonnees& db, int32_t situ, int16_t per) {
   return TrapVbErrorOr("AGENT SuppressionLignes( " + Num(situ) + ")", false, [&] {
     Command& cmd = PreparedWriteCommand(
         db,
-        "DELETE L, S FROM QIRGPLIGNES L JOIN QIRXETATSUIVI S ON S.IDSITU = L.IDSITU AND S.IDPERIODE = L.IDPERIODE"
-        " WHERE L.IDSITU = ? AND L.IDPERIODE = ?",
-        {situ, per}, 30);
+        "DELETE L, S FROM (SELECT 0 AS K UNION ALL SELECT 1) D"
+        " LEFT JOIN QIRGPLIGNES L ON D.K = 0 AND L.IDSITU = ? AND L.IDPERIODE = ?"
+        " LEFT JOIN QIRXETATSUIVI S ON D.K = 1 AND S.IDSITU = ? AND S.IDPERIODE = ?",
+        {situ, per, situ, per}, 30);
     std::string error;
     if (Run(db, cmd, "SuppressionLignes :", error)) return true;
     EcritLog(1, "Suppression QIRGPLIGNES QIRXETATSUIVI IdSitu : " + Num(situ) + " : " + error);

@@ -224,15 +224,17 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
         // The engine's comments of the period, with the period's dates as the comment writer
         // writes them (the text is prepared once per period).
         const std::string commentaires =
-            "(SELECT COUNT(*) FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1' AND PDEBUT <= '" +
+            "EXISTS (SELECT 1 FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1' AND PDEBUT <= '" +
             FormatSqlDate(p_Bulletin.mPeriodeDebut) + "' AND PFIN >= '" + FormatSqlDate(p_Bulletin.mPeriodeFin) +
             "')";
+        // Only whether each kind of row is there is used: EXISTS stops at the first row where a
+        // count would read a payslip's every line.
         const std::string presents =
-            "(SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT COUNT(*) FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?)";
+            "EXISTS (SELECT 1 FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " EXISTS (SELECT 1 FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?)";
         const std::string cumuls =
-            "SELECT (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
-            " (SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?), ";
+            "SELECT EXISTS (SELECT 1 FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?),"
+            " EXISTS (SELECT 1 FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?), ";
         // With blocks of ids, only which of the payslip's rows are there: the ids are the blocks'.
         Command& cmd =
             blocs ? PreparedCommand(pDatabase, cumuls + commentaires + ", " + presents,

@@ -11,29 +11,28 @@
 namespace remuvax {
 namespace {
 
-// The entered elements of a situation, enterprise items over common ones; "?" are the situation,
-// the enterprise, the situation, the enterprise, the situation and the enterprise. The third part
-// gives the elements of items in no catalogue, which the join leaves out: read in the same
-// statement only to be named in the log (HORS = 1). Run for every payslip: prepared once per
-// session.
+// The entered elements of a situation, each with its item from the enterprise's catalogue, else
+// from the common one (enterprise 0); "?" are the enterprise and the situation. An element of an
+// item in neither catalogue comes with HORS = 1, read only to be named in the log. Each catalogue's
+// key is unique, so the two joins give one row per element: one pass over the situation's elements,
+// where a union of the three cases read them three times and sorted the union. Run for every
+// payslip: prepared once per session.
 const std::string& VariablesSql() {
   static const std::string sql =
-      std::string("  SELECT ") + " POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
-      " , R.LIBELLE as LIBELLER, V.LIBELLE as LIBELLEV, PDEBUT, PFIN, V.ID as NORDRE, PREFDEBUT, PREFFIN" +
-      " , 0 as HORS" +
-      "  FROM QIRGPVARIABLES V, QIRGPRUB R" + "  WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE " +
-      "  AND R.IDENTREPRISE= ?  UNION ALL " + "  SELECT " +
-      "  POSRUB, ORDRE, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT " +
-      "  , R.LIBELLE, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN, 0" + "  FROM QIRGPVARIABLES V, QIRGPRUB R" +
-      "  WHERE V.IDSITU = ? AND R.CLERUB=NRUBRIQUE " + "  AND R.IDENTREPRISE= " + "0" +
-      "  AND NOT EXISTS (SELECT R2.CLERUB FROM QIRGPRUB R2 WHERE R2.CLERUB = R.CLERUB AND R2.IDENTREPRISE = ?)" +
-      "  UNION ALL SELECT NULL, NULL, NRUBRIQUE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT" +
-      "  , NULL, V.LIBELLE, PDEBUT, PFIN, V.ID, PREFDEBUT, PREFFIN, 1  FROM QIRGPVARIABLES V" +
-      "  WHERE V.IDSITU = ? AND NOT EXISTS (SELECT R3.CLERUB FROM QIRGPRUB R3 WHERE R3.CLERUB = V.NRUBRIQUE" +
-      " AND (R3.IDENTREPRISE = ? OR R3.IDENTREPRISE = 0))" +
+      std::string("SELECT CASE WHEN R.CLERUB IS NULL THEN R0.POSRUB ELSE R.POSRUB END AS POSRUB,") +
+      " CASE WHEN R.CLERUB IS NULL THEN R0.ORDRE ELSE R.ORDRE END AS ORDRE," +
+      " V.NRUBRIQUE AS NRUBRIQUE, V.BASE_E AS BASE_E, V.TAUX_E AS TAUX_E, V.MONT_E AS MONT_E," +
+      " V.FONCTION AS FONCTION, V.CCOUT AS CCOUT," +
+      " CASE WHEN R.CLERUB IS NULL THEN R0.LIBELLE ELSE R.LIBELLE END AS LIBELLER, V.LIBELLE AS LIBELLEV," +
+      " V.PDEBUT AS PDEBUT, V.PFIN AS PFIN, V.ID AS NORDRE, V.PREFDEBUT AS PREFDEBUT, V.PREFFIN AS PREFFIN," +
+      " CASE WHEN R.CLERUB IS NULL AND R0.CLERUB IS NULL THEN 1 ELSE 0 END AS HORS" +
+      " FROM QIRGPVARIABLES V" +
+      " LEFT JOIN QIRGPRUB R ON R.CLERUB = V.NRUBRIQUE AND R.IDENTREPRISE = ?" +
+      " LEFT JOIN QIRGPRUB R0 ON R0.CLERUB = V.NRUBRIQUE AND R0.IDENTREPRISE = 0" +
+      " WHERE V.IDSITU = ?" +
       // The row id breaks ties between elements of one pay item, so the order does not depend
       // on the database.
-      "  ORDER by 1,2, 13";
+      " ORDER BY 1, 2, 13";
   return sql;
 }
 
@@ -81,8 +80,7 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
   mCol.Clear();
   RowSet rs;
   if (!TrapVbError("VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ")", [&] {
-        rs = PreparedQuery(pDatabase, VariablesSql(),
-                           {pIdSitu, pIdEntreprise, pIdSitu, pIdEntreprise, pIdSitu, pIdEntreprise},
+        rs = PreparedQuery(pDatabase, VariablesSql(), {pIdEntreprise, pIdSitu},
                            "LoadVariables :", kShortQueryTimeout);
       })) {
     return false;

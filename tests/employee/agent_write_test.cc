@@ -201,7 +201,7 @@ TEST_P(AgentWriteTest, OnlyRowsThatAreThereAreDeleted) {
   SetNiveauTrace(2);
   auto deletes = [](const std::string& log) {
     // On a server a rerun deletes its lines and follow-up rows in one statement.
-    const bool les_deux = log.find("->DELETE L, S FROM QIRGPLIGNES L JOIN QIRXETATSUIVI S") != std::string::npos;
+    const bool les_deux = log.find("->DELETE L, S FROM (SELECT 0 AS K UNION ALL SELECT 1) D") != std::string::npos;
     std::string found;
     for (const std::string table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI", "QIRGPPACOM"}) {
       const bool joint = les_deux && (table == "QIRGPLIGNES" || table == "QIRXETATSUIVI");
