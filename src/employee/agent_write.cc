@@ -578,20 +578,20 @@ bool SnapshotRemplacable(BaseDonnees& db) {
 bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const int32_t situ = p_Bulletin.mIdSitu;
   const int16_t per = p_Bulletin.mIdPeriode;
-  // Both lists first: when they cannot be read, the old snapshot stays.
-  std::vector<std::string> histo;
-  std::vector<std::string> cols;
-  if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) ||
-      !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
-    return false;
-  }
-  // Both statements run for every payslip: built and prepared once per session.
+  // Both statements run for every payslip: built and prepared once per session, from both column
+  // lists. When the lists cannot be read, the old snapshot stays.
   auto& faits = pDatabase.mCnx()->session_facts();
   auto texte = faits.find("insertion QIRGPSITU_HISTO");
   if (texte == faits.end()) {
+    std::vector<std::string> histo;
+    std::vector<std::string> cols;
+    if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) || !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
+      return false;
+    }
     texte = faits.emplace("insertion QIRGPSITU_HISTO", std::vector<std::string>{SqlHistorique(histo, cols)}).first;
   }
-  const std::string insertion = texte->second.front();
+  // A reference to the stored text stays valid when other facts are added.
+  const std::string& insertion = texte->second.front();
   auto execute = [&](const std::string& sql, std::initializer_list<int64_t> cles, const std::string& nom) {
     return TrapVbErrorOr("Exécution requête " + nom, false, [&] {
       Command& cmd = PreparedWriteCommand(pDatabase, sql, cles, 30);
@@ -604,9 +604,16 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
   };
   if (SnapshotRemplacable(pDatabase)) {
     // "INSERT INTO" becomes "INSERT OR REPLACE INTO" (SQLite) or "REPLACE INTO" (MariaDB).
-    const std::string remplace = (pDatabase.dbpbrand() == kBrandSqlite ? "INSERT OR REPLACE" : "REPLACE") +
-                                 insertion.substr(std::string("INSERT").size());
-    return execute(remplace, {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
+    auto remplace = faits.find("remplacement QIRGPSITU_HISTO");
+    if (remplace == faits.end()) {
+      remplace = faits
+                     .emplace("remplacement QIRGPSITU_HISTO",
+                              std::vector<std::string>{
+                                  (pDatabase.dbpbrand() == kBrandSqlite ? "INSERT OR REPLACE" : "REPLACE") +
+                                  insertion.substr(std::string("INSERT").size())})
+                     .first;
+    }
+    return execute(remplace->second.front(), {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
   }
   return execute(" DELETE FROM QIRGPSITU_HISTO   WHERE ID = ? AND IDPERIODE = ?", {situ, per},
                  "DELETE QIRGPSITU_HISTO") &&
