@@ -14,9 +14,8 @@ namespace {
 // The entered elements of a situation, each with its item from the enterprise's catalogue, else
 // from the common one (enterprise 0); "?" are the enterprise and the situation. An element of an
 // item in neither catalogue comes with HORS = 1, read only to be named in the log. Each catalogue's
-// key is unique, so the two joins give one row per element: one pass over the situation's elements,
-// where a union of the three cases read them three times and sorted the union. Run for every
-// payslip: prepared once per session.
+// key is unique, so the two joins give one row per element, in one pass over the situation's
+// elements. Run for every payslip: prepared once per session.
 const std::string& VariablesSql() {
   static const std::string sql =
       std::string("SELECT CASE WHEN R.CLERUB IS NULL THEN R0.POSRUB ELSE R.POSRUB END AS POSRUB,") +
