@@ -27,7 +27,6 @@ namespace {
 
 // The demo's staff copied 111 times: the first four employees and 111 copies of the nine others.
 constexpr int kCopiesPersonnel = 111;
-constexpr char kSep[] = "\xC2\xA4";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -92,6 +91,18 @@ void AddStaffCopies(Connection& cnx, int first, int last) {
   Execute(cnx, "DROP TABLE RXBENCHCOPIE");
 }
 
+// The staff a copy holds, and the employees before the first copy.
+constexpr int kStaff = employer::kLastDemoSituation - employer::kFirstDemoSituation + 1;
+constexpr int kBeforeCopies = employer::kFirstDemoSituation - employer::kFullTimeCivilServant;
+
+// The copies of the staff a database of at least `requested` situations holds: the batch's own
+// when that is fewer.
+int StaffCopies(int requested) {
+  return std::max(kCopiesPersonnel, (requested - kBeforeCopies + kStaff - 1) / kStaff);
+}
+
+int SituationsOf(int requested) { return kBeforeCopies + StaffCopies(requested) * kStaff; }
+
 // The employer's rows, then the copies of the staff up to `situations` situations when above the
 // batch's own.
 void Load(const std::string& connection_string, SqlDialect dialect, int situations) {
@@ -99,18 +110,8 @@ void Load(const std::string& connection_string, SqlDialect dialect, int situatio
   cnx.Open(connection_string);
   cnx.BeginTransaction();
   for (const std::string& sql : BatchEmployer().Statements(dialect)) Execute(cnx, sql);
-  const int staff = employer::kLastDemoSituation - employer::kFirstDemoSituation + 1;
-  const int base = employer::kFirstDemoSituation - employer::kFullTimeCivilServant;
-  const int copies = (situations - base + staff - 1) / staff;
-  AddStaffCopies(cnx, kCopiesPersonnel, copies);
+  AddStaffCopies(cnx, kCopiesPersonnel, StaffCopies(situations));
   cnx.Commit();
-}
-
-int SituationsOf(int requested) {
-  const int staff = employer::kLastDemoSituation - employer::kFirstDemoSituation + 1;
-  const int base = employer::kFirstDemoSituation - employer::kFullTimeCivilServant;
-  const int copies = std::max(kCopiesPersonnel, (requested - base + staff - 1) / staff);
-  return base + copies * staff;
 }
 
 BatchDb SqliteDb(const std::string& name, int situations) {
@@ -118,7 +119,7 @@ BatchDb SqliteDb(const std::string& name, int situations) {
   BatchDb db;
   db.situations = SituationsOf(situations);
   const fs::path file = BenchFolder() / (name + ".sqlite");
-  db.connection_text = file.string() + kSep + "remuvax" + kSep + "remuvax" + kSep + "sqlite";
+  db.connection_text = AssembleConnexion({file.string(), "remuvax", "remuvax", "sqlite"});
   db.connection_string = "DRIVER=SQLite3;DATABASE=" + file.string();
   db.native.sqlite_file = file.string();
   try {
@@ -144,7 +145,7 @@ BatchDb MariaDb(const std::string& suffix, int situations) {
   const std::string name = "rxbench_" + suffix + "_" + std::to_string(getpid());
   const std::string server =
       "DRIVER=MariaDB;SERVER=" + host + ";PORT=" + port + ";UID=" + user + ";PWD=" + pwd + ";CHARSET=utf8mb4";
-  db.connection_text = name + kSep + user + kSep + pwd + kSep + "mysql" + kSep + host + kSep + port;
+  db.connection_text = AssembleConnexion({name, user, pwd, "mysql", host, port});
   db.connection_string = server + ";DATABASE=" + name;
   db.native = {.sqlite_file = "",
                .host = host,
@@ -230,10 +231,11 @@ void UseBenchDrivers() {
   if (configured) setenv("REMUVAX_ROOT", (d / "root").c_str(), 1);
 }
 
-std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text, std::string* error) {
+namespace {
+// A database described by a connection text, not yet connected: the fields as the engine's
+// SetBaseDonnes takes them (user and password, driver, then host and port for MySQL, the name last).
+std::unique_ptr<BaseDonnees> EngineDatabase(const std::string& connection_text) {
   UseBenchDrivers();
-  // The fields as the engine's SetBaseDonnes takes them: user and password, driver, then host and
-  // port for MySQL, the name last.
   const std::vector<std::string> champs = DecoupeConnexion(connection_text);
   auto db = std::make_unique<BaseDonnees>();
   if (champs.size() >= 3) {
@@ -246,6 +248,12 @@ std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text,
     if (champs.size() >= 6) db->PortBase(champs[5]);
   }
   if (!champs.empty()) db->NomBase(champs[0]);
+  return db;
+}
+}  // namespace
+
+std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text, std::string* error) {
+  std::unique_ptr<BaseDonnees> db = EngineDatabase(connection_text);
   if (!db->Connect()) {
     if (error != nullptr) *error = "the engine's connection failed: " + db->ErreurBase();
     return nullptr;
@@ -254,18 +262,7 @@ std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text,
 }
 
 bool EngineCompresses(const std::string& connection_text) {
-  UseBenchDrivers();
-  const std::vector<std::string> champs = DecoupeConnexion(connection_text);
-  BaseDonnees db;
-  if (champs.size() >= 6) {
-    db.UserBase(champs[1]);
-    db.MotPasseBase(champs[2]);
-    db.DriverBase(champs[3]);
-    db.HostBase(champs[4]);
-    db.PortBase(champs[5]);
-  }
-  if (!champs.empty()) db.NomBase(champs[0]);
-  const std::string cs = UpperCase(db.BuildOpeningString());
+  const std::string cs = UpperCase(EngineDatabase(connection_text)->BuildOpeningString());
   // Flag 2048 of the driver's OPTION number, or its own keyword.
   if (cs.find("COMPRESSED_PROTO=1") != std::string::npos) return true;
   const size_t at = cs.find("OPTION=");
