@@ -363,14 +363,16 @@ class Plancher {
     for (size_t r = 0; r < m.lignes.size(); ++r) sql += (r ? "," : "") + marques + ")";
     bool fresh = false;
     Command& cmd = cnx_.PreparedWrite(sql, &fresh);
+    // The snapshot's ID is its situation's; the other tables' ids go on from `id`.
+    const bool histo = EqualsNoCase(table, "QIRGPSITU_HISTO");
     for (size_t r = 0; r < m.lignes.size(); ++r) {
       for (size_t c = 0; c < m.colonnes.size(); ++c) {
         Variant v = m.lignes[r][c];
-        if (EqualsNoCase(m.colonnes[c], "IDSITU")) v = Variant(situ);
-        if (EqualsNoCase(m.colonnes[c], "ID") && !EqualsNoCase(table, "QIRGPSITU_HISTO")) {
-          v = Variant(static_cast<int32_t>(id + static_cast<int64_t>(r) + 1));
+        if (EqualsNoCase(m.colonnes[c], "IDSITU")) {
+          v = Variant(situ);
+        } else if (EqualsNoCase(m.colonnes[c], "ID")) {
+          v = histo ? Variant(situ) : Variant(static_cast<int32_t>(id + static_cast<int64_t>(r) + 1));
         }
-        if (EqualsNoCase(m.colonnes[c], "ID") && EqualsNoCase(table, "QIRGPSITU_HISTO")) v = Variant(situ);
         if (fresh) {
           cmd.AddParam(ParamDe(m.colonnes[c], v));
         } else {
