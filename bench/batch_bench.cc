@@ -389,7 +389,7 @@ class Plancher {
 
 // What storing the batch's payslips costs without the engine: per situation, in one transaction,
 // the reads of its loaders and the deletes and inserts of its payslip and status, by prepared
-// statements, with the rows the engine stored for the first situation.
+// statements, with the rows the engine stored for the first situation of each kind.
 void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
   if (!db.error.empty()) {
