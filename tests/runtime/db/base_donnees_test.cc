@@ -553,10 +553,12 @@ TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
   quick.set_timeout(3);
   RowSet rs = quick.Query();
   EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
-  // The session keeps the limit set at connect, whatever the statements' own.
+  // A statement with another time-out carries its own limit in its text; the session's, set at
+  // connect, does not move.
   Command session(db().mCnx(), "SELECT @@SESSION.max_statement_time");
   session.set_timeout(40);
   EXPECT_EQ(session.Query().At(0, 0).ToLong(), 40);
+  EXPECT_EQ(db().mCnx()->session_statement_time(), 15);
   session.set_timeout(15);
   EXPECT_EQ(session.Query().At(0, 0).ToLong(), 15);
 }
