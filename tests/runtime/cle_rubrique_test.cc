@@ -8,19 +8,24 @@ namespace {
 
 using testing::Cur;
 
+// A free slot is a key without item, or the text "0" the loader leaves in unused slots, which
+// compares with 0 as a number; any other text, blank included, holds an item.
 TEST(CleRubriqueTest, NoItemKeys) {
   struct {
     Variant cle;
     bool sans;
+    bool libre;
   } cases[] = {
-      {Variant(), true},           {Variant::Null(), true},    {Variant(int16_t{0}), true},
-      {Variant(int32_t{0}), true}, {Variant(0.0), true},       {Variant(Currency()), true},
-      {Variant(""), true},         {Variant("0"), false},      {Variant(" "), false},
-      {Variant("115A"), false},    {Variant(int32_t{1210}), false},
+      {Variant(), true, true},           {Variant::Null(), true, true},    {Variant(int16_t{0}), true, true},
+      {Variant(int32_t{0}), true, true}, {Variant(0.0), true, true},       {Variant(Currency()), true, true},
+      {Variant(""), true, true},         {Variant("0"), false, true},      {Variant(" "), false, false},
+      {Variant("115A"), false, false},   {Variant(int32_t{1210}), false, false},
+      {Variant("0.0"), false, true},     {Variant("1210"), false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(TexteCle(c.cle));
     EXPECT_EQ(EstSansRubrique(c.cle), c.sans);
+    EXPECT_EQ(EmplacementLibre(c.cle), c.libre);
   }
 }
 

@@ -297,14 +297,14 @@ void Connection::SetManualCommit(bool manual) {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   if (manual == manual_commit_) return;
   if (!manual) {
-    // The reads since the last commit ran in an implicit transaction: ended here, before
-    // auto-commit comes back (a transaction still open is its owner's to end).
-    if (!in_transaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
     manual_commit_ = false;
-    if (!in_transaction_) {
-      SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
-      if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
-    }
+    // A transaction still open is its owner's to end: its commit or rollback puts auto-commit back.
+    if (in_transaction_) return;
+    // The reads since the last commit ran in an implicit transaction: ended here, before
+    // auto-commit comes back.
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+    SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
     return;
   }
   if (!in_transaction_) {

@@ -125,14 +125,13 @@ Variant NumericVariant(std::string_view text) {
 }
 
 Variant DateVariant(std::string_view text, int type) {
-  if (type == kTypeTime && text.size() >= 5 && text[2] == ':') {
-    std::string t = "1899-12-30 " + std::string(text);
-    size_t dot = t.find('.', 10);
-    if (dot != std::string::npos) t.resize(dot);
-    if (std::optional<double> d = ParseDate(t)) return Variant::Date(*d);
-    return Variant(text);
-  }
+  // A time alone is read as that time on the day dates count from.
+  std::string with_day;
   std::string_view t = text;
+  if (type == kTypeTime && text.size() >= 5 && text[2] == ':') {
+    with_day = "1899-12-30 " + std::string(text);
+    t = with_day;
+  }
   size_t dot = t.find('.', 10);
   if (dot != std::string_view::npos) t = t.substr(0, dot);
   if (std::optional<double> d = ParseDate(t)) return Variant::Date(*d);

@@ -553,10 +553,12 @@ TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
   quick.set_timeout(3);
   RowSet rs = quick.Query();
   EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
-  // The session keeps the limit set at connect, whatever the statements' own.
+  // A statement with another time-out carries its own limit in its text; the session's, set at
+  // connect, does not move.
   Command session(db().mCnx(), "SELECT @@SESSION.max_statement_time");
   session.set_timeout(40);
   EXPECT_EQ(session.Query().At(0, 0).ToLong(), 40);
+  EXPECT_EQ(db().mCnx()->session_statement_time(), 15);
   session.set_timeout(15);
   EXPECT_EQ(session.Query().At(0, 0).ToLong(), 15);
 }
@@ -643,6 +645,58 @@ TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
   RowSet rs = Command(admin.get(), "SELECT ID FROM T").Query();
   ASSERT_EQ(rs.row_count(), 1u);
   EXPECT_EQ(rs.At(0, 0).ToLong(), 4);
+}
+
+// The server rolled a deadlock's victim back whole: its later statements and its commit fail,
+// instead of storing only what would run after the deadlock.
+TEST_P(ConnectionTest, DeadlockVictimIsNotResumedInsideATransaction) {
+  if (IsSqlite()) GTEST_SKIP() << "SQLite serialises its writers: no deadlock";
+  Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, N INTEGER)");
+  Exec("INSERT INTO T VALUES (1, 0), (2, 0)");
+  auto a = testing::OpenConnection(database());
+  auto b = testing::OpenConnection(database());
+  a->BeginTransaction();
+  b->BeginTransaction();
+  Command(a.get(), "UPDATE T SET N = 1 WHERE ID = 1").Execute();
+  Command(b.get(), "UPDATE T SET N = 2 WHERE ID = 2").Execute();
+  // a waits for b's row, then b asks for a's: the server rolls one of them back, the other goes on.
+  bool a_failed = false;
+  std::thread waiting([&] {
+    try {
+      Command(a.get(), "UPDATE T SET N = 1 WHERE ID = 2").Execute();
+    } catch (const VbError&) {
+      a_failed = true;
+    }
+  });
+  for (int i = 0; i < 3000; ++i) {
+    if (Query("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'")
+            .At(0, 0).ToLong() > 0) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool b_failed = false;
+  try {
+    Command(b.get(), "UPDATE T SET N = 2 WHERE ID = 1").Execute();
+  } catch (const VbError&) {
+    b_failed = true;
+  }
+  waiting.join();
+  ASSERT_NE(a_failed, b_failed);
+  Connection& victim = a_failed ? *a : *b;
+  Connection& survivor = a_failed ? *b : *a;
+  EXPECT_EQ(victim.errors().front().native, 1213) << victim.errors().front().Description();
+  EXPECT_TRUE(victim.lost_in_transaction());
+  EXPECT_THROW(Command(&victim, "INSERT INTO T VALUES (3, 3)").Execute(), VbError);
+  EXPECT_THROW(victim.Commit(), VbError);
+  EXPECT_FALSE(victim.in_transaction());
+  survivor.Commit();
+  // Both rows carry the survivor's value; nothing of the victim's is stored, row 3 included.
+  const int64_t n = a_failed ? 2 : 1;
+  RowSet rs = Query("SELECT ID, N FROM T ORDER BY ID");
+  ASSERT_EQ(rs.row_count(), 2u);
+  EXPECT_EQ(rs.At(0, 1).ToLong(), n);
+  EXPECT_EQ(rs.At(1, 1).ToLong(), n);
 }
 
 REMUVAX_DB_TEST_SUITE(ConnectionTest);

@@ -114,6 +114,12 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
   ASSERT_TRUE(BlocsIds::Geres(*a));
   EXPECT_EQ(reserve(*a, 1, 3), 6);     // the largest stored plus one
   EXPECT_EQ(reserve(*b, 1, 2), 1001);  // block 1 to 1000 is a's
+  // More ids than a block holds, or none, are refused, and the block held is left as it was.
+  for (int64_t n : {int64_t{0}, BlocsIds::kTaille + 1}) {
+    int64_t premier = -1;
+    EXPECT_FALSE(BlocsIds::Reserve(*a, "T", 1, n, premier)) << n;
+    EXPECT_EQ(premier, -1) << n;
+  }
   EXPECT_EQ(reserve(*a, 1, 2), 9);
   EXPECT_EQ(reserve(*a, 2, 1), 1501);  // each period has its own numbering
   EXPECT_EQ(reserve(*b, 1, 999), 2001);  // 999 more do not fit in b's block: the next one
