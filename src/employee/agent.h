@@ -281,9 +281,9 @@ class Agent {
   void NoteCause(const std::string& cause) {
     if (mCauseEcriture.empty()) mCauseEcriture = cause;
   }
+  const RubriquesCol* mCatalogue = nullptr;  // set by Catalogue; read by LoadRubAgent
   // The lookups kept by GardeReferences: a first row by its query (SelectLigne's count and
   // values), a majored index by its gross index id (none: no row).
-  const RubriquesCol* mCatalogue = nullptr;  // set by Catalogue; read by LoadRubAgent
   bool mGardeReferences = false;
   std::map<std::string, std::pair<int32_t, std::vector<std::string>>> mReferences;
   std::map<int32_t, std::optional<Currency>> mIndicesMajores;

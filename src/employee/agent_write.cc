@@ -4,8 +4,6 @@
 // of it (or an old copy next to the new one) in the database.
 #include <algorithm>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +113,13 @@ bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16
   });
 }
 
+bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id) {
+  if (n == 0) return true;
+  if (!BlocsIds::Reserve(db, table, periode, static_cast<int64_t>(n), id)) return false;
+  --id;
+  return true;
+}
+
 namespace {
 
 // 1205: a row lock waited for longer than the server allows; 1969: the statement's time-out.
@@ -156,7 +161,7 @@ bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per) {
 }  // namespace ecriture
 
 using ecriture::AmountsFit;
-using ecriture::ListeColonnes;
+using ecriture::ReserveIds;
 using ecriture::Run;
 using ecriture::SupprimePaie;
 
@@ -266,12 +271,9 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t id = mIdsMax.lignes;
     const auto& lignes = p_Bulletin.collLignes;
     if (mIdsMax.blocs) {
-      if (!lignes.empty() &&
-          !BlocsIds::Reserve(pDatabase, "QIRGPLIGNES", p_Bulletin.mIdPeriode,
-                             static_cast<int64_t>(lignes.size()), id)) {
+      if (!ReserveIds(pDatabase, "QIRGPLIGNES", p_Bulletin.mIdPeriode, lignes.size(), id)) {
         throw VbError(0, "");
       }
-      --id;  // the first line takes the first id reserved
     } else if (!mIdsMax.lus &&
         !SelectMaxId(pDatabase,
                      "SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = " + Num(p_Bulletin.mIdPeriode),
@@ -382,11 +384,8 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
         insere(Variant::Null(), l->mNRUBRIQUE);
       }
     }
-    if (mIdsMax.blocs && !rows.empty()) {
-      if (!BlocsIds::Reserve(pDatabase, "QIRXETATSUIVI", -1, static_cast<int64_t>(rows.size()), id)) {
-        throw VbError(0, "");
-      }
-      --id;
+    if (mIdsMax.blocs && !ReserveIds(pDatabase, "QIRXETATSUIVI", -1, rows.size(), id)) {
+      throw VbError(0, "");
     }
     for (Suivi& r : rows) r.id = ++id;
     constexpr size_t kParGroupe = 100;  // 5 parameters a row
@@ -489,11 +488,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
     }
     m = "SELECT MAX(ID) FROM QIRGPPACOM ";
     if (mIdsMax.blocs) {
-      if (!lignes.empty() &&
-          !BlocsIds::Reserve(pDatabase, "QIRGPPACOM", -1, static_cast<int64_t>(lignes.size()), id)) {
-        throw VbError(0, "");
-      }
-      --id;
+      if (!ReserveIds(pDatabase, "QIRGPPACOM", -1, lignes.size(), id)) throw VbError(0, "");
     } else if (!SelectMaxId(pDatabase, m, "MAX(ID) QIRGPPACOM", id)) {
       throw VbError(0, "");
     }

@@ -26,6 +26,7 @@
 namespace remuvax {
 
 using ecriture::AmountsFit;
+using ecriture::ReserveIds;
 using ecriture::Run;
 using ecriture::SupprimePaie;
 
@@ -103,13 +104,11 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     int64_t id_mois0 = mIdsMax.cumul_mois0;
     const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
     if (mIdsMax.blocs) {
-      if (!BlocsIds::Reserve(pDatabase, "QIRGPCUMUL", b.mIdPeriode, 1, id_periode) ||
-          (!mExisteCumulMois0 && !BlocsIds::Reserve(pDatabase, "QIRGPCUMUL", b.mIdPeriodeMois0, 1, id_mois0))) {
+      // The year totals row takes an id only when it is inserted.
+      if (!ReserveIds(pDatabase, "QIRGPCUMUL", b.mIdPeriode, 1, id_periode) ||
+          !ReserveIds(pDatabase, "QIRGPCUMUL", b.mIdPeriodeMois0, mExisteCumulMois0 ? 0 : 1, id_mois0)) {
         throw VbError(0, "");
       }
-      // The inserts below take the id after these.
-      --id_periode;
-      --id_mois0;
     } else if (!mIdsMax.lus &&
         (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode), "MAX(ID) QIRGPCUMUL", id_periode) ||
          !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0), "MAX(ID) QIRGPCUMUL Mois 0", id_mois0))) {

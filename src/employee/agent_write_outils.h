@@ -29,6 +29,12 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args);
 
+// On a server with blocks of ids: takes `n` new ids of `table` (numbered within period `periode`,
+// or over the whole table when it is negative) and leaves `id` on the one before the first, where
+// a writer's numbering starts as it does from a largest id read. No row takes none. False when
+// the block could not be taken.
+bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id);
+
 // On a server with session locks (BlocsIds::Geres), first in the payslip's transaction: writes
 // the situation's pay state `etat` for the period (inserting the row when missing). The row then
 // stays locked until the transaction ends, which keeps two engines storing the same situation one
