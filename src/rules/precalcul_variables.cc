@@ -311,7 +311,7 @@ void PrecalculVariables::Autre(Calc& c, Saisie& s) {
       // Only two quantity slots: an entry already in slot 4 gives way to this one, and is said to
       // be left unpaid rather than dropped silently.
       if (!EstSansRubrique(c.mPrecRub4)) {
-        c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4));
+        c.SignaleSaisieNonValorisee(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4);
       }
       c.mPrecRub4 = s.rubrique;
       c.mPrecLib4 = s.libelle;
