@@ -26,9 +26,8 @@
 namespace remuvax {
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
+using testing::Cur;
+
 // A catalogue value as stored (the reader divides it by 100).
 Currency V(const char* texte) {
   return Cur(texte) * Currency::FromInt(100);
