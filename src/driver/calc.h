@@ -196,10 +196,9 @@ class Calc : protected EtatConserveRecalcul,
   // withholding that could not be computed): logged at level 0, raised as a message and kept in
   // the payslip's comment after what it already holds.
   void SignaleAuBulletin(const std::string& texte);
-  // The text that says an entry of item `rubrique` (its base and amount) was taken from the
-  // entered variables and paid by no line.
-  static std::string TexteSaisieNonValorisee(const Variant& rubrique, Currency base,
-                                             Currency montant);
+  // Reports, as SignaleAuBulletin does, that an entry of item `rubrique` (its base and amount) was
+  // taken from the entered variables and paid by no line.
+  void SignaleSaisieNonValorisee(const Variant& rubrique, Currency base, Currency montant);
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 

@@ -57,11 +57,9 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
   bool PrendVerrou(bool reprise);
   bool Demarre(bool reprise);
- public:
   // Turns the connection's manual-commit mode on or off on a MariaDB or MySQL server; a connection
   // that refuses stays in auto-commit, which stores the same rows.
   void ModeCommitManuel(bool manuel);
- private:
 
   Calc& calc_;
   // Held for the whole run, so that the batch of a live runner is never resumed.

@@ -27,10 +27,10 @@ void Calc::SignaleAuBulletin(const std::string& texte) {
   AjouteAuxMessages(texte);
 }
 
-std::string Calc::TexteSaisieNonValorisee(const Variant& rubrique, Currency base,
-                                          Currency montant) {
-  return "Rubrique " + TexteCle(rubrique) + " : la saisie (base " + Variant(base).ToText() +
-         ", montant " + Variant(montant).ToText() + ") n'a pas été valorisée";
+void Calc::SignaleSaisieNonValorisee(const Variant& rubrique, Currency base, Currency montant) {
+  SignaleAuBulletin("Rubrique " + TexteCle(rubrique) + " : la saisie (base " +
+                    Variant(base).ToText() + ", montant " + Variant(montant).ToText() +
+                    ") n'a pas été valorisée");
 }
 
 void Calc::Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule) {

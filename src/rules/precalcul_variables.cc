@@ -288,8 +288,8 @@ void PrecalculVariables::Rub154(Calc& c, Saisie& s) {
 }
 
 // Any other item stays in the table, except a four-character "110x" item, which takes a free
-// previous-index quantity slot (3, else 4, replacing what slot 4 held). An item "34xx" linked to a housing item gives the rooms
-// supplement; an item based on 11092 adds its base to 11092's.
+// previous-index quantity slot (3, else 4, replacing what slot 4 held). An item "34xx" linked to a
+// housing item gives the rooms supplement; an item based on 11092 adds its base to 11092's.
 void PrecalculVariables::Autre(Calc& c, Saisie& s) {
   c.mRub4853Num1 = 1;
   if (CleCommencePar(s.rubrique, "34")) {
@@ -311,7 +311,7 @@ void PrecalculVariables::Autre(Calc& c, Saisie& s) {
       // Only two quantity slots: an entry already in slot 4 gives way to this one, and is said to
       // be left unpaid rather than dropped silently.
       if (!EstSansRubrique(c.mPrecRub4)) {
-        c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4));
+        c.SignaleSaisieNonValorisee(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4);
       }
       c.mPrecRub4 = s.rubrique;
       c.mPrecLib4 = s.libelle;

@@ -436,6 +436,11 @@ TEST_P(CalcDriverTest, TargetSearchRerunsStartFromTheStandingElementsCodesAndCol
 // its own net, 2,650.59: run 1 is on the target, so the search moves the index one point down and
 // stops at the first net below it. The second run prices the element again and pays what the
 // payslip at index 581 without a target pays.
+// Net at index 582 (the lines of the titular's payslip, withholding at 7.50 %): gross 3,593.71;
+// RAFP base 0.2 x (14,325.30 + 2,865.06) = 3,438.072 -> 3,438.07, below the extra pay 16,575.30 +
+// 3,593.71 - 17,190.36 + 500 = 3,478.65, less 2,250.00: 1,188.07, 5 % = 59.4035 -> 59.40;
+// deductions 318.02 + 59.40 + 84.74 + 240.10 + 17.65 = 719.91; net before tax 2,873.80; tax on
+// 2,873.80 + 84.74 + 17.65 = 2,976.19 at 7.50 % = 223.21425 -> 223.21; net 2,650.59.
 TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameElements) {
   Fixture f = Fixture::DemoEmployer();
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
@@ -479,6 +484,12 @@ TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameEleme
   // January to May: 1,187.09. Without the element the base would be the year's extra pay alone,
   // 2,978.60 - 2,250.00 = 728.60.
   EXPECT_EQ(ligne(cible, "1215").base, Cur("1187.09"));
+  // Gross 2,860.13 + 28.60 (1 % of 2,860.13, cut) + 450.00 + 250.00 = 3,588.73. Pension 11.10 %
+  // of 2,860.13 = 317.4744 -> 317.47; RAFP 5 % of 1,187.09 = 59.3545 -> 59.35; CSG base 3,588.73
+  // x 0.9825 = 3,525.9272 -> 3,525.93: 2.40 % = 84.6223 -> 84.62, 6.80 % = 239.7632 -> 239.76,
+  // CRDS 0.50 % = 17.6297 -> 17.63. Deductions 317.47 + 59.35 + 84.62 + 239.76 + 17.63 =
+  // 718.83; net before tax 3,588.73 - 718.83 = 2,869.90; tax on 2,869.90 + 84.62 + 17.63 =
+  // 2,972.15 at 7.50 % = 222.91125 -> 222.91; net 2,869.90 - 222.91 = 2,646.99.
   EXPECT_EQ(mCumul[24], Cur("2646.99"));
 
   // The same payslip without a target, at index 581 from the start.
@@ -516,7 +527,8 @@ TEST_P(CalcDriverTest, UnreachableTargetRunsToTheCap) {
   EXPECT_EQ(Calcul(false), kCodeNetCibleNonAtteint);
   EXPECT_EQ(runs, kMaxCalculsCible);
   EXPECT_EQ(GetMessageErreur(), "Net cible non atteint\r\n");
-  // 582 + 32767.
+  // Run 1's net, about 2,700, asks for (200,000 - 2,700) x 582 / 2,700 = about 42,500 points,
+  // held to 32,767: 582 + 32,767.
   EXPECT_EQ(mTabAgent[6], Cur("33349"));
 }
 

@@ -14,13 +14,13 @@
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/vb_error.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
+using testing::Cur;
+
 // A catalogue value as stored (the reader divides it by 100).
 Currency V(const char* texte) {
   return Cur(texte) * Currency::FromInt(100);

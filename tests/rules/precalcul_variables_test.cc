@@ -26,9 +26,8 @@
 namespace remuvax {
 namespace {
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
+using testing::Cur;
+
 // A catalogue value as stored (the reader divides it by 100).
 Currency V(const char* texte) {
   return Cur(texte) * Currency::FromInt(100);
@@ -442,8 +441,6 @@ TEST_F(PrecalculTest, RerunRaisesTheNBIOnce) {
   }
 }
 
-// First-pass codes move to the second pass: 1xx becomes 20 + xx below 10, else 200 + xx; the rate
-// exceptions (36, 37) and the other passes' codes stay.
 // Items "110x" take the two quantity slots in turn; a third replaces slot 4, and the entry it
 // replaces is reported as unpaid instead of vanishing. A text key ("110A") takes a slot like a
 // number.
@@ -465,6 +462,8 @@ TEST_F(PrecalculTest, QuantitySlotsOfThe110Items) {
             "Rubrique 1105 : la saisie (base 2, montant 0) n'a pas été valorisée");
 }
 
+// First-pass codes move to the second pass: 1xx becomes 20 + xx below 10, else 200 + xx; the rate
+// exceptions (36, 37) and the other passes' codes stay.
 TEST_F(PrecalculTest, DecodeCodeNum) {
   struct {
     int16_t code;

@@ -41,7 +41,7 @@ void PasseHaut::RappelsNonValorises() {
   Calc& c = c_;
   if (t_.etapeKFaite) return;
   auto signale = [&c](int32_t rubrique, Currency base, Currency montant) {
-    c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(Variant(rubrique), base, montant));
+    c.SignaleSaisieNonValorisee(Variant(rubrique), base, montant);
   };
   if (c.mRub110Mt17 != Currency()) signale(9, c.mRub110Mt31, c.mRub110Mt17);
   if (c.mRub110Mt18 != Currency()) signale(9009, c.mIndiceRub110, c.mRub110Mt18);

@@ -205,9 +205,9 @@ class PasseHaut {
     Currency joursRegul;
     // Main sequence: 1 during the first run of step S, 0 during the second.
     int16_t premierPassageS = 0;
-    // Set by steps F, G, J and K when they run, and by the main sequence's previous-index days line when
-    // it is written; read at the end of the main sequence, which reports the entries they would
-    // have paid (SlotsNonValorises, RappelsNonValorises).
+    // Set by steps F, G, J and K when they run, and by the main sequence's previous-index days
+    // line when it is written; read at the end of the main sequence, which reports the entries
+    // they would have paid (SlotsNonValorises, RappelsNonValorises, MontantsNonValorises).
     bool etapeFFaite = false;
     bool etapeGFaite = false;
     bool etapeJFaite = false;

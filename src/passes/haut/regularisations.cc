@@ -34,7 +34,7 @@ void PasseHaut::SlotsNonValorises() {
   Calc& c = c_;
   if (t_.etapeGFaite) return;
   auto signale = [&c](const Variant& rubrique, Currency base, Currency montant) {
-    c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(rubrique, base, montant));
+    c.SignaleSaisieNonValorisee(rubrique, base, montant);
   };
   if (CleEgale(c.mPrecRub1, 8)) signale(c.mPrecRub1, c.mReduction60, c.mPrecVal1);
   if (!t_.joursIndicePrecedentPayes && (CleEgale(c.mRubPrec, 11) || CleEgale(c.mRubPrec, 1108))) {

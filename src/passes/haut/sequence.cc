@@ -186,7 +186,7 @@ void PasseHaut::MontantsNonValorises() {
   Calc& c = c_;
   const Currency sansMontant = Currency::FromInt(-1000);
   auto signale = [&c](int32_t rubrique, Currency montant) {
-    c.SignaleAuBulletin(Calc::TexteSaisieNonValorisee(Variant(rubrique), Currency(), montant));
+    c.SignaleSaisieNonValorisee(Variant(rubrique), Currency(), montant);
   };
   if (!t_.etapeFFaite && c.mRub110Mt1 != Currency() && c.mRub110Mt1 != Currency::FromInt(-9999)) {
     signale(10, c.mRub110Mt1);

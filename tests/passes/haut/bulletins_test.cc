@@ -23,10 +23,7 @@ namespace {
 
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
-
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
+using testing::Cur;
 
 constexpr int kSitu = employer::kFullTimeCivilServant;
 
@@ -308,9 +305,9 @@ class RappelsTest : public HautBulletinsTest {
 };
 
 // Status 5 pays the NBI and the entered back pay as status 1 does, after its entered variables.
-// NBI: SI(592) - SI(582): 5907.34 x 592 / 100 = 34971.4528 -> 34971.45, / 12 = 2914.2875 -> 2914.28;
-// 2914.28 - 2865.06 = 49.22 (full time, both sides at 100 %). The 9009 and 9008 amounts were
-// entered without a base, so they are paid as entered. Cell 82 holds the three:
+// NBI: SI(592) - SI(582): 5907.34 x 592 / 100 = 34971.4528 -> 34971.45, / 12 = 2914.2875 ->
+// 2914.28; 2914.28 - 2865.06 = 49.22 (full time, both sides at 100 %). The 9009 and 9008 amounts
+// were entered without a base, so they are paid as entered. Cell 82 holds the three:
 // 49.22 + 40 + 100 = 189.22.
 TEST_P(RappelsTest, Status5PaysTheNbiAndTheEnteredBackPayAsStatus1) {
   Prepare();
@@ -364,8 +361,6 @@ TEST_P(RappelsTest, PreviousIndexDaysOfATextKeyArePaidLikeTheNumericKey) {
 }
 
 REMUVAX_DB_TEST_SUITE(RappelsTest);
-
-
 
 }  // namespace
 }  // namespace remuvax

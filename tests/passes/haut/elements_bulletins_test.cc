@@ -22,10 +22,7 @@ namespace {
 
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
-
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
+using testing::Cur;
 
 constexpr int kSitu = employer::kFullTimeCivilServant;
 

@@ -81,6 +81,7 @@ TEST_F(HautSequenceTest, EnteredAmountsOfLinesTheFixedSalaryPathDoesNotWriteAreR
   mNbVariables = 4;
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);
+  // 3 x 1800 / 60 = 90: the entered amounts wrote no line, so the fixed salary is all the pay.
   EXPECT_EQ(Montant("11"), Cur("90"));
   ASSERT_TRUE(mBulletin);
   EXPECT_EQ(mBulletin->mCommentaire,
