@@ -75,6 +75,8 @@ class Calc : protected EtatConserveRecalcul,
   void LireRUBTabPC(int16_t nPC, int16_t NoRubrique);
   // The one-payslip calculation (published as `Calc`).
   int16_t Calcul(bool bMiseAJour);
+  // The tries the last Calcul made again after losing a lock conflict with another engine.
+  int16_t GetNbReessais() const { return mNbReessais; }
   int16_t CalcBatch();
   int16_t CalcIdBatch(int32_t pIdBatch);
   // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
@@ -672,6 +674,12 @@ class Calc : protected EtatConserveRecalcul,
   // (Batch::FermePeriode): set by BatchRun::CalculeSituation around one Calcul, taken by
   // RelitPeriodeFermee instead of reading the flag again.
   std::optional<std::string> mFermeLuParLeLot;
+  // Set by a batch run for its length: the situation's lock stays held after its payslip, the next
+  // situation's request releasing it (one request fewer per payslip); released when the run ends.
+  bool mGardeVerrouSituation = false;
+  // How many times the last Calcul computed its payslip again after losing a lock conflict with
+  // another engine.
+  int16_t mNbReessais = 0;
 
   // --- Establishment and parameter values ---------------------------------------------------------
   std::string mUC;
@@ -722,10 +730,13 @@ class Calc : protected EtatConserveRecalcul,
   void CreeObjets();
   // Opens the connection when it is not open: 0, or -1000 / -1001 with the last error text set.
   int16_t OuvreConnexion();
+  // One try of Calcul; `reessai` when another try follows a lost lock conflict.
+  int16_t CalculUnEssai(bool bMiseAJour, bool reessai);
   // Steps of Calcul, in their order; each returns kContinue or where the payslip goes next.
   Suite ChargeReference(EtatCalcul& e);
   Suite RelitPeriodeFermee(EtatCalcul& e);
   Suite ChargeReferenceEntreprise(EtatCalcul& e);
+  Suite VerrouilleSituation(EtatCalcul& e);
   Suite ChargeEtTesteAgent(EtatCalcul& e);
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);

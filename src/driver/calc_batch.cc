@@ -69,6 +69,7 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
+  int64_t nb_reessais_ = 0;  // payslips computed again after a lock conflict with another engine
 };
 
 // The message says what the database answered too, when the step failed on a statement.
@@ -206,6 +207,15 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     ~ModeLot() { run.ModeCommitManuel(false); }
   } mode{*this};
   ModeCommitManuel(true);
+  // Each situation's lock is released by the next one's request, the last one's when the run ends.
+  struct GardeVerrou {
+    Calc& calc;
+    explicit GardeVerrou(Calc& c) : calc(c) { calc.mGardeVerrouSituation = true; }
+    ~GardeVerrou() {
+      calc.mGardeVerrouSituation = false;
+      if (calc.mBaseDonnees && calc.mBaseDonnees->Connected()) VerrouSituation::Libere(*calc.mBaseDonnees);
+    }
+  } garde_verrou{calc_};
   batch.MajAvancement(Base(), 0, 0);
   if (batch.Annuler(Base())) return Annulation();
   Base().EffaceErreurBase();
@@ -237,6 +247,7 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
   const std::string fin = "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " +
                           Num(nb_calculees_) + ", en erreur de calcul = " + Num(nb_erreurs_) +
                           ", nombre d'agents dans le batch = " + Num(nb_situations_) +
+                          (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
                           chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
   Base().EffaceErreurBase();
@@ -302,6 +313,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   }
   calc_.mAgent->mAvantCommit = nullptr;
   calc_.mFermeLuParLeLot.reset();
+  nb_reessais_ += calc_.GetNbReessais();
   if (ecrit != code) {
     // A refused situation keeps the reason of its refusal, which the driver does not return.
     batch.MajStatutAg(Base(), id_situ, code,

@@ -2,10 +2,13 @@
 // the period's data, check them, run the passes (again while a target net pay is searched), build
 // the payslip record and, when asked, store it. Every failure has its code and text; with update,
 // a failure after the employee load also records the situation's pay state.
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_string.h"
@@ -63,16 +67,64 @@ bool IncoherenceTPP(const Variant& cle, const std::string& categorie) {
 }  // namespace
 
 struct Calc::EtatCalcul {
-  explicit EtatCalcul(bool maj) : bMiseAJour(maj) {}
+  EtatCalcul(bool maj, bool peut_reessayer) : bMiseAJour(maj), reessai(peut_reessayer) {}
   bool bMiseAJour;
+  // Another try follows when this one loses a lock conflict with another engine: its failure
+  // state is then not written.
+  bool reessai;
   int16_t code = kCodeSucces;
   int16_t etat = kEtatErreur;  // pay state written on failure with update
   clsTimer total;
   clsTimer miseAJour;
 };
 
+namespace {
+
+// Seconds a payslip waits for another engine computing the same situation.
+constexpr int kAttenteVerrouSituation = 30;
+// Tries of a payslip that keep losing a lock conflict with another engine, before it fails.
+constexpr int kEssaisConflit = 4;
+
+// A short pause before another try, longer at each try and drawn at random, so that two engines
+// that collided do not collide again in step.
+int PauseAvantEssai(int essai) {
+  thread_local std::mt19937 hasard{std::random_device{}()};
+  std::uniform_int_distribution<int> ms(10, 40 * essai);
+  return ms(hasard);
+}
+
+}  // namespace
+
+// A payslip that loses a lock conflict with another engine (chosen as a deadlock's victim, or a
+// row lock waited for too long) was rolled back whole: it is computed again from the load, a few
+// times, before it fails.
 int16_t Calc::Calcul(bool bMiseAJour) {
-  EtatCalcul e(bMiseAJour);
+  mNbReessais = 0;
+  int16_t code = kCodeSucces;
+  for (int essai = 1;; ++essai) {
+    if (mBaseDonnees && mBaseDonnees->mCnx()) mBaseDonnees->mCnx()->OublieConflit();
+    const bool reessai = bMiseAJour && essai < kEssaisConflit;
+    code = CalculUnEssai(bMiseAJour, reessai);
+    const int32_t conflit =
+        mBaseDonnees && mBaseDonnees->mCnx() ? mBaseDonnees->mCnx()->conflit() : 0;
+    if (code >= 0 || conflit == 0 || !reessai) break;
+    const int pause = PauseAvantEssai(essai);
+    EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) + ", Période=" + std::to_string(mIdPeriode) +
+                    " : conflit avec un autre traitement (erreur " + std::to_string(conflit) +
+                    "), rien n'est enregistré ; nouvel essai " + std::to_string(essai + 1) + " sur " +
+                    std::to_string(kEssaisConflit) + " dans " + std::to_string(pause) + " ms");
+    ++mNbReessais;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+  // A batch keeps the lock until the next situation's request releases it.
+  if (!mGardeVerrouSituation && mBaseDonnees && mBaseDonnees->Connected()) {
+    VerrouSituation::Libere(*mBaseDonnees);
+  }
+  return code;
+}
+
+int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai) {
+  EtatCalcul e(bMiseAJour, reessai);
   Context().last_error.clear();
   e.total.Debut();
   EcritLog(1, "Calcul unitaire Situation=" + std::to_string(mIdSitu) +
@@ -82,6 +134,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   std::string description;
   try {
     suite = ChargeReference(e);
+    if (suite == Suite::kContinue) suite = VerrouilleSituation(e);
     if (suite == Suite::kContinue) suite = ChargeEtTesteAgent(e);
     if (suite == Suite::kContinue) suite = ChargeDonneesPeriode(e);
     if (suite == Suite::kContinue) suite = Controles(e);
@@ -198,6 +251,25 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
     mIdEntrepriseElus = entreprise;
   }
   return Suite::kContinue;
+}
+
+// Before anything of the situation is read, when the payslip is to be stored: engines computing
+// the same situation go one after the other, each computing from what the one before committed
+// (its totals, year to date, entered elements, back pay, allowances) and replacing it. On a server
+// the situation's lock is held until the payslip is committed or rolled back; SQLite's writers
+// take the database's own write lock when they store.
+Calc::Suite Calc::VerrouilleSituation(EtatCalcul& e) {
+  mAgent->mReessaiPossible = e.reessai;
+  if (!e.bMiseAJour) return Suite::kContinue;
+  mBaseDonnees->EffaceErreurBase();
+  if (VerrouSituation::Prend(*mBaseDonnees, mIdSitu, kAttenteVerrouSituation)) return Suite::kContinue;
+  // Another engine kept the situation past the wait, maybe storing this very payslip: nothing is
+  // written, not even a failure state.
+  e.code = kCodeMajAgentErreurEtat;
+  Context().last_error = mBaseDonnees->AvecErreurBase(
+      "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " + std::to_string(mIdSitu) +
+      " : non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s");
+  return Suite::kFin;
 }
 
 Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
@@ -373,6 +445,8 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
 void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   Context().last_error += kCrLf + description;
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
+  // A try that lost a lock conflict is followed by another: nothing of it is stored.
+  if (e.reessai && mBaseDonnees->mCnx() != nullptr && mBaseDonnees->mCnx()->conflit() != 0) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   TrapVbError("Calc MajEtatAgent", [&] {
     mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");

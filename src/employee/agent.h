@@ -136,6 +136,9 @@ class Agent {
   // it is about to return: a batch records the situation's status there, so that the payslip and
   // its status take one commit. Not called when the payslip is rolled back.
   std::function<void(int16_t)> mAvantCommit;
+  // Set by the driver for each try of a payslip: another try follows when this one loses a lock
+  // conflict with another engine, so that its failure state is not written.
+  bool mReessaiPossible = false;
 
   // For the run of a batch: the budget nomenclature, grade and majored-index lookups of the
   // loader are kept from one payslip to the next (the reference tables do not change during a

@@ -554,6 +554,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   // from blocks each engine holds alone: payslips of other situations store meanwhile. Elsewhere
   // the write lock, built before the transaction and released after it, serialises the whole write.
   const bool serveur = BlocsIds::Geres(pDatabase);
+  if (serveur) BlocsIds::PrepareCompteurs(pDatabase);
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
   Transaction transaction(pDatabase);
@@ -571,7 +572,10 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     Context().last_error = message;
     transaction.Rollback();
     BlocsIds::Annule(pDatabase);
-    MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
+    // Lost to another engine in a lock conflict, the payslip is tried again: nothing of this try
+    // is stored, its failure state neither.
+    const bool reessai = mReessaiPossible && pDatabase.mCnx() != nullptr && pDatabase.mCnx()->conflit() != 0;
+    if (!reessai) MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     return code;
   };
   auto chrono = [&](const char* step) {

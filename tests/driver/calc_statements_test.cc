@@ -25,8 +25,9 @@ namespace {
 namespace employer = fixtures::employer;
 
 // Statements of one payslip beyond those inserting its lines: the loaders, the writers of the
-// payslip and its write lock, which takes one statement on SQLite (its first write) and two on
-// MariaDB (taken and released). The CSG compensation allowance reads once, for this employee of
+// payslip and its locks: on SQLite the write lock, one statement (its first write); on MariaDB the
+// situation's lock, taken before the load and released after the commit (a batch releases it with
+// the next situation's request), and no write lock. The CSG compensation allowance reads once, for this employee of
 // population "43", the months its line was paid. The engine's comments are not deleted: the
 // employee has none (the read under the lock says so).
 constexpr uint64_t kStatementsParBulletin = 21;

@@ -10,6 +10,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -194,7 +195,9 @@ std::string MaskPasswordAttributes(const std::string& cs) {
 }  // namespace
 
 BaseDonnees::BaseDonnees() = default;
-BaseDonnees::~BaseDonnees() = default;
+BaseDonnees::~BaseDonnees() {
+  if (cnx_ && mConnected) BlocsIds::Rend(*this);
+}
 
 bool BaseDonnees::CanConnect() const {
   return !mNomBase.empty() && !mUserBase.empty() && !mMotPasseBase.empty() && mdbpbrand != -1;
@@ -500,9 +503,12 @@ void BaseDonnees::PrepareSession() {
     return;
   }
   if (mdbpbrand != kBrandMySql) return;
+  // A row lock waited for gives up before the payslip's writes' own limit (30 s), as a lock-wait
+  // time-out (1205) that the payslip retries, not as a statement stopped by its time-out.
   Command cmd(cnx_.get(),
               "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
-              "'NO_BACKSLASH_ESCAPES')");
+              "'NO_BACKSLASH_ESCAPES'), innodb_lock_wait_timeout = " +
+                  std::to_string(kAttenteVerrouLigne));
   cmd.Execute();
   // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
   // longer say so in their own text.
@@ -515,6 +521,7 @@ void BaseDonnees::DumpConnection(const std::string& masked) {
 }
 
 void BaseDonnees::Disconnect() {
+  if (cnx_ && mConnected) BlocsIds::Rend(*this);
   mEtatSession.reset();
   mConnected = false;
   depth_ = 0;

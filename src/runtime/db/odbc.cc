@@ -162,6 +162,9 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
   std::vector<OdbcError> records = ReadDiagnostics(handle_type, handle);
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
   errors_ = std::move(records);
+  for (const OdbcError& r : errors_) {
+    if (r.native == 1213 || r.native == 1205) conflit_ = r.native;
+  }
   if (in_transaction_ && (ConnectionLost(errors_) || TransactionRolledBack(errors_))) lost_ = true;
   return VbError(kErrDatabase, errors_.front().Description());
 }

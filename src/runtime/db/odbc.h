@@ -148,6 +148,11 @@ class Connection {
   // successful calls leave it alone). Warnings are not errors and are not listed.
   const std::vector<OdbcError>& errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
+  // The server's number of the last failure that lost a lock conflict with another session (1213
+  // a deadlock's victim, 1205 a row lock waited for too long), kept until OublieConflit whatever
+  // ran since; 0 when none. A payslip that fails after one is computed again.
+  int32_t conflit() const { return conflit_; }
+  void OublieConflit() { conflit_ = 0; }
 
   // Driver and server facts for the log (driver name and version, server, database, user...).
   std::vector<ConnectionProperty> Properties();
@@ -219,6 +224,7 @@ class Connection {
   bool in_transaction_ = false;
   bool lost_ = false;
   std::vector<OdbcError> errors_;
+  int32_t conflit_ = 0;
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
   int session_time_limit_ = -1;  // the session's max_statement_time; -1 while none was set
   bool manual_commit_ = false;

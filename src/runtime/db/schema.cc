@@ -226,6 +226,9 @@ std::vector<TableDef> BuildTables() {
   t.push_back({"QIRGPBATCHAGENT", "situations of a batch and the result of each",
                {NotNull(Int("IDBATCH")), NotNull(Int("IDSITU")), Small("STATUT"), Text("MESSAGE", 255)},
                {"IDBATCH", "IDSITU"}, {}});
+  t.push_back({"QIRXBLOCSIDS",
+               "engines on a server: per table and numbering, the next id no block of ids holds yet",
+               {NotNull(Text("NUMEROTATION", 64)), NotNull(Int("PROCHAIN"))}, {"NUMEROTATION"}, {}});
   return t;
 }
 
@@ -315,6 +318,13 @@ std::string CreateIndexSql(const TableDef& t, const IndexDef& index) {
 }
 
 }  // namespace
+
+std::string CreateTableIfMissingSql(std::string_view table, SqlDialect dialect) {
+  const TableDef* t = FindTable(table);
+  if (t == nullptr) return "";
+  std::string sql = CreateTableSql(*t, dialect);
+  return "CREATE TABLE IF NOT EXISTS " + sql.substr(std::string_view("CREATE TABLE ").size());
+}
 
 const ColumnDef* TableDef::FindColumn(std::string_view column) const {
   for (const ColumnDef& c : columns) {

@@ -61,6 +61,9 @@ std::string ColumnTypeSql(const ColumnDef& column, SqlDialect dialect);
 // One CREATE TABLE or CREATE INDEX statement per entry, without a trailing ";", in an order that
 // an empty database accepts.
 std::vector<std::string> CreateSchemaStatements(SqlDialect dialect);
+// The CREATE TABLE IF NOT EXISTS statement of one table of the schema (without its indexes); ""
+// for a table the schema does not have.
+std::string CreateTableIfMissingSql(std::string_view table, SqlDialect dialect);
 // One "DROP TABLE IF EXISTS" per table.
 std::vector<std::string> DropSchemaStatements(SqlDialect dialect);
 // The creation statements as a script: each table introduced by a comment line, each statement

@@ -71,6 +71,8 @@ Currency MontantOuZero(const Variant& value);
 
 // Time-outs of the loaders' queries, in seconds.
 inline constexpr int kShortQueryTimeout = 15;
+// Seconds a statement waits for a row another session locked, on a server (innodb_lock_wait_timeout).
+inline constexpr int kAttenteVerrouLigne = 20;
 inline constexpr int kLongQueryTimeout = 40;
 
 // Runs `sql` as a text command on the connection of `db` with `timeout` seconds, traced first under

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "runtime/db/odbc.h"
+#include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -109,54 +112,121 @@ bool VerrouEcriture::Prend(int attente) {
 namespace {
 
 struct Bloc {
-  int64_t numero = -1;  // -1: none held
+  int64_t debut = -1;   // the block's first id; -1: none held
   int64_t suivant = 0;  // the next id to give
   int64_t fin = 0;      // the block's last id
 };
 
-struct EtatBlocs {
-  std::map<std::string, Bloc> blocs;                            // by numbering
-  std::map<std::string, std::pair<int64_t, int64_t>> depart;  // numbering: block, next id at Debut
+struct EtatVerrous {
+  std::map<std::string, Bloc> blocs;   // by numbering
+  std::map<std::string, Bloc> depart;  // by numbering: the blocks as they were at Debut
+  bool en_cours = false;               // between Debut and the end of the transaction
+  int32_t situation = -1;              // the situation whose lock the session holds
 };
 
-EtatBlocs& Blocs(BaseDonnees& db) {
+EtatVerrous& Etat(BaseDonnees& db) {
   std::shared_ptr<void>& etat = db.EtatSession();
-  if (!etat) etat = std::make_shared<EtatBlocs>();
-  return *std::static_pointer_cast<EtatBlocs>(etat);
+  if (!etat) etat = std::make_shared<EtatVerrous>();
+  return *std::static_pointer_cast<EtatVerrous>(etat);
 }
 
-// The largest id of `table` in the numbering, within [de, a] when `de` > 0; 0 when there is none.
-// Raises on failure.
-int64_t PlusGrandId(BaseDonnees& db, const std::string& table, int32_t periode, int64_t de, int64_t a) {
+// An id as the INT columns take it; error 6 beyond them.
+Variant Id(int64_t id) {
+  if (id < INT32_MIN || id > INT32_MAX) throw VbError(kErrOverflow);
+  return Variant(static_cast<int32_t>(id));
+}
+
+// The largest id of `table` in the numbering, from `de` on (up to `a` when `a` > 0); 0 when there
+// is none. With `verrouille`, a locking read: it reads the latest committed rows and waits for a
+// session deleting or inserting them to end. Raises on failure.
+int64_t PlusGrandId(BaseDonnees& db, const std::string& table, int32_t periode, int64_t de, int64_t a,
+                    bool verrouille) {
   std::string sql = "SELECT ID FROM " + table + " WHERE ";
   if (periode >= 0) sql += "IDPERIODE = ? AND ";
-  sql += de > 0 ? "ID BETWEEN ? AND ?" : "ID > 0";
+  sql += a > 0 ? "ID BETWEEN ? AND ?" : "ID >= ?";
   sql += " ORDER BY ID DESC LIMIT 1";
+  if (verrouille) sql += " LOCK IN SHARE MODE";
   bool fresh = false;
   Command& cmd = db.mCnx()->Prepared(sql, &fresh);
   if (fresh) {
     if (periode >= 0) cmd.AddInteger("IDPERIODE", 0);
-    if (de > 0) {
-      cmd.AddInteger("DE", 0);
-      cmd.AddInteger("A", 0);
-    }
+    cmd.AddInteger("DE", 0);
+    if (a > 0) cmd.AddInteger("A", 0);
   }
   size_t i = 0;
   if (periode >= 0) cmd.param(i++).value = periode;
-  if (de > 0) {
-    cmd.param(i++).value = static_cast<int32_t>(de);
-    cmd.param(i++).value = static_cast<int32_t>(a);
-  }
-  cmd.set_timeout(kShortQueryTimeout);
+  cmd.param(i++).value = Id(de);
+  if (a > 0) cmd.param(i++).value = Id(a);
+  cmd.set_timeout(30);
   db.TraceRequete(cmd, "BlocsIds :");
   RowSet rs = cmd.Query();
   if (rs.AtEnd() || rs.At(0, 0).IsNull()) return 0;
   return rs.At(0, 0).ToLong();
 }
 
+// Runs a write of the counter table with its parameters; the rows it changed.
+int64_t EcritCompteur(BaseDonnees& db, const std::string& sql, std::initializer_list<Variant> valeurs) {
+  bool fresh = false;
+  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+  if (fresh) {
+    size_t k = 0;
+    for (const Variant& v : valeurs) {
+      if (v.IsString()) {
+        cmd.AddText("P" + std::to_string(k++), "");
+      } else {
+        cmd.AddInteger("P" + std::to_string(k++), 0);
+      }
+    }
+  }
+  size_t k = 0;
+  for (const Variant& v : valeurs) cmd.param(k++).value = v;
+  cmd.set_timeout(30);
+  db.TraceRequete(cmd, "BlocsIds :");
+  return cmd.Execute();
+}
+
+// The first id of a new block of the numbering, handed out by its counter (created, after the
+// largest id stored, when the numbering has none yet). The counter's row stays locked until the
+// caller's transaction ends. Raises on failure.
+int64_t NouveauBloc(BaseDonnees& db, const std::string& numerotation, const std::string& table,
+                    int32_t periode) {
+  const std::string avance = std::string("UPDATE ") + BlocsIds::kTableCompteurs +
+                             " SET PROCHAIN = LAST_INSERT_ID(PROCHAIN + " + std::to_string(BlocsIds::kTaille) +
+                             ") WHERE NUMEROTATION = ?";
+  if (EcritCompteur(db, avance, {Variant(numerotation)}) < 1) {
+    const int64_t plus_grand = PlusGrandId(db, table, periode, 1, 0, true);
+    // Two sessions creating the same counter: the second waits for the first's row and then
+    // changes nothing, its advance below going on from the first's.
+    EcritCompteur(db,
+                  std::string("INSERT IGNORE INTO ") + BlocsIds::kTableCompteurs +
+                      " (NUMEROTATION, PROCHAIN) VALUES (?, ?)",
+                  {Variant(numerotation), Id(plus_grand + 1)});
+    if (EcritCompteur(db, avance, {Variant(numerotation)}) < 1) {
+      throw VbError(0, std::string(BlocsIds::kTableCompteurs) + " : compteur " + numerotation + " introuvable");
+    }
+  }
+  Command& cmd = db.mCnx()->Prepared("SELECT LAST_INSERT_ID()");
+  db.TraceRequete(cmd, "BlocsIds :");
+  RowSet rs = cmd.Query();
+  if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "LAST_INSERT_ID : NULL");
+  return rs.At(0, 0).ToLong() - BlocsIds::kTaille;
+}
+
 }  // namespace
 
 bool BlocsIds::Geres(const BaseDonnees& db) { return VerrousServeur(db) && db.mCnx() != nullptr; }
+
+void BlocsIds::PrepareCompteurs(BaseDonnees& db) {
+  if (!Geres(db) || db.TransactionDepth() > 0 || db.mCnx()->in_transaction()) return;
+  auto& faits = db.mCnx()->session_facts();
+  if (!faits.emplace(kTableCompteurs, std::vector<std::string>{}).second) return;
+  TrapVbError(std::string("BlocsIds ") + kTableCompteurs, [&] {
+    Command cmd(db.mCnx(), CreateTableIfMissingSql(kTableCompteurs, SqlDialect::kMariaDb));
+    db.TraceRequete(cmd, "BlocsIds :");
+    cmd.Execute();
+  });
+  db.mCnx()->ClearErrors();
+}
 
 bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
                        int64_t& premier) {
@@ -164,33 +234,21 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
   return TrapVbErrorOr("BlocsIds " + numerotation, false, [&] {
     if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
     if (n < 1 || n > kTaille) throw VbError(kErrInvalidArgument);
-    Bloc& bloc = Blocs(db).blocs[numerotation];
-    if (bloc.numero >= 0 && bloc.suivant + n - 1 <= bloc.fin) {
+    PrepareCompteurs(db);
+    Bloc& bloc = Etat(db).blocs[numerotation];
+    if (bloc.debut >= 0 && bloc.suivant + n - 1 <= bloc.fin) {
       premier = bloc.suivant;
       bloc.suivant += n;
       return true;
     }
-    auto nom = [&](int64_t k) { return NomVerrou(db, "ids." + numerotation + "." + std::to_string(k)); };
-    int64_t k = 0;
-    if (bloc.numero >= 0) {
-      // Used up: the next blocks are above it.
-      LibereVerrou(db, nom(bloc.numero));
-      k = bloc.numero + 1;
-      bloc = Bloc{};
-    }
-    const int64_t plus_grand = PlusGrandId(db, table, periode, 0, 0);
-    if (plus_grand > 0) k = std::max(k, (plus_grand - 1) / kTaille);
-    for (int essai = 0; essai < 10000; ++essai, ++k) {
-      // Another live session's block is passed over at once.
-      if (DemandeVerrou(db, nom(k), 0) != 1) continue;
-      const int64_t de = k * kTaille + 1;
-      const int64_t a = (k + 1) * kTaille;
-      const int64_t debut = std::max(PlusGrandId(db, table, periode, de, a) + 1, de);
-      if (debut + n - 1 > a) {
-        LibereVerrou(db, nom(k));
-        continue;
-      }
-      bloc = Bloc{k, debut + n, a};
+    // Used up (its rest is lost) or none yet: a new block. A row stored in it by something else
+    // than an engine (a table filled by another program) is passed over.
+    for (int essai = 0; essai < 100; ++essai) {
+      const int64_t de = NouveauBloc(db, numerotation, table, periode);
+      const int64_t a = de + kTaille - 1;
+      const int64_t debut = std::max(PlusGrandId(db, table, periode, de, a, false) + 1, de);
+      if (debut + n - 1 > a) continue;
+      bloc = Bloc{de, debut + n, a};
       premier = debut;
       return true;
     }
@@ -201,22 +259,94 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
 
 void BlocsIds::Debut(BaseDonnees& db) {
   if (!Geres(db)) return;
-  EtatBlocs& etat = Blocs(db);
-  etat.depart.clear();
-  for (const auto& [cle, bloc] : etat.blocs) etat.depart[cle] = {bloc.numero, bloc.suivant};
+  EtatVerrous& etat = Etat(db);
+  etat.depart = etat.blocs;
+  etat.en_cours = true;
 }
 
 void BlocsIds::Annule(BaseDonnees& db) {
   if (!Geres(db)) return;
-  EtatBlocs& etat = Blocs(db);
-  for (auto& [cle, bloc] : etat.blocs) {
-    auto it = etat.depart.find(cle);
-    // Ids of a block taken during the payslip stay taken: only the block held before goes back.
-    if (it != etat.depart.end() && it->second.first == bloc.numero && bloc.numero >= 0) {
-      bloc.suivant = it->second.second;
-    }
-  }
+  EtatVerrous& etat = Etat(db);
+  if (!etat.en_cours) return;
+  // Every block goes back to where it was: ids taken from a block held before are free again, and a
+  // block taken since is no longer this session's (its counter's advance was rolled back).
+  etat.blocs = etat.depart;
   etat.depart.clear();
+  etat.en_cours = false;
+}
+
+void BlocsIds::Rend(BaseDonnees& db) {
+  if (!Geres(db) || !db.EtatSession() || !db.mCnx()->is_open() || db.TransactionDepth() > 0 ||
+      db.mCnx()->in_transaction()) {
+    return;
+  }
+  EtatVerrous& etat = Etat(db);
+  const std::string sql = std::string("UPDATE ") + kTableCompteurs +
+                          " SET PROCHAIN = ? WHERE NUMEROTATION = ? AND PROCHAIN = ?";
+  for (const auto& [numerotation, bloc] : etat.blocs) {
+    if (bloc.debut < 0 || bloc.suivant > bloc.fin) continue;
+    TrapVbError("BlocsIds " + numerotation, [&] {
+      // In manual-commit mode the write is committed at once, as outside a transaction.
+      EcritCompteur(db, sql, {Id(bloc.suivant), Variant(numerotation), Id(bloc.fin + 1)});
+    });
+  }
+  etat.blocs.clear();
+}
+
+bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente) {
+  if (!VerrousServeur(db) || db.mCnx() == nullptr) return true;
+  EtatVerrous& etat = Etat(db);
+  if (etat.situation == situ) return true;
+  const std::string nom = NomVerrou(db, "situ." + std::to_string(situ));
+  const bool autre = etat.situation >= 0;
+  return TrapVbErrorOr([&] { return "Verrou " + nom; }, false, [&] {
+    // One request for both: a batch goes from one situation to the next without a request of its
+    // own for the release.
+    const std::string sql =
+        autre ? "SELECT GET_LOCK(?, " + std::to_string(attente) + "), RELEASE_LOCK(?)"
+              : "SELECT GET_LOCK(?, " + std::to_string(attente) + ")";
+    bool fresh = false;
+    Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+    if (fresh) {
+      cmd.AddText("NOM", "");
+      if (autre) cmd.AddText("AUTRE", "");
+    }
+    cmd.param(0).value = nom;
+    if (autre) cmd.param(1).value = NomVerrou(db, "situ." + std::to_string(etat.situation));
+    cmd.set_timeout(attente + 5);
+    db.TraceRequete(cmd, "Verrou :");
+    RowSet rs = cmd.Query();
+    if (autre) etat.situation = -1;
+    if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");
+    if (rs.At(0, 0).ToLong() != 1) {
+      EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(attente) + " s");
+      return false;
+    }
+    etat.situation = situ;
+    return true;
+  });
+}
+
+void VerrouSituation::Libere(BaseDonnees& db) {
+  if (!VerrousServeur(db) || db.mCnx() == nullptr || !db.EtatSession()) return;
+  EtatVerrous& etat = Etat(db);
+  if (etat.situation < 0) return;
+  const std::string nom = NomVerrou(db, "situ." + std::to_string(etat.situation));
+  etat.situation = -1;
+  // The name bound: one prepared statement for every situation.
+  TrapVbError("Verrou " + nom, [&] {
+    bool fresh = false;
+    Command& cmd = db.mCnx()->Prepared("SELECT RELEASE_LOCK(?)", &fresh);
+    if (fresh) cmd.AddText("NOM", "");
+    cmd.param(0).value = nom;
+    db.TraceRequete(cmd, "Verrou :");
+    cmd.Query();
+  });
+}
+
+int32_t VerrouSituation::Tenue(BaseDonnees& db) {
+  if (!db.EtatSession()) return -1;
+  return Etat(db).situation;
 }
 
 VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom)

@@ -1,8 +1,9 @@
 // Locks shared by every engine working on one database, so that two engines never step on each
 // other: the write lock serialises the steps that take new row ids as the largest stored id plus
 // one (month-0 period creation, and payslip storing where the server has no session locks); the
-// blocks of ids let engines storing payslips on one server take new ids without waiting for one
-// another; the run lock tells a live batch runner from a dead one.
+// situation lock keeps the engines computing one situation one after the other; the blocks of ids
+// let engines storing payslips on one server take new ids without waiting for one another; the run
+// lock tells a live batch runner from a dead one.
 //
 //   VerrouEcriture verrou(db, "paie", "QIRXETATPAIE");
 //   Transaction transaction(db);
@@ -51,31 +52,62 @@ class VerrouEcriture {
   bool tenu_ = false;  // a server lock to release
 };
 
-// New row ids taken from blocks of consecutive ids (1 to 1000, 1001 to 2000 ...), so that engines
-// storing payslips into the same tables at once never take the same id and never wait for one
-// another to take one. A block belongs to one session at a time, through a server lock named after
-// the table, its numbering and the block, and only that session inserts ids of it: it takes them
-// one after the other from the largest id stored in the block, and moves to the first free block
-// above the largest id of the table when the block is used up. A session that ends (closed,
-// killed) frees its blocks with its locks; the next session to take one goes on after the ids
-// stored in it. One engine alone takes the ids it took before: the largest stored plus one. Only
-// on the servers with session locks (MariaDB, MySQL); the blocks held are kept with the session
-// (BaseDonnees::EtatSession).
+// New row ids taken from blocks of consecutive ids, so that engines storing payslips into the same
+// tables at once never take the same id and never wait for one another to take one. The blocks are
+// handed out by a counter row per table and numbering (table QIRXBLOCSIDS: the next id no block
+// holds yet), advanced under its row lock inside the transaction that uses the block: the counter
+// is always read as committed, a block is never handed out twice, and a transaction rolled back
+// takes its counter advance with it, the session then forgetting that block. Only the session that
+// took a block inserts ids of it, one after the other. A session that ends gives the unused rest of
+// its blocks back when no later block was handed out; one killed leaves a gap. The counter of a
+// numbering starts after the largest id stored (read with a locking read, so that a row another
+// session is deleting counts until that session commits). One engine alone takes the ids it always
+// took: the largest stored plus one. Only on the servers with session locks (MariaDB, MySQL); the
+// blocks held are kept with the session (BaseDonnees::EtatSession).
 class BlocsIds {
  public:
   static constexpr int64_t kTaille = 1000;
+  // The counter table, created by the schema scripts and, on a server, when the engine connects
+  // to a database that has none.
+  static constexpr const char* kTableCompteurs = "QIRXBLOCSIDS";
 
   // True where the server gives session locks, so that blocks can be held.
   static bool Geres(const BaseDonnees& db);
+  // Once per session, outside any transaction (a creation ends the transaction in progress), before
+  // the first block is asked for: a database made before the counters gets their table. A user
+  // who may not create it gets, when a block is asked for, the database's answer naming the
+  // missing table. Only logged on failure.
+  static void PrepareCompteurs(BaseDonnees& db);
   // `premier` receives the first of `n` consecutive new ids (1 <= n <= kTaille) of `table`, in the
   // numbering of the rows of period `periode` (IDPERIODE), or of the whole table when `periode` is
-  // negative. False, after a log line, when a read or a lock request fails.
+  // negative. False, after a log line, when a read or a write of the counter fails.
   static bool Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
                       int64_t& premier);
-  // Start of a payslip; Annule gives back the ids taken since, when the payslip was rolled back,
-  // so that the next payslip takes them as it would have.
+  // Start of a payslip's transaction; Annule, when it was rolled back, gives back the ids taken
+  // since, so that the next payslip takes them as it would have, and forgets the blocks taken
+  // since (their counter advance went with the rollback).
   static void Debut(BaseDonnees& db);
   static void Annule(BaseDonnees& db);
+  // Before the session ends, outside a transaction: the unused rest of each block goes back to its
+  // counter when no later block was handed out. Failures are only logged.
+  static void Rend(BaseDonnees& db);
+};
+
+// The lock of one situation for engines storing its payslips (MariaDB, MySQL): taken before
+// anything of the situation is read and held until its payslip is committed or rolled back, so
+// that a payslip is computed from, and replaces, what other engines committed. Kept with the
+// session; a session holds one situation's lock at a time.
+class VerrouSituation {
+ public:
+  // Takes the lock of `situ`, waiting up to `attente` seconds; the lock of another situation the
+  // session still holds is released by the same request. True at once where the server has no
+  // session locks, or when the session already holds it; false, after a log line, when the wait ran
+  // out or the request failed.
+  static bool Prend(BaseDonnees& db, int32_t situ, int attente);
+  // Releases the lock the session holds, if any.
+  static void Libere(BaseDonnees& db);
+  // The situation whose lock the session holds, or -1.
+  static int32_t Tenue(BaseDonnees& db);
 };
 
 // The lock a batch runner holds for its whole run, never waited for.

@@ -112,8 +112,8 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
   auto a = Autre();
   auto b = Autre();
   ASSERT_TRUE(BlocsIds::Geres(*a));
-  EXPECT_EQ(reserve(*a, 1, 3), 6);     // the largest stored plus one
-  EXPECT_EQ(reserve(*b, 1, 2), 1001);  // block 1 to 1000 is a's
+  EXPECT_EQ(reserve(*a, 1, 3), 6);     // the largest stored plus one: a's block is 6 to 1005
+  EXPECT_EQ(reserve(*b, 1, 2), 1006);  // the counter's next block, 1006 to 2005, is b's
   // More ids than a block holds, or none, are refused, and the block held is left as it was.
   for (int64_t n : {int64_t{0}, BlocsIds::kTaille + 1}) {
     int64_t premier = -1;
@@ -121,25 +121,23 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
     EXPECT_EQ(premier, -1) << n;
   }
   EXPECT_EQ(reserve(*a, 1, 2), 9);
-  EXPECT_EQ(reserve(*a, 2, 1), 1501);  // each period has its own numbering
-  EXPECT_EQ(reserve(*b, 1, 999), 2001);  // 999 more do not fit in b's block: the next one
+  EXPECT_EQ(reserve(*a, 2, 1), 1501);    // each period has its own numbering
+  EXPECT_EQ(reserve(*b, 1, 999), 2006);  // 999 more do not fit in b's block: the next one
   BlocsIds::Debut(*a);
   EXPECT_EQ(reserve(*a, 1, 4), 11);
   BlocsIds::Annule(*a);  // the payslip was rolled back: nothing of it stored
   EXPECT_EQ(reserve(*a, 1, 4), 11);
   insere(*a, 1, 6, 9);  // 6 to 14
-  a->Disconnect();      // as a killed engine's session ends
+  // a's unused rest (15 to 1005) lies below blocks handed out since: it stays unused.
+  a->Disconnect();
+  auto c = Autre();
+  EXPECT_EQ(reserve(*c, 1, 1), 3006);
   b.reset();
-  // The server frees a closed session's locks a moment after the client has gone: the block may
-  // still be a's for a short while, then the next session goes on after a's ids.
-  int64_t premier = 0;
-  for (int essai = 0; essai < 50; ++essai) {
-    auto c = Autre();
-    premier = reserve(*c, 1, 1);
-    if (premier == 15) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(premier, 15);
+  // c's block was the last handed out: its unused rest goes back when its session ends, and the
+  // next session goes on from there.
+  c.reset();
+  auto d = Autre();
+  EXPECT_EQ(reserve(*d, 1, 1), 3007);
 }
 
 TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {
