@@ -589,6 +589,19 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
   BlocsIds::Debut(pDatabase);
+  // However the payslip ends without its commit (a failure, or an error raised through it), the
+  // ids and blocks it took are given back with its rollback.
+  struct BlocsDuBulletin {
+    BaseDonnees& db;
+    bool valide = false;
+    ~BlocsDuBulletin() {
+      if (valide) {
+        BlocsIds::Valide(db);
+      } else {
+        BlocsIds::Annule(db);
+      }
+    }
+  } blocs{pDatabase};
   std::string erreur_etat;
   bool attente = false;
   if (serveur ? !ecriture::VerrouilleSituation(pDatabase, situ, per, kEtatCalcule, erreur_etat, attente)
@@ -693,6 +706,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     // The database refused the commit (connection lost): nothing was stored.
     return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
   }
+  blocs.valide = true;
   EcritLog(1, durees, true);
   return result;
 }

@@ -275,6 +275,13 @@ void BlocsIds::Annule(BaseDonnees& db) {
   etat.en_cours = false;
 }
 
+void BlocsIds::Valide(BaseDonnees& db) {
+  if (!Geres(db)) return;
+  EtatVerrous& etat = Etat(db);
+  etat.depart.clear();
+  etat.en_cours = false;
+}
+
 void BlocsIds::Rend(BaseDonnees& db) {
   if (!Geres(db) || !db.EtatSession() || !db.mCnx()->is_open() || db.TransactionDepth() > 0 ||
       db.mCnx()->in_transaction()) {

@@ -88,6 +88,8 @@ class BlocsIds {
   // since (their counter advance went with the rollback).
   static void Debut(BaseDonnees& db);
   static void Annule(BaseDonnees& db);
+  // The payslip's transaction was committed: what it took stays taken.
+  static void Valide(BaseDonnees& db);
   // Before the session ends, outside a transaction: the unused rest of each block goes back to its
   // counter when no later block was handed out. Failures are only logged.
   static void Rend(BaseDonnees& db);
