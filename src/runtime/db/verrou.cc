@@ -308,24 +308,25 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente) {
   const bool autre = etat.situation >= 0;
   return TrapVbErrorOr([&] { return "Verrou " + nom; }, false, [&] {
     // One request for both: a batch goes from one situation to the next without a request of its
-    // own for the release.
-    const std::string sql =
-        autre ? "SELECT GET_LOCK(?, " + std::to_string(attente) + "), RELEASE_LOCK(?)"
-              : "SELECT GET_LOCK(?, " + std::to_string(attente) + ")";
+    // own for the release. The release comes first, so that a session never waits for a lock
+    // while it holds another (two engines walking situations in other orders never deadlock).
+    const std::string prendre = "GET_LOCK(?, " + std::to_string(attente) + ")";
+    const std::string sql = autre ? "SELECT RELEASE_LOCK(?), " + prendre : "SELECT " + prendre;
     bool fresh = false;
     Command& cmd = db.mCnx()->Prepared(sql, &fresh);
     if (fresh) {
-      cmd.AddText("NOM", "");
       if (autre) cmd.AddText("AUTRE", "");
+      cmd.AddText("NOM", "");
     }
-    cmd.param(0).value = nom;
-    if (autre) cmd.param(1).value = NomVerrou(db, "situ." + std::to_string(etat.situation));
+    size_t i = 0;
+    if (autre) cmd.param(i++).value = NomVerrou(db, "situ." + std::to_string(etat.situation));
+    cmd.param(i).value = nom;
     cmd.set_timeout(attente + 5);
     db.TraceRequete(cmd, "Verrou :");
+    etat.situation = -1;
     RowSet rs = cmd.Query();
-    if (autre) etat.situation = -1;
-    if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");
-    if (rs.At(0, 0).ToLong() != 1) {
+    if (rs.AtEnd() || rs.At(0, i).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");
+    if (rs.At(0, i).ToLong() != 1) {
       EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(attente) + " s");
       return false;
     }

@@ -52,6 +52,7 @@ const std::map<std::string, std::vector<std::string>>& ColumnsTheEngineUses() {
         {"qirgpcadremp", {"ID", "CATEGORIE"}},
         {"QIRGPBRUTMAJ", {"ID", "MAJORE"}},
         {"QIRXETATPAIE", {"IDPERIODE", "IDSITU", "ETAT", "MAJ"}},
+        {"QIRXBLOCSIDS", {"NUMEROTATION", "PROCHAIN"}},
         {"QIRGPRUBAGENT", {"IDSITU", "RUB", "VALEUR", "METH"}},
         {"qirgpcumul", {"IDPERIODE", "ID", "IDSITU", "INDM", "CCAL", "NBI"}},
         {"qirgplignes", {"IDPERIODE", "ID", "IDSITU", "NORDRE", "NRUBRIQUE", "LIBELLE", "BASEOUV", "TAUXOUV",

@@ -140,6 +140,27 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
   EXPECT_EQ(reserve(*d, 1, 1), 3007);
 }
 
+// One situation's lock at a time per session: taking the next one releases the one held, in the
+// same request, and a lock held keeps every other session out until then.
+TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
+  if (IsSqlite()) GTEST_SKIP() << "SQLite's writers take the database's write lock instead";
+  auto a = Autre();
+  auto b = Autre();
+  ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 1));
+  EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 1));  // asked again by its holder: no wait
+  EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0));
+  EXPECT_EQ(VerrouSituation::Tenue(*b), -1);
+  EXPECT_TRUE(VerrouSituation::Prend(*b, 102, 0));
+  EXPECT_TRUE(VerrouSituation::Prend(*a, 103, 0));  // 101 released with it
+  EXPECT_EQ(VerrouSituation::Tenue(*a), 103);
+  EXPECT_TRUE(VerrouSituation::Prend(*b, 101, 0));  // 102 released with it
+  EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0));
+  EXPECT_EQ(VerrouSituation::Tenue(*a), -1);        // 103 was released by the refused request
+  VerrouSituation::Libere(*b);
+  EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+  EXPECT_TRUE(VerrouSituation::Prend(*b, 103, 0));
+}
+
 TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {
   BaseDonnees db;
   db.DriverBase("mysql");
