@@ -554,7 +554,6 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   // from blocks each engine holds alone: payslips of other situations store meanwhile. Elsewhere
   // the write lock, built before the transaction and released after it, serialises the whole write.
   const bool serveur = BlocsIds::Geres(pDatabase);
-  if (serveur) BlocsIds::PrepareCompteurs(pDatabase);
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
   Transaction transaction(pDatabase);

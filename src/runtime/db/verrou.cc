@@ -112,7 +112,7 @@ bool VerrouEcriture::Prend(int attente) {
 namespace {
 
 struct Bloc {
-  int64_t debut = -1;   // the block's first id; -1: none held
+  int64_t debut = -1;   // the block's first id this session gives; -1: none held
   int64_t suivant = 0;  // the next id to give
   int64_t fin = 0;      // the block's last id
 };
@@ -122,6 +122,9 @@ struct EtatVerrous {
   std::map<std::string, Bloc> depart;  // by numbering: the blocks as they were at Debut
   bool en_cours = false;               // between Debut and the end of the transaction
   int32_t situation = -1;              // the situation whose lock the session holds
+  // The counters' own connection: each advance is a short transaction of its own, never part of
+  // (nor ending) the payslip's, and never waiting for another session's payslip.
+  std::unique_ptr<Connection> compteurs;
 };
 
 EtatVerrous& Etat(BaseDonnees& db) {
@@ -136,18 +139,36 @@ Variant Id(int64_t id) {
   return Variant(static_cast<int32_t>(id));
 }
 
-// The largest id of `table` in the numbering, from `de` on (up to `a` when `a` > 0); 0 when there
-// is none. With `verrouille`, a locking read: it reads the latest committed rows and waits for a
-// session deleting or inserting them to end. Raises on failure.
-int64_t PlusGrandId(BaseDonnees& db, const std::string& table, int32_t periode, int64_t de, int64_t a,
-                    bool verrouille) {
+// The counters' connection, opened on first use with the session's own connection string. It reads
+// committed rows only (a row another session is deleting still counts, one it is inserting not
+// yet), and a database made before the counters gets their table there.
+Connection& Compteurs(BaseDonnees& db) {
+  EtatVerrous& etat = Etat(db);
+  if (etat.compteurs && etat.compteurs->is_open()) return *etat.compteurs;
+  auto cnx = std::make_unique<Connection>();
+  cnx->Open(db.BuildOpeningString(), db.TimeoutConnexion());
+  Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = 30").Execute();
+  try {
+    Command(cnx.get(), CreateTableIfMissingSql(BlocsIds::kTableCompteurs, SqlDialect::kMariaDb)).Execute();
+  } catch (const VbError& e) {
+    // A user who may not create tables: the table must come from the schema script, and the
+    // counter's first statement names it when it is missing.
+    EcritLog(1, std::string("BlocsIds ") + BlocsIds::kTableCompteurs + " : " + e.description());
+  }
+  etat.compteurs = std::move(cnx);
+  return *etat.compteurs;
+}
+
+// The largest id of `table` in the numbering, from `de` on (up to `a` when `a` > 0), as committed;
+// 0 when there is none. Raises on failure.
+int64_t PlusGrandId(BaseDonnees& db, Connection& cnx, const std::string& table, int32_t periode, int64_t de,
+                    int64_t a) {
   std::string sql = "SELECT ID FROM " + table + " WHERE ";
   if (periode >= 0) sql += "IDPERIODE = ? AND ";
   sql += a > 0 ? "ID BETWEEN ? AND ?" : "ID >= ?";
   sql += " ORDER BY ID DESC LIMIT 1";
-  if (verrouille) sql += " LOCK IN SHARE MODE";
   bool fresh = false;
-  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+  Command& cmd = cnx.Prepared(sql, &fresh);
   if (fresh) {
     if (periode >= 0) cmd.AddInteger("IDPERIODE", 0);
     cmd.AddInteger("DE", 0);
@@ -157,7 +178,6 @@ int64_t PlusGrandId(BaseDonnees& db, const std::string& table, int32_t periode, 
   if (periode >= 0) cmd.param(i++).value = periode;
   cmd.param(i++).value = Id(de);
   if (a > 0) cmd.param(i++).value = Id(a);
-  cmd.set_timeout(30);
   db.TraceRequete(cmd, "BlocsIds :");
   RowSet rs = cmd.Query();
   if (rs.AtEnd() || rs.At(0, 0).IsNull()) return 0;
@@ -165,9 +185,10 @@ int64_t PlusGrandId(BaseDonnees& db, const std::string& table, int32_t periode, 
 }
 
 // Runs a write of the counter table with its parameters; the rows it changed.
-int64_t EcritCompteur(BaseDonnees& db, const std::string& sql, std::initializer_list<Variant> valeurs) {
+int64_t EcritCompteur(BaseDonnees& db, Connection& cnx, const std::string& sql,
+                      std::initializer_list<Variant> valeurs) {
   bool fresh = false;
-  Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+  Command& cmd = cnx.Prepared(sql, &fresh);
   if (fresh) {
     size_t k = 0;
     for (const Variant& v : valeurs) {
@@ -180,32 +201,32 @@ int64_t EcritCompteur(BaseDonnees& db, const std::string& sql, std::initializer_
   }
   size_t k = 0;
   for (const Variant& v : valeurs) cmd.param(k++).value = v;
-  cmd.set_timeout(30);
   db.TraceRequete(cmd, "BlocsIds :");
   return cmd.Execute();
 }
 
 // The first id of a new block of the numbering, handed out by its counter (created, after the
-// largest id stored, when the numbering has none yet). The counter's row stays locked until the
-// caller's transaction ends. Raises on failure.
+// largest id committed, when the numbering has none yet), in a transaction of its own. Raises on
+// failure.
 int64_t NouveauBloc(BaseDonnees& db, const std::string& numerotation, const std::string& table,
                     int32_t periode) {
+  Connection& cnx = Compteurs(db);
   const std::string avance = std::string("UPDATE ") + BlocsIds::kTableCompteurs +
                              " SET PROCHAIN = LAST_INSERT_ID(PROCHAIN + " + std::to_string(BlocsIds::kTaille) +
                              ") WHERE NUMEROTATION = ?";
-  if (EcritCompteur(db, avance, {Variant(numerotation)}) < 1) {
-    const int64_t plus_grand = PlusGrandId(db, table, periode, 1, 0, true);
-    // Two sessions creating the same counter: the second waits for the first's row and then
-    // changes nothing, its advance below going on from the first's.
-    EcritCompteur(db,
+  if (EcritCompteur(db, cnx, avance, {Variant(numerotation)}) < 1) {
+    const int64_t plus_grand = PlusGrandId(db, cnx, table, periode, 1, 0);
+    // Two sessions creating the same counter: the second changes nothing, its advance below
+    // going on from the first's.
+    EcritCompteur(db, cnx,
                   std::string("INSERT IGNORE INTO ") + BlocsIds::kTableCompteurs +
                       " (NUMEROTATION, PROCHAIN) VALUES (?, ?)",
                   {Variant(numerotation), Id(plus_grand + 1)});
-    if (EcritCompteur(db, avance, {Variant(numerotation)}) < 1) {
+    if (EcritCompteur(db, cnx, avance, {Variant(numerotation)}) < 1) {
       throw VbError(0, std::string(BlocsIds::kTableCompteurs) + " : compteur " + numerotation + " introuvable");
     }
   }
-  Command& cmd = db.mCnx()->Prepared("SELECT LAST_INSERT_ID()");
+  Command& cmd = cnx.Prepared("SELECT LAST_INSERT_ID()");
   db.TraceRequete(cmd, "BlocsIds :");
   RowSet rs = cmd.Query();
   if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "LAST_INSERT_ID : NULL");
@@ -216,25 +237,12 @@ int64_t NouveauBloc(BaseDonnees& db, const std::string& numerotation, const std:
 
 bool BlocsIds::Geres(const BaseDonnees& db) { return VerrousServeur(db) && db.mCnx() != nullptr; }
 
-void BlocsIds::PrepareCompteurs(BaseDonnees& db) {
-  if (!Geres(db) || db.TransactionDepth() > 0 || db.mCnx()->in_transaction()) return;
-  auto& faits = db.mCnx()->session_facts();
-  if (!faits.emplace(kTableCompteurs, std::vector<std::string>{}).second) return;
-  TrapVbError(std::string("BlocsIds ") + kTableCompteurs, [&] {
-    Command cmd(db.mCnx(), CreateTableIfMissingSql(kTableCompteurs, SqlDialect::kMariaDb));
-    db.TraceRequete(cmd, "BlocsIds :");
-    cmd.Execute();
-  });
-  db.mCnx()->ClearErrors();
-}
-
 bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
                        int64_t& premier) {
   const std::string numerotation = table + "." + std::to_string(periode < 0 ? -1 : periode);
   return TrapVbErrorOr("BlocsIds " + numerotation, false, [&] {
     if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
     if (n < 1 || n > kTaille) throw VbError(kErrInvalidArgument);
-    PrepareCompteurs(db);
     Bloc& bloc = Etat(db).blocs[numerotation];
     if (bloc.debut >= 0 && bloc.suivant + n - 1 <= bloc.fin) {
       premier = bloc.suivant;
@@ -246,9 +254,9 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
     for (int essai = 0; essai < 100; ++essai) {
       const int64_t de = NouveauBloc(db, numerotation, table, periode);
       const int64_t a = de + kTaille - 1;
-      const int64_t debut = std::max(PlusGrandId(db, table, periode, de, a, false) + 1, de);
+      const int64_t debut = std::max(PlusGrandId(db, Compteurs(db), table, periode, de, a) + 1, de);
       if (debut + n - 1 > a) continue;
-      bloc = Bloc{de, debut + n, a};
+      bloc = Bloc{debut, debut + n, a};
       premier = debut;
       return true;
     }
@@ -268,9 +276,16 @@ void BlocsIds::Annule(BaseDonnees& db) {
   if (!Geres(db)) return;
   EtatVerrous& etat = Etat(db);
   if (!etat.en_cours) return;
-  // Every block goes back to where it was: ids taken from a block held before are free again, and a
-  // block taken since is no longer this session's (its counter's advance was rolled back).
-  etat.blocs = etat.depart;
+  // The ids taken since Debut are free again: from the block held then, or from the start of a
+  // block taken since (still this session's: its counter moved in a transaction of its own).
+  for (auto& [numerotation, bloc] : etat.blocs) {
+    auto it = etat.depart.find(numerotation);
+    if (it != etat.depart.end() && it->second.debut == bloc.debut) {
+      bloc.suivant = it->second.suivant;
+    } else if (bloc.debut >= 0) {
+      bloc.suivant = bloc.debut;
+    }
+  }
   etat.depart.clear();
   etat.en_cours = false;
 }
@@ -283,18 +298,15 @@ void BlocsIds::Valide(BaseDonnees& db) {
 }
 
 void BlocsIds::Rend(BaseDonnees& db) {
-  if (!Geres(db) || !db.EtatSession() || !db.mCnx()->is_open() || db.TransactionDepth() > 0 ||
-      db.mCnx()->in_transaction()) {
-    return;
-  }
+  if (!Geres(db) || !db.EtatSession()) return;
   EtatVerrous& etat = Etat(db);
+  if (!etat.compteurs || !etat.compteurs->is_open()) return;
   const std::string sql = std::string("UPDATE ") + kTableCompteurs +
                           " SET PROCHAIN = ? WHERE NUMEROTATION = ? AND PROCHAIN = ?";
   for (const auto& [numerotation, bloc] : etat.blocs) {
     if (bloc.debut < 0 || bloc.suivant > bloc.fin) continue;
     TrapVbError("BlocsIds " + numerotation, [&] {
-      // In manual-commit mode the write is committed at once, as outside a transaction.
-      EcritCompteur(db, sql, {Id(bloc.suivant), Variant(numerotation), Id(bloc.fin + 1)});
+      EcritCompteur(db, *etat.compteurs, sql, {Id(bloc.suivant), Variant(numerotation), Id(bloc.fin + 1)});
     });
   }
   etat.blocs.clear();
