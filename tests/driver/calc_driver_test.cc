@@ -181,25 +181,39 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
   }
 }
 
-// What the load took as it stands reaches the payslip's messages, after nothing and before what
-// the passes add, on every run of the passes.
+// What the loads of the employee and of the entered elements left out or took as it stands
+// reaches the payslip's messages first, on every run of the passes; the passes' reports follow, and
+// a comment of kind 1 replaces only the comment of kind 1 before it.
 TEST_P(CalcDriverTest, LoadAnomaliesReachThePayslipMessages) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("TEMPS_REM", "-50");
+  AjouteVariable(f, 100, "4700", "999999999999999");
   Prepare(f);
+  const std::string chargement =
+      "Situation " + std::to_string(kSitu) +
+      " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est calculé sur ce temps\r\n"
+      "Élément saisi 4700 non chargé : montant 999999999999999 hors des limites d'un montant";
   haut_ = [this] {
-    AjouteMessage("du calcul", 0, 0);
-    mBulletin->mCommentaire += "\r\ndu calcul";
+    AjouteMessage("premier commentaire", 1, 1);
+    AjouteAuxMessages("du calcul");
+    AjouteMessage("dernier commentaire", 1, 1);
     return int16_t{0};
   };
   charges_ = [] { return int16_t{0}; };
   bas_ = [] { return int16_t{0}; };
   Calcul(false);
   ASSERT_TRUE(mBulletin);
-  EXPECT_EQ(mBulletin->mCommentaire,
-            "Situation " + std::to_string(kSitu) +
-                " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est calculé sur ce "
-                "temps\r\ndu calcul");
+  EXPECT_EQ(mBulletin->mCommentaire, chargement + "\r\ndu calcul\r\ndernier commentaire");
+
+  // With the passes as they are, the negative working time makes a negative net pay, which the
+  // lower pass sets to zero with a comment of kind 1: the load's reports stay in front of it.
+  haut_ = nullptr;
+  charges_ = nullptr;
+  bas_ = nullptr;
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  const std::string commentaire = mBulletin->mCommentaire;
+  EXPECT_EQ(commentaire.rfind(chargement + "\r\n", 0), 0u) << commentaire;
+  EXPECT_NE(commentaire.find("mis à zéro"), std::string::npos) << commentaire;
 }
 
 TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
