@@ -97,9 +97,15 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
     throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
                                      " éléments permanents (rubrique " + rubrique + ")");
   }
-  // Slot 40 is never filled here.
-  if (cible >= kDernierElement) return;
   if (rubrique.empty()) return;
+  // Slot 40 is never filled here: an element that would take it is left out, but said, with its
+  // amount, as the 41st is.
+  if (cible >= kDernierElement) {
+    SignaleAuBulletin("Rubrique " + rubrique + " (montant " + Variant(montant).ToText() +
+                      ") non ajoutée : plus de " + std::to_string(kDernierElement - 1) +
+                      " éléments permanents");
+    return;
+  }
   mElemMontant[cible] = montant;
   mElemRub[cible] = item;
   const int m = EstNumerique(methode) ? CInt(Val(methode)) : CharCode(methode) - 48;
