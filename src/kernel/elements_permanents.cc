@@ -3,6 +3,7 @@
 // entered variables and the "PARAM=" clauses that set option digits and employee columns.
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,10 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
     const std::string valeur = CharMid(clause, 5);
     if (EstNumerique(valeur)) {
       c.valeur = Val(valeur);
+    } else if (const std::optional<double> infini = NombreTropGrand(valeur)) {
+      // A number beyond a double ("1E400") is no letter: its clause overflows when it applies,
+      // as one beyond the amount type ("1E308") does.
+      c.valeur = *infini;
     } else if (valeur.empty()) {
       throw VbError(kErrInvalidArgument, "Paramètre sans valeur dans la méthode de la rubrique " +
                                              TexteCle(rubrique) + " : " + clause);

@@ -581,6 +581,18 @@ TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
   }
   EXPECT_EQ(mCodesTable2[9], 0);
 
+  // A value beyond the amount type and one beyond a double overflow alike, for both targets,
+  // under the procedure's name.
+  for (const char* clause : {"323=1E308", "323=1E400", "323=-1E400", "206=1E400"}) {
+    SCOPED_TRACE(clause);
+    mNomProcedure = "TABLE2_METHODE";
+    Rub("1988").METHODE = std::string("PARAM=") + clause;
+    EXPECT_EQ(testing::ErrorOf([this] { Type_URSSAF(Variant("1988")); }), kErrOverflow);
+    EXPECT_EQ(mNomProcedure, "Type_URSSAF");
+  }
+  EXPECT_EQ(mTabAgent[23], Cur("100"));
+  EXPECT_EQ(mCodesTable2[6], 0);
+
   // A method text without "PARAM=" changes nothing.
   Rub("1986").METHODE = "207=1";
   Type_URSSAF(Variant("1986"));
