@@ -27,11 +27,17 @@ constexpr int kMaxTranchesLogement = 100;
 
 // A back-pay amount of the month: at the working-time share, then for the sixtieths and the days
 // of the month it covers when there are any; each step kept as an amount.
-Currency PasseHaut::ProratiseRappel(Currency montant) const {
+Currency PasseHaut::ProratiseRappel(Currency montant) {
   const Calc& c = c_;
   montant = DiviseEnDouble(montant * c.mTabAgent[23], 100);
-  if (c.mUnitesICCSG > Currency()) montant = DiviseEnDouble(montant * c.mUnitesICCSG, 60);
-  if (c.mJoursICCSG1 > Currency()) montant = DiviseEnDouble(montant * c.mJoursICCSG1, 30);
+  if (c.mUnitesICCSG > Currency()) {
+    montant = DiviseEnDouble(montant * c.mUnitesICCSG, 60);
+    t_.sixtiemesRappel = true;
+  }
+  if (c.mJoursICCSG1 > Currency()) {
+    montant = DiviseEnDouble(montant * c.mJoursICCSG1, 30);
+    t_.joursRappel = true;
+  }
   return montant;
 }
 
