@@ -400,6 +400,31 @@ TEST_P(RappelsTest, DaysAndSixtiethsThatScaleTheBackPayAreNotReportedUnpriced) {
   }
 }
 
+// NBI back pay entered on item 9 (30.00) for an employee without NBI points: no NBI line, and the
+// back-pay line is item 9's in both statuses, whichever entered variable (4600, 20.00) comes
+// before or after it in the catalogue's order.
+TEST_P(RappelsTest, NbiBackPayWithoutPointsKeepsItsOwnItem) {
+  Prepare([](Fixture& f) {
+    f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("NBI", 0);
+    f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+    Saisie(f, 204, "9", nullptr, nullptr, "30");
+    Saisie(f, 205, "4600", nullptr, nullptr, "20");
+  });
+  Exec("UPDATE QIRGPRUB SET ORDRE = '005' WHERE CLERUB = '9'");
+  for (const char* ordre4600 : {"001", "009"}) {
+    Exec(std::string("UPDATE QIRGPRUB SET ORDRE = '") + ordre4600 + "' WHERE CLERUB = '4600'");
+    for (const char* statut : {"1", "5"}) {
+      SCOPED_TRACE(std::string("4600 in order ") + ordre4600 + ", status " + statut);
+      Statut(statut);
+      ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+      EXPECT_EQ(Lignes({"9"}),
+                (std::vector<Vue>{{"9", "Nouvelle bonification indiciaire", Currency(), Cur("30")}}));
+      EXPECT_EQ(Lignes({"4600"}),
+                (std::vector<Vue>{{"4600", "Prime exceptionnelle", Currency(), Cur("20")}}));
+    }
+  }
+}
+
 REMUVAX_DB_TEST_SUITE(RappelsTest);
 
 }  // namespace
