@@ -167,6 +167,9 @@ class Calc : protected EtatConserveRecalcul,
   // --- Payslip record ----------------------------------------------------------------------------
   void InitBulletin();
   void RemplitBulletin();
+  // The index the payslip's lines were paid at, stored with it and given to the host: the one a
+  // target-net-pay search ended on (mIndiceCalcule), else the employee's.
+  Currency IndicePaye() const;
 
   // --- Kernel services ---------------------------------------------------------------------------
   // Pay-item access: makes the catalogue item `rubrique` the current item (RubriqueCourante), its

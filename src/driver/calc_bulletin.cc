@@ -72,10 +72,14 @@ void Calc::RemplitBulletin() {
   }
   mCumul[20] = mCumul[20] - mCumul[177];
   mCumul[31] = mCumul[204];
-  mBulletin->mIND = mAgent->mINDM;
+  mBulletin->mIND = IndicePaye();
   mBulletin->SetT4(mCumul);
   mBulletin->mCCAL = Variant(mAgent->mCCAL).ToCurrency();
   mBulletin->mNBI = mAgent->mNBI;
+}
+
+Currency Calc::IndicePaye() const {
+  return mIndiceCalcule != Currency() ? mIndiceCalcule : mAgent->mINDM;
 }
 
 void Calc::GetLigneMessage(int16_t /*nNumLigne*/, std::string& sMessage) const {

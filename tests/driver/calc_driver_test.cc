@@ -524,6 +524,32 @@ TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameEleme
   }
 }
 
+// The same search with update: the payslip is stored with the index its lines were paid at, 581,
+// not the 582 loaded with the employee (after the last run the search had already moved the index
+// again), and the host's cumulative string gives the same index.
+TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
+  Fixture f = Fixture::DemoEmployer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1215"}, {"VALEUR", "500"}, {"METH", "1"}});
+  AjouteVariable(f, 100, "19999", "2650.59");
+  Prepare(f);
+  ASSERT_EQ(Calcul(true), 0) << GetMessageErreur();
+  EXPECT_EQ(mCumul[24], Cur("2646.99"));
+  EXPECT_EQ(mAgent->mINDM, Cur("582"));
+  RowSet rs = Query("select INDM from QIRGPCUMUL where IDSITU = " + std::to_string(kSitu) +
+                    " and IDPERIODE = " + std::to_string(kPeriode));
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.At(0, 0).ToCurrency(), Cur("581"));
+  int32_t situ = kSitu;
+  std::string lignes, cumuls, agents2;
+  GetBulletin(situ, lignes, cumuls, agents2);
+  // Establishment, year, month, then the index.
+  EXPECT_EQ(cumuls.rfind(std::to_string(employer::kEstablishment) + "\x01" "2026\x01" "06\x01" "581.00\x01", 0),
+            0u)
+      << cumuls;
+}
+
 // A target the index cannot reach (200,000 for situation 101): the step is held to 32,767 points,
 // the index then stands beyond its limit, and the search runs to the cap and reports the target as
 // missed instead of failing with an overflow.
