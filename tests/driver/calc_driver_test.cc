@@ -545,9 +545,9 @@ TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
   std::string lignes, cumuls, agents2;
   GetBulletin(situ, lignes, cumuls, agents2);
   // Establishment, year, month, then the index.
-  EXPECT_EQ(cumuls.rfind(std::to_string(employer::kEstablishment) + "\x01" "2026\x01" "06\x01" "581.00\x01", 0),
-            0u)
-      << cumuls;
+  const std::string debut = std::to_string(employer::kEstablishment) + "\x01" + "2026\x01" +
+                            "06\x01" + "581.00\x01";
+  EXPECT_EQ(cumuls.rfind(debut, 0), 0u) << cumuls;
 }
 
 // A target the index cannot reach (200,000 for situation 101): the step is held to 32,767 points,

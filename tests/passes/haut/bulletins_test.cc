@@ -417,8 +417,8 @@ TEST_P(RappelsTest, NbiBackPayWithoutPointsKeepsItsOwnItem) {
       SCOPED_TRACE(std::string("4600 in order ") + ordre4600 + ", status " + statut);
       Statut(statut);
       ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-      EXPECT_EQ(Lignes({"9"}),
-                (std::vector<Vue>{{"9", "Nouvelle bonification indiciaire", Currency(), Cur("30")}}));
+      const Vue rappel = {"9", "Nouvelle bonification indiciaire", Currency(), Cur("30")};
+      EXPECT_EQ(Lignes({"9"}), std::vector<Vue>{rappel});
       EXPECT_EQ(Lignes({"4600"}),
                 (std::vector<Vue>{{"4600", "Prime exceptionnelle", Currency(), Cur("20")}}));
     }
