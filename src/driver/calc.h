@@ -169,6 +169,9 @@ class Calc : protected EtatConserveRecalcul,
   // --- Payslip record ----------------------------------------------------------------------------
   void InitBulletin();
   void RemplitBulletin();
+  // The index the payslip's lines were paid at, stored with it and given to the host: the one a
+  // target-net-pay search ended on (mIndiceCalcule), else the employee's.
+  Currency IndicePaye() const;
 
   // --- Kernel services ---------------------------------------------------------------------------
   // Pay-item access: makes the catalogue item `rubrique` the current item (RubriqueCourante), its
@@ -346,7 +349,8 @@ class Calc : protected EtatConserveRecalcul,
   // payslip's messages; the pass then goes on. Returns false when the group was cut short.
   bool ReprendSurErreur(const char* etape, const std::function<void()>& groupe);
   // Adds `texte` to the payslip's messages: the message log line and the payslip's comment, which
-  // the host reads and the payslip stores, after what the comment already holds.
+  // the host reads and the payslip stores, after what the comment already holds. A later message
+  // of kind 1 replaces the comment but keeps these reports in front of it.
   void AjouteAuxMessages(const std::string& texte);
   // The contributions and lower passes': runs the pass's whole chain. The first run-time error stops
   // it; its text ("Erreur <passe> ...") becomes the last error and is logged at level 0, and

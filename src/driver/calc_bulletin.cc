@@ -1,5 +1,6 @@
 // The payslip record: a fresh one before each run of the passes, filled from the line table and the
-// cumulative array after the last run; its comment is the payslip's last message of kind 1.
+// cumulative array after the last run; its comment is what the load and the passes reported, then
+// the payslip's last message of kind 1.
 #include <string>
 
 #include "driver/calc.h"
@@ -8,6 +9,7 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
+#include "reference/variables_col.h"
 #include "runtime/utils_number.h"
 #include "runtime/utils_string.h"
 
@@ -25,9 +27,11 @@ void Calc::InitBulletin() {
   b.mMM = mPeriode->MM;
   b.mPeriodeDebut = mPeriode->DateDebut;
   b.mPeriodeFin = mPeriode->DateFin;
-  // What the load left out or took as it stands reaches the host in the payslip's messages.
-  for (const std::string& texte : mAgent->mAnomaliesChargement) {
-    b.mCommentaire = b.mCommentaire.empty() ? texte : b.mCommentaire + "\r\n" + texte;
+  // What the loads of the employee and of the entered elements left out or took as it stands
+  // reaches the host in the payslip's messages, first.
+  for (const std::string& texte : mAgent->mAnomaliesChargement) b.AjouteSignalement(texte);
+  if (mVariables) {
+    for (const std::string& texte : mVariables->Anomalies()) b.AjouteSignalement(texte);
   }
 }
 
@@ -68,10 +72,14 @@ void Calc::RemplitBulletin() {
   }
   mCumul[20] = mCumul[20] - mCumul[177];
   mCumul[31] = mCumul[204];
-  mBulletin->mIND = mAgent->mINDM;
+  mBulletin->mIND = IndicePaye();
   mBulletin->SetT4(mCumul);
   mBulletin->mCCAL = Variant(mAgent->mCCAL).ToCurrency();
   mBulletin->mNBI = mAgent->mNBI;
+}
+
+Currency Calc::IndicePaye() const {
+  return mIndiceCalcule != Currency() ? mIndiceCalcule : mAgent->mINDM;
 }
 
 void Calc::GetLigneMessage(int16_t /*nNumLigne*/, std::string& sMessage) const {

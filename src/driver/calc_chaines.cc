@@ -71,7 +71,7 @@ void Calc::GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::strin
   Champ(sCumulsAgent, mUC);
   Champ(sCumulsAgent, CharMid(mCleMois, 1, 4));
   Champ(sCumulsAgent, CharMid(mCleMois, 5, 2));
-  Champ(sCumulsAgent, Montant(mAgent->mINDM));
+  Champ(sCumulsAgent, Montant(IndicePaye()));
   for (int cellule = 2; cellule <= 98; ++cellule) {
     // The taxable salary is reported from its working cell.
     Champ(sCumulsAgent, Montant(mCumul[cellule == 31 ? 204 : cellule]));

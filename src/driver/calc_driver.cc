@@ -380,6 +380,7 @@ Calc::Suite Calc::Controles(EtatCalcul& e) {
 }
 
 void Calc::PrepareNetCible() {
+  mIndiceCalcule = Currency();
   if (mNetCible == Currency()) return;
   mNbPassages = {};
   mNetPrecedent = Currency();

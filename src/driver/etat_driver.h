@@ -23,6 +23,10 @@ struct EtatDriver {
   int16_t mEcartRecalcul = 0;  // last step
   int32_t mNbCalculsCible = 0;    // runs of the passes in this search
   bool mNetCibleNonAtteint = false;  // the search stopped at the run cap
+  // T(6) the last run of a search that moves the index paid at, taken by TestRecalcul before it
+  // moves the index again; read by RemplitBulletin, which stores it as the payslip's index. 0 when
+  // no such search ran (cleared by PrepareNetCible): the employee's index is stored.
+  Currency mIndiceCalcule;
 
   // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant ----------------------
   Tab<Tab<Currency, 4>, kDerniereLigneElus> mElus{};

@@ -89,15 +89,15 @@ void Calc::EcritLigne() {
     if (!arrete) {
       // Refused before anything moves, but only a line that is written: one that the unit
       // exclusion or the month rule below drops is never a 101st line. The month rule empties the
-      // method text, so "COMM" and "IMP" no longer keep a zero line after it.
+      // method text, so "COMM" and "IMP" no longer keep a zero line after it. The amount tested
+      // is the one written: the month's, less the days at the previous index.
       const bool exclue = Contient(mRubCodes, "-UC" + mUC);
       const bool listeMois = Contient(mRubCodes, "MOIS=");
       const bool horsMois = listeMois && !Contient(mRubCodes, CharRight(mCleMois, 2));
       const bool ligneZero =
           !listeMois && (Contient(mRubCodes, "COMM") || Contient(mRubCodes, "IMP"));
-      RefuseSiTablePleine(
-          mNbLignes, !exclue && ((!horsMois && ArrondiCur(mMontant, 2) != Currency()) || ligneZero),
-          mNoRubrique);
+      const Currency ecrit = ArrondiCur((horsMois ? Currency() : mMontant) - mArgJoursIndice0, 2);
+      RefuseSiTablePleine(mNbLignes, !exclue && (ecrit != Currency() || ligneZero), mNoRubrique);
     }
     for (int i = 2; i <= kDernierCodeGroupe; ++i) {
       const double g = Val(mCodesGroupe[i]);

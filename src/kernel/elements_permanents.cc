@@ -3,6 +3,7 @@
 // entered variables and the "PARAM=" clauses that set option digits and employee columns.
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,15 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
     throw VbError(kErrSubscript, "Plus de " + std::to_string(kDernierElement) +
                                      " éléments permanents (rubrique " + rubrique + ")");
   }
-  // Slot 40 is never filled here.
-  if (cible >= kDernierElement) return;
   if (rubrique.empty()) return;
+  // Slot 40 is never filled here: an element that would take it is left out, but said, with its
+  // amount, as the 41st is.
+  if (cible >= kDernierElement) {
+    SignaleAuBulletin("Rubrique " + rubrique + " (montant " + Variant(montant).ToText() +
+                      ") non ajoutée : plus de " + std::to_string(kDernierElement - 1) +
+                      " éléments permanents");
+    return;
+  }
   mElemMontant[cible] = montant;
   mElemRub[cible] = item;
   const int m = EstNumerique(methode) ? CInt(Val(methode)) : CharCode(methode) - 48;
@@ -160,6 +167,10 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
     const std::string valeur = CharMid(clause, 5);
     if (EstNumerique(valeur)) {
       c.valeur = Val(valeur);
+    } else if (const std::optional<double> infini = NombreTropGrand(valeur)) {
+      // A number beyond a double ("1E400") is no letter: its clause overflows when it applies,
+      // as one beyond the amount type ("1E308") does.
+      c.valeur = *infini;
     } else if (valeur.empty()) {
       throw VbError(kErrInvalidArgument, "Paramètre sans valeur dans la méthode de la rubrique " +
                                              TexteCle(rubrique) + " : " + clause);

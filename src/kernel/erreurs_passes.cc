@@ -50,10 +50,9 @@ bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& grou
 void Calc::AjouteAuxMessages(const std::string& texte) {
   AjouteMessage(texte, 0, 0);
   // The engine never shows a message box, so the message above alone would reach nobody: the
-  // payslip's comment keeps it too.
+  // payslip's comment keeps it too, and a later comment of kind 1 does not replace it.
   if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
-  std::string& commentaire = mBulletin->mCommentaire;
-  commentaire = commentaire.empty() ? texte : commentaire + kCrlf + texte;
+  mBulletin->AjouteSignalement(texte);
 }
 
 int16_t Calc::ArreteSurErreur(const char* passe, int16_t code_erreur,

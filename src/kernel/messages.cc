@@ -1,4 +1,5 @@
-// Messages raised during a payslip. A kind-1 message becomes the payslip's comment.
+// Messages raised during a payslip. A kind-1 message becomes the payslip's comment, after the
+// reports raised so far.
 #include <string>
 
 #include "driver/calc.h"
@@ -17,7 +18,9 @@ int16_t Calc::AjouteMessage(const std::string& message, int16_t type, int16_t no
   if (noBox == 0 && mNoBox != 1) EcritLog(1, "Message : " + message);
   if (type == 1) {
     if (!mBulletin) mBulletin = std::make_shared<clsBulletin>();
-    mBulletin->mCommentaire = message;
+    // The comment replaces the one before it; what the load and the passes reported stays in
+    // front of it, so that the host still reads why an entry was left out.
+    mBulletin->RemplaceCommentaire(message);
   }
   return 0;
 }

@@ -1,6 +1,12 @@
 #include "reference/bulletin.h"
 
+#include <string>
+
 namespace remuvax {
+
+namespace {
+constexpr const char* kCrlf = "\r\n";
+}  // namespace
 
 void clsBulletin::SetT4(const CellulesT4& tsT4) {
   for (int i = 1; i <= kNbT4; ++i) t4_[i] = tsT4[i];
@@ -26,6 +32,17 @@ void clsBulletin::MajNUMORDRE() {
 clsBulletin::LignePtr clsBulletin::AjouteLigne() {
   collLignes.push_back(std::make_shared<clsLigneBulletin>());
   return collLignes.back();
+}
+
+void clsBulletin::AjouteSignalement(const std::string& texte) {
+  mSignalements.push_back(texte);
+  mCommentaire = mCommentaire.empty() ? texte : mCommentaire + kCrlf + texte;
+}
+
+void clsBulletin::RemplaceCommentaire(const std::string& message) {
+  std::string texte;
+  for (const std::string& signalement : mSignalements) texte += signalement + kCrlf;
+  mCommentaire = texte + message;
 }
 
 }  // namespace remuvax

@@ -77,7 +77,13 @@ class clsBulletin {
   Currency mCCAL;
   // Statement items for the follow-up rows; shared with the calculation, not owned.
   std::shared_ptr<const BordereauRubCol> mBorderaux;
+  // The payslip's messages as the host reads and the writer stores them: the reports below, then
+  // the last message of kind 1 (the engine's own comment on the payslip).
   std::string mCommentaire;
+  // What the load and the passes reported (an element left out, an entry not priced, an error the
+  // upper pass trapped), in the order reported: a comment of kind 1 replaces the one before it,
+  // never these.
+  std::vector<std::string> mSignalements;
   double mPeriodeDebut = 0;
   double mPeriodeFin = 0;
   bool mTestAgent = true;
@@ -95,6 +101,11 @@ class clsBulletin {
 
   // Appends a new line and returns it.
   LignePtr AjouteLigne();
+
+  // Adds a report: kept in mSignalements and appended to the comment.
+  void AjouteSignalement(const std::string& texte);
+  // A message of kind 1: the comment becomes the reports so far, then `message`.
+  void RemplaceCommentaire(const std::string& message);
 
  private:
   CellulesT4 t4_{};  // index = cell number; 0 unused

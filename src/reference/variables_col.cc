@@ -1,12 +1,15 @@
 #include "reference/variables_col.h"
 
 #include <exception>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -48,9 +51,6 @@ void ReadVariable(const RowSet& rs, Variable& v) {
   SkipOnError([&] { v.nOrdre = getRsCol(rs, "NORDRE", v.nOrdre).ToInteger(); });
   SkipOnError([&] { v.IDVar = getRsCol(rs, "NORDRE", v.IDVar).ToLong(); });
   SkipOnError([&] { v.NRUBRIQUE = getRsCol(rs, "NRUBRIQUE", "").ToText(); });
-  SkipOnError([&] { v.BASE_E = getRsCol(rs, "BASE_E", Currency()).ToCurrency(); });
-  SkipOnError([&] { v.TAUX_E = getRsCol(rs, "TAUX_E", Currency()).ToCurrency(); });
-  SkipOnError([&] { v.MONT_E = getRsCol(rs, "MONT_E", Currency()).ToCurrency(); });
   SkipOnError([&] { v.FONCTION = getRsCol(rs, "FONCTION", "").ToText(); });
   SkipOnError([&] { v.CCOUT = getRsCol(rs, "CCOUT", "").ToText(); });
   SkipOnError([&] { v.PREFDEBUT = getRsCol(rs, "PREFDEBUT", Variant::Date(0)).ToDate(); });
@@ -59,6 +59,28 @@ void ReadVariable(const RowSet& rs, Variable& v) {
     std::string own = getRsCol(rs, "LIBELLEV", "").ToText();
     v.libelle = own.empty() ? getRsCol(rs, "LIBELLER", "").ToText() : own;
   });
+}
+
+// The base, rate and amount of the element. One that the amount type cannot hold (above some
+// 9.2e14) is named in `hors` ("montant 999999999999999") and the function returns false; any other
+// failed read leaves the field at 0, as for the other columns.
+bool ReadAmounts(const RowSet& rs, Variable& v, std::string& hors) {
+  const std::pair<Currency*, const char*> colonnes[] = {
+      {&v.BASE_E, "BASE_E"}, {&v.TAUX_E, "TAUX_E"}, {&v.MONT_E, "MONT_E"}};
+  const char* const noms[] = {"base", "taux", "montant"};
+  for (size_t k = 0; k < std::size(colonnes); ++k) {
+    const auto& [champ, colonne] = colonnes[k];
+    try {
+      *champ = getRsCol(rs, colonne, Currency()).ToCurrency();
+    } catch (const VbError& e) {
+      if (e.number() != kErrOverflow) continue;
+      std::string valeur;
+      SkipOnError([&] { valeur = Variant(getRsCol(rs, colonne, 0.0).ToDouble()).ToText(); });
+      hors = std::string(noms[k]) + " " + valeur;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -77,6 +99,7 @@ void Variable::Raz() {
 bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
                                  const Periode& pPeriode) {
   mCol.Clear();
+  mAnomalies.clear();
   RowSet rs;
   if (!TrapVbError("VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ")", [&] {
         rs = PreparedQuery(pDatabase, VariablesSql(), {pIdEntreprise, pIdSitu},
@@ -99,6 +122,15 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
       continue;
     }
     ReadVariable(rs, *v);
+    std::string hors_limites;
+    if (!ReadAmounts(rs, *v, hors_limites)) {
+      // Left out as a failed read is, but said: in the log and in the payslip's messages.
+      const std::string texte = "Élément saisi " + v->NRUBRIQUE + " non chargé : " + hors_limites +
+                                " hors des limites d'un montant";
+      EcritLog(0, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : " + texte);
+      mAnomalies.push_back(texte);
+      continue;
+    }
     SkipOnError([&] {
       v->Id = "@" + v->NRUBRIQUE + "_" + getRsCol(rs, "NORDRE", "").ToInvariantText();
       mCol.Add(v, v->Id);  // a key already present keeps its first element

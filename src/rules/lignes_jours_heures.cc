@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 
@@ -12,6 +13,9 @@ using lignes::Entier;
 
 Currency Calc::EcritLigneJoursHeures() {
   if (mMontantRef == Currency()) return Currency();
+  // An error while pricing the companion line names this procedure, not the step that wrote the
+  // item before it.
+  const NomProcedure nomProcedure(mNomProcedure, "EcritLigneJoursHeures");
   auto signe = [](double taux) { return std::string(taux < 0 ? "-" : "+"); };
   const Variant rubrique3619(int16_t{3619});
   if (mNbJoursLigne != Currency()) {

@@ -45,6 +45,8 @@ Currency Calc::TestRecalcul(Currency cible) {
     mNbPassages[1] = 1;
   }
   const Currency montantUtilise = mTabAgent[3];
+  // The payslip of this run was paid at this index, whatever the search does next.
+  if (mIndiceDepart != Currency()) mIndiceCalcule = mTabAgent[6];
   int16_t pas = 0;
   if (mIndiceDepart == Currency()) {
     pas = Pas(cible - net, enDessous);

@@ -1,8 +1,11 @@
 #include "runtime/variant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -241,22 +244,11 @@ bool Variant::SameAs(const Variant& other) const {
   return false;
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  std::string_view t = text.substr(b, e - b);
-  if (t.empty()) return std::nullopt;
-  if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h')) {
-    uint64_t v = 0;
-    auto [ptr, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
-    if (ec != std::errc() || ptr != t.data() + t.size() || t.size() - 2 > 8) return std::nullopt;
-    // Hexadecimal of up to four digits is a 16-bit integer, up to eight a 32-bit one.
-    if (t.size() - 2 <= 4) return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v)));
-    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
-  }
-  std::string norm;
+namespace {
+
+// ParseNumber's syntax: the text without blanks around it, as "-ddd.ddde+dd" for from_chars;
+// false when the text is no number in that syntax. Hexadecimal is read apart.
+bool NormaliseNombre(std::string_view t, std::string& norm) {
   norm.reserve(t.size());
   size_t i = 0;
   if (t[i] == '+' || t[i] == '-') {
@@ -278,7 +270,7 @@ std::optional<double> ParseNumber(std::string_view text) {
       break;
     }
   }
-  if (!digits) return std::nullopt;
+  if (!digits) return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
     norm += 'e';
     ++i;
@@ -288,9 +280,65 @@ std::optional<double> ParseNumber(std::string_view text) {
       exp_digits = true;
       norm += t[i];
     }
-    if (!exp_digits) return std::nullopt;
+    if (!exp_digits) return false;
   }
-  if (i != t.size()) return std::nullopt;
+  return i == t.size();
+}
+
+std::string_view SansBlancs(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace
+
+std::optional<double> NombreTropGrand(std::string_view text) {
+  const std::string_view t = SansBlancs(text);
+  std::string norm;
+  if (t.empty() || !NormaliseNombre(t, norm)) return std::nullopt;
+  const bool negatif = norm[0] == '-';
+  const char* first = norm.data() + (negatif ? 1 : 0);
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(first, norm.data() + norm.size(), v);
+  if (ec != std::errc::result_out_of_range) return std::nullopt;
+  // Out of range either way: beyond the largest double when the value is at least 1, that is
+  // when the power of ten of its first significant digit (plus the exponent) is not negative.
+  const std::string_view n(first, static_cast<size_t>(norm.data() + norm.size() - first));
+  const size_t e = n.find('e');
+  const std::string_view mantisse = n.substr(0, e);
+  int64_t exposant = 0;
+  if (e != std::string_view::npos) {
+    size_t k = e + 1;
+    const bool moins = k < n.size() && n[k] == '-';
+    if (k < n.size() && (n[k] == '+' || n[k] == '-')) ++k;
+    for (; k < n.size(); ++k) exposant = std::min<int64_t>(exposant * 10 + (n[k] - '0'), 1000000);
+    if (moins) exposant = -exposant;
+  }
+  const size_t point = std::min(mantisse.find('.'), mantisse.size());
+  const size_t premier = mantisse.find_first_of("123456789");
+  if (premier == std::string_view::npos) return std::nullopt;
+  const int64_t ordre = premier < point ? static_cast<int64_t>(point - premier - 1)
+                                        : -static_cast<int64_t>(premier - point);
+  if (ordre + exposant < 0) return std::nullopt;
+  return negatif ? -HUGE_VAL : HUGE_VAL;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  const std::string_view t = SansBlancs(text);
+  if (t.empty()) return std::nullopt;
+  if (t.size() > 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h')) {
+    uint64_t v = 0;
+    auto [ptr, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
+    if (ec != std::errc() || ptr != t.data() + t.size() || t.size() - 2 > 8) return std::nullopt;
+    // Hexadecimal of up to four digits is a 16-bit integer, up to eight a 32-bit one.
+    if (t.size() - 2 <= 4) return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v)));
+    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
+  }
+  std::string norm;
+  if (!NormaliseNombre(t, norm)) return std::nullopt;
   double v = 0;
   const char* first = norm.data();
   if (*first == '-') ++first;

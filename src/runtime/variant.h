@@ -97,6 +97,10 @@ inline double CDbl(const Variant& v) { return v.ToDouble(); }
 // Reads a number from text as the language coerces text: blanks around, a sign, digits with one
 // decimal separator (comma or point), an optional exponent, "&H" hexadecimal. No value otherwise.
 std::optional<double> ParseNumber(std::string_view text);
+// A text in ParseNumber's syntax whose value lies beyond the largest double ("1E400", "-1E400"):
+// the infinity of its sign, which every conversion refuses with an overflow. nullopt for any other
+// text (a number in range, one too small to be told from 0, no number), which ParseNumber reads.
+std::optional<double> NombreTropGrand(std::string_view text);
 
 // The language's Val: the leading number of the text with a point decimal, blanks skipped anywhere
 // ("1 2" is 12), "&H"/"&O" hexadecimal and octal; 0 when the text does not begin with a number.

@@ -138,6 +138,12 @@ TEST_F(BulletinTest, KindOneMessagesReplaceTheComment) {
   EXPECT_EQ(m, "dernier");
   GetLigneMessage(7, m);
   EXPECT_EQ(m, "dernier");
+  // A report stays when a later comment replaces the one before it.
+  AjouteAuxMessages("signalé");
+  EXPECT_EQ(mBulletin->mCommentaire, "dernier\r\nsignalé");
+  AjouteMessage("encore", 1, 1);
+  GetLigneMessage(1, m);
+  EXPECT_EQ(m, "signalé\r\nencore");
 }
 
 TEST_F(BulletinTest, DelimitedStrings) {

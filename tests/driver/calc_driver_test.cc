@@ -181,25 +181,39 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
   }
 }
 
-// What the load took as it stands reaches the payslip's messages, after nothing and before what
-// the passes add, on every run of the passes.
+// What the loads of the employee and of the entered elements left out or took as it stands
+// reaches the payslip's messages first, on every run of the passes; the passes' reports follow, and
+// a comment of kind 1 replaces only the comment of kind 1 before it.
 TEST_P(CalcDriverTest, LoadAnomaliesReachThePayslipMessages) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("TEMPS_REM", "-50");
+  AjouteVariable(f, 100, "4700", "999999999999999");
   Prepare(f);
+  const std::string chargement =
+      "Situation " + std::to_string(kSitu) +
+      " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est calculé sur ce temps\r\n"
+      "Élément saisi 4700 non chargé : montant 999999999999999 hors des limites d'un montant";
   haut_ = [this] {
-    AjouteMessage("du calcul", 0, 0);
-    mBulletin->mCommentaire += "\r\ndu calcul";
+    AjouteMessage("premier commentaire", 1, 1);
+    AjouteAuxMessages("du calcul");
+    AjouteMessage("dernier commentaire", 1, 1);
     return int16_t{0};
   };
   charges_ = [] { return int16_t{0}; };
   bas_ = [] { return int16_t{0}; };
   Calcul(false);
   ASSERT_TRUE(mBulletin);
-  EXPECT_EQ(mBulletin->mCommentaire,
-            "Situation " + std::to_string(kSitu) +
-                " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est calculé sur ce "
-                "temps\r\ndu calcul");
+  EXPECT_EQ(mBulletin->mCommentaire, chargement + "\r\ndu calcul\r\ndernier commentaire");
+
+  // With the passes as they are, the negative working time makes a negative net pay, which the
+  // lower pass sets to zero with a comment of kind 1: the load's reports stay in front of it.
+  haut_ = nullptr;
+  charges_ = nullptr;
+  bas_ = nullptr;
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  const std::string commentaire = mBulletin->mCommentaire;
+  EXPECT_EQ(commentaire.rfind(chargement + "\r\n", 0), 0u) << commentaire;
+  EXPECT_NE(commentaire.find("mis à zéro"), std::string::npos) << commentaire;
 }
 
 TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
@@ -508,6 +522,32 @@ TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameEleme
     EXPECT_EQ(cible[n].montant, sans[n].montant);
     EXPECT_EQ(cible[n].montantPat, sans[n].montantPat);
   }
+}
+
+// The same search with update: the payslip is stored with the index its lines were paid at, 581,
+// not the 582 loaded with the employee (after the last run the search had already moved the index
+// again), and the host's cumulative string gives the same index.
+TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
+  Fixture f = Fixture::DemoEmployer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1215"}, {"VALEUR", "500"}, {"METH", "1"}});
+  AjouteVariable(f, 100, "19999", "2650.59");
+  Prepare(f);
+  ASSERT_EQ(Calcul(true), 0) << GetMessageErreur();
+  EXPECT_EQ(mCumul[24], Cur("2646.99"));
+  EXPECT_EQ(mAgent->mINDM, Cur("582"));
+  RowSet rs = Query("select INDM from QIRGPCUMUL where IDSITU = " + std::to_string(kSitu) +
+                    " and IDPERIODE = " + std::to_string(kPeriode));
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.At(0, 0).ToCurrency(), Cur("581"));
+  int32_t situ = kSitu;
+  std::string lignes, cumuls, agents2;
+  GetBulletin(situ, lignes, cumuls, agents2);
+  // Establishment, year, month, then the index.
+  const std::string debut = std::to_string(employer::kEstablishment) + "\x01" + "2026\x01" +
+                            "06\x01" + "581.00\x01";
+  EXPECT_EQ(cumuls.rfind(debut, 0), 0u) << cumuls;
 }
 
 // A target the index cannot reach (200,000 for situation 101): the step is held to 32,767 points,

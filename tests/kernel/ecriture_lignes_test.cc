@@ -9,6 +9,7 @@
 #include "kernel/ligne_fixture.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
+#include "runtime/engine_context.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -351,6 +352,42 @@ TEST_F(EcritureTest, CompanionDayAndHourLines) {
   mMontant = Cur(600);
   EcritLigne();
   EXPECT_EQ(mNbLignes, 2);
+}
+
+// An error in the companion line, through the upper pass's error path: the text names the item and
+// the companion line's procedure, not the step that wrote the item; the step's name is back after.
+TEST_F(EcritureTest, CompanionLineErrorNamesItsProcedure) {
+  auto rub = std::make_shared<Rubrique>();
+  rub->CLERUB = "3619";
+  rub->libelle = "Jours";
+  rub->TTYPE = "ND";
+  mRubriques->AjouteRubrique(rub);
+  struct {
+    const char* cas;
+    const char* methode;
+    Currency jours, heures, montant;
+    const char* description;
+  } cases[] = {
+      // 10 hours with no working-time share: no monthly hours to divide by.
+      {"hours without share", "/151.67", Currency(), Cur(10), Cur(600), "Division par zéro"},
+      // 600 x 100,000,000,000,000 days / 30 lies beyond the amount type.
+      {"days beyond the amount type", "/30", Cur("100000000000000"), Currency(), Cur(600),
+       "Dépassement de capacité"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cas);
+    InitVariablesGlobalesCalc();
+    Item("1010");
+    mRubMETHODE = c.methode;
+    mNbJoursLigne = c.jours;
+    mNbHeuresLigne = c.heures;
+    mMontant = c.montant;
+    mNomProcedure = "SALAIRE_BASE";
+    EXPECT_FALSE(ReprendSurErreur("B", [this] { EcritLigne(); }));
+    EXPECT_EQ(Context().last_error, std::string("Erreur Calcule_Haut \r\nRubrique 3619\r\n") +
+                                        " Fonction EcritLigneJoursHeures\r\n" + c.description);
+    EXPECT_EQ(mNomProcedure, "SALAIRE_BASE");
+  }
 }
 
 TEST_F(EcritureTest, CatalogueItemThroughLireRUBTab) {

@@ -13,6 +13,7 @@
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
+#include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/test_env.h"
 
@@ -485,6 +486,8 @@ TEST_F(ElementsTest, WalkSkipsRateExceptionsAndFreesTakenSlots) {
 }
 
 TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
+  const std::string log = testing::MakeTempDir("elements") + "/elements.log";
+  InitLog(log);
   mPassageRub = 1;
   AjouteRubTable2("2906", Cur("5"), "A", 0, Variant(""));
   EXPECT_EQ(TexteCle(mElemRub[1]), "2906");
@@ -497,6 +500,12 @@ TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
   for (int k = 1; k <= 39; ++k) mElemRub[k] = Variant(std::to_string(5000 + k));
   AjouteRubTable2("4700", Cur("9"), "0", 0, Variant(""));
   EXPECT_TRUE(EstSansRubrique(mElemRub[40]));  // slot 40 is never filled
+  // ... but the element left out is said, with its amount, in the log and the messages.
+  const std::string texte = "Rubrique 4700 (montant 9) non ajoutée : plus de 39 éléments permanents";
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire, texte);
+  EXPECT_NE(testing::ReadFile(log).find("++ERREUR++ " + texte), std::string::npos)
+      << testing::ReadFile(log);
   // A 41st element is refused with an error and changes nothing.
   mElemRub[40] = Variant("5040");
   try {
@@ -571,6 +580,18 @@ TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
     EXPECT_EQ(e.number(), 5);
   }
   EXPECT_EQ(mCodesTable2[9], 0);
+
+  // A value beyond the amount type and one beyond a double overflow alike, for both targets,
+  // under the procedure's name.
+  for (const char* clause : {"323=1E308", "323=1E400", "323=-1E400", "206=1E400"}) {
+    SCOPED_TRACE(clause);
+    mNomProcedure = "TABLE2_METHODE";
+    Rub("1988").METHODE = std::string("PARAM=") + clause;
+    EXPECT_EQ(testing::ErrorOf([this] { Type_URSSAF(Variant("1988")); }), kErrOverflow);
+    EXPECT_EQ(mNomProcedure, "Type_URSSAF");
+  }
+  EXPECT_EQ(mTabAgent[23], Cur("100"));
+  EXPECT_EQ(mCodesTable2[6], 0);
 
   // A method text without "PARAM=" changes nothing.
   Rub("1986").METHODE = "207=1";

@@ -307,6 +307,32 @@ TEST_F(LigneTest, FullTableReachesTheContributionsPassErrorPath) {
     EXPECT_EQ(mMontant, Currency());
     EXPECT_TRUE(Prend() == avant);
   }
+  // The amount tested is the one written, less the days at the previous index: 10.00 less 10.00
+  // writes no line of its own (its companion line of item 7 still would, and is refused under its
+  // item); 0 less 10.00 writes -10.00, refused before any total moves, as 10.00 less 4.00 is.
+  struct {
+    const char* cas;
+    const char* montant;
+    const char* jours;
+    const char* rubrique;
+  } jours[] = {{"cancelled by the days", "10", "10", "7"},
+               {"nothing but the days", "0", "10", "1010"},
+               {"less the days", "10", "4", "1010"}};
+  for (const auto& j : jours) {
+    SCOPED_TRACE(j.cas);
+    Item("1010");
+    mMontant = Cur(j.montant);
+    mArgJoursIndice0 = Cur(j.jours);
+    mArgJoursIndice1 = Cur(25);
+    try {
+      EcritLigne();
+      ADD_FAILURE() << "a 101st line was written";
+    } catch (const VbError& e) {
+      EXPECT_EQ(e.description(),
+                std::string("Plus de 100 lignes dans le bulletin (rubrique ") + j.rubrique + ")");
+    }
+    EXPECT_TRUE(Prend() == avant);
+  }
 }
 
 TEST_F(LigneTest, RazLigneClearsTheLineButNotTheSecondDates) {

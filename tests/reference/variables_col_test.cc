@@ -129,6 +129,36 @@ TEST_P(VariablesColTest, ReloadReplacesAndAFailedQueryLeavesNothing) {
   EXPECT_NE(ReadLog().find("VARIABLESCOL LoadVariables(-7) : "), std::string::npos) << ReadLog();
 }
 
+// A base, rate or amount the amount type cannot hold (above some 9.2e14) leaves its element out,
+// as a failed read does, but it is logged at level 0 and named for the payslip's messages; the
+// other elements load, and the next load starts its list afresh.
+TEST_P(VariablesColTest, AmountsBeyondTheAmountTypeAreLeftOutAndSaid) {
+  Fixture f;
+  Rub(f, 0, "4700", "B", "001", "Prime");
+  Var(f, 1, 7, "4700", nullptr, nullptr);
+  Var(f, 2, 7, "4700", nullptr, nullptr);
+  Var(f, 3, 7, "4700", nullptr, nullptr);
+  Var(f, 4, 7, "4700", nullptr, nullptr);
+  f.Row("QIRGPVARIABLES", {{"ID", 1}}).Set("MONT_E", "999999999999999");
+  f.Row("QIRGPVARIABLES", {{"ID", 2}}).Set("BASE_E", "-999999999999999");
+  f.Row("QIRGPVARIABLES", {{"ID", 3}}).Set("TAUX_E", "999999999999999");
+  LoadFixture(f);
+  ASSERT_TRUE(col_.LoadVariables(db(), 3, 7, Juin())) << ReadLog();
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"@4700_4"}));
+  const std::vector<std::string> textes = {
+      "Élément saisi 4700 non chargé : montant 999999999999999 hors des limites d'un montant",
+      "Élément saisi 4700 non chargé : base -999999999999999 hors des limites d'un montant",
+      "Élément saisi 4700 non chargé : taux 999999999999999 hors des limites d'un montant"};
+  EXPECT_EQ(col_.Anomalies(), textes);
+  const std::string log = ReadLog();
+  for (const std::string& texte : textes) {
+    EXPECT_NE(log.find("++ERREUR++ VARIABLESCOL LoadVariables(7) : " + texte), std::string::npos)
+        << log;
+  }
+  ASSERT_TRUE(col_.LoadVariables(db(), 3, 8, Juin()));
+  EXPECT_TRUE(col_.Anomalies().empty());
+}
+
 REMUVAX_DB_TEST_SUITE(VariablesColTest);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "runtime/variant.h"
 
 #include <functional>
+#include <limits>
+#include <optional>
 
 #include "gtest/gtest.h"
 #include "testing/test_env.h"
@@ -127,6 +129,26 @@ TEST(VariantTest, ParseNumberAndVal) {
     EXPECT_EQ(ParseNumber(c.text), c.parsed);
     EXPECT_DOUBLE_EQ(Val(c.text), c.val);
   }
+}
+
+// A number beyond the largest double is told apart from text that is no number, and from one too
+// small to be told from 0: its infinity, which every conversion refuses.
+TEST(VariantTest, NumbersBeyondADouble) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* text;
+    std::optional<double> trop_grand;
+  } cases[] = {
+      {"1E400", inf},          {" -1e400 ", -inf},      {"0.001E400", inf},
+      {"1,5D999", inf},        {"1E308", std::nullopt}, {"1E-400", std::nullopt},
+      {"1000E-700", std::nullopt}, {"0E400", std::nullopt}, {"1E400x", std::nullopt},
+      {"abc", std::nullopt},   {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NombreTropGrand(c.text), c.trop_grand);
+  }
+  EXPECT_EQ(ErrorOf([&] { Currency::FromDouble(inf); }), kErrOverflow);
 }
 
 TEST(VariantTest, DecimalDigitsAreFifteenSignificantDigits) {

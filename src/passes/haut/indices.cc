@@ -27,11 +27,17 @@ constexpr int kMaxTranchesLogement = 100;
 
 // A back-pay amount of the month: at the working-time share, then for the sixtieths and the days
 // of the month it covers when there are any; each step kept as an amount.
-Currency PasseHaut::ProratiseRappel(Currency montant) const {
+Currency PasseHaut::ProratiseRappel(Currency montant) {
   const Calc& c = c_;
   montant = DiviseEnDouble(montant * c.mTabAgent[23], 100);
-  if (c.mUnitesICCSG > Currency()) montant = DiviseEnDouble(montant * c.mUnitesICCSG, 60);
-  if (c.mJoursICCSG1 > Currency()) montant = DiviseEnDouble(montant * c.mJoursICCSG1, 30);
+  if (c.mUnitesICCSG > Currency()) {
+    montant = DiviseEnDouble(montant * c.mUnitesICCSG, 60);
+    t_.sixtiemesRappel = true;
+  }
+  if (c.mJoursICCSG1 > Currency()) {
+    montant = DiviseEnDouble(montant * c.mJoursICCSG1, 30);
+    t_.joursRappel = true;
+  }
   return montant;
 }
 
@@ -57,9 +63,10 @@ void PasseHaut::EtapeK() {
 
   // The NBI points: what they add to the index salary, both sides prorated and rounded first, so
   // that the line and the index-salary line add up to the salary at the raised index.
+  // Item 9, or 9000 + option 38: the NBI line's item, and its back pay's.
+  const int32_t rubriqueNBI = c.mCodesTable2[38] > 0 ? 9000 + c.mCodesTable2[38] : 9;
   if (c.mTabAgent[37] != Currency()) {
-    int32_t rubrique = 9;
-    if (c.mCodesTable2[38] > 0) rubrique = 9000 + c.mCodesTable2[38];
+    const int32_t rubrique = rubriqueNBI;
     Essaie([&] { Lit(Variant(rubrique)); });
     c.mNoRubNBI = rubrique;
     c.mRubT4Indice = c.mRubT4;
@@ -88,6 +95,9 @@ void PasseHaut::EtapeK() {
 
   // The NBI back pay, on the NBI item (or on the item current when no NBI line was written).
   if (c.mRub110Mt17 != Currency()) {
+    // Without an NBI line the back pay is still paid on the NBI item, read here, never on whichever
+    // item an earlier step (the index salary, the last entered variable) left current.
+    if (c.mNoRubNBI == 0) Essaie([&] { Lit(Variant(rubriqueNBI)); });
     c.mBase = c.mRub110Mt31;
     if (c.mRub110Mt31 != Currency()) {
       Essaie([&] { c.mRub110Mt17 = ProratiseRappel(c.mRub110Mt17); });
@@ -101,7 +111,7 @@ void PasseHaut::EtapeK() {
     } else {
       c.mRubLibelle = "Rappel " + c.mRubLibelle;
     }
-    if (c.mNoRubNBI > 0) c.mNoRubrique = Variant(c.mNoRubNBI);
+    c.mNoRubrique = Variant(c.mNoRubNBI > 0 ? c.mNoRubNBI : rubriqueNBI);
     c.mTopPeriode = kVrai;
     Essaie([&] { c.EcritLigne(); });
     c.mCumul[kCelluleNBI] += c.mRub110Mt17;

@@ -85,7 +85,8 @@ class PasseHaut {
   // residence allowance (step J).
   void MontantsNonValorises();
   // Step K's scaling of a back-pay amount: working-time share, sixtieths and days of the month.
-  Currency ProratiseRappel(Currency montant) const;
+  // Notes which of the entered sixtieths and days it used (t_.sixtiemesRappel, t_.joursRappel).
+  Currency ProratiseRappel(Currency montant);
   // Step N's walk over the housing band items from the band step A found.
   void BandeLogement();
 
@@ -213,6 +214,11 @@ class PasseHaut {
     bool etapeJFaite = false;
     bool etapeKFaite = false;
     bool joursIndicePrecedentPayes = false;
+    // Set by step K when the entered sixtieths (mUnitesICCSG) or days (mJoursICCSG1) scaled one of
+    // its back-pay amounts: the entries that gave them were used, and SlotsNonValorises does not
+    // report them (an entered amount beside the sixtieths is still reported).
+    bool sixtiemesRappel = false;
+    bool joursRappel = false;
     // Step T1, method 1: the element's item and rate (E / 100), for the back-pay line of that item
     // that the entered-variable rules of step S write.
     std::string rubriqueRappel;

@@ -37,12 +37,16 @@ void PasseHaut::SlotsNonValorises() {
     c.SignaleSaisieNonValorisee(rubrique, base, montant);
   };
   if (CleEgale(c.mPrecRub1, 8)) signale(c.mPrecRub1, c.mReduction60, c.mPrecVal1);
-  if (!t_.joursIndicePrecedentPayes && (CleEgale(c.mRubPrec, 11) || CleEgale(c.mRubPrec, 1108))) {
+  // Sixtieths or days that step K scaled a back pay with were used, though no line of theirs is
+  // written; an amount entered beside the sixtieths is still unpaid.
+  const bool sixtiemesUtilises = t_.sixtiemesRappel && c.mPrecVal2 == Currency();
+  if (!t_.joursIndicePrecedentPayes && !sixtiemesUtilises &&
+      (CleEgale(c.mRubPrec, 11) || CleEgale(c.mRubPrec, 1108))) {
     signale(c.mRubPrec, c.mUnitesICCSG, c.mPrecVal2);
   }
   if (Rempli(c.mPrecRub3)) signale(c.mPrecRub3, c.mPrecQte3, c.mPrecVal3);
   if (Rempli(c.mPrecRub4)) signale(c.mPrecRub4, c.mPrecQte4, c.mPrecVal4);
-  if (Rempli(c.mPrecRub5)) signale(c.mPrecRub5, c.mJoursICCSG1, Currency());
+  if (Rempli(c.mPrecRub5) && !t_.joursRappel) signale(c.mPrecRub5, c.mJoursICCSG1, Currency());
   if (Rempli(c.mPrecRub6)) signale(c.mPrecRub6, c.mJoursICCSG2, Currency());
   if (Rempli(c.mPrecRub7)) signale(c.mPrecRub7, c.mPrecJours7, Currency());
 }

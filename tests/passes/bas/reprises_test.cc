@@ -173,6 +173,34 @@ TEST_F(BasReprisesTest, Items151To157) {
     EXPECT_EQ(mRub110Mt28, Currency());
   }
 
+  // 162 with no hours is logged at level 1 (not as an error), once; with hours it is not.
+  const std::string sansHeures = "Rubrique 162 : aucune heure dans le mois, pas de ligne";
+  const int16_t niveauAvant = static_cast<int16_t>(NiveauTrace());
+  struct {
+    const char* cas;
+    const char* heures;
+    int16_t niveau;
+    bool ecrite;
+  } traces[] = {{"no hours, level 1", "0", 1, true},
+                {"no hours, level 0", "0", 0, false},
+                {"hours, level 1", "75.835", 1, false}};
+  for (const auto& t : traces) {
+    SCOPED_TRACE(t.cas);
+    SetUp();
+    SetNiveauTrace(t.niveau);
+    Ajoute({.cle = "162", .libelle = "Prime 162", .touv = "100"});
+    mCodesTable2[14] = 7;
+    mCumul[14] = Cur(t.heures);
+    Acces::Rubriques151A157(*this);
+    const std::string log = Log();
+    const size_t n = log.find(" - " + sansHeures + "\r\n");
+    EXPECT_EQ(n != std::string::npos, t.ecrite) << log;
+    if (n != std::string::npos) {
+      EXPECT_EQ(log.find(sansHeures, n + 3 + sansHeures.size()), std::string::npos) << log;
+    }
+  }
+  SetNiveauTrace(niveauAvant);
+
   // 154 keeps a running total; items in the table's order.
   SetUp();
   Ajoute({.cle = "151", .libelle = "Indemnité 151"});

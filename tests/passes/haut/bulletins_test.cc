@@ -277,13 +277,14 @@ class RappelsTest : public HautBulletinsTest {
   }
   // An entered variable of June; a null text leaves its column NULL.
   static void Saisie(Fixture& f, int id, const char* cle, const char* libelle, const char* base,
-                     const char* montant) {
+                     const char* montant, const char* taux = nullptr) {
     auto valeur = [](const char* t) { return t ? fixtures::FieldValue(t) : nullptr; };
     f.Add("QIRGPVARIABLES",
           {{"ID", id}, {"IDSITU", kSitu}, {"IDENTREPRISE", employer::kEnterprise},
            {"NRUBRIQUE", cle}, {"NORDRE", 1}, {"LIBELLE", valeur(libelle)},
            {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"BASE_E", valeur(base)},
-           {"MONT_E", valeur(montant)}, {"ADDDATE", "2026-06-10 09:15:00"}, {"ADDUSER", "test"}});
+           {"TAUX_E", valeur(taux)}, {"MONT_E", valeur(montant)},
+           {"ADDDATE", "2026-06-10 09:15:00"}, {"ADDUSER", "test"}});
   }
   // The lines of the given items, in their order on the payslip.
   std::vector<Vue> Lignes(std::initializer_list<const char*> rubriques) const {
@@ -358,6 +359,70 @@ TEST_P(RappelsTest, PreviousIndexDaysOfATextKeyArePaidLikeTheNumericKey) {
   };
   EXPECT_EQ(Lignes({"1104", "110A"}), attendues);
   EXPECT_EQ(Commentaire(), "");
+}
+
+// Status 5 runs no step of the days at another index: days entered on item 12, or sixtieths on item
+// 11, price no line of their own, but step K scales the back pay with them. A 9008 entered without
+// amount on index 10 at a value of index 100 of 6000: 6000 x 10 / 100 = 600.00 a year, 50.00 a
+// month, at full time 50.00; x 15 days / 30 = 25.00, or x 30 sixtieths / 60 = 25.00. An entry so
+// used is not reported as unpriced; an amount entered beside the sixtieths still is.
+TEST_P(RappelsTest, DaysAndSixtiethsThatScaleTheBackPayAreNotReportedUnpriced) {
+  Prepare([](Fixture& f) {
+    f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("NBI", 0);
+    f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+    Item(f, "11", "Soixantièmes");
+    Item(f, "12", "Jours indice précédent");
+    Saisie(f, 202, "9008", "Rappel avril", "10", nullptr, "6000");
+    Saisie(f, 203, "12", nullptr, "15", nullptr);
+    Saisie(f, 204, "11", nullptr, "30", nullptr);
+    Saisie(f, 205, "11", nullptr, "30", "20");
+  });
+  Statut("5");
+  struct Saisie {
+    const char* nom;
+    int saisie;  // the one of 203 to 205 that the situation keeps
+    std::string commentaire;
+  };
+  const Saisie cas[] = {
+      {"days on item 12", 203, ""},
+      {"sixtieths on item 11", 204, ""},
+      {"sixtieths on item 11 with an amount", 205,
+       "Rubrique 11 : la saisie (base 30, montant 20) n'a pas été valorisée"},
+  };
+  for (const Saisie& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Exec("UPDATE QIRGPVARIABLES SET IDSITU = 999 WHERE ID IN (203, 204, 205)");
+    Exec("UPDATE QIRGPVARIABLES SET IDSITU = " + std::to_string(kSitu) +
+         " WHERE ID = " + std::to_string(c.saisie));
+    ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+    EXPECT_EQ(Lignes({"9008"}), (std::vector<Vue>{{"9008", "Rappel avril", Cur("10"), Cur("25")}}));
+    EXPECT_EQ(Commentaire(), c.commentaire);
+  }
+}
+
+// NBI back pay entered on item 9 (30.00) for an employee without NBI points: no NBI line, and the
+// back-pay line is item 9's in both statuses, whichever entered variable (4600, 20.00) comes
+// before or after it in the catalogue's order.
+TEST_P(RappelsTest, NbiBackPayWithoutPointsKeepsItsOwnItem) {
+  Prepare([](Fixture& f) {
+    f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("NBI", 0);
+    f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
+    Saisie(f, 204, "9", nullptr, nullptr, "30");
+    Saisie(f, 205, "4600", nullptr, nullptr, "20");
+  });
+  Exec("UPDATE QIRGPRUB SET ORDRE = '005' WHERE CLERUB = '9'");
+  for (const char* ordre4600 : {"001", "009"}) {
+    Exec(std::string("UPDATE QIRGPRUB SET ORDRE = '") + ordre4600 + "' WHERE CLERUB = '4600'");
+    for (const char* statut : {"1", "5"}) {
+      SCOPED_TRACE(std::string("4600 in order ") + ordre4600 + ", status " + statut);
+      Statut(statut);
+      ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+      const Vue rappel = {"9", "Nouvelle bonification indiciaire", Currency(), Cur("30")};
+      EXPECT_EQ(Lignes({"9"}), std::vector<Vue>{rappel});
+      EXPECT_EQ(Lignes({"4600"}),
+                (std::vector<Vue>{{"4600", "Prime exceptionnelle", Currency(), Cur("20")}}));
+    }
+  }
 }
 
 REMUVAX_DB_TEST_SUITE(RappelsTest);
