@@ -175,8 +175,7 @@ void PasseBas::CalculElus() {
   }
   if (baremeVide) {
     const std::string texte = "Barème des élus non chargé : la retenue de l'élu est nulle";
-    EcritLog(0, texte);
-    c.AjouteMessage(texte, 0, 0);
+    c.SignaleAuBulletin(texte);
   }
   std::string plancher, plafond, taux, constante;
   // The scale is looked up with a whole number of euros of at most 32,767 (the scale's 16-bit

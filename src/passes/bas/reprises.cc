@@ -33,8 +33,7 @@ void PasseBas::RepriseSFT() {
     const std::string texte =
         "Reprise du supplément familial impossible : nombre d'enfants nul (T8 = " +
         Variant(colonne8).ToText() + ")";
-    EcritLog(0, texte);
-    c.AjouteMessage(texte, 0, 0);
+    c.SignaleAuBulletin(texte);
     return;
   }
   if (k == n) {
@@ -203,8 +202,7 @@ void PasseBas::PretsEtAvances() {
     } else {
       const std::string texte = "Rubrique 1869 : la base saisie " +
                                 Variant(c.mBaseRub1869).ToText() + " n'a pas été valorisée";
-      EcritLog(0, texte);
-      c.AjouteMessage(texte, 0, 0);
+      c.SignaleAuBulletin(texte);
     }
   }
 

@@ -337,6 +337,11 @@ TEST_F(BasReprisesTest, AdvanceKeptEnteredBaseReportedAndTaxableAllowances) {
   // 0.004 + 5 + 3000 - 264, rounded to the cent.
   EXPECT_EQ(mCumul[27], Cur("2741"));
   EXPECT_NE(testing::ReadFile(dir_ + "/basrep.log").find("1869"), std::string::npos);
+  // The host reads it in the payslip's messages too.
+  std::string message;
+  GetLigneMessage(1, message);
+  EXPECT_NE(message.find("Rubrique 1869 : la base saisie 90 n'a pas été valorisée"), std::string::npos)
+      << message;
 }
 
 TEST_F(BasReprisesTest, TaxableSplitOfTheExemptPart) {
@@ -545,6 +550,12 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   // The scale was not loaded: said, not silently a zero levy.
   EXPECT_NE(testing::ReadFile(dir_ + "/basrep.log").find("Barème des élus non chargé"),
             std::string::npos);
+  {
+    std::string message;
+    GetLigneMessage(1, message);
+    EXPECT_NE(message.find("Barème des élus non chargé : la retenue de l'élu est nulle"), std::string::npos)
+        << message;
+  }
 
   // An entered levy of 60.00: its line, taken off the taxable base (second value 100 %), and moved
   // from the taxable to the non-taxable allowances (the writer adds it to cell 28, 10 + 60; cell
