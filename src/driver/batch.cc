@@ -111,6 +111,7 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
   IdPeriode = 0;
   Annulation = false;
   demarre_ = false;
+  inexistant_ = false;
   EcritLog(2, "LoadBatch id=" + Num(pIdBatch));
   LogBatch("Chargement Calcul Batch numéro : " + Num(pIdBatch), true);
   return TrapVbErrorOr("BATCH LoadBatch", false, [&] {
@@ -123,6 +124,7 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
                                 ", batch inexistant";
       LogBatch(texte, true);
       EcritLog(0, texte);
+      inexistant_ = true;
       return false;
     }
     idBatch = getRsCol(rs, "ID", int32_t{0}).ToLong();

@@ -54,6 +54,8 @@ class Batch {
   // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
   // exist or the query fails; idBatch is then 0.
   bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
+  // True when the last LoadBatch failed because the table has no such batch (its query worked).
+  bool Inexistant() const { return inexistant_; }
   // True when the batch is to stop: ANNULER holds 1, the row has gone, or the query failed. The
   // same query reads the period's closed flag into FermePeriode.
   bool Annuler(BaseDonnees& pDatabase);
@@ -101,6 +103,7 @@ class Batch {
   int16_t dernier_pourcent_ = 0;
   bool demarre_ = false;
   bool lecture_en_erreur_ = false;  // set by GetBatch
+  bool inexistant_ = false;         // set by LoadBatch
 };
 
 }  // namespace remuvax

@@ -181,7 +181,12 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   if (!VerifieConnexion()) return FinErreur();
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
-    Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
+    // The same code for a batch the table does not have, with a text of its own: the host can
+    // tell a wrong id from a table it cannot read.
+    Echec(kCodeBatchErreurLecture,
+          batch.Inexistant()
+              ? "Erreur à la lecture du batch\r\nLe batch " + Num(pIdBatch) + " n'existe pas"
+              : std::string("Erreur à la lecture du batch"));
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();

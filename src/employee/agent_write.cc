@@ -4,6 +4,7 @@
 // of it (or an old copy next to the new one) in the database.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,22 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
       names.push_back(getRsColV(rs, "COLUMN_NAME", std::string()).ToText());
     }
   });
-  if (lu && !names.empty()) faits[cle] = names;
-  return lu && !names.empty();
+  if (lu && !names.empty()) {
+    faits[cle] = names;
+    return true;
+  }
+  // The catalogue gives no column for a table that does not exist, and no error: a statement on
+  // the table brings the database's own answer ("no such table") into the connection's errors,
+  // where the payslip's text takes it from.
+  if (lu) {
+    TrapVbError("HistoriseSituation " + table, [&] {
+      Command cmd(db.mCnx(), "SELECT * FROM " + table + " WHERE 1 = 0");
+      cmd.set_timeout(30);
+      db.TraceRequete(cmd, "HistoriseSituation :");
+      cmd.Query();
+    });
+  }
+  return false;
 }
 
 // Deletes the rows of `table` stored for the situation and period; false after a log line. `step`
@@ -111,6 +126,17 @@ bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16
                     error);
     return false;
   });
+}
+
+std::string LibelleCoupe(const std::string& libelle, size_t largeur, const std::string& colonne,
+                         const std::string& rubrique, int32_t situ) {
+  const size_t longueur = CharLength(libelle);
+  if (longueur <= largeur) return libelle;
+  EcritLog(1, colonne + " : le libellé de la rubrique " + rubrique + " (situation " + Num(situ) +
+                  ") a " + Num(static_cast<int64_t>(longueur)) +
+                  " caractères, enregistré coupé à " + Num(static_cast<int64_t>(largeur)) + " : " +
+                  libelle);
+  return CharLeft(libelle, largeur);
 }
 
 bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id) {
@@ -233,7 +259,9 @@ void LieValeursLigne(Cible& cmd, const clsLigneBulletin& l, int32_t id, int16_t 
   cmd.param(2).value = situ;
   cmd.param(3).value = l.mNORDRE;
   cmd.param(4).value = l.mNRUBRIQUE;
-  cmd.param(5).value = CharLeft(TrimSpaces(l.mLIBELLE), 60);
+  static const size_t largeur_libelle = ColumnWidth("QIRGPLIGNES", "LIBELLE", 60);
+  cmd.param(5).value = ecriture::LibelleCoupe(TrimSpaces(l.mLIBELLE), largeur_libelle,
+                                              "QIRGPLIGNES.LIBELLE", l.mNRUBRIQUE, situ);
   cmd.param(6).value = l.mBASEOUV;
   cmd.param(7).value = l.mTauxOuv;
   cmd.param(8).value = l.mMONTOUV;
@@ -684,10 +712,20 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                  avec_cause("Erreur à l'insertion des variables de l'indemnité compensatrice CSG",
                             "InsertionVariablesCalculees", "QIRGPVARIABLES"));
   }
+  // A failure of the comment or the snapshot leaves the payslip stored, with its code and text.
+  // The first one's cause (its text's second line) is kept: a commit refused afterwards names it
+  // first, that failure being often what broke the transaction (connection lost, disk full).
+  std::string premiere_cause;
+  auto tolere = [&](int16_t code, const char* message, const char* etape, const char* tables) {
+    result = code;
+    Context().last_error = avec_cause(message, etape, tables);
+    if (premiere_cause.empty()) {
+      premiere_cause = Context().last_error.substr(std::strlen(message) + 2);
+    }
+  };
   if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
-    result = kMajAgentErreurCommentaire;
-    Context().last_error = avec_cause("Erreur à l'insertion du commentaire moteur",
-                                      "InsertionCommentaire", "QIRGPPACOM");
+    tolere(kMajAgentErreurCommentaire, "Erreur à l'insertion du commentaire moteur",
+           "InsertionCommentaire", "QIRGPPACOM");
   }
   // On a server the state was written with the lock.
   if (!serveur && !MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
@@ -696,14 +734,21 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                             "QIRXETATPAIE"));
   }
   if (!HistoriseSituation(pDatabase, p_Bulletin)) {
-    result = kMajAgentErreurHistorique;
-    Context().last_error = avec_cause("Erreur à l'historisation de la situation",
-                                      "HistoriseSituation", "QIRGPSITU_HISTO");
+    tolere(kMajAgentErreurHistorique, "Erreur à l'historisation de la situation",
+           "HistoriseSituation", "QIRGPSITU_HISTO");
   }
   if (mAvantCommit) mAvantCommit(result);
+  // What the database answers from here on is the commit's.
+  pDatabase.EffaceErreurBase();
   if (!transaction.Commit()) {
-    // The database refused the commit (connection lost): nothing was stored.
-    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+    // The database refused the commit (the connection lost, a constraint checked at the commit, a
+    // full disk): nothing was stored. The text names the first step that failed before it, with
+    // the database's answer then, and the commit's own answer after it.
+    const std::string reponse = pDatabase.ErreurBase();
+    std::string texte = "Erreur à la mise à jour de l'état calculé de l'agent";
+    if (!premiere_cause.empty()) texte += "\r\n" + premiere_cause;
+    texte += "\r\nCommit : " + (reponse.empty() ? std::string("transaction annulée") : reponse);
+    return echec(kMajAgentErreurEtat, texte);
   }
   blocs.valide = true;
   EcritLog(1, durees, true);

@@ -24,6 +24,11 @@ bool AmountsFit(const Command& cmd, std::string& error);
 // connection.
 bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::string>& names);
 
+// `libelle` cut to the `largeur` characters of its column; a label cut is logged at level 1 with
+// the column, the item and the situation, and the whole label.
+std::string LibelleCoupe(const std::string& libelle, size_t largeur, const std::string& colonne,
+                         const std::string& rubrique, int32_t situ);
+
 // Deletes the rows of `table` stored for the situation and period; false after a log line. `step`
 // names the writer in the trace, `args` its arguments in the line of a raised error.
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,

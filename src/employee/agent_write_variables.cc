@@ -35,7 +35,8 @@ void AjouteMontants(Command& cmd, const VariableCalculee& v) {
 
 bool Agent::InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   for (const VariableCalculee& v : p_Bulletin.mVariablesCalculees) {
-    const std::string libelle = CharLeft(v.libelle, LargeurLibelle());
+    const std::string libelle = ecriture::LibelleCoupe(
+        v.libelle, LargeurLibelle(), "QIRGPVARIABLES.LIBELLE", v.rubrique, v.idSitu);
     std::string sql;
     std::string nom;
     if (v.maj) {

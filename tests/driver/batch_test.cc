@@ -125,9 +125,18 @@ TEST_P(BatchTest, LoadBatchReadsTheRowOrReportsItMissing) {
             std::string::npos);
   EXPECT_NE(ReadLog().find("++ERREUR++ BATCH Erreur au chargement du batch numéro : 77"),
             std::string::npos);
+  EXPECT_TRUE(batch.Inexistant());
 
   batch.LogBatch(" suite");
   EXPECT_EQ(CharRight(batch.MessLogBatch, 6), " suite");
+
+  // A table that cannot be read says nothing of the batch: it may well be there.
+  ASSERT_TRUE(batch.LoadBatch(db(), employer::kQueuedBatch));
+  EXPECT_FALSE(batch.Inexistant());
+  Sql("DROP TABLE QIRGPBATCHAGENT");
+  Sql("DROP TABLE QIRGPBATCH");
+  EXPECT_FALSE(batch.LoadBatch(db(), employer::kQueuedBatch));
+  EXPECT_FALSE(batch.Inexistant());
 }
 
 TEST_P(BatchTest, AnnulerReadsTheFlagWrittenByAnotherConnection) {

@@ -185,9 +185,9 @@ TEST_P(CalcBatchTest, BatchThatCannotStartKeepsItsRow) {
                             {"MESSAGE", "Calculé"}});
   Charge(f);
 
-  // A batch that does not exist.
+  // A batch that does not exist: the code of a batch that cannot be read, the text saying which.
   EXPECT_EQ(calc_->CalcIdBatch(77), -50);
-  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à la lecture du batch");
+  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur à la lecture du batch\r\nLe batch 77 n'existe pas");
 
   // A batch another runner holds, and one that has ended: neither is touched.
   EXPECT_EQ(calc_->CalcIdBatch(9), -51);

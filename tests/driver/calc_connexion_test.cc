@@ -137,5 +137,23 @@ TEST(CalcConnexionTest, SpoiltSqliteFilesSayWhatTheDatabaseFound) {
   }
 }
 
+// The connection text gives a host and a port to the mysql keyword only: with sqlite the fifth and
+// sixth fields are ignored, unchecked (a host holding ";" and a port of 0 open the file as
+// usual), and the connection keeps the host and port it had.
+TEST(CalcConnexionTest, SqliteIgnoresTheHostAndPortOfTheConnectionText) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", testing::MakeTempDir("root"));
+  const std::string path = SpoiltDatabase("paie.db", [](const std::string&) {});
+  const std::string sep = "\xC2\xA4";
+  Calc calc;
+  calc.SetBaseDonnes(path + sep + "u" + sep + "p" + sep + "sqlite" + sep + "h;x" + sep + "0");
+  calc.SetSitu(fixtures::employer::kFullTimeCivilServant);
+  calc.SetPeriod(fixtures::employer::kOpenPeriod);
+  EXPECT_EQ(calc.Calcul(false), 0) << calc.GetMessageErreur();
+  int16_t lignes = 0;
+  calc.GetNbLignesBulletin(lignes);
+  EXPECT_GT(lignes, 0);
+}
+
 }  // namespace
 }  // namespace remuvax

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -421,6 +422,158 @@ TEST_P(AgentWriteTest, CommentAndSnapshotFailuresStillCommit) {
       << Context().last_error;
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 4);
   EXPECT_EQ(Etat(), 2);
+}
+
+// A missing snapshot table: the payslip is stored (30) and the text carries the database's answer,
+// which names the table, as for a trigger or a narrow column on it.
+TEST_P(AgentWriteTest, MissingSnapshotTableGivesTheDatabasesAnswer) {
+  Exec("DROP TABLE QIRGPSITU_HISTO");
+  clsBulletin b = Bulletin(3);
+  EXPECT_EQ(Load()->MajAgent(db(), b), 30);
+  const std::string& texte = Context().last_error;
+  const std::string tete =
+      "Erreur à l'historisation de la situation\r\nHistoriseSituation : QIRGPSITU_HISTO : ";
+  EXPECT_TRUE(texte.starts_with(tete)) << texte;
+  EXPECT_NE(UpperCase(texte.substr(std::min(tete.size(), texte.size()))).find("QIRGPSITU_HISTO"),
+            std::string::npos)
+      << texte;
+  EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 3);
+  EXPECT_EQ(Etat(), 2);
+}
+
+// A commit the database refuses fails the payslip with -27 and rolls it back. The text names the
+// first step that failed before it with the database's answer then, and the commit's own answer
+// after it. First the transaction broken inside the snapshot step (SQLite rolls a whole
+// transaction back on a full disk, modelled by a trigger doing so; a server's session is killed
+// while it inserts), then a commit refused on its own (a deferred constraint on SQLite, the
+// session killed just before the commit on a server).
+TEST_P(AgentWriteTest, RefusedCommitNamesTheFirstFailingStepAndTheAnswers) {
+  ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(6))), 0) << ReadLog();
+  Exec("UPDATE QIRXETATPAIE SET ETAT = 2");
+  const std::string before = Dump(false);
+  const std::string tete = "Erreur à la mise à jour de l'état calculé de l'agent\r\n";
+  auto admin = testing::OpenConnection(database());
+  // Kills the engine's session from another one once `where` holds for it, and waits until it is
+  // gone.
+  auto tue = [&](int64_t id, const std::string& where) {
+    if (!WaitFor(admin.get(), where + " AND ID = " + std::to_string(id), true)) return;
+    Command(admin.get(), "KILL " + std::to_string(id)).Execute();
+    WaitFor(admin.get(), "ID = " + std::to_string(id), false);
+  };
+  {
+    SCOPED_TRACE("snapshot");
+    int64_t id = 0;
+    if (IsSqlite()) {
+      Exec("CREATE TRIGGER plein BEFORE INSERT ON QIRGPSITU_HISTO BEGIN "
+           "SELECT RAISE(ROLLBACK, 'disque plein'); END");
+    } else {
+      Exec("CREATE TRIGGER plein BEFORE INSERT ON QIRGPSITU_HISTO FOR EACH ROW BEGIN "
+           "DO SLEEP(30); END");
+      id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
+    }
+    auto agent = Load();
+    clsBulletin b = Bulletin(6, 3);
+    std::thread killer([&] {
+      if (!IsSqlite()) tue(id, "STATE = 'User sleep'");
+    });
+    EXPECT_EQ(agent->MajAgent(db(), b), -27);
+    killer.join();
+    const std::string& texte = Context().last_error;
+    const std::string etape = tete + "HistoriseSituation : QIRGPSITU_HISTO : ";
+    EXPECT_TRUE(texte.starts_with(etape)) << texte;
+    const size_t commit = texte.find("\r\nCommit : ");
+    ASSERT_NE(commit, std::string::npos) << texte;
+    const std::string premiere = texte.substr(0, commit);
+    const std::string apres = texte.substr(commit);
+    if (IsSqlite()) {
+      EXPECT_NE(premiere.find("disque plein"), std::string::npos) << texte;
+      EXPECT_NE(apres.find("no transaction is active"), std::string::npos) << texte;
+    } else {
+      EXPECT_NE(premiere.find("Lost connection"), std::string::npos) << texte;
+      EXPECT_EQ(apres, "\r\nCommit : [08S01] Connexion perdue pendant la transaction : rien n'en a "
+                       "été enregistré")
+          << texte;
+    }
+    EXPECT_EQ(Dump(false), before);
+    if (IsSqlite()) {
+      EXPECT_EQ(Etat(), 3);
+    }
+    EXPECT_EQ(db().TransactionDepth(), 0);
+    ASSERT_TRUE(db().Connect()) << ReadLog();
+    Exec("DROP TRIGGER plein");
+  }
+  {
+    SCOPED_TRACE("commit");
+    if (IsSqlite()) {
+      Exec("CREATE TABLE parents (id INTEGER PRIMARY KEY)");
+      Exec("CREATE TABLE orphelins (x INTEGER REFERENCES parents(id) "
+           "DEFERRABLE INITIALLY DEFERRED)");
+      Exec("PRAGMA foreign_keys = ON");
+    }
+    const int64_t id = IsSqlite() ? 0 : Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
+    auto agent = Load();
+    agent->mAvantCommit = [&](int16_t) {
+      if (IsSqlite()) {
+        Command(db().mCnx(), "INSERT INTO orphelins VALUES (999)").Execute();
+      } else {
+        tue(id, "1 = 1");
+      }
+    };
+    clsBulletin b = Bulletin(6, 3);
+    EXPECT_EQ(agent->MajAgent(db(), b), -27);
+    const std::string& texte = Context().last_error;
+    EXPECT_TRUE(texte.starts_with(tete + "Commit : [")) << texte;
+    const char* reponse = IsSqlite() ? "FOREIGN KEY constraint failed" : "Lost connection";
+    EXPECT_NE(texte.find(reponse), std::string::npos) << texte;
+    EXPECT_EQ(Dump(false), before);
+    if (IsSqlite()) {
+      EXPECT_EQ(Etat(), 3);
+    }
+    EXPECT_EQ(db().TransactionDepth(), 0);
+    if (IsSqlite()) {
+      Exec("PRAGMA foreign_keys = OFF");
+      Exec("DROP TABLE orphelins");
+      Exec("DROP TABLE parents");
+    }
+  }
+}
+
+// A label longer than its column is stored cut to the column's characters, and the cut is logged at
+// level 1 with the item; a label that fits is not logged.
+TEST_P(AgentWriteTest, LabelsLongerThanTheirColumnAreCutAndLogged) {
+  const std::string long70 = "Indemnité é" + std::string(59, 'x');  // 70 characters, 72 bytes
+  const std::string juste60 = std::string(60, 'y');
+  clsBulletin b = Bulletin(2);
+  b.collLignes[0]->mNRUBRIQUE = "1234";
+  b.collLignes[0]->mLIBELLE = long70;
+  b.collLignes[1]->mLIBELLE = juste60;
+  VariableCalculee v;
+  v.idSitu = kSitu;
+  v.rubrique = "ICCSG";
+  v.libelle = long70;
+  v.debut = DateSerial(employer::kYear, 6, 1);
+  v.fin = DateSerial(employer::kYear, 6, 30);
+  v.montant = Int(12);
+  b.mVariablesCalculees.push_back(v);
+  SetNiveauTrace(1);
+  EXPECT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+  SetNiveauTrace(0);
+  const std::string coupe = CharLeft(long70, 60);
+  EXPECT_EQ(Query("SELECT LIBELLE FROM QIRGPLIGNES WHERE " + kPayslip + " AND NRUBRIQUE = '1234'")
+                .Get(size_t{0}).ToText(),
+            coupe);
+  EXPECT_EQ(Query("SELECT LIBELLE FROM QIRGPVARIABLES WHERE IDSITU = " + std::to_string(kSitu) +
+                  " AND NRUBRIQUE = 'ICCSG'").Get(size_t{0}).ToText(),
+            coupe);
+  const std::string log = ReadLog();
+  for (const std::string colonne : {"QIRGPLIGNES", "QIRGPVARIABLES"}) {
+    const std::string rubrique = colonne == "QIRGPLIGNES" ? "1234" : "ICCSG";
+    const std::string ligne = colonne + ".LIBELLE : le libellé de la rubrique " + rubrique +
+                              " (situation " + std::to_string(kSitu) +
+                              ") a 70 caractères, enregistré coupé à 60 : " + long70 + "\r\n";
+    EXPECT_NE(log.find(ligne), std::string::npos) << log;
+  }
+  EXPECT_EQ(log.find(juste60), std::string::npos) << log;
 }
 
 TEST_P(AgentWriteTest, RefusalWritesState7ButNeverOverAPaidPayslip) {

@@ -74,9 +74,10 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
 
   Sortie missing = Lance("--id 77");
   EXPECT_EQ(missing.status, 1) << missing.out;
-  EXPECT_NE(missing.out.find("Batch 77: the batch could not be read (-50)"), std::string::npos)
+  EXPECT_NE(missing.out.find("Batch 77: the batch could not be read (-50)\n"
+                             "  Erreur à la lecture du batch\n  Le batch 77 n'existe pas\n"),
+            std::string::npos)
       << missing.out;
-  EXPECT_NE(missing.out.find("Erreur à la lecture du batch"), std::string::npos);
 
   Sortie done = Lance("--id 1");
   EXPECT_EQ(done.status, 1) << done.out;
