@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "code_meanings.h"
 #include "connexion_check.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
@@ -235,8 +236,11 @@ int RunCalc(const CalcOptions& options) {
   std::fflush(stdout);
   if (code >= 0) return kExitOk;
   std::string error = OneLine(calc.GetMessageErreur());
-  std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s\n", code,
-               error.empty() ? "" : ": ", error.c_str());
+  const std::string meaning =
+      ExplainCode(code, {options.connexion[0], *options.situation, *options.period});
+  std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s%s%s\n", code,
+               error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
+               meaning.c_str());
   return kExitFailed;
 }
 
