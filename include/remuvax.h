@@ -2,7 +2,8 @@
  *
  * One handle stands for one calculation object. Each function remuvax_<Member> calls the member
  * of that name, in the order of the published interface; the one-payslip calculation keeps its
- * published name, remuvax_Calc.
+ * published name, remuvax_Calc. Added for hosts, beside them: the handle functions, the progress
+ * callback, remuvax_ReprendIdBatch and remuvax_GetIdBatch.
  *
  * Conventions, for every function below:
  *  - Texts in and out are UTF-8, ended by a NUL character. An input text given as NULL reads as
@@ -15,7 +16,8 @@
  *      * functions returning int as a status: 0 on success; otherwise the engine's run-time error
  *        number (9 for a line number out of range, 13 for a type mismatch, ...) or -1 for a
  *        failure without a number (no handle, no memory);
- *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch):
+ *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch,
+ *        remuvax_ReprendIdBatch):
  *        REMUVAX_CODE_ERREUR_EXECUTION (-99);
  *      * the Boolean queries: 0 (false);
  *      * the text queries: NULL.
