@@ -2,7 +2,8 @@
  *
  * One handle stands for one calculation object. Each function remuvax_<Member> calls the member
  * of that name, in the order of the published interface; the one-payslip calculation keeps its
- * published name, remuvax_Calc.
+ * published name, remuvax_Calc. Added for hosts, beside them: the handle functions, the progress
+ * callback, remuvax_ReprendIdBatch and remuvax_GetIdBatch.
  *
  * Conventions, for every function below:
  *  - Texts in and out are UTF-8, ended by a NUL character. An input text given as NULL reads as
@@ -15,7 +16,8 @@
  *      * functions returning int as a status: 0 on success; otherwise the engine's run-time error
  *        number (9 for a line number out of range, 13 for a type mismatch, ...) or -1 for a
  *        failure without a number (no handle, no memory);
- *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch):
+ *      * the calculations (remuvax_Calc, remuvax_CalcBatch, remuvax_CalcIdBatch,
+ *        remuvax_ReprendIdBatch):
  *        REMUVAX_CODE_ERREUR_EXECUTION (-99);
  *      * the Boolean queries: 0 (false);
  *      * the text queries: NULL.
@@ -28,12 +30,21 @@
  * Calling order: remuvax_SetBaseDonnes first (nothing connects before the first calculation),
  * then remuvax_SetPeriod and remuvax_SetSitu, optionally remuvax_SetNiveauTrace and
  * remuvax_SetTestAgent, then remuvax_Calc; then the line and message accessors,
- * remuvax_GetBulletin and remuvax_GetMessageErreur.
+ * remuvax_GetBulletin and remuvax_GetMessageErreur. A batch runner calls remuvax_SetBaseDonnes,
+ * then remuvax_CalcBatch, remuvax_CalcIdBatch or remuvax_ReprendIdBatch, and reads which batch
+ * ran with remuvax_GetIdBatch.
+ *
+ * The version of this interface is known at compile time from remuvax_c_version.h, included
+ * below: REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR and REMUVAX_VERSION_PATCH (whole numbers),
+ * REMUVAX_VERSION ("4.2.0") and REMUVAX_VERSION_NUMBER (major x 10000 + minor x 100 + patch, for
+ * "#if REMUVAX_VERSION_NUMBER >= 40200"); remuvax_GetVersion gives the library's at run time.
  */
 #ifndef REMUVAX_H_
 #define REMUVAX_H_
 
 #include <stdint.h>
+
+#include "remuvax_c_version.h"
 
 #if defined(__GNUC__)
 #define REMUVAX_API __attribute__((visibility("default")))
@@ -65,19 +76,27 @@ REMUVAX_API char* remuvax_calc_failure(const remuvax_calc* calc);
 
 /* ---- Settings and queries -------------------------------------------------------------------- */
 
-/* Connection text "base¤user¤password¤driver[¤host¤port]" ("¤" is U+00A4; host and port are read
- * for the "mysql" driver only). An empty text fails (error 9). Does not connect. */
+/* Connection text "base¤user¤password¤driver[¤host¤port]" ("¤" is U+00A4 in UTF-8; host and port
+ * are read for the "mysql" driver only). The driver keyword is sqlite, mysql, oracle or sqlbase,
+ * in any case; without one of them the engine takes SQLBase when a SQLBase client file SQL.INI
+ * names the database, else Oracle. An empty text fails (error 9). Does not connect. */
 REMUVAX_API int remuvax_SetBaseDonnes(remuvax_calc* calc, const char* sNomBase);
-/* Also turns the employee test on. */
+/* The situation (employee) the next remuvax_Calc computes; also turns the employee test on. */
 REMUVAX_API int remuvax_SetSitu(remuvax_calc* calc, int32_t IdSitu);
+/* The pay period the next remuvax_Calc computes. */
 REMUVAX_API int remuvax_SetPeriod(remuvax_calc* calc, int16_t IdPeriod);
+/* The trace level of the log file, 0 (errors only) to 3 (the most detail), for every
+ * handle of the calling thread. */
 REMUVAX_API int remuvax_SetNiveauTrace(remuvax_calc* calc, int16_t nNiveauTrace);
+/* The path of the log file the engine writes on this thread. */
 REMUVAX_API char* remuvax_GetNomFichierLog(remuvax_calc* calc);
+/* The library's version at run time, "major.minor.patch" followed by its description. */
 REMUVAX_API char* remuvax_GetVersion(remuvax_calc* calc);
 /* The last error text of the engine ("" after a successful calculation). */
 REMUVAX_API char* remuvax_GetMessageErreur(remuvax_calc* calc);
 /* Preloads the reference data of a period: 1 loaded, 0 not. */
 REMUVAX_API int remuvax_ChargeGlobal(remuvax_calc* calc, int16_t pIdPeriode);
+/* Kept for the interface's sake: does nothing and returns 0. */
 REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t NoRubrique);
 
 /* ---- Calculations ---------------------------------------------------------------------------- */
@@ -118,22 +137,43 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 #define REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT_SUIVI (-28)
 #define REMUVAX_CODE_MAJ_AGENT_ERREUR_COMMENTAIRE 29
 #define REMUVAX_CODE_MAJ_AGENT_ERREUR_HISTORIQUE 30
-/* remuvax_CalcBatch and remuvax_CalcIdBatch (and -1000, -1001 for the connection): */
-#define REMUVAX_CODE_BATCH_TERMINE 2 /* also: no batch was due */
+/* remuvax_CalcBatch, remuvax_CalcIdBatch and remuvax_ReprendIdBatch (and -1000, -1001 for the
+ * connection): */
+#define REMUVAX_CODE_BATCH_TERMINE 2 /* also: no batch was due (remuvax_GetIdBatch then gives 0) */
 #define REMUVAX_CODE_BATCH_ANNULE 3
 #define REMUVAX_CODE_BATCH_ERREUR_LECTURE (-50)
 #define REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51)
 /* The reference data could not be preloaded, or the end status could not be written. */
 #define REMUVAX_CODE_BATCH_ERREUR_CHARGEMENT (-52)
 #define REMUVAX_CODE_BATCH_ERREUR_LISTE (-53)
+/* remuvax_ReprendIdBatch: a live runner holds the batch, or the database cannot tell whether one
+ * does (Oracle, SQLBase). */
+#define REMUVAX_CODE_BATCH_ERREUR_REPRISE (-54)
 
 /* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
  * the database. 0 (or 29, 30) on success, a negative REMUVAX_CODE_* otherwise:
  * remuvax_GetMessageErreur says why. */
 REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
-/* Runs the oldest due batch, or the given one: 2 finished, 3 cancelled, negative on failure. */
+/* Runs the oldest waiting batch (QIRGPBATCH.STATUT 0) whose start date and hour have come, computing
+ * and storing the payslip of each of its situations: 2 finished or no batch due (tell them apart
+ * with remuvax_GetIdBatch), 3 cancelled, negative on failure. */
 REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);
+/* Runs batch pIdBatch, whatever its start date, as remuvax_CalcBatch runs the batch it finds: only
+ * a waiting batch is run (-51 otherwise). */
 REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch);
+/* Resumes batch IdBatch, left running (STATUT 1) by a runner that died: computes only the
+ * situations that runner did not record, keeps the recorded ones and the batch's log text, and
+ * ends the batch as an uninterrupted run would (2, or 3 when cancelled). Refused with
+ * REMUVAX_CODE_BATCH_ERREUR_REPRISE (-54) while a live runner holds the batch, and with
+ * REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51) for a batch that has ended; a waiting batch is run as
+ * remuvax_CalcIdBatch runs it. A host finds the batches left running in QIRGPBATCH (STATUT 1):
+ * resuming one that a live runner holds changes nothing. */
+REMUVAX_API int16_t remuvax_ReprendIdBatch(remuvax_calc* calc, int32_t IdBatch);
+/* *IdBatch: the batch the last batch calculation of this handle read (remuvax_CalcBatch,
+ * remuvax_CalcIdBatch or remuvax_ReprendIdBatch), whatever its result; 0 when it read none: no
+ * batch was due, the connection failed, or the batch asked for does not exist. 0 before any batch
+ * calculation. */
+REMUVAX_API int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch);
 /* Called by the batch calculations after each situation, once its status and the batch's progress
  * are stored and before the cancellation flag is read: the percentage done (0 to 100), the
  * situation, its payslip code and the pointer given with the callback. It runs on the calling
@@ -146,9 +186,11 @@ REMUVAX_API int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress
 
 /* ---- Results of the last payslip ------------------------------------------------------------- */
 
+/* *nNbLigne: the number of message lines of the last payslip. */
 REMUVAX_API int remuvax_GetNbLignesMessage(remuvax_calc* calc, int16_t* nNbLigne);
 /* The payslip's comment, whatever nNumLigne. */
 REMUVAX_API int remuvax_GetLigneMessage(remuvax_calc* calc, int16_t nNumLigne, char** sMessage);
+/* *nNbLigne: the number of lines of the last payslip (0 before any). */
 REMUVAX_API int remuvax_GetNbLignesBulletin(remuvax_calc* calc, int16_t* nNbLigne);
 /* Line nNumLigne (1 to the count; 0 to 100 are readable, others fail with 9), values as computed,
  * before rounding. A pay-item key that is not a 16-bit whole number fails with 13: use
@@ -157,20 +199,47 @@ REMUVAX_API int remuvax_GetLigneBulletin(remuvax_calc* calc, int16_t nNumLigne, 
                                          char** sLibelle, double* nBase, double* nTaux,
                                          double* nOuvrier, double* nPatron, double* nBasePatron,
                                          double* nTauxPatron, char** sARTICLE, char** sFONCTION);
-/* The last payslip as three delimited texts: every field ends with the character of code 1, every
- * line record of sLignesBulletin with the character of code 2; decimals are written with a point.
+/* The last payslip as three delimited texts. Every field, the last one included, ends with the
+ * character of code 1; every line record of sLignesBulletin ends, after its last field, with the
+ * character of code 2; the totals record and sAgents2 have no record end. Nothing is escaped.
+ * Amounts are written with a point and two decimals, rates with three, whole numbers as digits,
+ * dates as dd/mm/yyyy (empty for no date), flags as "Vrai" or "Faux", codes as "$" when empty.
+ *
+ * sLignesBulletin, one record of 17 fields per payslip line, in the payslip's order:
+ *    1 order number, 2 pay item (its key), 3 label, 4 employee base, 5 employee rate,
+ *    6 employee amount, 7 employer base, 8 employer rate, 9 employer amount, 10 start and
+ *   11 end of the line's period (dates), 12 amount type, 13 exceptional-payment flag,
+ *   14 position, 15 budget article (code), 16 function (code), 17 line number.
+ *   A payslip without lines gives "".
+ * sCumulsAgent, one record of 103 fields:
+ *    1 the establishment's unit code, 2 the pay year (4 digits), 3 the pay month (2 digits),
+ *    4 the majored index, 5 to 101 the cumulative cells 2 to 98 in order (columns C402 to
+ *    C498), except field 34, which carries the taxable salary of the month (cell 204) in the
+ *    place of cell 31, 102 the situation's calculation status code (IDCCAL) as a number,
+ *    103 the NBI points.
+ * sAgents2: "" or four amounts from the employee array after this payslip: element 20 less the
+ *    deduction taken, element 15 (both 0 when the first is negative), element 13 less cell 23
+ *    and element 14 less cell 25 (each at least 0).
+ *
  * *IdSitu receives the situation set by remuvax_SetSitu. A refusal (no payslip, or one of another
  * situation) gives three empty texts and a status of 0: read remuvax_GetMessageErreur. */
 REMUVAX_API int remuvax_GetBulletin(remuvax_calc* calc, int32_t* IdSitu, char** sLignesBulletin,
                                     char** sCumulsAgent, char** sAgents2);
+/* The coded standing pay of the employee loaded last (the situation's TABLE2 digits) converted to
+ * explicit standing elements: each record opens with the character of code 2 and holds source,
+ * kind, item, amount, method and method value, separated by the character of code 1; "" when
+ * there is no free standing element. */
 REMUVAX_API char* remuvax_NouvelleBase(remuvax_calc* calc);
 /* *result: -1 when the exception code is a rate exception, else 0. */
 REMUVAX_API int remuvax_IsExceptionTaux(remuvax_calc* calc, int16_t exception, int16_t* result);
+/* bTest 0 computes even an employee the employee test refuses (archived, forbidden, paid,
+ * refused); non-zero applies the test, as remuvax_SetSitu does. */
 REMUVAX_API int remuvax_SetTestAgent(remuvax_calc* calc, int bTest);
 /* Kept for the interface's sake: they load nothing and return 0. Use remuvax_ChargeGlobal. */
 REMUVAX_API int remuvax_ChargeRubriques(remuvax_calc* calc);
 REMUVAX_API int remuvax_ChargeElus(remuvax_calc* calc);
 REMUVAX_API int remuvax_ChargeParametres(remuvax_calc* calc);
+/* Kept for the interface's sake: always "". */
 REMUVAX_API char* remuvax_getNouvelleBase(remuvax_calc* calc);
 /* As remuvax_GetLigneBulletin, with the pay-item key as text (a numeric key as its digits). */
 REMUVAX_API int remuvax_GetLigneBulletin_V(remuvax_calc* calc, int16_t nNumLigne, char** NRUBRIQUE,

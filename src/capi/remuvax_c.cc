@@ -9,14 +9,28 @@
 #include <utility>
 #include <vector>
 
+#include "driver/batch.h"
 #include "driver/calc.h"
 #include "remuvax.h"
 #include "runtime/currency.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
+namespace {
+
+// The handle's Calc, which also tells which batch its last batch calculation read.
+class HostCalc : public remuvax::Calc {
+ public:
+  // Forgets the batch of an earlier calculation, so that a calculation that reads none (a
+  // connection that fails first) reports none.
+  void ForgetBatch() { mBatch.reset(); }
+  int32_t IdBatch() const { return mBatch ? mBatch->idBatch : 0; }
+};
+
+}  // namespace
+
 struct remuvax_calc {
-  remuvax::Calc calc;
+  HostCalc calc;
   std::string failure;
 };
 
@@ -62,6 +76,7 @@ static_assert(REMUVAX_CODE_BATCH_ERREUR_LECTURE == remuvax::kCodeBatchErreurLect
 static_assert(REMUVAX_CODE_BATCH_ERREUR_DEBUT == remuvax::kCodeBatchErreurDebut);
 static_assert(REMUVAX_CODE_BATCH_ERREUR_CHARGEMENT == remuvax::kCodeBatchErreurChargement);
 static_assert(REMUVAX_CODE_BATCH_ERREUR_LISTE == remuvax::kCodeBatchErreurListe);
+static_assert(REMUVAX_CODE_BATCH_ERREUR_REPRISE == remuvax::kCodeBatchErreurReprise);
 
 char* CopyText(const std::string& text) noexcept {
   char* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -272,11 +287,25 @@ int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour) {
 }
 
 int16_t remuvax_CalcBatch(remuvax_calc* calc) {
+  if (calc != nullptr) calc->calc.ForgetBatch();
   return CodeResult(calc, [](remuvax::Calc& c) { return c.CalcBatch(); });
 }
 
 int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch) {
+  if (calc != nullptr) calc->calc.ForgetBatch();
   return CodeResult(calc, [&](remuvax::Calc& c) { return c.CalcIdBatch(pIdBatch); });
+}
+
+int16_t remuvax_ReprendIdBatch(remuvax_calc* calc, int32_t IdBatch) {
+  if (calc != nullptr) calc->calc.ForgetBatch();
+  return CodeResult(calc, [&](remuvax::Calc& c) { return c.ReprendIdBatch(IdBatch); });
+}
+
+int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch) {
+  if (calc == nullptr) return kFailureWithoutNumber;
+  calc->failure.clear();
+  Put(IdBatch, calc->calc.IdBatch());
+  return 0;
 }
 
 int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback,

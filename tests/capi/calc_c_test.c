@@ -1,9 +1,15 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
- * the C interface. Argument: the path of an SQLite database holding the fixture employer.
+ * the C interface, then runs its queued batch in a runner process that dies half-way and resumes
+ * it. Argument: the path of an SQLite database holding the fixture employer.
  * Exit status: 0 passed, 1 failed. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "remuvax.h"
 
@@ -102,8 +108,22 @@ static void failures_are_results(void) {
   remuvax_calc_free(calc);
 }
 
+/* The version macros agree with each other and with the library the host runs on. */
+static void version(remuvax_calc* calc) {
+  char numbers[32];
+  snprintf(numbers, sizeof numbers, "%d.%d.%d", REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR,
+           REMUVAX_VERSION_PATCH);
+  CHECK(strcmp(numbers, REMUVAX_VERSION) == 0);
+  CHECK(REMUVAX_VERSION_NUMBER ==
+        REMUVAX_VERSION_MAJOR * 10000 + REMUVAX_VERSION_MINOR * 100 + REMUVAX_VERSION_PATCH);
+#if REMUVAX_VERSION_NUMBER < 40200
+  CHECK(!"a preprocessor test of the version number");
+#endif
+  CHECK(starts_with(remuvax_GetVersion(calc), REMUVAX_VERSION " "));
+}
+
 static void settings_and_queries(remuvax_calc* calc) {
-  CHECK(starts_with(remuvax_GetVersion(calc), "4.2.0"));
+  version(calc);
   char* log = remuvax_GetNomFichierLog(calc);
   CHECK(log != NULL && strstr(log, "Qir_Remuvax.log") != NULL);
   remuvax_free(log);
@@ -173,6 +193,7 @@ struct progress {
   int16_t last_percentage;
   int32_t first_situation;
   int16_t first_code;
+  int die_after; /* > 0: the runner process ends at once after that many situations */
 };
 
 static void on_progress(int16_t pourcent, int32_t id_situ, int16_t code, void* user_data) {
@@ -183,22 +204,81 @@ static void on_progress(int16_t pourcent, int32_t id_situ, int16_t code, void* u
   }
   ++p->calls;
   p->last_percentage = pourcent;
+  /* Dies as a killed runner does: no batch end, no clean-up; the system drops its lock. The exit
+   * status says what it saw. */
+  if (p->die_after > 0 && p->calls == p->die_after) {
+    _exit(p->first_situation == 100 && p->first_code == REMUVAX_CODE_REFUS_TEST_AGENT ? 40 : 41);
+  }
 }
 
-/* The fixture's queued batch: five situations, the archived one refused by the employee test. */
-static void runs_the_due_batch(remuvax_calc* calc) {
-  struct progress p = {0, -1, 0, 0};
+/* The fixture's queued batch (2): five situations, the archived one (100) refused by the employee
+ * test. A runner process takes the due batch and dies after two situations; the batch is then left
+ * running, so no batch is due, and the host resumes it by its id. */
+#define QUEUED_BATCH 2
+
+static void runs_the_due_batch(const char* connection) {
+  fflush(NULL);
+  pid_t runner = fork();
+  if (runner == 0) {
+    remuvax_calc* calc = remuvax_calc_new();
+    struct progress p = {0, -1, 0, 0, 2};
+    if (calc == NULL || remuvax_SetBaseDonnes(calc, connection) != 0 ||
+        remuvax_SetProgressCallback(calc, on_progress, &p) != 0) {
+      _exit(42);
+    }
+    remuvax_CalcBatch(calc);
+    _exit(43); /* the batch ended: the runner did not die */
+  }
+  CHECK(runner > 0);
+  int status = 0;
+  CHECK(waitpid(runner, &status, 0) == runner);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 40) fprintf(stderr, "  runner: %d\n", status);
+  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 40);
+
+  remuvax_calc* calc = remuvax_calc_new();
+  CHECK(remuvax_SetBaseDonnes(calc, connection) == 0);
+  int32_t id = -1;
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == 0);
+
+  /* Nothing is due: 2, as for a finished batch, but no batch was read. */
+  struct progress p = {0, -1, 0, 0, 0};
   CHECK(remuvax_SetProgressCallback(calc, on_progress, &p) == 0);
-  int16_t code = remuvax_CalcBatch(calc);
-  if (code != REMUVAX_CODE_BATCH_TERMINE) fprintf(stderr, "  CalcBatch: %d\n", code);
+  CHECK(remuvax_CalcBatch(calc) == REMUVAX_CODE_BATCH_TERMINE);
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == 0);
+  CHECK(p.calls == 0);
+
+  /* The resume computes the three situations the dead runner did not record, and ends the batch. */
+  int16_t code = remuvax_ReprendIdBatch(calc, QUEUED_BATCH);
+  if (code != REMUVAX_CODE_BATCH_TERMINE) {
+    char* message = remuvax_GetMessageErreur(calc);
+    fprintf(stderr, "  ReprendIdBatch: %d %s\n", code, message ? message : "(null)");
+    remuvax_free(message);
+  }
   CHECK(code == REMUVAX_CODE_BATCH_TERMINE);
-  CHECK(p.calls == 5 && p.last_percentage == 100);
-  CHECK(p.first_situation == 100 && p.first_code == REMUVAX_CODE_REFUS_TEST_AGENT);
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == QUEUED_BATCH);
+  CHECK(p.calls == 3 && p.last_percentage == 100);
+  CHECK(p.first_situation != 100);
+
+  /* An ended batch is not resumed, and it is still the batch read. */
+  CHECK(remuvax_ReprendIdBatch(calc, QUEUED_BATCH) == REMUVAX_CODE_BATCH_ERREUR_DEBUT);
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == QUEUED_BATCH);
+  CHECK(p.calls == 3);
 
   /* Without a callback: nothing is due any more, and nothing is reported. */
   CHECK(remuvax_SetProgressCallback(calc, NULL, NULL) == 0);
   CHECK(remuvax_CalcBatch(calc) == REMUVAX_CODE_BATCH_TERMINE);
-  CHECK(p.calls == 5);
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == 0);
+  CHECK(p.calls == 3);
+  CHECK(remuvax_GetIdBatch(NULL, &id) == -1);
+
+  /* A batch calculation that cannot connect reads no batch: the one read before is forgotten. */
+  CHECK(remuvax_ReprendIdBatch(calc, QUEUED_BATCH) == REMUVAX_CODE_BATCH_ERREUR_DEBUT);
+  char nowhere[512];
+  connection_text(nowhere, sizeof nowhere, "/nonexistent-folder/remuvax.db");
+  CHECK(remuvax_SetBaseDonnes(calc, nowhere) == 0);
+  CHECK(remuvax_CalcBatch(calc) == REMUVAX_CODE_ERREUR_CONNEXION);
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == 0);
+  remuvax_calc_free(calc);
 }
 
 static void connection_failure(void) {
@@ -227,8 +307,8 @@ int main(int argc, char** argv) {
   CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
   settings_and_queries(calc);
   computes_a_payslip(calc);
-  runs_the_due_batch(calc);
   remuvax_calc_free(calc);
+  runs_the_due_batch(text);
   connection_failure();
 
   if (failures > 0) {

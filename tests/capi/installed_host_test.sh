@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The engine as a host programmer gets it: `cmake --install` of the build into a fresh prefix, then
 # the C host built against that copy alone, once through pkg-config and once through the CMake
-# package, and run on the fixture database. A header, symbol or file missing from the install fails
-# here rather than at a user's.
+# package, and run on the fixture database (a payslip, then a batch whose runner dies and which the
+# host resumes). A header, symbol or file missing from the install fails here rather than at a
+# user's. Last, an empty database created from the installed schema script, as a site creates its
+# own, on which the installed command runs.
 # Usage: installed_host_test.sh CMAKE CC BUILD_DIR HOST_SOURCE DATABASE [EXTRA_CFLAGS]
 set -euo pipefail
 
@@ -16,7 +18,8 @@ prefix="$work/prefix"
   exit 1
 }
 
-for f in include/remuvax.h bin/remuvax; do
+for f in include/remuvax.h include/remuvax_c_version.h bin/remuvax share/remuvax/schema-sqlite.sql \
+  share/remuvax/schema-mariadb.sql; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
 done
 pc="$(find "$prefix" -name remuvax.pc -print -quit)"
@@ -57,4 +60,20 @@ cp "$database" "$work/pc.db"
 cp "$database" "$work/cmake.db"
 "$work/host_pc" "$work/pc.db"
 "$work/cmake/build/host" "$work/cmake.db"
+
+# The installed scripts are what the installed command prints.
+for dialect in sqlite mariadb; do
+  "$prefix/bin/remuvax" schema --dialect "$dialect" >"$work/schema-$dialect.sql"
+  cmp "$work/schema-$dialect.sql" "$prefix/share/remuvax/schema-$dialect.sql"
+done
+# A site's empty database: the engine finds its tables and no period in it.
+sqlite3 -bail "$work/empty.sqlite" <"$prefix/share/remuvax/schema-sqlite.sql"
+status=0
+"$prefix/bin/remuvax" calc --sqlite "$work/empty.sqlite" --situation 1 --period 1 \
+  >"$work/empty.out" 2>"$work/empty.err" || status=$?
+if [ "$status" != 1 ] || ! grep -q "(code -20): Erreur au chargement de la p" "$work/empty.err"; then
+  echo "remuvax calc on the empty database: status $status" >&2
+  cat "$work/empty.out" "$work/empty.err" >&2
+  exit 1
+fi
 echo "installed host passed"

@@ -311,7 +311,8 @@ TEST(CalcCommand, ConnectionFailure) {
   EXPECT_EQ(run.err,
             "remuvax calc: payslip not computed (code -1000): Erreur de connexion à la base "
             "/nonexistent-folder/paie.db Le fichier de la base SQLite n'existe pas : "
-            "/nonexistent-folder/paie.db\n");
+            "/nonexistent-folder/paie.db -- connection failed (database "
+            "/nonexistent-folder/paie.db)\n");
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/paie.db"));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "connexion_check.h"
 #include "driver/batch.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
@@ -29,8 +30,8 @@ constexpr char kBatchUsage[] =
     "\n"
     "  --sqlite FILE      the SQLite database FILE\n"
     "  --connexion TEXT   the engine's connection text: base, user, password, driver (sqlite,\n"
-    "                     mysql, oracle, sqlbase), then host and port for mysql, separated by\n"
-    "                     \"\xC2\xA4\"\n"
+    "                     mysql, oracle or sqlbase, in any case: required, another keyword is\n"
+    "                     refused), then host and port for mysql, separated by \"\xC2\xA4\"\n"
     "  --id N             run batch N, whatever its date\n"
     "  --resume           with --id: resume batch N, left running by a runner that died, "
     "computing\n"
@@ -108,6 +109,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   }
   if (options.connexion.empty()) {
     std::fputs("remuvax batch: name the database with --sqlite or --connexion\n", stderr);
+    return false;
+  }
+  if (std::string problem = DriverKeywordProblem(DecoupeConnexion(options.connexion));
+      !problem.empty()) {
+    std::fprintf(stderr, "remuvax batch: %s\n", problem.c_str());
     return false;
   }
   if (options.resume && !options.id) {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "code_meanings.h"
+#include "connexion_check.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
 #include "runtime/text.h"
@@ -41,7 +43,8 @@ constexpr char kCalcUsage[] =
     "  --base NAME        database name (for SQLite, the database file)\n"
     "  --user NAME        database user (default rarazo)\n"
     "  --password TEXT    database password (default rarazo)\n"
-    "  --driver NAME      sqlite, mysql, oracle or sqlbase (default sqlbase)\n"
+    "  --driver NAME      sqlite, mysql, oracle or sqlbase, in any case: required (here or in\n"
+    "                     --connexion), there is no default; another keyword is refused\n"
     "  --host NAME        server host, mysql only (default localhost)\n"
     "  --port NUMBER      server port, mysql only (default 3306)\n"
     "\n"
@@ -75,9 +78,10 @@ struct CalcOptions {
 };
 
 // Sets field `index` of the connection text; the fields before it that are missing take the
-// engine's defaults, so that setting one field changes nothing else.
+// engine's defaults, so that setting one field changes nothing else. The driver keyword has none:
+// left empty, it is refused.
 void SetField(std::vector<std::string>& fields, size_t index, const std::string& value) {
-  static const char* const kDefaults[] = {"", "rarazo", "rarazo", "sqlbase", "localhost", "3306"};
+  static const char* const kDefaults[] = {"", "rarazo", "rarazo", "", "localhost", "3306"};
   while (fields.size() <= index) fields.push_back(kDefaults[fields.size()]);
   fields[index] = value;
 }
@@ -155,6 +159,9 @@ CalcOptions ParseCalcOptions(const std::vector<std::string>& args) {
   if (options.connexion.empty() || options.connexion[0].empty()) {
     throw UsageError("no database: give --base or --connexion");
   }
+  if (std::string problem = DriverKeywordProblem(options.connexion); !problem.empty()) {
+    throw UsageError(problem);
+  }
   if (!options.situation) throw UsageError("--situation is required");
   if (!options.period) throw UsageError("--period is required");
   return options;
@@ -229,8 +236,11 @@ int RunCalc(const CalcOptions& options) {
   std::fflush(stdout);
   if (code >= 0) return kExitOk;
   std::string error = OneLine(calc.GetMessageErreur());
-  std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s\n", code,
-               error.empty() ? "" : ": ", error.c_str());
+  const std::string meaning =
+      ExplainCode(code, {options.connexion[0], *options.situation, *options.period});
+  std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s%s%s\n", code,
+               error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
+               meaning.c_str());
   return kExitFailed;
 }
 

@@ -4,6 +4,7 @@
 
 #include "batch_command.h"
 #include "calc_command.h"
+#include "schema_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
 
@@ -15,6 +16,7 @@ constexpr char kUsage[] =
     "commands:\n"
     "  calc        compute one payslip and print it (remuvax calc --help)\n"
     "  batch       run the oldest due batch of payslips, or one batch (remuvax batch --help)\n"
+    "  schema      print the SQL script that creates the tables (remuvax schema --help)\n"
     "  version     print the engine's version and the log file it writes to\n"
     "  --help      print this help\n"
     "\n"
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   if (command == "version") return Version(argc - 2, argv + 2);
   if (command == "calc") return remuvax::tools::CalcCommand(argc - 2, argv + 2);
   if (command == "batch") return remuvax::tools::BatchCommand(argc - 2, argv + 2);
+  if (command == "schema") return remuvax::tools::SchemaCommand(argc - 2, argv + 2);
   if (IsHelp(command)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -320,7 +320,14 @@ void BaseDonnees::LireDriversOdbc() {
   mTimeoutConnexion = kDefaultConnectionTimeout;
   const std::string file = RacineChemin("QIRDRAN/BIN32/QIRWWWSRV.INI");
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return;
+  mFichierModeles = file;
+  mFichierModelesTrouve = std::filesystem::exists(file, ec);
+  if (!mFichierModelesTrouve) {
+    EcritLog(2, "Modèles de connexion : aucun fichier de configuration (" + file +
+                    " n'existe pas), modèles par défaut");
+    return;
+  }
+  EcritLog(2, "Modèles de connexion : fichier de configuration " + file);
   const std::string timeout = TrimSpaces(LireIni(file, "qirpaie", "TimeoutConnexion", ""));
   int seconds = 0;
   const char* last = timeout.data() + timeout.size();
@@ -335,12 +342,59 @@ void BaseDonnees::LireDriversOdbc() {
   mDriverodbcSQLite = LireIni(file, "qirpaie", "DriverodbcSQLite", "");
 }
 
+namespace {
+
+// The configuration key of a brand's template.
+const char* CleModele(int16_t brand) {
+  switch (brand) {
+    case kBrandMySql:
+      return "DriverodbcMySQL";
+    case kBrandOracle:
+      return "Driverodbc";
+    case kBrandSqlite:
+      return "DriverodbcSQLite";
+    default:
+      return "DriverodbcSqlbase";
+  }
+}
+
+// True when the driver manager's reason says that it could not load the driver a connection
+// string names (a name that odbcinst.ini does not register, or a library that is not there).
+bool PiloteNonCharge(const std::string& raison) {
+  return raison.find("Can't open lib") != std::string::npos ||
+         raison.find("[IM002]") != std::string::npos || raison.find("[IM003]") != std::string::npos;
+}
+
+constexpr const char* kVoirReadme =
+    "Voir la section « ODBC drivers (MariaDB on Debian) » du README : le pilote nommé par DRIVER= "
+    "doit être déclaré dans odbcinst.ini (odbcinst -q -d les liste), sinon donnez votre modèle.";
+
+}  // namespace
+
+const std::string& BaseDonnees::ConfiguredTemplate() const {
+  if (mdbpbrand == kBrandMySql) return mDriverodbcMySQL;
+  if (mdbpbrand == kBrandOracle) return mDriverodbc;
+  if (mdbpbrand == kBrandSqlite) return mDriverodbcSQLite;
+  return mDriverodbcSqlbase;
+}
+
 std::string BaseDonnees::TemplateOfBrand() const {
-  const std::string* configured = &mDriverodbcSqlbase;
-  if (mdbpbrand == kBrandMySql) configured = &mDriverodbcMySQL;
-  if (mdbpbrand == kBrandOracle) configured = &mDriverodbc;
-  if (mdbpbrand == kBrandSqlite) configured = &mDriverodbcSQLite;
-  return configured->empty() ? DefaultTemplate(mdbpbrand) : *configured;
+  const std::string& configured = ConfiguredTemplate();
+  return configured.empty() ? DefaultTemplate(mdbpbrand) : configured;
+}
+
+std::string BaseDonnees::OrigineModele() const {
+  const std::string modele = MaskPasswordAttributes(TemplateOfBrand());
+  const std::string cle = CleModele(mdbpbrand);
+  std::string origine;
+  if (!mFichierModelesTrouve) {
+    origine = "par défaut (aucun fichier de configuration : " + mFichierModeles + " n'existe pas)";
+  } else if (ConfiguredTemplate().empty()) {
+    origine = "par défaut (pas de clé " + cle + " dans " + mFichierModeles + ")";
+  } else {
+    origine = "(clé " + cle + " de " + mFichierModeles + ")";
+  }
+  return "Modèle de connexion " + GetLibType() + " " + origine + " : " + modele;
 }
 
 std::string BaseDonnees::Fill(const std::string& pattern, const std::string& password) const {
@@ -468,7 +522,12 @@ bool BaseDonnees::Connect() {
     mConnected = true;
     cnx_->ClearErrors();
     if (NiveauTrace() >= 3) DumpConnection(masked);
-  }, [&](const VbError& e) { mErreurConnexion = e.description(); });
+  }, [&](const VbError& e) {
+    mErreurConnexion = e.description();
+    if (PiloteNonCharge(mErreurConnexion)) {
+      mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
+    }
+  });
   if (!connected) cnx_.reset();
   return connected;
 }

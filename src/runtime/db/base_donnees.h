@@ -119,10 +119,23 @@ class BaseDonnees {
   // yet: the message of a failed step that also says what the database answered.
   std::string AvecErreurBase(const std::string& texte) const;
 
+  // The configuration file of the connection templates (<root>/QIRDRAN/BIN32/QIRWWWSRV.INI) as the
+  // last Connect looked for it, and whether it was there.
+  const std::string& FichierModeles() const { return mFichierModeles; }
+  bool FichierModelesTrouve() const { return mFichierModelesTrouve; }
+  // Where the template of the brand comes from and what it is, its passwords shown as "****":
+  // "Modèle de connexion MySQL par défaut (aucun fichier de configuration : <path> n'existe pas) :
+  // DRIVER=...", or "... (clé DriverodbcMySQL de <path>) : ...". When Connect fails because the
+  // driver manager cannot load the ODBC driver the template names, this text and a pointer to the
+  // README's section on drivers follow the driver manager's reason.
+  std::string OrigineModele() const;
+
  private:
   bool ChercheSqlIni();
   void LireSqlIni();
   void LireDriversOdbc();
+  // The brand's template as the configuration file gives it ("" when it gives none).
+  const std::string& ConfiguredTemplate() const;
   std::string TemplateOfBrand() const;
   std::string Fill(const std::string& pattern, const std::string& password) const;
   std::string AddWaits(std::string cs) const;
@@ -145,6 +158,8 @@ class BaseDonnees {
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
   int mTimeoutConnexion = 15;
+  std::string mFichierModeles;         // set by LireDriversOdbc
+  bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;  // set by a failed Connect, cleared by the next one
   int depth_ = 0;
   bool doomed_ = false;

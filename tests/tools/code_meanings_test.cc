@@ -1,0 +1,113 @@
+// The command line's explanation of a negative code: after the engine's own text, what the code
+// means (the README's code table, row by row) and which situation, period or database it was.
+#include "code_meanings.h"
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "driver/codes_calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+#include "tools/run_host.h"
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+using tools::CodeMeanings;
+using tools::ExplainCode;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Every negative code a payslip can return has its row, once, and the README's code table holds
+// each row as it is written in the tool.
+TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
+  const std::vector<int16_t> codes = {
+      kCodeErreurConnexion,  kCodeErreurInitConnexion, kCodeErreurPeriode,
+      kCodePeriodeFermee,    kCodeErreurEtablissement, kCodeErreurRubriques,
+      kCodeErreurAgent,      kCodeRefusTestAgent,      kCodeErreurVariables,
+      kCodeErreurAbsences,   kCodeAgentNonCalculable,  kCodeNetCibleNonAtteint,
+      kCodeErreurExecution,  kCodeErreurPasseCharges,  kCodeErreurPasseBas,
+      kCodeMajAgentErreurSuppressionCumul, kCodeMajAgentErreurSuppressionLignes,
+      kCodeMajAgentErreurInsertionLignes,  kCodeMajAgentErreurInsertionCumuls,
+      kCodeMajAgentErreurEtat,             kCodeMajAgentErreurEtatSuivi};
+  std::set<int16_t> seen;
+  for (const tools::CodeMeaning& row : CodeMeanings()) {
+    EXPECT_TRUE(seen.insert(row.code).second) << "two rows for " << row.code;
+  }
+  EXPECT_EQ(seen, std::set<int16_t>(codes.begin(), codes.end()));
+
+  const char* source = std::getenv("REMUVAX_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string readme = testing::ReadFile(std::string(source) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const tools::CodeMeaning& row : CodeMeanings()) {
+    const std::string line = "| " + std::to_string(row.code) + " | " + row.meaning + " |";
+    EXPECT_TRUE(Contains(readme, "\n" + line + "\n")) << line;
+  }
+}
+
+TEST(CodeMeanings, NamesTheIdsOfTheCode) {
+  const tools::CodeIds ids = {"/srv/paie.sqlite", 100, 2606};
+  EXPECT_EQ(ExplainCode(kCodeErreurPeriode, ids), "period not found (period 2606)");
+  EXPECT_EQ(ExplainCode(kCodeRefusTestAgent, ids),
+            "employee refused by the test: archived, forbidden, paid or refused; nothing written "
+            "(situation 100)");
+  EXPECT_EQ(ExplainCode(kCodeErreurConnexion, ids), "connection failed (database /srv/paie.sqlite)");
+  EXPECT_EQ(ExplainCode(kCodeErreurPasseBas, ids),
+            "a run-time error stopped the lower pass (situation 100, period 2606)");
+  EXPECT_EQ(ExplainCode(kCodeSucces, ids), "");
+  EXPECT_EQ(ExplainCode(-12345, ids), "");
+}
+
+// The host on the fixture employer: the engine's text is kept as it is, the explanation follows.
+class CodeMeaningsTest : public testing::DbTest {};
+
+TEST_P(CodeMeaningsTest, CalcExplainsTheCodeAfterTheEnginesText) {
+  LoadFixture(fixtures::Fixture::Employer());
+  std::vector<std::string> connection = {"--base", database().name()};
+  if (IsSqlite()) {
+    connection.insert(connection.end(), {"--driver", "sqlite"});
+  } else {
+    testing::MariaDbServer s;
+    ASSERT_TRUE(testing::GetMariaDbServer(s));
+    connection.insert(connection.end(), {"--driver", "mysql", "--host", s.host, "--port", s.port,
+                                         "--user", s.user, "--password", s.password});
+  }
+  struct Case {
+    int situation, period;
+    std::string error;  // the whole line on stderr
+  } cases[] = {
+      {employer::kFullTimeCivilServant, 2699,
+       "remuvax calc: payslip not computed (code -20): Erreur au chargement de la période! -- "
+       "period not found (period 2699)"},
+      {employer::kArchivedSituation, employer::kOpenPeriod,
+       "remuvax calc: payslip not computed (code -60) -- employee refused by the test: archived, "
+       "forbidden, paid or refused; nothing written (situation " +
+           std::to_string(employer::kArchivedSituation) + ")"},
+      {999, employer::kOpenPeriod,
+       "remuvax calc: payslip not computed (code -100): Erreur au chargement de l'agent dans "
+       "QIRGPSITU -- employee not loaded, or a run-time failure while storing (situation 999)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> args = {"calc", "--situation", std::to_string(c.situation),
+                                     "--period", std::to_string(c.period)};
+    args.insert(args.end(), connection.begin(), connection.end());
+    testing::HostOutput run = testing::RunRemuvax(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error + "\n");
+  }
+}
+
+REMUVAX_DB_TEST_SUITE(CodeMeaningsTest);
+
+}  // namespace
+}  // namespace remuvax

@@ -1,0 +1,53 @@
+// The command-line host run as a child process by the tests of its checks and explanations: its
+// exit status and what it printed on stdout and on stderr.
+#ifndef REMUVAX_TESTS_TOOLS_RUN_HOST_H_
+#define REMUVAX_TESTS_TOOLS_RUN_HOST_H_
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testing/test_env.h"
+
+namespace remuvax::testing {
+
+struct HostOutput {
+  int status = -1;  // the exit status, -1 when the host did not exit by itself
+  std::string out, err;
+};
+
+// Runs the built `remuvax` with `args`, its log (TEMP) in a fresh folder.
+inline HostOutput RunRemuvax(const std::vector<std::string>& args) {
+  const std::string temp = MakeTempDir("cli");
+  const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
+  std::vector<std::string> words = {REMUVAX_CLI};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    setenv("TEMP", temp.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  HostOutput run;
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    run.status = WEXITSTATUS(wstatus);
+  }
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
+  return run;
+}
+
+}  // namespace remuvax::testing
+
+#endif  // REMUVAX_TESTS_TOOLS_RUN_HOST_H_

@@ -1,0 +1,69 @@
+#include "code_meanings.h"
+
+#include <iterator>
+
+#include "driver/codes_calc.h"
+
+namespace remuvax::tools {
+namespace {
+
+constexpr unsigned kSituationPeriod = kAboutSituation | kAboutPeriod;
+
+constexpr CodeMeaning kMeanings[] = {
+    {kCodeErreurConnexion, "connection failed", kAboutDatabase},
+    {kCodeErreurInitConnexion, "the connection's set-up failed", kAboutDatabase},
+    {kCodeErreurPeriode, "period not found", kAboutPeriod},
+    {kCodePeriodeFermee,
+     "period closed, or, when storing, the employee test refused the situation at the write",
+     kSituationPeriod},
+    {kCodeErreurEtablissement, "the period's establishment not found", kAboutPeriod},
+    {kCodeErreurRubriques,
+     "pay-item catalogue, statement items or elected officials' brackets not loaded", kAboutPeriod},
+    {kCodeErreurAgent, "employee not loaded, or a run-time failure while storing", kAboutSituation},
+    {kCodeRefusTestAgent,
+     "employee refused by the test: archived, forbidden, paid or refused; nothing written",
+     kAboutSituation},
+    {kCodeErreurVariables,
+     "entered elements (more than 25) or sickness allowances not loaded, or a TPP item of another "
+     "category",
+     kSituationPeriod},
+    {kCodeErreurAbsences, "absences not loaded", kSituationPeriod},
+    {kCodeAgentNonCalculable, "no withholding rate where one is due, or nothing to pay",
+     kSituationPeriod},
+    {kCodeNetCibleNonAtteint, "target net pay not reached after 100 runs of the passes",
+     kSituationPeriod},
+    {kCodeErreurExecution, "run-time failure inside the calculation", kSituationPeriod},
+    {kCodeErreurPasseCharges, "a run-time error stopped the contributions pass", kSituationPeriod},
+    {kCodeErreurPasseBas, "a run-time error stopped the lower pass", kSituationPeriod},
+    {kCodeMajAgentErreurSuppressionCumul,
+     "storing: the period's old cumulative row not deleted; nothing stored", kSituationPeriod},
+    {kCodeMajAgentErreurSuppressionLignes,
+     "storing: the old payslip lines not deleted; nothing stored", kSituationPeriod},
+    {kCodeMajAgentErreurInsertionLignes, "storing: the payslip lines not written; nothing stored",
+     kSituationPeriod},
+    {kCodeMajAgentErreurInsertionCumuls,
+     "storing: the cumulative totals not written; nothing stored", kSituationPeriod},
+    {kCodeMajAgentErreurEtat, "storing: the pay state not written; nothing stored",
+     kSituationPeriod},
+    {kCodeMajAgentErreurEtatSuivi,
+     "storing: the statement follow-up rows not written; nothing stored", kSituationPeriod},
+};
+
+}  // namespace
+
+std::span<const CodeMeaning> CodeMeanings() { return kMeanings; }
+
+std::string ExplainCode(int16_t code, const CodeIds& ids) {
+  for (const CodeMeaning& row : kMeanings) {
+    if (row.code != code) continue;
+    std::string about;
+    auto add = [&](const std::string& part) { about += (about.empty() ? "" : ", ") + part; };
+    if ((row.subjects & kAboutDatabase) != 0) add("database " + ids.database);
+    if ((row.subjects & kAboutSituation) != 0) add("situation " + std::to_string(ids.situation));
+    if ((row.subjects & kAboutPeriod) != 0) add("period " + std::to_string(ids.period));
+    return std::string(row.meaning) + " (" + about + ")";
+  }
+  return "";
+}
+
+}  // namespace remuvax::tools
