@@ -1,6 +1,7 @@
 // The engine's single text log. A line of level L is written when L <= the trace level or when the
-// caller forces it; level 0 marks an error and gets the "++ERREUR++ " prefix. The file is opened,
-// appended and closed for each line, and nothing here ever reports a failure to its caller.
+// caller forces it; level 0 marks an error and gets the "++ERREUR++ " prefix. The file is kept open
+// between lines. Writing never fails for the caller and prints nothing: a line that cannot be
+// written is lost, and DernierEchecLog tells a host why, for it to say so.
 #ifndef REMUVAX_RUNTIME_LOG_H_
 #define REMUVAX_RUNTIME_LOG_H_
 
@@ -9,10 +10,29 @@
 
 namespace remuvax {
 
+// Why the log file could not be opened, the last time a line was to be written on this thread.
+struct EchecOuvertureLog {
+  enum Cause {
+    kAucun,              // the file was opened: lines are written
+    kLienSymbolique,     // the name is a symbolic link, which is never followed
+    kPasUnFichier,       // the name is a folder, a named pipe or a device
+    kAutreProprietaire,  // the file belongs to another user
+    kAutresNoms,         // the file has other names (hard links)
+    kSysteme,            // the system refused (`erreur`: the errno value), e.g. a folder not writable
+  };
+  Cause cause = kAucun;
+  int erreur = 0;
+  std::string chemin;  // the log file's path
+};
+
 // Chooses the log file (`path`, or Qir_Remuvax.log in $TEMP, $TMPDIR or /tmp when empty), appends
 // the start banner and sets the trace level to 0. Always returns true; when the file cannot be
-// written the banner is lost and the trace level keeps its previous value.
+// written the banner is lost, the trace level keeps its previous value and DernierEchecLog says why.
+// A new log file is created readable and writable by its owner only.
 bool InitLog(const std::string& path);
+
+// The outcome of the last attempt to open the log file on this thread (kAucun before any).
+const EchecOuvertureLog& DernierEchecLog();
 
 // Writes one dated line, or nothing when `level` is above the trace level and `force` is false.
 void EcritLog(int32_t level, const std::string& message, bool force = false);
