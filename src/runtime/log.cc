@@ -61,9 +61,9 @@ EchecOuvertureLog::Cause CauseEchec(const std::string& path, int erreur) {
 // write is narrowed to that.
 int OuvreLog(const std::string& path) {
   // O_NONBLOCK: opening a named pipe nobody reads must fail, not wait.
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      S_IRUSR | S_IWUSR);
   if (fd < 0) {
     const int erreur = errno;
     Echoue(CauseEchec(path, erreur), erreur, path);
@@ -102,7 +102,7 @@ int OuvreLog(const std::string& path) {
 
 // The log file kept open between lines (opening it for each line cost more than the line). It is
 // opened again when the path changes or the file at the path is no longer the one open (removed,
-// replaced by a rotation, or by a link), so that lines always land in the file a reader finds there.
+// replaced by a rotation or a link), so that lines always land in the file a reader finds there.
 class FichierLog {
  public:
   ~FichierLog() { Ferme(); }
