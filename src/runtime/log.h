@@ -18,7 +18,7 @@ struct EchecOuvertureLog {
     kPasUnFichier,       // the name is a folder, a named pipe or a device
     kAutreProprietaire,  // the file belongs to another user
     kAutresNoms,         // the file has other names (hard links)
-    kSysteme,            // the system refused (`erreur`: the errno value), e.g. a folder not writable
+    kSysteme,  // the system refused (`erreur`: the errno value), e.g. a folder not writable
   };
   Cause cause = kAucun;
   int erreur = 0;
@@ -27,8 +27,8 @@ struct EchecOuvertureLog {
 
 // Chooses the log file (`path`, or Qir_Remuvax.log in $TEMP, $TMPDIR or /tmp when empty), appends
 // the start banner and sets the trace level to 0. Always returns true; when the file cannot be
-// written the banner is lost, the trace level keeps its previous value and DernierEchecLog says why.
-// A new log file is created readable and writable by its owner only.
+// written the banner is lost, the trace level keeps its previous value and DernierEchecLog says
+// why. A new log file is created readable and writable by its owner only.
 bool InitLog(const std::string& path);
 
 // The outcome of the last attempt to open the log file on this thread (kAucun before any).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "runtime/engine_context.h"
 #include "testing/test_env.h"
 
