@@ -18,7 +18,7 @@ struct EchecOuvertureLog {
     kPasUnFichier,       // the name is a folder, a named pipe or a device
     kAutreProprietaire,  // the file belongs to another user
     kAutresNoms,         // the file has other names (hard links)
-    kSysteme,  // the system refused (`erreur`: the errno value), e.g. a folder not writable
+    kSysteme,            // the system refused (errno in `erreur`), e.g. a folder not writable
   };
   Cause cause = kAucun;
   int erreur = 0;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-
 #include "runtime/engine_context.h"
 #include "testing/test_env.h"
 
