@@ -36,10 +36,8 @@ std::string DefaultLogPath() {
   return path + REMUVAX_PRODUCT_NAME + ".log";
 }
 
-thread_local EchecOuvertureLog dernier_echec;
-
 void Echoue(EchecOuvertureLog::Cause cause, int erreur, const std::string& path) {
-  dernier_echec = EchecOuvertureLog{cause, erreur, path};
+  Context().log_echec = EchecOuvertureLog{cause, erreur, path};
 }
 
 // Why `path` cannot be opened, from what is at the path, after open gave `erreur`.
@@ -52,7 +50,7 @@ EchecOuvertureLog::Cause CauseEchec(const std::string& path, int erreur) {
   return erreur == ELOOP ? EchecOuvertureLog::kLienSymbolique : EchecOuvertureLog::kSysteme;
 }
 
-// Opens the log for appending, or gives -1 with the reason in dernier_echec. The name lies in a
+// Opens the log for appending, or gives -1 with the reason in the context's log_echec. The name lies in a
 // folder every user may write (/tmp by default), where anyone could have put a file or a link
 // under it first: a symbolic link is never followed (lines would land in the file it names), and
 // the file must be a plain file of this user with no other name, so that nobody else reads what
@@ -96,7 +94,7 @@ int OuvreLog(const std::string& path) {
     Echoue(cause, erreur, path);
     return -1;
   }
-  dernier_echec = EchecOuvertureLog{};
+  Context().log_echec = EchecOuvertureLog{};
   return fd;
 }
 
@@ -184,7 +182,7 @@ void EcritLog(int32_t level, const std::string& message, bool force) {
   AppendLines(ctx.log_path, &line, 1);
 }
 
-const EchecOuvertureLog& DernierEchecLog() { return dernier_echec; }
+const EchecOuvertureLog& DernierEchecLog() { return Context().log_echec; }
 
 const std::string& NomFichierLog() { return Context().log_path; }
 int32_t NiveauTrace() { return Context().NiveauTrace; }

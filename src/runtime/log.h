@@ -8,22 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace remuvax {
+#include "runtime/engine_context.h"
 
-// Why the log file could not be opened, the last time a line was to be written on this thread.
-struct EchecOuvertureLog {
-  enum Cause {
-    kAucun,              // the file was opened: lines are written
-    kLienSymbolique,     // the name is a symbolic link, which is never followed
-    kPasUnFichier,       // the name is a folder, a named pipe or a device
-    kAutreProprietaire,  // the file belongs to another user
-    kAutresNoms,         // the file has other names (hard links)
-    kSysteme,            // the system refused (errno in `erreur`), e.g. a folder not writable
-  };
-  Cause cause = kAucun;
-  int erreur = 0;
-  std::string chemin;  // the log file's path
-};
+namespace remuvax {
 
 // Chooses the log file (`path`, or Qir_Remuvax.log in $TEMP, $TMPDIR or /tmp when empty), appends
 // the start banner and sets the trace level to 0. Always returns true; when the file cannot be
