@@ -9,6 +9,7 @@
 #include "runtime/log.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
@@ -279,6 +280,37 @@ bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
     }
     return true;
   });
+}
+
+bool Batch::MajLogEnCours(BaseDonnees& pDatabase) {
+  const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
+  return TrapVbErrorOr("BATCH MajLogEnCours", false, [&] {
+    const int64_t lignes =
+        Trouvees(pDatabase,
+                 Executer(pDatabase, "UPDATE QIRGPBATCH SET LOGB = ? WHERE " + cle,
+                          "MajLogEnCours :", {TexteLog(MessLogBatch)}),
+                 "QIRGPBATCH", cle);
+    if (lignes != 1) {
+      EcritLog(0, "BATCH MajLogEnCours : " + Num(lignes) + kLignesMisesAJour);
+      return false;
+    }
+    return true;
+  });
+}
+
+std::vector<int32_t> Batch::EnCoursSansExecution(BaseDonnees& pDatabase) {
+  std::vector<int32_t> ids;
+  TrapVbError("BATCH EnCoursSansExecution", [&] {
+    RowSet rs = LoaderQuery(pDatabase, "SELECT ID FROM QIRGPBATCH WHERE STATUT = 1 ORDER BY ID",
+                            "EnCoursSansExecution :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      const int32_t id = getRsCol(rs, "ID", int32_t{0}).ToLong();
+      // Taken for a moment and let go at once: a live runner holds its lock for its whole run.
+      VerrouExecution verrou(pDatabase, NomVerrouExecution(id));
+      if (verrou.Prend() == VerrouExecution::Resultat::kTenu) ids.push_back(id);
+    }
+  });
+  return ids;
 }
 
 std::string Batch::FinListeAgents() const {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
@@ -41,6 +42,8 @@ class Batch {
   std::string Nom;
   std::string MessLogBatch;  // the log text written to LOGB
   RowSet mRsAg;              // the situations of the batch, by IDSITU, opened by AgentsInitReq
+  // Set by the driver when its host asked it to stop: the batch was left running for a resume.
+  bool Interrompu = false;
   // Set by the driver for the resumed run of a batch whose runner died: AgentsInitReq then lists
   // only the situations that run did not record.
   bool Reprise = false;
@@ -79,6 +82,17 @@ class Batch {
   bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
   // Writes the end stamp, the final status and the log text. False when no single row was updated.
   bool MajFin(BaseDonnees& pDatabase, int16_t pStatut);
+  // Writes the log text of a batch that stays running (status 1). False when no single row was
+  // updated.
+  bool MajLogEnCours(BaseDonnees& pDatabase);
+  // The batches left running (status 1) whose run lock no live runner holds, by ID: what a runner
+  // that died or was stopped by its host leaves, for a resume to finish. None where the database
+  // has no run lock, or when the query fails.
+  static std::vector<int32_t> EnCoursSansExecution(BaseDonnees& pDatabase);
+  // The name of the run lock of batch pIdBatch (VerrouExecution).
+  static std::string NomVerrouExecution(int32_t pIdBatch) {
+    return "lot." + std::to_string(pIdBatch);
+  }
   // Counts the situations of the batch into nbAgentsACalculer and opens mRsAg on them. False when
   // either query fails.
   bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);

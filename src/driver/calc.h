@@ -141,6 +141,13 @@ class Calc : protected EtatConserveRecalcul,
   // payslip code. A host keeps its interface alive there, or shows the progress.
   using ProgressCallback = std::function<void(int16_t pourcent, int32_t id_situ, int16_t code)>;
   void SetProgressCallback(ProgressCallback callback) { progress_callback_ = std::move(callback); }
+  // Asked by the batch drivers wherever they read the cancellation flag (before the first situation
+  // and after each): true stops the run there, as a cancellation does (the payslip in progress is
+  // stored or rolled back whole, the drivers return 3), except that the batch stays running (status
+  // 1) with a line of its log text saying so, for ReprendIdBatch to finish it. A host that catches
+  // a signal stops its run this way.
+  using StopRequest = std::function<bool()>;
+  void SetStopRequest(StopRequest request) { stop_request_ = std::move(request); }
 
  protected:
   friend class CalcTestAccess;
@@ -726,6 +733,7 @@ class Calc : protected EtatConserveRecalcul,
 
  private:
   ProgressCallback progress_callback_;
+  StopRequest stop_request_;
 
   struct EtatCalcul;
   enum class Suite { kContinue, kErreur, kFin, kTermine };

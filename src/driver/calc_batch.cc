@@ -52,6 +52,9 @@ class BatchRun {
   void CalculeSituation(int32_t id_situ);
   std::string RaisonRefus(int32_t id_situ);
   int16_t Annulation();
+  int16_t Interruption();
+  // The cancellation flag, then the host's stop request: the run's end code when either stops it.
+  std::optional<int16_t> Arret();
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
   bool Echec(int16_t code, const std::string& message);
@@ -131,7 +134,7 @@ int16_t BatchRun::FinErreurCalcBatch() {
 // of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
 // back is already marked running.
 bool BatchRun::PrendVerrou(bool reprise) {
-  verrou_ = std::make_unique<VerrouExecution>(Base(), "lot." + Num(LeBatch().idBatch));
+  verrou_ = std::make_unique<VerrouExecution>(Base(), Batch::NomVerrouExecution(LeBatch().idBatch));
   switch (verrou_->Prend()) {
     case VerrouExecution::Resultat::kTenu:
       return true;
@@ -190,7 +193,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
-  if (batch.Annuler(Base())) return Annulation();
+  if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!Precharge()) {
     Echec(kCodeBatchErreurChargement, "Erreur au chargement global du batch ");
@@ -222,7 +225,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     }
   } garde_verrou{calc_};
   batch.MajAvancement(Base(), 0, 0);
-  if (batch.Annuler(Base())) return Annulation();
+  if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
     Echec(kCodeBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
@@ -231,7 +234,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
     ++nb_faites_;
     CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong());
-    if (batch.Annuler(Base())) return Annulation();
+    if (std::optional<int16_t> fin = Arret()) return *fin;
   }
   chrono.Fin();
   return Termine(pIdBatch, chrono);
@@ -349,6 +352,25 @@ int16_t BatchRun::Annulation() {
     Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
     return FinErreur();
   }
+  return kCodeBatchAnnule;
+}
+
+std::optional<int16_t> BatchRun::Arret() {
+  if (LeBatch().Annuler(Base())) return Annulation();
+  if (calc_.stop_request_ && calc_.stop_request_()) return Interruption();
+  return std::nullopt;
+}
+
+// A stop the host asked for: the batch stays running with the results recorded so far, its lock
+// let go with the run, so that a resume takes it back.
+int16_t BatchRun::Interruption() {
+  EcritLog(1, "Calc CalcIdBatch : Interruption demandée par l'hôte.");
+  resultat_ = kCodeBatchAnnule;
+  Batch& batch = LeBatch();
+  batch.Interrompu = true;
+  batch.LogBatch("INTERRUPTION DU CALCUL BATCH, à reprendre ", true);
+  Base().EffaceErreurBase();
+  batch.MajLogEnCours(Base());
   return kCodeBatchAnnule;
 }
 

@@ -1,10 +1,13 @@
 #include "runtime/log.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,21 +36,89 @@ std::string DefaultLogPath() {
   return path + REMUVAX_PRODUCT_NAME + ".log";
 }
 
+void Echoue(EchecOuvertureLog::Cause cause, int erreur, const std::string& path) {
+  Context().log_echec = EchecOuvertureLog{cause, erreur, path};
+}
+
+// Why `path` cannot be opened, from what is at the path, after open gave `erreur`.
+EchecOuvertureLog::Cause CauseEchec(const std::string& path, int erreur) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return EchecOuvertureLog::kLienSymbolique;
+    if (!S_ISREG(st.st_mode)) return EchecOuvertureLog::kPasUnFichier;
+  }
+  return erreur == ELOOP ? EchecOuvertureLog::kLienSymbolique : EchecOuvertureLog::kSysteme;
+}
+
+// Opens the log for appending, or gives -1 with the reason in the context's log_echec. The name lies in a
+// folder every user may write (/tmp by default), where anyone could have put a file or a link
+// under it first: a symbolic link is never followed (lines would land in the file it names), and
+// the file must be a plain file of this user with no other name, so that nobody else reads what
+// it holds (employee numbers, amounts at trace 3) and no other file of ours is appended to. A new
+// file is readable by its owner only; an existing one that its group or others could read or
+// write is narrowed to that.
+int OuvreLog(const std::string& path) {
+  // O_NONBLOCK: opening a named pipe nobody reads must fail, not wait.
+  const int fd = ::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      S_IRUSR | S_IWUSR);
+  if (fd < 0) {
+    const int erreur = errno;
+    Echoue(CauseEchec(path, erreur), erreur, path);
+    return -1;
+  }
+  struct stat st {};
+  EchecOuvertureLog::Cause cause = EchecOuvertureLog::kAucun;
+  int erreur = 0;
+  if (::fstat(fd, &st) != 0) {
+    cause = EchecOuvertureLog::kSysteme;
+    erreur = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    cause = EchecOuvertureLog::kPasUnFichier;
+  } else if (st.st_uid != ::geteuid()) {
+    cause = EchecOuvertureLog::kAutreProprietaire;
+  } else if (st.st_nlink > 1) {
+    cause = EchecOuvertureLog::kAutresNoms;
+  } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, st.st_mode & S_IRWXU) != 0) {
+    cause = EchecOuvertureLog::kSysteme;
+    erreur = errno;
+  }
+  const int flags = cause == EchecOuvertureLog::kAucun ? ::fcntl(fd, F_GETFL) : -1;
+  if (cause == EchecOuvertureLog::kAucun &&
+      (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    cause = EchecOuvertureLog::kSysteme;
+    erreur = errno;
+  }
+  if (cause != EchecOuvertureLog::kAucun) {
+    ::close(fd);
+    Echoue(cause, erreur, path);
+    return -1;
+  }
+  Context().log_echec = EchecOuvertureLog{};
+  return fd;
+}
+
 // The log file kept open between lines (opening it for each line cost more than the line). It is
-// opened again when the path changes or the file at the path is no longer the one open (removed or
-// replaced by a rotation), so that lines always land in the file a reader finds there.
+// opened again when the path changes or the file at the path is no longer the one open (removed,
+// replaced by a rotation or a link), so that lines always land in the file a reader finds there.
 class FichierLog {
  public:
   ~FichierLog() { Ferme(); }
   std::FILE* Pour(const std::string& path) {
     struct stat st {};
-    const bool existe = ::stat(path.c_str(), &st) == 0;
+    const bool existe = ::lstat(path.c_str(), &st) == 0;
     if (f_ != nullptr && (path != path_ || !existe || st.st_ino != ino_ || st.st_dev != dev_)) Ferme();
     if (f_ == nullptr) {
-      f_ = std::fopen(path.c_str(), "ab");
-      if (f_ == nullptr) return nullptr;
+      const int fd = OuvreLog(path);
+      if (fd < 0) return nullptr;
+      f_ = ::fdopen(fd, "ab");
+      if (f_ == nullptr) {
+        Echoue(EchecOuvertureLog::kSysteme, errno, path);
+        ::close(fd);
+        return nullptr;
+      }
       struct stat ouvert {};
-      if (::fstat(fileno(f_), &ouvert) == 0) {
+      if (::fstat(fd, &ouvert) == 0) {
         ino_ = ouvert.st_ino;
         dev_ = ouvert.st_dev;
       }
@@ -110,6 +181,8 @@ void EcritLog(int32_t level, const std::string& message, bool force) {
   line += message;
   AppendLines(ctx.log_path, &line, 1);
 }
+
+const EchecOuvertureLog& DernierEchecLog() { return Context().log_echec; }
 
 const std::string& NomFichierLog() { return Context().log_path; }
 int32_t NiveauTrace() { return Context().NiveauTrace; }

@@ -1,6 +1,11 @@
 #include "runtime/log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -126,6 +131,73 @@ TEST_F(LogTest, AnUnwritableFileLosesLinesSilently) {
   EXPECT_EQ(NiveauTrace(), 4);
   EcritLog(0, "perdu", true);
   EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(DernierEchecLog().cause, EchecOuvertureLog::kSysteme);
+  EXPECT_EQ(DernierEchecLog().erreur, ENOENT);
+  EXPECT_EQ(DernierEchecLog().chemin, missing);
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The log's name lies in a folder anyone may write: whatever another user put there first under
+// that name is never written through, and the file the engine writes is its owner's only.
+TEST_F(LogTest, NothingElseIsWrittenThroughTheLogsName) {
+  const std::string log = dir_ + "/Qir_Remuvax.log";
+  const std::string cible = dir_ + "/cible.txt";
+  testing::WriteFile(cible, "garde");
+  const mode_t masque = ::umask(0);  // the mode asked for at creation, whatever the umask
+
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    EchecOuvertureLog::Cause cause;
+  } cases[] = {
+      {"link to a file", [&] { std::filesystem::create_symlink(cible, log); },
+       EchecOuvertureLog::kLienSymbolique},
+      {"link to nothing", [&] { std::filesystem::create_symlink(dir_ + "/neuf.txt", log); },
+       EchecOuvertureLog::kLienSymbolique},
+      {"second name of a file", [&] { std::filesystem::create_hard_link(cible, log); },
+       EchecOuvertureLog::kAutresNoms},
+      {"folder", [&] { std::filesystem::create_directory(log); }, EchecOuvertureLog::kPasUnFichier},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0); },
+       EchecOuvertureLog::kPasUnFichier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    SetNiveauTrace(4);
+    EXPECT_TRUE(InitLog(""));
+    EcritLog(0, "perdu", true);
+    EXPECT_EQ(DernierEchecLog().cause, c.cause);
+    EXPECT_EQ(DernierEchecLog().chemin, log);
+    EXPECT_EQ(NiveauTrace(), 4) << "no banner written";
+    EXPECT_EQ(ReadFile(cible), "garde");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/neuf.txt"));
+    std::filesystem::remove(log);
+  }
+
+  // A new file: the owner's only. A file the owner alone cannot be sure of (another user's) is
+  // refused; one that others could read (an older engine made it 0644) is narrowed.
+  InitLog("");
+  EXPECT_EQ(DernierEchecLog().cause, EchecOuvertureLog::kAucun);
+  EXPECT_EQ(Mode(log), 0600u);
+  EXPECT_EQ(Lines(ReadFile(log)).size(), 4u);
+  std::filesystem::remove(log);
+  testing::WriteFile(log, "");
+  ASSERT_EQ(::chmod(log.c_str(), 0664), 0);
+  InitLog("");
+  EXPECT_EQ(Mode(log), 0600u);
+  EXPECT_EQ(Lines(ReadFile(log)).size(), 4u);
+  if (::geteuid() == 0) {
+    InitLog(dir_ + "/autre.log");  // lets the open file go
+    ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+    InitLog("");
+    EXPECT_EQ(DernierEchecLog().cause, EchecOuvertureLog::kAutreProprietaire);
+    EXPECT_EQ(Lines(ReadFile(log)).size(), 4u);
+  }
+  ::umask(masque);
 }
 
 TEST_F(LogTest, EachThreadHasItsOwnPathAndLevel) {

@@ -1,10 +1,15 @@
 // `remuvax batch` run as a program on both databases: what it prints and the exit status it gives.
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -46,11 +51,26 @@ class BatchCommandTest : public DbTest {
     return text;
   }
 
-  // Runs the program with its output into a pipe (not a terminal); stderr joins stdout.
-  Sortie Lance(const std::string& args) {
+  // The same database named by the field options, as `remuvax calc` takes them.
+  std::vector<std::string> Champs() {
+    BaseDonnees b;
+    database().Configure(b);
+    std::vector<std::string> champs = {"--base", b.NomBase(), "--driver", b.DriverBase()};
+    if (IsSqlite()) return champs;
+    for (const std::string& c :
+         {std::string("--host"), b.HostBase(), std::string("--port"), b.PortBase(),
+          std::string("--user"), b.UserBase(), std::string("--password"), b.MotPasseBase()}) {
+      champs.push_back(c);
+    }
+    return champs;
+  }
+
+  // Runs the program with its output into a pipe (not a terminal); stderr joins stdout. Without
+  // `connexion`, `args` name the database.
+  Sortie Lance(const std::string& args, bool connexion = true) {
     const std::string dir = testing::MakeTempDir("cli");
-    const std::string cmd = "TEMP=" + dir + " '" + Programme() + "' batch --connexion '" + Base() + "' " +
-                            args + " 2>&1";
+    const std::string cmd = "TEMP=" + dir + " '" + Programme() + "' batch " +
+                            (connexion ? "--connexion '" + Base() + "' " : "") + args + " 2>&1";
     Sortie run;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -172,7 +192,157 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
+TEST_P(BatchCommandTest, TakesTheConnectionOptionsOfCalcAndATraceFrom0To3) {
+  LoadFixture(Fixture::Employer());
+  std::string champs;
+  for (const std::string& c : Champs()) champs += "'" + c + "' ";
+  Sortie run = Lance(champs + "--trace 3", false);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
+      << run.out;
+
+  for (const char* trace : {"9", "-1", "deux"}) {
+    SCOPED_TRACE(trace);
+    Sortie wrong = Lance(std::string("--trace ") + trace);
+    EXPECT_EQ(wrong.status, 2) << wrong.out;
+    EXPECT_NE(
+        wrong.out.find(std::string("--trace expects a level from 0 to 3, not '") + trace + "'"),
+        std::string::npos)
+        << wrong.out;
+  }
+}
+
+// A running batch is sent a real signal while the runner is held at its first progress line: its
+// output goes into a pipe filled beforehand, which the test drains only after the signal. The
+// first situation is then recorded and no later one is begun, whatever the speed of the machine.
+struct Interrompu {
+  int status = -1;
+  std::string out, err;
+};
+
+class BatchSignalTest : public BatchCommandTest {
+ protected:
+  Interrompu LanceEtInterromps(int signal_number) {
+    const std::string dir = testing::MakeTempDir("cli");
+    int tube[2];
+    EXPECT_EQ(pipe2(tube, O_CLOEXEC), 0);
+    // Full to the brim: the runner's first write waits for the test to read.
+    EXPECT_EQ(fcntl(tube[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string bourre(4096, '.');
+    size_t bourrage = 0;
+    for (size_t taille : {size_t{4096}, size_t{1}}) {
+      for (ssize_t n; (n = write(tube[1], bourre.data(), taille)) > 0;)
+        bourrage += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(fcntl(tube[1], F_SETFL, 0), 0);
+    const std::string programme = Programme(), base = Base(), err_path = dir + "/stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err < 0 || dup2(tube[1], 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      setenv("TEMP", dir.c_str(), 1);
+      execl(programme.c_str(), programme.c_str(), "batch", "--connexion", base.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(tube[1]);
+    Interrompu run;
+    // The first situation recorded: the runner is at its progress line, or on its way to it.
+    for (;;) {
+      int wstatus = 0;
+      if (waitpid(pid, &wstatus, WNOHANG) != 0) {
+        ADD_FAILURE() << "the runner ended before the signal";
+        close(tube[0]);
+        return run;
+      }
+      RowSet faits = Query(
+          "SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2"
+          " AND STATUT IS NOT NULL AND STATUT <> 1");
+      if (faits.Get(size_t{0}).ToLong() > 0) break;
+      usleep(10000);
+    }
+    EXPECT_EQ(kill(pid, signal_number), 0);
+    char buf[4096];
+    for (ssize_t n; (n = read(tube[0], buf, sizeof buf)) != 0;) {
+      if (n > 0) run.out.append(buf, static_cast<size_t>(n));
+    }
+    close(tube[0]);
+    run.out = run.out.substr(std::min(bourrage, run.out.size()));
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    run.err = testing::ReadFile(err_path);
+    return run;
+  }
+
+  int64_t Compte(const std::string& sql) { return Query(sql).Get(size_t{0}).ToLong(); }
+};
+
+TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume) {
+  LoadFixture(Fixture::Employer());
+  const std::string recorded =
+      "SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND STATUT IS NOT NULL AND STATUT <> "
+      "1";
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    const std::string name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+    SCOPED_TRACE(name);
+    Interrompu run = LanceEtInterromps(signal_number);
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind(" 20 %  situation 100  code -60\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": interrupted by " + name +
+                           " (3): left running, resume it with remuvax batch --id 2 --resume\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("situations: 1, computed: 0, refused by the test: 1, failed: 0"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err,
+              "remuvax batch: stopping after the payslip in progress (a second signal stops at "
+              "once)\n");
+    EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
+    EXPECT_EQ(Compte(recorded), 1);
+    EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDPERIODE = " +
+                     std::to_string(employer::kOpenPeriod)),
+              0);
+    EXPECT_NE(Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2")
+                  .Get(size_t{0})
+                  .ToText()
+                  .find("INTERRUPTION DU CALCUL BATCH, à reprendre"),
+              std::string::npos);
+
+    if (signal_number == SIGINT) {
+      // Nothing is due, but the batch no runner holds is named, with the way to finish it.
+      Sortie plain = Lance("");
+      EXPECT_EQ(plain.status, 4) << plain.out;
+      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) with no live "
+                               "runner: resume it with remuvax batch --id 2 --resume\n"),
+                std::string::npos)
+          << plain.out;
+      // A batch a live runner holds is running indeed: nothing to say.
+      BaseDonnees vivant;
+      database().Configure(vivant);
+      ASSERT_TRUE(vivant.Connect());
+      VerrouExecution tenu(vivant, "lot.2");
+      ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+      Sortie held = Lance("");
+      EXPECT_EQ(held.status, 0) << held.out;
+      EXPECT_EQ(held.out, "No batch is due.\n");
+    }
+
+    Sortie reprise = Lance("--id 2 --resume");
+    EXPECT_EQ(reprise.status, 0) << reprise.out;
+    EXPECT_EQ(reprise.out.find("situation 100 "), std::string::npos) << reprise.out;
+    EXPECT_NE(reprise.out.find("finished (2)"), std::string::npos) << reprise.out;
+    EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 2);
+    EXPECT_EQ(Compte(recorded), 5);
+    // Queued again for the next signal.
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+    Exec("UPDATE QIRGPBATCHAGENT SET STATUT = NULL, MESSAGE = NULL WHERE IDBATCH = 2");
+    Exec("DELETE FROM QIRXETATPAIE WHERE IDPERIODE = " + std::to_string(employer::kOpenPeriod));
+  }
+}
+
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);
+REMUVAX_DB_TEST_SUITE(BatchSignalTest);
 
 }  // namespace
 }  // namespace remuvax

@@ -1,11 +1,14 @@
 // The command-line host run as a process: its output, its error lines and its exit status.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -28,9 +31,12 @@ struct HostRun {
   std::string out, err;
 };
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Starts the host with `args`, its output into files of the folder `temp`, where its log goes
-// too; returns the child's pid.
-pid_t StartHost(const std::vector<std::string>& args, const std::string& temp) {
+// too unless `env` says otherwise; returns the child's pid.
+pid_t StartHost(const std::vector<std::string>& args, const std::string& temp,
+                const Environment& env = {}) {
   const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
   std::vector<std::string> argv_text = {REMUVAX_CLI};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -43,6 +49,7 @@ pid_t StartHost(const std::vector<std::string>& args, const std::string& temp) {
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     setenv("TEMP", temp.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -62,9 +69,9 @@ HostRun WaitHost(pid_t pid, const std::string& temp) {
 }
 
 // Runs the host with `args`; its log goes to the folder `temp`.
-HostRun RunHost(const std::vector<std::string>& args,
-                const std::string& temp = MakeTempDir("cli")) {
-  return WaitHost(StartHost(args, temp), temp);
+HostRun RunHost(const std::vector<std::string>& args, const std::string& temp = MakeTempDir("cli"),
+                const Environment& env = {}) {
+  return WaitHost(StartHost(args, temp, env), temp);
 }
 
 // One line ended by a new line, and nothing else.
@@ -85,6 +92,7 @@ TEST(CalcCommand, HelpOnEveryCommand) {
       {{"calc", "--help"}, "usage: remuvax calc "},
       {{"calc", "-h"}, "usage: remuvax calc "},
       {{"version", "--help"}, "usage: remuvax version"},
+      {{"batch", "--help"}, "usage: remuvax batch "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -96,10 +104,51 @@ TEST(CalcCommand, HelpOnEveryCommand) {
 }
 
 TEST(CalcCommand, Version) {
-  HostRun run = RunHost({"version"});
+  for (const char* command : {"version", "--version"}) {
+    SCOPED_TRACE(command);
+    const std::string temp = MakeTempDir("cli");
+    HostRun run = RunHost({command}, temp);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("Qir_Remuvax 4.2.0\nFichier log : ", 0), 0u) << run.out;
+    EXPECT_TRUE(Contains(run.out, "Qir_Remuvax.log\n"));
+    EXPECT_EQ(run.err, "");
+    // The log holds employee numbers: its owner's only, whatever the umask.
+    struct stat st {};
+    ASSERT_EQ(stat((temp + "/Qir_Remuvax.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+}
+
+// A log folder that cannot be written is said once, and the command still does its work.
+TEST(CalcCommand, SaysOnceThatTheLogFolderCannotBeWritten) {
+  const std::string folder = MakeTempDir("cli") + "/absent";
+  HostRun run = RunHost({"version"}, MakeTempDir("cli"), {{"TEMP", folder}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("Qir_Remuvax 4.2.0\nFichier log : ", 0), 0u) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Qir_Remuvax.log\n"));
+  EXPECT_EQ(run.err, "remuvax version: the log is not written: cannot write " + folder +
+                         "/Qir_Remuvax.log: No such file or directory (set TEMP to a folder of "
+                         "your own)\n");
+  EXPECT_TRUE(Contains(run.out, "Fichier log : " + folder + "/Qir_Remuvax.log\n")) << run.out;
+}
+
+TEST(CalcCommand, FixtureToolHelp) {
+  const std::filesystem::path cli = REMUVAX_CLI;
+  const std::string fixture =
+      (cli.parent_path().parent_path() / "fixtures" / "remuvax-fixture").string();
+  for (const char* help : {"--help", "-h"}) {
+    const std::string temp = MakeTempDir("cli");
+    pid_t pid = fork();
+    if (pid == 0) {
+      int out = open((temp + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open((temp + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      execl(fixture.c_str(), fixture.c_str(), help, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    HostRun run = WaitHost(pid, temp);
+    EXPECT_EQ(run.status, 0) << help;
+    EXPECT_EQ(run.out.rfind("usage: remuvax-fixture sql", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
@@ -128,6 +177,10 @@ TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
        "--update takes no value"},
       {with_db({"calc", "--situation", "101", "--period", "2606", "--bonus"}),
        "unknown option '--bonus'"},
+      {with_db({"calc", "--situation", "101", "--period", "2606", "--trace", "9"}),
+       "--trace expects a level from 0 to 3, not '9'"},
+      {with_db({"calc", "--situation", "101", "--period", "2606", "--trace=-1"}),
+       "--trace expects a level from 0 to 3, not '-1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -293,6 +346,68 @@ TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {
     EXPECT_TRUE(run.out.ends_with("Return code: " + code + "\n")) << run.out;
     EXPECT_FALSE(Contains(run.out, "Line  Item")) << "no table for a payslip not computed";
   }
+}
+
+// A link at the log's name is never written through: the payslip is still computed, and the host
+// says once why there is no log.
+TEST_P(CalcCommandTest, ALinkAtTheLogsNameIsNotFollowed) {
+  const std::string temp = MakeTempDir("cli");
+  const std::string target = MakeTempDir("cible") + "/cible.txt";
+  testing::WriteFile(target, "garde");
+  std::filesystem::create_symlink(target, temp + "/Qir_Remuvax.log");
+  HostRun run =
+      Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--trace", "3"}, temp);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(run.out.ends_with("Return code: 0\n")) << run.out;
+  EXPECT_EQ(run.err, "remuvax calc: the log is not written: " + temp +
+                         "/Qir_Remuvax.log is a symbolic link, which the log never follows (set "
+                         "TEMP to a folder of your own)\n");
+  EXPECT_EQ(ReadFile(target), "garde");
+}
+
+// The password out of sight of ps: from REMUVAX_PASSWORD, or from a file that only its owner may
+// read; a file others may read is refused before anything is opened.
+TEST_P(CalcCommandTest, PasswordFromTheEnvironmentOrAnOwnersOnlyFile) {
+  std::vector<std::string> args =
+      CalcArgs(employer::kFullTimeCivilServant, employer::kOpenPeriod, {});
+  std::string password = "rarazo";
+  if (auto it = std::find(args.begin(), args.end(), "--password"); it != args.end()) {
+    password = it[1];
+    args.erase(it, it + 2);
+  }
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+
+  HostRun env = RunHost(args, MakeTempDir("cli"), {{"REMUVAX_PASSWORD", password}});
+  EXPECT_EQ(env.status, 0) << env.out << env.err;
+
+  const std::string file = MakeTempDir("secret") + "/mot-de-passe";
+  testing::WriteFile(file, password + "\n");
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  HostRun from_file = RunHost(with({"--password-file", file}));
+  EXPECT_EQ(from_file.status, 0) << from_file.out << from_file.err;
+
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  HostRun open_file = RunHost(with({"--password-file", file}));
+  EXPECT_EQ(open_file.status, 2);
+  EXPECT_EQ(open_file.out, "");
+  EXPECT_EQ(open_file.err, "remuvax calc: --password-file " + file +
+                               ": group or others may read or change it (mode 0640); make it its "
+                               "owner's only: chmod 600 " +
+                               file + " (see remuvax calc --help)\n");
+
+  if (IsSqlite()) return;
+  // The server checks what each way gave: a wrong variable is refused, and a password option
+  // wins over the variable.
+  HostRun wrong = RunHost(args, MakeTempDir("cli"), {{"REMUVAX_PASSWORD", "faux"}});
+  EXPECT_EQ(wrong.status, 1) << wrong.out;
+  EXPECT_TRUE(Contains(wrong.err, "(code -1000)")) << wrong.err;
+  HostRun option =
+      RunHost(with({"--password", password}), MakeTempDir("cli"), {{"REMUVAX_PASSWORD", "faux"}});
+  EXPECT_EQ(option.status, 0) << option.out << option.err;
 }
 
 TEST_P(CalcCommandTest, TestAgentSwitchComputesARefusedSituation) {

@@ -1,46 +1,52 @@
 #include "batch_command.h"
 
+#include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "connexion_check.h"
 #include "driver/batch.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
+#include "host_common.h"
 #include "runtime/text.h"
 
 namespace remuvax::tools {
 namespace {
 
-constexpr char kBatchUsage[] =
-    "usage: remuvax batch (--sqlite FILE | --connexion TEXT) [--id N [--resume]] [--trace LEVEL]\n"
+constexpr char kBatchUsageHead[] =
+    "usage: remuvax batch [connection] [--id N [--resume]] [--trace LEVEL]\n"
     "\n"
     "Runs the oldest waiting batch whose start date and hour have come, or batch N with --id,\n"
     "computing and storing the payslip of every situation of the batch.\n"
+    "\n";
+constexpr char kBatchUsageOptions[] =
     "\n"
-    "  --sqlite FILE      the SQLite database FILE\n"
-    "  --connexion TEXT   the engine's connection text: base, user, password, driver (sqlite,\n"
-    "                     mysql, oracle or sqlbase, in any case: required, another keyword is\n"
-    "                     refused), then host and port for mysql, separated by \"\xC2\xA4\"\n"
+    "options:\n"
     "  --id N             run batch N, whatever its date\n"
-    "  --resume           with --id: resume batch N, left running by a runner that died, "
-    "computing\n"
-    "                     only the situations it did not record; refused while a live runner\n"
-    "                     holds the batch\n"
+    "  --resume           with --id: resume batch N, left running by a runner that died or was\n"
+    "                     interrupted, computing only the situations it did not record; refused\n"
+    "                     while a live runner holds the batch\n"
     "  --trace LEVEL      trace level of the log (0 to 3)\n"
     "\n"
-    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments, 3 "
-    "cancelled\n";
+    "SIGINT (Ctrl-C) or SIGTERM stops the run after the payslip in progress, which is stored or\n"
+    "rolled back whole; the batch stays running, to be finished with --id N --resume. A second\n"
+    "signal stops at once.\n"
+    "\n"
+    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments,\n"
+    "3 cancelled or interrupted, 4 no batch due but one left running with no live runner\n";
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 3;
+constexpr int kExitLeftRunning = 4;
 
 constexpr int kBarWidth = 30;
 
@@ -52,76 +58,74 @@ struct Options {
   bool help = false;
 };
 
-// A whole number from `low` to `high`, decimal digits with an optional sign and nothing else.
-std::optional<int32_t> ParseWhole(std::string_view text, int32_t low, int32_t high) {
-  if (text.empty() || text.size() > 11) return std::nullopt;
-  char* end = nullptr;
-  const std::string s(text);
-  errno = 0;
-  const long long value = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || std::isspace(static_cast<unsigned char>(s[0])) != 0 ||
-      value < low || value > high) {
-    return std::nullopt;
+Options ParseOptions(Arguments args) {
+  Options options;
+  ConnectionOptions connection;
+  while (args.Next()) {
+    const std::string name = args.Name();
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (connection.Take(args)) continue;
+    if (name == "--resume") {
+      options.resume = args.Flag();
+    } else if (name == "--id") {
+      // Batch ids are 32-bit, in the table as in the engine.
+      const std::string value = args.Value();
+      try {
+        options.id = ParseWhole<int32_t>(name, value);
+      } catch (const UsageError&) {
+      }
+      if (!options.id || *options.id < 1) {
+        throw UsageError("--id wants a number from 1 to " + std::to_string(INT32_MAX) + ", not '" +
+                         value + "'");
+      }
+    } else if (name == "--trace") {
+      options.trace = ParseTrace(args.Value());
+    } else {
+      throw UsageError("unknown argument '" + name + "'");
+    }
   }
-  return static_cast<int32_t>(value);
+  options.connexion = AssembleConnexion(connection.Fields());
+  if (options.resume && !options.id) throw UsageError("--resume needs the batch's --id");
+  return options;
 }
 
-// False, after a message on stderr, for arguments it cannot use.
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      return true;
-    }
-    if (arg == "--resume") {
-      options.resume = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "remuvax batch: unknown or incomplete argument '%s'\n", argv[i]);
-      return false;
-    }
-    const std::string_view value = argv[++i];
-    if (arg == "--sqlite") {
-      options.connexion = AssembleConnexion({std::string(value), "remuvax", "remuvax", "sqlite"});
-    } else if (arg == "--connexion") {
-      options.connexion = value;
-    } else if (arg == "--id") {
-      // Batch ids are 32-bit, in the table as in the engine.
-      options.id = ParseWhole(value, 1, INT32_MAX);
-      if (!options.id) {
-        std::fprintf(stderr, "remuvax batch: --id wants a number from 1 to %d, not '%s'\n",
-                     INT32_MAX, argv[i]);
-        return false;
-      }
-    } else if (arg == "--trace") {
-      const std::optional<int32_t> n = ParseWhole(value, 0, INT16_MAX);
-      if (!n) {
-        std::fprintf(stderr, "remuvax batch: --trace wants a number, not '%s'\n", argv[i]);
-        return false;
-      }
-      options.trace = static_cast<int16_t>(*n);
-    } else {
-      std::fprintf(stderr, "remuvax batch: unknown argument '%s'\n", argv[i - 1]);
-      return false;
-    }
-  }
-  if (options.connexion.empty()) {
-    std::fputs("remuvax batch: name the database with --sqlite or --connexion\n", stderr);
-    return false;
-  }
-  if (std::string problem = DriverKeywordProblem(DecoupeConnexion(options.connexion));
-      !problem.empty()) {
-    std::fprintf(stderr, "remuvax batch: %s\n", problem.c_str());
-    return false;
-  }
-  if (options.resume && !options.id) {
-    std::fputs("remuvax batch: --resume needs the batch's --id\n", stderr);
-    return false;
-  }
-  return true;
+// The signal that asked the run to stop, 0 while none did.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int signal_number) {
+  stop_signal = signal_number;
+  static const char kText[] =
+      "remuvax batch: stopping after the payslip in progress (a second signal stops at once)\n";
+  // write() is safe in a signal handler; nothing is to be done when it fails.
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
 }
+
+// SIGINT and SIGTERM ask the run to stop between two payslips while the object lives; the
+// handlers go back to their previous state with it. Each handler serves once: a second signal
+// ends the program as it would have without them.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls of the database drivers carry on; a second signal is not caught.
+    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
+    for (size_t i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < 2; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+  struct sigaction previous_[2]{};
+};
 
 // What the run did, counted from the per-situation reports.
 struct Tally {
@@ -131,12 +135,21 @@ struct Tally {
   int64_t failed = 0;
 };
 
-// A Calc that can tell which batch it ran.
+// A Calc that can tell which batch it ran, whether it left it running when asked to stop, and which
+// batches are left running with no live runner.
 class BatchHost : public Calc {
  public:
   int32_t IdBatch() const { return mBatch ? mBatch->idBatch : 0; }
   std::string NomBatch() const { return mBatch ? mBatch->Nom : ""; }
+  bool Interrompu() const { return mBatch && mBatch->Interrompu; }
+  std::vector<int32_t> LeftRunning() {
+    return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
+  }
 };
+
+std::string ResumeCommand(int32_t id) {
+  return "remuvax batch --id " + std::to_string(id) + " --resume";
+}
 
 void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t situ, int16_t code) {
   if (!terminal) {
@@ -150,6 +163,12 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
   std::printf("\r[%s] %3d %%  %lld done, %lld failed  (situation %d)  ", bar.c_str(), pourcent,
               static_cast<long long>(tally.done), static_cast<long long>(tally.failed), situ);
   std::fflush(stdout);
+}
+
+int ExitStatus(int16_t code) {
+  if (code == kCodeBatchTermine) return 0;
+  if (code == kCodeBatchAnnule) return kExitCancelled;
+  return kExitFailed;
 }
 
 const char* ResultText(int16_t code) {
@@ -169,11 +188,19 @@ const char* ResultText(int16_t code) {
   }
 }
 
-void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16_t code,
-                  const Tally& tally, double seconds) {
+// Exits with the status of the run. A run that found no batch due also looks for batches left
+// running with no live runner, which no run would ever take again: a cron job must not take that
+// for "nothing to do".
+int PrintSummary(BatchHost& calc, std::optional<int32_t> requested, int16_t code,
+                 const Tally& tally, double seconds) {
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
     std::printf("No batch is due.\n");
-    return;
+    const std::vector<int32_t> left = calc.LeftRunning();
+    for (int32_t id : left) {
+      std::printf("Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
+                  id, ResumeCommand(id).c_str());
+    }
+    return left.empty() ? 0 : kExitLeftRunning;
   }
   if (calc.IdBatch() > 0) {
     std::printf("Batch %d \"%s\": ", calc.IdBatch(), calc.NomBatch().c_str());
@@ -182,40 +209,51 @@ void PrintSummary(const BatchHost& calc, std::optional<int32_t> requested, int16
   } else {
     std::printf("Batch: ");
   }
-  std::printf("%s (%d)\n", ResultText(code), code);
+  if (code == kCodeBatchAnnule && calc.Interrompu()) {
+    std::printf("interrupted by %s (%d): left running, resume it with %s\n",
+                stop_signal == SIGTERM ? "SIGTERM" : "SIGINT", code,
+                ResumeCommand(calc.IdBatch()).c_str());
+  } else {
+    std::printf("%s (%d)\n", ResultText(code), code);
+  }
   if (code < 0 && !calc.GetMessageErreur().empty()) {
     // The step's text, then the database's own on the next line.
     std::printf("  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
   }
-  if (tally.done == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) return;
+  if (tally.done == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
+    return ExitStatus(code);
+  }
   std::printf("  situations: %lld, computed: %lld, refused by the test: %lld, failed: %lld\n",
               static_cast<long long>(tally.done), static_cast<long long>(tally.computed),
               static_cast<long long>(tally.refused), static_cast<long long>(tally.failed));
   const double per_payslip = tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
   std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
   std::printf("  log: %s\n", calc.GetNomFichierLog().c_str());
-}
-
-int ExitStatus(int16_t code) {
-  if (code == kCodeBatchTermine) return 0;
-  if (code == kCodeBatchAnnule) return 3;
-  return 1;
+  return ExitStatus(code);
 }
 
 }  // namespace
 
 int BatchCommand(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    std::fputs(kBatchUsage, stderr);
-    return 2;
+  try {
+    options = ParseOptions(Arguments(argc, argv));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "remuvax batch: %s\n", e.what());
+    std::fputs(kBatchUsageHead, stderr);
+    std::fputs(kConnectionHelp, stderr);
+    std::fputs(kBatchUsageOptions, stderr);
+    return kExitUsage;
   }
   if (options.help) {
-    std::fputs(kBatchUsage, stdout);
+    std::fputs(kBatchUsageHead, stdout);
+    std::fputs(kConnectionHelp, stdout);
+    std::fputs(kBatchUsageOptions, stdout);
     return 0;
   }
   try {
     BatchHost calc;
+    ReportLogFailure("batch");
     calc.SetBaseDonnes(options.connexion);
     if (options.trace) calc.SetNiveauTrace(*options.trace);
     const bool terminal = isatty(STDOUT_FILENO) != 0;
@@ -231,18 +269,22 @@ int BatchCommand(int argc, char** argv) {
       }
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
+    calc.SetStopRequest([] { return stop_signal != 0; });
     const auto start = std::chrono::steady_clock::now();
-    const int16_t code = !options.id      ? calc.CalcBatch()
-                         : options.resume ? calc.ReprendIdBatch(*options.id)
-                                          : calc.CalcIdBatch(*options.id);
+    int16_t code = 0;
+    {
+      const StopSignals signals;
+      code = !options.id      ? calc.CalcBatch()
+             : options.resume ? calc.ReprendIdBatch(*options.id)
+                              : calc.CalcIdBatch(*options.id);
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal && tally.done > 0) std::printf("\n");
-    PrintSummary(calc, options.id, code, tally, seconds);
-    return ExitStatus(code);
+    return PrintSummary(calc, options.id, code, tally, seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "remuvax batch: %s\n", e.what());
-    return 1;
+    return kExitFailed;
   }
 }
 

@@ -1,12 +1,9 @@
 #include "calc_command.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <iterator>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,9 +12,9 @@
 #include <vector>
 
 #include "code_meanings.h"
-#include "connexion_check.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
+#include "host_common.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/variant.h"
@@ -30,23 +27,13 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-constexpr char kCalcUsage[] =
+constexpr char kCalcUsageHead[] =
     "usage: remuvax calc --situation ID --period ID [connection] [options]\n"
     "\n"
     "Computes the payslip of one situation for one pay period and prints its lines, its messages\n"
     "and the engine's return code. Exits with 1 when the code is negative.\n"
-    "\n"
-    "connection (the options override the fields of --connexion):\n"
-    "  --connexion TEXT   base¤user¤password¤driver[¤host¤port]: the fields of the connection\n"
-    "                     text, separated by \"¤\" (U+00A4)\n"
-    "  --sqlite FILE      the SQLite database FILE (--base FILE --driver sqlite)\n"
-    "  --base NAME        database name (for SQLite, the database file)\n"
-    "  --user NAME        database user (default rarazo)\n"
-    "  --password TEXT    database password (default rarazo)\n"
-    "  --driver NAME      sqlite, mysql, oracle or sqlbase, in any case: required (here or in\n"
-    "                     --connexion), there is no default; another keyword is refused\n"
-    "  --host NAME        server host, mysql only (default localhost)\n"
-    "  --port NUMBER      server port, mysql only (default 3306)\n"
+    "\n";
+constexpr char kCalcUsageOptions[] =
     "\n"
     "options:\n"
     "  --situation ID     the employee situation\n"
@@ -61,11 +48,6 @@ constexpr char kCalcUsage[] =
 constexpr char kFinChamp = '\x01';
 constexpr char kFinLigne = '\x02';
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct CalcOptions {
   std::vector<std::string> connexion;  // fields of the connection text
   std::optional<int32_t> situation;
@@ -77,91 +59,33 @@ struct CalcOptions {
   bool help = false;
 };
 
-// Sets field `index` of the connection text; the fields before it that are missing take the
-// engine's defaults, so that setting one field changes nothing else. The driver keyword has none:
-// left empty, it is refused.
-void SetField(std::vector<std::string>& fields, size_t index, const std::string& value) {
-  static const char* const kDefaults[] = {"", "rarazo", "rarazo", "", "localhost", "3306"};
-  while (fields.size() <= index) fields.push_back(kDefaults[fields.size()]);
-  fields[index] = value;
-}
-
-template <typename Int>
-Int ParseWhole(const std::string& option, const std::string& value) {
-  Int result{};
-  const char* end = value.data() + value.size();
-  auto [ptr, ec] = std::from_chars(value.data(), end, result);
-  if (value.empty() || ec != std::errc() || ptr != end) {
-    const long long low = std::numeric_limits<Int>::min();
-    const long long high = std::numeric_limits<Int>::max();
-    throw UsageError(option + " expects a whole number from " + std::to_string(low) + " to " +
-                     std::to_string(high) + ", not '" + value + "'");
-  }
-  return result;
-}
-
-// The field of the connection text an option sets.
-std::optional<size_t> FieldOfOption(const std::string& name) {
-  static const char* const kFieldOptions[] = {"--base",   "--user", "--password",
-                                              "--driver", "--host", "--port"};
-  for (size_t field = 0; field < std::size(kFieldOptions); ++field) {
-    if (name == kFieldOptions[field]) return field;
-  }
-  return std::nullopt;
-}
-
-CalcOptions ParseCalcOptions(const std::vector<std::string>& args) {
+CalcOptions ParseCalcOptions(Arguments args) {
   CalcOptions options;
-  std::vector<std::pair<size_t, std::string>> fields;  // applied after --connexion, in order
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> inline_value;
-    if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-      inline_value = name.substr(eq + 1);
-      name = name.substr(0, eq);
-    }
-    auto value = [&]() -> std::string {
-      if (inline_value) return *inline_value;
-      if (i + 1 >= args.size()) throw UsageError(name + " expects a value");
-      return args[++i];
-    };
-    auto flag = [&]() {
-      if (inline_value) throw UsageError(name + " takes no value");
-      return true;
-    };
-    if (std::optional<size_t> field = FieldOfOption(name)) {
-      fields.emplace_back(*field, value());
-    } else if (name == "--sqlite") {
-      fields.emplace_back(0, value());
-      fields.emplace_back(3, "sqlite");
-    } else if (name == "--connexion") {
-      options.connexion = DecoupeConnexion(value());
+  ConnectionOptions connection;
+  while (args.Next()) {
+    const std::string name = args.Name();
+    if (connection.Take(args)) {
+      continue;
     } else if (name == "--situation") {
-      options.situation = ParseWhole<int32_t>(name, value());
+      options.situation = ParseWhole<int32_t>(name, args.Value());
     } else if (name == "--period") {
-      options.period = ParseWhole<int16_t>(name, value());
+      options.period = ParseWhole<int16_t>(name, args.Value());
     } else if (name == "--trace") {
-      options.trace = ParseWhole<int16_t>(name, value());
+      options.trace = ParseTrace(args.Value());
     } else if (name == "--update") {
-      options.update = flag();
+      options.update = args.Flag();
     } else if (name == "--no-test-agent") {
-      options.test_agent = !flag();
+      options.test_agent = !args.Flag();
     } else if (name == "--strings") {
-      options.strings = flag();
+      options.strings = args.Flag();
     } else if (name == "--help" || name == "-h") {
-      options.help = flag();
+      options.help = args.Flag();
     } else {
-      throw UsageError("unknown option '" + args[i] + "'");
+      throw UsageError("unknown option '" + name + "'");
     }
   }
-  for (const auto& [index, field] : fields) SetField(options.connexion, index, field);
   if (options.help) return options;
-  if (options.connexion.empty() || options.connexion[0].empty()) {
-    throw UsageError("no database: give --base or --connexion");
-  }
-  if (std::string problem = DriverKeywordProblem(options.connexion); !problem.empty()) {
-    throw UsageError(problem);
-  }
+  options.connexion = connection.Fields();
   if (!options.situation) throw UsageError("--situation is required");
   if (!options.period) throw UsageError("--period is required");
   return options;
@@ -218,6 +142,7 @@ void PrintMessages(const Calc& calc) {
 
 int RunCalc(const CalcOptions& options) {
   Calc calc;
+  ReportLogFailure("calc");
   if (options.trace) calc.SetNiveauTrace(*options.trace);
   calc.SetBaseDonnes(AssembleConnexion(options.connexion));
   calc.SetPeriod(*options.period);
@@ -288,16 +213,17 @@ std::string PayslipStrings(Calc& calc) {
 }
 
 int CalcCommand(int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
   CalcOptions options;
   try {
-    options = ParseCalcOptions(args);
+    options = ParseCalcOptions(Arguments(argc, argv));
   } catch (const UsageError& e) {
     std::fprintf(stderr, "remuvax calc: %s (see remuvax calc --help)\n", e.what());
     return kExitUsage;
   }
   if (options.help) {
-    std::fputs(kCalcUsage, stdout);
+    std::fputs(kCalcUsageHead, stdout);
+    std::fputs(kConnectionHelp, stdout);
+    std::fputs(kCalcUsageOptions, stdout);
     return kExitOk;
   }
   try {

@@ -4,6 +4,7 @@
 
 #include "batch_command.h"
 #include "calc_command.h"
+#include "host_common.h"
 #include "schema_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
@@ -17,12 +18,13 @@ constexpr char kUsage[] =
     "  calc        compute one payslip and print it (remuvax calc --help)\n"
     "  batch       run the oldest due batch of payslips, or one batch (remuvax batch --help)\n"
     "  schema      print the SQL script that creates the tables (remuvax schema --help)\n"
-    "  version     print the engine's version and the log file it writes to\n"
+    "  version     print the engine's version and the log file it writes to (also --version)\n"
     "  --help      print this help\n"
     "\n"
     "environment:\n"
     "  REMUVAX_ROOT  folder standing for the drive root of configuration paths (default /)\n"
-    "  TEMP, TMPDIR  folder of the log file Qir_Remuvax.log (default /tmp)\n";
+    "  TEMP, TMPDIR  folder of the log file Qir_Remuvax.log (default /tmp)\n"
+    "  REMUVAX_PASSWORD  the database password, when no option gives one\n";
 
 constexpr char kVersionUsage[] =
     "usage: remuvax version\n"
@@ -44,6 +46,7 @@ int Version(int argc, char** argv) {
     return 2;
   }
   remuvax::InitLog("");
+  remuvax::tools::ReportLogFailure("version");
   std::printf("%s %d.%d.%d\n", REMUVAX_PRODUCT_NAME, REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR,
               REMUVAX_VERSION_REVISION);
   std::printf("Fichier log : %s\n", remuvax::NomFichierLog().c_str());
@@ -54,7 +57,7 @@ int Version(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string_view command = argc >= 2 ? argv[1] : "";
-  if (command == "version") return Version(argc - 2, argv + 2);
+  if (command == "version" || command == "--version") return Version(argc - 2, argv + 2);
   if (command == "calc") return remuvax::tools::CalcCommand(argc - 2, argv + 2);
   if (command == "batch") return remuvax::tools::BatchCommand(argc - 2, argv + 2);
   if (command == "schema") return remuvax::tools::SchemaCommand(argc - 2, argv + 2);

@@ -1,0 +1,199 @@
+#include "host_common.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "connexion_check.h"
+#include "driver/texte_connexion.h"
+#include "runtime/log.h"
+
+namespace remuvax::tools {
+namespace {
+
+constexpr size_t kPasswordField = 2;
+
+// Sets field `index` of the connection text; the fields before it that are missing take the
+// engine's defaults, so that setting one field changes nothing else. The driver keyword has none:
+// left empty, it is refused.
+void SetField(std::vector<std::string>& fields, size_t index, const std::string& value) {
+  static const char* const kDefaults[] = {"", "rarazo", "rarazo", "", "localhost", "3306"};
+  while (fields.size() <= index) fields.push_back(kDefaults[fields.size()]);
+  fields[index] = value;
+}
+
+// The field of the connection text an option sets.
+std::optional<size_t> FieldOfOption(const std::string& name) {
+  static const char* const kFieldOptions[] = {"--base",   "--user", "--password",
+                                              "--driver", "--host", "--port"};
+  for (size_t field = 0; field < std::size(kFieldOptions); ++field) {
+    if (name == kFieldOptions[field]) return field;
+  }
+  return std::nullopt;
+}
+
+std::string Octal(mode_t mode) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+  return buf;
+}
+
+std::string WhyNoLog(const EchecOuvertureLog& echec) {
+  const std::string& path = echec.chemin;
+  switch (echec.cause) {
+    case EchecOuvertureLog::kAucun:
+      return "";
+    case EchecOuvertureLog::kLienSymbolique:
+      return path + " is a symbolic link, which the log never follows";
+    case EchecOuvertureLog::kPasUnFichier:
+      return path + " is not a plain file";
+    case EchecOuvertureLog::kAutreProprietaire:
+      return path + " belongs to another user";
+    case EchecOuvertureLog::kAutresNoms:
+      return path + " has other names (hard links)";
+    case EchecOuvertureLog::kSysteme:
+      return "cannot write " + path + ": " + std::strerror(echec.erreur);
+  }
+  return "";
+}
+
+}  // namespace
+
+const char kConnectionHelp[] =
+    "connection (the options override the fields of --connexion):\n"
+    "  --connexion TEXT   base\xC2\xA4user\xC2\xA4password\xC2\xA4"
+    "driver[\xC2\xA4host\xC2\xA4port]: the fields of the\n"
+    "                     connection text, separated by \"\xC2\xA4\" (U+00A4)\n"
+    "  --sqlite FILE      the SQLite database FILE (--base FILE --driver sqlite)\n"
+    "  --base NAME        database name (for SQLite, the database file)\n"
+    "  --user NAME        database user (default rarazo)\n"
+    "  --password-file FILE\n"
+    "                     the password: the first line of FILE, which only its owner may read\n"
+    "  --password TEXT    the password itself (shown by ps: prefer $REMUVAX_PASSWORD or a file)\n"
+    "  --driver NAME      sqlite, mysql, oracle or sqlbase, in any case: required (here or in\n"
+    "                     --connexion), there is no default; another keyword is refused\n"
+    "  --host NAME        server host, mysql only (default localhost)\n"
+    "  --port NUMBER      server port, mysql only (default 3306)\n"
+    "  Without --password or --password-file, the password is $REMUVAX_PASSWORD when it is set\n"
+    "  and --connexion gives none (default rarazo).\n";
+
+bool Arguments::Next() {
+  if (next_ >= args_.size()) return false;
+  name_ = args_[next_++];
+  inline_value_.reset();
+  if (size_t eq = name_.find('='); name_.rfind("--", 0) == 0 && eq != std::string::npos) {
+    inline_value_ = name_.substr(eq + 1);
+    name_ = name_.substr(0, eq);
+  }
+  return true;
+}
+
+std::string Arguments::Value() {
+  if (inline_value_) return *inline_value_;
+  if (next_ >= args_.size()) throw UsageError(name_ + " expects a value");
+  return args_[next_++];
+}
+
+bool Arguments::Flag() {
+  if (inline_value_) throw UsageError(name_ + " takes no value");
+  return true;
+}
+
+int16_t ParseTrace(const std::string& value) {
+  const char* end = value.data() + value.size();
+  int16_t level = -1;
+  auto [ptr, ec] = std::from_chars(value.data(), end, level);
+  if (value.empty() || ec != std::errc() || ptr != end || level < 0 || level > 3) {
+    throw UsageError("--trace expects a level from 0 to 3, not '" + value + "'");
+  }
+  return level;
+}
+
+bool ConnectionOptions::Take(Arguments& args) {
+  const std::string& name = args.Name();
+  if (std::optional<size_t> field = FieldOfOption(name)) {
+    fields_.emplace_back(*field, args.Value());
+    from_file_.push_back(false);
+  } else if (name == "--password-file") {
+    fields_.emplace_back(kPasswordField, args.Value());
+    from_file_.push_back(true);
+  } else if (name == "--sqlite") {
+    fields_.emplace_back(0, args.Value());
+    from_file_.push_back(false);
+    fields_.emplace_back(3, "sqlite");
+    from_file_.push_back(false);
+  } else if (name == "--connexion") {
+    connexion_ = DecoupeConnexion(args.Value());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ConnectionOptions::Fields() const {
+  std::vector<std::string> fields = connexion_;
+  bool password_given = false;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const auto& [index, value] = fields_[i];
+    SetField(fields, index, from_file_[i] ? ReadPasswordFile(value) : value);
+    if (index == kPasswordField) password_given = true;
+  }
+  if (fields.empty() || fields[0].empty()) {
+    throw UsageError("no database: give --base or --connexion");
+  }
+  const char* variable = std::getenv(kPasswordVariable);
+  const bool connexion_password =
+      connexion_.size() > kPasswordField && !connexion_[kPasswordField].empty();
+  if (!password_given && variable != nullptr && !connexion_password) {
+    SetField(fields, kPasswordField, variable);
+  }
+  if (std::string problem = DriverKeywordProblem(fields); !problem.empty()) throw UsageError(problem);
+  return fields;
+}
+
+std::string ReadPasswordFile(const std::string& path) {
+  const std::string option = "--password-file " + path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw UsageError(option + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw UsageError(option + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw UsageError(option + ": not a plain file");
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    throw UsageError(option + ": group or others may read or change it (mode " + Octal(st.st_mode) +
+                     "); make it its owner's only: chmod 600 " + path);
+  }
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw UsageError(option + ": " + std::strerror(errno));
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  // The first line, without its end.
+  text = text.substr(0, text.find('\n'));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
+}
+
+void ReportLogFailure(const char* command) {
+  const std::string why = WhyNoLog(DernierEchecLog());
+  if (why.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "remuvax %s: the log is not written: %s (set TEMP to a folder of your own)\n",
+               command, why.c_str());
+}
+
+}  // namespace remuvax::tools
