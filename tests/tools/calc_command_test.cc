@@ -17,6 +17,7 @@
 #include "fixtures/fixture.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
+#include "tools/run_host.h"
 
 namespace remuvax {
 namespace {
@@ -26,53 +27,11 @@ using testing::MakeTempDir;
 using testing::ReadFile;
 namespace employer = fixtures::employer;
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// Starts the host with `args`, its output into files of the folder `temp`, where its log goes
-// too unless `env` says otherwise; returns the child's pid.
-pid_t StartHost(const std::vector<std::string>& args, const std::string& temp,
-                const Environment& env = {}) {
-  const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
-  std::vector<std::string> argv_text = {REMUVAX_CLI};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    setenv("TEMP", temp.c_str(), 1);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// Waits for the host started by StartHost and reads what it printed.
-HostRun WaitHost(pid_t pid, const std::string& temp) {
-  HostRun run;
-  int wstatus = 0;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    run.status = WEXITSTATUS(wstatus);
-  }
-  run.out = ReadFile(temp + "/stdout");
-  run.err = ReadFile(temp + "/stderr");
-  return run;
-}
-
-// Runs the host with `args`; its log goes to the folder `temp`.
-HostRun RunHost(const std::vector<std::string>& args, const std::string& temp = MakeTempDir("cli"),
-                const Environment& env = {}) {
-  return WaitHost(StartHost(args, temp, env), temp);
-}
+using HostRun = testing::HostOutput;
+using testing::Environment;
+using testing::RunHost;
+using testing::StartHost;
+using testing::WaitHost;
 
 // One line ended by a new line, and nothing else.
 bool IsOneLine(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/test_env.h"
@@ -20,9 +21,12 @@ struct HostOutput {
   std::string out, err;
 };
 
-// Runs the built `remuvax` with `args`, its log (TEMP) in a fresh folder.
-inline HostOutput RunRemuvax(const std::vector<std::string>& args) {
-  const std::string temp = MakeTempDir("cli");
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Starts the built `remuvax` with `args`, its output into files of the folder `temp`, where its log
+// goes too (TEMP) unless `env` says otherwise; returns the child's pid.
+inline pid_t StartHost(const std::vector<std::string>& args, const std::string& temp,
+                       const Environment& env = {}) {
   const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
   std::vector<std::string> words = {REMUVAX_CLI};
   words.insert(words.end(), args.begin(), args.end());
@@ -35,18 +39,33 @@ inline HostOutput RunRemuvax(const std::vector<std::string>& args) {
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     setenv("TEMP", temp.c_str(), 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for the host started by StartHost and reads what it printed.
+inline HostOutput WaitHost(pid_t pid, const std::string& temp) {
   HostOutput run;
   int wstatus = 0;
   if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
     run.status = WEXITSTATUS(wstatus);
   }
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
+  run.out = ReadFile(temp + "/stdout");
+  run.err = ReadFile(temp + "/stderr");
   return run;
 }
+
+// Runs the host with `args` to its end; its log goes to the folder `temp`.
+inline HostOutput RunHost(const std::vector<std::string>& args, const std::string& temp = MakeTempDir("cli"),
+                          const Environment& env = {}) {
+  return WaitHost(StartHost(args, temp, env), temp);
+}
+
+// Runs the built `remuvax` with `args`, its log (TEMP) in a fresh folder.
+inline HostOutput RunRemuvax(const std::vector<std::string>& args) { return RunHost(args); }
 
 }  // namespace remuvax::testing
 
