@@ -577,10 +577,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string durees = "Durées : ";
   clsTimer timer;
   // Engines storing payslips of one database must not take the same new ids, nor store the same
-  // situation at the same time. On a server with session locks, the situation's pay-state row,
-  // written first, keeps the engines storing that situation one after the other, and the ids come
-  // from blocks each engine holds alone: payslips of other situations store meanwhile. Elsewhere
-  // the write lock, built before the transaction and released after it, serialises the whole write.
+  // situation at the same time. On a server with session locks, the driver took the situation's
+  // lock before the load; the pay-state row, written first, is locked too until the commit (a host
+  // that calls this writer alone still goes one after the other), and the ids come from blocks each
+  // engine holds alone: payslips of other situations store meanwhile. Elsewhere the write lock,
+  // built before the transaction and released after it, serialises the whole write.
   const bool serveur = BlocsIds::Geres(pDatabase);
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.

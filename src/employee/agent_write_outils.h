@@ -42,8 +42,9 @@ bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size
 
 // On a server with session locks (BlocsIds::Geres), first in the payslip's transaction: writes
 // the situation's pay state `etat` for the period (inserting the row when missing). The row then
-// stays locked until the transaction ends, which keeps two engines storing the same situation one
-// after the other (the second waits up to 30 s) while other situations store at once. False, with
+// stays locked until the transaction ends, which keeps two writers of the same situation one after
+// the other (the second waits up to the row-lock wait) while other situations store at once; the
+// driver's situation lock, taken before the load, already keeps whole payslips apart. False, with
 // `error` set, when the statement failed; `attente` tells a wait that ran out from another failure.
 bool VerrouilleSituation(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
                          bool& attente);

@@ -152,6 +152,18 @@ class BlocsIdsConcurrenceTest : public testing::DbTest {
     for (int64_t id = premier; id < premier + n; ++id) ids.insert(id);
   }
 
+  // A payslip of `n` lines of `situ` stored by `s` with no other session in the way: its ids are
+  // none of `attendus`, which then holds them too.
+  void StockeSeule(Session& s, int periode, int64_t n, int situ, std::set<int64_t>& attendus) {
+    Debut(s);
+    const int64_t premier = Prend(s, periode, n);
+    ASSERT_GT(premier, 0) << ReadLog();
+    EXPECT_EQ(Communs(attendus, premier, n), "");
+    EXPECT_EQ(Insere(s, periode, premier, n, situ), "");
+    Valide(s);
+    Ajoute(attendus, premier, n);
+  }
+
   // The ids of premier .. premier + n - 1 found in `ids`, as text ("" when none).
   static std::string Communs(const std::set<int64_t>& ids, int64_t premier, int64_t n) {
     std::string out;
@@ -233,20 +245,8 @@ TEST_P(BlocsIdsConcurrenceTest, NoIdOfASessionThatRollsBackOrDiesIsGivenTwice) {
       if (!a_finie) Termine(a, c.tuee);
       // A (or the same engine on a new connection) stores its payslip again; B stores another.
       if (c.tuee) a = Ouvre();
-      Debut(a);
-      const int64_t a2 = Prend(a, periode, n);
-      ASSERT_GT(a2, 0) << ReadLog();
-      EXPECT_EQ(Communs(attendus, a2, n), "");
-      EXPECT_EQ(Insere(a, periode, a2, n, 3), "");
-      Valide(a);
-      Ajoute(attendus, a2, n);
-      Debut(b);
-      const int64_t b2 = Prend(b, periode, n);
-      ASSERT_GT(b2, 0) << ReadLog();
-      EXPECT_EQ(Communs(attendus, b2, n), "");
-      EXPECT_EQ(Insere(b, periode, b2, n, 4), "");
-      Valide(b);
-      Ajoute(attendus, b2, n);
+      StockeSeule(a, periode, n, 3, attendus);
+      StockeSeule(b, periode, n, 4, attendus);
       EXPECT_EQ(attendus.size(), static_cast<size_t>(5 * n));
     } else {
       // A reruns situation 2: its lines deleted, uncommitted. B takes ids (it may wait for A's
