@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
