@@ -41,7 +41,8 @@ constexpr char kBatchUsageOptions[] =
     "signal stops at once.\n"
     "\n"
     "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments,\n"
-    "3 cancelled or interrupted, 4 no batch due but one left running with no live runner\n";
+    "3 cancelled or interrupted, 4 no batch due but one left running with no live runner, or\n"
+    "the batch left running because the database stayed out of reach (resume it later)\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -165,7 +166,11 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
   std::fflush(stdout);
 }
 
-int ExitStatus(int16_t code) {
+// A batch the run left running, without being asked to stop: the database stayed out of reach.
+bool LaisseEnCours(const BatchHost& calc, int16_t code) { return code < 0 && calc.Interrompu(); }
+
+int ExitStatus(const BatchHost& calc, int16_t code) {
+  if (LaisseEnCours(calc, code)) return kExitLeftRunning;
   if (code == kCodeBatchTermine) return 0;
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
@@ -213,6 +218,9 @@ int PrintSummary(BatchHost& calc, std::optional<int32_t> requested, int16_t code
     std::printf("interrupted by %s (%d): left running, resume it with %s\n",
                 stop_signal == SIGTERM ? "SIGTERM" : "SIGINT", code,
                 ResumeCommand(calc.IdBatch()).c_str());
+  } else if (LaisseEnCours(calc, code)) {
+    std::printf("%s (%d): left running, resume it with %s\n", ResultText(code), code,
+                ResumeCommand(calc.IdBatch()).c_str());
   } else {
     std::printf("%s (%d)\n", ResultText(code), code);
   }
@@ -221,7 +229,7 @@ int PrintSummary(BatchHost& calc, std::optional<int32_t> requested, int16_t code
     std::printf("  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
   }
   if (tally.done == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
-    return ExitStatus(code);
+    return ExitStatus(calc, code);
   }
   std::printf("  situations: %lld, computed: %lld, refused by the test: %lld, failed: %lld\n",
               static_cast<long long>(tally.done), static_cast<long long>(tally.computed),
@@ -229,7 +237,7 @@ int PrintSummary(BatchHost& calc, std::optional<int32_t> requested, int16_t code
   const double per_payslip = tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
   std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
   std::printf("  log: %s\n", calc.GetNomFichierLog().c_str());
-  return ExitStatus(code);
+  return ExitStatus(calc, code);
 }
 
 }  // namespace

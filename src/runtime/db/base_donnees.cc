@@ -477,6 +477,9 @@ bool ServeurMariaDb(Connection& cnx) {
   return false;
 }
 
+// A session number (an unsigned 64-bit integer on the server, read as a Double beyond 32 bits).
+int64_t NumeroSession(const Variant& valeur) { return static_cast<int64_t>(valeur.ToDouble()); }
+
 }  // namespace
 
 bool BaseDonnees::Connect() {
@@ -495,6 +498,7 @@ bool BaseDonnees::Connect() {
     mEtatSession.reset();
     cnx_ = std::make_unique<Connection>();
     mConnected = false;
+    mIdSession = -1;
     depth_ = 0;
     doomed_ = false;
     if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
@@ -572,6 +576,30 @@ void BaseDonnees::PrepareSession() {
   // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
   // longer say so in their own text.
   cnx_->SetSessionStatementTime(kShortQueryTimeout);
+  RowSet id = Command(cnx_.get(), "SELECT CONNECTION_ID()").Query();
+  if (!id.AtEnd() && !id.Get(size_t{0}).IsNull()) mIdSession = NumeroSession(id.Get(size_t{0}));
+}
+
+bool BaseDonnees::ConnexionPerdue() const {
+  return !mConnected || !cnx_ || !cnx_->is_open() || cnx_->session_lost();
+}
+
+bool BaseDonnees::EstLaSession(const Variant& id) const {
+  return mIdSession >= 0 && !id.IsNull() && NumeroSession(id) == mIdSession;
+}
+
+bool BaseDonnees::SessionPerdue() {
+  if (ConnexionPerdue()) return true;
+  if (mdbpbrand != kBrandMySql || mIdSession < 0) return false;
+  try {
+    cnx_->ClearErrors();
+    Command& cmd = cnx_->Prepared("SELECT CONNECTION_ID()");
+    TraceRequete(cmd, "Session :");
+    RowSet rs = cmd.Query();
+    return rs.AtEnd() || rs.Get(size_t{0}).IsNull() || NumeroSession(rs.Get(size_t{0})) != mIdSession;
+  } catch (const VbError&) {
+    return true;
+  }
 }
 
 void BaseDonnees::DumpConnection(const std::string& masked) {
