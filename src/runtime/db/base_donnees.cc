@@ -477,6 +477,14 @@ bool ServeurMariaDb(Connection& cnx) {
   return false;
 }
 
+// True when SQLite answered that another connection holds the file locked (SQLITE_BUSY).
+bool FichierVerrouille(const std::vector<OdbcError>& erreurs) {
+  for (const OdbcError& e : erreurs) {
+    if (e.message.find("database is locked") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // A session number (an unsigned 64-bit integer on the server, read as a Double beyond 32 bits).
 int64_t NumeroSession(const Variant& valeur) { return static_cast<int64_t>(valeur.ToDouble()); }
 
@@ -544,11 +552,15 @@ void BaseDonnees::PrepareSession() {
     // synced and deleted, and readers do not wait for the writer. Set unless the template names its
     // own journal mode; the mode stays with the file, and a database that refuses it keeps its
     // journal.
+    // A file another program holds locked fails the connection at the first of them, after one
+    // statement's wait: every later statement of the payslip (the script version, the period...)
+    // would wait as long again before failing.
     const std::string modele = LowerCase(TemplateOfBrand());
     if (modele.find("journalmode") == std::string::npos) {
       try {
         Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
       } catch (const VbError&) {
+        if (FichierVerrouille(cnx_->errors())) throw;
         cnx_->ClearErrors();
       }
     }
@@ -560,6 +572,7 @@ void BaseDonnees::PrepareSession() {
       try {
         Command(cnx_.get(), "PRAGMA synchronous = FULL").Execute();
       } catch (const VbError&) {
+        if (FichierVerrouille(cnx_->errors())) throw;
         cnx_->ClearErrors();
       }
     }
