@@ -73,7 +73,8 @@ class Calc : protected EtatConserveRecalcul,
   std::string GetMessageErreur() const;
   bool ChargeGlobal(int16_t pIdPeriode);
   void LireRUBTabPC(int16_t nPC, int16_t NoRubrique);
-  // The one-payslip calculation (published as `Calc`).
+  // The one-payslip calculation (published as `Calc`). A connection lost since the last call, or
+  // during this one, is opened again and the payslip computed on the new one.
   int16_t Calcul(bool bMiseAJour);
   // The tries the last Calcul made again after losing a lock conflict with another engine.
   int16_t GetNbReessais() const { return mNbReessais; }

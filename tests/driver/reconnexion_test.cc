@@ -26,6 +26,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -224,6 +225,43 @@ TEST_P(ReconnexionTest, ARunnerWhoseSessionIsKilledFinishesItsBatch) {
   EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
             kCodeBatchTermine);
   AttendLesBulletins(reference);
+}
+
+// While the runner's session is gone, another runner takes the batch's run lock (it was waiting
+// for it, as a resume would find it free): this runner stops without writing anything more, and
+// leaves the batch running to the other.
+TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
+  Reference();
+  Porte();
+  Moteur runner(*base_, log_);
+  const std::string verrou =
+      NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
+  int16_t code = 0;
+  std::string message;
+  std::thread t([&] {
+    InitLog(log_);
+    code = runner.CalcIdBatch(employer::kDemoBatch);
+    message = runner.GetMessageErreur();
+  });
+  const int64_t session = SessionALaPorte();
+  auto autre = testing::OpenConnection(*base_);
+  int64_t pris = 0;
+  std::thread preneur([&] {
+    pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)").Query().Get(size_t{0}).ToLong();
+  });
+  Attentes attentes(*admin_, base_->name());
+  EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+  Tue(session);
+  preneur.join();
+  OuvrePorte();
+  t.join();
+  EXPECT_EQ(pris, 1);
+  EXPECT_EQ(code, kCodeBatchErreurReprise) << message;
+  EXPECT_NE(message.find("repris par un autre traitement"), std::string::npos) << message;
+  EXPECT_FALSE(runner.LaisseEnCours());
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " +
+                   std::to_string(employer::kDemoBatch)),
+            1);
 }
 
 // The runner's session killed while its login is refused for longer than its tries: the batch is
