@@ -160,6 +160,16 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   void OuvrePorte() { Command(admin_.get(), "SELECT RELEASE_LOCK('" + NomPorte() + "')").Query(); }
   std::string NomPorte() const { return "porte." + base_->name(); }
 
+  // The runner's batch on a thread of its own; its code and message (the engine's, of that
+  // thread) once it has ended.
+  std::thread Lance(Moteur& runner, int16_t& code, std::string& message) {
+    return std::thread([this, &runner, &code, &message] {
+      InitLog(log_);
+      code = runner.CalcIdBatch(employer::kDemoBatch);
+      message = runner.GetMessageErreur();
+    });
+  }
+
   void AttendLesBulletins(const std::map<int, std::string>& reference) {
     const std::map<int, std::string> stockes = testing::Bulletins(*admin_, SituationsDuLot());
     for (const auto& [situ, attendu] : reference) {
@@ -211,12 +221,8 @@ TEST_P(ReconnexionTest, ARunnerWhoseSessionIsKilledFinishesItsBatch) {
   Porte();
   Moteur runner(*base_, log_);
   int16_t code = 0;
-  std::string message;  // the engine's, of its own thread
-  std::thread t([&] {
-    InitLog(log_);
-    code = runner.CalcIdBatch(employer::kDemoBatch);
-    message = runner.GetMessageErreur();
-  });
+  std::string message;
+  std::thread t = Lance(runner, code, message);
   Tue(SessionALaPorte());
   OuvrePorte();
   t.join();
@@ -238,11 +244,7 @@ TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
       NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
   int16_t code = 0;
   std::string message;
-  std::thread t([&] {
-    InitLog(log_);
-    code = runner.CalcIdBatch(employer::kDemoBatch);
-    message = runner.GetMessageErreur();
-  });
+  std::thread t = Lance(runner, code, message);
   const int64_t session = SessionALaPorte();
   auto autre = testing::OpenConnection(*base_);
   int64_t pris = 0;
@@ -280,12 +282,8 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   Porte();
   Moteur runner(*base_, log_, user, "rx");
   int16_t code = 0;
-  std::string message;  // the engine's, of its own thread
-  std::thread t([&] {
-    InitLog(log_);
-    code = runner.CalcIdBatch(employer::kDemoBatch);
-    message = runner.GetMessageErreur();
-  });
+  std::string message;
+  std::thread t = Lance(runner, code, message);
   const int64_t session = SessionALaPorte();
   Command(admin_.get(), "ALTER USER " + compte + " ACCOUNT LOCK").Execute();
   Tue(session);
