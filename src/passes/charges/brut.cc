@@ -192,7 +192,7 @@ void PasseCharges::Rubrique79() {
   Calc& c = c_;
   if (c.mCodesTable2[10] == 1) return;
   if (c.mCodesTable2[10] != 9 && c.mStatut <= 4) return;
-  Lit(79);
+  LitRequise(79, "ligne de congés payés sans libellé");
   c.mBase = c.mEcartBrut + c.mCumul[193];
   // Without rates in the catalogue the item is priced at 10 %; an entered rate wins once.
   if (c.mRubTOUV == Currency() && c.mRubTPAT == Currency()) c.mRubTOUV = Entier(10);

@@ -305,7 +305,8 @@ void PasseCharges::AllocationsFamiliales() {
   }
   if (code5 == 21) return;
   if (c.mStatut == 8) {
-    Lit(118);
+    // Its proportions are those of status 8's family allowance: without them the line is at 0 %.
+    LitRequise(118, "pas de ligne d'allocations familiales pour le statut 8");
     c.mTauxRub118Ouv = c.mRubTOUV;
     c.mTauxRub118Pat = c.mRubTPAT;
   } else {

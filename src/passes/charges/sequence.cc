@@ -25,6 +25,13 @@ void PasseCharges::Lit(int32_t rubrique) {
   c_.LireRUBTab(c_.mNoRubrique);
 }
 
+void PasseCharges::LitRequise(int32_t rubrique, const std::string& effet) {
+  Lit(rubrique);
+  if (!c_.RubriqueDe(c_.mNoRubrique)) {
+    c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) + " absente du catalogue : " + effet);
+  }
+}
+
 void PasseCharges::Ouverture() {
   Calc& c = c_;
   if (c.mMtTravailHautChargesBas3 < Currency()) c.mMtTravailHautChargesBas3 = Currency();
