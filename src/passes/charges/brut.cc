@@ -192,7 +192,7 @@ void PasseCharges::Rubrique79() {
   Calc& c = c_;
   if (c.mCodesTable2[10] == 1) return;
   if (c.mCodesTable2[10] != 9 && c.mStatut <= 4) return;
-  LitRequise(79, "ligne de congés payés sans libellé");
+  Lit(79);
   c.mBase = c.mEcartBrut + c.mCumul[193];
   // Without rates in the catalogue the item is priced at 10 %; an entered rate wins once.
   if (c.mRubTOUV == Currency() && c.mRubTPAT == Currency()) c.mRubTOUV = Entier(10);
@@ -202,7 +202,9 @@ void PasseCharges::Rubrique79() {
     c.mValRub79 = Currency();
   }
   c.mMontant = Prorata(c.mBase, c.mTaux, Entier(100));
+  const int16_t avant = c.mNbLignes;
   c.EcritLigne();
+  if (c.mNbLignes > avant) SignaleSiAbsente(79, "ligne de congés payés sans libellé");
 }
 
 void PasseCharges::SalaireBrut() {

@@ -305,8 +305,7 @@ void PasseCharges::AllocationsFamiliales() {
   }
   if (code5 == 21) return;
   if (c.mStatut == 8) {
-    // Its proportions are those of status 8's family allowance: without them the line is at 0 %.
-    LitRequise(118, "pas de ligne d'allocations familiales pour le statut 8");
+    Lit(118);
     c.mTauxRub118Ouv = c.mRubTOUV;
     c.mTauxRub118Pat = c.mRubTPAT;
   } else {
@@ -329,6 +328,11 @@ void PasseCharges::AllocationsFamiliales() {
     }
   }
   Currency basePat = base;
+  // Item 118 gives status 8 its proportions of the line: without it they are 0 % and a line with a
+  // base is lost.
+  if (c.mStatut == 8 && base != Currency()) {
+    SignaleSiAbsente(118, "pas de ligne d'allocations familiales pour le statut 8");
+  }
   if (rubrique == 108) c.mRubTOUV = Currency();
   c.mRubTPAT = c.mRubTPAT * c.mCoefCharges1 * c.mCoefCharges2;
   const Currency tauxPat = ArrondiCur((c.mRubTPAT * c.mTauxRub118Pat).ToDouble() / 100, 2);

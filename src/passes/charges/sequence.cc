@@ -25,9 +25,8 @@ void PasseCharges::Lit(int32_t rubrique) {
   c_.LireRUBTab(c_.mNoRubrique);
 }
 
-void PasseCharges::LitRequise(int32_t rubrique, const std::string& effet) {
-  Lit(rubrique);
-  if (!c_.RubriqueDe(c_.mNoRubrique)) {
+void PasseCharges::SignaleSiAbsente(int32_t rubrique, const std::string& effet) {
+  if (!c_.RubriqueDe(Variant(rubrique))) {
     c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) + " absente du catalogue : " + effet);
   }
 }
