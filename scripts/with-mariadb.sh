@@ -3,8 +3,8 @@
 # directory, on 127.0.0.1 and a free port, with a user that may create databases:
 # - the shared one, started with lower_case_table_names=1; its coordinates reach the command through
 #   REMUVAX_TEST_MARIADB_*;
-# - a stock one, with lower_case_table_names=0 (the default on Linux: table names compared with their
-#   case), for the tests that check the engine on such a server; its port and socket are
+# - a stock one, with lower_case_table_names=0 (the default on Linux: table names compared with
+#   their case), for the tests that check the engine on such a server; its port and socket are
 #   REMUVAX_TEST_MARIADB_CS_PORT and REMUVAX_TEST_MARIADB_CS_SOCKET, the rest as the shared one's.
 # Both servers are stopped and their folder removed at the end, whatever the outcome. The command's
 # exit status is returned.

@@ -130,9 +130,9 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
     ReadVariable(rs, *v);
     if (hors) {
       // Nothing can price it, but the pay someone keyed in must not vanish unseen.
-      const std::string texte = "Situation " + std::to_string(pIdSitu) + " : élément saisi de la rubrique " +
-                                v->NRUBRIQUE + " absente du catalogue, non chargé (" +
-                                MontantsSaisis(rs) + ")";
+      const std::string texte = "Situation " + std::to_string(pIdSitu) +
+                                " : élément saisi de la rubrique " + v->NRUBRIQUE +
+                                " absente du catalogue, non chargé (" + MontantsSaisis(rs) + ")";
       EcritLog(0, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : " + texte);
       mAnomalies.push_back(texte);
       continue;

@@ -54,7 +54,8 @@ class Variablescol {
 
   int32_t Count() const { return static_cast<int32_t>(mCol.Count()); }
   // What the last load left out and why (an item in no catalogue, an amount beyond the amount
-  // type's range), one text per element, for the payslip's messages; each was also logged at level 0.
+  // type's range), one text per element, for the payslip's messages; each was also logged at
+  // level 0.
   const std::vector<std::string>& Anomalies() const { return mAnomalies; }
   auto begin() const { return mCol.begin(); }
   auto end() const { return mCol.end(); }

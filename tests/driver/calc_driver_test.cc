@@ -222,18 +222,21 @@ TEST_P(CalcDriverTest, LoadAnomaliesReachThePayslipMessages) {
 TEST_P(CalcDriverTest, KeyedInPayOfAnItemTheCatalogueLacksIsNamed) {
   constexpr int kSituation = employer::kContractAgent;
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPVARIABLES", {{"ID", 100}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"}, {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"}, {"MONT_E", "30"}});
-  f.Add("QIRGPVARIABLES", {{"ID", 101}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"}, {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"}, {"BASE_E", "8"}, {"TAUX_E", "2.5"}, {"MONT_E", "20"}});
-  f.Add("QIRGPRUBAGENT", {{"IDSITU", kSituation}, {"RUB", "9003"}, {"VALEUR", "12.5"}, {"METH", "0"}});
+  f.Add("QIRGPVARIABLES", {{"ID", 100}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"},
+                           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"MONT_E", "30"}});
+  f.Add("QIRGPVARIABLES", {{"ID", 101}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"},
+                           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"BASE_E", "8"},
+                           {"TAUX_E", "2.5"}, {"MONT_E", "20"}});
+  f.Add("QIRGPRUBAGENT",
+        {{"IDSITU", kSituation}, {"RUB", "9003"}, {"VALEUR", "12.5"}, {"METH", "0"}});
   Prepare(f);
   SetSitu(kSituation);
   const std::string situation = "Situation " + std::to_string(kSituation);
   const std::string textes[] = {
       situation + " : élément permanent de la rubrique 9003 absente du catalogue, non chargé "
                   "(montant 12,50)",
-      situation + " : élément saisi de la rubrique 9 absente du catalogue, non chargé (montant 30,00)",
+      situation +
+          " : élément saisi de la rubrique 9 absente du catalogue, non chargé (montant 30,00)",
       situation + " : élément saisi de la rubrique 9 absente du catalogue, non chargé (base 8,00, "
                   "taux 2,50, montant 20,00)"};
   ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();

@@ -291,7 +291,8 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
                              "chargé (montant 7,00)";
     EXPECT_EQ(agent_.mAnomaliesChargement,
               (std::vector<std::string>{
-                  hors, "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, 9052"}));
+                  hors, "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, "
+                        "9052"}));
     EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + hors), std::string::npos) << log;
   }
   agent_.Catalogue(nullptr);

@@ -69,9 +69,10 @@ TEST_P(VariablesColTest, ShadowingOrderValidityAndLabels) {
   // Left out by the join, but said at level 0 and for the payslip's messages, with its amounts:
   // the element of the period, not the one after it.
   const std::string log = ReadLog();
-  const std::string hors = "Situation 7 : élément saisi de la rubrique 9999 absente du catalogue, non "
-                           "chargé (base 1,50, montant 100,25)";
-  EXPECT_NE(log.find("++ERREUR++ VARIABLESCOL LoadVariables(7) : " + hors), std::string::npos) << log;
+  const std::string hors = "Situation 7 : élément saisi de la rubrique 9999 absente du catalogue, "
+                           "non chargé (base 1,50, montant 100,25)";
+  EXPECT_NE(log.find("++ERREUR++ VARIABLESCOL LoadVariables(7) : " + hors), std::string::npos)
+      << log;
   EXPECT_EQ(col_.Anomalies(), std::vector<std::string>{hors});
   EXPECT_EQ(log.find("rubrique 9998"), std::string::npos);
   EXPECT_EQ(log.find("rubrique M "), std::string::npos);

@@ -35,7 +35,9 @@ enum class DbKind { kSqlite, kMariaDb, kStockMariaDb };
 // "SQLite" or "MariaDB": the parameter's part of a test name.
 std::string DbKindName(const ::testing::TestParamInfo<DbKind>& info);
 inline void PrintTo(DbKind kind, std::ostream* os) {
-  *os << (kind == DbKind::kSqlite ? "SQLite" : kind == DbKind::kMariaDb ? "MariaDB" : "StockMariaDB");
+  *os << (kind == DbKind::kSqlite    ? "SQLite"
+          : kind == DbKind::kMariaDb ? "MariaDB"
+                                     : "StockMariaDB");
 }
 
 // Writes the tests' own odbcinst.ini (SQLite3, MariaDB and "MySQL ODBC 5.1 Driver") into a

@@ -148,10 +148,10 @@ TEST_P(StockServerTest, SchemaScriptDatabaseStoresPayslipsAndATableInAnotherCase
   EXPECT_EQ(Payslip(101, message), -1000);
   EXPECT_EQ(message,
             "Erreur de connexion à la base " + database().name() +
-                "\r\nLe serveur distingue la casse des noms de tables (lower_case_table_names = 0) et "
-                "ces tables ne sont pas nommées en majuscules comme le schéma les nomme : qirgpij "
-                "(attendue QIRGPIJ). Renommez-les en majuscules, ou démarrez le serveur avec "
-                "lower_case_table_names = 1.");
+                "\r\nLe serveur distingue la casse des noms de tables "
+                "(lower_case_table_names = 0) et ces tables ne sont pas nommées en majuscules "
+                "comme le schéma les nomme : qirgpij (attendue QIRGPIJ). Renommez-les en "
+                "majuscules, ou démarrez le serveur avec lower_case_table_names = 1.");
 }
 
 INSTANTIATE_TEST_SUITE_P(StockServer, StockServerTest,

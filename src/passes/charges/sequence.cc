@@ -27,7 +27,8 @@ void PasseCharges::Lit(int32_t rubrique) {
 
 void PasseCharges::SignaleSiAbsente(int32_t rubrique, const std::string& effet) {
   if (!c_.RubriqueDe(Variant(rubrique))) {
-    c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) + " absente du catalogue : " + effet);
+    c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) + " absente du catalogue : " +
+                         effet);
   }
 }
 

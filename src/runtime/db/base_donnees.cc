@@ -491,7 +491,8 @@ void VerifieCasseTables(Connection& cnx) {
            " WHERE @@lower_case_table_names = 0 AND T.TABLE_SCHEMA = DATABASE()"
            " AND BINARY T.TABLE_NAME <> BINARY UPPER(T.TABLE_NAME) AND UPPER(T.TABLE_NAME) IN (" +
            noms + ") AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLES U"
-           " WHERE U.TABLE_SCHEMA = T.TABLE_SCHEMA AND BINARY U.TABLE_NAME = BINARY UPPER(T.TABLE_NAME))"
+           " WHERE U.TABLE_SCHEMA = T.TABLE_SCHEMA"
+           " AND BINARY U.TABLE_NAME = BINARY UPPER(T.TABLE_NAME))"
            " ORDER BY 1";
   }();
   std::string tables;
@@ -508,8 +509,8 @@ void VerifieCasseTables(Connection& cnx) {
   if (tables.empty()) return;
   throw VbError(kErrDatabase,
                 "Le serveur distingue la casse des noms de tables (lower_case_table_names = 0) et "
-                "ces tables ne sont pas nommées en majuscules comme le schéma les nomme : " + tables +
-                ". Renommez-les en majuscules, ou démarrez le serveur avec "
+                "ces tables ne sont pas nommées en majuscules comme le schéma les nomme : " +
+                    tables + ". Renommez-les en majuscules, ou démarrez le serveur avec "
                 "lower_case_table_names = 1.");
 }
 

@@ -307,7 +307,8 @@ class RappelsTest : public HautBulletinsTest {
 
 // The small employer's catalogue has no item 79: the paid-leave line of status 5 is written without
 // a label, and the payslip says so.
-constexpr const char* kSans79 = "Rubrique 79 absente du catalogue : ligne de congés payés sans libellé";
+constexpr const char* kSans79 =
+    "Rubrique 79 absente du catalogue : ligne de congés payés sans libellé";
 
 // Status 5 pays the NBI and the entered back pay as status 1 does, after its entered variables.
 // NBI: SI(592) - SI(582): 5907.34 x 592 / 100 = 34971.4528 -> 34971.45, / 12 = 2914.2875 ->
@@ -391,7 +392,8 @@ TEST_P(RappelsTest, DaysAndSixtiethsThatScaleTheBackPayAreNotReportedUnpriced) {
       {"days on item 12", 203, kSans79},
       {"sixtieths on item 11", 204, kSans79},
       {"sixtieths on item 11 with an amount", 205,
-       std::string("Rubrique 11 : la saisie (base 30, montant 20) n'a pas été valorisée\r\n") + kSans79},
+       std::string("Rubrique 11 : la saisie (base 30, montant 20) n'a pas été valorisée\r\n") +
+           kSans79},
   };
   for (const Saisie& c : cas) {
     SCOPED_TRACE(c.nom);
