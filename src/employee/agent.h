@@ -139,6 +139,10 @@ class Agent {
   // Set by the driver for each try of a payslip: another try follows when this one loses a lock
   // conflict with another engine, so that its failure state is not written.
   bool mReessaiPossible = false;
+  // Set by MajAgent: the lock conflict that rolled its payslip back for another try
+  // (ConflitAReprendre), 0 when none; read by the driver once MajAgent returned, since the
+  // failure state written after a failure runs in a transaction of its own.
+  int32_t mConflitAReprendre = 0;
 
   // For the run of a batch: the budget nomenclature, grade and majored-index lookups of the
   // loader are kept from one payslip to the next (the reference tables do not change during a
@@ -222,6 +226,10 @@ class Agent {
   void SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas);
 
   // Writers chained by MajAgent.
+  // New ids of `table` from the session's blocks (ecriture::ReserveIds); a block that could not be
+  // taken is the payslip's cause.
+  bool ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode, size_t n,
+                  int64_t& id);
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);

@@ -1,3 +1,4 @@
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/verrou.h"
 
 #include <chrono>
