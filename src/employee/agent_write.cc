@@ -752,9 +752,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   // A lock conflict lost by any step, one whose failure is tolerated too (the comment, the
   // snapshot), leaves the payslip half written: the server undid only the statement that waited.
   // The payslip is rolled back whole instead, and computed again while tries remain.
-  auto conflit = [&] { return pDatabase.mCnx() != nullptr && pDatabase.mCnx()->conflit() != 0; };
-  if (!conflit() && mAvantCommit) mAvantCommit(result);
-  if (conflit()) {
+  if (mAvantCommit) mAvantCommit(result);
+  if (pDatabase.mCnx() != nullptr && pDatabase.mCnx()->conflit() != 0) {
     std::string texte = "Erreur à la mise à jour de l'état calculé de l'agent";
     if (!premiere_cause.empty()) texte += "\r\n" + premiere_cause;
     texte += "\r\nConflit de verrou avec un autre traitement (erreur " +
