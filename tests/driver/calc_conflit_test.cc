@@ -1,5 +1,6 @@
-// A payslip that loses a lock conflict with another session on a server is computed again whole,
-// and only what the last try computed is stored.
+// Storing payslips on a server beside other sessions: a payslip that loses a lock conflict is
+// computed again whole and only what the last try computed is stored; the situation's lock; the id
+// counters' connection.
 #include <unistd.h>
 
 #include <chrono>
@@ -285,6 +286,40 @@ TEST_P(CalcConflitTest, CountersSessionKilledMidBatchIsOpenedAgain) {
   for (int situ : situations) {
     EXPECT_EQ(testing::Ecarts(stockes.at(situ), reference.at(situ)), "") << "situation " << situ;
   }
+}
+
+// A database without the counters' table, reached by a user who may not create tables: the
+// payslip fails, names the table and how to create it, and stores nothing of June.
+TEST_P(CalcConflitTest, MissingCountersTableThatCannotBeCreatedIsNamed) {
+  if (IsSqlite()) GTEST_SKIP() << "no id blocks on SQLite";
+  LoadFixture(fixtures::Fixture::Employer());
+  Exec("DROP TABLE IF EXISTS QIRXBLOCSIDS");
+  const std::string utilisateur = "rx" + std::to_string(::getpid());
+  for (const char* hote : {"127.0.0.1", "localhost"}) {
+    const std::string qui = "'" + utilisateur + "'@'" + hote + "'";
+    Exec("CREATE USER " + qui + " IDENTIFIED BY 'rx'");
+    Exec("GRANT SELECT, INSERT, UPDATE, DELETE ON " + database().name() + ".* TO " + qui);
+  }
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  database().Configure(*mBaseDonnees);
+  mBaseDonnees->UserBase(utilisateur);
+  mBaseDonnees->MotPasseBase("rx");
+  SetPeriod(employer::kOpenPeriod);
+  SetSitu(employer::kFullTimeCivilServant);
+  const int16_t code = Calcul(true);
+  const std::string message = GetMessageErreur();
+  mBaseDonnees.reset();
+  for (const char* hote : {"127.0.0.1", "localhost"}) {
+    Exec("DROP USER '" + utilisateur + "'@'" + hote + "'");
+  }
+  EXPECT_LT(code, 0);
+  EXPECT_NE(message.find("QIRXBLOCSIDS : la table des compteurs d'identifiants manque"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("remuvax schema"), std::string::npos) << message;
+  const std::string juin = " WHERE IDSITU = " + std::to_string(employer::kFullTimeCivilServant) +
+                           " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPLIGNES" + juin).At(0, 0).ToLong(), 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPCUMUL" + juin).At(0, 0).ToLong(), 0);
 }
 
 REMUVAX_DB_TEST_SUITE(CalcConflitTest);

@@ -138,13 +138,15 @@ bool PrendBloc(BaseDonnees& db, const std::string& numerotation, const std::stri
 }
 
 // What a failed request for a block tells the payslip: the missing counter table and how to make
-// it, or the counters' connection and what went wrong there.
-std::string CauseEchec(const session::Etat& etat, const VbError& e) {
-  bool table_absente = false;
+// it (`table_absente`: asking again would not help), or the counters' connection and what went
+// wrong there.
+std::string CauseEchec(const session::Etat& etat, const VbError& e, bool& table_absente) {
+  table_absente = false;
   if (etat.compteurs) {
     for (const OdbcError& r : etat.compteurs->errors()) table_absente |= r.native == 1146;
   }
-  if (table_absente && !etat.creation_refusee.empty()) {
+  table_absente = table_absente && !etat.creation_refusee.empty();
+  if (table_absente) {
     return std::string(BlocsIds::kTableCompteurs) +
            " : la table des compteurs d'identifiants manque et n'a pu être créée (" +
            etat.creation_refusee +
@@ -177,14 +179,17 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
     // before any id of it is used, so it is asked for once more on a new connection.
     std::string texte;
     bool pris = false;
-    for (int essai = 1; essai <= 2 && !pris; ++essai) {
+    bool table_absente = false;
+    for (int essai = 1; essai <= 2 && !pris && !table_absente; ++essai) {
       try {
         if (!PrendBloc(db, numerotation, table, periode, n, bloc)) return echec("aucun bloc libre");
         pris = true;
       } catch (const VbError& e) {
-        texte = CauseEchec(etat, e);
-        EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
-        etat.compteurs.reset();
+        texte = CauseEchec(etat, e, table_absente);
+        if (!table_absente) {
+          EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
+          etat.compteurs.reset();
+        }
       }
     }
     if (!pris) return echec(texte);
