@@ -132,9 +132,11 @@ class Agent {
   // rolled back (the error pay state is then written in a transaction of its own).
   int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
 
-  // Called by MajAgent inside its transaction and lock, just before the commit, with the result
-  // it is about to return: a batch records the situation's status there, so that the payslip and
-  // its status take one commit. Not called when the payslip is rolled back.
+  // Called by MajAgent inside its transaction and lock, once every step ran, just before the
+  // commit, with the result it is about to return: a batch records the situation's status there,
+  // so that the payslip and its status take one commit. Not called when a step failed; when the
+  // payslip is rolled back after it (a lock conflict found then, a refused commit), what it wrote
+  // goes with the rest.
   std::function<void(int16_t)> mAvantCommit;
   // Set by the driver for each try of a payslip: another try follows when this one loses a lock
   // conflict with another engine, so that its failure state is not written.
