@@ -163,8 +163,8 @@ TEST_P(CalcConflitTest, LockConflictAtTheSnapshotRetriesThePayslipWhole) {
   auto autre = testing::OpenConnection(database());
   autre->BeginTransaction();
   Command(autre.get(), "SELECT * FROM QIRGPSITU_HISTO WHERE ID = " +
-                           std::to_string(employer::kFullTimeCivilServant) +
-                           " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod) + " FOR UPDATE")
+                           std::to_string(employer::kFullTimeCivilServant) + " AND IDPERIODE = " +
+                           std::to_string(employer::kOpenPeriod) + " FOR UPDATE")
       .Query();
   int essais = 0;
   mAgent->mAvantCommit = [&](int16_t) {
@@ -214,8 +214,9 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
     message = GetMessageErreur();
   });
   const bool attend = testing::Jusqua([&] {
-    RowSet rs = Command(db().mCnx(), "SELECT STATE FROM information_schema.PROCESSLIST WHERE ID = " +
-                                         std::to_string(moteur))
+    RowSet rs = Command(db().mCnx(),
+                        "SELECT STATE FROM information_schema.PROCESSLIST WHERE ID = " +
+                            std::to_string(moteur))
                     .Query();
     return !rs.AtEnd() && rs.At(0, 0).ToText() == "User lock";
   });
@@ -239,7 +240,8 @@ TEST_P(CalcConflitTest, CountersSessionKilledMidBatchIsOpenedAgain) {
   const std::string porte = "porte." + database().name();
   Exec("CREATE TRIGGER porte AFTER INSERT ON QIRGPCUMUL FOR EACH ROW BEGIN DO GET_LOCK('" + porte +
        "', 30); DO RELEASE_LOCK('" + porte + "'); END");
-  ASSERT_EQ(Command(admin.get(), "SELECT GET_LOCK('" + porte + "', 0)").Query().At(0, 0).ToLong(), 1);
+  ASSERT_EQ(
+      Command(admin.get(), "SELECT GET_LOCK('" + porte + "', 0)").Query().At(0, 0).ToLong(), 1);
   const int64_t ici = Command(db().mCnx(), "SELECT CONNECTION_ID()").Query().At(0, 0).ToLong();
   const int64_t gardien = Command(admin.get(), "SELECT CONNECTION_ID()").Query().At(0, 0).ToLong();
   int16_t code = 0;
@@ -267,7 +269,8 @@ TEST_P(CalcConflitTest, CountersSessionKilledMidBatchIsOpenedAgain) {
   EXPECT_EQ(code, kCodeBatchTermine) << message;
   const std::string echecs = testing::Lignes(
       *db().mCnx(), "QIRGPBATCHAGENT",
-      "IDBATCH = " + std::to_string(employer::kDemoBatch) + " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')",
+      "IDBATCH = " + std::to_string(employer::kDemoBatch) +
+          " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')",
       {});
   EXPECT_EQ(echecs, "");
   std::vector<int> situations;
@@ -313,7 +316,8 @@ TEST_P(CalcConflitTest, MissingCountersTableThatCannotBeCreatedIsNamed) {
     Exec("DROP USER '" + utilisateur + "'@'" + hote + "'");
   }
   EXPECT_LT(code, 0);
-  EXPECT_NE(message.find("QIRXBLOCSIDS : la table des compteurs d'identifiants manque"), std::string::npos)
+  EXPECT_NE(message.find("QIRXBLOCSIDS : la table des compteurs d'identifiants manque"),
+            std::string::npos)
       << message;
   EXPECT_NE(message.find("remuvax schema"), std::string::npos) << message;
   const std::string juin = " WHERE IDSITU = " + std::to_string(employer::kFullTimeCivilServant) +

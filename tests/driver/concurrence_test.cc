@@ -267,7 +267,8 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
     std::vector<std::unique_ptr<Moteur>> moteurs;
     auto lance = [&](size_t i) {
       moteurs.push_back(std::make_unique<Moteur>(
-          database, logs[i], [this, i](Calc& calc) { return Tache(calc, i); }, s.deux_noms && i == 1));
+          database, logs[i], [this, i](Calc& calc) { return Tache(calc, i); },
+          s.deux_noms && i == 1));
     };
     if (!s.porte) {
       for (size_t i = 0; i < s.moteurs; ++i) lance(i);

@@ -11,15 +11,15 @@
 namespace remuvax {
 
 // The blocks are handed out by a counter row per table and numbering (table QIRXBLOCSIDS: the next
-// id no block holds yet), advanced in a short transaction of its own on a second connection of the session:
-// the counter is committed and durable before any id of the block is used, so no rollback, killed
-// session or session holding a block for hours can hand a block out twice. Only the session that
-// took a block inserts ids of it, one after the other. A session that ends gives the unused rest of
-// its blocks back when no later block was handed out; one killed leaves a gap. The counter of a
-// numbering starts after the largest id committed (a row another session is deleting still
+// id no block holds yet), advanced in a short transaction of its own on a second connection of the
+// session: the counter is committed and durable before any id of the block is used, so no rollback,
+// killed session or session holding a block for hours can hand a block out twice. Only the session
+// that took a block inserts ids of it, one after the other. A session that ends gives the unused
+// rest of its blocks back when no later block was handed out; one killed leaves a gap. The counter
+// of a numbering starts after the largest id committed (a row another session is deleting still
 // counts). One engine alone takes the ids it always took: the largest stored plus one. Only on the
-// servers with session locks (MariaDB, MySQL); the blocks held, and the second connection, are
-// kept with the session (BaseDonnees::EtatSession).
+// servers with session locks (MariaDB, MySQL); the blocks held, and the second connection, are kept
+// with the session (BaseDonnees::EtatSession).
 class BlocsIds {
  public:
   static constexpr int64_t kTaille = 1000;
