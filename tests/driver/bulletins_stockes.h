@@ -1,5 +1,5 @@
-// What the engine stores of a situation's payslip, as comparable text, and the difference between
-// two such texts: for tests that compare what engines stored with what one engine stores alone.
+// What the engine stored of a payslip, as comparable text, for tests that compare what engines
+// store with what one engine stores alone.
 #ifndef REMUVAX_TESTS_DRIVER_BULLETINS_STOCKES_H_
 #define REMUVAX_TESTS_DRIVER_BULLETINS_STOCKES_H_
 
@@ -15,6 +15,8 @@
 #include "runtime/text.h"
 
 namespace remuvax::testing {
+
+namespace employer = fixtures::employer;
 
 // The rows of `table` that `where` selects, as sorted text, without the columns `sans`: the stored
 // ids differ from one run to the next, and the order rows come back in is not theirs. A row is one
@@ -57,8 +59,8 @@ inline std::string Lignes(Connection& cnx, const std::string& table, const std::
 // follow-up rows and the engine's comment lines; every column but the row ids.
 inline std::string Bulletin(Connection& cnx, int situ) {
   const std::string s = "IDSITU = " + std::to_string(situ);
-  const std::string juin = std::to_string(fixtures::employer::kOpenPeriod);
-  const std::string mois0 = std::to_string(fixtures::employer::kMonth0Period);
+  const std::string juin = std::to_string(employer::kOpenPeriod);
+  const std::string mois0 = std::to_string(employer::kMonth0Period);
   return Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
          Lignes(cnx, "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"},
                 {"IDPERIODE", "IDSITU"}, true) +

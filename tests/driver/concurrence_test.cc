@@ -42,12 +42,15 @@ using testing::Ecarts;
 using testing::Lignes;
 using testing::Jusqua;
 
-// A Calc on the given database, with a connection of its own.
+// A Calc on the given database, with a connection of its own; with `majuscules`, reached through
+// the database's name in capitals (one database for the test server, which ignores the case of
+// names).
 class MoteurCalc : public Calc {
  public:
-  explicit MoteurCalc(const testing::TestDatabase& database) {
+  MoteurCalc(const testing::TestDatabase& database, bool majuscules) {
     mBaseDonnees = std::make_shared<BaseDonnees>();
     database.Configure(*mBaseDonnees);
+    if (majuscules) mBaseDonnees->NomBase(UpperCase(database.name()));
   }
 };
 
@@ -79,6 +82,8 @@ struct Scenario {
   // June (a rerun) waits there, before its commit, until the second has computed its payslip and
   // stored it or waits for a lock; else all engines run freely.
   bool porte;
+  // Engine 1 names the database in capitals, engine 0 as it was created.
+  bool deux_noms = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -142,9 +147,10 @@ class Moteur {
  public:
   using Tache = std::function<Resultat(Calc& calc)>;
 
-  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache)
-      : thread_([this, &database, log, tache = std::move(tache)] {
-          MoteurCalc calc(database);
+  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache,
+         bool majuscules = false)
+      : thread_([this, &database, log, tache = std::move(tache), majuscules] {
+          MoteurCalc calc(database, majuscules);
           // Calc opens the default log: each engine writes its own.
           InitLog(log);
           resultat_ = tache(calc);
@@ -260,8 +266,9 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
     const Scenario& s = GetParam();
     std::vector<std::unique_ptr<Moteur>> moteurs;
     auto lance = [&](size_t i) {
-      moteurs.push_back(std::make_unique<Moteur>(database, logs[i],
-                                                 [this, i](Calc& calc) { return Tache(calc, i); }));
+      moteurs.push_back(std::make_unique<Moteur>(
+          database, logs[i], [this, i](Calc& calc) { return Tache(calc, i); },
+          s.deux_noms && i == 1));
     };
     if (!s.porte) {
       for (size_t i = 0; i < s.moteurs; ++i) lance(i);
@@ -278,6 +285,11 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
         return moteurs[1]->Fini() || attentes.Nommes() > 1 || attentes.Lignes() > 0 ||
                attentes.Longues() > 0;
       });
+      // Through another spelling of the database's name, engine 1 waits for the situation's
+      // lock all the same, before it reads anything of the situation.
+      if (s.deux_noms) {
+        EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+      }
       Command(&admin, "SELECT RELEASE_LOCK('" + porte + "')").Query();
     }
     std::vector<Resultat> out;
@@ -410,6 +422,16 @@ const Scenario kScenarios[] = {
      {employer::kFullTimeCivilServant, employer::kPartTimeCivilServant},
      true,
      false},
+    // The same, engine 1 reaching the database through its name in capitals.
+    {"SameSituationThroughTwoSpellingsOfTheDatabase",
+     Travail::kMemeSituation,
+     2,
+     3,
+     0,
+     {employer::kFullTimeCivilServant},
+     true,
+     true,
+     true},
     // The demo's staff twice over (22 situations with a year to date), each in two of the four
     // batches: stored for the first time, then rerun.
     {"FourRunnersOverlappingBatches", Travail::kLots, 4, 3, 2, {}, false, false},
