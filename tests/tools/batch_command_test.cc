@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -113,8 +115,88 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
     SCOPED_TRACE(id);
     Sortie wrong = Lance(std::string("--id '") + id + "'");
     EXPECT_EQ(wrong.status, 2) << wrong.out;
-    EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+    EXPECT_EQ(wrong.out, std::string("remuvax batch: --id wants a number from 1 to 2147483647, "
+                                     "not '") + id + "' (see remuvax batch --help)\n");
   }
+}
+
+// What became of each payslip of the run, in the summary and in the exit status: a failed payslip
+// or a situation left out is status 5, a payslip stored with a warning is counted as stored.
+TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> donnees;
+    const char* apres;  // SQL run once the fixture is loaded, or nullptr
+    int status;
+    std::vector<std::string> dits;  // parts of the output
+    std::string logb = "";          // a part of the batch's log text
+  } cases[] = {
+      {"every payslip stored", nullptr, nullptr, 0,
+       {"finished (2)\n", "situations: 5, computed: 4, refused by the test: 1, failed: 0\n"}},
+      {"closed period: every payslip fails",
+       [](Fixture& f) {
+         f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
+       },
+       nullptr, 5,
+       {"finished (2)\n", "situations: 5, computed: 0, refused by the test: 0, failed: 5\n"}},
+      {"a situation that does not exist",
+       [](Fixture& f) {
+         f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
+       },
+       nullptr, 5,
+       {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
+        "  left out: situation(s) 999 of the batch, not in QIRGPSITU\n"},
+       "Situations du batch absentes de QIRGPSITU, non calculées : 999"},
+      {"no snapshot table: stored with a warning", nullptr, "DROP TABLE QIRGPSITU_HISTO", 0,
+       {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
+        "  warning: 4 payslip(s) stored without the situation snapshot, QIRGPSITU_HISTO (code "
+        "30)\n"}},
+  };
+  bool premier = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh database for each case.
+    if (!std::exchange(premier, false)) {
+      TearDown();
+      SetUp();
+    }
+    Fixture f = Fixture::Employer();
+    if (c.donnees) c.donnees(f);
+    LoadFixture(f);
+    if (c.apres != nullptr) Exec(c.apres);
+    Sortie run = Lance("");
+    EXPECT_EQ(run.status, c.status) << run.out;
+    for (const std::string& dit : c.dits) EXPECT_NE(run.out.find(dit), std::string::npos) << run.out;
+    const std::string logb = Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
+    EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
+  }
+}
+
+// A preload that fails says why; a batch left running with no live runner, asked for by its id,
+// comes with the command that resumes it.
+TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("IDPERIODE", 2699);
+  LoadFixture(f);
+  Sortie preload = Lance("");
+  EXPECT_EQ(preload.status, 1) << preload.out;
+  EXPECT_NE(preload.out.find("(-52)\n  Erreur au chargement global du batch \n"
+                             "  Erreur au chargement des périodes \n  2699, période inexistante\n"),
+            std::string::npos)
+      << preload.out;
+
+  Exec("UPDATE QIRGPBATCH SET STATUT = 1, IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
+       " WHERE ID = 2");
+  Sortie left = Lance("--id 2");
+  EXPECT_EQ(left.status, 1) << left.out;
+  EXPECT_NE(left.out.find("(-51)\n  Erreur à la mise à jour de début de batch \n"
+                          "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
+                          "with remuvax batch --id 2 --resume\n"),
+            std::string::npos)
+      << left.out;
+  // A batch that has ended gets no such line.
+  Sortie done = Lance("--id 1");
+  EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
 }
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
@@ -186,6 +268,10 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(reprise.status, 0) << reprise.out;
   EXPECT_EQ(reprise.out.find("situation 100 "), std::string::npos) << reprise.out;
   EXPECT_NE(reprise.out.find("100 %  situation 104  code "), std::string::npos) << reprise.out;
+  EXPECT_NE(reprise.out.find("situations: 5 in the batch, 4 by this run, computed: 4, refused by "
+                             "the test: 0, failed: 0\n"),
+            std::string::npos)
+      << reprise.out;
   EXPECT_NE(reprise.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
       << reprise.out;
   RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");

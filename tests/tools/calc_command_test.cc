@@ -62,6 +62,7 @@ TEST(CalcCommand, HelpOnEveryCommand) {
   }
 }
 
+// Asking for the version names the log file and writes nothing to it.
 TEST(CalcCommand, Version) {
   for (const char* command : {"version", "--version"}) {
     SCOPED_TRACE(command);
@@ -69,24 +70,33 @@ TEST(CalcCommand, Version) {
     HostRun run = RunHost({command}, temp);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Qir_Remuvax 4.2.0\nFichier log : ", 0), 0u) << run.out;
-    EXPECT_TRUE(Contains(run.out, "Qir_Remuvax.log\n"));
+    EXPECT_TRUE(Contains(run.out, temp + "/Qir_Remuvax.log\n"));
     EXPECT_EQ(run.err, "");
-    // The log holds employee numbers: its owner's only, whatever the umask.
-    struct stat st {};
-    ASSERT_EQ(stat((temp + "/Qir_Remuvax.log").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(temp + "/Qir_Remuvax.log"));
   }
 }
 
-// A log folder that cannot be written is said once, and the command still does its work.
-TEST(CalcCommand, SaysOnceThatTheLogFolderCannotBeWritten) {
+// The log holds employee numbers: its owner's only, whatever the umask. A log folder that cannot
+// be written is said once, and the command still does its work (here: says why it cannot connect).
+TEST(CalcCommand, TheLogIsItsOwnersAndAnUnwritableFolderIsSaidOnce) {
+  const std::vector<std::string> args = {"calc", "--situation", "101", "--period", "2606",
+                                         "--sqlite", "/nonexistent-folder/paie.db"};
+  const std::string temp = MakeTempDir("cli");
+  HostRun written = RunHost(args, temp);
+  EXPECT_EQ(written.status, 1);
+  struct stat st {};
+  ASSERT_EQ(stat((temp + "/Qir_Remuvax.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
   const std::string folder = MakeTempDir("cli") + "/absent";
-  HostRun run = RunHost({"version"}, MakeTempDir("cli"), {{"TEMP", folder}});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "remuvax version: the log is not written: cannot write " + folder +
-                         "/Qir_Remuvax.log: No such file or directory (set TEMP to a folder of "
-                         "your own)\n");
-  EXPECT_TRUE(Contains(run.out, "Fichier log : " + folder + "/Qir_Remuvax.log\n")) << run.out;
+  HostRun run = RunHost(args, MakeTempDir("cli"), {{"TEMP", folder}});
+  EXPECT_EQ(run.status, 1);
+  const std::string said = "remuvax calc: the log is not written: cannot write " + folder +
+                           "/Qir_Remuvax.log: No such file or directory (set TEMP to a folder of "
+                           "your own)\n";
+  EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find(said, 1), std::string::npos) << run.err;
+  EXPECT_TRUE(Contains(run.err, "(code -1000)")) << run.err;
 }
 
 TEST(CalcCommand, FixtureToolHelp) {
