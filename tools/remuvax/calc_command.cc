@@ -167,13 +167,15 @@ void WarnTestOff(CalcHost& calc, const CalcOptions& options) {
   const auto [reason, state] = calc.RefusDuTest();
   if (reason.empty()) return;
   std::fflush(stdout);
+  const std::string replaced = "its payslip of pay state " + std::to_string(state);
+  const std::string outcome =
+      options.update ? (state != 0 ? "stored, replacing " + replaced : "stored")
+                     : (state != 0 ? "not stored; --update would replace " + replaced
+                                   : "not stored");
   std::fprintf(stderr,
                "remuvax calc: warning: --no-test-agent: the employee test refuses situation %d "
-               "(%s); %s pay state %d\n",
-               *options.situation, OneLine(reason).c_str(),
-               options.update ? "stored, replacing its payslip of"
-                              : "not stored; --update would replace its payslip of",
-               state);
+               "(%s); %s\n",
+               *options.situation, OneLine(reason).c_str(), outcome.c_str());
 }
 
 int RunCalc(const CalcOptions& options) {
