@@ -22,6 +22,7 @@
 #include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
+#include "tools/run_host.h"
 
 namespace remuvax {
 namespace {
@@ -303,12 +304,14 @@ TEST_P(BatchCommandTest, TakesTheConnectionOptionsOfCalcAndATraceFrom0To3) {
 // first situation is then recorded and no later one is begun, whatever the speed of the machine.
 struct Interrompu {
   int status = -1;
+  int signal = 0;  // the signal that ended the runner, 0 when it exited
   std::string out, err;
 };
 
 class BatchSignalTest : public BatchCommandTest {
  protected:
-  Interrompu LanceEtInterromps(int signal_number) {
+  // With `second`, that signal follows the first at once.
+  Interrompu LanceEtInterromps(int signal_number, int second = 0) {
     const std::string dir = testing::MakeTempDir("cli");
     int tube[2];
     EXPECT_EQ(pipe2(tube, O_CLOEXEC), 0);
@@ -348,6 +351,9 @@ class BatchSignalTest : public BatchCommandTest {
       usleep(10000);
     }
     EXPECT_EQ(kill(pid, signal_number), 0);
+    if (second != 0) {
+      EXPECT_EQ(kill(pid, second), 0);
+    }
     char buf[4096];
     for (ssize_t n; (n = read(tube[0], buf, sizeof buf)) != 0;) {
       if (n > 0) run.out.append(buf, static_cast<size_t>(n));
@@ -355,7 +361,10 @@ class BatchSignalTest : public BatchCommandTest {
     close(tube[0]);
     run.out = run.out.substr(std::min(bourrage, run.out.size()));
     int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    if (waitpid(pid, &wstatus, 0) == pid) {
+      if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+      if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+    }
     run.err = testing::ReadFile(err_path);
     return run;
   }
@@ -368,8 +377,10 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
   const std::string recorded =
       "SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND STATUT IS NOT NULL AND STATUT <> "
       "1";
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    const std::string name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string name = signal_number == SIGINT    ? "SIGINT"
+                             : signal_number == SIGTERM ? "SIGTERM"
+                                                        : "SIGHUP";
     SCOPED_TRACE(name);
     Interrompu run = LanceEtInterromps(signal_number);
     EXPECT_EQ(run.status, 3) << run.out << run.err;
@@ -396,6 +407,11 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
               std::string::npos);
 
     if (signal_number == SIGINT) {
+      // Asked for by its id, it is not started again; the summary gives the resume command.
+      Sortie by_id = Lance("--id 2");
+      EXPECT_EQ(by_id.status, 1) << by_id.out;
+      EXPECT_NE(by_id.out.find("resume it with remuvax batch --id 2 --resume\n"), std::string::npos)
+          << by_id.out;
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
@@ -425,6 +441,30 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     Exec("UPDATE QIRGPBATCHAGENT SET STATUT = NULL, MESSAGE = NULL WHERE IDBATCH = 2");
     Exec("DELETE FROM QIRXETATPAIE WHERE IDPERIODE = " + std::to_string(employer::kOpenPeriod));
   }
+}
+
+// A second stop signal of another kind than the first ends the runner at once, as a killed one.
+TEST_P(BatchSignalTest, ASecondSignalOfAnotherKindStopsAtOnce) {
+  LoadFixture(Fixture::Employer());
+  Interrompu run = LanceEtInterromps(SIGINT, SIGTERM);
+  EXPECT_EQ(run.status, -1) << run.out << run.err;
+  EXPECT_EQ(run.signal, SIGTERM) << run.out << run.err;
+  EXPECT_EQ(run.out.find("interrupted by"), std::string::npos) << run.out;
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
+}
+
+// The summary names no log file the engine could not write; stderr said why at the start.
+TEST_P(BatchCommandTest, NoLogPathWhenTheLogIsRefused) {
+  LoadFixture(Fixture::Employer());
+  const std::string folder = testing::MakeTempDir("cli") + "/absent";
+  testing::HostOutput run =
+      testing::RunHost({"batch", "--connexion", Base()}, testing::MakeTempDir("cli"),
+                       {{"TEMP", folder}});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("finished (2)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("  log: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.rfind("remuvax batch: the log is not written: cannot write " + folder, 0), 0u)
+      << run.err;
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);
