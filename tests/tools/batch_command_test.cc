@@ -167,8 +167,11 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
     if (c.apres != nullptr) Exec(c.apres);
     Sortie run = Lance("");
     EXPECT_EQ(run.status, c.status) << run.out;
-    for (const std::string& dit : c.dits) EXPECT_NE(run.out.find(dit), std::string::npos) << run.out;
-    const std::string logb = Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
+    for (const std::string& dit : c.dits) {
+      EXPECT_NE(run.out.find(dit), std::string::npos) << run.out;
+    }
+    const std::string logb =
+        Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
     EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
   }
 }

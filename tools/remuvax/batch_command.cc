@@ -259,7 +259,8 @@ void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
     for (int32_t id : left_out) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     std::printf("  left out: situation(s) %s of the batch, not in QIRGPSITU\n", ids.c_str());
   }
-  const double per_payslip = tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
+  const double per_payslip =
+      tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
   std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
   // No path when the log was refused: the line on stderr said so at the start.
   if (DernierEchecLog().cause == EchecOuvertureLog::kAucun) {

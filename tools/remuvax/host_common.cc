@@ -223,7 +223,9 @@ std::string ReadPasswordFile(const std::string& path) {
     }
     text.append(buf, static_cast<size_t>(n));
   }
-  if (text.empty()) throw UsageError(option + ": the file is empty; its first line is the password");
+  if (text.empty()) {
+    throw UsageError(option + ": the file is empty; its first line is the password");
+  }
   // The first line, without its end.
   text = text.substr(0, text.find('\n'));
   if (!text.empty() && text.back() == '\r') text.pop_back();

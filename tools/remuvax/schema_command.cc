@@ -40,7 +40,9 @@ int SchemaCommand(int argc, char** argv) {
   if (argc == 2 && first == "--dialect") dialect = DialectOf(argv[1]);
   if (!dialect) {
     if (argc == 2 && first == "--dialect") {
-      std::fprintf(stderr, "remuvax schema: unknown dialect '%s': give sqlite or mariadb (or mysql)\n", argv[1]);
+      std::fprintf(stderr,
+                   "remuvax schema: unknown dialect '%s': give sqlite or mariadb (or mysql)\n",
+                   argv[1]);
     } else {
       std::fputs("remuvax schema: give --dialect sqlite or --dialect mariadb\n", stderr);
     }
