@@ -68,6 +68,16 @@ class BatchCommandTest : public DbTest {
     return champs;
   }
 
+  // The run exited with `status` and printed `part`.
+  static ::testing::AssertionResult Dit(const Sortie& run, int status, const std::string& part) {
+    if (run.status == status && run.out.find(part) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "status " << run.status << " (expected " << status
+                                         << "), expected a part \"" << part << "\" in:\n"
+                                         << run.out;
+  }
+
   // Runs the program with its output into a pipe (not a terminal); stderr joins stdout. Without
   // `connexion`, `args` name the database.
   Sortie Lance(const std::string& args, bool connexion = true) {
@@ -166,10 +176,7 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
     LoadFixture(f);
     if (c.apres != nullptr) Exec(c.apres);
     Sortie run = Lance("");
-    EXPECT_EQ(run.status, c.status) << run.out;
-    for (const std::string& dit : c.dits) {
-      EXPECT_NE(run.out.find(dit), std::string::npos) << run.out;
-    }
+    for (const std::string& dit : c.dits) EXPECT_TRUE(Dit(run, c.status, dit));
     const std::string logb =
         Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
     EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
@@ -182,22 +189,16 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("IDPERIODE", 2699);
   LoadFixture(f);
-  Sortie preload = Lance("");
-  EXPECT_EQ(preload.status, 1) << preload.out;
-  EXPECT_NE(preload.out.find("(-52)\n  Erreur au chargement global du batch \n"
-                             "  Erreur au chargement des périodes \n  2699, période inexistante\n"),
-            std::string::npos)
-      << preload.out;
+  EXPECT_TRUE(Dit(Lance(""), 1,
+                  "(-52)\n  Erreur au chargement global du batch \n"
+                  "  Erreur au chargement des périodes \n  2699, période inexistante\n"));
 
   Exec("UPDATE QIRGPBATCH SET STATUT = 1, IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
        " WHERE ID = 2");
-  Sortie left = Lance("--id 2");
-  EXPECT_EQ(left.status, 1) << left.out;
-  EXPECT_NE(left.out.find("(-51)\n  Erreur à la mise à jour de début de batch \n"
-                          "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
-                          "with remuvax batch --id 2 --resume\n"),
-            std::string::npos)
-      << left.out;
+  EXPECT_TRUE(Dit(Lance("--id 2"), 1,
+                  "(-51)\n  Erreur à la mise à jour de début de batch \n"
+                  "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
+                  "with remuvax batch --id 2 --resume\n"));
   // A batch that has ended gets no such line.
   Sortie done = Lance("--id 1");
   EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
@@ -411,10 +412,7 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
 
     if (signal_number == SIGINT) {
       // Asked for by its id, it is not started again; the summary gives the resume command.
-      Sortie by_id = Lance("--id 2");
-      EXPECT_EQ(by_id.status, 1) << by_id.out;
-      EXPECT_NE(by_id.out.find("resume it with remuvax batch --id 2 --resume\n"), std::string::npos)
-          << by_id.out;
+      EXPECT_TRUE(Dit(Lance("--id 2"), 1, "resume it with remuvax batch --id 2 --resume\n"));
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
