@@ -68,20 +68,20 @@ class AvantagesEtat : public testing::CatalogueMemoire {
     mStatut = 1;
     mTcc4 = {};
     for (int16_t i = 1; i <= kDerniereVariable; ++i) {
-      mVarFonction[i].clear();
-      mVarCCout[i].clear();
-      mVarIdVar[i] = "0";
+      mVar[i].fonction.clear();
+      mVar[i].ccout.clear();
+      mVar[i].idVar = 0;
     }
   }
 
   void Saisit(const Entree& s) {
     const int16_t i = ++mNbVariables;
-    mVarRub[i] = Variant(s.cle);
-    mVarBase[i] = Cur(s.base);
-    mVarTaux[i] = Cur(s.taux);
-    mVarMontant[i] = Cur(s.montant);
-    mVarLibelle[i] = s.libelle;
-    mVarDebut[i] = s.debut;
+    mVar[i].rub = Variant(s.cle);
+    mVar[i].base = Cur(s.base);
+    mVar[i].taux = Cur(s.taux);
+    mVar[i].montant = Cur(s.montant);
+    mVar[i].libelle = s.libelle;
+    mVar[i].debut = s.debut;
   }
 };
 
@@ -186,7 +186,7 @@ TEST_F(BasAvantagesTest, ValueItemsHandTheirValueOn) {
     Acces::RepriseAvantages(*this);
     EXPECT_EQ(mNbLignes, 0);
     for (const auto& [lecture, valeur] : k.attendus) EXPECT_EQ(lecture(), Cur(valeur));
-    EXPECT_EQ(TexteCle(mVarRub[1]), "0");
+    EXPECT_EQ(TexteCle(mVar[1].rub), "0");
   }
 }
 
@@ -281,16 +281,16 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
     Saisit(k.saisie);
     Acces::RepriseAvantages(*this);
     EXPECT_EQ(LignesNet(), k.lignes);
-    EXPECT_EQ(TexteCle(mVarRub[1]), "0");
+    EXPECT_EQ(TexteCle(mVar[1].rub), "0");
   }
   // The entered amount goes to the item's cell 28: 0 + 43.00.
   SetUp();
   Ajoute({.cle = "4700", .libelle = "Transport", .zo = 28, .saisie = "4"});
   Saisit({.cle = "4700", .montant = "43"});
-  mVarFonction[1] = "020";
-  mVarIdVar[1] = "3";
-  mVarDebut[1] = 46023;  // 1 January 2026
-  mVarFin[1] = 46387;    // 31 December 2026
+  mVar[1].fonction = "020";
+  mVar[1].idVar = 3;
+  mVar[1].debut = 46023;  // 1 January 2026
+  mVar[1].fin = 46387;    // 31 December 2026
   Acces::RepriseAvantages(*this);
   EXPECT_EQ(mCumul[28], Cur("43"));
   // The function's variable id and the reference period go with the line, then are cleared.

@@ -1,0 +1,82 @@
+#include "testing/bulletins_stockes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+
+#include "fixtures/employer.h"
+#include "runtime/text.h"
+
+namespace remuvax::testing {
+
+namespace employer = fixtures::employer;
+
+std::string Lignes(Connection& cnx, const std::string& table, const std::string& where,
+                   const std::vector<std::string>& sans, const std::vector<std::string>& cle,
+                   bool par_cellule) {
+  RowSet rs = Command(&cnx, "SELECT * FROM " + table + " WHERE " + where).Query();
+  auto dans = [](const std::vector<std::string>& cols, const std::string& col) {
+    return std::find(cols.begin(), cols.end(), col) != cols.end();
+  };
+  std::vector<std::string> lignes;
+  for (; !rs.AtEnd(); rs.Next()) {
+    std::string tete = table + "|";
+    std::string ligne;
+    for (size_t c = 0; c < rs.column_count(); ++c) {
+      const std::string col = UpperCase(rs.column(c).name);
+      if (dans(sans, col)) continue;
+      const Variant& v = rs.Get(c);
+      const std::string cellule = col + "=" + (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
+      if (dans(cle, col)) {
+        tete += cellule;
+      } else if (par_cellule) {
+        lignes.push_back(tete + cellule);
+      } else {
+        ligne += cellule;
+      }
+    }
+    if (!par_cellule) lignes.push_back(tete + ligne);
+  }
+  std::sort(lignes.begin(), lignes.end());
+  std::string out;
+  for (const std::string& l : lignes) out += l + "\n";
+  return out;
+}
+
+std::string Bulletin(Connection& cnx, int situ) {
+  const std::string s = "IDSITU = " + std::to_string(situ);
+  const std::string juin = std::to_string(employer::kOpenPeriod);
+  const std::string mois0 = std::to_string(employer::kMonth0Period);
+  return Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
+         Lignes(cnx, "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"},
+                {"IDPERIODE", "IDSITU"}, true) +
+         Lignes(cnx, "QIRXETATPAIE", s + " AND IDPERIODE = " + juin, {}) +
+         Lignes(cnx, "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"}) +
+         Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
+}
+
+std::map<int, std::string> Bulletins(Connection& cnx, const std::vector<int>& situations) {
+  std::map<int, std::string> out;
+  for (int situ : situations) out[situ] = Bulletin(cnx, situ);
+  return out;
+}
+
+std::string Ecarts(const std::string& stocke, const std::string& reference) {
+  auto lignes = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;  // sorted already
+  };
+  const std::vector<std::string> a = lignes(reference);
+  const std::vector<std::string> b = lignes(stocke);
+  std::vector<std::string> moins, plus;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(moins));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(plus));
+  std::string out;
+  for (const std::string& l : moins) out += "- " + l + "\n";
+  for (const std::string& l : plus) out += "+ " + l + "\n";
+  return out;
+}
+
+}  // namespace remuvax::testing
