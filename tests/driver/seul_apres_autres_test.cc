@@ -126,6 +126,13 @@ class SeulApresAutresTest : public testing::DbTest {
 TEST_P(SeulApresAutresTest, EachPayslipAfterOthersIsTheOneStoredAlone) {
   Fixture f = Fixture::DemoEmployer();
   ElementsTextes(f, true);
+  // A target net pay of 1,800.00 for the contract agent below the ceiling (her index moves from
+  // 400 to 429), with a texted element: every run of the search starts again from her entered
+  // elements alone.
+  Item(f, "19999", "Net cible");
+  Element(f, 93, employer::kContractBelowCeiling, "19999", nullptr, nullptr, "1800", nullptr,
+          nullptr);
+  Element(f, 94, employer::kContractBelowCeiling, "4700", "60", "50", "30", "024", "CCAS");
   LoadFixture(f);
   std::vector<int> situations;
   for (int situ = employer::kFullTimeCivilServant; situ <= employer::kLastDemoSituation; ++situ) {
