@@ -25,6 +25,7 @@
 #include "runtime/db/odbc.h"
 #include "runtime/log.h"
 #include "testing/bulletins_stockes.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -32,21 +33,13 @@ namespace remuvax {
 namespace {
 
 namespace employer = fixtures::employer;
+using testing::CalcSurBase;
 using fixtures::Fixture;
 using testing::Attentes;
 using testing::Bulletins;
 using testing::Ecarts;
 using testing::Lignes;
 using testing::Jusqua;
-
-// A Calc on the given database, with a connection of its own.
-class MoteurCalc : public Calc {
- public:
-  explicit MoteurCalc(const testing::TestDatabase& database) {
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
-  }
-};
 
 // What the engines do at once in a round.
 enum class Travail {
@@ -141,7 +134,7 @@ class Moteur {
 
   Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache)
       : thread_([this, &database, log, tache = std::move(tache)] {
-          MoteurCalc calc(database);
+          CalcSurBase calc(database);
           // Calc opens the default log: each engine writes its own.
           InitLog(log);
           resultat_ = tache(calc);

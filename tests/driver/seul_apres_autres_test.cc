@@ -16,57 +16,27 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "testing/bulletins_stockes.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 
 namespace remuvax {
 namespace {
 
 namespace employer = fixtures::employer;
+using testing::CalcSurBase;
 using fixtures::Fixture;
 using testing::Bulletin;
 using testing::Bulletins;
 using testing::Ecarts;
+using testing::Rubrique;
 
-// A Calc on the test's database, with a connection of its own.
-class MoteurCalc : public Calc {
- public:
-  explicit MoteurCalc(const testing::TestDatabase& database) {
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
-  }
-};
-
-// An entered element of June on the fixture employer.
-void Element(Fixture& f, int id, int situ, const char* item, fixtures::FieldValue base,
-             fixtures::FieldValue taux, fixtures::FieldValue montant, fixtures::FieldValue fonction,
-             fixtures::FieldValue ccout) {
-  f.Add("QIRGPVARIABLES", {{"ID", id},
-                           {"IDSITU", situ},
-                           {"IDENTREPRISE", employer::kEnterprise},
-                           {"NRUBRIQUE", item},
-                           {"NORDRE", 1},
-                           {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"},
-                           {"BASE_E", base},
-                           {"TAUX_E", taux},
-                           {"MONT_E", montant},
-                           {"FONCTION", fonction},
-                           {"CCOUT", ccout},
-                           {"ADDDATE", "2026-06-04 10:00:00"},
-                           {"ADDUSER", "rh.bernard"}});
-}
-
-void Item(Fixture& f, const char* cle, const char* libelle, fixtures::FieldValue t4 = nullptr,
-          fixtures::FieldValue prev = nullptr) {
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", cle},
-                     {"LIBELLE", libelle},
-                     {"ARTICLE", "64118"},
-                     {"T4_E", t4},
-                     {"PREV_E", prev},
-                     {"POSRUB", "B"},
-                     {"IDTYPMONTANT", "N"},
-                     {"VERSEXCEPTDSN", 0}});
+// An entered element of June with its function and cost-centre texts.
+void Element(Fixture& f, int id, int situ, const char* item, std::vector<fixtures::Field> valeurs,
+             const char* fonction, const char* ccout) {
+  valeurs.push_back({"FONCTION", fonction});
+  valeurs.push_back({"CCOUT", ccout});
+  testing::ElementSaisiJuin(f, id, situ, item, valeurs);
 }
 
 // The entered elements of the civil servant at 80 % and of the contract agent carry function and
@@ -79,26 +49,23 @@ void Item(Fixture& f, const char* cle, const char* libelle, fixtures::FieldValue
 void ElementsTextes(Fixture& f, bool trois) {
   f.Row("QIRGPVARIABLES", {{"ID", 3}}).Set("FONCTION", "020").Set("CCOUT", "ADM");
   f.Row("QIRGPVARIABLES", {{"ID", 4}}).Set("FONCTION", "021").Set("CCOUT", "TECH");
-  Item(f, "2905", "Prime plafonnée", Currency::FromInt(10000), Currency::FromInt(5000));
-  Item(f, "2906", "Prime au-delà du plafond");
+  Rubrique(f, "2905", "Prime plafonnée",
+           {{"T4_E", Currency::FromInt(10000)}, {"PREV_E", Currency::FromInt(5000)}});
+  Rubrique(f, "2906", "Prime au-delà du plafond");
   // "115A" is priced by the lower pass on its entered base at value 1, 1.00 (input type 1).
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "115A"},
-                     {"LIBELLE", "Part 115A"},
-                     {"ARTICLE", "64118"},
-                     {"TOUV_E", Currency::FromInt(100)},
-                     {"POSRUB", "D"},
-                     {"IDSAISIE", "1"},
-                     {"IDTYPMONTANT", "N"},
-                     {"VERSEXCEPTDSN", 0}});
+  Rubrique(f, "115A", "Part 115A",
+           {{"TOUV_E", Currency::FromInt(100)}, {"POSRUB", "D"}, {"IDSAISIE", "1"}});
   f.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kElectedOfficial},
                           {"RUB", "2905"},
                           {"VALEUR", "150"},
                           {"METH", "0"}});
   if (!trois) return;
-  Element(f, 90, employer::kContractAgent, "4700", "60", "50", "30", "022", "CULT");
-  Element(f, 91, employer::kContractAgent, "4700", "40", "50", "20", "023", "SPORT");
-  Element(f, 92, employer::kElectedOfficial, "4600", nullptr, nullptr, "50", nullptr, nullptr);
+  const auto transport = [](const char* base, const char* montant) {
+    return std::vector<fixtures::Field>{{"BASE_E", base}, {"TAUX_E", "50"}, {"MONT_E", montant}};
+  };
+  Element(f, 90, employer::kContractAgent, "4700", transport("60", "30"), "022", "CULT");
+  Element(f, 91, employer::kContractAgent, "4700", transport("40", "20"), "023", "SPORT");
+  testing::ElementSaisiJuin(f, 92, employer::kElectedOfficial, "4600", {{"MONT_E", "50"}});
 }
 
 int16_t Calcule(Calc& calc, int situ) {
@@ -114,7 +81,7 @@ class SeulApresAutresTest : public testing::DbTest {
   // Each situation stored by a fresh engine.
   std::map<int, std::string> Seuls(const std::vector<int>& situations) {
     for (int situ : situations) {
-      MoteurCalc calc(database());
+      CalcSurBase calc(database());
       EXPECT_EQ(Calcule(calc, situ), 0) << situ << ": " << calc.GetMessageErreur();
     }
     return Bulletins(Lecteur(), situations);
@@ -129,10 +96,10 @@ TEST_P(SeulApresAutresTest, EachPayslipAfterOthersIsTheOneStoredAlone) {
   // A target net pay of 1,800.00 for the contract agent below the ceiling (her index moves from
   // 400 to 429), with a texted element: every run of the search starts again from her entered
   // elements alone.
-  Item(f, "19999", "Net cible");
-  Element(f, 93, employer::kContractBelowCeiling, "19999", nullptr, nullptr, "1800", nullptr,
-          nullptr);
-  Element(f, 94, employer::kContractBelowCeiling, "4700", "60", "50", "30", "024", "CCAS");
+  Rubrique(f, "19999", "Net cible");
+  testing::ElementSaisiJuin(f, 93, employer::kContractBelowCeiling, "19999", {{"MONT_E", "1800"}});
+  Element(f, 94, employer::kContractBelowCeiling, "4700",
+          {{"BASE_E", "60"}, {"TAUX_E", "50"}, {"MONT_E", "30"}}, "024", "CCAS");
   LoadFixture(f);
   std::vector<int> situations;
   for (int situ = employer::kFullTimeCivilServant; situ <= employer::kLastDemoSituation; ++situ) {
@@ -150,13 +117,13 @@ TEST_P(SeulApresAutresTest, EachPayslipAfterOthersIsTheOneStoredAlone) {
     }
   };
   {
-    MoteurCalc calc(database());
+    CalcSurBase calc(database());
     ASSERT_EQ(calc.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
         << calc.GetMessageErreur();
     compare("batch");
   }
   {
-    MoteurCalc calc(database());
+    CalcSurBase calc(database());
     for (int situ : situations) {
       ASSERT_EQ(Calcule(calc, situ), 0) << situ << ": " << calc.GetMessageErreur();
     }
@@ -194,7 +161,7 @@ TEST_P(SeulApresAutresTest, AnEngineMadeEntryCarriesNoOtherEntrysSource) {
     ASSERT_NE(ligne115A.find("IDQIRGPVARIABLE=NULL|"), std::string::npos) << seul;
     ASSERT_NE(ligne115A.find("MONTOUV=50|"), std::string::npos) << ligne115A;
 
-    MoteurCalc calc(database());
+    CalcSurBase calc(database());
     ASSERT_EQ(Calcule(calc, precedent), 0) << calc.GetMessageErreur();
     ASSERT_EQ(Calcule(calc, situ), 0) << calc.GetMessageErreur();
     EXPECT_EQ(Ecarts(Bulletin(Lecteur(), situ), seul), "")

@@ -23,6 +23,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -114,16 +115,7 @@ Fixture Employeur(const Cas& c) {
                      {"POSRUB", "C"},
                      {"IDTYPMONTANT", "P"},
                      {"VERSEXCEPTDSN", 0}});
-  f.Add("QIRGPVARIABLES", {{"ID", 10},
-                           {"IDSITU", kSitu},
-                           {"IDENTREPRISE", employer::kEnterprise},
-                           {"NRUBRIQUE", "1013"},
-                           {"NORDRE", 1},
-                           {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"},
-                           {"BASE_E", "0"},
-                           {"ADDDATE", "2026-06-02 10:00:00"},
-                           {"ADDUSER", "rh.bernard"}});
+  testing::ElementSaisiJuin(f, 10, kSitu, "1013", {{"BASE_E", "0"}});
   // The low-pay reduction's parameters 0.3194 / 0.6 / 1.6, stored x 100.
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
                      {"CLERUB", "1026"},
@@ -185,7 +177,17 @@ class Bulletin : public Calc {
   using Calc::mBaseDonnees;
 };
 
-class BulletinsContractuelsTest : public testing::DbTest {};
+class BulletinsContractuelsTest : public testing::DbTest {
+ protected:
+  // The contract agent's June payslip, computed without storing by `b` on the test's database.
+  void Calcule(Bulletin& b) {
+    b.mBaseDonnees = std::make_shared<BaseDonnees>();
+    database().Configure(*b.mBaseDonnees);
+    b.SetPeriod(employer::kOpenPeriod);
+    b.SetSitu(kSitu);
+    ASSERT_EQ(b.Calcul(false), 0) << b.GetMessageErreur();
+  }
+};
 
 // The paid months of index 450 full time (the case with the low-pay reduction below).
 const Mois kMoisIndice450 = {"4005",    "2389.69", "2215.25", "22.15", "2389.69",
@@ -380,11 +382,7 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
     }
     LoadFixture(Employeur(c));
     Bulletin b;
-    b.mBaseDonnees = std::make_shared<BaseDonnees>();
-    database().Configure(*b.mBaseDonnees);
-    b.SetPeriod(employer::kOpenPeriod);
-    b.SetSitu(kSitu);
-    ASSERT_EQ(b.Calcul(false), 0) << b.GetMessageErreur();
+    ASSERT_NO_FATAL_FAILURE(Calcule(b));
     EXPECT_EQ(b.GetMessageErreur(), "");
 
     const std::vector<Ligne> lignes = b.Lignes();
@@ -429,37 +427,16 @@ TEST_P(BulletinsContractuelsTest, ReductionRecomputedBelowZeroLeavesItsCellsToTh
   c.reduction = true;
   c.mois = kMoisIndice450;
   Fixture f = Employeur(c);
-  for (const char* cle : {"1983", "1985"}) {
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                       {"CLERUB", cle},
-                       {"LIBELLE", "Profil de cotisation"},
-                       {"POSRUB", "B"},
-                       {"IDTYPMONTANT", "N"},
-                       {"VERSEXCEPTDSN", 0}});
-  }
+  for (const char* cle : {"1983", "1985"}) testing::Rubrique(f, cle, "Profil de cotisation");
   f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kEnterprise},
                          {"CLERUB", "1983"},
                          {"NORDRE", 1},
                          {"METHODE", "PARAM=316=5000"}});
   f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1985"}, {"VALEUR", "3"}, {"METH", "Z"}});
-  f.Add("QIRGPVARIABLES", {{"ID", 11},
-                           {"IDSITU", kSitu},
-                           {"IDENTREPRISE", employer::kEnterprise},
-                           {"NRUBRIQUE", "1026"},
-                           {"NORDRE", 1},
-                           {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"},
-                           {"BASE_E", "1000"},
-                           {"TAUX_E", "10"},
-                           {"ADDDATE", "2026-06-02 10:00:00"},
-                           {"ADDUSER", "rh.bernard"}});
+  testing::ElementSaisiJuin(f, 11, kSitu, "1026", {{"BASE_E", "1000"}, {"TAUX_E", "10"}});
   LoadFixture(f);
   Bulletin b;
-  b.mBaseDonnees = std::make_shared<BaseDonnees>();
-  database().Configure(*b.mBaseDonnees);
-  b.SetPeriod(employer::kOpenPeriod);
-  b.SetSitu(kSitu);
-  ASSERT_EQ(b.Calcul(false), 0) << b.GetMessageErreur();
+  ASSERT_NO_FATAL_FAILURE(Calcule(b));
 
   EXPECT_EQ(b.Cellule(12), Cur("5000"));
   EXPECT_EQ(b.CoefReduction(), Cur("-0.2218"));

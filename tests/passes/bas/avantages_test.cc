@@ -24,6 +24,7 @@
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -36,6 +37,7 @@ class PasseBasAvantagesTestAccess {
 
 namespace {
 
+using testing::CalcSurBase;
 using testing::Cur;
 using Acces = PasseBasAvantagesTestAccess;
 using testing::Vn;
@@ -436,14 +438,6 @@ REMUVAX_DB_TEST_SUITE(BasAvantages1931Test);
 // positioned for the end of the lower pass, input type "4": base 86.00, rate 50, amount 43.00). Her
 // June payslip pays the entered amount as it stands, outside the taxable pay (cell 28).
 class BasAvantagesBulletinTest : public testing::DbTest {};
-
-class CalcSurBase : public Calc {
- public:
-  explicit CalcSurBase(const testing::TestDatabase& database) {
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
-  }
-};
 
 TEST_P(BasAvantagesBulletinTest, TransportRefundIsPaidFromItsEntry) {
   LoadFixture(fixtures::Fixture::Employer());
