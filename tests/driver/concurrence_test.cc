@@ -17,6 +17,7 @@
 #include "gtest/gtest.h"
 
 #include "driver/attentes_serveur.h"
+#include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
@@ -24,7 +25,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/log.h"
-#include "testing/bulletins_stockes.h"
+#include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -33,9 +34,9 @@ namespace remuvax {
 namespace {
 
 namespace employer = fixtures::employer;
-using testing::CalcSurBase;
 using fixtures::Fixture;
 using testing::Attentes;
+using testing::CalcSurBase;
 using testing::Bulletins;
 using testing::Ecarts;
 using testing::Lignes;
@@ -69,6 +70,8 @@ struct Scenario {
   // June (a rerun) waits there, before its commit, until the second has computed its payslip and
   // stored it or waits for a lock; else all engines run freely.
   bool porte;
+  // Engine 1 names the database in capitals, engine 0 as it was created.
+  bool deux_noms = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -132,9 +135,13 @@ class Moteur {
  public:
   using Tache = std::function<Resultat(Calc& calc)>;
 
-  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache)
-      : thread_([this, &database, log, tache = std::move(tache)] {
+  // With `majuscules`, the engine reaches the database through its name in capitals (one
+  // database for the test server, which ignores the case of names).
+  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache,
+         bool majuscules = false)
+      : thread_([this, &database, log, tache = std::move(tache), majuscules] {
           CalcSurBase calc(database);
+          if (majuscules) calc.Base().NomBase(UpperCase(database.name()));
           // Calc opens the default log: each engine writes its own.
           InitLog(log);
           resultat_ = tache(calc);
@@ -250,8 +257,9 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
     const Scenario& s = GetParam();
     std::vector<std::unique_ptr<Moteur>> moteurs;
     auto lance = [&](size_t i) {
-      moteurs.push_back(std::make_unique<Moteur>(database, logs[i],
-                                                 [this, i](Calc& calc) { return Tache(calc, i); }));
+      moteurs.push_back(std::make_unique<Moteur>(
+          database, logs[i], [this, i](Calc& calc) { return Tache(calc, i); },
+          s.deux_noms && i == 1));
     };
     if (!s.porte) {
       for (size_t i = 0; i < s.moteurs; ++i) lance(i);
@@ -268,6 +276,11 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
         return moteurs[1]->Fini() || attentes.Nommes() > 1 || attentes.Lignes() > 0 ||
                attentes.Longues() > 0;
       });
+      // Through another spelling of the database's name, engine 1 waits for the situation's
+      // lock all the same, before it reads anything of the situation.
+      if (s.deux_noms) {
+        EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+      }
       Command(&admin, "SELECT RELEASE_LOCK('" + porte + "')").Query();
     }
     std::vector<Resultat> out;
@@ -400,6 +413,16 @@ const Scenario kScenarios[] = {
      {employer::kFullTimeCivilServant, employer::kPartTimeCivilServant},
      true,
      false},
+    // The same, engine 1 reaching the database through its name in capitals.
+    {"SameSituationThroughTwoSpellingsOfTheDatabase",
+     Travail::kMemeSituation,
+     2,
+     3,
+     0,
+     {employer::kFullTimeCivilServant},
+     true,
+     true,
+     true},
     // The demo's staff twice over (22 situations with a year to date), each in two of the four
     // batches: stored for the first time, then rerun.
     {"FourRunnersOverlappingBatches", Travail::kLots, 4, 3, 2, {}, false, false},

@@ -9,13 +9,13 @@
 
 #include "gtest/gtest.h"
 
+#include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
-#include "testing/bulletins_stockes.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/rubriques_fixture.h"

@@ -1,19 +1,30 @@
-#include "testing/bulletins_stockes.h"
+// What the engine stored of a payslip, as comparable text, for tests that compare what engines
+// store with what one engine stores alone.
+#ifndef REMUVAX_TESTS_DRIVER_BULLETINS_STOCKES_H_
+#define REMUVAX_TESTS_DRIVER_BULLETINS_STOCKES_H_
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fixtures/employer.h"
+#include "runtime/db/odbc.h"
 #include "runtime/text.h"
 
 namespace remuvax::testing {
 
 namespace employer = fixtures::employer;
 
-std::string Lignes(Connection& cnx, const std::string& table, const std::string& where,
-                   const std::vector<std::string>& sans, const std::vector<std::string>& cle,
-                   bool par_cellule) {
+// The rows of `table` that `where` selects, as sorted text, without the columns `sans`: the stored
+// ids differ from one run to the next, and the order rows come back in is not theirs. A row is one
+// line "TABLE|COL=value|...", or with `par_cellule` one line per column after the key columns
+// `cle`, "TABLE|KEY=k|COL=value", so that a difference names the cell.
+inline std::string Lignes(Connection& cnx, const std::string& table, const std::string& where,
+                   const std::vector<std::string>& sans, const std::vector<std::string>& cle = {},
+                   bool par_cellule = false) {
   RowSet rs = Command(&cnx, "SELECT * FROM " + table + " WHERE " + where).Query();
   auto dans = [](const std::vector<std::string>& cols, const std::string& col) {
     return std::find(cols.begin(), cols.end(), col) != cols.end();
@@ -43,7 +54,10 @@ std::string Lignes(Connection& cnx, const std::string& table, const std::string&
   return out;
 }
 
-std::string Bulletin(Connection& cnx, int situ) {
+// Everything the engine stores of a situation's June payslip, as comparable text: its lines, its
+// totals of June and of the year to date (the month-0 row) cell by cell, its pay state, its
+// follow-up rows and the engine's comment lines; every column but the row ids.
+inline std::string Bulletin(Connection& cnx, int situ) {
   const std::string s = "IDSITU = " + std::to_string(situ);
   const std::string juin = std::to_string(employer::kOpenPeriod);
   const std::string mois0 = std::to_string(employer::kMonth0Period);
@@ -55,13 +69,14 @@ std::string Bulletin(Connection& cnx, int situ) {
          Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
 }
 
-std::map<int, std::string> Bulletins(Connection& cnx, const std::vector<int>& situations) {
+inline std::map<int, std::string> Bulletins(Connection& cnx, const std::vector<int>& situations) {
   std::map<int, std::string> out;
   for (int situ : situations) out[situ] = Bulletin(cnx, situ);
   return out;
 }
 
-std::string Ecarts(const std::string& stocke, const std::string& reference) {
+// The lines of one text that the other lacks: "- " the reference's, "+ " the stored payslip's.
+inline std::string Ecarts(const std::string& stocke, const std::string& reference) {
   auto lignes = [](const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -80,3 +95,5 @@ std::string Ecarts(const std::string& stocke, const std::string& reference) {
 }
 
 }  // namespace remuvax::testing
+
+#endif  // REMUVAX_TESTS_DRIVER_BULLETINS_STOCKES_H_
