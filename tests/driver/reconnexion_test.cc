@@ -28,6 +28,7 @@
 #include "runtime/db/odbc.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -44,21 +45,19 @@ constexpr const char* kModeleReconnexion =
     "DRIVER=MySQL ODBC 5.1 Driver;SERVER=$HOST;PORT=$PORT;DATABASE=$BD;UID=$USERBD;"
     "PASSWORD=$PWDBD;OPTION=4212779;STMT=;";  // 18475, the default's, + 4194304
 
-// A Calc on the test's database, whose session the test can reach.
-class Moteur : public Calc {
+// A Calc on the test's database, writing the test's log, under another user when asked.
+class Moteur : public testing::CalcSurBase {
  public:
   Moteur(const testing::TestDatabase& database, const std::string& log,
-         const std::string& user = "", const std::string& password = "") {
+         const std::string& user = "", const std::string& password = "")
+      : CalcSurBase(database) {
     // Calc opens the default log: the test's is read back.
     InitLog(log);
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
     if (!user.empty()) {
-      mBaseDonnees->UserBase(user);
-      mBaseDonnees->MotPasseBase(password);
+      Base().UserBase(user);
+      Base().MotPasseBase(password);
     }
   }
-  BaseDonnees& Base() { return *mBaseDonnees; }
   bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
 };
 
