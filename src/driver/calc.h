@@ -730,6 +730,8 @@ class Calc : protected EtatConserveRecalcul,
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
   int16_t mNbMessages = 0;    // never raised: the host always reads 0 messages
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
+  // GetBulletin has logged the delimiters it replaced in this payslip's texts (reset with it).
+  bool mSeparateursSignales = false;
 
  private:
   ProgressCallback progress_callback_;
