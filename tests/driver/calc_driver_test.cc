@@ -753,19 +753,6 @@ TEST_P(CalcDriverTest, PayslipWrittenWithUpdateIsReadBack) {
   EXPECT_EQ(mBulletin->mBorderaux, mBordereaux);
 }
 
-// The pieces of `texte` cut at each `separateur`; the text after the last one is the last piece.
-std::vector<std::string> Decoupe(const std::string& texte, char separateur) {
-  std::vector<std::string> pieces(1);
-  for (char c : texte) {
-    if (c == separateur) {
-      pieces.emplace_back();
-    } else {
-      pieces.back() += c;
-    }
-  }
-  return pieces;
-}
-
 // Labels people type may hold the characters that delimit the host's texts: here the catalogue's
 // label of item 10, the label of the entered element on item 4600 and the employee's function. The
 // host still reads one record of 17 fields per line and a totals record of 103 fields, each amount
