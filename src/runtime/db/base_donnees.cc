@@ -11,7 +11,7 @@
 #include "runtime/log.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
-#include "runtime/db/verrou.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -530,6 +530,7 @@ bool BaseDonnees::Connect() {
       if (cnx_->is_open()) cnx_->Close();
     }
     mEtatSession.reset();
+    mNomBaseServeur.clear();
     cnx_ = std::make_unique<Connection>();
     mConnected = false;
     depth_ = 0;
@@ -613,6 +614,14 @@ void BaseDonnees::PrepareSession() {
   // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
   // longer say so in their own text.
   cnx_->SetSessionStatementTime(kShortQueryTimeout);
+  // The locks shared with other engines are named after the database: the one the server
+  // resolved, since a server that ignores the case of names reaches one database through "paie"
+  // and "PAIE" while its lock names keep their case.
+  RowSet rs = Command(cnx_.get(), "SELECT DATABASE(), @@lower_case_table_names").Query();
+  if (!rs.AtEnd() && !rs.At(0, 0).IsNull()) {
+    const std::string nom = rs.At(0, 0).ToText();
+    mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
+  }
 }
 
 void BaseDonnees::DumpConnection(const std::string& masked) {
@@ -741,6 +750,11 @@ void BaseDonnees::TraceRequete(const Command& command, const std::string& name, 
     }
   }
   EcritLog(2, line, force);
+}
+
+int32_t ConflitAReprendre(const BaseDonnees& db, bool essai_suivant) {
+  if (!essai_suivant || db.mCnx() == nullptr) return 0;
+  return db.mCnx()->conflit();
 }
 
 }  // namespace remuvax
