@@ -84,7 +84,9 @@ class Calc : protected EtatConserveRecalcul,
   // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
   // as CalcIdBatch runs it.
   int16_t ReprendIdBatch(int32_t pIdBatch);
+  // 1 when the last payslip has a message (its comment), else 0.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
+  // The last payslip's comment, whatever nNumLigne; "" before any payslip.
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
   void GetNbLignesBulletin(int16_t& nNbLigne) const;
   // Slot nNumLigne (0..100, else error 9) of the computed-line table, unrounded. The key must be a
@@ -729,7 +731,6 @@ class Calc : protected EtatConserveRecalcul,
 
   // --- Pass control and messages ----------------------------------------------------------------------
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
-  int16_t mNbMessages = 0;    // never raised: the host always reads 0 messages
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
   // GetBulletin has logged the delimiters it replaced in this payslip's texts (reset with it).
   bool mSeparateursSignales = false;

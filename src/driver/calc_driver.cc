@@ -292,9 +292,8 @@ Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
   mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepte);
   if (!accepte) {
     if (mTestAgent) {
-      // A refused employee is not an error of the payslip: the code says it all (the batch counts
-      // it apart), and hosts read an error text of one line break, as for every refusal.
-      Context().last_error.clear();
+      // A refused employee is not an error of the payslip (the batch counts it apart), but the
+      // host is told why: the test's own text ("Agent non calculable : archivé", ...).
       e.code = kCodeRefusTestAgent;
       e.bMiseAJour = false;
       return Suite::kErreur;

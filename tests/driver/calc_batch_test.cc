@@ -208,7 +208,10 @@ TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
   Charge(f);
   // The due batch is the queued one.
   EXPECT_EQ(calc_->CalcBatch(), -52);
-  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur au chargement global du batch ");
+  // The preload's cause follows the step's text.
+  EXPECT_EQ(calc_->GetMessageErreur(),
+            "Erreur au chargement global du batch \r\n"
+            "Erreur au chargement des périodes \r\n2699, période inexistante");
   EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -52);
   EXPECT_FALSE(Colonne(employer::kQueuedBatch, "DATEFCALC").IsNull());
   const std::string logb = Colonne(employer::kQueuedBatch, "LOGB").ToText();

@@ -105,7 +105,15 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
       {"unknown situation", nullptr, [](CalcDriverTest& t) { t.SetSitu(999); }, -100, "", -1},
       {"archived situation refused by the test",
        nullptr, [](CalcDriverTest& t) { t.SetSitu(employer::kArchivedSituation); }, -60,
-       crlf, -1},
+       "Agent non calculable : archivé" + crlf, -1},
+      {"situation forbidden from pay",
+       [](Fixture& f) { f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("CALCULPAIEINTERDIT", "1"); },
+       nullptr, -60, "Agent non calculable : interdit de calcul" + crlf, -1},
+      {"paid payslip",
+       [](Fixture& f) {
+         f.Add("QIRXETATPAIE", {{"IDSITU", kSitu}, {"IDPERIODE", kPeriode}, {"ETAT", 6}});
+       },
+       nullptr, -60, "Agent non calculable : déjà mandaté" + crlf, 6},
       {"refusal ignored without the test flag", nullptr,
        [](CalcDriverTest& t) {
          t.SetSitu(employer::kArchivedSituation);
@@ -270,11 +278,12 @@ TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
   EXPECT_EQ(GetMessageErreur(), message);
 }
 
-TEST_P(CalcDriverTest, RefusedSituationEndsWithTwoLineBreaksInTheLog) {
+TEST_P(CalcDriverTest, RefusedSituationLogsTheTestsReason) {
   Prepare();
   SetSitu(employer::kArchivedSituation);
   EXPECT_EQ(Calcul(false), -60);
-  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : \r\n\r\n"),
+  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : "
+                           "Agent non calculable : archivé\r\n\r\n"),
             std::string::npos);
 }
 
@@ -634,7 +643,7 @@ TEST_P(CalcDriverTest, ChargeGlobalPreloadsAndCalcKeepsWhatItLoaded) {
   EXPECT_EQ(mElus[3][4], Currency());
 
   EXPECT_FALSE(ChargeGlobal(2699));
-  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des périodes ");
+  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des périodes \r\n2699, période inexistante");
   EXPECT_EQ(mEtablissement->IdEtab, employer::kEstablishment);
 }
 

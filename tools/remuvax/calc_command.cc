@@ -14,7 +14,9 @@
 #include "code_meanings.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
+#include "employee/agent.h"
 #include "host_common.h"
+#include "runtime/engine_context.h"
 #include "runtime/text.h"
 #include "runtime/texte_delimite.h"
 #include "runtime/utils_string.h"
@@ -41,7 +43,11 @@ constexpr char kCalcUsageOptions[] =
     "  --period ID        the pay period\n"
     "  --update           write the payslip to the database (default: compute only)\n"
     "  --trace LEVEL      trace level of the log file (0 to 3)\n"
-    "  --no-test-agent    compute even an employee the situation test refuses\n"
+    "  --no-test-agent    turn the employee test off: compute, and with --update store, even\n"
+    "                     an archived situation, one forbidden from pay (CALCULPAIEINTERDIT),\n"
+    "                     or one whose payslip of the period is paid (pay state 6) or refused\n"
+    "                     (7); with --update that payslip is replaced, a paid one included.\n"
+    "                     A warning on stderr names the test's reason and the pay state\n"
     "  --strings          print the payslip as the delimited texts of GetBulletin, the end of a\n"
     "                     field shown as \"|\" and the end of a line record as a new line\n"
     "  --help             print this help\n";
@@ -148,8 +154,40 @@ void PrintMessages(const Calc& calc) {
   if (!error.empty()) std::printf("Error: %s\n", error.c_str());
 }
 
+// A Calc that tells what the employee test says of the situation it loaded last.
+class CalcHost : public Calc {
+ public:
+  // The test's reason to refuse the situation ("" when it accepts it) and the pay state it found.
+  std::pair<std::string, int16_t> RefusDuTest() {
+    if (!mAgent || !mBaseDonnees) return {"", 0};
+    const std::string before = Context().last_error;
+    bool accepted = true;
+    mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepted);
+    std::string reason = accepted ? "" : Context().last_error;
+    Context().last_error = before;
+    return {reason, mAgent->EtatPaie()};
+  }
+};
+
+// With the test off, a payslip the test would have refused was computed (and maybe stored): the
+// warning says why the test refuses it and which pay state the stored payslip replaced.
+void WarnTestOff(CalcHost& calc, const CalcOptions& options) {
+  const auto [reason, state] = calc.RefusDuTest();
+  if (reason.empty()) return;
+  std::fflush(stdout);
+  const std::string replaced = "its payslip of pay state " + std::to_string(state);
+  const std::string outcome =
+      options.update ? (state != 0 ? "stored, replacing " + replaced : "stored")
+                     : (state != 0 ? "not stored; --update would replace " + replaced
+                                   : "not stored");
+  std::fprintf(stderr,
+               "remuvax calc: warning: --no-test-agent: the employee test refuses situation %d "
+               "(%s); %s\n",
+               *options.situation, OneLine(reason).c_str(), outcome.c_str());
+}
+
 int RunCalc(const CalcOptions& options) {
-  Calc calc;
+  CalcHost calc;
   ReportLogFailure("calc");
   if (options.trace) calc.SetNiveauTrace(*options.trace);
   calc.SetBaseDonnes(AssembleConnexion(options.connexion));
@@ -167,10 +205,11 @@ int RunCalc(const CalcOptions& options) {
   PrintMessages(calc);
   std::printf("Return code: %d\n", code);
   std::fflush(stdout);
+  if (!options.test_agent && code >= 0) WarnTestOff(calc, options);
   if (code >= 0) return kExitOk;
   std::string error = OneLine(calc.GetMessageErreur());
   const std::string meaning =
-      ExplainCode(code, {options.connexion[0], *options.situation, *options.period});
+      ExplainCode(code, {options.connexion[0], *options.situation, *options.period}, error);
   std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s%s%s\n", code,
                error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
                meaning.c_str());
