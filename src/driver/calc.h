@@ -48,7 +48,7 @@ std::string ComposeVersion(int major, int minor, int revision, const std::string
 class Calc : protected EtatConserveRecalcul,
              protected EtatDriver,
              protected ValeursChargees,
-             protected EtatVariablesDates,
+             protected EtatVariablesSaisies,
              protected RubriqueCourante,
              protected LigneEnCours,
              protected TravailPasses,
@@ -723,10 +723,7 @@ class Calc : protected EtatConserveRecalcul,
   // reset without it restores nothing).
   std::optional<AgentAvantPasses> mAgentAvantPassesMemo;
 
-  // --- Entered variables not cleared by the resets --------------------------------------------------
-  Tab<std::string, kDerniereVariable> mVarFonction{};
-  Tab<std::string, kDerniereVariable> mVarCCout{};
-  Tab<std::string, kDerniereVariable> mVarIdVar{};
+  // --- Target code of the entered variables, not cleared by the resets ---------------------------
   int16_t mCodeCible = 0;
 
   // --- Pass control and messages ----------------------------------------------------------------------

@@ -362,7 +362,7 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
 Calc::Suite Calc::Controles(EtatCalcul& e) {
   const std::string categorie = TrimSpaces(mAgent->mCategorieCadre);
   bool incoherent = false;
-  for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVarRub[i], categorie);
+  for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVar[i].rub, categorie);
   for (int i = 1; i <= kDernierElement; ++i) incoherent |= IncoherenceTPP(mElemRub[i], categorie);
   if (incoherent) {
     e.code = kCodeErreurVariables;

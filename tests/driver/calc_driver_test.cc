@@ -697,7 +697,7 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   EXPECT_EQ(mArticleTaxe, "6451    64111   64112   6453    6454    ");
   EXPECT_EQ(mArticleAgent, "64111");
   EXPECT_EQ(mNbVariables, 1);
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
   int16_t ligne = 0;
   for (int16_t n = 1; n <= mNbLignes; ++n) {
     if (mLigRub[n].ToText() == "4600") ligne = n;
@@ -705,9 +705,9 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   ASSERT_NE(ligne, 0);
   EXPECT_EQ(mLigMontOuv[ligne], Currency::FromInt(250));
   EXPECT_EQ(mLigDivers[ligne], 1);  // the entry's id, as it has a function
-  EXPECT_EQ(mVarMontant[1], Currency::FromInt(250));
-  EXPECT_EQ(mVarFonction[1], "020");
-  EXPECT_EQ(mVarIdVar[1], "1");
+  EXPECT_EQ(mVar[1].montant, Currency::FromInt(250));
+  EXPECT_EQ(mVar[1].fonction, "020");
+  EXPECT_EQ(mVar[1].idVar, 1);
   EXPECT_EQ(SommeVariable(Variant("ICCSG")), Currency());
   // A target below 100 is dropped: the passes run once.
   EXPECT_EQ(mNetCible, Currency());
@@ -736,7 +736,8 @@ TEST_P(CalcDriverTest, SpecialKeysTakeNoEntryAmongTwentyFiveElements) {
   EXPECT_EQ(mNbVariables, 25);
   EXPECT_EQ(mCodeCible, 19950);
   for (int i = 1; i <= kDerniereVariable; ++i) {
-    EXPECT_EQ(CharLeft(mVarRub[i].ToText(), 3) == "199" || mVarRub[i].ToText() == "ICCSG", false) << i;
+    const std::string cle = mVar[i].rub.ToText();
+    EXPECT_FALSE(CharLeft(cle, 3) == "199" || cle == "ICCSG") << i;
   }
 }
 
