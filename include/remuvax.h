@@ -206,7 +206,9 @@ REMUVAX_API int remuvax_GetLigneBulletin(remuvax_calc* calc, int16_t nNumLigne, 
                                          double* nTauxPatron, char** sARTICLE, char** sFONCTION);
 /* The last payslip as three delimited texts. Every field, the last one included, ends with the
  * character of code 1; every line record of sLignesBulletin ends, after its last field, with the
- * character of code 2; the totals record and sAgents2 have no record end. Nothing is escaped.
+ * character of code 2; the totals record and sAgents2 have no record end. Nothing is escaped, and
+ * no field ever holds either character: one typed into a text (a label, a function) is handed
+ * over as a space, while the database and the line accessors keep the text as it was typed.
  * Amounts are written with a point and two decimals, rates with three, whole numbers as digits,
  * dates as dd/mm/yyyy (empty for no date), flags as "Vrai" or "Faux", codes as "$" when empty.
  *
@@ -232,8 +234,8 @@ REMUVAX_API int remuvax_GetBulletin(remuvax_calc* calc, int32_t* IdSitu, char** 
                                     char** sCumulsAgent, char** sAgents2);
 /* The coded standing pay of the employee loaded last (the situation's TABLE2 digits) converted to
  * explicit standing elements: each record opens with the character of code 2 and holds source,
- * kind, item, amount, method and method value, separated by the character of code 1; "" when
- * there is no free standing element. */
+ * kind, item, amount, method and method value, separated by the character of code 1 (no field
+ * ever holds either character); "" when there is no free standing element. */
 REMUVAX_API char* remuvax_NouvelleBase(remuvax_calc* calc);
 /* *result: -1 when the exception code is a rate exception, else 0. */
 REMUVAX_API int remuvax_IsExceptionTaux(remuvax_calc* calc, int16_t exception, int16_t* result);

@@ -96,7 +96,8 @@ class Calc : protected EtatConserveRecalcul,
                         double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
                         double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
                         std::string& sFONCTION) const;
-  // The last payslip as delimited texts (fields end with code 1, line records with code 2).
+  // The last payslip as delimited texts (fields end with code 1, line records with code 2; a
+  // field holding either character gets a space in its place, logged once per payslip).
   void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
                    std::string& sAgents2);
   // The coded standing pay of the employee loaded last (TABLE2 digits, columns T(1) to T(26)) as
@@ -736,6 +737,8 @@ class Calc : protected EtatConserveRecalcul,
   // --- Pass control and messages ----------------------------------------------------------------------
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
+  // GetBulletin has logged the delimiters it replaced in this payslip's texts (reset with it).
+  bool mSeparateursSignales = false;
 
  private:
   ProgressCallback progress_callback_;

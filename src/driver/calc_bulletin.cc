@@ -17,6 +17,7 @@ namespace remuvax {
 
 void Calc::InitBulletin() {
   mBulletin = std::make_shared<clsBulletin>();
+  mSeparateursSignales = false;
   clsBulletin& b = *mBulletin;
   b.mIdSitu = mIdSitu;
   b.mIdEtablissement = mEtablissement->IdEtab;

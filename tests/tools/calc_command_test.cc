@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -307,6 +308,35 @@ TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {
   EXPECT_TRUE(Contains(run.out, "|\nsAgents2:\n")) << run.out;
   EXPECT_FALSE(Contains(run.out, "\x01"));
   EXPECT_FALSE(Contains(run.out, "\x02"));
+}
+
+// A catalogue label typed with the delimiters of the texts: --strings still shows one record of 17
+// fields per line, the amounts in their places, and the table keeps one row per line.
+TEST_P(CalcCommandTest, DelimitersInALabelKeepEveryFieldInItsPlace) {
+  Exec("UPDATE QIRGPRUB SET LIBELLE = 'Traitement\x01" "9999.99\x02X\tY' WHERE CLERUB = '10'");
+  HostRun strings = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--strings"});
+  EXPECT_EQ(strings.status, 0) << strings.out << strings.err;
+  const size_t debut = strings.out.find("sLignesBulletin:\n");
+  const size_t fin = strings.out.find("sCumulsAgent:\n");
+  ASSERT_TRUE(debut != std::string::npos && fin != std::string::npos) << strings.out;
+  std::istringstream lignes(strings.out.substr(debut, fin - debut));
+  std::string ligne;
+  std::getline(lignes, ligne);
+  int records = 0;
+  while (std::getline(lignes, ligne)) {
+    ++records;
+    EXPECT_EQ(std::count(ligne.begin(), ligne.end(), '|'), 17) << ligne;
+  }
+  EXPECT_EQ(records, 24);
+  // 582 points x 5,907.34 / 1,200 = 2,865.06 as base and amount, at rate 100.
+  EXPECT_TRUE(Contains(strings.out, "\n1|10|Traitement 9999.99 X\tY IM:582 |2865.06|100.000|2865.06|"))
+      << strings.out;
+
+  HostRun table = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod);
+  EXPECT_EQ(table.status, 0) << table.out << table.err;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex("\n   1  10    Traitement 9999.99 X Y IM:582 +"
+                                                      "2865.06  100.000   2865.06\n   2  16 ")))
+      << table.out;
 }
 
 TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {

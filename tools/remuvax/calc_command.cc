@@ -18,6 +18,7 @@
 #include "host_common.h"
 #include "runtime/engine_context.h"
 #include "runtime/text.h"
+#include "runtime/texte_delimite.h"
 #include "runtime/utils_string.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
@@ -50,9 +51,6 @@ constexpr char kCalcUsageOptions[] =
     "  --strings          print the payslip as the delimited texts of GetBulletin, the end of a\n"
     "                     field shown as \"|\" and the end of a line record as a new line\n"
     "  --help             print this help\n";
-
-constexpr char kFinChamp = '\x01';
-constexpr char kFinLigne = '\x02';
 
 struct CalcOptions {
   std::vector<std::string> connexion;  // fields of the connection text
@@ -117,6 +115,16 @@ std::string Rate(double value) {
   return value == 0 ? "" : FormatPoint(value, "0.000");
 }
 
+// A table cell stays on its row: a line break, a tab or any other control character a label was
+// typed with is shown as a space, as the delimited texts show their delimiters.
+std::string OneCell(std::string text) {
+  for (char& c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7f) c = ' ';
+  }
+  return text;
+}
+
 std::string Pad(const std::string& text, size_t width, bool right) {
   size_t length = CharLength(text);
   std::string blanks(width > length ? width - length : 0, ' ');
@@ -127,9 +135,9 @@ std::string Pad(const std::string& text, size_t width, bool right) {
 std::string Visible(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == kFinChamp) {
+    if (c == kSeparateurChamp) {
       out += '|';
-    } else if (c == kFinLigne) {
+    } else if (c == kSeparateurEnregistrement) {
       out += '\n';
     } else {
       out += c;
@@ -222,8 +230,9 @@ std::string PayslipTable(const Calc& calc) {
     calc.GetLigneBulletin_V(i, item, label, base, rate, employee, employer, employer_base,
                             employer_rate, article, function);
     // A line with an employer part only carries its rate as the employer's.
-    rows.push_back({std::to_string(i), item.ToInvariantText(), label, Amount(base),
-                    Rate(rate != 0 ? rate : employer_rate), Amount(employee), Amount(employer)});
+    rows.push_back({std::to_string(i), OneCell(item.ToInvariantText()), OneCell(label),
+                    Amount(base), Rate(rate != 0 ? rate : employer_rate), Amount(employee),
+                    Amount(employer)});
   }
   constexpr bool kRight[] = {true, false, false, true, true, true, true};
   std::vector<size_t> widths(rows[0].size(), 0);

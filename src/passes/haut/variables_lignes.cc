@@ -29,18 +29,6 @@ namespace {
 // The standing-hours entry that the pass appends carries this amount.
 const Currency kMarqueHeuresForfait = Currency::FromRaw(98765400);
 
-std::vector<std::string> Decoupe(const std::string& texte, char separateur) {
-  std::vector<std::string> parties(1);
-  for (char ch : texte) {
-    if (ch == separateur) {
-      parties.emplace_back();
-    } else {
-      parties.back() += ch;
-    }
-  }
-  return parties;
-}
-
 }  // namespace
 
 Currency PasseHaut::ArrondiOptionS(double valeur) {
