@@ -140,13 +140,19 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
 }
 
 bool Batch::Annuler(BaseDonnees& pDatabase) {
-  return TrapVbErrorOr("BATCH Annuler", true, [&] {
-    FermePeriode.reset();
-    // The next payslip's check of its period's closed flag comes with this read: one statement
-    // between two payslips instead of two.
+  FermePeriode.reset();
+  SessionVerifiee = false;
+  // A read that fails says nothing of the flag: the run goes on, and the next payslip finds out
+  // what became of the connection.
+  Annulation = TrapVbErrorOr("BATCH Annuler", false, [&] {
+    // The next payslip's check of its period's closed flag, and of its session on a server, come
+    // with this read: one statement between two payslips instead of three.
+    const bool serveur = pDatabase.IdSession() >= 0;
     RowSet rs = PreparedQuery(pDatabase,
-                              "SELECT B.ANNULER AS ANNULER, P.FERME AS FERME, P.ID AS IDP  FROM QIRGPBATCH B"
-                              " LEFT JOIN QIRGPERIOD P ON P.ID = B.IDPERIODE  WHERE B.ID = ?",
+                              std::string("SELECT B.ANNULER AS ANNULER, P.FERME AS FERME, P.ID AS IDP") +
+                                  (serveur ? ", CONNECTION_ID() AS CNX" : "") +
+                                  "  FROM QIRGPBATCH B"
+                                  " LEFT JOIN QIRGPERIOD P ON P.ID = B.IDPERIODE  WHERE B.ID = ?",
                               {idBatch}, "BATCH Annuler :", kBatchTimeout);
     // A batch whose row has gone is cancelled.
     bool annuler = true;
@@ -154,10 +160,11 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
       const std::string valeur = getRsCol(rs, "ANNULER", "").ToText();
       annuler = !valeur.empty() && Variant(valeur).ToLong() == 1;
       if (!rs.Get("IDP").IsNull()) FermePeriode = getRsCol(rs, "FERME", "").ToText();
+      SessionVerifiee = serveur && pDatabase.EstLaSession(rs.Get("CNX"));
     }
-    Annulation = annuler;
     return annuler;
   });
+  return Annulation;
 }
 
 bool Batch::MajDebut(BaseDonnees& pDatabase) {

@@ -38,11 +38,14 @@ class Batch {
   // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
   // payslip computed next; none when that read failed or the period has no row.
   std::optional<std::string> FermePeriode;
+  // True when the last Annuler found the connection in the session it opened with (on a server).
+  bool SessionVerifiee = false;
   int16_t Niveaulog = 0;    // above 0: the driver writes a line per situation into the log text
   std::string Nom;
   std::string MessLogBatch;  // the log text written to LOGB
   RowSet mRsAg;              // the situations of the batch, by IDSITU, opened by AgentsInitReq
-  // Set by the driver when its host asked it to stop: the batch was left running for a resume.
+  // Set by the driver when it left the batch running for a resume: its host asked it to stop, or
+  // the database stayed out of reach after a lost connection.
   bool Interrompu = false;
   // Set by the driver for the resumed run of a batch whose runner died: AgentsInitReq then lists
   // only the situations that run did not record.
@@ -63,8 +66,9 @@ class Batch {
   bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
   // True when the last LoadBatch failed because the table has no such batch (its query worked).
   bool Inexistant() const { return inexistant_; }
-  // True when the batch is to stop: ANNULER holds 1, the row has gone, or the query failed. The
-  // same query reads the period's closed flag into FermePeriode.
+  // True when the batch is to stop: ANNULER holds 1 or the row has gone; false when the query
+  // failed (a read that fails is never a cancellation). The same query reads the period's closed
+  // flag into FermePeriode and, on a server, sets SessionVerifiee.
   bool Annuler(BaseDonnees& pDatabase);
   // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations:
   // their statuses cleared, archived and forbidden ones marked 1 with their reason. The claim only

@@ -73,7 +73,8 @@ class Calc : protected EtatConserveRecalcul,
   std::string GetMessageErreur() const;
   bool ChargeGlobal(int16_t pIdPeriode);
   void LireRUBTabPC(int16_t nPC, int16_t NoRubrique);
-  // The one-payslip calculation (published as `Calc`).
+  // The one-payslip calculation (published as `Calc`). A connection lost since the last call, or
+  // during this one, is opened again and the payslip computed on the new one.
   int16_t Calcul(bool bMiseAJour);
   // The tries the last Calcul made again after losing a lock conflict with another engine.
   int16_t GetNbReessais() const { return mNbReessais; }
@@ -694,6 +695,13 @@ class Calc : protected EtatConserveRecalcul,
   // How many times the last Calcul computed its payslip again after losing a lock conflict with
   // another engine.
   int16_t mNbReessais = 0;
+  // Set by the batch driver around one Calcul when its cancel read found the session the one
+  // opened: Calcul then does not ask the server again before the payslip.
+  bool mSessionVerifiee = false;
+  // Called after every new connection opened in place of a lost one, before the payslip goes on:
+  // 0, or the code of a failure (its text in the last error) that ends the payslip without another
+  // try. The batch driver takes its run's lock back there.
+  std::function<int16_t()> mApresReconnexion;
 
   // --- Establishment and parameter values ---------------------------------------------------------
   std::string mUC;
@@ -743,6 +751,15 @@ class Calc : protected EtatConserveRecalcul,
   void CreeObjets();
   // Opens the connection when it is not open: 0, or -1000 / -1001 with the last error text set.
   int16_t OuvreConnexion();
+  // Opens a new connection, whatever the state of the current one.
+  int16_t Connecte();
+  // Before a payslip, outside any transaction: opens a new connection in place of one that is
+  // lost (BaseDonnees::SessionPerdue). 0, or -1000 with the cause in the last error text.
+  int16_t VerifieSession();
+  // Opens a new connection in place of a lost one, a few times over some seconds, then calls
+  // mApresReconnexion. 0, or -1000 with `cause` (why the old one is known lost) and the last
+  // refusal in the last error text.
+  int16_t Reconnecte(const std::string& cause);
   // One try of Calcul; `reessai` when another try follows a lost lock conflict. `conflit`
   // receives the lock conflict that rolled the try back for another, 0 when the try stands.
   int16_t CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit);

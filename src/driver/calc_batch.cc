@@ -49,7 +49,13 @@ class BatchRun {
   bool Precharge();
   int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
   void JournalDebut();
-  void CalculeSituation(int32_t id_situ);
+  // False when the run is to stop without recording the situation: the connection was lost and
+  // could not be opened again, or another runner took the batch meanwhile.
+  bool CalculeSituation(int32_t id_situ);
+  // After a new connection opened in place of a lost one: the run's lock and commit mode again.
+  int16_t ApresReconnexion();
+  // Ends a run stopped by CalculeSituation: the batch stays running, as it is in the database.
+  int16_t ArretConnexion();
   std::string RaisonRefus();
   int16_t Annulation();
   int16_t Interruption();
@@ -73,6 +79,7 @@ class BatchRun {
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
   int64_t nb_reessais_ = 0;  // payslips computed again after a lock conflict with another engine
+  bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
 };
 
 // The message says what the database answered too, when the step failed on a statement.
@@ -244,9 +251,18 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     EcritLog(0, "Calcul Batch " + Num(pIdBatch) + " : " + texte);
     batch.LogBatch(texte, true);
   }
+  // A connection lost between or during the payslips is opened again by the payslip's driver,
+  // which then calls back here; the hook goes with the run.
+  struct GardeReconnexion {
+    Calc& calc;
+    ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
+  } garde_reconnexion{calc_};
+  calc_.mApresReconnexion = [this] { return ApresReconnexion(); };
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
     ++nb_faites_;
-    CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong());
+    if (!CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
+      return ArretConnexion();
+    }
     if (std::optional<int16_t> fin = Arret()) return *fin;
   }
   chrono.Fin();
@@ -307,7 +323,7 @@ std::string BatchRun::RaisonRefus() {
   return raison;
 }
 
-void BatchRun::CalculeSituation(int32_t id_situ) {
+bool BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
@@ -322,6 +338,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   };
   // The closed flag read with the cancel flag just before serves this payslip, and this one only.
   calc_.mFermeLuParLeLot = std::exchange(batch.FermePeriode, std::nullopt);
+  calc_.mSessionVerifiee = std::exchange(batch.SessionVerifiee, false);
   try {
     code = calc_.Calcul(true);
   } catch (const std::exception& e) {
@@ -331,7 +348,10 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   }
   calc_.mAgent->mAvantCommit = nullptr;
   calc_.mFermeLuParLeLot.reset();
+  calc_.mSessionVerifiee = false;
   nb_reessais_ += calc_.GetNbReessais();
+  // Nothing of this situation is recorded: a resume computes it.
+  if (pris_ailleurs_ || !Base().Connected()) return false;
   if (ecrit != code) {
     // A refused situation keeps the reason of its refusal, which the driver does not return.
     batch.MajStatutAg(Base(), id_situ, code,
@@ -351,6 +371,35 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
+  return true;
+}
+
+// The server let the run's lock go with the lost session: taken again at once, so that the batch
+// of this live runner is never resumed by another; when another runner resumed it meanwhile, this
+// one stops and leaves the batch to it.
+int16_t BatchRun::ApresReconnexion() {
+  ModeCommitManuel(true);
+  if (!verrou_) return kCodeSucces;
+  verrou_->Oublie();
+  if (verrou_->Prend() != VerrouExecution::Resultat::kPrisAilleurs) return kCodeSucces;
+  pris_ailleurs_ = true;
+  DerniereErreur() = "Le batch " + Num(LeBatch().idBatch) +
+                     " a été repris par un autre traitement pendant la perte de la connexion";
+  return kCodeBatchErreurReprise;
+}
+
+int16_t BatchRun::ArretConnexion() {
+  if (pris_ailleurs_) {
+    resultat_ = kCodeBatchErreurReprise;
+  } else {
+    // Nothing can be written: the batch stays running (STATUT 1), its results so far recorded,
+    // for a resume once the database is back.
+    resultat_ = kCodeErreurConnexion;
+    LeBatch().Interrompu = true;
+  }
+  EcritLog(0, "Calc CalcIdBatch : arrêt, le batch " + Num(LeBatch().idBatch) +
+                  " reste en cours : " + DerniereErreur() + " : " + Num(resultat_));
+  return resultat_;
 }
 
 int16_t BatchRun::Annulation() {

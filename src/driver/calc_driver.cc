@@ -100,14 +100,30 @@ int PauseAvantEssai(int essai) {
 // A payslip that loses a lock conflict with another engine (chosen as a deadlock's victim, or a
 // row lock waited for too long) was rolled back whole: it is computed again from the load, a few
 // times, before it fails.
+//
+// A connection lost before the payslip, or while it runs (the server rolls the payslip back), is
+// opened again, and the payslip computed again once on the new one; a stored payslip is replaced
+// by its own rerun, so a rerun is always safe.
 int16_t Calc::Calcul(bool bMiseAJour) {
   mNbReessais = 0;
-  int16_t code = kCodeSucces;
+  Context().last_error.clear();
+  int16_t code = VerifieSession();
+  if (code != 0) return code;
+  bool reconnecte = false;
   for (int essai = 1;; ++essai) {
     if (mBaseDonnees && mBaseDonnees->mCnx()) mBaseDonnees->mCnx()->OublieConflit();
     const bool reessai = bMiseAJour && essai < kEssaisConflit;
     int32_t conflit = 0;
     code = CalculUnEssai(bMiseAJour, reessai, conflit);
+    if (!reconnecte && mBaseDonnees && mBaseDonnees->Connected() &&
+        mBaseDonnees->ConnexionPerdue()) {
+      reconnecte = true;
+      const std::string cause = Context().last_error;
+      code = Reconnecte(ReplaceAll(cause, "\r\n", " / "));
+      if (code != 0) break;
+      --essai;  // not a lost conflict
+      continue;
+    }
     if (code >= 0 || conflit == 0) break;
     const int pause = PauseAvantEssai(essai);
     EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) + ", Période=" + std::to_string(mIdPeriode) +
@@ -455,6 +471,10 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   // A try that lost a lock conflict is followed by another: nothing of it is stored.
   e.conflit = ConflitAReprendre(*mBaseDonnees, e.reessai);
   if (e.conflit != 0) return;
+  // Nor is the failure of a try whose connection was lost: the state could only be written on
+  // another session (a driver that reconnected on its own), and would stand for the lost
+  // connection's consequence, not its cause; the payslip is computed again on a new connection.
+  if (mBaseDonnees->ConnexionPerdue()) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   TrapVbError("Calc MajEtatAgent", [&] {
     mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");

@@ -1,7 +1,10 @@
 // The global preload: the reference data every payslip of one period shares, loaded once before a
 // series of payslips. The one-payslip driver then finds it loaded and does not load it again.
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "driver/calc.h"
 #include "employee/agent.h"
@@ -41,6 +44,11 @@ int16_t Calc::OuvreConnexion() {
   if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();
   BaseDonnees& base = *mBaseDonnees;
   if (base.Connected()) return 0;
+  return Connecte();
+}
+
+int16_t Calc::Connecte() {
+  BaseDonnees& base = *mBaseDonnees;
   if (!base.Connect()) {
     Context().last_error = base.AvecErreurBase("Erreur de connexion à la base " + base.NomBase());
     return kCodeErreurConnexion;
@@ -52,6 +60,53 @@ int16_t Calc::OuvreConnexion() {
   }
   LireVersionScript(base);
   return 0;
+}
+
+namespace {
+
+// The pauses before each try of a new connection in place of a lost one: a server that restarts
+// or a network that comes back within some seconds costs the run nothing; one that stays away
+// stops it within about five seconds (plus the opening's own time-out per try).
+constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
+
+}  // namespace
+
+int16_t Calc::VerifieSession() {
+  if (!mBaseDonnees || !mBaseDonnees->Connected()) return 0;  // the payslip opens it
+  BaseDonnees& base = *mBaseDonnees;
+  const bool verifiee = std::exchange(mSessionVerifiee, false);
+  if (verifiee ? !base.ConnexionPerdue() : !base.SessionPerdue()) return 0;
+  return Reconnecte(base.ErreurBase());
+}
+
+int16_t Calc::Reconnecte(const std::string& cause) {
+  BaseDonnees& base = *mBaseDonnees;
+  EcritLog(0, "Connexion à la base " + base.NomBase() + " perdue" +
+                  (cause.empty() ? std::string() : " : " + cause) + " ; nouvelle connexion");
+  const auto debut = std::chrono::steady_clock::now();
+  int16_t code = kCodeErreurConnexion;
+  int essais = 0;
+  for (const int pause : kPausesReconnexionMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    ++essais;
+    code = Connecte();
+    if (code == 0) break;
+  }
+  if (code == 0) {
+    EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +
+                    std::to_string(essais) + ")");
+    return mApresReconnexion ? mApresReconnexion() : int16_t{0};
+  }
+  const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::steady_clock::now() - debut)
+                            .count();
+  // The last refusal (in the last error text), then why the old connection was given up.
+  Context().last_error = "Connexion à la base " + base.NomBase() + " perdue, non rétablie après " +
+                         std::to_string(essais) + " essais en " + std::to_string(secondes) +
+                         " s\r\n" + Context().last_error +
+                         (cause.empty() ? std::string() : "\r\n" + cause);
+  EcritLog(0, Context().last_error);
+  return code;
 }
 
 bool Calc::EchecChargeGlobal(const std::string& texte) {

@@ -160,6 +160,11 @@ TEST_P(BatchTest, AnnulerReadsTheFlagWrittenByAnotherConnection) {
   Command(other.get(), "DELETE FROM QIRGPBATCH WHERE ID = 2").Execute();
   EXPECT_TRUE(batch.Annuler(db()));
   EXPECT_TRUE(batch.Annulation);
+  // A read that fails says nothing of the flag: the run goes on.
+  Command(other.get(), "DROP TABLE QIRGPBATCHAGENT").Execute();
+  Command(other.get(), "DROP TABLE QIRGPBATCH").Execute();
+  EXPECT_FALSE(batch.Annuler(db()));
+  EXPECT_FALSE(batch.Annulation);
 }
 
 TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {

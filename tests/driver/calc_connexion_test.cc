@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 
 #include "driver/calc.h"
+#include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/odbc.h"
@@ -135,6 +136,27 @@ TEST(CalcConnexionTest, SpoiltSqliteFilesSayWhatTheDatabaseFound) {
     EXPECT_NE(message.find("\r\n["), std::string::npos) << code << " " << message;
     EXPECT_NE(message.find(c.cause), std::string::npos) << code << " " << message;
   }
+}
+
+// A SQLite file another program holds locked (a write under way in its rollback journal, which
+// readers wait for too) fails the payslip at the connection, with SQLite's answer, after one
+// statement's wait: not after one wait per statement of the load, each failing in turn.
+TEST(CalcConnexionTest, ALockedSqliteFileFailsTheConnectionWithItsCause) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", testing::MakeTempDir("root"));
+  const std::string path = SpoiltDatabase("verrouille.db", [](const std::string&) {});
+  Connection autre;
+  autre.Open("DRIVER=SQLite3;DATABASE=" + path);
+  Command(&autre, "PRAGMA journal_mode = DELETE").Query();
+  Command(&autre, "BEGIN EXCLUSIVE").Execute();
+  Calc calc;
+  calc.SetBaseDonnes(path + "\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite");
+  calc.SetSitu(fixtures::employer::kFullTimeCivilServant);
+  calc.SetPeriod(fixtures::employer::kOpenPeriod);
+  EXPECT_EQ(calc.Calcul(false), kCodeErreurConnexion);
+  EXPECT_NE(calc.GetMessageErreur().find("database is locked"), std::string::npos)
+      << calc.GetMessageErreur();
+  Command(&autre, "ROLLBACK").Execute();
 }
 
 // The connection text gives a host and a port to the mysql keyword only: with sqlite the fifth and

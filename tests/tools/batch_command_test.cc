@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -466,6 +467,55 @@ TEST_P(BatchCommandTest, NoLogPathWhenTheLogIsRefused) {
   EXPECT_EQ(run.out.find("  log: "), std::string::npos) << run.out;
   EXPECT_EQ(run.err.rfind("remuvax batch: the log is not written: cannot write " + folder, 0), 0u)
       << run.err;
+}
+
+// The runner's session is killed mid-payslip while its login is refused: past its tries it stops,
+// leaves the batch running, says why and how to resume it, and exits with 4.
+TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
+  if (IsSqlite()) GTEST_SKIP() << "a SQLite file does not go out of reach";
+  LoadFixture(Fixture::Employer());
+  const std::string compte = "'rxcli_" + database().name().substr(database().name().size() - 8) +
+                             "'@'%'";
+  Exec("CREATE USER " + compte + " IDENTIFIED BY 'rx'");
+  const std::unique_ptr<Connection> admin = testing::OpenConnection(database());
+  struct Nettoyage {
+    Connection& admin;
+    std::string compte;
+    ~Nettoyage() { Command(&admin, "DROP USER IF EXISTS " + compte).Execute(); }
+  } nettoyage{*admin, compte};
+  Exec("GRANT ALL ON " + database().name() + ".* TO " + compte);
+  // The gate: the first total stored waits for the test's named lock.
+  const std::string porte = "porte." + database().name();
+  Exec("CREATE TRIGGER porte AFTER INSERT ON QIRGPCUMUL FOR EACH ROW BEGIN DO GET_LOCK('" + porte +
+       "', 30); DO RELEASE_LOCK('" + porte + "'); END");
+  ASSERT_EQ(Query("SELECT GET_LOCK('" + porte + "', 0)").Get(size_t{0}).ToLong(), 1);
+  BaseDonnees b;
+  database().Configure(b);
+  const std::string sep = "\xC2\xA4", user = compte.substr(1, compte.find('\'', 1) - 1);
+  const std::string dir = testing::MakeTempDir("cli");
+  const pid_t pid = testing::StartHost({"batch", "--id", "2", "--connexion",
+                                        b.NomBase() + sep + user + sep + "rx" + sep + "mysql" +
+                                            sep + b.HostBase() + sep + b.PortBase()},
+                                       dir);
+  const std::string attente = "SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = "
+                              "'User lock' AND DB = '" + database().name() + "'";
+  bool arrive = false;
+  for (int i = 0; i < 1000 && !arrive; ++i) {
+    arrive = !Query(attente).empty();
+    if (!arrive) usleep(10000);
+  }
+  ASSERT_TRUE(arrive);
+  Exec("ALTER USER " + compte + " ACCOUNT LOCK");
+  Exec("KILL CONNECTION " + Query(attente).Get(size_t{0}).ToText());
+  Query("SELECT RELEASE_LOCK('" + porte + "')");
+  const testing::HostOutput run = testing::WaitHost(pid, dir);
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_NE(run.out.find("no connection to the database (-1000): left running, resume it with "
+                         "remuvax batch --id 2 --resume\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("non rétablie après 4 essais"), std::string::npos) << run.out;
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);

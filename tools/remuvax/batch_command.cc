@@ -45,7 +45,8 @@ constexpr char kBatchUsageOptions[] =
     "\n"
     "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
     "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
-    "live runner, 5 finished but a payslip of the run failed or a situation was left out\n";
+    "live runner, or the batch left running because the database stayed out of reach (resume it\n"
+    "later), 5 finished but a payslip of the run failed or a situation was left out\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -210,9 +211,13 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
   std::fflush(stdout);
 }
 
+// A batch the run left running, without being asked to stop: the database stayed out of reach.
+bool LaisseEnCours(const BatchHost& calc, int16_t code) { return code < 0 && calc.Interrompu(); }
+
 // A finished batch whose run failed a payslip, or left out a situation, has a status of its own:
 // a cron job tells it from a run where every payslip was stored.
-int ExitStatus(int16_t code, const Tally& tally, size_t left_out) {
+int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
+  if (LaisseEnCours(calc, code)) return kExitLeftRunning;
   if (code == kCodeBatchTermine) return tally.failed > 0 || left_out > 0 ? kExitPayslipsFailed : 0;
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
@@ -292,6 +297,9 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   if (code == kCodeBatchAnnule && calc.Interrompu()) {
     std::printf("interrupted by %s (%d): left running, resume it with %s\n",
                 SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
+  } else if (LaisseEnCours(calc, code)) {
+    std::printf("%s (%d): left running, resume it with %s\n", ResultText(code), code,
+                ResumeCommand(calc.IdBatch()).c_str());
   } else {
     std::printf("%s (%d)\n", ResultText(code), code);
   }
@@ -308,10 +316,10 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   }
   const size_t left_out = calc.SituationsAbsentes().size();
   if (tally.done == 0 && left_out == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
-    return ExitStatus(code, tally, left_out);
+    return ExitStatus(calc, code, tally, left_out);
   }
   PrintCounts(calc, tally, seconds);
-  return ExitStatus(code, tally, left_out);
+  return ExitStatus(calc, code, tally, left_out);
 }
 
 }  // namespace

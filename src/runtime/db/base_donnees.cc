@@ -478,6 +478,17 @@ bool ServeurMariaDb(Connection& cnx) {
   return false;
 }
 
+// True when SQLite answered that another connection holds the file locked (SQLITE_BUSY).
+bool FichierVerrouille(const std::vector<OdbcError>& erreurs) {
+  for (const OdbcError& e : erreurs) {
+    if (e.message.find("database is locked") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A session number (an unsigned 64-bit integer on the server, read as a Double beyond 32 bits).
+int64_t NumeroSession(const Variant& valeur) { return static_cast<int64_t>(valeur.ToDouble()); }
+
 // The engine names its tables as the schema does, in upper case. A server that compares table
 // names with their case (lower_case_table_names = 0, the default on Linux) then finds no table
 // that was created in another case, and every payslip would fail on "table doesn't exist": the
@@ -533,6 +544,7 @@ bool BaseDonnees::Connect() {
     mNomBaseServeur.clear();
     cnx_ = std::make_unique<Connection>();
     mConnected = false;
+    mIdSession = -1;
     depth_ = 0;
     doomed_ = false;
     if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
@@ -582,11 +594,15 @@ void BaseDonnees::PrepareSession() {
     // synced and deleted, and readers do not wait for the writer. Set unless the template names its
     // own journal mode; the mode stays with the file, and a database that refuses it keeps its
     // journal.
+    // A file another program holds locked fails the connection at the first of them, after one
+    // statement's wait: every later statement of the payslip (the script version, the period...)
+    // would wait as long again before failing.
     const std::string modele = LowerCase(TemplateOfBrand());
     if (modele.find("journalmode") == std::string::npos) {
       try {
         Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
       } catch (const VbError&) {
+        if (FichierVerrouille(cnx_->errors())) throw;
         cnx_->ClearErrors();
       }
     }
@@ -598,6 +614,7 @@ void BaseDonnees::PrepareSession() {
       try {
         Command(cnx_.get(), "PRAGMA synchronous = FULL").Execute();
       } catch (const VbError&) {
+        if (FichierVerrouille(cnx_->errors())) throw;
         cnx_->ClearErrors();
       }
     }
@@ -616,11 +633,36 @@ void BaseDonnees::PrepareSession() {
   cnx_->SetSessionStatementTime(kShortQueryTimeout);
   // The locks shared with other engines are named after the database: the one the server
   // resolved, since a server that ignores the case of names reaches one database through "paie"
-  // and "PAIE" while its lock names keep their case.
-  RowSet rs = Command(cnx_.get(), "SELECT DATABASE(), @@lower_case_table_names").Query();
-  if (!rs.AtEnd() && !rs.At(0, 0).IsNull()) {
+  // and "PAIE" while its lock names keep their case. The session's number comes with it.
+  RowSet rs =
+      Command(cnx_.get(), "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID()").Query();
+  if (rs.AtEnd()) return;
+  if (!rs.At(0, 0).IsNull()) {
     const std::string nom = rs.At(0, 0).ToText();
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
+  }
+  if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
+}
+
+bool BaseDonnees::ConnexionPerdue() const {
+  return !mConnected || !cnx_ || !cnx_->is_open() || cnx_->session_lost();
+}
+
+bool BaseDonnees::EstLaSession(const Variant& id) const {
+  return mIdSession >= 0 && !id.IsNull() && NumeroSession(id) == mIdSession;
+}
+
+bool BaseDonnees::SessionPerdue() {
+  if (ConnexionPerdue()) return true;
+  if (mdbpbrand != kBrandMySql || mIdSession < 0) return false;
+  try {
+    cnx_->ClearErrors();
+    Command& cmd = cnx_->Prepared("SELECT CONNECTION_ID()");
+    TraceRequete(cmd, "Session :");
+    RowSet rs = cmd.Query();
+    return rs.AtEnd() || rs.Get(size_t{0}).IsNull() || NumeroSession(rs.Get(size_t{0})) != mIdSession;
+  } catch (const VbError&) {
+    return true;
   }
 }
 

@@ -93,6 +93,20 @@ class BaseDonnees {
   // Number of begins not yet matched by a commit or rollback.
   int TransactionDepth() const { return depth_; }
 
+  // The server's number of the session Connect opened (CONNECTION_ID() on MariaDB and MySQL), -1
+  // elsewhere: a driver that reconnects on its own goes on in a session of another number.
+  int64_t IdSession() const { return mIdSession; }
+  // True when the connection is known to be lost, without asking the server: not connected, or a
+  // statement failed as a lost or replaced session does (Connection::session_lost).
+  bool ConnexionPerdue() const;
+  // ConnexionPerdue, or, on MariaDB and MySQL, the session the server now answers in is not the
+  // one Connect opened, or the question fails. One short statement on a server; to be called
+  // outside any transaction, before a payslip. The server's answer stays in ErreurBase.
+  bool SessionPerdue();
+  // True when `id`, CONNECTION_ID() read by another statement, is the number of the session
+  // Connect opened.
+  bool EstLaSession(const Variant& id) const;
+
   // What the locks of the session keep between payslips (the situation's lock, the blocks of ids it
   // holds: etat_session.h), dropped with the session at every Connect and Disconnect.
   std::shared_ptr<void>& EtatSession() { return mEtatSession; }
@@ -171,6 +185,7 @@ class BaseDonnees {
   std::string mErreurConnexion;  // set by a failed Connect, cleared by the next one
   int depth_ = 0;
   bool doomed_ = false;
+  int64_t mIdSession = -1;
   std::shared_ptr<void> mEtatSession;
 };
 

@@ -139,10 +139,26 @@ Connection::~Connection() {
 
 namespace {
 
-// Class 08 is the connection's own failure; 2006 and 2013 are the server gone or lost mid-query.
+// Class 08 is the connection's own failure; 2006 and 2013 (2055) are the server gone or lost
+// mid-query, 1927 and 4031 the session killed or dropped as idle by the server. 2014 ("Commands
+// out of sync") and 1243 ("Unknown prepared statement handler") are what a driver that reconnected
+// on its own answers: the session it now talks to is another one, without the prepared
+// statements, the settings or the locks of the first.
 bool ConnectionLost(const std::vector<OdbcError>& records) {
   for (const OdbcError& r : records) {
-    if (r.sqlstate.starts_with("08") || r.native == 2006 || r.native == 2013) return true;
+    if (r.sqlstate.starts_with("08")) return true;
+    switch (r.native) {
+      case 1243:
+      case 1927:
+      case 2006:
+      case 2013:
+      case 2014:
+      case 2055:
+      case 4031:
+        return true;
+      default:
+        break;
+    }
   }
   return false;
 }
@@ -165,7 +181,9 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
   for (const OdbcError& r : errors_) {
     if (r.native == 1213 || r.native == 1205) conflit_ = r.native;
   }
-  if (in_transaction_ && (ConnectionLost(errors_) || TransactionRolledBack(errors_))) lost_ = true;
+  const bool perdue = ConnectionLost(errors_);
+  if (perdue) session_lost_ = true;
+  if (in_transaction_ && (perdue || TransactionRolledBack(errors_))) lost_ = true;
   return VbError(kErrDatabase, errors_.front().Description());
 }
 
@@ -237,6 +255,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   h_->connected = true;
   in_transaction_ = false;
   lost_ = false;
+  session_lost_ = false;
   if (timeout > 0) {
     SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_CONNECTION_TIMEOUT, IntAttr(timeout), 0);
   }
@@ -258,9 +277,13 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
 void Connection::Close() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   ForgetSession();
-  if ((in_transaction_ || manual_commit_) && !lost_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+  // A session already gone has nothing to roll back (the server did it).
+  if ((in_transaction_ || manual_commit_) && !lost_ && !session_lost_) {
+    SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+  }
   in_transaction_ = false;
   lost_ = false;
+  session_lost_ = false;
   manual_commit_ = false;
   h_->connected = false;
   SQLDisconnect(h_->dbc.get());

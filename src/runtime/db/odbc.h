@@ -141,6 +141,10 @@ class Connection {
   // True from a failure that lost the connection inside the transaction until the transaction
   // ends; every statement then fails without reaching the driver.
   bool lost_in_transaction() const { return lost_; }
+  // True from a failure that said the session is gone (the server or the network lost it, or the
+  // driver replaced it with a new one of its own) until the connection is closed: the engine then
+  // opens a new connection before its next payslip.
+  bool session_lost() const { return session_lost_; }
   // The error raised for a statement or a commit on a connection lost inside the transaction.
   VbError LostFailure();
 
@@ -223,6 +227,7 @@ class Connection {
   std::string connection_string_;
   bool in_transaction_ = false;
   bool lost_ = false;
+  bool session_lost_ = false;
   std::vector<OdbcError> errors_;
   int32_t conflit_ = 0;
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;

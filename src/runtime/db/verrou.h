@@ -85,6 +85,9 @@ class VerrouExecution {
   // kNonGere: the server has no such lock; kErreur: the lock could not be asked for (logged).
   Resultat Prend();
   bool Tenu() const { return tenu_ || fd_ >= 0; }
+  // The session that held the server's lock is gone, and the lock with it: Prend asks again, and
+  // nothing is released for it on the new session.
+  void Oublie() { tenu_ = false; }
 
  private:
   BaseDonnees& db_;

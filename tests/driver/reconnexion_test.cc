@@ -1,0 +1,317 @@
+// A connection lost between payslips, or in the middle of one, costs one payslip at most: a host's
+// next call on the same handle reconnects and stores, a batch runner whose session was killed
+// finishes its batch as an uninterrupted run would, and a runner whose database stays out of reach
+// leaves its batch running for a resume. Each with the default connection template and with one
+// whose driver reconnects on its own (and then talks to a new session without the first one's
+// prepared statements, settings or locks).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "driver/attentes_serveur.h"
+#include "driver/batch.h"
+#include "driver/bulletins_stockes.h"
+#include "driver/calc.h"
+#include "driver/codes_calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/verrou.h"
+#include "runtime/log.h"
+#include "testing/calc_sur_base.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+using testing::Attentes;
+using testing::Jusqua;
+
+// The engine's default MariaDB template, and the same with the driver's own reconnection.
+constexpr const char* kModeleDefaut = "";
+constexpr const char* kModeleReconnexion =
+    "DRIVER=MySQL ODBC 5.1 Driver;SERVER=$HOST;PORT=$PORT;DATABASE=$BD;UID=$USERBD;"
+    "PASSWORD=$PWDBD;OPTION=4212779;STMT=;";  // 18475, the default's, + 4194304
+
+// A Calc on the test's database, writing the test's log, under another user when asked.
+class Moteur : public testing::CalcSurBase {
+ public:
+  Moteur(const testing::TestDatabase& database, const std::string& log,
+         const std::string& user = "", const std::string& password = "")
+      : CalcSurBase(database) {
+    // Calc opens the default log: the test's is read back.
+    InitLog(log);
+    if (!user.empty()) {
+      Base().UserBase(user);
+      Base().MotPasseBase(password);
+    }
+  }
+  bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
+};
+
+class ReconnexionTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    testing::InstallOdbcDrivers();
+    const std::string racine = testing::MakeTempDir("root");
+    racine_ = std::make_unique<testing::ScopedEnv>("REMUVAX_ROOT", racine);
+    if (*GetParam() != '\0') {
+      std::filesystem::create_directories(racine + "/QIRDRAN/BIN32");
+      std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI")
+          << "[qirpaie]\nDriverodbcMySQL=" << GetParam() << "\n";
+    }
+    log_ = testing::MakeTempDir("log") + "/moteur.log";
+    base_ = testing::TestDatabase::Create(testing::DbKind::kMariaDb);
+    ASSERT_NE(base_, nullptr);
+    admin_ = testing::OpenConnection(*base_);
+    for (const std::string& sql : fixtures::Fixture::DemoEmployer().Statements(SqlDialect::kMariaDb)) {
+      Command(admin_.get(), sql).Execute();
+    }
+    Command(admin_.get(), "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED").Execute();
+  }
+
+  void TearDown() override {
+    admin_.reset();
+    base_.reset();
+  }
+
+  static int64_t Session(Moteur& calc) {
+    return Command(calc.Base().mCnx(), "SELECT CONNECTION_ID()").Query().Get(size_t{0}).ToLong();
+  }
+
+  void Tue(int64_t session) {
+    Command(admin_.get(), "KILL CONNECTION " + std::to_string(session)).Execute();
+    EXPECT_TRUE(Jusqua([&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
+  }
+
+  int64_t Compte(const std::string& de) {
+    return Command(admin_.get(), "SELECT COUNT(*) FROM information_schema." + de)
+        .Query()
+        .Get(size_t{0})
+        .ToLong();
+  }
+
+  int64_t Valeur(const std::string& sql) {
+    return Command(admin_.get(), sql).Query().Get(size_t{0}).ToLong();
+  }
+
+  // The situations of the demo's batch, in the order a runner takes them.
+  std::vector<int> SituationsDuLot() {
+    std::vector<int> out;
+    RowSet rs = Command(admin_.get(), "SELECT IDSITU FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+                                          std::to_string(employer::kDemoBatch) + " ORDER BY IDSITU")
+                    .Query();
+    for (; !rs.AtEnd(); rs.Next()) out.push_back(rs.Get(size_t{0}).ToLong());
+    return out;
+  }
+
+  // The situations of the demo's batch that did not end "0:Calculé".
+  std::string Echecs() {
+    return testing::Lignes(*admin_, "QIRGPBATCHAGENT",
+                           "IDBATCH = " + std::to_string(employer::kDemoBatch) +
+                               " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')",
+                           {});
+  }
+
+  // The demo's batch run once by a runner alone, then waiting again: what every run must store.
+  std::map<int, std::string> Reference() {
+    Moteur seul(*base_, log_);
+    EXPECT_EQ(seul.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine) << seul.GetMessageErreur();
+    EXPECT_EQ(Echecs(), "");
+    Relance();
+    return testing::Bulletins(*admin_, SituationsDuLot());
+  }
+
+  void Relance() {
+    Command(admin_.get(), "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " +
+                              std::to_string(employer::kDemoBatch))
+        .Execute();
+  }
+
+  // The gate: the first payslip that deletes stored totals waits at the test's named lock, held
+  // by the test until `pendant` has run; the payslips after it pass.
+  void Porte() {
+    Command(admin_.get(),
+            "CREATE TRIGGER porte AFTER DELETE ON QIRGPCUMUL FOR EACH ROW BEGIN DO GET_LOCK('" +
+                NomPorte() + "', 30); DO RELEASE_LOCK('" + NomPorte() + "'); END")
+        .Execute();
+    EXPECT_EQ(Valeur("SELECT GET_LOCK('" + NomPorte() + "', 0)"), 1);
+  }
+  // The session held at the gate, once it is there; then the gate opens.
+  int64_t SessionALaPorte() {
+    Attentes attentes(*admin_, base_->name());
+    EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 0; }));
+    return Valeur("SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                  "AND DB = '" + base_->name() + "'");
+  }
+  void OuvrePorte() { Command(admin_.get(), "SELECT RELEASE_LOCK('" + NomPorte() + "')").Query(); }
+  std::string NomPorte() const { return "porte." + base_->name(); }
+
+  // The runner's batch on a thread of its own; its code and message (the engine's, of that
+  // thread) once it has ended.
+  std::thread Lance(Moteur& runner, int16_t& code, std::string& message) {
+    return std::thread([this, &runner, &code, &message] {
+      InitLog(log_);
+      code = runner.CalcIdBatch(employer::kDemoBatch);
+      message = runner.GetMessageErreur();
+    });
+  }
+
+  void AttendLesBulletins(const std::map<int, std::string>& reference) {
+    const std::map<int, std::string> stockes = testing::Bulletins(*admin_, SituationsDuLot());
+    for (const auto& [situ, attendu] : reference) {
+      EXPECT_EQ(testing::Ecarts(stockes.at(situ), attendu), "")
+          << "situation " << situ << ": what one runner alone stores (-) and what was stored (+)";
+    }
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_EQ(log.find("Duplicate entry"), std::string::npos) << log;
+  }
+
+  std::unique_ptr<testing::ScopedEnv> racine_;
+  std::string log_;
+  std::unique_ptr<testing::TestDatabase> base_;
+  std::unique_ptr<Connection> admin_;
+};
+
+// A host keeps one handle for hours: its session killed from the server, or closed by the server
+// as idle, the next call stores its payslip, and so do the calls after it.
+TEST_P(ReconnexionTest, AHostsNextCallReconnectsOnTheSameHandle) {
+  for (const bool tuee : {true, false}) {
+    SCOPED_TRACE(tuee ? "killed" : "idle past wait_timeout");
+    Moteur calc(*base_, log_);
+    calc.SetPeriod(employer::kOpenPeriod);
+    calc.SetSitu(employer::kFullTimeCivilServant);
+    ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    const int64_t session = Session(calc);
+    if (tuee) {
+      Tue(session);
+    } else {
+      Command(calc.Base().mCnx(), "SET SESSION wait_timeout = 1").Execute();
+      EXPECT_TRUE(Jusqua([&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
+    }
+    for (const int situ : {employer::kPartTimeCivilServant, employer::kFullTimeCivilServant}) {
+      calc.SetSitu(situ);
+      EXPECT_EQ(calc.Calcul(true), kCodeSucces) << situ << ": " << calc.GetMessageErreur();
+    }
+    EXPECT_NE(Session(calc), session);
+    EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
+                     std::to_string(employer::kOpenPeriod) + " AND IDSITU IN (101, 102)"),
+              2);
+  }
+}
+
+// The runner's main session is killed in the middle of a payslip (held at the gate, mid
+// transaction): the payslip is computed again on a new connection, the run goes on, and every
+// payslip stored is the one a runner alone stores.
+TEST_P(ReconnexionTest, ARunnerWhoseSessionIsKilledFinishesItsBatch) {
+  const std::map<int, std::string> reference = Reference();
+  Porte();
+  Moteur runner(*base_, log_);
+  int16_t code = 0;
+  std::string message;
+  std::thread t = Lance(runner, code, message);
+  Tue(SessionALaPorte());
+  OuvrePorte();
+  t.join();
+  EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
+  EXPECT_EQ(Echecs(), "");
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+            kCodeBatchTermine);
+  AttendLesBulletins(reference);
+}
+
+// While the runner's session is gone, another runner takes the batch's run lock (it was waiting
+// for it, as a resume would find it free): this runner stops without writing anything more, and
+// leaves the batch running to the other.
+TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
+  Reference();
+  Porte();
+  Moteur runner(*base_, log_);
+  const std::string verrou =
+      NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
+  int16_t code = 0;
+  std::string message;
+  std::thread t = Lance(runner, code, message);
+  const int64_t session = SessionALaPorte();
+  auto autre = testing::OpenConnection(*base_);
+  int64_t pris = 0;
+  std::thread preneur([&] {
+    pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)").Query().Get(size_t{0}).ToLong();
+  });
+  Attentes attentes(*admin_, base_->name());
+  EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+  Tue(session);
+  preneur.join();
+  OuvrePorte();
+  t.join();
+  EXPECT_EQ(pris, 1);
+  EXPECT_EQ(code, kCodeBatchErreurReprise) << message;
+  EXPECT_NE(message.find("repris par un autre traitement"), std::string::npos) << message;
+  EXPECT_FALSE(runner.LaisseEnCours());
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " +
+                   std::to_string(employer::kDemoBatch)),
+            1);
+}
+
+// The runner's session killed while its login is refused for longer than its tries: the batch is
+// left running, with the cause, and a resume once the database is back finishes it.
+TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
+  const std::map<int, std::string> reference = Reference();
+  const std::string user = "rx" + std::to_string(std::hash<std::string>{}(base_->name()) % 100000);
+  const std::string compte = "'" + user + "'@'%'";
+  Command(admin_.get(), "CREATE USER " + compte + " IDENTIFIED BY 'rx'").Execute();
+  struct Nettoyage {
+    Connection& admin;
+    std::string compte;
+    ~Nettoyage() { Command(&admin, "DROP USER IF EXISTS " + compte).Execute(); }
+  } nettoyage{*admin_, compte};
+  Command(admin_.get(), "GRANT ALL ON " + base_->name() + ".* TO " + compte).Execute();
+  Porte();
+  Moteur runner(*base_, log_, user, "rx");
+  int16_t code = 0;
+  std::string message;
+  std::thread t = Lance(runner, code, message);
+  const int64_t session = SessionALaPorte();
+  Command(admin_.get(), "ALTER USER " + compte + " ACCOUNT LOCK").Execute();
+  Tue(session);
+  OuvrePorte();
+  t.join();
+  EXPECT_EQ(code, kCodeErreurConnexion);
+  EXPECT_TRUE(runner.LaisseEnCours());
+  // The cause: the refusal of the last try, and why the old connection was given up.
+  EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+  EXPECT_NE(message.find("this account is locked"), std::string::npos) << message;
+  EXPECT_NE(message.find("Lost connection"), std::string::npos) << message;
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+
+  Command(admin_.get(), "ALTER USER " + compte + " ACCOUNT UNLOCK").Execute();
+  Moteur reprise(*base_, log_, user, "rx");
+  EXPECT_EQ(reprise.ReprendIdBatch(employer::kDemoBatch), kCodeBatchTermine)
+      << reprise.GetMessageErreur();
+  EXPECT_EQ(Echecs(), "");
+  AttendLesBulletins(reference);
+}
+
+std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {
+  return *modele.param == '\0' ? "DefaultTemplate" : "ReconnectingTemplate";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ReconnexionTest,
+                         ::testing::Values(kModeleDefaut, kModeleReconnexion),
+                         NomModele);
+
+}  // namespace
+}  // namespace remuvax
