@@ -742,13 +742,14 @@ class Calc : protected EtatConserveRecalcul,
   void CreeObjets();
   // Opens the connection when it is not open: 0, or -1000 / -1001 with the last error text set.
   int16_t OuvreConnexion();
-  // One try of Calcul; `reessai` when another try follows a lost lock conflict.
-  int16_t CalculUnEssai(bool bMiseAJour, bool reessai);
+  // One try of Calcul; `reessai` when another try follows a lost lock conflict. `conflit`
+  // receives the lock conflict that rolled the try back for another, 0 when the try stands.
+  int16_t CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit);
   // Steps of Calcul, in their order; each returns kContinue or where the payslip goes next.
   Suite ChargeReference(EtatCalcul& e);
   Suite RelitPeriodeFermee(EtatCalcul& e);
   Suite ChargeReferenceEntreprise(EtatCalcul& e);
-  Suite VerrouilleSituation(EtatCalcul& e);
+  Suite PrendVerrouSituation(EtatCalcul& e);
   Suite ChargeEtTesteAgent(EtatCalcul& e);
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);

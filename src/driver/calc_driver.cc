@@ -74,6 +74,8 @@ struct Calc::EtatCalcul {
   bool reessai;
   int16_t code = kCodeSucces;
   int16_t etat = kEtatErreur;  // pay state written on failure with update
+  // The lock conflict that rolled this try back for another (ConflitAReprendre), 0 when none.
+  int32_t conflit = 0;
   clsTimer total;
   clsTimer miseAJour;
 };
@@ -104,10 +106,9 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   for (int essai = 1;; ++essai) {
     if (mBaseDonnees && mBaseDonnees->mCnx()) mBaseDonnees->mCnx()->OublieConflit();
     const bool reessai = bMiseAJour && essai < kEssaisConflit;
-    code = CalculUnEssai(bMiseAJour, reessai);
-    const int32_t conflit =
-        mBaseDonnees && mBaseDonnees->mCnx() ? mBaseDonnees->mCnx()->conflit() : 0;
-    if (code >= 0 || conflit == 0 || !reessai) break;
+    int32_t conflit = 0;
+    code = CalculUnEssai(bMiseAJour, reessai, conflit);
+    if (code >= 0 || conflit == 0) break;
     const int pause = PauseAvantEssai(essai);
     EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) + ", Période=" + std::to_string(mIdPeriode) +
                     " : conflit avec un autre traitement (erreur " + std::to_string(conflit) +
@@ -123,7 +124,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   return code;
 }
 
-int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai) {
+int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   EtatCalcul e(bMiseAJour, reessai);
   Context().last_error.clear();
   e.total.Debut();
@@ -134,7 +135,7 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai) {
   std::string description;
   try {
     suite = ChargeReference(e);
-    if (suite == Suite::kContinue) suite = VerrouilleSituation(e);
+    if (suite == Suite::kContinue) suite = PrendVerrouSituation(e);
     if (suite == Suite::kContinue) suite = ChargeEtTesteAgent(e);
     if (suite == Suite::kContinue) suite = ChargeDonneesPeriode(e);
     if (suite == Suite::kContinue) suite = Controles(e);
@@ -154,6 +155,7 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai) {
   if (suite == Suite::kTermine) return e.code;
   if (suite == Suite::kErreur) EtiquetteErreur(e, description);
   EtiquetteFin(e, description);
+  conflit = e.conflit;
   return e.code;
 }
 
@@ -258,17 +260,21 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 // (its totals, year to date, entered elements, back pay, allowances) and replacing it. On a server
 // the situation's lock is held until the payslip is committed or rolled back; SQLite's writers
 // take the database's own write lock when they store.
-Calc::Suite Calc::VerrouilleSituation(EtatCalcul& e) {
+Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   mAgent->mReessaiPossible = e.reessai;
   if (!e.bMiseAJour) return Suite::kContinue;
   mBaseDonnees->EffaceErreurBase();
-  if (VerrouSituation::Prend(*mBaseDonnees, mIdSitu, kAttenteVerrouSituation)) return Suite::kContinue;
-  // Another engine kept the situation past the wait, maybe storing this very payslip: nothing is
-  // written, not even a failure state.
+  std::string erreur;
+  if (VerrouSituation::Prend(*mBaseDonnees, mIdSitu, kAttenteVerrouSituation, &erreur)) {
+    return Suite::kContinue;
+  }
+  // Another engine kept the situation past the wait, maybe storing this very payslip, or the
+  // request failed (its answer is given): nothing is written, not even a failure state.
   e.code = kCodeMajAgentErreurEtat;
+  if (erreur.empty()) erreur = "non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s";
   Context().last_error = mBaseDonnees->AvecErreurBase(
       "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " + std::to_string(mIdSitu) +
-      " : non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s");
+      " : " + erreur);
   return Suite::kFin;
 }
 
@@ -427,6 +433,7 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     mBaseDonnees->EffaceErreurBase();
     e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
     if (e.code < 0) {
+      e.conflit = mAgent->mConflitAReprendre;
       TexteSiVide("Erreur à la mise à jour de l'agent");
       AjouteErreurBase(mBaseDonnees.get());
       return Suite::kFin;
@@ -447,7 +454,8 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   Context().last_error += kCrLf + description;
   if (!e.bMiseAJour || !mAgent || !mBaseDonnees) return;
   // A try that lost a lock conflict is followed by another: nothing of it is stored.
-  if (e.reessai && mBaseDonnees->mCnx() != nullptr && mBaseDonnees->mCnx()->conflit() != 0) return;
+  e.conflit = ConflitAReprendre(*mBaseDonnees, e.reessai);
+  if (e.conflit != 0) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   TrapVbError("Calc MajEtatAgent", [&] {
     mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");

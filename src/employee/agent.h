@@ -132,13 +132,19 @@ class Agent {
   // rolled back (the error pay state is then written in a transaction of its own).
   int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
 
-  // Called by MajAgent inside its transaction and lock, just before the commit, with the result
-  // it is about to return: a batch records the situation's status there, so that the payslip and
-  // its status take one commit. Not called when the payslip is rolled back.
+  // Called by MajAgent inside its transaction and lock, once every step ran, just before the
+  // commit, with the result it is about to return: a batch records the situation's status there,
+  // so that the payslip and its status take one commit. Not called when a step failed; when the
+  // payslip is rolled back after it (a lock conflict found then, a refused commit), what it wrote
+  // goes with the rest.
   std::function<void(int16_t)> mAvantCommit;
   // Set by the driver for each try of a payslip: another try follows when this one loses a lock
   // conflict with another engine, so that its failure state is not written.
   bool mReessaiPossible = false;
+  // Set by MajAgent: the lock conflict that rolled its payslip back for another try
+  // (ConflitAReprendre), 0 when none; read by the driver once MajAgent returned, since the
+  // failure state written after a failure runs in a transaction of its own.
+  int32_t mConflitAReprendre = 0;
 
   // For the run of a batch: the budget nomenclature, grade and majored-index lookups of the
   // loader are kept from one payslip to the next (the reference tables do not change during a
@@ -222,6 +228,10 @@ class Agent {
   void SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas);
 
   // Writers chained by MajAgent.
+  // New ids of `table` from the session's blocks (ecriture::ReserveIds); a block that could not be
+  // taken is the payslip's cause.
+  bool ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode, size_t n,
+                  int64_t& id);
   bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);

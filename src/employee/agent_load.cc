@@ -14,6 +14,7 @@
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/text.h"
+#include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -40,6 +41,15 @@ const std::string& SelectCumul() {
     return s;
   }();
   return sql;
+}
+
+// A standing amount as a message shows it: "30,00"; beyond the amount type, as the double reads.
+std::string MontantLu(double value) {
+  try {
+    return FormatRegional(Currency::FromDouble(value), "0.00");
+  } catch (const VbError&) {
+    return Variant(value).ToText();
+  }
 }
 
 // The digit that the computation reads as the position of a standing pay item.
@@ -218,7 +228,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
     SkipOnError([&] {
       std::vector<std::string> ligne;
       std::string sql =
-          " SELECT IDCAEMP, CATEGORIE  FROM QIRGPGRADE gr left join qirgpcadremp ce on gr.IDCAEMP"
+          " SELECT IDCAEMP, CATEGORIE  FROM QIRGPGRADE gr left join QIRGPCADREMP ce on gr.IDCAEMP"
           " = ce.ID  WHERE gr.ID = " + SqlChaine(mIdGrade);
       if (LigneReference(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
         mCadreEmploi = ligne[0];
@@ -300,7 +310,11 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
       if (rub) pos_catalogue = rub->POSRUB;
     });
     if (hors) {
-      EcritLog(1, nom + " : élément permanent de la rubrique " + key + " absente du catalogue, non chargé");
+      // Nothing can price it, but the pay someone keyed in must not vanish unseen.
+      std::string montant;
+      SkipOnError([&] { montant = MontantLu(getRsCol(rs, "VALEUR", 0.0).ToDouble()); });
+      Anomalie("Situation " + Num(pIdSitu) + " : élément permanent de la rubrique " + key +
+               " absente du catalogue, non chargé (montant " + montant + ")");
       continue;
     }
     const int slot = n++;

@@ -17,6 +17,7 @@
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
@@ -139,9 +140,10 @@ std::string LibelleCoupe(const std::string& libelle, size_t largeur, const std::
   return CharLeft(libelle, largeur);
 }
 
-bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id) {
+bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id,
+                std::string& cause) {
   if (n == 0) return true;
-  if (!BlocsIds::Reserve(db, table, periode, static_cast<int64_t>(n), id)) return false;
+  if (!BlocsIds::Reserve(db, table, periode, static_cast<int64_t>(n), id, &cause)) return false;
   --id;
   return true;
 }
@@ -159,10 +161,10 @@ bool AttenteEpuisee(const BaseDonnees& db) {
 
 }  // namespace
 
-bool VerrouilleSituation(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
-                         bool& attente) {
+bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
+                   bool& attente) {
   attente = false;
-  const bool ok = TrapVbErrorOr("AGENT VerrouilleSituation( " + Num(situ) + ")", false, [&] {
+  const bool ok = TrapVbErrorOr("AGENT EcritEtatPaie( " + Num(situ) + ")", false, [&] {
     Command& cmd = PreparedWriteCommand(
         db,
         "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (?,?,?,'1')"
@@ -187,9 +189,16 @@ bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per) {
 }  // namespace ecriture
 
 using ecriture::AmountsFit;
-using ecriture::ReserveIds;
 using ecriture::Run;
 using ecriture::SupprimePaie;
+
+bool Agent::ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode, size_t n,
+                       int64_t& id) {
+  std::string cause;
+  if (ecriture::ReserveIds(pDatabase, table, periode, n, id, cause)) return true;
+  NoteCause(cause);
+  return false;
+}
 
 bool Agent::SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode) {
   // None there under the write lock (a first computation): nothing to delete.
@@ -574,6 +583,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     ~OublieIds() { ids = IdsMax{}; }
   } oublie{mIdsMax};
   mCauseEcriture.clear();
+  mConflitAReprendre = 0;
   std::string durees = "Durées : ";
   clsTimer timer;
   // Engines storing payslips of one database must not take the same new ids, nor store the same
@@ -602,8 +612,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     BlocsIds::Annule(pDatabase);
     // Lost to another engine in a lock conflict, the payslip is tried again: nothing of this try
     // is stored, its failure state neither.
-    const bool reessai = mReessaiPossible && pDatabase.mCnx() != nullptr && pDatabase.mCnx()->conflit() != 0;
-    if (!reessai) MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
+    mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
+    if (mConflitAReprendre == 0) MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     return code;
   };
   auto chrono = [&](const char* step) {
@@ -632,7 +642,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   } blocs{pDatabase};
   std::string erreur_etat;
   bool attente = false;
-  if (serveur ? !ecriture::VerrouilleSituation(pDatabase, situ, per, kEtatCalcule, erreur_etat, attente)
+  if (serveur ? !ecriture::EcritEtatPaie(pDatabase, situ, per, kEtatCalcule, erreur_etat, attente)
               : !verrou.Prend()) {
     if (serveur && !attente) {
       EcritLog(0, "Maj QIRXETATPAIE Etat=" + Num(kEtatCalcule) + " IdSitu=" + Num(situ) +
@@ -647,6 +657,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     // written, not even a failure state.
     if (attente) EcritLog(0, "Verrou situation " + Num(situ) + " : " + erreur_etat);
     transaction.Rollback();
+    mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
     Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
     return kMajAgentErreurEtat;
   }
@@ -738,7 +749,17 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     tolere(kMajAgentErreurHistorique, "Erreur à l'historisation de la situation",
            "HistoriseSituation", "QIRGPSITU_HISTO");
   }
+  // A lock conflict lost by any step, one whose failure is tolerated too (the comment, the
+  // snapshot), leaves the payslip half written: the server undid only the statement that waited.
+  // The payslip is rolled back whole instead, and computed again while tries remain.
   if (mAvantCommit) mAvantCommit(result);
+  if (pDatabase.mCnx() != nullptr && pDatabase.mCnx()->conflit() != 0) {
+    std::string texte = "Erreur à la mise à jour de l'état calculé de l'agent";
+    if (!premiere_cause.empty()) texte += "\r\n" + premiere_cause;
+    texte += "\r\nConflit de verrou avec un autre traitement (erreur " +
+             Num(pDatabase.mCnx()->conflit()) + ") : rien n'est enregistré";
+    return echec(kMajAgentErreurEtat, texte);
+  }
   // What the database answers from here on is the commit's.
   pDatabase.EffaceErreurBase();
   if (!transaction.Commit()) {

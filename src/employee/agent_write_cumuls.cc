@@ -15,6 +15,7 @@
 #include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
@@ -26,7 +27,6 @@
 namespace remuvax {
 
 using ecriture::AmountsFit;
-using ecriture::ReserveIds;
 using ecriture::Run;
 using ecriture::SupprimePaie;
 

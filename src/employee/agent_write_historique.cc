@@ -24,7 +24,7 @@ using ecriture::Run;
 namespace {
 
 // The snapshot's insert, "INSERT INTO QIRGPSITU_HISTO (ID, IDPERIODE, <common columns>) SELECT ?, ?,
-// <common columns> from qirgpsitu where id = ?", the columns in the situation table's order.
+// <common columns> from QIRGPSITU where id = ?", the columns in the situation table's order.
 std::string SqlHistorique(const std::vector<std::string>& histo, const std::vector<std::string>& cols) {
   std::set<std::string> dans_histo;
   for (const auto& c : histo) dans_histo.insert(UpperCase(c));
@@ -43,7 +43,7 @@ std::string SqlHistorique(const std::vector<std::string>& histo, const std::vect
     }
     sep = ", ";
   }
-  return ins + ") " + sel + " from qirgpsitu where id = ?";
+  return ins + ") " + sel + " from QIRGPSITU where id = ?";
 }
 
 // True when the snapshot table's only unique key is (ID, IDPERIODE): replacing the row then

@@ -37,8 +37,9 @@ bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16
 // On a server with blocks of ids: takes `n` new ids of `table` (numbered within period `periode`,
 // or over the whole table when it is negative) and leaves `id` on the one before the first, where
 // a writer's numbering starts as it does from a largest id read. No row takes none. False when
-// the block could not be taken.
-bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id);
+// the block could not be taken, `cause` then saying why.
+bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id,
+                std::string& cause);
 
 // On a server with session locks (BlocsIds::Geres), first in the payslip's transaction: writes
 // the situation's pay state `etat` for the period (inserting the row when missing). The row then
@@ -46,8 +47,8 @@ bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size
 // the other (the second waits up to the row-lock wait) while other situations store at once; the
 // driver's situation lock, taken before the load, already keeps whole payslips apart. False, with
 // `error` set, when the statement failed; `attente` tells a wait that ran out from another failure.
-bool VerrouilleSituation(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
-                         bool& attente);
+bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
+                   bool& attente);
 
 // On such a server, in MajEtatEchec's transaction: locks the situation's pay-state row when there
 // is one (waiting for an engine storing that situation), changing nothing. False after a log line.

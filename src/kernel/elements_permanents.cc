@@ -191,6 +191,13 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
       mCodesTable2[c.indice] = Variant(c.valeur).ToInteger();
     } else if (c.cible == 3) {
       mTabAgent[c.indice] = Currency::FromDouble(c.valeur);
+      if (c.indice == 23 && mTabAgent[23] < Currency()) {
+        // Priced as it stands, as a negative working time of the situation is, and said alike.
+        SignaleAuBulletin("Situation " + std::to_string(mIdSitu) +
+                          " : temps rémunéré négatif (PARAM=323=" +
+                          Variant(mTabAgent[23]).ToText() + " de la rubrique " +
+                          TexteCle(rubrique) + "), le traitement est calculé sur ce temps");
+      }
     }
   }
 }

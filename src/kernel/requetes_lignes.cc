@@ -85,7 +85,7 @@ Currency Somme(const char* requete, const Lignes& lignes, Champ champ) {
 // hold several periods (a supplementary payslip): the earliest one, and its first line, is read,
 // so that a rerun reads the same row.
 constexpr const char* kSqlLignes1931 =
-    " from qirgplignes a join qirgperiod b on a.IDPERIODE = b.ID "
+    " from QIRGPLIGNES a join QIRGPERIOD b on a.IDPERIODE = b.ID "
     " where a.idsitu = ? and a.NRUBRIQUE = '1931' "
     " and b.AA = ? and b.MM = ? order by a.IDPERIODE, a.ID";
 

@@ -16,7 +16,7 @@ namespace remuvax {
 namespace {
 
 std::string FundQueryPrefix(const BaseDonnees& db) {
-  std::string sql = "select typ_periode from qirgprfour where ";
+  std::string sql = "select typ_periode from QIRGPRFOUR where ";
   switch (db.dbpbrand()) {
     case kBrandOracle: return sql + " rtrim(idfour) = ";
     case kBrandMySql:

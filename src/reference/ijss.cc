@@ -23,8 +23,8 @@ int64_t Days(double from, double to) {
 // as MM - 1). Run for every payslip: prepared once per session.
 const char kIjssSql[] =
     "select reference, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, montant, typ.LIBELLE, typ.CLERUBPUBLIC, "
-    "typ.CLERUBPRIVE, typ.CLERUBPAS from qirgpij ij    join qirgpijdetail det on det.IDIJ = ij.ID "
-    "   join qirgpijtype typ ON typ.ID = det.IDIJTYPE  where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
+    "typ.CLERUBPRIVE, typ.CLERUBPAS from QIRGPIJ ij    join QIRGPIJDETAIL det on det.IDIJ = ij.ID "
+    "   join QIRGPIJTYPE typ ON typ.ID = det.IDIJTYPE  where ij.IDSITU = ? and ij.ANNEEPAIE = ?"
     " and ij.MOISPAIE = ? order by reference,  IDIJTYPE";
 
 void ReadLine(const RowSet& rs, const RubriquesCol& rubriques, clsIJSS& ij) {

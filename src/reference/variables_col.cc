@@ -8,6 +8,7 @@
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
 
@@ -86,6 +87,18 @@ bool ReadAmounts(const RowSet& rs, Variable& v, std::string& hors) {
   return true;
 }
 
+// "base 8,00, taux 2,88, montant 23,04" for an element left out: the base and the rate when they
+// were entered, the amount always.
+std::string MontantsSaisis(const RowSet& rs) {
+  Variable v;
+  std::string hors;
+  if (!ReadAmounts(rs, v, hors)) return hors;
+  std::string texte;
+  if (v.BASE_E != Currency()) texte += "base " + FormatRegional(v.BASE_E, "0.00") + ", ";
+  if (v.TAUX_E != Currency()) texte += "taux " + FormatRegional(v.TAUX_E, "0.00") + ", ";
+  return texte + "montant " + FormatRegional(v.MONT_E, "0.00");
+}
+
 }  // namespace
 
 void Variable::Raz() {
@@ -117,14 +130,16 @@ bool Variablescol::LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, 
     if (skip || !ValidIn(rs, pPeriode)) continue;
     bool hors = false;
     SkipOnError([&] { hors = getRsCol(rs, "HORS", 0).ToLong() == 1; });
+    ReadVariable(rs, *v);
     if (hors) {
-      SkipOnError([&] {
-        EcritLog(1, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : élément saisi de la rubrique " +
-                        getRsCol(rs, "NRUBRIQUE", "").ToText() + " absente du catalogue, non chargé");
-      });
+      // Nothing can price it, but the pay someone keyed in must not vanish unseen.
+      const std::string texte = "Situation " + std::to_string(pIdSitu) +
+                                " : élément saisi de la rubrique " + v->NRUBRIQUE +
+                                " absente du catalogue, non chargé (" + MontantsSaisis(rs) + ")";
+      EcritLog(0, "VARIABLESCOL LoadVariables(" + std::to_string(pIdSitu) + ") : " + texte);
+      mAnomalies.push_back(texte);
       continue;
     }
-    ReadVariable(rs, *v);
     std::string hors_limites;
     if (!ReadAmounts(rs, *v, hors_limites)) {
       // Left out as a failed read is, but said: in the log and in the payslip's messages.

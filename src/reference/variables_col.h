@@ -46,15 +46,16 @@ class Variablescol {
   // Replaces the contents with the elements of situation `pIdSitu` whose validity overlaps
   // `pPeriode` (bounds inclusive, missing bounds open), on pay items of the catalogue of
   // `pIdEntreprise` or, failing that, of the common catalogue. Elements on the key "M" are never
-  // loaded. An element whose base, rate or amount the amount type cannot hold is left out, logged
-  // at level 0 and named in Anomalies(). On failure logs
+  // loaded. An element whose item is in neither catalogue, or whose base, rate or amount the amount
+  // type cannot hold, is left out, logged at level 0 and named in Anomalies(). On failure logs
   // "VARIABLESCOL LoadVariables(<situ>) : <description>" at level 0 and returns false with an empty
   // collection.
   bool LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu, const Periode& pPeriode);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.Count()); }
-  // What the last load left out and why (an amount beyond the amount type's range), one text per
-  // element, for the payslip's messages; each was also logged at level 0.
+  // What the last load left out and why (an item in no catalogue, an amount beyond the amount
+  // type's range), one text per element, for the payslip's messages; each was also logged at
+  // level 0.
   const std::vector<std::string>& Anomalies() const { return mAnomalies; }
   auto begin() const { return mCol.begin(); }
   auto end() const { return mCol.end(); }

@@ -18,7 +18,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
-#include "runtime/db/verrou.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"

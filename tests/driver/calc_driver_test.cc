@@ -216,6 +216,42 @@ TEST_P(CalcDriverTest, LoadAnomaliesReachThePayslipMessages) {
   EXPECT_NE(commentaire.find("mis à zéro"), std::string::npos) << commentaire;
 }
 
+// Pay keyed in on an item the catalogue lacks cannot be priced, but it never vanishes unseen: the
+// payslip computes, and the log (level 0) and the messages name the item, the amount and the
+// situation; for an entered element, also its base and rate when they were given.
+TEST_P(CalcDriverTest, KeyedInPayOfAnItemTheCatalogueLacksIsNamed) {
+  constexpr int kSituation = employer::kContractAgent;
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPVARIABLES", {{"ID", 100}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"},
+                           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"MONT_E", "30"}});
+  f.Add("QIRGPVARIABLES", {{"ID", 101}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"},
+                           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"BASE_E", "8"},
+                           {"TAUX_E", "2.5"}, {"MONT_E", "20"}});
+  f.Add("QIRGPRUBAGENT",
+        {{"IDSITU", kSituation}, {"RUB", "9003"}, {"VALEUR", "12.5"}, {"METH", "0"}});
+  Prepare(f);
+  SetSitu(kSituation);
+  const std::string situation = "Situation " + std::to_string(kSituation);
+  const std::string textes[] = {
+      situation + " : élément permanent de la rubrique 9003 absente du catalogue, non chargé "
+                  "(montant 12,50)",
+      situation +
+          " : élément saisi de la rubrique 9 absente du catalogue, non chargé (montant 30,00)",
+      situation + " : élément saisi de la rubrique 9 absente du catalogue, non chargé (base 8,00, "
+                  "taux 2,50, montant 20,00)"};
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  ASSERT_TRUE(mBulletin);
+  const std::string log = ReadLog();
+  for (const std::string& texte : textes) {
+    EXPECT_NE(mBulletin->mCommentaire.find(texte), std::string::npos) << mBulletin->mCommentaire;
+    const size_t at = log.find(texte);
+    ASSERT_NE(at, std::string::npos) << texte << "\n" << log;
+    const size_t debut = log.rfind('\n', at) + 1;
+    EXPECT_NE(log.substr(debut, at - debut).find("++ERREUR++ "), std::string::npos)
+        << log.substr(debut, at - debut);
+  }
+}
+
 TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
   Prepare();
   mBaseDonnees = std::make_shared<BaseDonnees>();

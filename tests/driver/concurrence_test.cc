@@ -19,6 +19,7 @@
 #include "gtest/gtest.h"
 
 #include "driver/attentes_serveur.h"
+#include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
@@ -36,14 +37,20 @@ namespace {
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
 using testing::Attentes;
+using testing::Bulletins;
+using testing::Ecarts;
+using testing::Lignes;
 using testing::Jusqua;
 
-// A Calc on the given database, with a connection of its own.
+// A Calc on the given database, with a connection of its own; with `majuscules`, reached through
+// the database's name in capitals (one database for the test server, which ignores the case of
+// names).
 class MoteurCalc : public Calc {
  public:
-  explicit MoteurCalc(const testing::TestDatabase& database) {
+  MoteurCalc(const testing::TestDatabase& database, bool majuscules) {
     mBaseDonnees = std::make_shared<BaseDonnees>();
     database.Configure(*mBaseDonnees);
+    if (majuscules) mBaseDonnees->NomBase(UpperCase(database.name()));
   }
 };
 
@@ -75,6 +82,8 @@ struct Scenario {
   // June (a rerun) waits there, before its commit, until the second has computed its payslip and
   // stored it or waits for a lock; else all engines run freely.
   bool porte;
+  // Engine 1 names the database in capitals, engine 0 as it was created.
+  bool deux_noms = false;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -127,82 +136,6 @@ std::vector<int> SituationsDe(const Scenario& s) {
   return out;
 }
 
-// The rows of `table` that `where` selects, as sorted text, without the columns `sans`: the stored
-// ids differ from one run to the next, and the order rows come back in is not theirs. A row is one
-// line "TABLE|COL=value|...", or with `par_cellule` one line per column after the key columns
-// `cle`, "TABLE|KEY=k|COL=value", so that a difference names the cell.
-std::string Lignes(Connection& cnx, const std::string& table, const std::string& where,
-                   const std::vector<std::string>& sans, const std::vector<std::string>& cle = {},
-                   bool par_cellule = false) {
-  RowSet rs = Command(&cnx, "SELECT * FROM " + table + " WHERE " + where).Query();
-  auto dans = [](const std::vector<std::string>& cols, const std::string& col) {
-    return std::find(cols.begin(), cols.end(), col) != cols.end();
-  };
-  std::vector<std::string> lignes;
-  for (; !rs.AtEnd(); rs.Next()) {
-    std::string tete = table + "|";
-    std::string ligne;
-    for (size_t c = 0; c < rs.column_count(); ++c) {
-      const std::string col = UpperCase(rs.column(c).name);
-      if (dans(sans, col)) continue;
-      const Variant& v = rs.Get(c);
-      const std::string cellule = col + "=" + (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
-      if (dans(cle, col)) {
-        tete += cellule;
-      } else if (par_cellule) {
-        lignes.push_back(tete + cellule);
-      } else {
-        ligne += cellule;
-      }
-    }
-    if (!par_cellule) lignes.push_back(tete + ligne);
-  }
-  std::sort(lignes.begin(), lignes.end());
-  std::string out;
-  for (const std::string& l : lignes) out += l + "\n";
-  return out;
-}
-
-// Everything the engine stores of a situation's June payslip, as comparable text: its lines, its
-// totals of June and of the year to date (the month-0 row) cell by cell, its pay state, its
-// follow-up rows and the engine's comment lines; every column but the row ids.
-std::string Bulletin(Connection& cnx, int situ) {
-  const std::string s = "IDSITU = " + std::to_string(situ);
-  const std::string juin = std::to_string(employer::kOpenPeriod);
-  const std::string mois0 = std::to_string(employer::kMonth0Period);
-  return Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
-         Lignes(cnx, "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"},
-                {"IDPERIODE", "IDSITU"}, true) +
-         Lignes(cnx, "QIRXETATPAIE", s + " AND IDPERIODE = " + juin, {}) +
-         Lignes(cnx, "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"}) +
-         Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
-}
-
-std::map<int, std::string> Bulletins(Connection& cnx, const std::vector<int>& situations) {
-  std::map<int, std::string> out;
-  for (int situ : situations) out[situ] = Bulletin(cnx, situ);
-  return out;
-}
-
-// The lines of one text that the other lacks: "- " the reference's, "+ " the stored payslip's.
-std::string Ecarts(const std::string& stocke, const std::string& reference) {
-  auto lignes = [](const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;  // sorted already
-  };
-  const std::vector<std::string> a = lignes(reference);
-  const std::vector<std::string> b = lignes(stocke);
-  std::vector<std::string> moins, plus;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(moins));
-  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(plus));
-  std::string out;
-  for (const std::string& l : moins) out += "- " + l + "\n";
-  for (const std::string& l : plus) out += "+ " + l + "\n";
-  return out;
-}
-
 struct Resultat {
   int16_t code = -1;
   std::string message;
@@ -214,9 +147,10 @@ class Moteur {
  public:
   using Tache = std::function<Resultat(Calc& calc)>;
 
-  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache)
-      : thread_([this, &database, log, tache = std::move(tache)] {
-          MoteurCalc calc(database);
+  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache,
+         bool majuscules = false)
+      : thread_([this, &database, log, tache = std::move(tache), majuscules] {
+          MoteurCalc calc(database, majuscules);
           // Calc opens the default log: each engine writes its own.
           InitLog(log);
           resultat_ = tache(calc);
@@ -332,8 +266,9 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
     const Scenario& s = GetParam();
     std::vector<std::unique_ptr<Moteur>> moteurs;
     auto lance = [&](size_t i) {
-      moteurs.push_back(std::make_unique<Moteur>(database, logs[i],
-                                                 [this, i](Calc& calc) { return Tache(calc, i); }));
+      moteurs.push_back(std::make_unique<Moteur>(
+          database, logs[i], [this, i](Calc& calc) { return Tache(calc, i); },
+          s.deux_noms && i == 1));
     };
     if (!s.porte) {
       for (size_t i = 0; i < s.moteurs; ++i) lance(i);
@@ -350,6 +285,11 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
         return moteurs[1]->Fini() || attentes.Nommes() > 1 || attentes.Lignes() > 0 ||
                attentes.Longues() > 0;
       });
+      // Through another spelling of the database's name, engine 1 waits for the situation's
+      // lock all the same, before it reads anything of the situation.
+      if (s.deux_noms) {
+        EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+      }
       Command(&admin, "SELECT RELEASE_LOCK('" + porte + "')").Query();
     }
     std::vector<Resultat> out;
@@ -482,6 +422,16 @@ const Scenario kScenarios[] = {
      {employer::kFullTimeCivilServant, employer::kPartTimeCivilServant},
      true,
      false},
+    // The same, engine 1 reaching the database through its name in capitals.
+    {"SameSituationThroughTwoSpellingsOfTheDatabase",
+     Travail::kMemeSituation,
+     2,
+     3,
+     0,
+     {employer::kFullTimeCivilServant},
+     true,
+     true,
+     true},
     // The demo's staff twice over (22 situations with a year to date), each in two of the four
     // batches: stored for the first time, then rerun.
     {"FourRunnersOverlappingBatches", Travail::kLots, 4, 3, 2, {}, false, false},

@@ -277,8 +277,8 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
     EXPECT_EQ(agent_.GetElementTRUB(3), "9010");
     EXPECT_EQ(agent_.GetElementTRUB(40), "9047");
     EXPECT_EQ(agent_.GetElementTCODE(40), "10");
-    // What is not loaded is said: 9048 to 9052 (the 41st to 45th) each at level 0 and in one
-    // message, 9003 (in no catalogue) at level 1.
+    // What is not loaded is said, each at level 0 and in the messages: 9048 to 9052 (the 41st to
+    // 45th) in one message, 9003 (in no catalogue) with its amount.
     const std::string log = ReadLog().substr(avant);
     for (int k = 48; k < 53; ++k) {
       EXPECT_NE(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
@@ -286,16 +286,14 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
                 std::string::npos)
           << k << log;
     }
+    const std::string hors = "Situation " + std::to_string(employer::kElectedOfficial) +
+                             " : élément permanent de la rubrique 9003 absente du catalogue, non "
+                             "chargé (montant 7,00)";
     EXPECT_EQ(agent_.mAnomaliesChargement,
-              std::vector<std::string>{
-                  "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, 9052"});
-    EXPECT_NE(log.find("AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
-                       ") : élément permanent de la rubrique 9003 absente du catalogue, non chargé"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
-                       ") : élément permanent de la rubrique 9003"),
-              std::string::npos);
+              (std::vector<std::string>{
+                  hors, "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, "
+                        "9052"}));
+    EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + hors), std::string::npos) << log;
   }
   agent_.Catalogue(nullptr);
   // A second load starts its list afresh.

@@ -139,6 +139,25 @@ TEST_P(ElementsBulletinsTest, OutOfRangeParamClauseIsIgnoredAndTheWalkGoesOn) {
       << commentaire;
 }
 
+// A "PARAM=" clause that makes the working time T(23) negative is applied as the method says, and
+// said as a negative working time of the situation is: at level 0 and in the payslip's messages.
+TEST_P(ElementsBulletinsTest, NegativeWorkingTimeFromAParamClauseIsSaid) {
+  Fixture f = Fixture::Employer();
+  Item(f, "1983", "Profil de cotisation");
+  Methode(f, "1983", "PARAM=323=-10");
+  Item(f, "1985", "Profil 1983");
+  Element(f, "1985", "3", "Z");
+  Charge(f);
+
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  EXPECT_LT(MontantLigne("10"), Currency());
+  const std::string texte = "Situation " + std::to_string(mIdSitu) +
+                            " : temps rémunéré négatif (PARAM=323=-10 de la rubrique 1983), le "
+                            "traitement est calculé sur ce temps";
+  EXPECT_NE(Commentaire().find(texte), std::string::npos) << Commentaire();
+  EXPECT_NE(ReadLog().find("++ERREUR++ " + texte), std::string::npos) << ReadLog();
+}
+
 REMUVAX_DB_TEST_SUITE(ElementsBulletinsTest);
 
 }  // namespace

@@ -66,12 +66,14 @@ TEST_P(VariablesColTest, ShadowingOrderValidityAndLabels) {
   SetNiveauTrace(1);
   ASSERT_TRUE(col_.LoadVariables(db(), 3, 7, Juin())) << ReadLog();
   EXPECT_EQ(Ids(), (std::vector<std::string>{"@115a_2", "@115a_3", "@1210_1", "@5'0_40000"}));
-  // Left out by the join, but logged: the element of the period, not the one after it.
+  // Left out by the join, but said at level 0 and for the payslip's messages, with its amounts:
+  // the element of the period, not the one after it.
   const std::string log = ReadLog();
-  EXPECT_NE(log.find(" - VARIABLESCOL LoadVariables(7) : élément saisi de la rubrique 9999 absente du "
-                     "catalogue, non chargé"),
-            std::string::npos)
+  const std::string hors = "Situation 7 : élément saisi de la rubrique 9999 absente du catalogue, "
+                           "non chargé (base 1,50, montant 100,25)";
+  EXPECT_NE(log.find("++ERREUR++ VARIABLESCOL LoadVariables(7) : " + hors), std::string::npos)
       << log;
+  EXPECT_EQ(col_.Anomalies(), std::vector<std::string>{hors});
   EXPECT_EQ(log.find("rubrique 9998"), std::string::npos);
   EXPECT_EQ(log.find("rubrique M "), std::string::npos);
 

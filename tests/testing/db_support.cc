@@ -17,7 +17,12 @@
 namespace remuvax::testing {
 
 std::string DbKindName(const ::testing::TestParamInfo<DbKind>& info) {
-  return info.param == DbKind::kSqlite ? "SQLite" : "MariaDB";
+  switch (info.param) {
+    case DbKind::kSqlite: return "SQLite";
+    case DbKind::kMariaDb: return "MariaDB";
+    case DbKind::kStockMariaDb: break;
+  }
+  return "StockMariaDB";
 }
 namespace {
 
@@ -62,7 +67,7 @@ void InstallOdbcDrivers() {
   (void)done;
 }
 
-bool GetMariaDbServer(MariaDbServer& server) {
+bool GetMariaDbServer(MariaDbServer& server, bool stock) {
   const std::pair<const char*, std::string*> vars[] = {
       {"REMUVAX_TEST_MARIADB_HOST", &server.host},
       {"REMUVAX_TEST_MARIADB_PORT", &server.port},
@@ -78,6 +83,14 @@ bool GetMariaDbServer(MariaDbServer& server) {
     }
   }
   server.socket = Env("REMUVAX_TEST_MARIADB_SOCKET");
+  if (!stock) return true;
+  server.port = Env("REMUVAX_TEST_MARIADB_CS_PORT");
+  server.socket = Env("REMUVAX_TEST_MARIADB_CS_SOCKET");
+  if (server.port.empty()) {
+    ADD_FAILURE() << "REMUVAX_TEST_MARIADB_CS_PORT is not set: run the server tests under "
+                     "scripts/with-mariadb.sh";
+    return false;
+  }
   return true;
 }
 
@@ -93,7 +106,7 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind) {
     return std::unique_ptr<TestDatabase>(new TestDatabase(kind, path, MariaDbServer{}));
   }
   MariaDbServer server;
-  if (!GetMariaDbServer(server)) return nullptr;
+  if (!GetMariaDbServer(server, kind == DbKind::kStockMariaDb)) return nullptr;
   std::string name = UniqueDatabaseName();
   try {
     RunOnServer(server, "CREATE DATABASE " + name + " CHARACTER SET utf8mb4");
@@ -105,7 +118,7 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind) {
 }
 
 TestDatabase::~TestDatabase() {
-  if (kind_ != DbKind::kMariaDb) return;
+  if (kind_ == DbKind::kSqlite) return;
   try {
     RunOnServer(server_, "DROP DATABASE IF EXISTS " + name_);
   } catch (const VbError& e) {

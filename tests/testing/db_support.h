@@ -29,11 +29,15 @@ class Fixture;
 
 namespace remuvax::testing {
 
-enum class DbKind { kSqlite, kMariaDb };
+// kStockMariaDb: the second private server, which compares table names with their case
+// (lower_case_table_names = 0, the stock setting on Linux).
+enum class DbKind { kSqlite, kMariaDb, kStockMariaDb };
 // "SQLite" or "MariaDB": the parameter's part of a test name.
 std::string DbKindName(const ::testing::TestParamInfo<DbKind>& info);
 inline void PrintTo(DbKind kind, std::ostream* os) {
-  *os << (kind == DbKind::kSqlite ? "SQLite" : "MariaDB");
+  *os << (kind == DbKind::kSqlite    ? "SQLite"
+          : kind == DbKind::kMariaDb ? "MariaDB"
+                                     : "StockMariaDB");
 }
 
 // Writes the tests' own odbcinst.ini (SQLite3, MariaDB and "MySQL ODBC 5.1 Driver") into a
@@ -44,8 +48,9 @@ void InstallOdbcDrivers();
 struct MariaDbServer {
   std::string host, port, user, password, database, socket;
 };
-// Fails the current test (and returns false) when a variable is missing.
-bool GetMariaDbServer(MariaDbServer& server);
+// Fails the current test (and returns false) when a variable is missing. With `stock`, the server
+// started with lower_case_table_names = 0 (REMUVAX_TEST_MARIADB_CS_PORT and _CS_SOCKET).
+bool GetMariaDbServer(MariaDbServer& server, bool stock = false);
 
 // A fresh, empty database; a MariaDB one is dropped when the object dies.
 class TestDatabase {

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
 #include "gtest/gtest.h"
 #include "runtime/db/schema.h"
 #include "testing/db_support.h"
@@ -97,6 +100,62 @@ TEST_P(SchemaCommandTest, ScriptCreatesADatabaseTheEngineReads) {
 }
 
 REMUVAX_DB_TEST_SUITE(SchemaCommandTest);
+
+// The server that compares table names with their case (lower_case_table_names = 0, the stock
+// setting on Linux).
+class StockServerTest : public testing::DbTest {
+ protected:
+  // A payslip of June with update, through the engine's connection text; its return code.
+  int Payslip(int situation, std::string& message) {
+    testing::MariaDbServer s;
+    if (!testing::GetMariaDbServer(s, true)) return -1;
+    const std::string sep = "\xC2\xA4";
+    remuvax::Calc calc;
+    calc.SetBaseDonnes(database().name() + sep + s.user + sep + s.password + sep + "mysql" + sep +
+                       s.host + sep + s.port);
+    calc.SetSitu(situation);
+    calc.SetPeriod(fixtures::employer::kOpenPeriod);
+    const int code = calc.Calcul(true);
+    message = calc.GetMessageErreur();
+    return code;
+  }
+};
+
+// A database made by the schema's script on a stock server: every statement of the engine names
+// its tables as the script does, so the employer's June payslips (the allowance of 103, the grades,
+// the situation's snapshot) are computed and stored. A table found there only in another case
+// refuses the connection at once, naming it and the server's setting.
+TEST_P(StockServerTest, SchemaScriptDatabaseStoresPayslipsAndATableInAnotherCaseIsNamed) {
+  ASSERT_EQ(Query("SELECT @@lower_case_table_names").Get(size_t{0}).ToLong(), 0);
+  testing::HostOutput script = RunRemuvax({"schema", "--dialect", "mariadb"});
+  ASSERT_EQ(script.status, 0) << script.err;
+  ExecAll(Statements(script.out));
+  ExecAll(fixtures::Fixture::Employer().DataStatements(SqlDialect::kMariaDb));
+
+  const std::string periode = std::to_string(fixtures::employer::kOpenPeriod);
+  for (int situation : {101, 102, 103, 104}) {
+    SCOPED_TRACE(situation);
+    std::string message;
+    ASSERT_EQ(Payslip(situation, message), 0) << message;
+    const std::string cle =
+        " WHERE IDSITU = " + std::to_string(situation) + " AND IDPERIODE = " + periode;
+    EXPECT_EQ(Query("SELECT ETAT FROM QIRXETATPAIE" + cle).Get(size_t{0}).ToLong(), 2);
+    EXPECT_GT(Query("SELECT COUNT(*) FROM QIRGPLIGNES" + cle).Get(size_t{0}).ToLong(), 0);
+  }
+
+  Exec("RENAME TABLE QIRGPIJ TO qirgpij");
+  std::string message;
+  EXPECT_EQ(Payslip(101, message), -1000);
+  EXPECT_EQ(message,
+            "Erreur de connexion à la base " + database().name() +
+                "\r\nLe serveur distingue la casse des noms de tables "
+                "(lower_case_table_names = 0) et ces tables ne sont pas nommées en majuscules "
+                "comme le schéma les nomme : qirgpij (attendue QIRGPIJ). Renommez-les en "
+                "majuscules, ou démarrez le serveur avec lower_case_table_names = 1.");
+}
+
+INSTANTIATE_TEST_SUITE_P(StockServer, StockServerTest,
+                         ::testing::Values(testing::DbKind::kStockMariaDb), testing::DbKindName);
 
 }  // namespace
 }  // namespace remuvax

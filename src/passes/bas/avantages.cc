@@ -6,7 +6,6 @@
 #include "passes/bas/passe_bas.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/log.h"
 #include "runtime/utils_number.h"
 
 namespace remuvax {
@@ -170,10 +169,9 @@ void PasseBas::LigneVariableRestante(int16_t i) {
   Calc& c = c_;
   c.mRubLibVar = c.mVarLibelle[i];
   c.LireRUBTab(c.mNoRubrique);
-  if (!c.mRubriques || !c.mRubriques->RubriqueGet(c.mNoRubrique)) {
-    EcritLog(1, "Variable saisie : la rubrique " + TexteCle(c.mNoRubrique) +
-                    " est absente du catalogue");
-  }
+  const bool absente = !c.mRubriques || !c.mRubriques->RubriqueGet(c.mNoRubrique);
+  const std::string cle = TexteCle(c.mNoRubrique);
+  const Currency base = c.mVarBase[i], montant = c.mVarMontant[i];
   const bool correction = CleEgale(c.mNoRubrique, 1932) || CleEgale(c.mNoRubrique, 1933);
   // A formula is a method text with "=" after its first character.
   const size_t egal = c.mRubCodes.find('=');
@@ -185,7 +183,18 @@ void PasseBas::LigneVariableRestante(int16_t i) {
     if (correction) c.mTaux *= 100;  // shown as a percentage on the line
   }
   if (correction) c.mTopPlafonne = 1;
+  const int16_t avant = c.mNbLignes;
   c.EcritLigneCotisation();
+  // Without its item nothing says how to price the entry: what became of it is said.
+  if (!absente) return;
+  if (c.mNbLignes > avant) {
+    c.SignaleAuBulletin("Variable saisie : la rubrique " + cle +
+                        " est absente du catalogue, sa ligne est écrite sans libellé");
+  } else {
+    c.SignaleAuBulletin("Variable saisie : la rubrique " + cle +
+                        " est absente du catalogue, la saisie (base " + Variant(base).ToText() +
+                        ", montant " + Variant(montant).ToText() + ") n'a pas été valorisée");
+  }
 }
 
 void PasseBas::PrixVariableRestante(int16_t i) {

@@ -202,7 +202,9 @@ void PasseCharges::Rubrique79() {
     c.mValRub79 = Currency();
   }
   c.mMontant = Prorata(c.mBase, c.mTaux, Entier(100));
+  const int16_t avant = c.mNbLignes;
   c.EcritLigne();
+  if (c.mNbLignes > avant) SignaleSiAbsente(79, "ligne de congés payés sans libellé");
 }
 
 void PasseCharges::SalaireBrut() {

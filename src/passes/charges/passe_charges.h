@@ -40,6 +40,9 @@ class PasseCharges {
   void Cloture();           // closing adjustments
   // Makes catalogue item `rubrique` the current item.
   void Lit(int32_t rubrique);
+  // When the catalogue lacks item `rubrique`, which the payslip needed, says in the log (level 0)
+  // and in the payslip's messages what the payslip lost by it (`effet`).
+  void SignaleSiAbsente(int32_t rubrique, const std::string& effet);
 
   // Absences, gross difference and the gross salary line (brut.cc).
   void DeductionsAbsences149();  // entered "149" absence deductions

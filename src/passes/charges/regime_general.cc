@@ -328,6 +328,11 @@ void PasseCharges::AllocationsFamiliales() {
     }
   }
   Currency basePat = base;
+  // Item 118 gives status 8 its proportions of the line: without it they are 0 % and a line with a
+  // base is lost.
+  if (c.mStatut == 8 && base != Currency()) {
+    SignaleSiAbsente(118, "pas de ligne d'allocations familiales pour le statut 8");
+  }
   if (rubrique == 108) c.mRubTOUV = Currency();
   c.mRubTPAT = c.mRubTPAT * c.mCoefCharges1 * c.mCoefCharges2;
   const Currency tauxPat = ArrondiCur((c.mRubTPAT * c.mTauxRub118Pat).ToDouble() / 100, 2);

@@ -25,6 +25,13 @@ void PasseCharges::Lit(int32_t rubrique) {
   c_.LireRUBTab(c_.mNoRubrique);
 }
 
+void PasseCharges::SignaleSiAbsente(int32_t rubrique, const std::string& effet) {
+  if (!c_.RubriqueDe(Variant(rubrique))) {
+    c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) + " absente du catalogue : " +
+                         effet);
+  }
+}
+
 void PasseCharges::Ouverture() {
   Calc& c = c_;
   if (c.mMtTravailHautChargesBas3 < Currency()) c.mMtTravailHautChargesBas3 = Currency();

@@ -9,8 +9,9 @@
 #include "runtime/config.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
+#include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
-#include "runtime/db/verrou.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -477,6 +478,42 @@ bool ServeurMariaDb(Connection& cnx) {
   return false;
 }
 
+// The engine names its tables as the schema does, in upper case. A server that compares table
+// names with their case (lower_case_table_names = 0, the default on Linux) then finds no table
+// that was created in another case, and every payslip would fail on "table doesn't exist": the
+// connection is refused at once, naming the tables and the setting. One query on the database's
+// own tables, run only on such a server.
+void VerifieCasseTables(Connection& cnx) {
+  static const std::string kSql = [] {
+    std::string noms;
+    for (const TableDef& t : SchemaTables()) noms += (noms.empty() ? "'" : ",'") + t.name + "'";
+    return "SELECT T.TABLE_NAME AS NOM FROM INFORMATION_SCHEMA.TABLES T"
+           " WHERE @@lower_case_table_names = 0 AND T.TABLE_SCHEMA = DATABASE()"
+           " AND BINARY T.TABLE_NAME <> BINARY UPPER(T.TABLE_NAME) AND UPPER(T.TABLE_NAME) IN (" +
+           noms + ") AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLES U"
+           " WHERE U.TABLE_SCHEMA = T.TABLE_SCHEMA"
+           " AND BINARY U.TABLE_NAME = BINARY UPPER(T.TABLE_NAME))"
+           " ORDER BY 1";
+  }();
+  std::string tables;
+  try {
+    for (RowSet rs = Command(&cnx, kSql).Query(); !rs.AtEnd(); rs.Next()) {
+      const std::string nom = rs.Get("NOM").ToText();
+      tables += (tables.empty() ? "" : ", ") + nom + " (attendue " + UpperCase(nom) + ")";
+    }
+  } catch (const VbError&) {
+    // A server that cannot answer leaves the tables' own statements to say what is wrong.
+    cnx.ClearErrors();
+    return;
+  }
+  if (tables.empty()) return;
+  throw VbError(kErrDatabase,
+                "Le serveur distingue la casse des noms de tables (lower_case_table_names = 0) et "
+                "ces tables ne sont pas nommées en majuscules comme le schéma les nomme : " +
+                    tables + ". Renommez-les en majuscules, ou démarrez le serveur avec "
+                "lower_case_table_names = 1.");
+}
+
 }  // namespace
 
 bool BaseDonnees::Connect() {
@@ -493,6 +530,7 @@ bool BaseDonnees::Connect() {
       if (cnx_->is_open()) cnx_->Close();
     }
     mEtatSession.reset();
+    mNomBaseServeur.clear();
     cnx_ = std::make_unique<Connection>();
     mConnected = false;
     depth_ = 0;
@@ -519,6 +557,10 @@ bool BaseDonnees::Connect() {
       cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
     }
     PrepareSession();
+    if (mdbpbrand == kBrandMySql) {
+      context = " Noms des tables";
+      VerifieCasseTables(*cnx_);
+    }
     mConnected = true;
     cnx_->ClearErrors();
     if (NiveauTrace() >= 3) DumpConnection(masked);
@@ -572,6 +614,14 @@ void BaseDonnees::PrepareSession() {
   // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
   // longer say so in their own text.
   cnx_->SetSessionStatementTime(kShortQueryTimeout);
+  // The locks shared with other engines are named after the database: the one the server
+  // resolved, since a server that ignores the case of names reaches one database through "paie"
+  // and "PAIE" while its lock names keep their case.
+  RowSet rs = Command(cnx_.get(), "SELECT DATABASE(), @@lower_case_table_names").Query();
+  if (!rs.AtEnd() && !rs.At(0, 0).IsNull()) {
+    const std::string nom = rs.At(0, 0).ToText();
+    mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
+  }
 }
 
 void BaseDonnees::DumpConnection(const std::string& masked) {
@@ -700,6 +750,11 @@ void BaseDonnees::TraceRequete(const Command& command, const std::string& name, 
     }
   }
   EcritLog(2, line, force);
+}
+
+int32_t ConflitAReprendre(const BaseDonnees& db, bool essai_suivant) {
+  if (!essai_suivant || db.mCnx() == nullptr) return 0;
+  return db.mCnx()->conflit();
 }
 
 }  // namespace remuvax

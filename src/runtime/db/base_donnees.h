@@ -37,6 +37,13 @@ class BaseDonnees {
   // Setters are named as the getters. Assign the user, password, driver, host and port first and
   // the name last: setting the name works out the brand from what the others left.
   const std::string& NomBase() const { return mNomBase; }
+  // The database the server resolved for the session (MariaDB, MySQL: its DATABASE(), in lower
+  // case where the server compares names without case), read once per connection; else, and
+  // before a connection, the name as given. One database reached through two spellings of its
+  // name gives one value.
+  const std::string& NomBaseServeur() const {
+    return mNomBaseServeur.empty() ? mNomBase : mNomBaseServeur;
+  }
   // Marks the object not connected; with no known driver keyword and brand 1, looks for the
   // SQLBase client file SQL.INI (load folder, then the PATH folders) and reads the brand from it,
   // or takes brand 28 when there is none.
@@ -86,8 +93,8 @@ class BaseDonnees {
   // Number of begins not yet matched by a commit or rollback.
   int TransactionDepth() const { return depth_; }
 
-  // What the locks of the session keep between payslips (the blocks of ids it holds, see
-  // verrou.h), dropped with the session at every Connect and Disconnect.
+  // What the locks of the session keep between payslips (the situation's lock, the blocks of ids it
+  // holds: etat_session.h), dropped with the session at every Connect and Disconnect.
   std::shared_ptr<void>& EtatSession() { return mEtatSession; }
 
   // Writes "name->sql" and, with parameters, "   --> name (i)=value / ..." at level 2, when the
@@ -144,6 +151,7 @@ class BaseDonnees {
 
   std::unique_ptr<Connection> cnx_;
   std::string mNomBase;
+  std::string mNomBaseServeur;  // "" until a server session resolved it
   std::string mUserBase = "rarazo";
   std::string mMotPasseBase = "rarazo";
   std::string mDriverBase = "sqlbase";
@@ -200,6 +208,14 @@ class Transaction {
   bool began_ = false;
   State state_ = State::kNotBegun;
 };
+
+// Whether a payslip's try that failed is computed again: the lock conflict (1213, 1205) that the
+// session's transaction lost with another session (the try's own: cleared when the transaction
+// began), when another try may follow (`essai_suivant`); 0 when the try stands as it ended. A
+// conflict leaves a transaction half done, whatever step lost it (the server undoes the
+// statement that waited, or the whole transaction for a deadlock's victim): the try is rolled
+// back whole.
+int32_t ConflitAReprendre(const BaseDonnees& db, bool essai_suivant);
 
 }  // namespace remuvax
 

@@ -331,6 +331,8 @@ void Connection::BeginTransaction() {
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
+  // A conflict lost before belongs to another piece of work, not to this transaction.
+  conflit_ = 0;
 }
 
 void Connection::Commit() {

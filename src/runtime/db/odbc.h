@@ -149,8 +149,8 @@ class Connection {
   const std::vector<OdbcError>& errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
   // The server's number of the last failure that lost a lock conflict with another session (1213
-  // a deadlock's victim, 1205 a row lock waited for too long), kept until OublieConflit whatever
-  // ran since; 0 when none. A payslip that fails after one is computed again.
+  // a deadlock's victim, 1205 a row lock waited for too long) since the current or last
+  // transaction began (or OublieConflit); 0 when none. See ConflitAReprendre.
   int32_t conflit() const { return conflit_; }
   void OublieConflit() { conflit_ = 0; }
 

@@ -1,9 +1,8 @@
 // Locks shared by every engine working on one database, so that two engines never step on each
 // other: the write lock serialises the steps that take new row ids as the largest stored id plus
 // one (month-0 period creation, and payslip storing where the server has no session locks); the
-// situation lock keeps the engines computing one situation one after the other; the blocks of ids
-// let engines storing payslips on one server take new ids without waiting for one another; the run
-// lock tells a live batch runner from a dead one.
+// situation lock keeps the engines computing one situation one after the other; the run lock tells
+// a live batch runner from a dead one. (New ids without a lock: blocs_ids.h.)
 //
 //   VerrouEcriture verrou(db, "paie", "QIRXETATPAIE");
 //   Transaction transaction(db);
@@ -26,7 +25,9 @@
 namespace remuvax {
 
 // The name of lock `nom` on the server, unique to the database: "remuvax.<base>.<nom>", at most 64
-// characters (a long database name is replaced by a digest of it).
+// characters (a long database name is replaced by a digest of it). <base> is the database the
+// server resolved for the session (BaseDonnees::NomBaseServeur), so that every spelling of one
+// database's name gives one lock.
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom);
 
 // The write lock of one kind of writer, held from Prend until the object goes.
@@ -52,43 +53,6 @@ class VerrouEcriture {
   bool tenu_ = false;  // a server lock to release
 };
 
-// New row ids taken from blocks of consecutive ids, so that engines storing payslips into the same
-// tables at once never take the same id and never wait for one another to take one. The blocks are
-// handed out by a counter row per table and numbering (table QIRXBLOCSIDS: the next id no block
-// holds yet), advanced in a short transaction of its own on a second connection of the session:
-// the counter is committed and durable before any id of the block is used, so no rollback, killed
-// session or session holding a block for hours can hand a block out twice. Only the session that
-// took a block inserts ids of it, one after the other. A session that ends gives the unused rest of
-// its blocks back when no later block was handed out; one killed leaves a gap. The counter of a
-// numbering starts after the largest id committed (a row another session is deleting still
-// counts). One engine alone takes the ids it always took: the largest stored plus one. Only on the
-// servers with session locks (MariaDB, MySQL); the blocks held, and the second connection, are
-// kept with the session (BaseDonnees::EtatSession).
-class BlocsIds {
- public:
-  static constexpr int64_t kTaille = 1000;
-  // The counter table, created by the schema scripts and, on a server, by the first block a
-  // session asks for in a database that has none.
-  static constexpr const char* kTableCompteurs = "QIRXBLOCSIDS";
-
-  // True where the server gives session locks, so that blocks can be held.
-  static bool Geres(const BaseDonnees& db);
-  // `premier` receives the first of `n` consecutive new ids (1 <= n <= kTaille) of `table`, in the
-  // numbering of the rows of period `periode` (IDPERIODE), or of the whole table when `periode` is
-  // negative. False, after a log line, when a read or a write of the counter fails.
-  static bool Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
-                      int64_t& premier);
-  // Start of a payslip's transaction; Annule, when it was rolled back, gives back the ids taken
-  // since, so that the next payslip takes them as it would have.
-  static void Debut(BaseDonnees& db);
-  static void Annule(BaseDonnees& db);
-  // The payslip's transaction was committed: what it took stays taken.
-  static void Valide(BaseDonnees& db);
-  // Before the session ends: the unused rest of each block goes back to its counter when no later
-  // block was handed out. Failures are only logged.
-  static void Rend(BaseDonnees& db);
-};
-
 // The lock of one situation for engines storing its payslips (MariaDB, MySQL): taken before
 // anything of the situation is read and held until its payslip is committed or rolled back, so
 // that a payslip is computed from, and replaces, what other engines committed. Kept with the
@@ -98,8 +62,9 @@ class VerrouSituation {
   // Takes the lock of `situ`, waiting up to `attente` seconds; the lock of another situation the
   // session still holds is released by the same request. True at once where the server has no
   // session locks, or when the session already holds it; false, after a log line, when the wait ran
-  // out or the request failed.
-  static bool Prend(BaseDonnees& db, int32_t situ, int attente);
+  // out or the request failed. `erreur` receives the database's answer to a failed request, ""
+  // when the wait ran out.
+  static bool Prend(BaseDonnees& db, int32_t situ, int attente, std::string* erreur = nullptr);
   // Releases the lock the session holds, if any.
   static void Libere(BaseDonnees& db);
   // The situation whose lock the session holds, or -1.

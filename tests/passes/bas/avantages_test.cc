@@ -17,6 +17,7 @@
 #include "fixtures/fixture.h"
 #include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "reference/bulletin.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
@@ -352,11 +353,17 @@ TEST_F(BasAvantagesTest, EnteredAbsenceDeduction) {
   }
 }
 
-// An entered item the catalogue lacks still makes its line, and the log names it.
-TEST_F(BasAvantagesTest, EnteredItemMissingFromTheCatalogueIsLogged) {
+// An entered item the catalogue lacks has no input type, so its amount makes no line: the log
+// (level 0) and the payslip's messages say so, with the amount.
+TEST_F(BasAvantagesTest, EnteredItemMissingFromTheCatalogueIsSaid) {
   Saisit({.cle = "4799", .montant = "12"});
   Acces::RepriseAvantages(*this);
-  EXPECT_NE(testing::ReadFile(dir_ + "/basavant.log").find("4799 est absente du catalogue"),
+  EXPECT_EQ(mNbLignes, 0);
+  const std::string texte = "Variable saisie : la rubrique 4799 est absente du catalogue, la saisie "
+                            "(base 0, montant 12) n'a pas été valorisée";
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire, texte);
+  EXPECT_NE(testing::ReadFile(dir_ + "/basavant.log").find("++ERREUR++ " + texte),
             std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include "driver/calc.h"
 #include "passes/catalogue_memoire.h"
 #include "passes/charges/passe_charges.h"
+#include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -278,6 +279,22 @@ TEST_F(ChargesBrutTest, GrossDifferenceAndItem79ByStatusAndCode10) {
       EXPECT_EQ(mValRub79, z);
     }
   }
+}
+
+// Item 79 missing from the catalogue: the line is still written, at 10 %, with an empty label, and
+// the messages name the item. 2000 x 10 % = 200.
+TEST_F(ChargesBrutTest, Item79MissingFromTheCatalogueIsNamed) {
+  mStatut = 5;
+  mTotalMontantOuv = Entier(2000);
+  Acces::EcartEt79(*this);
+  ASSERT_EQ(mNbLignes, 1);
+  EXPECT_EQ(mLigRub[1].ToText(), "79");
+  EXPECT_EQ(mLigLibelle[1], "");
+  EXPECT_EQ(mLigMontOuv[1], Entier(200));
+  const std::string texte = "Rubrique 79 absente du catalogue : ligne de congés payés sans libellé";
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire, texte);
+  EXPECT_NE(Log().find("++ERREUR++ " + texte), std::string::npos) << Log();
 }
 
 // ---- Item 985 --------------------------------------------------------------------------------

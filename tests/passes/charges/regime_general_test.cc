@@ -12,6 +12,7 @@
 #include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
 #include "passes/charges/passe_charges.h"
+#include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -684,6 +685,21 @@ TEST_F(RegimeGeneralTest, Status8TakesItsOwnItems) {
     EXPECT_EQ(mTauxRub118Ouv, Entier(k.statut == 8 ? 50 : 100));
     EXPECT_EQ(mTauxRub118Pat, Entier(k.statut == 8 ? 60 : 100));
   }
+}
+
+// Status 8 without item 118 in the catalogue: the family-allowance proportions are 0 and no family
+// line is written; the messages name the item. The other lines stay.
+TEST_F(RegimeGeneralTest, Status8WithoutItem118WritesNoFamilyLineAndSaysWhy) {
+  Bases("2000");
+  mStatut = 8;
+  Acces::Cotisations(*this);
+  EXPECT_EQ(Ligne("109"), nullptr);
+  EXPECT_NE(Ligne("125"), nullptr);
+  const std::string texte =
+      "Rubrique 118 absente du catalogue : pas de ligne d'allocations familiales pour le statut 8";
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire, texte);
+  EXPECT_NE(Log().find("++ERREUR++ " + texte), std::string::npos) << Log();
 }
 
 // The additional transport item 1127 (employer 0.50 %) on cells 12 + 13, or cells 15 + 16 when

@@ -305,6 +305,11 @@ class RappelsTest : public HautBulletinsTest {
   }
 };
 
+// The small employer's catalogue has no item 79: the paid-leave line of status 5 is written without
+// a label, and the payslip says so.
+constexpr const char* kSans79 =
+    "Rubrique 79 absente du catalogue : ligne de congés payés sans libellé";
+
 // Status 5 pays the NBI and the entered back pay as status 1 does, after its entered variables.
 // NBI: SI(592) - SI(582): 5907.34 x 592 / 100 = 34971.4528 -> 34971.45, / 12 = 2914.2875 ->
 // 2914.28; 2914.28 - 2865.06 = 49.22 (full time, both sides at 100 %). The 9009 and 9008 amounts
@@ -323,7 +328,7 @@ TEST_P(RappelsTest, Status5PaysTheNbiAndTheEnteredBackPayAsStatus1) {
     ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
     EXPECT_EQ(Lignes({"9", "9009", "9008"}), attendues);
     EXPECT_EQ(mCumul[82], Cur("189.22"));
-    EXPECT_EQ(Commentaire(), "");
+    EXPECT_EQ(Commentaire(), std::string(statut) == "5" ? kSans79 : "");
   }
 }
 
@@ -384,10 +389,11 @@ TEST_P(RappelsTest, DaysAndSixtiethsThatScaleTheBackPayAreNotReportedUnpriced) {
     std::string commentaire;
   };
   const Saisie cas[] = {
-      {"days on item 12", 203, ""},
-      {"sixtieths on item 11", 204, ""},
+      {"days on item 12", 203, kSans79},
+      {"sixtieths on item 11", 204, kSans79},
       {"sixtieths on item 11 with an amount", 205,
-       "Rubrique 11 : la saisie (base 30, montant 20) n'a pas été valorisée"},
+       std::string("Rubrique 11 : la saisie (base 30, montant 20) n'a pas été valorisée\r\n") +
+           kSans79},
   };
   for (const Saisie& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -1,3 +1,4 @@
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/verrou.h"
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
 
@@ -159,6 +161,24 @@ TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
   VerrouSituation::Libere(*b);
   EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0));
   EXPECT_TRUE(VerrouSituation::Prend(*b, 103, 0));
+}
+
+// The server compares database names without case (the test server runs so): "base" and "BASE"
+// reach one database, and the engines on it exclude each other whichever spelling they were given.
+TEST_P(VerrouTest, SituationLockIsTheDatabasesWhateverTheSpellingOfItsName) {
+  if (IsSqlite()) GTEST_SKIP() << "SQLite's writers take the database's write lock instead";
+  auto a = Autre();
+  auto b = std::make_unique<BaseDonnees>();
+  database().Configure(*b);
+  b->NomBase(UpperCase(database().name()));
+  ASSERT_TRUE(b->Connect()) << ReadLog();
+  ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+  std::string erreur = "?";
+  EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0, &erreur));
+  EXPECT_EQ(erreur, "");  // the wait ran out: no failure of the request
+  VerrouExecution lot(*a, "lot.7");
+  ASSERT_EQ(lot.Prend(), Resultat::kTenu);
+  EXPECT_EQ(VerrouExecution(*b, "lot.7").Prend(), Resultat::kPrisAilleurs);
 }
 
 TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {

@@ -1,0 +1,45 @@
+// What the situation's lock and the blocks of ids keep with one session of the database
+// (BaseDonnees::EtatSession), shared by verrou.cc and blocs_ids.cc: dropped with the session.
+#ifndef REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
+#define REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+
+namespace remuvax::session {
+
+struct Bloc {
+  int64_t debut = -1;   // the block's first id this session gives; -1: none held
+  int64_t suivant = 0;  // the next id to give
+  int64_t fin = 0;      // the block's last id
+};
+
+struct Etat {
+  std::map<std::string, Bloc> blocs;   // by numbering
+  std::map<std::string, Bloc> depart;  // by numbering: the blocks as they were at Debut
+  bool en_cours = false;               // between Debut and the end of the transaction
+  int32_t situation = -1;              // the situation whose lock the session holds
+  // The counters' own connection: each advance is a short transaction of its own, never part of
+  // (nor ending) the payslip's, and never waiting for another session's payslip.
+  std::unique_ptr<Connection> compteurs;
+  // Why the counters' table could not be created on that connection ("" when it could).
+  std::string creation_refusee;
+};
+
+inline Etat& De(BaseDonnees& db) {
+  std::shared_ptr<void>& etat = db.EtatSession();
+  if (!etat) etat = std::make_shared<Etat>();
+  return *std::static_pointer_cast<Etat>(etat);
+}
+
+// True on the servers that give session locks (MariaDB, MySQL).
+inline bool VerrousServeur(const BaseDonnees& db) { return db.dbpbrand() == kBrandMySql; }
+
+}  // namespace remuvax::session
+
+#endif  // REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
