@@ -112,7 +112,9 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 #define REMUVAX_CODE_ERREUR_RUBRIQUES (-40)
 /* Loading the employee failed, or a run-time error stopped the writing of the payslip. */
 #define REMUVAX_CODE_ERREUR_AGENT (-100)
-/* The employee test refused the calculation; no pay state is written. */
+/* The employee test refused the calculation; no pay state is written. remuvax_GetMessageErreur
+ * gives the test's reason: "Agent non calculable : archivé", "... : interdit de calcul" or
+ * "... : déjà mandaté", followed by CR LF. */
 #define REMUVAX_CODE_REFUS_TEST_AGENT (-60)
 /* Entered variables or sickness allowances not loaded, or a TPP item of another category. */
 #define REMUVAX_CODE_ERREUR_VARIABLES (-3)
@@ -159,8 +161,10 @@ REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
  * with remuvax_GetIdBatch), 3 cancelled, negative on failure. */
 REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);
 /* Runs batch pIdBatch, whatever its start date, as remuvax_CalcBatch runs the batch it finds: only
- * a waiting batch is run (-51 otherwise). */
-REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch);
+ * a waiting batch is run (-51 otherwise). Batch ids are 32-bit, 1 to 2147483647, as in
+ * remuvax_ReprendIdBatch and remuvax_GetIdBatch; an id below 1 is refused with
+ * REMUVAX_CODE_BATCH_ERREUR_LECTURE (-50) without reading the database. */
+REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int32_t pIdBatch);
 /* Resumes batch IdBatch, left running (STATUT 1) by a runner that died: computes only the
  * situations that runner did not record, keeps the recorded ones and the batch's log text, and
  * ends the batch as an uninterrupted run would (2, or 3 when cancelled). Refused with
@@ -186,9 +190,10 @@ REMUVAX_API int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress
 
 /* ---- Results of the last payslip ------------------------------------------------------------- */
 
-/* *nNbLigne: the number of message lines of the last payslip. */
+/* *nNbLigne: 1 when the last payslip has a message (its comment, which remuvax_GetLigneMessage
+ * returns), 0 when it has none or before any payslip. A host reads lines 1 to this count. */
 REMUVAX_API int remuvax_GetNbLignesMessage(remuvax_calc* calc, int16_t* nNbLigne);
-/* The payslip's comment, whatever nNumLigne. */
+/* The payslip's comment, whatever nNumLigne ("" when it has none). */
 REMUVAX_API int remuvax_GetLigneMessage(remuvax_calc* calc, int16_t nNumLigne, char** sMessage);
 /* *nNbLigne: the number of lines of the last payslip (0 before any). */
 REMUVAX_API int remuvax_GetNbLignesBulletin(remuvax_calc* calc, int16_t* nNbLigne);
@@ -201,7 +206,9 @@ REMUVAX_API int remuvax_GetLigneBulletin(remuvax_calc* calc, int16_t nNumLigne, 
                                          double* nTauxPatron, char** sARTICLE, char** sFONCTION);
 /* The last payslip as three delimited texts. Every field, the last one included, ends with the
  * character of code 1; every line record of sLignesBulletin ends, after its last field, with the
- * character of code 2; the totals record and sAgents2 have no record end. Nothing is escaped.
+ * character of code 2; the totals record and sAgents2 have no record end. Nothing is escaped, and
+ * no field ever holds either character: one typed into a text (a label, a function) is handed
+ * over as a space, while the database and the line accessors keep the text as it was typed.
  * Amounts are written with a point and two decimals, rates with three, whole numbers as digits,
  * dates as dd/mm/yyyy (empty for no date), flags as "Vrai" or "Faux", codes as "$" when empty.
  *
@@ -227,8 +234,8 @@ REMUVAX_API int remuvax_GetBulletin(remuvax_calc* calc, int32_t* IdSitu, char** 
                                     char** sCumulsAgent, char** sAgents2);
 /* The coded standing pay of the employee loaded last (the situation's TABLE2 digits) converted to
  * explicit standing elements: each record opens with the character of code 2 and holds source,
- * kind, item, amount, method and method value, separated by the character of code 1; "" when
- * there is no free standing element. */
+ * kind, item, amount, method and method value, separated by the character of code 1 (no field
+ * ever holds either character); "" when there is no free standing element. */
 REMUVAX_API char* remuvax_NouvelleBase(remuvax_calc* calc);
 /* *result: -1 when the exception code is a rate exception, else 0. */
 REMUVAX_API int remuvax_IsExceptionTaux(remuvax_calc* calc, int16_t exception, int16_t* result);

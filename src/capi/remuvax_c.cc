@@ -13,6 +13,7 @@
 #include "driver/calc.h"
 #include "remuvax.h"
 #include "runtime/currency.h"
+#include "runtime/engine_context.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -193,6 +194,18 @@ int16_t CodeResult(remuvax_calc* h, Calculation&& calculation) noexcept {
   return status == 0 ? code : kCalculationFailure;
 }
 
+// Batch ids run from 1 up (0 stands for "no batch" in remuvax_GetIdBatch): another id is refused
+// as a batch that does not exist, without a look at the database, rather than passed on.
+constexpr int16_t kCodeIdBatchRefuse = remuvax::kCodeBatchErreurLecture;
+
+bool IdBatchValide(int32_t id) {
+  if (id >= 1) return true;
+  remuvax::Context().last_error = "Erreur à la lecture du batch\r\nLe batch " +
+                                  std::to_string(id) + " n'existe pas : un numéro de batch va de 1 "
+                                  "à 2147483647";
+  return false;
+}
+
 template <typename T>
 void Put(T* dest, T value) {
   if (dest != nullptr) *dest = value;
@@ -291,14 +304,18 @@ int16_t remuvax_CalcBatch(remuvax_calc* calc) {
   return CodeResult(calc, [](remuvax::Calc& c) { return c.CalcBatch(); });
 }
 
-int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int16_t pIdBatch) {
+int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int32_t pIdBatch) {
   if (calc != nullptr) calc->calc.ForgetBatch();
-  return CodeResult(calc, [&](remuvax::Calc& c) { return c.CalcIdBatch(pIdBatch); });
+  return CodeResult(calc, [&](remuvax::Calc& c) {
+    return IdBatchValide(pIdBatch) ? c.CalcIdBatch(pIdBatch) : kCodeIdBatchRefuse;
+  });
 }
 
 int16_t remuvax_ReprendIdBatch(remuvax_calc* calc, int32_t IdBatch) {
   if (calc != nullptr) calc->calc.ForgetBatch();
-  return CodeResult(calc, [&](remuvax::Calc& c) { return c.ReprendIdBatch(IdBatch); });
+  return CodeResult(calc, [&](remuvax::Calc& c) {
+    return IdBatchValide(IdBatch) ? c.ReprendIdBatch(IdBatch) : kCodeIdBatchRefuse;
+  });
 }
 
 int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch) {

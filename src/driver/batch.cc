@@ -321,6 +321,8 @@ std::string Batch::FinListeAgents() const {
 bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   nbAgentsACalculer = 0;
   mRsAg = RowSet();
+  NbSituations = 0;
+  SituationsAbsentes.clear();
   const std::string fin = FinListeAgents();
   // A resumed run counts every situation, for its progress, and lists those left.
   const std::string restants = Reprise ? std::string(" AND NOT ") + kAgentFait : "";
@@ -335,8 +337,26 @@ bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
     mRsAg = LoaderQuery(
         pDatabase, "SELECT DISTINCT B.IDSITU as IDSITU " + fin + restants + " ORDER BY B.IDSITU ",
         "BATCH AgentsInitReq Init  :", kBatchTimeout);
+    NbSituations = nbAgentsACalculer;
+    SituationsAbsentes = ListeSituationsAbsentes(pDatabase);
     return true;
   });
+}
+
+// The list above joins QIRGPSITU, which leaves out a situation it does not have: the run names
+// them instead of dropping them without a word.
+std::vector<int32_t> Batch::ListeSituationsAbsentes(BaseDonnees& pDatabase) const {
+  std::vector<int32_t> ids;
+  TrapVbError("BATCH SituationsAbsentes", [&] {
+    RowSet rs = LoaderQuery(pDatabase,
+                            "SELECT DISTINCT B.IDSITU AS IDSITU FROM QIRGPBATCHAGENT B WHERE "
+                            "B.IDBATCH = " + Num(idBatch) +
+                                " AND NOT EXISTS (SELECT 1 FROM QIRGPSITU S WHERE S.ID = B.IDSITU)"
+                                " ORDER BY B.IDSITU",
+                            "BATCH SituationsAbsentes :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) ids.push_back(getRsCol(rs, "IDSITU", int32_t{0}).ToLong());
+  });
+  return ids;
 }
 
 bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,

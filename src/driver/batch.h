@@ -47,6 +47,10 @@ class Batch {
   // Set by the driver for the resumed run of a batch whose runner died: AgentsInitReq then lists
   // only the situations that run did not record.
   bool Reprise = false;
+  // Set by AgentsInitReq: the situations of the batch it counted (all of them, on a resumed run
+  // too), and those that QIRGPSITU does not have, by IDSITU.
+  int64_t NbSituations = 0;
+  std::vector<int32_t> SituationsAbsentes;
 
   // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1 when
   // none is due or the query fails. Cancelled batches are not waiting.
@@ -94,7 +98,8 @@ class Batch {
     return "lot." + std::to_string(pIdBatch);
   }
   // Counts the situations of the batch into nbAgentsACalculer and opens mRsAg on them. False when
-  // either query fails.
+  // either query fails. Also lists into SituationsAbsentes the situations of QIRGPBATCHAGENT that
+  // QIRGPSITU does not have, which the list leaves out (none when that read fails).
   bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);
   // Records a situation's result: "Calculé" for status 0, else pMessage cut to the column's width.
   bool MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
@@ -112,6 +117,7 @@ class Batch {
  private:
   // " FROM ... WHERE ..." of the batch's situations (tables QIRGPBATCHAGENT B and QIRGPSITU S).
   std::string FinListeAgents() const;
+  std::vector<int32_t> ListeSituationsAbsentes(BaseDonnees& pDatabase) const;
 
   Clock clock_;
   int16_t dernier_pourcent_ = 0;

@@ -96,7 +96,7 @@ bool Calc::ChargeParametres() { return false; }
 
 void Calc::RazEtatCalcul() {
   static_cast<ValeursChargees&>(*this) = ValeursChargees();
-  static_cast<EtatVariablesDates&>(*this) = EtatVariablesDates();
+  static_cast<EtatVariablesSaisies&>(*this) = EtatVariablesSaisies();
   static_cast<RubriqueCourante&>(*this) = RubriqueCourante();
   static_cast<LigneEnCours&>(*this) = LigneEnCours();
   static_cast<TravailPasses&>(*this) = TravailPasses();

@@ -48,7 +48,7 @@ std::string ComposeVersion(int major, int minor, int revision, const std::string
 class Calc : protected EtatConserveRecalcul,
              protected EtatDriver,
              protected ValeursChargees,
-             protected EtatVariablesDates,
+             protected EtatVariablesSaisies,
              protected RubriqueCourante,
              protected LigneEnCours,
              protected TravailPasses,
@@ -84,7 +84,9 @@ class Calc : protected EtatConserveRecalcul,
   // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
   // as CalcIdBatch runs it.
   int16_t ReprendIdBatch(int32_t pIdBatch);
+  // 1 when the last payslip has a message (its comment), else 0.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
+  // The last payslip's comment, whatever nNumLigne; "" before any payslip.
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
   void GetNbLignesBulletin(int16_t& nNbLigne) const;
   // Slot nNumLigne (0..100, else error 9) of the computed-line table, unrounded. The key must be a
@@ -93,7 +95,8 @@ class Calc : protected EtatConserveRecalcul,
                         double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
                         double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
                         std::string& sFONCTION) const;
-  // The last payslip as delimited texts (fields end with code 1, line records with code 2).
+  // The last payslip as delimited texts (fields end with code 1, line records with code 2; a
+  // field holding either character gets a space in its place, logged once per payslip).
   void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
                    std::string& sAgents2);
   // The coded standing pay of the employee loaded last (TABLE2 digits, columns T(1) to T(26)) as
@@ -720,16 +723,14 @@ class Calc : protected EtatConserveRecalcul,
   // reset without it restores nothing).
   std::optional<AgentAvantPasses> mAgentAvantPassesMemo;
 
-  // --- Entered variables not cleared by the resets --------------------------------------------------
-  Tab<std::string, kDerniereVariable> mVarFonction{};
-  Tab<std::string, kDerniereVariable> mVarCCout{};
-  Tab<std::string, kDerniereVariable> mVarIdVar{};
+  // --- Target code of the entered variables, not cleared by the resets ---------------------------
   int16_t mCodeCible = 0;
 
   // --- Pass control and messages ----------------------------------------------------------------------
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
-  int16_t mNbMessages = 0;    // never raised: the host always reads 0 messages
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
+  // GetBulletin has logged the delimiters it replaced in this payslip's texts (reset with it).
+  bool mSeparateursSignales = false;
 
  private:
   ProgressCallback progress_callback_;

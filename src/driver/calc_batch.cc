@@ -50,7 +50,7 @@ class BatchRun {
   int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
   void JournalDebut();
   void CalculeSituation(int32_t id_situ);
-  std::string RaisonRefus(int32_t id_situ);
+  std::string RaisonRefus();
   int16_t Annulation();
   int16_t Interruption();
   // The cancellation flag, then the host's stop request: the run's end code when either stops it.
@@ -196,7 +196,12 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!Precharge()) {
-    Echec(kCodeBatchErreurChargement, "Erreur au chargement global du batch ");
+    // The preload's own text says which data and why (a period that does not exist, the
+    // database's answer): it follows on the next line.
+    const std::string cause = DerniereErreur();
+    resultat_ = kCodeBatchErreurChargement;
+    DerniereErreur() =
+        "Erreur au chargement global du batch " + (cause.empty() ? "" : "\r\n" + cause);
     return FinErreur();
   }
   JournalDebut();
@@ -230,6 +235,14 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
     Echec(kCodeBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
     return FinErreur();
+  }
+  if (!batch.SituationsAbsentes.empty()) {
+    std::string ids;
+    for (int32_t id : batch.SituationsAbsentes) ids += (ids.empty() ? "" : ", ") + Num(id);
+    const std::string texte =
+        "Situations du batch absentes de QIRGPSITU, non calculées : " + ids;
+    EcritLog(0, "Calcul Batch " + Num(pIdBatch) + " : " + texte);
+    batch.LogBatch(texte, true);
   }
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
     ++nb_faites_;
@@ -286,14 +299,11 @@ void BatchRun::JournalDebut() {
   batch.LogBatch("Moteur version=" + calc_.GetVersion(), true);
 }
 
-// The employee test's text for a situation it refused; the last error message is left as it was.
-std::string BatchRun::RaisonRefus(int32_t id_situ) {
-  if (!calc_.mAgent) return DerniereErreur();
-  const std::string avant = DerniereErreur();
-  bool accepte = true;
-  calc_.mAgent->TestAgent(Base(), id_situ, accepte);
-  std::string raison = accepte ? avant : DerniereErreur();
-  DerniereErreur() = avant;
+// The employee test's text for a situation it refused, as the payslip's error text gives it,
+// without the line break that ends it.
+std::string BatchRun::RaisonRefus() {
+  std::string raison = DerniereErreur();
+  while (!raison.empty() && (raison.back() == '\n' || raison.back() == '\r')) raison.pop_back();
   return raison;
 }
 
@@ -325,7 +335,7 @@ void BatchRun::CalculeSituation(int32_t id_situ) {
   if (ecrit != code) {
     // A refused situation keeps the reason of its refusal, which the driver does not return.
     batch.MajStatutAg(Base(), id_situ, code,
-                      code == kCodeRefusTestAgent ? RaisonRefus(id_situ) : DerniereErreur());
+                      code == kCodeRefusTestAgent ? RaisonRefus() : DerniereErreur());
   }
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");

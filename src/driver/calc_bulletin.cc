@@ -17,6 +17,7 @@ namespace remuvax {
 
 void Calc::InitBulletin() {
   mBulletin = std::make_shared<clsBulletin>();
+  mSeparateursSignales = false;
   clsBulletin& b = *mBulletin;
   b.mIdSitu = mIdSitu;
   b.mIdEtablissement = mEtablissement->IdEtab;
@@ -80,6 +81,12 @@ void Calc::RemplitBulletin() {
 
 Currency Calc::IndicePaye() const {
   return mIndiceCalcule != Currency() ? mIndiceCalcule : mAgent->mINDM;
+}
+
+// The payslip has one message, its comment, which GetLigneMessage returns for any line number: a
+// host that reads lines 1 to the count reads it, and reads nothing when there is none.
+void Calc::GetNbLignesMessage(int16_t& nNbLigne) const {
+  nNbLigne = mBulletin && !mBulletin->mCommentaire.empty() ? 1 : 0;
 }
 
 void Calc::GetLigneMessage(int16_t /*nNumLigne*/, std::string& sMessage) const {

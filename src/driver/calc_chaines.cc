@@ -1,12 +1,18 @@
 // The last payslip as three delimited texts: lines, totals, extra amounts. Every field ends with the
-// character of code 1, every line record with the character of code 2; amounts use a point.
+// character of code 1, every line record with the character of code 2; amounts use a point. A
+// field never holds either character (see AjouteChamp): the record's own texts are left as stored.
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "reference/bulletin.h"
 #include "runtime/engine_context.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
+#include "runtime/texte_delimite.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 
@@ -14,37 +20,46 @@ namespace remuvax {
 
 namespace {
 
-constexpr char kFinChamp = '\x01';
-constexpr char kFinEnregistrement = '\x02';
-
-void Champ(std::string& texte, const std::string& valeur) {
-  texte += valeur;
-  texte += kFinChamp;
+// Appends a field and its end; true when the value held a delimiter.
+bool Champ(std::string& texte, std::string_view valeur) {
+  const bool remplace = AjouteChamp(texte, valeur);
+  texte += kSeparateurChamp;
+  return remplace;
 }
 
 std::string Montant(Currency v) { return FormatPoint(v, "0.00"); }
 std::string Taux(Currency v) { return FormatPoint(v, "0.000"); }
 std::string Date(double d) { return d == 0 ? "" : FormatDmy(d); }
 
-void AjouteLigne(std::string& texte, const clsLigneBulletin& l) {
-  Champ(texte, FormatPoint(Variant(int32_t{l.mNORDRE}), "0"));
-  Champ(texte, FormatPoint(Variant(l.mNRUBRIQUE), "0"));
-  Champ(texte, l.mLIBELLE);
-  Champ(texte, Montant(l.mBASEOUV));
-  Champ(texte, Taux(l.mTauxOuv));
-  Champ(texte, Montant(l.mMONTOUV));
-  Champ(texte, Montant(l.mBASEPAT));
-  Champ(texte, Taux(l.mTauxPat));
-  Champ(texte, Montant(l.mMONTPAT));
-  Champ(texte, Date(l.mDtPerDebut));
-  Champ(texte, Date(l.mDtPerFin));
-  Champ(texte, l.mTypeMontant);
-  Champ(texte, Variant(l.mVersExceptDSN).ToText());
-  Champ(texte, l.mPosRub);
-  Champ(texte, VideEnDollar(l.mARTICLE));
-  Champ(texte, VideEnDollar(l.mFONCTION));
-  Champ(texte, FormatPoint(Variant(int32_t{l.mNUMLIGNE}), "0"));
-  texte += kFinEnregistrement;
+// What a record's texts held that the host must not see.
+struct Nettoyage {
+  bool libelle = false;  // the label
+  bool autre = false;    // another field: the key, the codes, the article or the function
+};
+
+// Appends the line's record.
+Nettoyage AjouteLigne(std::string& texte, const clsLigneBulletin& l) {
+  Nettoyage nettoyage;
+  const auto champ = [&](std::string_view valeur) { nettoyage.autre |= Champ(texte, valeur); };
+  champ(FormatPoint(Variant(int32_t{l.mNORDRE}), "0"));
+  champ(FormatPoint(Variant(l.mNRUBRIQUE), "0"));
+  nettoyage.libelle = Champ(texte, l.mLIBELLE);
+  champ(Montant(l.mBASEOUV));
+  champ(Taux(l.mTauxOuv));
+  champ(Montant(l.mMONTOUV));
+  champ(Montant(l.mBASEPAT));
+  champ(Taux(l.mTauxPat));
+  champ(Montant(l.mMONTPAT));
+  champ(Date(l.mDtPerDebut));
+  champ(Date(l.mDtPerFin));
+  champ(l.mTypeMontant);
+  champ(Variant(l.mVersExceptDSN).ToText());
+  champ(l.mPosRub);
+  champ(VideEnDollar(l.mARTICLE));
+  champ(VideEnDollar(l.mFONCTION));
+  champ(FormatPoint(Variant(int32_t{l.mNUMLIGNE}), "0"));
+  texte += kSeparateurEnregistrement;
+  return nettoyage;
 }
 
 }  // namespace
@@ -66,9 +81,19 @@ void Calc::GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::strin
                            std::to_string(mBulletin->mIdSitu);
     return;
   }
-  for (const auto& ligne : mBulletin->collLignes) AjouteLigne(sLignesBulletin, *ligne);
+  // The items whose label held a delimiter, each named once in the log.
+  std::vector<std::string> libelles;
+  bool autres = false;
+  for (const auto& ligne : mBulletin->collLignes) {
+    const Nettoyage nettoyage = AjouteLigne(sLignesBulletin, *ligne);
+    autres |= nettoyage.autre;
+    if (nettoyage.libelle &&
+        std::find(libelles.begin(), libelles.end(), ligne->mNRUBRIQUE) == libelles.end()) {
+      libelles.push_back(ligne->mNRUBRIQUE);
+    }
+  }
 
-  Champ(sCumulsAgent, mUC);
+  autres |= Champ(sCumulsAgent, mUC);
   Champ(sCumulsAgent, CharMid(mCleMois, 1, 4));
   Champ(sCumulsAgent, CharMid(mCleMois, 5, 2));
   Champ(sCumulsAgent, Montant(IndicePaye()));
@@ -76,9 +101,22 @@ void Calc::GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::strin
     // The taxable salary is reported from its working cell.
     Champ(sCumulsAgent, Montant(mCumul[cellule == 31 ? 204 : cellule]));
   }
-  Champ(sCumulsAgent, FormatPoint(Variant(mAgent->mCCAL), "0.00"));
+  // A calculation status that is not a number passes as it is held.
+  autres |= Champ(sCumulsAgent, FormatPoint(Variant(mAgent->mCCAL), "0.00"));
   Champ(sCumulsAgent, Montant(mAgent->mNBI));
   sAgents2 = PAgents2Fabrique();
+
+  if ((!libelles.empty() || autres) && !mSeparateursSignales) {
+    // Once per payslip, however often the host reads it.
+    mSeparateursSignales = true;
+    std::string objet;
+    for (const std::string& rubrique : libelles) {
+      objet += (objet.empty() ? "libellé des rubriques " : ", ") + rubrique;
+    }
+    if (autres) objet += (objet.empty() ? "" : ", ") + std::string("autres textes");
+    EcritLog(1, "Bulletin situation " + std::to_string(mBulletin->mIdSitu) +
+                    " : caractère de code 1 ou 2 remplacé par un espace (" + objet + ")");
+  }
 }
 
 }  // namespace remuvax

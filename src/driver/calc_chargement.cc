@@ -167,16 +167,18 @@ bool Calc::LoadVariables(int16_t pIdEntreprise, int32_t pIdSitu, const Periode& 
       ok = false;
       break;
     }
-    mVarRub[i] = Variant(v.NRUBRIQUE);
-    mVarBase[i] = v.BASE_E;
-    mVarTaux[i] = v.TAUX_E;
-    mVarMontant[i] = v.MONT_E;
-    mVarLibelle[i] = v.libelle;
-    mVarDebut[i] = v.PREFDEBUT;
-    mVarFin[i] = v.PREFFIN;
-    if (!mEtablissement || !mEtablissement->IND_FONCTION) mVarFonction[i] = v.FONCTION;
-    if (!mEtablissement || !mEtablissement->IND_CCOUT) mVarCCout[i] = v.CCOUT;
-    mVarIdVar[i] = std::to_string(v.IDVar);
+    VariableSaisie& slot = mVar[i];
+    slot = {};
+    slot.rub = Variant(v.NRUBRIQUE);
+    slot.base = v.BASE_E;
+    slot.taux = v.TAUX_E;
+    slot.montant = v.MONT_E;
+    slot.libelle = v.libelle;
+    slot.debut = v.PREFDEBUT;
+    slot.fin = v.PREFFIN;
+    if (!mEtablissement || !mEtablissement->IND_FONCTION) slot.fonction = v.FONCTION;
+    if (!mEtablissement || !mEtablissement->IND_CCOUT) slot.ccout = v.CCOUT;
+    slot.idVar = v.IDVar;
     ++i;
   }
   if (!ok) {

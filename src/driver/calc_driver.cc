@@ -292,9 +292,8 @@ Calc::Suite Calc::ChargeEtTesteAgent(EtatCalcul& e) {
   mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepte);
   if (!accepte) {
     if (mTestAgent) {
-      // A refused employee is not an error of the payslip: the code says it all (the batch counts
-      // it apart), and hosts read an error text of one line break, as for every refusal.
-      Context().last_error.clear();
+      // A refused employee is not an error of the payslip (the batch counts it apart), but the
+      // host is told why: the test's own text ("Agent non calculable : archivé", ...).
       e.code = kCodeRefusTestAgent;
       e.bMiseAJour = false;
       return Suite::kErreur;
@@ -363,7 +362,7 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
 Calc::Suite Calc::Controles(EtatCalcul& e) {
   const std::string categorie = TrimSpaces(mAgent->mCategorieCadre);
   bool incoherent = false;
-  for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVarRub[i], categorie);
+  for (int i = 1; i <= kDerniereVariable; ++i) incoherent |= IncoherenceTPP(mVar[i].rub, categorie);
   for (int i = 1; i <= kDernierElement; ++i) incoherent |= IncoherenceTPP(mElemRub[i], categorie);
   if (incoherent) {
     e.code = kCodeErreurVariables;

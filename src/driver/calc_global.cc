@@ -69,7 +69,10 @@ bool Calc::ChargeGlobal(int16_t pIdPeriode) {
   BaseDonnees& base = *mBaseDonnees;
   base.EffaceErreurBase();
   if (!mPeriode->LoadPeriod(base, pIdPeriode)) {
-    return EchecChargeGlobal("Erreur au chargement des périodes ");
+    return EchecChargeGlobal(
+        "Erreur au chargement des périodes " +
+        (mPeriode->Inexistante ? "\r\n" + std::to_string(pIdPeriode) + ", période inexistante"
+                               : std::string()));
   }
   base.EffaceErreurBase();
   if (!mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {

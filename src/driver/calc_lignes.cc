@@ -5,8 +5,6 @@
 
 namespace remuvax {
 
-void Calc::GetNbLignesMessage(int16_t& nNbLigne) const { nNbLigne = mNbMessages; }
-
 void Calc::GetNbLignesBulletin(int16_t& nNbLigne) const { nNbLigne = mNbLignes; }
 
 void Calc::LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,

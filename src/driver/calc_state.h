@@ -5,7 +5,7 @@
 //   group                   payslip reset   rerun reset (target net pay)
 //   EtatConserveRecalcul    cleared         kept
 //   ValeursChargees         cleared         cleared, then restored from the copy made at load
-//   EtatVariablesDates      cleared         cleared (the driver reloads the entered variables)
+//   EtatVariablesSaisies    cleared         cleared (the driver reloads the entered variables)
 //   RubriqueCourante        cleared         cleared     (kernel: etat_noyau.h)
 //   LigneEnCours            cleared         cleared     (kernel: etat_noyau.h)
 //   TravailPasses           cleared         cleared     (one record per owner, below)
@@ -42,11 +42,6 @@ struct EtatConserveRecalcul {
   Tab<Variant, kDernierElement> mElemRub{};        // standing items 1..40: key
   Tab<Currency, kDernierElement> mElemMontant{};   //   amount
   Tab<int16_t, kDernierElement> mElemCode{};       //   position code
-  Tab<Variant, kDerniereVariable> mVarRub{};
-  Tab<std::string, kDerniereVariable> mVarLibelle{};
-  Tab<Currency, kDerniereVariable> mVarBase{};
-  Tab<Currency, kDerniereVariable> mVarTaux{};
-  Tab<Currency, kDerniereVariable> mVarMontant{};
   Currency mNetCible;  // target net pay, 0 when none
   std::string mCleMois;  // yyyymm
   int16_t mTopLigne = 0;
@@ -89,9 +84,30 @@ struct ValeursChargees {
   Currency mAbsence;
 };
 
-struct EtatVariablesDates {
-  Tab<double, kDerniereVariable> mVarDebut{};
-  Tab<double, kDerniereVariable> mVarFin{};
+// One entered element of the payslip: loaded from the situation's entered rows, or made by the
+// engine (the hours as item 21, "115A", an element that also becomes an entered variable, ...).
+// Everything a slot carries is here, so that copying, swapping or freeing a slot is one statement:
+// an entry the engine makes starts from an empty slot (`slot = {}`) and never keeps the texts or
+// the source id of the entry that held the slot before; a free slot is an empty one (item 0).
+struct VariableSaisie {
+  Variant rub = Variant(int32_t{0});  // item key; 0 (or empty) for a free slot
+  std::string libelle;
+  Currency base;
+  Currency taux;
+  Currency montant;
+  double debut = 0;  // reference period (PREFDEBUT, PREFFIN), 0 when none
+  double fin = 0;
+  std::string fonction;  // function and cost-centre texts, empty when the establishment has none
+  std::string ccout;
+  int32_t idVar = 0;  // id of the entered row the slot came from, 0 for an entry the engine made
+};
+
+// The entered elements of the payslip, slots 1..kDerniereVariable (0 unused), the first
+// mNbVariables of them in use once compacted. Both resets clear them: a payslip starts with empty
+// slots, and a rerun of a target-net-pay search reloads the entered rows into empty slots as the
+// first run did, the passes making their own entries again.
+struct EtatVariablesSaisies {
+  Tab<VariableSaisie, kDerniereVariable> mVar{};
   int16_t mNbVariables = 0;
 };
 

@@ -114,36 +114,17 @@ void Calc::AjouteRubTable2(const std::string& rubrique, Currency montant,
 }
 
 void Calc::CompacteVariables() {
+  // The entries in use move up to 1..mNbVariables in their order; every other slot is emptied.
   mNbVariables = 0;
   for (int k = 1; k <= kDerniereVariable; ++k) {
-    if (!EmplacementLibre(mVarRub[k])) {
-      ++mNbVariables;
-      const int n = mNbVariables;
-      if (n < k) {
-        mVarRub[n] = mVarRub[k];
-        mVarLibelle[n] = mVarLibelle[k];
-        mVarBase[n] = mVarBase[k];
-        mVarTaux[n] = mVarTaux[k];
-        mVarMontant[n] = mVarMontant[k];
-        mVarDebut[n] = mVarDebut[k];
-        mVarFin[n] = mVarFin[k];
-        mVarFonction[n] = mVarFonction[k];
-        mVarCCout[n] = mVarCCout[k];
-        mVarIdVar[n] = mVarIdVar[k];
-        mVarRub[k] = Variant(int32_t{0});
-      }
+    if (EmplacementLibre(mVar[k].rub)) {
+      mVar[k] = {};
+      continue;
     }
-    if (EmplacementLibre(mVarRub[k])) {
-      mVarRub[k] = Variant(int32_t{0});
-      mVarBase[k] = Currency();
-      mVarTaux[k] = Currency();
-      mVarMontant[k] = Currency();
-      mVarLibelle[k].clear();
-      mVarDebut[k] = 0;
-      mVarFin[k] = 0;
-      mVarFonction[k].clear();
-      mVarCCout[k].clear();
-      mVarIdVar[k] = "0";
+    const int n = ++mNbVariables;
+    if (n < k) {
+      mVar[n] = std::move(mVar[k]);
+      mVar[k] = {};
     }
   }
 }

@@ -37,10 +37,10 @@ void Calc::CalcIJSS() {
 
   // Entered allowance items give the line its label; the line replaces them.
   for (int i = 1; i <= kDerniereVariable; ++i) {
-    if (!TexteCle(mVarRub[i]).starts_with("980")) continue;
-    mRubLibVar = mVarLibelle[i];
-    mVarRub[i] = Variant(int32_t{0});
-    mVarLibelle[i].clear();
+    if (!TexteCle(mVar[i].rub).starts_with("980")) continue;
+    mRubLibVar = mVar[i].libelle;
+    mVar[i].rub = Variant(int32_t{0});
+    mVar[i].libelle.clear();
   }
 
   mCumul[73] = mCumulIJSS;

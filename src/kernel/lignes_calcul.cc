@@ -8,6 +8,7 @@
 #include "kernel/outils_lignes.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
+#include "runtime/texte_delimite.h"
 #include "runtime/utils_number.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
@@ -182,9 +183,12 @@ std::string Calc::PAgents2Fabrique() {
   if (c < zero) c = zero;
   Currency d = mTabAgent[14] - mCumul[25];
   if (d < zero) d = zero;
-  const std::string fin(1, '\x01');
-  return FormatPoint(b, "0.00") + fin + FormatPoint(a, "0.00") + fin + FormatPoint(c, "0.00") +
-         fin + FormatPoint(d, "0.00") + fin;
+  std::string texte;
+  for (Currency montant : {b, a, c, d}) {
+    AjouteChamp(texte, FormatPoint(montant, "0.00"));
+    texte += kSeparateurChamp;
+  }
+  return texte;
 }
 
 }  // namespace remuvax

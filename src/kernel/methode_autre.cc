@@ -289,8 +289,9 @@ void Calc::MethodeAutre(int16_t slot) {
     }
     ++mNbVariables;
     mTopRub114 = 1;
-    mVarRub[mNbVariables] = mNoRubrique;
-    mVarBase[mNbVariables] = Zero(s.e) ? A(*this, 2) : s.e;
+    mVar[mNbVariables] = {};
+    mVar[mNbVariables].rub = mNoRubrique;
+    mVar[mNbVariables].base = Zero(s.e) ? A(*this, 2) : s.e;
   }
 
   if (!AppliqueLigneDecision<Saisie>(lignes, mNoRubrique, *this, s)) mTopElementPris = 0;

@@ -23,7 +23,7 @@ std::string Remplace(const std::string& texte, size_t position, const char* cara
 }  // namespace
 
 void Calc::MethodePlus(int16_t& variable, int16_t& ecrite) {
-  const Currency e = mVarBase[variable];
+  const Currency e = mVar[variable].base;
   mValeurSaisie = e;
   mAbsenceTotal = mAbsence + mAbsence2;
   mJoursDeduits = Cur(D(mJoursPrec) + D(mCumulQtePrec) / 2);

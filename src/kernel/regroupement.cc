@@ -81,8 +81,8 @@ void Calc::GroupeLigne() {
 void Calc::GroupeLigneVar() {
   const NomProcedure nomProcedure(mNomProcedure, "GroupeLigneVar");
   for (int k = 1; k <= kDerniereVariable; ++k) {
-    if (EstSansRubrique(mVarRub[k])) continue;
-    mNoRubrique = mVarRub[k];
+    if (EstSansRubrique(mVar[k].rub)) continue;
+    mNoRubrique = mVar[k].rub;
     LireRUBTab(mNoRubrique);
     LitGroupe(mRubCodes, mNoRubrique, mCodesGroupe, mNbCodesGroupe, mCodeGroupe);
   }
@@ -108,39 +108,43 @@ void Calc::PrepareVariablePeriode(const std::string& rubrique, const std::string
 
   if (sansDoublon != 0) {
     for (int k = 1; k <= kDerniereVariable; ++k) {
-      if (ClesEgales(mVarRub[k], item)) return;
+      if (ClesEgales(mVar[k].rub, item)) return;
     }
   }
   int depart = 1;
   if (!EstSansRubrique(cle) && !(cle.IsString() && cle.string_value().empty())) {
     for (int k = 1; k <= kDerniereVariable; ++k) {
-      if (ClesEgales(mVarRub[k], cle)) {
+      if (ClesEgales(mVar[k].rub, cle)) {
         depart = k;
         break;
       }
     }
   }
   int cible = depart;
-  while (cible < kDerniereVariable && !EmplacementLibre(mVarRub[cible])) ++cible;
+  while (cible < kDerniereVariable && !EmplacementLibre(mVar[cible].rub)) ++cible;
   // Entry 25 is never filled here.
   if (cible >= kDerniereVariable) return;
-  mVarRub[cible] = item;
-  mVarLibelle[cible] = texte;
-  mVarBase[cible] = base;
-  mVarTaux[cible] = taux;
-  mVarMontant[cible] = montant;
-  mVarDebut[cible] = debut;
-  mVarFin[cible] = fin;
+  // A free slot may still hold what an entry consumed earlier in the payslip left there (its texts,
+  // the id of its row): the new entry is the engine's own and carries none of it.
+  VariableSaisie& slot = mVar[cible];
+  slot = {};
+  slot.rub = item;
+  slot.libelle = texte;
+  slot.base = base;
+  slot.taux = taux;
+  slot.montant = montant;
+  slot.debut = debut;
+  slot.fin = fin;
 }
 
 void Calc::CumuleTableauxLignes(const std::string& rubrique, Currency base, Currency taux,
                                 Currency montant) {
   const Variant item(rubrique);
   for (int k = 1; k <= kDerniereVariable; ++k) {
-    if (!ClesEgales(mVarRub[k], item)) continue;
-    mVarBase[k] += base;
-    mVarTaux[k] += taux;
-    mVarMontant[k] += montant;
+    if (!ClesEgales(mVar[k].rub, item)) continue;
+    mVar[k].base += base;
+    mVar[k].taux += taux;
+    mVar[k].montant += montant;
     return;
   }
 }

@@ -184,14 +184,14 @@ Currency Calc::getMtOuvLigneCalcByMethode(const std::string& methode) {
 
 bool Calc::ExisteVariable149() const {
   for (int16_t k = 1; k <= kDerniereVariable; ++k) {
-    if (CleCommencePar(mVarRub[k], "149")) return true;
+    if (CleCommencePar(mVar[k].rub, "149")) return true;
   }
   return false;
 }
 
 Currency Calc::getMontantVariables149() {
   for (int16_t k = 1; k <= kDerniereVariable; ++k) {
-    if (CleCommencePar(mVarRub[k], "149")) return getRUB_VAL(mVarRub[k], 5, Currency());
+    if (CleCommencePar(mVar[k].rub, "149")) return getRUB_VAL(mVar[k].rub, 5, Currency());
   }
   return Currency();
 }

@@ -38,6 +38,7 @@ bool Periode::LoadPeriod(BaseDonnees& pDatabase, int16_t pIdPeriod) {
   IdEtablissement = 0;
   IdPeriode = pIdPeriod;
   FirstPeriode = false;
+  Inexistante = false;
   bool ok = GetPeriod(pDatabase) && GetPeriodPrec(pDatabase, true) && GetPeriodMois0(pDatabase);
   // A period that did not load completely must not pass for the loaded one.
   if (!ok) IdPeriode = -1;
@@ -56,6 +57,7 @@ bool Periode::GetPeriod(BaseDonnees& pDatabase) {
     return false;
   }
   if (rs.AtEnd()) {
+    Inexistante = true;
     EcritLog(0, "PERIODE Erreur au chargement de la période : " + Num(IdPeriode) +
                     ", période inexistante");
     return false;

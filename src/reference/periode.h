@@ -27,6 +27,7 @@ class Periode {
   bool FirstPeriode = false;    // the previous period belongs to another year
   int16_t IdPeriodePrec = -1;   // previous period with totals; -1 when none
   int16_t IdPeriodeMois0 = -1;  // month-0 period of the year; -1 when neither found nor created
+  bool Inexistante = false;     // the last load found no row of the period
   // Set by the owner; read by the employee loader.
   std::shared_ptr<::remuvax::Etablissement> Etablissement;
 

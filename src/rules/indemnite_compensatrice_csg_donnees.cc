@@ -69,19 +69,6 @@ std::string Texte(const RowSet& rs, size_t colonne) {
   return v.IsNull() || v.IsEmpty() ? std::string() : v.ToText();
 }
 
-// The parts of `texte` between the separators, as the original language's Split gives them.
-std::vector<std::string> Decoupe(const std::string& texte, char separateur) {
-  std::vector<std::string> parties(1);
-  for (char c : texte) {
-    if (c == separateur) {
-      parties.emplace_back();
-    } else {
-      parties.back() += c;
-    }
-  }
-  return parties;
-}
-
 // The label column's width: the label of a queued row is cut to it, so that the row found again
 // is the row stored.
 size_t LargeurLibelle() { return ColumnWidth("QIRGPVARIABLES", "LIBELLE", 60); }

@@ -10,6 +10,7 @@
 #include "runtime/cle_rubrique.h"
 #include "runtime/error_path.h"
 #include "runtime/text.h"
+#include "runtime/texte_delimite.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
@@ -20,9 +21,6 @@ using lignes::D;
 using lignes::Entier;
 
 namespace {
-
-const char kDebutEnregistrement = '\x02';
-const char kSeparateur = '\x01';
 
 // How a TABLE2 row gives the element's amount.
 enum class Montant {
@@ -258,9 +256,14 @@ void Calc::AjouteNouvelleBase(int16_t source, int16_t nature, const std::string&
     mElemRub[k] = Variant(Val(rubrique));
     mElemCode[k] = CInt(x < 10 ? nature * 10 + x : nature * 100 + x);
   }
-  const std::string sep(1, kSeparateur);
-  mNouvelleBase += std::string(1, kDebutEnregistrement) + Num(source) + sep + Num(nature) + sep +
-                   rubrique + sep + Variant(montant).ToText() + sep + methode + sep + Num(x);
+  // The record opens with the record character; its fields are separated by the field character.
+  const std::string champs[] = {Num(source), Num(nature), rubrique,
+                                Variant(montant).ToText(), methode, Num(x)};
+  mNouvelleBase += kSeparateurEnregistrement;
+  for (size_t i = 0; i < std::size(champs); ++i) {
+    if (i > 0) mNouvelleBase += kSeparateurChamp;
+    AjouteChamp(mNouvelleBase, champs[i]);
+  }
 }
 
 // Columns 5 and 19: an amount of the form 4.8xx (5.3xx) names the item 48xx (53xx) that prices it

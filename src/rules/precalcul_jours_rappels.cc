@@ -71,8 +71,8 @@ void PrecalculVariables::Rub9(Calc& c, Saisie& s) {
 // One back-pay record per entry, priced at the previous value of index 100 by default.
 void PrecalculVariables::Rub9008(Calc& c, Saisie& s) {
   auto r = std::make_shared<clsRappel>();
-  r->Rappel_Per_Debut = c.mVarDebut[s.i];
-  r->Rappel_Per_Fin = c.mVarFin[s.i];
+  r->Rappel_Per_Debut = c.mVar[s.i].debut;
+  r->Rappel_Per_Fin = c.mVar[s.i].fin;
   if (s.montant != Currency()) {
     r->Montant_Ouv = s.montant;
   } else {

@@ -77,7 +77,7 @@ bool PrecalculVariables::Correspond(const Ligne& ligne, const Variant& rubrique)
 }
 
 void PrecalculVariables::Route(Calc& c, int i) {
-  Saisie s{i, c.mVarRub[i], c.mVarLibelle[i], c.mVarBase[i], c.mVarTaux[i], c.mVarMontant[i]};
+  Saisie s{i, c.mVar[i].rub, c.mVar[i].libelle, c.mVar[i].base, c.mVar[i].taux, c.mVar[i].montant};
   for (const Ligne& ligne : kLignes) {
     if (Correspond(ligne, s.rubrique)) {
       ligne.effet(c, s);
@@ -90,7 +90,7 @@ void PrecalculVariables::Route(Calc& c, int i) {
 // The month's absence or index change, entered on item 2 (or 3690, whose absence the lower pass
 // also sees).
 void PrecalculVariables::Absence(Calc& c, Saisie& s, int32_t rubrique) {
-  c.mVarRub[s.i] = Variant(int32_t{0});
+  c.mVar[s.i].rub = Variant(int32_t{0});
   RendCourante(c, Variant(rubrique));
   c.mModeRub110 = rubrique == 2 ? 1 : 2;
   Periode(c, s);
@@ -223,8 +223,8 @@ void PrecalculVariables::Rub11091(Calc& c, Saisie& s) {
 void PrecalculVariables::Rub1109R(Calc& c, Saisie& s) {
   c.mRub110Mt25 = s.base;
   c.mRub110Mt24 = s.taux;
-  c.mDtDebut1109R = c.mVarDebut[s.i];
-  c.mDtFin1109R = c.mVarFin[s.i];
+  c.mDtDebut1109R = c.mVar[s.i].debut;
+  c.mDtFin1109R = c.mVar[s.i].fin;
   if (c.mDtDebut1109R > 0 && c.mDtFin1109R > 0) {
     if (c.mRub110Mt25 == Currency()) {
       c.mRub110Mt25 = c.getSommeCumul439(c.mDtDebut1109R, c.mDtFin1109R);
@@ -336,14 +336,14 @@ int16_t Calc::CalcRub110() {
   }
   for (int i = 1; i <= kDerniereVariable; ++i) {
     // An empty entry matches no item and adds nothing.
-    if (EstSansRubrique(mVarRub[i])) continue;
-    const Variant rubrique = mVarRub[i];
+    if (EstSansRubrique(mVar[i].rub)) continue;
+    const Variant rubrique = mVar[i].rub;
     LireRUBTab(rubrique);
     PrecalculVariables::Route(*this, i);
     const std::optional<double> n = NombreCle(rubrique);
     if (n && *n > 8019 && *n < 8029 && mStatut > 1) mTopRub110 = 1;
     // A routed entry leaves the table, so that no later pass takes it again.
-    if (mRub4853Num1 != 1) mVarRub[i] = Variant(int32_t{0});
+    if (mRub4853Num1 != 1) mVar[i].rub = Variant(int32_t{0});
     mRub4853Num1 = 0;
   }
   GroupeLigne();

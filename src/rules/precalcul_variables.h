@@ -48,8 +48,8 @@ class PrecalculVariables {
 
   static bool Correspond(const Ligne& ligne, const Variant& rubrique);
   static void Periode(Calc& c, const Saisie& s) {
-    c.mDtDebutRegul = c.mVarDebut[s.i];
-    c.mDtFinRegul = c.mVarFin[s.i];
+    c.mDtDebutRegul = c.mVar[s.i].debut;
+    c.mDtFinRegul = c.mVar[s.i].fin;
   }
   static void RendCourante(Calc& c, const Variant& rubrique) {
     c.mNoRubrique = rubrique;

@@ -157,6 +157,8 @@ bool AppendLines(const std::string& path, const std::string* lines, size_t count
 
 }  // namespace
 
+std::string CheminLogParDefaut() { return DefaultLogPath(); }
+
 bool InitLog(const std::string& path) {
   EngineContext& ctx = Context();
   ctx.log_path = path.empty() ? DefaultLogPath() : path;

@@ -18,6 +18,9 @@ namespace remuvax {
 // why. A new log file is created readable and writable by its owner only.
 bool InitLog(const std::string& path);
 
+// The log file InitLog("") chooses, without opening it.
+std::string CheminLogParDefaut();
+
 // The outcome of the last attempt to open the log file on this thread (kAucun before any).
 const EchecOuvertureLog& DernierEchecLog();
 

@@ -274,6 +274,18 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
   return out;
 }
 
+std::vector<std::string> Decoupe(std::string_view texte, char separateur) {
+  std::vector<std::string> parties(1);
+  for (char c : texte) {
+    if (c == separateur) {
+      parties.emplace_back();
+    } else {
+      parties.back() += c;
+    }
+  }
+  return parties;
+}
+
 std::string Concat(std::initializer_list<std::string_view> pieces) {
   size_t size = 0;
   for (std::string_view p : pieces) size += p.size();

@@ -40,6 +40,10 @@ std::string TrimRightSpaces(std::string_view s);
 // Every occurrence of `from` replaced by `to` (case-sensitive).
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// The parts of `texte` between the separators, as the original language's Split gives them: one
+// more than the separators, the empty text included ("" gives one empty part).
+std::vector<std::string> Decoupe(std::string_view texte, char separateur);
+
 // The language's Like operator, case-sensitive, on characters: "?" any one character, "*" any run of
 // characters (none included), "#" one digit 0-9, "[abc]" / "[a-z]" one character of the list or
 // range, "[!abc]" one character outside it; "[*]", "[?]", "[#]" match those characters themselves.

@@ -182,6 +182,20 @@ static void computes_a_payslip(remuvax_calc* calc) {
   remuvax_free(totals);
   remuvax_free(extra);
 
+  /* The message count says whether there is a message to read: a host reading lines 1 to the
+   * count reads the comment exactly when there is one. */
+  CHECK(remuvax_GetNbLignesMessage(calc, &count) == 0);
+  char* comment = NULL;
+  CHECK(remuvax_GetLigneMessage(calc, 1, &comment) == 0 && comment != NULL);
+  CHECK(count == (comment != NULL && comment[0] != '\0' ? 1 : 0));
+  remuvax_free(comment);
+
+  /* The archived situation: refused by the employee test, which says why. */
+  CHECK(remuvax_SetSitu(calc, 100) == 0);
+  CHECK(remuvax_Calc(calc, 0) == REMUVAX_CODE_REFUS_TEST_AGENT);
+  CHECK(text_is(remuvax_GetMessageErreur(calc), "Agent non calculable : archiv\xC3\xA9\r\n"));
+  CHECK(remuvax_SetSitu(calc, 101) == 0);
+
   /* An unknown period, then a database that cannot be opened: negative codes with their texts. */
   CHECK(remuvax_SetPeriod(calc, 2699) == 0);
   CHECK(remuvax_Calc(calc, 0) == REMUVAX_CODE_ERREUR_PERIODE);
@@ -263,6 +277,18 @@ static void runs_the_due_batch(const char* connection) {
   CHECK(remuvax_ReprendIdBatch(calc, QUEUED_BATCH) == REMUVAX_CODE_BATCH_ERREUR_DEBUT);
   CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == QUEUED_BATCH);
   CHECK(p.calls == 3);
+
+  /* Batch ids are 32-bit: 40000 is looked for as it is, not as -25536; an id below 1 is refused
+   * without a look at the database. */
+  CHECK(remuvax_CalcIdBatch(calc, 40000) == REMUVAX_CODE_BATCH_ERREUR_LECTURE);
+  CHECK(text_is(remuvax_GetMessageErreur(calc),
+                "Erreur \xC3\xA0 la lecture du batch\r\nLe batch 40000 n'existe pas"));
+  CHECK(remuvax_CalcIdBatch(calc, -25536) == REMUVAX_CODE_BATCH_ERREUR_LECTURE);
+  CHECK(text_is(remuvax_GetMessageErreur(calc),
+                "Erreur \xC3\xA0 la lecture du batch\r\nLe batch -25536 n'existe pas : un "
+                "num\xC3\xA9ro de batch va de 1 \xC3\xA0 2147483647"));
+  CHECK(remuvax_ReprendIdBatch(calc, 0) == REMUVAX_CODE_BATCH_ERREUR_LECTURE);
+  CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == 0);
 
   /* Without a callback: nothing is due any more, and nothing is reported. */
   CHECK(remuvax_SetProgressCallback(calc, NULL, NULL) == 0);

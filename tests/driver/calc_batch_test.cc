@@ -16,6 +16,7 @@
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -23,25 +24,16 @@ namespace remuvax {
 namespace {
 
 namespace employer = fixtures::employer;
+using testing::CalcSurBase;
 using fixtures::Fixture;
 using fixtures::FixtureRow;
 using testing::DbTest;
-
-// A Calc connected to the test's database.
-class BatchCalc : public Calc {
- public:
-  explicit BatchCalc(const testing::TestDatabase& database) {
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
-  }
-  BaseDonnees& Base() { return *mBaseDonnees; }
-};
 
 class CalcBatchTest : public DbTest {
  protected:
   void Charge(Fixture f) {
     LoadFixture(f);
-    calc_ = std::make_unique<BatchCalc>(database());
+    calc_ = std::make_unique<CalcSurBase>(database());
     // Calc opens the default log; the test reads its own.
     InitLog(log_path());
   }
@@ -141,7 +133,7 @@ class CalcBatchTest : public DbTest {
     return out;
   }
 
-  std::unique_ptr<BatchCalc> calc_;
+  std::unique_ptr<CalcSurBase> calc_;
 };
 
 TEST_P(CalcBatchTest, ConnectionFailureIsReportedNotFinished) {
@@ -208,7 +200,10 @@ TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
   Charge(f);
   // The due batch is the queued one.
   EXPECT_EQ(calc_->CalcBatch(), -52);
-  EXPECT_EQ(calc_->GetMessageErreur(), "Erreur au chargement global du batch ");
+  // The preload's cause follows the step's text.
+  EXPECT_EQ(calc_->GetMessageErreur(),
+            "Erreur au chargement global du batch \r\n"
+            "Erreur au chargement des périodes \r\n2699, période inexistante");
   EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -52);
   EXPECT_FALSE(Colonne(employer::kQueuedBatch, "DATEFCALC").IsNull());
   const std::string logb = Colonne(employer::kQueuedBatch, "LOGB").ToText();
@@ -418,7 +413,7 @@ TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
   int16_t codes[2] = {0, 0};
   std::string messages[2];
   auto runner = [&](int i) {
-    BatchCalc calc(database());
+    CalcSurBase calc(database());
     InitLog(log_path() + std::to_string(i));
     codes[i] = calc.CalcIdBatch(20 + i);
     messages[i] = calc.GetMessageErreur();
@@ -458,7 +453,7 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   const std::string periode = std::to_string(employer::kOpenPeriod);
   const std::string mois0 = std::to_string(employer::kMonth0Period);
   auto calcule = [&](int situ, int16_t& code, std::string& message, const std::string& log) {
-    BatchCalc calc(database());
+    CalcSurBase calc(database());
     InitLog(log);
     calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
     calc.SetSitu(situ);
@@ -536,7 +531,7 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 30");
   struct Mort {};
   {
-    BatchCalc mourant(database());
+    CalcSurBase mourant(database());
     InitLog(log_path());
     int faites = 0;
     mourant.SetProgressCallback([&](int16_t, int32_t, int16_t) {

@@ -125,17 +125,27 @@ TEST_F(BulletinTest, NoLinesStillAdjustsTheTotals) {
   EXPECT_EQ(mCumul[31], Currency::FromInt(9));
 }
 
+// The message count is 1 exactly when there is a comment to read, so that a host reading lines 1
+// to the count reads it.
 TEST_F(BulletinTest, KindOneMessagesReplaceTheComment) {
   std::string m = "x";
+  int16_t n = -1;
   GetLigneMessage(1, m);
   EXPECT_EQ(m, "");
+  GetNbLignesMessage(n);
+  EXPECT_EQ(n, 0);
   AjouteMessage("", 1, 1);
   EXPECT_EQ(mBulletin, nullptr);
+  InitBulletin();
+  GetNbLignesMessage(n);
+  EXPECT_EQ(n, 0) << "a payslip without a comment";
   AjouteMessage("premier", 1, 1);
   AjouteMessage("autre sorte", 0, 1);
   AjouteMessage("dernier", 1, 0);
   GetLigneMessage(1, m);
   EXPECT_EQ(m, "dernier");
+  GetNbLignesMessage(n);
+  EXPECT_EQ(n, 1);
   GetLigneMessage(7, m);
   EXPECT_EQ(m, "dernier");
   // A report stays when a later comment replaces the one before it.

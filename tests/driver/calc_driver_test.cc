@@ -2,6 +2,7 @@
 // database (SQLite and MariaDB), with the passes as they are (empty) or stood in for by the test.
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
+#include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
 
@@ -30,6 +32,7 @@ using testing::Cur;
 
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
+using fixtures::FixtureRow;
 
 constexpr int kSitu = employer::kFullTimeCivilServant;
 constexpr int kPeriode = employer::kOpenPeriod;
@@ -102,7 +105,15 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
       {"unknown situation", nullptr, [](CalcDriverTest& t) { t.SetSitu(999); }, -100, "", -1},
       {"archived situation refused by the test",
        nullptr, [](CalcDriverTest& t) { t.SetSitu(employer::kArchivedSituation); }, -60,
-       crlf, -1},
+       "Agent non calculable : archivé" + crlf, -1},
+      {"situation forbidden from pay",
+       [](Fixture& f) { f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("CALCULPAIEINTERDIT", "1"); },
+       nullptr, -60, "Agent non calculable : interdit de calcul" + crlf, -1},
+      {"paid payslip",
+       [](Fixture& f) {
+         f.Add("QIRXETATPAIE", {{"IDSITU", kSitu}, {"IDPERIODE", kPeriode}, {"ETAT", 6}});
+       },
+       nullptr, -60, "Agent non calculable : déjà mandaté" + crlf, 6},
       {"refusal ignored without the test flag", nullptr,
        [](CalcDriverTest& t) {
          t.SetSitu(employer::kArchivedSituation);
@@ -267,11 +278,12 @@ TEST_P(CalcDriverTest, ConnectionFailureIsReportedWithTheDatabaseName) {
   EXPECT_EQ(GetMessageErreur(), message);
 }
 
-TEST_P(CalcDriverTest, RefusedSituationEndsWithTwoLineBreaksInTheLog) {
+TEST_P(CalcDriverTest, RefusedSituationLogsTheTestsReason) {
   Prepare();
   SetSitu(employer::kArchivedSituation);
   EXPECT_EQ(Calcul(false), -60);
-  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : \r\n\r\n"),
+  EXPECT_NE(ReadLog().find("Calc idsitu=100 idperiode=2606 erreur=-60 : "
+                           "Agent non calculable : archivé\r\n\r\n"),
             std::string::npos);
 }
 
@@ -631,7 +643,7 @@ TEST_P(CalcDriverTest, ChargeGlobalPreloadsAndCalcKeepsWhatItLoaded) {
   EXPECT_EQ(mElus[3][4], Currency());
 
   EXPECT_FALSE(ChargeGlobal(2699));
-  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des périodes ");
+  EXPECT_EQ(GetMessageErreur(), "Erreur au chargement des périodes \r\n2699, période inexistante");
   EXPECT_EQ(mEtablissement->IdEtab, employer::kEstablishment);
 }
 
@@ -685,7 +697,7 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   EXPECT_EQ(mArticleTaxe, "6451    64111   64112   6453    6454    ");
   EXPECT_EQ(mArticleAgent, "64111");
   EXPECT_EQ(mNbVariables, 1);
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
   int16_t ligne = 0;
   for (int16_t n = 1; n <= mNbLignes; ++n) {
     if (mLigRub[n].ToText() == "4600") ligne = n;
@@ -693,9 +705,9 @@ TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   ASSERT_NE(ligne, 0);
   EXPECT_EQ(mLigMontOuv[ligne], Currency::FromInt(250));
   EXPECT_EQ(mLigDivers[ligne], 1);  // the entry's id, as it has a function
-  EXPECT_EQ(mVarMontant[1], Currency::FromInt(250));
-  EXPECT_EQ(mVarFonction[1], "020");
-  EXPECT_EQ(mVarIdVar[1], "1");
+  EXPECT_EQ(mVar[1].montant, Currency::FromInt(250));
+  EXPECT_EQ(mVar[1].fonction, "020");
+  EXPECT_EQ(mVar[1].idVar, 1);
   EXPECT_EQ(SommeVariable(Variant("ICCSG")), Currency());
   // A target below 100 is dropped: the passes run once.
   EXPECT_EQ(mNetCible, Currency());
@@ -724,7 +736,8 @@ TEST_P(CalcDriverTest, SpecialKeysTakeNoEntryAmongTwentyFiveElements) {
   EXPECT_EQ(mNbVariables, 25);
   EXPECT_EQ(mCodeCible, 19950);
   for (int i = 1; i <= kDerniereVariable; ++i) {
-    EXPECT_EQ(CharLeft(mVarRub[i].ToText(), 3) == "199" || mVarRub[i].ToText() == "ICCSG", false) << i;
+    const std::string cle = mVar[i].rub.ToText();
+    EXPECT_FALSE(CharLeft(cle, 3) == "199" || cle == "ICCSG") << i;
   }
 }
 
@@ -784,6 +797,100 @@ TEST_P(CalcDriverTest, PayslipWrittenWithUpdateIsReadBack) {
   ASSERT_TRUE(mBulletin);
   EXPECT_EQ(mBulletin->mIdSitu, kSitu);
   EXPECT_EQ(mBulletin->mBorderaux, mBordereaux);
+}
+
+// Labels people type may hold the characters that delimit the host's texts: here the catalogue's
+// label of item 10, the label of the entered element on item 4600 and the employee's function. The
+// host still reads one record of 17 fields per line and a totals record of 103 fields, each amount
+// in its place, the delimiters shown as spaces; the catalogue and the stored payslip keep the
+// labels as typed, and the log names the items once however often the host reads the payslip.
+TEST_P(CalcDriverTest, DelimitersTypedInTextsNeverReachTheHostsFields) {
+  const std::string f(1, '\x01'), r(1, '\x02');
+  const std::string traitement = "Traitement" + f + "9999.99" + r + "X";
+  const std::string prime = "Prime" + r + "de" + f + "juin";
+  Fixture fx = Fixture::Employer();
+  for (FixtureRow* rub : fx.Rows("QIRGPRUB", {{"CLERUB", "10"}})) rub->Set("LIBELLE", traitement);
+  fx.Row("QIRGPVARIABLES", {{"ID", 1}}).Set("LIBELLE", prime);
+  Prepare(fx);
+  haut_ = [&] {
+    // The employee's function goes with every line that has a budget article.
+    mFonction = "0" + f + "2" + r + "0";
+    return Calc::Calcule_Haut();
+  };
+  SetNiveauTrace(1);
+  ASSERT_EQ(Calcul(true), 0) << GetMessageErreur();
+
+  int32_t situ = kSitu;
+  std::string lignes, cumuls, agents2;
+  GetBulletin(situ, lignes, cumuls, agents2);
+  GetBulletin(situ, lignes, cumuls, agents2);
+  SetNiveauTrace(0);
+
+  // One record per line, each ended by the record character after its last field's end.
+  const std::vector<std::string> enregistrements = Decoupe(lignes, '\x02');
+  ASSERT_EQ(enregistrements.size(), mBulletin->collLignes.size() + 1);
+  EXPECT_EQ(enregistrements.back(), "");
+  int vues = 0;
+  for (size_t n = 0; n < mBulletin->collLignes.size(); ++n) {
+    SCOPED_TRACE("line " + std::to_string(n + 1));
+    const clsLigneBulletin& l = *mBulletin->collLignes[n];
+    const std::vector<std::string> champs = Decoupe(enregistrements[n], '\x01');
+    ASSERT_EQ(champs.size(), 18u);
+    EXPECT_EQ(champs[17], "");
+    EXPECT_EQ(champs[1], l.mNRUBRIQUE);
+    EXPECT_EQ(champs[3], FormatPoint(l.mBASEOUV, "0.00"));
+    EXPECT_EQ(champs[5], FormatPoint(l.mMONTOUV, "0.00"));
+    EXPECT_EQ(champs[8], FormatPoint(l.mMONTPAT, "0.00"));
+    EXPECT_EQ(champs[16], std::to_string(n + 1));
+    // A line with an article carries the function, padded to six characters.
+    EXPECT_EQ(champs[15], l.mARTICLE.empty() ? "$" : "0 2 0 ");
+    if (l.mNRUBRIQUE == "10") {
+      ++vues;
+      // 582 points x 5,907.34 / 1,200 = 2,865.06; the rule adds the index to the label.
+      EXPECT_EQ(champs[2], "Traitement 9999.99 X IM:582 ");
+      EXPECT_EQ(champs[3], "2865.06");
+      EXPECT_EQ(champs[5], "2865.06");
+      EXPECT_EQ(champs[14], "64111");
+      EXPECT_EQ(l.mLIBELLE, traitement + " IM:582 ");  // the record keeps the label as typed
+    } else if (l.mNRUBRIQUE == "4600") {
+      ++vues;
+      EXPECT_EQ(champs[2], "Prime de juin");
+      EXPECT_EQ(champs[5], "250.00");  // the entered amount
+    }
+  }
+  EXPECT_EQ(vues, 2);
+
+  // Establishment 3, June 2026, index 582, the cells: amounts only, 103 fields each ended.
+  const std::vector<std::string> totaux = Decoupe(cumuls, '\x01');
+  ASSERT_EQ(totaux.size(), 104u);
+  EXPECT_EQ(totaux[0], "3");
+  EXPECT_EQ(totaux[1], "2026");
+  EXPECT_EQ(totaux[2], "06");
+  EXPECT_EQ(totaux[3], "582.00");
+  const std::regex montant("-?[0-9]+\\.[0-9]{2}");
+  for (size_t n = 3; n < 103; ++n) {
+    EXPECT_TRUE(std::regex_match(totaux[n], montant)) << "field " << n + 1 << ": " << totaux[n];
+  }
+  EXPECT_EQ(totaux[103], "");
+  EXPECT_EQ(agents2.find('\x02'), std::string::npos);
+
+  // What is stored keeps the texts as typed.
+  RowSet rs = Query("select LIBELLE from QIRGPRUB where CLERUB = '10'");
+  ASSERT_FALSE(rs.empty());
+  EXPECT_EQ(rs.At(0, 0).ToText(), traitement);
+  rs = Query("select LIBELLE from QIRGPLIGNES where NRUBRIQUE = '4600' and IDSITU = " +
+             std::to_string(kSitu) + " and IDPERIODE = " + std::to_string(kPeriode));
+  ASSERT_EQ(rs.row_count(), 1u);
+  EXPECT_EQ(rs.At(0, 0).ToText(), prime);
+
+  const std::string log = ReadLog();
+  // The function is on every line: the log names the labels only.
+  const std::string signal = "Bulletin situation " + std::to_string(kSitu) +
+                             " : caractère de code 1 ou 2 remplacé par un espace (libellé des "
+                             "rubriques 10, 4600, autres textes)\r\n";
+  const size_t pos = log.find(signal);
+  EXPECT_NE(pos, std::string::npos) << log;
+  EXPECT_EQ(log.find(signal, pos + 1), std::string::npos) << "logged once per payslip";
 }
 
 REMUVAX_DB_TEST_SUITE(CalcDriverTest);

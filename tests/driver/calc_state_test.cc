@@ -4,6 +4,7 @@
 #include <string>
 
 #include "driver/calc.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
@@ -72,9 +73,32 @@ TEST_F(CalcStateTest, SettingsAndQueries) {
   EXPECT_EQ(ComposeVersion(4, 2, 0, std::string(100, 'x')), "4.2.0 " + std::string(57, 'x'));
 }
 
+// Every field of an entered-element slot holds its empty value (a free slot: item 0).
+::testing::AssertionResult SlotVide(const VariableSaisie& v) {
+  if (TexteCle(v.rub) == "0" && v.libelle.empty() && v.base == Currency() &&
+      v.taux == Currency() && v.montant == Currency() && v.debut == 0 && v.fin == 0 &&
+      v.fonction.empty() && v.ccout.empty() && v.idVar == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "item " << TexteCle(v.rub) << ", id " << v.idVar
+                                       << ", texts '" << v.fonction << "' '" << v.ccout << "'";
+}
+
+// A slot filled with every field a slot carries.
+void RemplitSlot(VariableSaisie& v) {
+  v.rub = Variant("1200");
+  v.libelle = "Heures";
+  v.base = v.taux = v.montant = Currency::FromInt(2);
+  v.debut = v.fin = 45000;
+  v.fonction = "020";
+  v.ccout = "ADM";
+  v.idVar = 91;
+}
+
 TEST_F(CalcStateTest, PayslipResetClearsWorkingStateAndSetsItsStartValues) {
   mTabAgent[6] = Currency::FromInt(500);
-  mVarRub[1] = Variant("1200");
+  RemplitSlot(mVar[1]);
+  RemplitSlot(mVar[kDerniereVariable]);
   mNbVariables = 3;
   mNetCible = Currency::FromInt(1800);
   mCumul[24] = Currency::FromInt(99);
@@ -99,7 +123,8 @@ TEST_F(CalcStateTest, PayslipResetClearsWorkingStateAndSetsItsStartValues) {
 
   EXPECT_EQ(mNomProcedure, "InitVariablesGlobalesCalc");
   EXPECT_EQ(mTabAgent[6], Currency());
-  EXPECT_TRUE(mVarRub[1].IsEmpty());
+  EXPECT_TRUE(SlotVide(mVar[1]));
+  EXPECT_TRUE(SlotVide(mVar[kDerniereVariable]));
   EXPECT_EQ(mNbVariables, 0);
   EXPECT_EQ(mNetCible, Currency());
   EXPECT_EQ(mCumul[24], Currency());
@@ -138,8 +163,7 @@ TEST_F(CalcStateTest, RerunResetKeepsSearchInputsAndRestoresLoadedValues) {
   mAncInd = Currency::FromInt(1);  // a pass changed it during the run
   mTabAgent[3] = Currency::FromInt(2265);
   mTabAgent[6] = Currency::FromInt(412);
-  mVarRub[2] = Variant("1300");
-  mVarDebut[2] = 45000;
+  RemplitSlot(mVar[2]);
   mNbVariables = 2;
   mNetCible = Currency::FromInt(1500);
   mCodesGroupe[3] = "X";
@@ -156,11 +180,12 @@ TEST_F(CalcStateTest, RerunResetKeepsSearchInputsAndRestoresLoadedValues) {
   EXPECT_EQ(mNomProcedure, "InitVariablesRecalculeCalc");
   EXPECT_EQ(mTabAgent[3], Currency::FromInt(2265));
   EXPECT_EQ(mTabAgent[6], Currency::FromInt(412));
-  EXPECT_EQ(mVarRub[2].ToText(), "1300");
   EXPECT_EQ(mNetCible, Currency::FromInt(1500));
   EXPECT_EQ(mCodesGroupe[3], "X");
   EXPECT_EQ(mNoBox, 0);
-  EXPECT_EQ(mVarDebut[2], 0);
+  // The entered elements are cleared whole: the driver loads them again into empty slots, as for
+  // the first run, and the passes make their own entries again.
+  EXPECT_TRUE(SlotVide(mVar[2]));
   EXPECT_EQ(mNbVariables, 0);
   EXPECT_EQ(mCumul[10], Currency());
   EXPECT_EQ(mRub110Num1, 0);

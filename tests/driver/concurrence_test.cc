@@ -8,10 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "runtime/db/odbc.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -37,22 +36,11 @@ namespace {
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
 using testing::Attentes;
+using testing::CalcSurBase;
 using testing::Bulletins;
 using testing::Ecarts;
 using testing::Lignes;
 using testing::Jusqua;
-
-// A Calc on the given database, with a connection of its own; with `majuscules`, reached through
-// the database's name in capitals (one database for the test server, which ignores the case of
-// names).
-class MoteurCalc : public Calc {
- public:
-  MoteurCalc(const testing::TestDatabase& database, bool majuscules) {
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
-    if (majuscules) mBaseDonnees->NomBase(UpperCase(database.name()));
-  }
-};
 
 // What the engines do at once in a round.
 enum class Travail {
@@ -147,10 +135,13 @@ class Moteur {
  public:
   using Tache = std::function<Resultat(Calc& calc)>;
 
+  // With `majuscules`, the engine reaches the database through its name in capitals (one
+  // database for the test server, which ignores the case of names).
   Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache,
          bool majuscules = false)
       : thread_([this, &database, log, tache = std::move(tache), majuscules] {
-          MoteurCalc calc(database, majuscules);
+          CalcSurBase calc(database);
+          if (majuscules) calc.Base().NomBase(UpperCase(database.name()));
           // Calc opens the default log: each engine writes its own.
           InitLog(log);
           resultat_ = tache(calc);

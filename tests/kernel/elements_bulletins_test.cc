@@ -13,6 +13,7 @@
 #include "runtime/cle_rubrique.h"
 #include "runtime/db/base_donnees.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 
 namespace remuvax {
 namespace {
@@ -43,15 +44,7 @@ class ElementsBulletinsTest : public testing::DbTest, public Calc {
 
   static void Item(Fixture& f, const char* cle, const char* libelle, FieldValue t4 = nullptr,
                    FieldValue prev = nullptr) {
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                       {"CLERUB", cle},
-                       {"LIBELLE", libelle},
-                       {"ARTICLE", "64118"},
-                       {"T4_E", t4},
-                       {"PREV_E", prev},
-                       {"POSRUB", "B"},
-                       {"IDTYPMONTANT", "N"},
-                       {"VERSEXCEPTDSN", 0}});
+    testing::Rubrique(f, cle, libelle, {{"T4_E", t4}, {"PREV_E", prev}});
   }
   static void Methode(Fixture& f, const char* cle, const char* texte) {
     f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kEnterprise},

@@ -437,9 +437,9 @@ TEST_F(ElementsTest, CappedItemQueuesItsExcessAnd115A) {
   EXPECT_EQ(mElemCode[4], 13);  // pass 1, the same method 3
   EXPECT_EQ(TexteCle(mElemRub[5]), "0");
   EXPECT_EQ(mCodesTable2[4], 26);
-  EXPECT_EQ(TexteCle(mVarRub[1]), "115A");
-  EXPECT_EQ(mVarBase[1], Cur("50"));
-  EXPECT_EQ(mVarLibelle[1], "Part 115A");
+  EXPECT_EQ(TexteCle(mVar[1].rub), "115A");
+  EXPECT_EQ(mVar[1].base, Cur("50"));
+  EXPECT_EQ(mVar[1].libelle, "Part 115A");
 
   // Without a ceiling the value is kept whole and "115A" gets min(e, 0) x 50 % = 0.
   InitVariablesGlobalesCalc();
@@ -452,8 +452,8 @@ TEST_F(ElementsTest, CappedItemQueuesItsExcessAnd115A) {
   EXPECT_EQ(mValRub2905, Cur("150"));
   EXPECT_EQ(mValRub2906, Currency());
   EXPECT_TRUE(EstSansRubrique(mElemRub[2]));
-  EXPECT_EQ(TexteCle(mVarRub[1]), "115A");
-  EXPECT_EQ(mVarBase[1], Currency());
+  EXPECT_EQ(TexteCle(mVar[1].rub), "115A");
+  EXPECT_EQ(mVar[1].base, Currency());
 }
 
 // The walk: rate exceptions are skipped, a taken element's slot is freed, an item of position C
@@ -520,31 +520,31 @@ TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
 
 // (0, 1200, 0, 1300) packs into (1200, 1300, 0, 0); a text key is a used slot.
 TEST_F(ElementsTest, PackingKeepsUsedEntriesInOrder) {
-  mVarRub[1] = Variant(int32_t{0});
-  mVarRub[2] = Variant(int32_t{1200});
-  mVarBase[2] = Cur("10");
-  mVarLibelle[2] = "Heures";
-  mVarIdVar[2] = "77";
-  mVarRub[3] = Variant("");
-  mVarRub[4] = Variant(int32_t{1300});
-  mVarMontant[4] = Cur("20");
-  mVarRub[6] = Variant("ICCSG");
-  mVarIdVar[5] = "9";
+  mVar[1].rub = Variant(int32_t{0});
+  mVar[2].rub = Variant(int32_t{1200});
+  mVar[2].base = Cur("10");
+  mVar[2].libelle = "Heures";
+  mVar[2].idVar = 77;
+  mVar[3].rub = Variant("");
+  mVar[4].rub = Variant(int32_t{1300});
+  mVar[4].montant = Cur("20");
+  mVar[6].rub = Variant("ICCSG");
+  mVar[5].idVar = 9;
   CompacteVariables();
   EXPECT_EQ(mNbVariables, 3);
-  EXPECT_EQ(TexteCle(mVarRub[1]), "1200");
-  EXPECT_EQ(mVarBase[1], Cur("10"));
-  EXPECT_EQ(mVarLibelle[1], "Heures");
-  EXPECT_EQ(mVarIdVar[1], "77");
-  EXPECT_EQ(TexteCle(mVarRub[2]), "1300");
-  EXPECT_EQ(mVarMontant[2], Cur("20"));
-  EXPECT_EQ(TexteCle(mVarRub[3]), "ICCSG");
+  EXPECT_EQ(TexteCle(mVar[1].rub), "1200");
+  EXPECT_EQ(mVar[1].base, Cur("10"));
+  EXPECT_EQ(mVar[1].libelle, "Heures");
+  EXPECT_EQ(mVar[1].idVar, 77);
+  EXPECT_EQ(TexteCle(mVar[2].rub), "1300");
+  EXPECT_EQ(mVar[2].montant, Cur("20"));
+  EXPECT_EQ(TexteCle(mVar[3].rub), "ICCSG");
   for (int k = 4; k <= 6; ++k) {
-    EXPECT_EQ(TexteCle(mVarRub[k]), "0") << k;
-    EXPECT_EQ(mVarBase[k], Currency()) << k;
-    EXPECT_EQ(mVarMontant[k], Currency()) << k;
-    EXPECT_EQ(mVarLibelle[k], "") << k;
-    EXPECT_EQ(mVarIdVar[k], "0") << k;
+    EXPECT_EQ(TexteCle(mVar[k].rub), "0") << k;
+    EXPECT_EQ(mVar[k].base, Currency()) << k;
+    EXPECT_EQ(mVar[k].montant, Currency()) << k;
+    EXPECT_EQ(mVar[k].libelle, "") << k;
+    EXPECT_EQ(mVar[k].idVar, 0) << k;
   }
 }
 
@@ -609,8 +609,8 @@ TEST_F(ElementsTest, Method24AppendsAnEnteredVariable) {
   mSousCode = 24;
   MethodeAutre(1);
   EXPECT_EQ(mNbVariables, 3);
-  EXPECT_EQ(TexteCle(mVarRub[3]), "4600");
-  EXPECT_EQ(mVarBase[3], Cur("151.67"));
+  EXPECT_EQ(TexteCle(mVar[3].rub), "4600");
+  EXPECT_EQ(mVar[3].base, Cur("151.67"));
   EXPECT_EQ(mTopRub114, 1);
 
   mNbVariables = 25;

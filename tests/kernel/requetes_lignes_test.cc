@@ -163,14 +163,14 @@ TEST_F(LineQueryTest, EnteredVariablesOfThe149Family) {
   Item("1495", "", Cur("250"));
   EXPECT_FALSE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Currency());
-  mVarRub[3] = int32_t{1149};  // 149 is a prefix, not a part of the key
+  mVar[3].rub = int32_t{1149};  // 149 is a prefix, not a part of the key
   EXPECT_FALSE(ExisteVariable149());
-  mVarRub[7] = "1495";
-  mVarRub[9] = int32_t{1490};
+  mVar[7].rub = "1495";
+  mVar[9].rub = int32_t{1490};
   EXPECT_TRUE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Cur("2.5"));  // PREV / 100 of the first one
-  mVarRub[7] = int32_t{1498};                       // not in the catalogue
-  mVarRub[9] = int32_t{1495};
+  mVar[7].rub = int32_t{1498};                       // not in the catalogue
+  mVar[9].rub = int32_t{1495};
   EXPECT_TRUE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Currency());
 }

@@ -23,6 +23,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -114,16 +115,7 @@ Fixture Employeur(const Cas& c) {
                      {"POSRUB", "C"},
                      {"IDTYPMONTANT", "P"},
                      {"VERSEXCEPTDSN", 0}});
-  f.Add("QIRGPVARIABLES", {{"ID", 10},
-                           {"IDSITU", kSitu},
-                           {"IDENTREPRISE", employer::kEnterprise},
-                           {"NRUBRIQUE", "1013"},
-                           {"NORDRE", 1},
-                           {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"},
-                           {"BASE_E", "0"},
-                           {"ADDDATE", "2026-06-02 10:00:00"},
-                           {"ADDUSER", "rh.bernard"}});
+  testing::ElementSaisiJuin(f, 10, kSitu, "1013", {{"BASE_E", "0"}});
   // The low-pay reduction's parameters 0.3194 / 0.6 / 1.6, stored x 100.
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
                      {"CLERUB", "1026"},
@@ -185,7 +177,21 @@ class Bulletin : public Calc {
   using Calc::mBaseDonnees;
 };
 
-class BulletinsContractuelsTest : public testing::DbTest {};
+class BulletinsContractuelsTest : public testing::DbTest {
+ protected:
+  // The contract agent's June payslip, computed without storing by `b` on the test's database.
+  void Calcule(Bulletin& b) {
+    b.mBaseDonnees = std::make_shared<BaseDonnees>();
+    database().Configure(*b.mBaseDonnees);
+    b.SetPeriod(employer::kOpenPeriod);
+    b.SetSitu(kSitu);
+    ASSERT_EQ(b.Calcul(false), 0) << b.GetMessageErreur();
+  }
+};
+
+// The paid months of index 450 full time (the case with the low-pay reduction below).
+const Mois kMoisIndice450 = {"4005",    "2389.69", "2215.25", "22.15", "2389.69",
+                             "2389.69", "2387.40", "0",       "151.67", "100"};
 
 TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
   const Cas cas[] = {
@@ -342,8 +348,7 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        "100",
        "151.67",
        true,
-       {"4005", "2389.69", "2215.25", "22.15", "2389.69", "2389.69", "2387.40", "0", "151.67",
-        "100"},
+       kMoisIndice450,
        {L("10", "Traitement de base IM:450 ", "2215.25", "100", "2215.25"),
         L("17", "Supplément familial de traitement", "1", "0", "2.29"),
         L("16", "Indemnité de résidence", "2215.25", "1", "22.15"),
@@ -377,11 +382,7 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
     }
     LoadFixture(Employeur(c));
     Bulletin b;
-    b.mBaseDonnees = std::make_shared<BaseDonnees>();
-    database().Configure(*b.mBaseDonnees);
-    b.SetPeriod(employer::kOpenPeriod);
-    b.SetSitu(kSitu);
-    ASSERT_EQ(b.Calcul(false), 0) << b.GetMessageErreur();
+    ASSERT_NO_FATAL_FAILURE(Calcule(b));
     EXPECT_EQ(b.GetMessageErreur(), "");
 
     const std::vector<Ligne> lignes = b.Lignes();
@@ -406,6 +407,48 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
       EXPECT_TRUE(b.Element1026Consomme());
     }
   }
+}
+
+// Index 450 with the reduction element, as above, and a pay forced to 5,000.00 by the profile
+// clause T(16) := 5,000 ("PARAM=316=5000" of an item 1983 that the standing element 1985 names
+// under method Z): cell 12 is 5,000.00. The element scan's coefficient, on the gross of 2,389.69,
+// is above 0; recomputed on cell 12 it is (0.3194 / 0.6) x (1.6 x 1,823.07 / 5,000 - 1) =
+// 0.532333 x (0.583382 - 1) = 0.532333 x -0.416618 = -0.221779 -> -0.2218: no reduction line, and
+// cells 150 to 152 keep what they held (nothing). The entered back pay of base 1,000.00 at 10 %
+// then starts from them: amount -R(1,000 x 10 / 100) = -100.00; cell 150 = 0 - 100.00 = -100.00,
+// cell 151 = 0 + 1,000.00 = 1,000.00, cell 152 = R(-100 x -100.00 / 1,000.00, 2) = 10.00. The
+// back pay is the payslip's one 1026 line.
+TEST_P(BulletinsContractuelsTest, ReductionRecomputedBelowZeroLeavesItsCellsToTheBackPay) {
+  Cas c{};
+  c.indiceBrut = 551;
+  c.majore = 450;
+  c.temps = "100";
+  c.heures = "151.67";
+  c.reduction = true;
+  c.mois = kMoisIndice450;
+  Fixture f = Employeur(c);
+  for (const char* cle : {"1983", "1985"}) testing::Rubrique(f, cle, "Profil de cotisation");
+  f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kEnterprise},
+                         {"CLERUB", "1983"},
+                         {"NORDRE", 1},
+                         {"METHODE", "PARAM=316=5000"}});
+  f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1985"}, {"VALEUR", "3"}, {"METH", "Z"}});
+  testing::ElementSaisiJuin(f, 11, kSitu, "1026", {{"BASE_E", "1000"}, {"TAUX_E", "10"}});
+  LoadFixture(f);
+  Bulletin b;
+  ASSERT_NO_FATAL_FAILURE(Calcule(b));
+
+  EXPECT_EQ(b.Cellule(12), Cur("5000"));
+  EXPECT_EQ(b.CoefReduction(), Cur("-0.2218"));
+  std::vector<Ligne> lignes1026;
+  for (const Ligne& l : b.Lignes()) {
+    if (l.cle == "1026") lignes1026.push_back(l);
+  }
+  EXPECT_EQ(lignes1026,
+            std::vector<Ligne>{P("1026", "Rappel Réduction FILLON", "1000", "10", "-100")});
+  EXPECT_EQ(b.Cellule(150), Cur("-100"));
+  EXPECT_EQ(b.Cellule(151), Cur("1000"));
+  EXPECT_EQ(b.Cellule(152), Cur("10"));
 }
 
 REMUVAX_DB_TEST_SUITE(BulletinsContractuelsTest);

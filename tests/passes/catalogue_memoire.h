@@ -222,16 +222,16 @@ class CatalogueMemoire : public Calc {
 
   // Entered variable `i`: its item, base and amount; its rate is left as it stands.
   void Saisie(int16_t i, const char* rubrique, const char* base, const char* montant = "0") {
-    mVarRub[i] = Variant(std::string(rubrique));
-    mVarBase[i] = Cur(base);
-    mVarMontant[i] = Cur(montant);
+    mVar[i].rub = Variant(std::string(rubrique));
+    mVar[i].base = Cur(base);
+    mVar[i].montant = Cur(montant);
     if (mNbVariables < i) mNbVariables = i;
   }
   // The same with its rate.
   void Saisie(int16_t i, const char* rubrique, const char* base, const char* montant,
               const char* taux) {
     Saisie(i, rubrique, base, montant);
-    mVarTaux[i] = Cur(taux);
+    mVar[i].taux = Cur(taux);
   }
 
   // The computed lines from slot `depuis` on, in each of the views.

@@ -531,17 +531,17 @@ TEST_F(CSGTest, EnteredCSGBaseIsChargedOnce) {
   Ajoute({.cle = "402", .libelle = "CSG sur base saisie", .touv = "2.40", .t3 = "6.80"});
   mValRub401 = Entier(1);
   mNbVariables = 3;
-  mVarRub[1] = Variant(int32_t{402});
-  mVarBase[1] = Entier(500);
-  mVarRub[2] = Variant(int32_t{4008});
-  mVarBase[2] = Entier(300);
-  mVarRub[3] = Variant(int32_t{10});
+  mVar[1].rub = Variant(int32_t{402});
+  mVar[1].base = Entier(500);
+  mVar[2].rub = Variant(int32_t{4008});
+  mVar[2].base = Entier(300);
+  mVar[3].rub = Variant(int32_t{10});
   Acces::SaisiesPositionC(*this);
   EXPECT_EQ(mMtTravailChargesBas2, Entier(500));
   EXPECT_EQ(mBaseRub4008, Entier(300));
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
-  EXPECT_EQ(mVarRub[2].ToText(), "0");
-  EXPECT_EQ(mVarRub[3].ToText(), "10");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
+  EXPECT_EQ(mVar[2].rub.ToText(), "0");
+  EXPECT_EQ(mVar[3].rub.ToText(), "10");
   Acces::LignesCSG(*this);
   // 4008 has no catalogue item here: the reduced-rate lines price on an empty record, no amount.
   EXPECT_EQ(LignesBase(),

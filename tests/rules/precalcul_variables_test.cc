@@ -76,11 +76,11 @@ class PrecalculTest : public ::testing::Test, public Calc {
   // Enters slot n: an item number, or an item given as text ("1109R").
   void Saisit(int n, const Variant& rubrique, const char* base, const char* taux,
               const char* montant) {
-    mVarRub[n] = rubrique;
-    mVarLibelle[n] = "Saisie " + TexteCle(rubrique);
-    mVarBase[n] = Cur(base);
-    mVarTaux[n] = Cur(taux);
-    mVarMontant[n] = Cur(montant);
+    mVar[n].rub = rubrique;
+    mVar[n].libelle = "Saisie " + TexteCle(rubrique);
+    mVar[n].base = Cur(base);
+    mVar[n].taux = Cur(taux);
+    mVar[n].montant = Cur(montant);
     if (n > mNbVariables) mNbVariables = static_cast<int16_t>(n);
   }
 
@@ -289,8 +289,8 @@ TEST_F(PrecalculTest, RoutingRows) {
       // With its own figures the back pay reads nothing stored.
       {"1109R with figures",
        [this] {
-         mVarDebut[1] = DateSerial(2026, 1, 1);
-         mVarFin[1] = DateSerial(2026, 2, 28);
+         mVar[1].debut = DateSerial(2026, 1, 1);
+         mVar[1].fin = DateSerial(2026, 2, 28);
        },
        r1109R, "6", "150", "125", false,
        [this] {
@@ -335,8 +335,8 @@ TEST_F(PrecalculTest, RoutingRows) {
       {"3617: the absence of the month and its label",
        [this] {
          Rub("3617");
-         mVarDebut[1] = DateSerial(2026, 1, 5);
-         mVarFin[1] = DateSerial(2026, 1, 9);
+         mVar[1].debut = DateSerial(2026, 1, 5);
+         mVar[1].fin = DateSerial(2026, 1, 9);
        },
        Variant(3617), "-5", "0", "0", false,
        [this] {
@@ -387,7 +387,7 @@ TEST_F(PrecalculTest, RoutingRows) {
     c.prepare();
     Saisit(1, c.rubrique, c.base, c.taux, c.montant);
     EXPECT_EQ(CalcRub110(), 0);
-    EXPECT_EQ(EstSansRubrique(mVarRub[1]), !c.reste);
+    EXPECT_EQ(EstSansRubrique(mVar[1].rub), !c.reste);
     c.verifie();
     EXPECT_EQ(mRub4853Num1, 0);
   }
@@ -396,8 +396,8 @@ TEST_F(PrecalculTest, RoutingRows) {
 // Each 9008 entry becomes one back-pay record, in order: an amount as it stands, an index at the
 // previous value of index 100. 366 points at 5850: 5850 x 3.66 = 21411 a year, / 12 = 1784.25.
 TEST_F(PrecalculTest, BackPayRecords) {
-  mVarDebut[1] = DateSerial(2026, 1, 1);
-  mVarFin[1] = DateSerial(2026, 1, 31);
+  mVar[1].debut = DateSerial(2026, 1, 1);
+  mVar[1].fin = DateSerial(2026, 1, 31);
   Saisit(1, Variant(9008), "0", "0", "75");
   Saisit(2, Variant(9008), "366", "0", "0");
   EXPECT_EQ(CalcRub110(), 0);
@@ -414,8 +414,8 @@ TEST_F(PrecalculTest, BackPayRecords) {
   EXPECT_EQ(mIndiceCourant, Cur("366"));
   EXPECT_EQ(mValeurPoint, Cur("5907.34"));  // back to the month's value
   EXPECT_EQ(mAgent->mNBI, Cur("376"));      // 10 + 366
-  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
-  EXPECT_TRUE(EstSansRubrique(mVarRub[2]));
+  EXPECT_TRUE(EstSansRubrique(mVar[1].rub));
+  EXPECT_TRUE(EstSansRubrique(mVar[2].rub));
 }
 
 // The same item entered twice is routed twice, the second overwriting; an item no row names stays.
@@ -425,9 +425,9 @@ TEST_F(PrecalculTest, EveryEntryIsRouted) {
   Saisit(3, Variant(4), "0", "0", "200");
   CalcRub110();
   EXPECT_EQ(mRub110Mt13, Cur("200"));
-  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
-  EXPECT_EQ(TexteCle(mVarRub[2]), "2500");
-  EXPECT_TRUE(EstSansRubrique(mVarRub[3]));
+  EXPECT_TRUE(EstSansRubrique(mVar[1].rub));
+  EXPECT_EQ(TexteCle(mVar[2].rub), "2500");
+  EXPECT_TRUE(EstSansRubrique(mVar[3].rub));
 }
 
 // A rerun of the payslip (target net pay) routes the entries again: the NBI points grow once.
@@ -456,7 +456,7 @@ TEST_F(PrecalculTest, QuantitySlotsOfThe110Items) {
   EXPECT_EQ(mPrecQte3, Cur("3"));
   EXPECT_EQ(TexteCle(mPrecRub4), "110A");
   EXPECT_EQ(mPrecQte4, Cur("1"));
-  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(EstSansRubrique(mVarRub[i])) << i;
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(EstSansRubrique(mVar[i].rub)) << i;
   ASSERT_TRUE(mBulletin);
   EXPECT_EQ(mBulletin->mCommentaire,
             "Rubrique 1105 : la saisie (base 2, montant 0) n'a pas été valorisée");
@@ -534,14 +534,14 @@ class CumulsHeuresSupTest : public testing::DbTest, public Calc {
 TEST_P(CumulsHeuresSupTest, OvertimeBackPayTakesTheStoredSums) {
   const double debut = DateSerial(emp::kYear, 1, 1);
   const double fin = DateSerial(emp::kYear, 2, 28);
-  mVarRub[1] = Variant("1109R");
-  mVarDebut[1] = debut;
-  mVarFin[1] = fin;
+  mVar[1].rub = Variant("1109R");
+  mVar[1].debut = debut;
+  mVar[1].fin = fin;
   mNbVariables = 1;
   EXPECT_EQ(CalcRub110(), 0);
   EXPECT_EQ(mRub110Mt25, Cur("11.5"));
   EXPECT_EQ(mRub110Mt24, Cur("117.25"));
-  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
+  EXPECT_TRUE(EstSansRubrique(mVar[1].rub));
 }
 
 REMUVAX_DB_TEST_SUITE(CumulsHeuresSupTest);

@@ -2,6 +2,8 @@
 // overflow, the amount/double meeting points, Like masks and month arithmetic.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "runtime/text.h"
@@ -105,6 +107,23 @@ TEST(EqualsNoCaseTest, LettersOfBothCasesAndOtherBytes) {
     // The same answer as comparing the upper-cased texts.
     EXPECT_EQ(EqualsNoCase(c.a, c.b), std::string_view(c.a).size() == std::string_view(c.b).size() &&
                                           UpperCase(c.a) == UpperCase(c.b));
+  }
+}
+
+// Split: one part more than the separators, empty parts kept.
+TEST(DecoupeTest, PartsBetweenTheSeparators) {
+  struct {
+    const char* texte;
+    std::vector<std::string> parties;
+  } cases[] = {
+      {"", {""}},
+      {"CETJOUR", {"CETJOUR"}},
+      {"HS_25_1", {"HS", "25", "1"}},
+      {"_a__", {"", "a", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texte);
+    EXPECT_EQ(Decoupe(c.texte, '_'), c.parties);
   }
 }
 

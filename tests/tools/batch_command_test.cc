@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -20,6 +22,7 @@
 #include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
+#include "tools/run_host.h"
 
 namespace remuvax {
 namespace {
@@ -63,6 +66,16 @@ class BatchCommandTest : public DbTest {
       champs.push_back(c);
     }
     return champs;
+  }
+
+  // The run exited with `status` and printed `part`.
+  static ::testing::AssertionResult Dit(const Sortie& run, int status, const std::string& part) {
+    if (run.status == status && run.out.find(part) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "status " << run.status << " (expected " << status
+                                         << "), expected a part \"" << part << "\" in:\n"
+                                         << run.out;
   }
 
   // Runs the program with its output into a pipe (not a terminal); stderr joins stdout. Without
@@ -113,8 +126,82 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
     SCOPED_TRACE(id);
     Sortie wrong = Lance(std::string("--id '") + id + "'");
     EXPECT_EQ(wrong.status, 2) << wrong.out;
-    EXPECT_NE(wrong.out.find("usage: remuvax batch"), std::string::npos);
+    EXPECT_EQ(wrong.out, std::string("remuvax batch: --id wants a number from 1 to 2147483647, "
+                                     "not '") + id + "' (see remuvax batch --help)\n");
   }
+}
+
+// What became of each payslip of the run, in the summary and in the exit status: a failed payslip
+// or a situation left out is status 5, a payslip stored with a warning is counted as stored.
+TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> donnees;
+    const char* apres;  // SQL run once the fixture is loaded, or nullptr
+    int status;
+    std::vector<std::string> dits;  // parts of the output
+    std::string logb = "";          // a part of the batch's log text
+  } cases[] = {
+      {"every payslip stored", nullptr, nullptr, 0,
+       {"finished (2)\n", "situations: 5, computed: 4, refused by the test: 1, failed: 0\n"}},
+      {"closed period: every payslip fails",
+       [](Fixture& f) {
+         f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
+       },
+       nullptr, 5,
+       {"finished (2)\n", "situations: 5, computed: 0, refused by the test: 0, failed: 5\n"}},
+      {"a situation that does not exist",
+       [](Fixture& f) {
+         f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
+       },
+       nullptr, 5,
+       {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
+        "  left out: situation(s) 999 of the batch, not in QIRGPSITU\n"},
+       "Situations du batch absentes de QIRGPSITU, non calculées : 999"},
+      {"no snapshot table: stored with a warning", nullptr, "DROP TABLE QIRGPSITU_HISTO", 0,
+       {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
+        "  warning: 4 payslip(s) stored without the situation snapshot, QIRGPSITU_HISTO (code "
+        "30)\n"}},
+  };
+  bool premier = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh database for each case.
+    if (!std::exchange(premier, false)) {
+      TearDown();
+      SetUp();
+    }
+    Fixture f = Fixture::Employer();
+    if (c.donnees) c.donnees(f);
+    LoadFixture(f);
+    if (c.apres != nullptr) Exec(c.apres);
+    Sortie run = Lance("");
+    for (const std::string& dit : c.dits) EXPECT_TRUE(Dit(run, c.status, dit));
+    const std::string logb =
+        Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
+    EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
+  }
+}
+
+// A preload that fails says why; a batch left running with no live runner, asked for by its id,
+// comes with the command that resumes it.
+TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("IDPERIODE", 2699);
+  LoadFixture(f);
+  EXPECT_TRUE(Dit(Lance(""), 1,
+                  "(-52)\n  Erreur au chargement global du batch \n"
+                  "  Erreur au chargement des périodes \n  2699, période inexistante\n"));
+
+  Exec("UPDATE QIRGPBATCH SET STATUT = 1, IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
+       " WHERE ID = 2");
+  EXPECT_TRUE(Dit(Lance("--id 2"), 1,
+                  "(-51)\n  Erreur à la mise à jour de début de batch \n"
+                  "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
+                  "with remuvax batch --id 2 --resume\n"));
+  // A batch that has ended gets no such line.
+  Sortie done = Lance("--id 1");
+  EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
 }
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
@@ -186,6 +273,10 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(reprise.status, 0) << reprise.out;
   EXPECT_EQ(reprise.out.find("situation 100 "), std::string::npos) << reprise.out;
   EXPECT_NE(reprise.out.find("100 %  situation 104  code "), std::string::npos) << reprise.out;
+  EXPECT_NE(reprise.out.find("situations: 5 in the batch, 4 by this run, computed: 4, refused by "
+                             "the test: 0, failed: 0\n"),
+            std::string::npos)
+      << reprise.out;
   EXPECT_NE(reprise.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
       << reprise.out;
   RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");
@@ -217,12 +308,14 @@ TEST_P(BatchCommandTest, TakesTheConnectionOptionsOfCalcAndATraceFrom0To3) {
 // first situation is then recorded and no later one is begun, whatever the speed of the machine.
 struct Interrompu {
   int status = -1;
+  int signal = 0;  // the signal that ended the runner, 0 when it exited
   std::string out, err;
 };
 
 class BatchSignalTest : public BatchCommandTest {
  protected:
-  Interrompu LanceEtInterromps(int signal_number) {
+  // With `second`, that signal follows the first at once.
+  Interrompu LanceEtInterromps(int signal_number, int second = 0) {
     const std::string dir = testing::MakeTempDir("cli");
     int tube[2];
     EXPECT_EQ(pipe2(tube, O_CLOEXEC), 0);
@@ -262,6 +355,9 @@ class BatchSignalTest : public BatchCommandTest {
       usleep(10000);
     }
     EXPECT_EQ(kill(pid, signal_number), 0);
+    if (second != 0) {
+      EXPECT_EQ(kill(pid, second), 0);
+    }
     char buf[4096];
     for (ssize_t n; (n = read(tube[0], buf, sizeof buf)) != 0;) {
       if (n > 0) run.out.append(buf, static_cast<size_t>(n));
@@ -269,7 +365,10 @@ class BatchSignalTest : public BatchCommandTest {
     close(tube[0]);
     run.out = run.out.substr(std::min(bourrage, run.out.size()));
     int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    if (waitpid(pid, &wstatus, 0) == pid) {
+      if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+      if (WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
+    }
     run.err = testing::ReadFile(err_path);
     return run;
   }
@@ -282,8 +381,10 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
   const std::string recorded =
       "SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND STATUT IS NOT NULL AND STATUT <> "
       "1";
-  for (int signal_number : {SIGINT, SIGTERM}) {
-    const std::string name = signal_number == SIGINT ? "SIGINT" : "SIGTERM";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string name = signal_number == SIGINT    ? "SIGINT"
+                             : signal_number == SIGTERM ? "SIGTERM"
+                                                        : "SIGHUP";
     SCOPED_TRACE(name);
     Interrompu run = LanceEtInterromps(signal_number);
     EXPECT_EQ(run.status, 3) << run.out << run.err;
@@ -310,6 +411,8 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
               std::string::npos);
 
     if (signal_number == SIGINT) {
+      // Asked for by its id, it is not started again; the summary gives the resume command.
+      EXPECT_TRUE(Dit(Lance("--id 2"), 1, "resume it with remuvax batch --id 2 --resume\n"));
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
@@ -339,6 +442,30 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     Exec("UPDATE QIRGPBATCHAGENT SET STATUT = NULL, MESSAGE = NULL WHERE IDBATCH = 2");
     Exec("DELETE FROM QIRXETATPAIE WHERE IDPERIODE = " + std::to_string(employer::kOpenPeriod));
   }
+}
+
+// A second stop signal of another kind than the first ends the runner at once, as a killed one.
+TEST_P(BatchSignalTest, ASecondSignalOfAnotherKindStopsAtOnce) {
+  LoadFixture(Fixture::Employer());
+  Interrompu run = LanceEtInterromps(SIGINT, SIGTERM);
+  EXPECT_EQ(run.status, -1) << run.out << run.err;
+  EXPECT_EQ(run.signal, SIGTERM) << run.out << run.err;
+  EXPECT_EQ(run.out.find("interrupted by"), std::string::npos) << run.out;
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
+}
+
+// The summary names no log file the engine could not write; stderr said why at the start.
+TEST_P(BatchCommandTest, NoLogPathWhenTheLogIsRefused) {
+  LoadFixture(Fixture::Employer());
+  const std::string folder = testing::MakeTempDir("cli") + "/absent";
+  testing::HostOutput run =
+      testing::RunHost({"batch", "--connexion", Base()}, testing::MakeTempDir("cli"),
+                       {{"TEMP", folder}});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("finished (2)"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("  log: "), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.rfind("remuvax batch: the log is not written: cannot write " + folder, 0), 0u)
+      << run.err;
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);

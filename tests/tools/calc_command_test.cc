@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,7 @@ TEST(CalcCommand, HelpOnEveryCommand) {
   }
 }
 
+// Asking for the version names the log file and writes nothing to it.
 TEST(CalcCommand, Version) {
   for (const char* command : {"version", "--version"}) {
     SCOPED_TRACE(command);
@@ -69,24 +71,33 @@ TEST(CalcCommand, Version) {
     HostRun run = RunHost({command}, temp);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Qir_Remuvax 4.2.0\nFichier log : ", 0), 0u) << run.out;
-    EXPECT_TRUE(Contains(run.out, "Qir_Remuvax.log\n"));
+    EXPECT_TRUE(Contains(run.out, temp + "/Qir_Remuvax.log\n"));
     EXPECT_EQ(run.err, "");
-    // The log holds employee numbers: its owner's only, whatever the umask.
-    struct stat st {};
-    ASSERT_EQ(stat((temp + "/Qir_Remuvax.log").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(temp + "/Qir_Remuvax.log"));
   }
 }
 
-// A log folder that cannot be written is said once, and the command still does its work.
-TEST(CalcCommand, SaysOnceThatTheLogFolderCannotBeWritten) {
+// The log holds employee numbers: its owner's only, whatever the umask. A log folder that cannot
+// be written is said once, and the command still does its work (here: says why it cannot connect).
+TEST(CalcCommand, TheLogIsItsOwnersAndAnUnwritableFolderIsSaidOnce) {
+  const std::vector<std::string> args = {"calc", "--situation", "101", "--period", "2606",
+                                         "--sqlite", "/nonexistent-folder/paie.db"};
+  const std::string temp = MakeTempDir("cli");
+  HostRun written = RunHost(args, temp);
+  EXPECT_EQ(written.status, 1);
+  struct stat st {};
+  ASSERT_EQ(stat((temp + "/Qir_Remuvax.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
   const std::string folder = MakeTempDir("cli") + "/absent";
-  HostRun run = RunHost({"version"}, MakeTempDir("cli"), {{"TEMP", folder}});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "remuvax version: the log is not written: cannot write " + folder +
-                         "/Qir_Remuvax.log: No such file or directory (set TEMP to a folder of "
-                         "your own)\n");
-  EXPECT_TRUE(Contains(run.out, "Fichier log : " + folder + "/Qir_Remuvax.log\n")) << run.out;
+  HostRun run = RunHost(args, MakeTempDir("cli"), {{"TEMP", folder}});
+  EXPECT_EQ(run.status, 1);
+  const std::string said = "remuvax calc: the log is not written: cannot write " + folder +
+                           "/Qir_Remuvax.log: No such file or directory (set TEMP to a folder of "
+                           "your own)\n";
+  EXPECT_EQ(run.err.rfind(said, 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find(said, 1), std::string::npos) << run.err;
+  EXPECT_TRUE(Contains(run.err, "(code -1000)")) << run.err;
 }
 
 TEST(CalcCommand, FixtureToolHelp) {
@@ -112,6 +123,14 @@ TEST(CalcCommand, FixtureToolHelp) {
 
 TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
   const std::vector<std::string> db = {"--base", "paie.db", "--driver", "sqlite"};
+  // Files an option may name but cannot use: a FIFO (opening it would wait for a writer), an
+  // empty file, a text that is not a database. The last two stay as they were.
+  const std::string dir = MakeTempDir("files");
+  const std::string fifo = dir + "/tube", empty = dir + "/vide", text = dir + "/texte.db";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  testing::WriteFile(empty, "");
+  testing::WriteFile(text, "pas une base\n");
+  ASSERT_EQ(chmod(empty.c_str(), 0600), 0);
   auto with_db = [&](std::vector<std::string> args) {
     args.insert(args.begin() + 1, db.begin(), db.end());
     return args;
@@ -140,6 +159,19 @@ TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
        "--trace expects a level from 0 to 3, not '9'"},
       {with_db({"calc", "--situation", "101", "--period", "2606", "--trace=-1"}),
        "--trace expects a level from 0 to 3, not '-1'"},
+      {with_db({"calc", "--situation", "101", "--period", "2606", "--port", "abc"}),
+       "--port expects a number from 1 to 65535, not 'abc'"},
+      {with_db({"batch", "--port", "70000"}),
+       "--port expects a number from 1 to 65535, not '70000'"},
+      {with_db({"batch", "--bonus"}),
+       "remuvax batch: unknown argument '--bonus' (see remuvax batch --help)"},
+      {with_db({"batch", "--password-file", fifo}),
+       "--password-file " + fifo + ": not a plain file"},
+      {with_db({"batch", "--password-file", empty}),
+       "--password-file " + empty + ": the file is empty"},
+      {{"batch", "--sqlite", empty}, empty + " is empty, not a SQLite database"},
+      {{"calc", "--situation", "101", "--period", "2606", "--sqlite", text},
+       text + " is not a SQLite database"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -154,6 +186,8 @@ TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
       EXPECT_TRUE(Contains(run.err, c.error)) << run.err;
     }
   }
+  EXPECT_EQ(ReadFile(empty), "");
+  EXPECT_EQ(ReadFile(text), "pas une base\n");
 }
 
 // The host on a fresh database of the fixture employer, on SQLite and on MariaDB.
@@ -276,6 +310,35 @@ TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {
   EXPECT_FALSE(Contains(run.out, "\x02"));
 }
 
+// A catalogue label typed with the delimiters of the texts: --strings still shows one record of 17
+// fields per line, the amounts in their places, and the table keeps one row per line.
+TEST_P(CalcCommandTest, DelimitersInALabelKeepEveryFieldInItsPlace) {
+  Exec("UPDATE QIRGPRUB SET LIBELLE = 'Traitement\x01" "9999.99\x02X\tY' WHERE CLERUB = '10'");
+  HostRun strings = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--strings"});
+  EXPECT_EQ(strings.status, 0) << strings.out << strings.err;
+  const size_t debut = strings.out.find("sLignesBulletin:\n");
+  const size_t fin = strings.out.find("sCumulsAgent:\n");
+  ASSERT_TRUE(debut != std::string::npos && fin != std::string::npos) << strings.out;
+  std::istringstream lignes(strings.out.substr(debut, fin - debut));
+  std::string ligne;
+  std::getline(lignes, ligne);
+  int records = 0;
+  while (std::getline(lignes, ligne)) {
+    ++records;
+    EXPECT_EQ(std::count(ligne.begin(), ligne.end(), '|'), 17) << ligne;
+  }
+  EXPECT_EQ(records, 24);
+  // 582 points x 5,907.34 / 1,200 = 2,865.06 as base and amount, at rate 100.
+  EXPECT_TRUE(Contains(strings.out, "\n1|10|Traitement 9999.99 X\tY IM:582 |2865.06|100.000|2865.06|"))
+      << strings.out;
+
+  HostRun table = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod);
+  EXPECT_EQ(table.status, 0) << table.out << table.err;
+  EXPECT_TRUE(std::regex_search(table.out, std::regex("\n   1  10    Traitement 9999.99 X Y IM:582 +"
+                                                      "2865.06  100.000   2865.06\n   2  16 ")))
+      << table.out;
+}
+
 TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {
   struct Case {
     int situation, period;
@@ -369,9 +432,34 @@ TEST_P(CalcCommandTest, PasswordFromTheEnvironmentOrAnOwnersOnlyFile) {
   EXPECT_EQ(option.status, 0) << option.out << option.err;
 }
 
-TEST_P(CalcCommandTest, TestAgentSwitchComputesARefusedSituation) {
-  HostRun run = Calc(employer::kArchivedSituation, employer::kOpenPeriod, {"--no-test-agent"});
-  EXPECT_FALSE(Contains(run.out, "Return code: -60\n")) << run.out;
+// Without the employee test a refused situation is computed, and stored with --update, a paid
+// payslip replaced: the warning says why the test refuses it and which pay state was there.
+TEST_P(CalcCommandTest, TestAgentSwitchComputesARefusedSituationAndSaysSo) {
+  HostRun archived = Calc(employer::kArchivedSituation, employer::kOpenPeriod, {"--no-test-agent"});
+  EXPECT_EQ(archived.status, 0) << archived.err;
+  EXPECT_TRUE(Contains(archived.out, "Return code: 0\n")) << archived.out;
+  EXPECT_EQ(archived.err,
+            "remuvax calc: warning: --no-test-agent: the employee test refuses situation 100 "
+            "(Agent non calculable : archivé); not stored\n");
+
+  const std::string situ = std::to_string(employer::kFullTimeCivilServant);
+  const std::string state = "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = " + situ +
+                            " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod);
+  Exec("INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT) VALUES (" +
+       std::to_string(employer::kOpenPeriod) + ", " + situ + ", 6)");
+  HostRun paid = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod,
+                      {"--no-test-agent", "--update"});
+  EXPECT_EQ(paid.status, 0) << paid.err;
+  EXPECT_EQ(paid.err,
+            "remuvax calc: warning: --no-test-agent: the employee test refuses situation " + situ +
+                " (Agent non calculable : déjà mandaté); stored, replacing its payslip of pay "
+                "state 6\n");
+  EXPECT_EQ(Query(state).Get(size_t{0}).ToLong(), 2);
+
+  // A situation the test accepts: no warning.
+  HostRun plain = Calc(employer::kPartTimeCivilServant, employer::kOpenPeriod, {"--no-test-agent"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
 }
 
 REMUVAX_DB_TEST_SUITE(CalcCommandTest);

@@ -52,6 +52,11 @@ TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
     const std::string line = "| " + std::to_string(row.code) + " | " + row.meaning + " |";
     EXPECT_TRUE(Contains(readme, "\n" + line + "\n")) << line;
   }
+  for (const tools::CauseMeaning& row : tools::CauseMeanings()) {
+    const std::string line = "| " + std::to_string(row.code) + " with \"" + row.marker + "\" | " +
+                             row.meaning + " |";
+    EXPECT_TRUE(Contains(readme, "\n" + line + "\n")) << line;
+  }
 }
 
 TEST(CodeMeanings, NamesTheIdsOfTheCode) {
@@ -63,6 +68,14 @@ TEST(CodeMeanings, NamesTheIdsOfTheCode) {
   EXPECT_EQ(ExplainCode(kCodeErreurConnexion, ids), "connection failed (database /srv/paie.sqlite)");
   EXPECT_EQ(ExplainCode(kCodeErreurPasseBas, ids),
             "a run-time error stopped the lower pass (situation 100, period 2606)");
+  // -27 means what its cause says: the situation's lock past its wait writes nothing at all.
+  EXPECT_EQ(ExplainCode(kCodeMajAgentErreurEtat, ids,
+                        "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation "
+                        "100 : non obtenu après 30 s"),
+            "storing: another engine kept the situation locked past the wait; nothing written, "
+            "not even a pay state (situation 100, period 2606)");
+  EXPECT_EQ(ExplainCode(kCodeMajAgentErreurEtat, ids, "Erreur à la mise à jour de l'état"),
+            "storing: the pay state not written; nothing stored (situation 100, period 2606)");
   EXPECT_EQ(ExplainCode(kCodeSucces, ids), "");
   EXPECT_EQ(ExplainCode(-12345, ids), "");
 }
@@ -89,7 +102,8 @@ TEST_P(CodeMeaningsTest, CalcExplainsTheCodeAfterTheEnginesText) {
        "remuvax calc: payslip not computed (code -20): Erreur au chargement de la période! -- "
        "period not found (period 2699)"},
       {employer::kArchivedSituation, employer::kOpenPeriod,
-       "remuvax calc: payslip not computed (code -60) -- employee refused by the test: archived, "
+       "remuvax calc: payslip not computed (code -60): Agent non calculable : archivé -- "
+       "employee refused by the test: archived, "
        "forbidden, paid or refused; nothing written (situation " +
            std::to_string(employer::kArchivedSituation) + ")"},
       {999, employer::kOpenPeriod,

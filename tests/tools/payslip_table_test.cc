@@ -43,6 +43,16 @@ TEST_F(PayslipTableTest, AlignsColumnsByCharactersWithPointDecimals) {
             "   4  9999  Arrondi                                      -0.01\n");
 }
 
+// Labels typed with a tab, a line break or a delimiter of the host's texts stay on their row.
+TEST_F(PayslipTableTest, ControlCharactersInALabelKeepTheRows) {
+  Line(1, int32_t{4600}, "Prime\tde\r\njuin\x01" "2026\x02", Cy(0), Cy(0), Cy(2500000), Cy(0));
+  Line(2, "9\n9", "Arrondi", Cy(0), Cy(0), Cy(-50), Cy(0));
+  EXPECT_EQ(tools::PayslipTable(*this),
+            "Line  Item  Label                 Base  Rate  Employee  Employer\n"
+            "   1  4600  Prime de  juin 2026                 250.00\n"
+            "   2  9 9   Arrondi                              -0.01\n");
+}
+
 TEST_F(PayslipTableTest, NoLine) {
   EXPECT_EQ(tools::PayslipTable(*this),
             "Line  Item  Label  Base  Rate  Employee  Employer\n(no line)\n");

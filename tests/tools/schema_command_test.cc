@@ -30,10 +30,18 @@ TEST(SchemaCommand, WrongUsageIsStatusTwo) {
     EXPECT_EQ(run.err.rfind("remuvax schema: ", 0), 0u) << run.err;
   }
   testing::HostOutput unknown = RunRemuvax({"schema", "--dialect", "oracle"});
-  EXPECT_EQ(unknown.err.rfind("remuvax schema: unknown dialect 'oracle': give sqlite or mariadb\n",
+  EXPECT_EQ(unknown.err.rfind("remuvax schema: unknown dialect 'oracle': give sqlite or mariadb "
+                              "(or mysql)\n",
                               0),
             0u)
       << unknown.err;
+  // The dialect in any case, and the engine's driver keyword for the server.
+  const std::string mariadb = RunRemuvax({"schema", "--dialect", "mariadb"}).out;
+  ASSERT_FALSE(mariadb.empty());
+  EXPECT_EQ(RunRemuvax({"schema", "--dialect", "MySQL"}).out, mariadb);
+  EXPECT_EQ(RunRemuvax({"schema", "--dialect", "MariaDB"}).out, mariadb);
+  EXPECT_EQ(RunRemuvax({"schema", "--dialect", "SQLite"}).out,
+            RunRemuvax({"schema", "--dialect", "sqlite"}).out);
   testing::HostOutput help = RunRemuvax({"schema", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: remuvax schema --dialect sqlite|mariadb\n", 0), 0u);

@@ -3,11 +3,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 
 namespace remuvax::tools {
@@ -36,17 +39,19 @@ constexpr char kBatchUsageOptions[] =
     "                     while a live runner holds the batch\n"
     "  --trace LEVEL      trace level of the log (0 to 3)\n"
     "\n"
-    "SIGINT (Ctrl-C) or SIGTERM stops the run after the payslip in progress, which is stored or\n"
-    "rolled back whole; the batch stays running, to be finished with --id N --resume. A second\n"
-    "signal stops at once.\n"
+    "SIGINT (Ctrl-C), SIGTERM or SIGHUP stops the run after the payslip in progress, which is\n"
+    "stored or rolled back whole; the batch stays running, to be finished with --id N --resume.\n"
+    "A second signal, of any of the three, stops at once.\n"
     "\n"
-    "exit status: 0 finished (or no batch due), 1 the batch failed, 2 wrong arguments,\n"
-    "3 cancelled or interrupted, 4 no batch due but one left running with no live runner\n";
+    "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
+    "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
+    "live runner, 5 finished but a payslip of the run failed or a situation was left out\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 3;
 constexpr int kExitLeftRunning = 4;
+constexpr int kExitPayslipsFailed = 5;
 
 constexpr int kBarWidth = 30;
 
@@ -95,44 +100,79 @@ Options ParseOptions(Arguments args) {
 // The signal that asked the run to stop, 0 while none did.
 volatile std::sig_atomic_t stop_signal = 0;
 
+// The signals that ask the run to stop; a terminal that goes away (SIGHUP) stops it as SIGTERM
+// does.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void OnStopSignal(int signal_number) {
   stop_signal = signal_number;
+  // Each stop signal serves once between them all: the next one, whichever it is, ends the
+  // program as it would have without the handlers. sigaction() is safe in a signal handler.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  for (int other : kStopSignals) sigaction(other, &fallback, nullptr);
   static const char kText[] =
       "remuvax batch: stopping after the payslip in progress (a second signal stops at once)\n";
   // write() is safe in a signal handler; nothing is to be done when it fails.
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
 }
 
-// SIGINT and SIGTERM ask the run to stop between two payslips while the object lives; the
-// handlers go back to their previous state with it. Each handler serves once: a second signal
-// ends the program as it would have without them.
+// SIGINT, SIGTERM and SIGHUP ask the run to stop between two payslips while the object lives; the
+// handlers go back to their previous state with it.
 class StopSignals {
  public:
   StopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
+    // No stop signal interrupts the handler of another.
     sigemptyset(&action.sa_mask);
-    // Interrupted system calls of the database drivers carry on; a second signal is not caught.
-    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
-    for (size_t i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+    for (int signal_number : kStopSignals) sigaddset(&action.sa_mask, signal_number);
+    // Interrupted system calls of the database drivers carry on.
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kCount; ++i) sigaction(kStopSignals[i], &action, &previous_[i]);
   }
   ~StopSignals() {
-    for (size_t i = 0; i < 2; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < kCount; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  static constexpr int kSignals[2] = {SIGINT, SIGTERM};
-  struct sigaction previous_[2]{};
+  static constexpr size_t kCount = std::size(kStopSignals);
+  struct sigaction previous_[kCount]{};
 };
+
+const char* SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "SIGINT";
+  }
+}
 
 // What the run did, counted from the per-situation reports.
 struct Tally {
   int64_t done = 0;
-  int64_t computed = 0;
+  int64_t computed = 0;  // stored, with or without a warning
+  int64_t without_comment = 0;   // stored without its comment (29)
+  int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
   int64_t refused = 0;
   int64_t failed = 0;
+
+  void Count(int16_t code) {
+    ++done;
+    if (code == kCodeRefusTestAgent) {
+      ++refused;
+    } else if (code < 0) {
+      ++failed;
+    } else {
+      // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
+      ++computed;
+      if (code == kCodeMajAgentErreurCommentaire) ++without_comment;
+      if (code == kCodeMajAgentErreurHistorique) ++without_snapshot;
+    }
+  }
 };
 
 // A Calc that can tell which batch it ran, whether it left it running when asked to stop, and which
@@ -142,6 +182,11 @@ class BatchHost : public Calc {
   int32_t IdBatch() const { return mBatch ? mBatch->idBatch : 0; }
   std::string NomBatch() const { return mBatch ? mBatch->Nom : ""; }
   bool Interrompu() const { return mBatch && mBatch->Interrompu; }
+  bool Reprise() const { return mBatch && mBatch->Reprise; }
+  int64_t NbSituations() const { return mBatch ? mBatch->NbSituations : 0; }
+  std::vector<int32_t> SituationsAbsentes() const {
+    return mBatch ? mBatch->SituationsAbsentes : std::vector<int32_t>{};
+  }
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
   }
@@ -165,8 +210,10 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
   std::fflush(stdout);
 }
 
-int ExitStatus(int16_t code) {
-  if (code == kCodeBatchTermine) return 0;
+// A finished batch whose run failed a payslip, or left out a situation, has a status of its own:
+// a cron job tells it from a run where every payslip was stored.
+int ExitStatus(int16_t code, const Tally& tally, size_t left_out) {
+  if (code == kCodeBatchTermine) return tally.failed > 0 || left_out > 0 ? kExitPayslipsFailed : 0;
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
 }
@@ -188,11 +235,44 @@ const char* ResultText(int16_t code) {
   }
 }
 
+void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
+  std::printf("  situations: %lld", static_cast<long long>(calc.Reprise() ? calc.NbSituations()
+                                                                          : tally.done));
+  if (calc.Reprise()) {
+    std::printf(" in the batch, %lld by this run", static_cast<long long>(tally.done));
+  }
+  std::printf(", computed: %lld, refused by the test: %lld, failed: %lld\n",
+              static_cast<long long>(tally.computed), static_cast<long long>(tally.refused),
+              static_cast<long long>(tally.failed));
+  if (tally.without_comment > 0) {
+    std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
+                static_cast<long long>(tally.without_comment), kCodeMajAgentErreurCommentaire);
+  }
+  if (tally.without_snapshot > 0) {
+    std::printf("  warning: %lld payslip(s) stored without the situation snapshot, "
+                "QIRGPSITU_HISTO (code %d)\n",
+                static_cast<long long>(tally.without_snapshot), kCodeMajAgentErreurHistorique);
+  }
+  const std::vector<int32_t> left_out = calc.SituationsAbsentes();
+  if (!left_out.empty()) {
+    std::string ids;
+    for (int32_t id : left_out) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    std::printf("  left out: situation(s) %s of the batch, not in QIRGPSITU\n", ids.c_str());
+  }
+  const double per_payslip =
+      tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
+  std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
+  // No path when the log was refused: the line on stderr said so at the start.
+  if (DernierEchecLog().cause == EchecOuvertureLog::kAucun) {
+    std::printf("  log: %s\n", calc.GetNomFichierLog().c_str());
+  }
+}
+
 // Exits with the status of the run. A run that found no batch due also looks for batches left
 // running with no live runner, which no run would ever take again: a cron job must not take that
 // for "nothing to do".
-int PrintSummary(BatchHost& calc, std::optional<int32_t> requested, int16_t code,
-                 const Tally& tally, double seconds) {
+int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Tally& tally,
+                 double seconds) {
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
     std::printf("No batch is due.\n");
     const std::vector<int32_t> left = calc.LeftRunning();
@@ -204,32 +284,34 @@ int PrintSummary(BatchHost& calc, std::optional<int32_t> requested, int16_t code
   }
   if (calc.IdBatch() > 0) {
     std::printf("Batch %d \"%s\": ", calc.IdBatch(), calc.NomBatch().c_str());
-  } else if (requested) {
-    std::printf("Batch %d: ", *requested);
+  } else if (options.id) {
+    std::printf("Batch %d: ", *options.id);
   } else {
     std::printf("Batch: ");
   }
   if (code == kCodeBatchAnnule && calc.Interrompu()) {
     std::printf("interrupted by %s (%d): left running, resume it with %s\n",
-                stop_signal == SIGTERM ? "SIGTERM" : "SIGINT", code,
-                ResumeCommand(calc.IdBatch()).c_str());
+                SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else {
     std::printf("%s (%d)\n", ResultText(code), code);
   }
   if (code < 0 && !calc.GetMessageErreur().empty()) {
-    // The step's text, then the database's own on the next line.
+    // The step's text, then its cause or the database's own, each on its own line.
     std::printf("  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
   }
-  if (tally.done == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
-    return ExitStatus(code);
+  if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
+    const std::vector<int32_t> left = calc.LeftRunning();
+    if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
+      std::printf("  Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
+                  calc.IdBatch(), ResumeCommand(calc.IdBatch()).c_str());
+    }
   }
-  std::printf("  situations: %lld, computed: %lld, refused by the test: %lld, failed: %lld\n",
-              static_cast<long long>(tally.done), static_cast<long long>(tally.computed),
-              static_cast<long long>(tally.refused), static_cast<long long>(tally.failed));
-  const double per_payslip = tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
-  std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
-  std::printf("  log: %s\n", calc.GetNomFichierLog().c_str());
-  return ExitStatus(code);
+  const size_t left_out = calc.SituationsAbsentes().size();
+  if (tally.done == 0 && left_out == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
+    return ExitStatus(code, tally, left_out);
+  }
+  PrintCounts(calc, tally, seconds);
+  return ExitStatus(code, tally, left_out);
 }
 
 }  // namespace
@@ -239,10 +321,7 @@ int BatchCommand(int argc, char** argv) {
   try {
     options = ParseOptions(Arguments(argc, argv));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "remuvax batch: %s\n", e.what());
-    std::fputs(kBatchUsageHead, stderr);
-    std::fputs(kConnectionHelp, stderr);
-    std::fputs(kBatchUsageOptions, stderr);
+    std::fprintf(stderr, "remuvax batch: %s (see remuvax batch --help)\n", e.what());
     return kExitUsage;
   }
   if (options.help) {
@@ -259,14 +338,7 @@ int BatchCommand(int argc, char** argv) {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
-      ++tally.done;
-      if (code == kCodeRefusTestAgent) {
-        ++tally.refused;
-      } else if (code == kCodeSucces) {
-        ++tally.computed;
-      } else {
-        ++tally.failed;
-      }
+      tally.Count(code);
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
     calc.SetStopRequest([] { return stop_signal != 0; });
@@ -281,7 +353,7 @@ int BatchCommand(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal && tally.done > 0) std::printf("\n");
-    return PrintSummary(calc, options.id, code, tally, seconds);
+    return PrintSummary(calc, options, code, tally, seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "remuvax batch: %s\n", e.what());
     return kExitFailed;

@@ -14,8 +14,11 @@
 #include "code_meanings.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
+#include "employee/agent.h"
 #include "host_common.h"
+#include "runtime/engine_context.h"
 #include "runtime/text.h"
+#include "runtime/texte_delimite.h"
 #include "runtime/utils_string.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
@@ -40,13 +43,14 @@ constexpr char kCalcUsageOptions[] =
     "  --period ID        the pay period\n"
     "  --update           write the payslip to the database (default: compute only)\n"
     "  --trace LEVEL      trace level of the log file (0 to 3)\n"
-    "  --no-test-agent    compute even an employee the situation test refuses\n"
+    "  --no-test-agent    turn the employee test off: compute, and with --update store, even\n"
+    "                     an archived situation, one forbidden from pay (CALCULPAIEINTERDIT),\n"
+    "                     or one whose payslip of the period is paid (pay state 6) or refused\n"
+    "                     (7); with --update that payslip is replaced, a paid one included.\n"
+    "                     A warning on stderr names the test's reason and the pay state\n"
     "  --strings          print the payslip as the delimited texts of GetBulletin, the end of a\n"
     "                     field shown as \"|\" and the end of a line record as a new line\n"
     "  --help             print this help\n";
-
-constexpr char kFinChamp = '\x01';
-constexpr char kFinLigne = '\x02';
 
 struct CalcOptions {
   std::vector<std::string> connexion;  // fields of the connection text
@@ -111,6 +115,16 @@ std::string Rate(double value) {
   return value == 0 ? "" : FormatPoint(value, "0.000");
 }
 
+// A table cell stays on its row: a line break, a tab or any other control character a label was
+// typed with is shown as a space, as the delimited texts show their delimiters.
+std::string OneCell(std::string text) {
+  for (char& c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7f) c = ' ';
+  }
+  return text;
+}
+
 std::string Pad(const std::string& text, size_t width, bool right) {
   size_t length = CharLength(text);
   std::string blanks(width > length ? width - length : 0, ' ');
@@ -121,9 +135,9 @@ std::string Pad(const std::string& text, size_t width, bool right) {
 std::string Visible(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == kFinChamp) {
+    if (c == kSeparateurChamp) {
       out += '|';
-    } else if (c == kFinLigne) {
+    } else if (c == kSeparateurEnregistrement) {
       out += '\n';
     } else {
       out += c;
@@ -140,8 +154,40 @@ void PrintMessages(const Calc& calc) {
   if (!error.empty()) std::printf("Error: %s\n", error.c_str());
 }
 
+// A Calc that tells what the employee test says of the situation it loaded last.
+class CalcHost : public Calc {
+ public:
+  // The test's reason to refuse the situation ("" when it accepts it) and the pay state it found.
+  std::pair<std::string, int16_t> RefusDuTest() {
+    if (!mAgent || !mBaseDonnees) return {"", 0};
+    const std::string before = Context().last_error;
+    bool accepted = true;
+    mAgent->TestAgent(*mBaseDonnees, mIdSitu, accepted);
+    std::string reason = accepted ? "" : Context().last_error;
+    Context().last_error = before;
+    return {reason, mAgent->EtatPaie()};
+  }
+};
+
+// With the test off, a payslip the test would have refused was computed (and maybe stored): the
+// warning says why the test refuses it and which pay state the stored payslip replaced.
+void WarnTestOff(CalcHost& calc, const CalcOptions& options) {
+  const auto [reason, state] = calc.RefusDuTest();
+  if (reason.empty()) return;
+  std::fflush(stdout);
+  const std::string replaced = "its payslip of pay state " + std::to_string(state);
+  const std::string outcome =
+      options.update ? (state != 0 ? "stored, replacing " + replaced : "stored")
+                     : (state != 0 ? "not stored; --update would replace " + replaced
+                                   : "not stored");
+  std::fprintf(stderr,
+               "remuvax calc: warning: --no-test-agent: the employee test refuses situation %d "
+               "(%s); %s\n",
+               *options.situation, OneLine(reason).c_str(), outcome.c_str());
+}
+
 int RunCalc(const CalcOptions& options) {
-  Calc calc;
+  CalcHost calc;
   ReportLogFailure("calc");
   if (options.trace) calc.SetNiveauTrace(*options.trace);
   calc.SetBaseDonnes(AssembleConnexion(options.connexion));
@@ -159,10 +205,11 @@ int RunCalc(const CalcOptions& options) {
   PrintMessages(calc);
   std::printf("Return code: %d\n", code);
   std::fflush(stdout);
+  if (!options.test_agent && code >= 0) WarnTestOff(calc, options);
   if (code >= 0) return kExitOk;
   std::string error = OneLine(calc.GetMessageErreur());
   const std::string meaning =
-      ExplainCode(code, {options.connexion[0], *options.situation, *options.period});
+      ExplainCode(code, {options.connexion[0], *options.situation, *options.period}, error);
   std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s%s%s\n", code,
                error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
                meaning.c_str());
@@ -183,8 +230,9 @@ std::string PayslipTable(const Calc& calc) {
     calc.GetLigneBulletin_V(i, item, label, base, rate, employee, employer, employer_base,
                             employer_rate, article, function);
     // A line with an employer part only carries its rate as the employer's.
-    rows.push_back({std::to_string(i), item.ToInvariantText(), label, Amount(base),
-                    Rate(rate != 0 ? rate : employer_rate), Amount(employee), Amount(employer)});
+    rows.push_back({std::to_string(i), OneCell(item.ToInvariantText()), OneCell(label),
+                    Amount(base), Rate(rate != 0 ? rate : employer_rate), Amount(employee),
+                    Amount(employer)});
   }
   constexpr bool kRight[] = {true, false, false, true, true, true, true};
   std::vector<size_t> widths(rows[0].size(), 0);

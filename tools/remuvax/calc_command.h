@@ -15,7 +15,8 @@ namespace remuvax::tools {
 int CalcCommand(int argc, char** argv);
 
 // The computed lines as an aligned table: line, item, label, base, rate, employee and employer
-// amounts; amounts with a point and two decimals, rates with three, zeros left blank.
+// amounts; amounts with a point and two decimals, rates with three, zeros left blank. A control
+// character in the item or the label (a tab, a line break) shows as a space: one row per line.
 std::string PayslipTable(const Calc& calc);
 // GetBulletin's three texts, each under its name, the end of a field shown as "|" and the end of
 // a line record as a new line.

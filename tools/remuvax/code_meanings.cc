@@ -49,19 +49,34 @@ constexpr CodeMeaning kMeanings[] = {
      "storing: the statement follow-up rows not written; nothing stored", kSituationPeriod},
 };
 
+// The pay state's write and the situation's lock share -27: the lock's time-out writes nothing.
+constexpr CauseMeaning kCauses[] = {
+    {kCodeMajAgentErreurEtat, "Verrou situation",
+     "storing: another engine kept the situation locked past the wait; nothing written, not even "
+     "a pay state"},
+};
+
 }  // namespace
 
 std::span<const CodeMeaning> CodeMeanings() { return kMeanings; }
 
-std::string ExplainCode(int16_t code, const CodeIds& ids) {
+std::span<const CauseMeaning> CauseMeanings() { return kCauses; }
+
+std::string ExplainCode(int16_t code, const CodeIds& ids, const std::string& error) {
   for (const CodeMeaning& row : kMeanings) {
     if (row.code != code) continue;
+    const char* meaning = row.meaning;
+    for (const CauseMeaning& cause : kCauses) {
+      if (cause.code == code && error.find(cause.marker) != std::string::npos) {
+        meaning = cause.meaning;
+      }
+    }
     std::string about;
     auto add = [&](const std::string& part) { about += (about.empty() ? "" : ", ") + part; };
     if ((row.subjects & kAboutDatabase) != 0) add("database " + ids.database);
     if ((row.subjects & kAboutSituation) != 0) add("situation " + std::to_string(ids.situation));
     if ((row.subjects & kAboutPeriod) != 0) add("period " + std::to_string(ids.period));
-    return std::string(row.meaning) + " (" + about + ")";
+    return std::string(meaning) + " (" + about + ")";
   }
   return "";
 }

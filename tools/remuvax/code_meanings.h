@@ -1,6 +1,6 @@
 // What the engine's negative payslip codes mean, for the people who read the command line's
-// errors: the engine's own text often names neither the cause nor the situation or period (an
-// archived situation gives -60 and no text at all). The table is the README's code table.
+// errors: the engine's own text often names neither the step's meaning nor the situation or
+// period. The table is the README's code table.
 #ifndef REMUVAX_TOOLS_REMUVAX_CODE_MEANINGS_H_
 #define REMUVAX_TOOLS_REMUVAX_CODE_MEANINGS_H_
 
@@ -26,6 +26,16 @@ struct CodeMeaning {
 // Every negative code of a payslip, one row each.
 std::span<const CodeMeaning> CodeMeanings();
 
+// A meaning that replaces a code's own when the engine's text holds `marker`: the same code may
+// have more than one cause.
+struct CauseMeaning {
+  int16_t code;
+  const char* marker;   // a part of the engine's text
+  const char* meaning;  // as the README's code table says it
+};
+
+std::span<const CauseMeaning> CauseMeanings();
+
 // The ids the explanation names.
 struct CodeIds {
   std::string database;
@@ -33,9 +43,9 @@ struct CodeIds {
   int16_t period = 0;
 };
 
-// "period not found (period 2699)": the meaning of `code` and the ids it is about; "" for a code
-// the table does not hold.
-std::string ExplainCode(int16_t code, const CodeIds& ids);
+// "period not found (period 2699)": the meaning of `code` (the one its cause gives when the
+// engine's text `error` names one) and the ids it is about; "" for a code the table does not hold.
+std::string ExplainCode(int16_t code, const CodeIds& ids, const std::string& error = "");
 
 }  // namespace remuvax::tools
 

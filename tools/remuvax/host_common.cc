@@ -13,6 +13,7 @@
 #include "connexion_check.h"
 #include "driver/texte_connexion.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 
 namespace remuvax::tools {
 namespace {
@@ -36,6 +37,16 @@ std::optional<size_t> FieldOfOption(const std::string& name) {
     if (name == kFieldOptions[field]) return field;
   }
   return std::nullopt;
+}
+
+// A port that is not a number would only fail later, as a connection that cannot be made.
+void CheckPort(const std::string& value) {
+  int32_t port = 0;
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(value.data(), end, port);
+  if (value.empty() || ec != std::errc() || ptr != end || port < 1 || port > 65535) {
+    throw UsageError("--port expects a number from 1 to 65535, not '" + value + "'");
+  }
 }
 
 std::string Octal(mode_t mode) {
@@ -118,7 +129,9 @@ int16_t ParseTrace(const std::string& value) {
 bool ConnectionOptions::Take(Arguments& args) {
   const std::string& name = args.Name();
   if (std::optional<size_t> field = FieldOfOption(name)) {
-    fields_.emplace_back(*field, args.Value());
+    const std::string value = args.Value();
+    if (name == "--port") CheckPort(value);
+    fields_.emplace_back(*field, value);
     from_file_.push_back(false);
   } else if (name == "--password-file") {
     fields_.emplace_back(kPasswordField, args.Value());
@@ -154,12 +167,41 @@ std::vector<std::string> ConnectionOptions::Fields() const {
     SetField(fields, kPasswordField, variable);
   }
   if (std::string problem = DriverKeywordProblem(fields); !problem.empty()) throw UsageError(problem);
+  if (std::string problem = SqliteFileProblem(fields); !problem.empty()) throw UsageError(problem);
   return fields;
+}
+
+std::string SqliteFileProblem(const std::vector<std::string>& fields) {
+  if (fields.size() <= 3 || LowerCase(fields[3]) != "sqlite") return "";
+  const std::string& path = fields[0];
+  if (path == ":memory:" || LowerCase(path.substr(0, 5)) == "file:") return "";
+  struct stat st {};
+  // A file that does not exist is the engine's to report, which never creates one.
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const std::string make = " (make one with: remuvax schema --dialect sqlite | sqlite3 FILE)";
+  if (!S_ISREG(st.st_mode)) return path + " is not a plain file, not a SQLite database";
+  // SQLite would take an empty file for a new database and write one into it.
+  if (st.st_size == 0) return path + " is empty, not a SQLite database" + make;
+  static constexpr char kHeader[] = "SQLite format 3";  // and its NUL: 16 bytes
+  char head[sizeof kHeader] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";  // the engine says why it cannot be opened
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHeader, sizeof head) != 0) {
+    return path + " is not a SQLite database" + make;
+  }
+  return "";
 }
 
 std::string ReadPasswordFile(const std::string& path) {
   const std::string option = "--password-file " + path;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  // The type is checked before the file is opened: opening a FIFO waits for a writer. O_NONBLOCK
+  // keeps the open from waiting if the name changes in between; fstat below checks again.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) throw UsageError(option + ": " + std::strerror(errno));
+  if (!S_ISREG(named.st_mode)) throw UsageError(option + ": not a plain file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw UsageError(option + ": " + std::strerror(errno));
   struct Closer {
     int fd;
@@ -180,6 +222,9 @@ std::string ReadPasswordFile(const std::string& path) {
       throw UsageError(option + ": " + std::strerror(errno));
     }
     text.append(buf, static_cast<size_t>(n));
+  }
+  if (text.empty()) {
+    throw UsageError(option + ": the file is empty; its first line is the password");
   }
   // The first line, without its end.
   text = text.substr(0, text.find('\n'));

@@ -87,8 +87,12 @@ class ConnectionOptions {
   std::vector<bool> from_file_;  // beside fields_: the value names a password file
 };
 
-// The first line of a password file, which must be a plain file that only its owner may read or
-// change. UsageError, naming the file, otherwise.
+// For a SQLite database named by a file: why that file is not one (not a plain file, empty, no
+// SQLite header); "" when it is one, does not exist (the engine reports that) or is not a file.
+std::string SqliteFileProblem(const std::vector<std::string>& fields);
+
+// The first line of a password file, which must be a plain file, not empty, that only its owner
+// may read or change. UsageError, naming the file, otherwise.
 std::string ReadPasswordFile(const std::string& path);
 
 // One line on stderr, "remuvax <command>: the log is not written: <why>", when the last attempt to

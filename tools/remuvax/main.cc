@@ -4,7 +4,6 @@
 
 #include "batch_command.h"
 #include "calc_command.h"
-#include "host_common.h"
 #include "schema_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
@@ -45,11 +44,10 @@ int Version(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  remuvax::InitLog("");
-  remuvax::tools::ReportLogFailure("version");
+  // Names the log file without writing to it: asking for the version is no run of the engine.
   std::printf("%s %d.%d.%d\n", REMUVAX_PRODUCT_NAME, REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR,
               REMUVAX_VERSION_REVISION);
-  std::printf("Fichier log : %s\n", remuvax::NomFichierLog().c_str());
+  std::printf("Fichier log : %s\n", remuvax::CheminLogParDefaut().c_str());
   return 0;
 }
 

@@ -6,21 +6,25 @@
 #include <string_view>
 
 #include "runtime/db/schema.h"
+#include "runtime/text.h"
 
 namespace remuvax::tools {
 namespace {
 
 constexpr char kSchemaUsage[] =
     "usage: remuvax schema --dialect sqlite|mariadb\n"
+    "       (in any case; mysql is taken for mariadb)\n"
     "\n"
     "Prints the SQL script that creates the engine's tables and indexes in an empty database:\n"
     "  remuvax schema --dialect sqlite | sqlite3 paie.sqlite\n"
     "  remuvax schema --dialect mariadb | mariadb paie\n"
     "The same scripts are installed as share/remuvax/schema-sqlite.sql and schema-mariadb.sql.\n";
 
+// In any case; "mysql", the engine's driver keyword for a MariaDB server, names the same script.
 std::optional<SqlDialect> DialectOf(std::string_view name) {
-  if (name == "sqlite") return SqlDialect::kSqlite;
-  if (name == "mariadb") return SqlDialect::kMariaDb;
+  const std::string lower = LowerCase(name);
+  if (lower == "sqlite") return SqlDialect::kSqlite;
+  if (lower == "mariadb" || lower == "mysql") return SqlDialect::kMariaDb;
   return std::nullopt;
 }
 
@@ -36,7 +40,9 @@ int SchemaCommand(int argc, char** argv) {
   if (argc == 2 && first == "--dialect") dialect = DialectOf(argv[1]);
   if (!dialect) {
     if (argc == 2 && first == "--dialect") {
-      std::fprintf(stderr, "remuvax schema: unknown dialect '%s': give sqlite or mariadb\n", argv[1]);
+      std::fprintf(stderr,
+                   "remuvax schema: unknown dialect '%s': give sqlite or mariadb (or mysql)\n",
+                   argv[1]);
     } else {
       std::fputs("remuvax schema: give --dialect sqlite or --dialect mariadb\n", stderr);
     }

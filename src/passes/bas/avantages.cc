@@ -119,7 +119,7 @@ bool PasseBas::LivreValeur(int16_t i) {
   Calc& c = c_;
   for (const Livraison& l : kLivraisons) {
     if (!CleEgale(c.mNoRubrique, l.rubrique)) continue;
-    l.effet(c, c.mVarBase[i], c.mVarMontant[i]);
+    l.effet(c, c.mVar[i].base, c.mVar[i].montant);
     return true;
   }
   return false;
@@ -130,24 +130,24 @@ bool PasseBas::LivreValeur(int16_t i) {
 void PasseBas::CorrectionPrelevement(int16_t i) {
   Calc& c = c_;
   if (CleEgale(c.mNoRubrique, 1932)) {
-    if (c.mVarBase[i] == Currency() && c.mDtDebut > 0) c.mVarBase[i] = c.get_BaseOuv_1931();
+    if (c.mVar[i].base == Currency() && c.mDtDebut > 0) c.mVar[i].base = c.get_BaseOuv_1931();
   } else if (CleEgale(c.mNoRubrique, 1933)) {
-    if (c.mVarTaux[i] == Currency() && c.mDtDebut > 0) c.mVarTaux[i] = c.get_TauxOuv_1931();
+    if (c.mVar[i].taux == Currency() && c.mDtDebut > 0) c.mVar[i].taux = c.get_TauxOuv_1931();
   } else {
     return;
   }
-  c.mVarTaux[i] = DiviseEnDouble(c.mVarTaux[i], 100);
+  c.mVar[i].taux = DiviseEnDouble(c.mVar[i].taux, 100);
 }
 
 void PasseBas::VariableRestante(int16_t i) {
   Calc& c = c_;
-  c.mNoRubrique = c.mVarRub[i];
-  c.mDtDebut = c.mVarDebut[i];
-  c.mDtFin = c.mVarFin[i];
-  if (!c.mVarFonction[i].empty() || !c.mVarCCout[i].empty()) {
-    c.mLigneTexte1 = c.mVarFonction[i];
-    c.mLigneTexte2 = c.mVarCCout[i];
-    c.mLigneDivers = CLng(Variant(c.mVarIdVar[i]));
+  c.mNoRubrique = c.mVar[i].rub;
+  c.mDtDebut = c.mVar[i].debut;
+  c.mDtFin = c.mVar[i].fin;
+  if (!c.mVar[i].fonction.empty() || !c.mVar[i].ccout.empty()) {
+    c.mLigneTexte1 = c.mVar[i].fonction;
+    c.mLigneTexte2 = c.mVar[i].ccout;
+    c.mLigneDivers = c.mVar[i].idVar;
   } else {
     c.mLigneDivers = 0;
   }
@@ -156,7 +156,7 @@ void PasseBas::VariableRestante(int16_t i) {
     CorrectionPrelevement(i);
     LigneVariableRestante(i);
   }
-  c.mVarRub[i] = Variant(int32_t{0});
+  c.mVar[i].rub = Variant(int32_t{0});
   c.mRubLibVar = "";
   c.mDtDebut = 0;
   c.mDtFin = 0;
@@ -167,17 +167,17 @@ void PasseBas::VariableRestante(int16_t i) {
 
 void PasseBas::LigneVariableRestante(int16_t i) {
   Calc& c = c_;
-  c.mRubLibVar = c.mVarLibelle[i];
+  c.mRubLibVar = c.mVar[i].libelle;
   c.LireRUBTab(c.mNoRubrique);
   const bool absente = !c.mRubriques || !c.mRubriques->RubriqueGet(c.mNoRubrique);
   const std::string cle = TexteCle(c.mNoRubrique);
-  const Currency base = c.mVarBase[i], montant = c.mVarMontant[i];
+  const Currency base = c.mVar[i].base, montant = c.mVar[i].montant;
   const bool correction = CleEgale(c.mNoRubrique, 1932) || CleEgale(c.mNoRubrique, 1933);
   // A formula is a method text with "=" after its first character.
   const size_t egal = c.mRubCodes.find('=');
   if (egal != std::string::npos && egal > 0) {
-    c.mValeurMO = c.mVarBase[i] + c.mVarMontant[i];
-    c.Methode_R(c.mVarBase[i], c.mVarTaux[i], c.mVarMontant[i]);
+    c.mValeurMO = c.mVar[i].base + c.mVar[i].montant;
+    c.Methode_R(c.mVar[i].base, c.mVar[i].taux, c.mVar[i].montant);
   } else {
     PrixVariableRestante(i);
     if (correction) c.mTaux *= 100;  // shown as a percentage on the line
@@ -199,20 +199,20 @@ void PasseBas::LigneVariableRestante(int16_t i) {
 
 void PasseBas::PrixVariableRestante(int16_t i) {
   Calc& c = c_;
-  const Currency montantSaisi = c.mVarMontant[i];
+  const Currency montantSaisi = c.mVar[i].montant;
   auto produit = [&c] { return ArrondiCur(c.mBase.ToDouble() * c.mTaux, 2); };
-  if (c.mVarBase[i] == Currency()) {
+  if (c.mVar[i].base == Currency()) {
     c.mEtapeFin = i;
     CalcBaseMethode();
     if (c.mBase != Currency() && montantSaisi == Currency()) {
-      c.mVarBase[i] = c.mBase;
+      c.mVar[i].base = c.mBase;
       c.mRubTypeSaisie = "1";
     }
   }
   if (c.mRubTypeSaisie == "4") c.mMontant = montantSaisi;
   if (c.mRubTypeSaisie == "2") {
-    c.mTaux = c.mVarTaux[i].ToDouble();
-    c.mBase = c.mVarBase[i];
+    c.mTaux = c.mVar[i].taux.ToDouble();
+    c.mBase = c.mVar[i].base;
     c.mMontant = produit();
   }
   if (c.mRubTOUV > Entier(1) && c.mRubT3 != Currency()) {
@@ -220,7 +220,7 @@ void PasseBas::PrixVariableRestante(int16_t i) {
   }
   if (c.mRubTypeSaisie == "1") {
     c.mTaux = c.mRubTOUV.ToDouble();
-    c.mBase = c.mVarBase[i];
+    c.mBase = c.mVar[i].base;
     CalcBaseValeur3();
     c.mMontant = produit();
   }
@@ -250,12 +250,12 @@ void PasseBas::RetenueAbsenceSaisie(int16_t i) {
   if (c.mRubTPAT == Currency()) c.mRubTPAT = Entier(1);
   const Currency diviseur = c.mRubTPAT;
   if (c.mRubTypeSaisie != "1") {
-    c.mTaux = c.mVarTaux[i].ToDouble();
-    c.mBase = c.mVarBase[i];
+    c.mTaux = c.mVar[i].taux.ToDouble();
+    c.mBase = c.mVar[i].base;
     c.mMontant = ProrataJours(c.mBase.ToDouble(), c.mTaux, diviseur);
   } else {
     const Currency retenue = cumul[18] + c.mMontantGreve;
-    c.mTaux = c.mVarBase[i].ToDouble();
+    c.mTaux = c.mVar[i].base.ToDouble();
     c.mMontant = ProrataJours(retenue.ToDouble(), c.mTaux, diviseur);
     c.mBase = ArrondiCur(retenue, 2);
   }

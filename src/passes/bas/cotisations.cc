@@ -52,41 +52,41 @@ void PasseBas::PriseValeursSaisies() {
   Calc& c = c_;
   EtatBas& etat = c_;
   for (int16_t i = 1; i <= c.mNbVariables; ++i) {
-    const PriseSaisie* p = PriseDe(c.mVarRub[i]);
+    const PriseSaisie* p = PriseDe(c.mVar[i].rub);
     if (!p) continue;
     Currency& champ = etat.*p->champ;
     switch (p->prise) {
       case Prise::Base:
-        champ = c.mVarBase[i];
+        champ = c.mVar[i].base;
         break;
       case Prise::BaseAjoutee:
-        champ += c.mVarBase[i];
+        champ += c.mVar[i].base;
         break;
       case Prise::Montant:
-        champ = c.mVarMontant[i];
+        champ = c.mVar[i].montant;
         break;
       case Prise::BaseOuMontant143:
-        champ = c.mVarBase[i];
-        if (champ == Currency()) c.mMtRub143 = c.mVarMontant[i];
+        champ = c.mVar[i].base;
+        if (champ == Currency()) c.mMtRub143 = c.mVar[i].montant;
         break;
       case Prise::CreditImpot3099:
         c.mTop3099 = 1;
         c.LireRUBTab(Variant(int32_t{3099}));
         // An amount, or a number of hours at the hourly minimum wage.
         if (c.mRubTypeSaisie == "4") {
-          champ = c.mVarMontant[i];
+          champ = c.mVar[i].montant;
         } else if (c.mRubTypeSaisie == "1") {
-          champ = c.mVarBase[i] * c.mCoefOption;
+          champ = c.mVar[i].base * c.mCoefOption;
         }
         break;
       case Prise::BaseElu:
         // The elected officials' base only concerns status 3; another employee's entry stays
         // for the later groups.
         if (c.mStatut != 3) continue;
-        champ = c.mVarBase[i];
+        champ = c.mVar[i].base;
         break;
     }
-    c.mVarRub[i] = Variant(int32_t{0});
+    c.mVar[i].rub = Variant(int32_t{0});
   }
 }
 

@@ -78,7 +78,7 @@ void PasseBas::CalcBaseMethode() {
   Calc& c = c_;
   const auto& cumul = c.mCumul;
   const std::string& methode = c.mRubMETHODE;
-  const Currency saisie = c.mVarBase[c.mEtapeFin];
+  const Currency saisie = c.mVar[c.mEtapeFin].base;
   c.mBase = Currency();
   if (methode == "5") {
     c.mBase = saisie;
@@ -99,23 +99,23 @@ void PasseBas::VariablesEtElementsPositionC() {
   Calc& c = c_;
   if (c.mCumul[14] == Currency() && c.mStatut != 3) c.mCumul[14] = c.mHeuresMensuelles;
   for (int16_t i = 1; i <= c.mNbVariables; ++i) {
-    const bool saute = nRubFiltre != 0 && !CleEgale(c.mVarRub[i], nRubFiltre);
+    const bool saute = nRubFiltre != 0 && !CleEgale(c.mVar[i].rub, nRubFiltre);
     // The entered CSG items and the low-pay reduction only give their values to later groups;
     // they are taken whatever item the call is restricted to.
-    if (CleEgale(c.mVarRub[i], 290)) {
-      c.mMtRub290 = c.mVarMontant[i];
-      c.mVarRub[i] = Variant(int32_t{0});
-    } else if (CleEgale(c.mVarRub[i], 402)) {
-      c.mMtTravailChargesBas2 = c.mVarBase[i];
-      c.mVarRub[i] = Variant(int32_t{0});
-    } else if (CleEgale(c.mVarRub[i], 4008)) {
-      c.mBaseRub4008 = c.mVarBase[i];
-      c.mVarRub[i] = Variant(int32_t{0});
+    if (CleEgale(c.mVar[i].rub, 290)) {
+      c.mMtRub290 = c.mVar[i].montant;
+      c.mVar[i].rub = Variant(int32_t{0});
+    } else if (CleEgale(c.mVar[i].rub, 402)) {
+      c.mMtTravailChargesBas2 = c.mVar[i].base;
+      c.mVar[i].rub = Variant(int32_t{0});
+    } else if (CleEgale(c.mVar[i].rub, 4008)) {
+      c.mBaseRub4008 = c.mVar[i].base;
+      c.mVar[i].rub = Variant(int32_t{0});
     }
     // A text item key ("115A") is above 0 too: its variable is priced here when its position is C.
-    if (!saute && CleAuDessusDe(c.mVarRub[i], 0)) {
-      c.mNoRubrique = c.mVarRub[i];
-      c.mRubLibVar = c.mVarLibelle[i];
+    if (!saute && CleAuDessusDe(c.mVar[i].rub, 0)) {
+      c.mNoRubrique = c.mVar[i].rub;
+      c.mRubLibVar = c.mVar[i].libelle;
       c.LireRUBTab(c.mNoRubrique);
     } else {
       c.mRubPOSRUB = "";
@@ -134,18 +134,18 @@ void PasseBas::VariablesEtElementsPositionC() {
 
 void PasseBas::LigneVariablePositionC(int16_t i) {
   Calc& c = c_;
-  if (c.mVarBase[i] == Currency()) {
+  if (c.mVar[i].base == Currency()) {
     c.mEtapeFin = i;
     CalcBaseMethode();
-    c.mVarBase[i] = c.mBase;
+    c.mVar[i].base = c.mBase;
   }
   if (c.mRubTypeSaisie == "4") {
     if (c.mRubTOUV == Currency() && c.mRubTPAT != Currency()) {
       // An employer-only item: the entered amount is the employer's.
-      c.mMontantPat = c.mVarMontant[i];
-      c.mVarMontant[i] = Currency();
+      c.mMontantPat = c.mVar[i].montant;
+      c.mVar[i].montant = Currency();
     } else {
-      c.mMontant = c.mVarMontant[i];
+      c.mMontant = c.mVar[i].montant;
       if (c.mRubTPAT > Entier(1)) {
         c.mBasePat = c.mMontant;
         c.mMontantPat = Pourcent(c.mMontant, c.mRubTPAT);
@@ -153,14 +153,14 @@ void PasseBas::LigneVariablePositionC(int16_t i) {
       }
     }
   }
-  if (c.mVarTaux[i] != Currency()) {
+  if (c.mVar[i].taux != Currency()) {
     // An entered rate multiplies the base as it stands: a rate of 2 doubles it. The product is
     // the line's base times its rate in double precision, rounded once to the cent.
-    c.mTaux = c.mVarTaux[i].ToDouble();
-    c.mBase = c.mVarBase[i];
+    c.mTaux = c.mVar[i].taux.ToDouble();
+    c.mBase = c.mVar[i].base;
     c.mMontant = ArrondiCur(c.mBase.ToDouble() * c.mTaux, 2);
-  } else if (c.mVarBase[i] != Currency()) {
-    c.mBase = c.mVarBase[i];
+  } else if (c.mVar[i].base != Currency()) {
+    c.mBase = c.mVar[i].base;
     c.mTaux = c.mRubTOUV.ToDouble();
     c.mMontant = Pourcent(c.mBase, c.mRubTOUV);
     c.mMontantPat = Pourcent(c.mBase, c.mRubTPAT);
@@ -169,7 +169,7 @@ void PasseBas::LigneVariablePositionC(int16_t i) {
   }
   c.CalculT4Complements();
   c.EcritLigneCotisation();
-  c.mVarRub[i] = Variant(int32_t{0});
+  c.mVar[i].rub = Variant(int32_t{0});
 }
 
 void PasseBas::CalcElementsValeur3() {

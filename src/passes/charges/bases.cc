@@ -146,13 +146,13 @@ void PasseCharges::VariablesDansBases() {
     if (c.mRubT4 == Entier(1)) c.mCodeElement = 30;
   };
   for (int16_t i = 1; i <= kDerniereVariable; ++i) {
-    const Variant rubrique = c.mVarRub[i];
-    const Currency base = c.mVarBase[i];
+    const Variant rubrique = c.mVar[i].rub;
+    const Currency base = c.mVar[i].base;
     if (CleEgale(rubrique, 100) || CleEgale(rubrique, 101)) {
       const bool cent = CleEgale(rubrique, 100);
       c.mBase = base;
       (cent ? c.mBase100 : c.mBase101) = base;
-      c.mVarRub[i] = aucune;
+      c.mVar[i].rub = aucune;
       Lit(cent ? 100 : 101);
       // The employer-only line of the entered base, priced on the item's rates.
       CompleteLigneCotisation();
@@ -168,14 +168,14 @@ void PasseCharges::VariablesDansBases() {
         continue;
       }
       c.mBase = base;
-      c.mVarRub[i] = aucune;
+      c.mVar[i].rub = aucune;
       Lit(103);
       c.mBase103 = c.mBase;
       code();
       c.AjouteCumul(c.mCodeElement, 20, 21, base);
     } else if (CleEgale(rubrique, 400)) {
       c.mBase = base;
-      c.mVarRub[i] = aucune;
+      c.mVar[i].rub = aucune;
       Lit(400);
       if (c.mRubT4 == Entier(1) || c.mStatut == 9) c.mCodeElement = 30;
       if (c.mCodeElement == 30) {
@@ -186,8 +186,8 @@ void PasseCharges::VariablesDansBases() {
       c.AjouteCumul(c.mCodeElement, 4, 4, base);
     } else if (CleEgale(rubrique, 1013) || CleEgale(rubrique, 1021)) {
       const bool treize = CleEgale(rubrique, 1013);
-      c.mVarRub[i] = aucune;
-      c.mVarBase[i] = Currency();
+      c.mVar[i].rub = aucune;
+      c.mVar[i].base = Currency();
       if (base == Currency()) {
         if (treize) {
           c.mValRub113 = Entier(1);

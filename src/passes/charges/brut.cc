@@ -26,7 +26,7 @@ Currency Prorata(Currency a, double b, Currency d) {
 
 void PasseCharges::DeductionsAbsences149() {
   for (int16_t i = 1; i <= kDerniereVariable; ++i) {
-    if (CleCommencePar(c_.mVarRub[i], "149")) DeductionAbsence(i);
+    if (CleCommencePar(c_.mVar[i].rub, "149")) DeductionAbsence(i);
   }
 }
 
@@ -34,8 +34,8 @@ void PasseCharges::DeductionAbsence(int16_t i) {
   Calc& c = c_;
   auto& cumul = c.mCumul;
   auto& totaux = c.mTotauxTravail;
-  c.mNoRubrique = c.mVarRub[i];
-  c.mRubLibVar = c.mVarLibelle[i];
+  c.mNoRubrique = c.mVar[i].rub;
+  c.mRubLibVar = c.mVar[i].libelle;
   c.LireRUBTab(c.mNoRubrique);
   c.mBaseRetenue149 = c.mMontantGreve + cumul[18] - c.mMtTravailHautCharges2;
   // An item without a fourth value makes no deduction; the entry stays for the lower pass.
@@ -50,10 +50,10 @@ void PasseCharges::DeductionAbsence(int16_t i) {
   // The divisor: the days of a month unless the item gives one.
   if (c.mRubTPAT == Currency()) c.mRubTPAT = Entier(30);
   const Currency diviseur = c.mRubTPAT;
-  const Currency tauxSaisi = c.mVarTaux[i];
+  const Currency tauxSaisi = c.mVar[i].taux;
   if (tauxSaisi <= Currency()) {
     // The entered base is the number of days, priced on the deduction base.
-    c.mTaux = c.mVarBase[i].ToDouble();
+    c.mTaux = c.mVar[i].base.ToDouble();
     c.mBase = c.mBaseRetenue149;
     if (c.mRubT3 == Entier(1)) {
       // The deduction base brought back to full time. Without a working-time share (hourly staff)
@@ -69,7 +69,7 @@ void PasseCharges::DeductionAbsence(int16_t i) {
   } else {
     // Base and quantity entered: the larger of the two is the base.
     c.mTaux = tauxSaisi.ToDouble();
-    c.mBase = c.mVarBase[i];
+    c.mBase = c.mVar[i].base;
     if (c.mBase.ToDouble() < c.mTaux) {
       c.mTempCy1 = c.mBase;
       c.mBase = Currency::FromDouble(c.mTaux);
@@ -108,9 +108,9 @@ void PasseCharges::DeductionAbsence(int16_t i) {
   }
   PoseDrapeau(c.mRubBCOT, 12, "1");
   PoseDrapeau(c.mRubBCOT, 6, "0");
-  c.mVarRub[i] = Variant(int32_t{0});
-  c.mVarBase[i] = Currency();
-  c.mVarTaux[i] = Currency();
+  c.mVar[i].rub = Variant(int32_t{0});
+  c.mVar[i].base = Currency();
+  c.mVar[i].taux = Currency();
 
   // The deducted hours (days for a divisor above 100) and days of absence.
   if (diviseur <= Entier(100)) {

@@ -33,13 +33,13 @@ void PasseCharges::VariablesPositionC() {
 
 void PasseCharges::VariablePositionC(int16_t i) {
   Calc& c = c_;
-  const Variant rubrique = c.mVarRub[i];
+  const Variant rubrique = c.mVar[i].rub;
   if (!CleAuDessusDe(rubrique, 0)) return;
   c.mNoRubrique = rubrique;
   c.LireRUBTab(c.mNoRubrique);
   if (c.mRubPOSRUB != "C") return;
-  c.mRubLibVar = c.mVarLibelle[i];
-  c.Stocke_T4Charges(c.mVarBase[i]);
+  c.mRubLibVar = c.mVar[i].libelle;
+  c.Stocke_T4Charges(c.mVar[i].base);
   // Items from 133 on are the lower pass's: the entry stays for it.
   if (StrToCur(CharLeft(TexteCle(rubrique), 3)) > Entier(132)) {
     c.mRubLibVar = "";
@@ -50,11 +50,11 @@ void PasseCharges::VariablePositionC(int16_t i) {
     if (!BaseParMethode(i)) BaseParTypeSaisie(i);
   } else {
     // A formula of the item computes the line from the entered values.
-    c.mValeurMO = c.mVarBase[i] + c.mVarMontant[i];
-    c.Methode_R(c.mVarBase[i], c.mVarTaux[i], c.mVarMontant[i]);
+    c.mValeurMO = c.mVar[i].base + c.mVar[i].montant;
+    c.Methode_R(c.mVar[i].base, c.mVar[i].taux, c.mVar[i].montant);
     if (c.mPosRecherche > 0) CompleteLigneCotisation();
   }
-  c.mVarRub[i] = Variant(int32_t{0});
+  c.mVar[i].rub = Variant(int32_t{0});
   c.mRubLibVar = "";
 }
 
@@ -64,7 +64,7 @@ bool PasseCharges::BaseParMethode(int16_t i) {
   const std::string& m = c.mRubMETHODE;
   if (m == "F") return true;  // the routing group took its amount; no line here
   if (m == "5") {
-    c.mBase = c.mVarBase[i];
+    c.mBase = c.mVar[i].base;
   } else if (m == "9") {
     c.mBase = cumul[12] + cumul[13];
   } else if (m == "8") {
@@ -74,7 +74,7 @@ bool PasseCharges::BaseParMethode(int16_t i) {
   } else if (m == "7") {
     c.mBase = cumul[10];
   } else if (m == "A") {
-    c.mBase = c.SalaireIndiciaire(c.mVarBase[i], c.mIndice100Charges);
+    c.mBase = c.SalaireIndiciaire(c.mVar[i].base, c.mIndice100Charges);
   } else {
     return false;
   }
@@ -87,9 +87,9 @@ void PasseCharges::BaseParTypeSaisie(int16_t i) {
   Calc& c = c_;
   const auto& cumul = c.mCumul;
   const std::string& type = c.mRubTypeSaisie;
-  const Currency base = c.mVarBase[i];
-  const Currency taux = c.mVarTaux[i];
-  const Currency montant = c.mVarMontant[i];
+  const Currency base = c.mVar[i].base;
+  const Currency taux = c.mVar[i].taux;
+  const Currency montant = c.mVar[i].montant;
   // For the bases of the cells the entered base is a switch: 0 takes this month's cells, -1 last
   // month's, any other value is the base itself.
   const Currency precedent = -Entier(1);

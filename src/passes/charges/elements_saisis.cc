@@ -93,24 +93,24 @@ void PasseCharges::Element1025(Currency montant) {
 void PasseCharges::MontantsSaisis() {
   Calc& c = c_;
   for (int16_t i = 1; i <= kDerniereVariable; ++i) {
-    const Variant& rubrique = c.mVarRub[i];
+    const Variant& rubrique = c.mVar[i].rub;
     if (CleEgale(rubrique, 1025)) {
-      c.mVarRub[i] = kAucune;
-      Element1025(c.mVarMontant[i]);
+      c.mVar[i].rub = kAucune;
+      Element1025(c.mVar[i].montant);
     } else if (CleEgale(rubrique, 1011)) {
-      c.mHSJourMt2 = c.mVarBase[i];
-      c.mVarRub[i] = kAucune;
-      if (c.mVarBase[i] == Currency()) c.mTopRub1011 = 1;
+      c.mHSJourMt2 = c.mVar[i].base;
+      c.mVar[i].rub = kAucune;
+      if (c.mVar[i].base == Currency()) c.mTopRub1011 = 1;
     } else if (CleEgale(rubrique, 1210)) {
-      c.mValRub1210 += c.mVarBase[i];
-      c.mVarRub[i] = kAucune;
+      c.mValRub1210 += c.mVar[i].base;
+      c.mVar[i].rub = kAucune;
     } else if (CleEgale(rubrique, 1209)) {
-      c.mValRub1209 += c.mVarBase[i];
-      c.mMtTravailReglesCharges1 += c.mVarTaux[i];
-      c.mVarRub[i] = kAucune;
+      c.mValRub1209 += c.mVar[i].base;
+      c.mMtTravailReglesCharges1 += c.mVar[i].taux;
+      c.mVar[i].rub = kAucune;
     } else if (CleEgale(rubrique, 1127)) {
-      c.mValRub1127 = c.mVarBase[i];
-      c.mVarRub[i] = kAucune;
+      c.mValRub1127 = c.mVar[i].base;
+      c.mVar[i].rub = kAucune;
       c.mTopVar1127 = 2;
     }
   }

@@ -103,14 +103,15 @@ void PasseCharges::ReductionBasSalaires(Currency tauxPrestations) {
   const Currency montant = -ArrondiCur((c.mCoefReduction * remuneration).ToDouble(), 2);
   const Currency taux = c.mCoefReduction * Entier(100);
   // A pay that the recomputed coefficient puts above the reduction's range gets no line, since a
-  // negative coefficient would turn the reduction into a charge; the codes above and the cells
-  // below are still set, so the employer lines they rule out stay out.
-  if (c.mCoefReduction > Currency()) {
-    c.mBasePat = remuneration;
-    c.mTauxPat = taux;
-    c.mMontantPat = montant;
-    c.EcritLignePatronale();
-  }
+  // negative coefficient would turn the reduction into a charge; the codes above are still set, so
+  // the employer lines they rule out stay out. The cells follow the line: cell 150 is the amount
+  // of a reduction granted, so without the line they keep what they held and a back pay of the
+  // same month starts from them.
+  if (c.mCoefReduction <= Currency()) return;
+  c.mBasePat = remuneration;
+  c.mTauxPat = taux;
+  c.mMontantPat = montant;
+  c.EcritLignePatronale();
   // The cells are set, not added, whatever cells the catalogue gives item 1026.
   cumul[150] = montant;
   cumul[151] = remuneration;

@@ -30,29 +30,29 @@ const PasseCharges::RoutageVariable* PasseCharges::RoutageDe(const Variant& rubr
   static const RoutageVariable kRoutage[] = {
       {1004,
        [](PasseCharges& p, int16_t i) {
-         p.c_.mMtTravailChargesBas2 = p.c_.mVarBase[i];
-         p.c_.mBaseSaisie401 = p.c_.mVarBase[i];
+         p.c_.mMtTravailChargesBas2 = p.c_.mVar[i].base;
+         p.c_.mBaseSaisie401 = p.c_.mVar[i].base;
        }},
-      {1015, [](PasseCharges& p, int16_t i) { p.c_.mMontant1015 = p.c_.mVarBase[i]; }},
-      {401, [](PasseCharges& p, int16_t i) { p.c_.mBaseSaisie401 = p.c_.mVarBase[i]; }},
-      {4009, [](PasseCharges& p, int16_t i) { p.c_.mMtTravailChargesBas2 = p.c_.mVarBase[i]; }},
-      {4019, [](PasseCharges& p, int16_t i) { p.c_.mBaseSaisie401 = p.c_.mVarBase[i]; }},
+      {1015, [](PasseCharges& p, int16_t i) { p.c_.mMontant1015 = p.c_.mVar[i].base; }},
+      {401, [](PasseCharges& p, int16_t i) { p.c_.mBaseSaisie401 = p.c_.mVar[i].base; }},
+      {4009, [](PasseCharges& p, int16_t i) { p.c_.mMtTravailChargesBas2 = p.c_.mVar[i].base; }},
+      {4019, [](PasseCharges& p, int16_t i) { p.c_.mBaseSaisie401 = p.c_.mVar[i].base; }},
       {1215,
        [](PasseCharges& p, int16_t i) {
-         p.c_.mRedressementRAFP = p.c_.mVarBase[i];
+         p.c_.mRedressementRAFP = p.c_.mVar[i].base;
          p.c_.mTopRub1215 = 1;
-         p.c_.mRub110Texte1 = p.c_.mVarLibelle[i];
+         p.c_.mRub110Texte1 = p.c_.mVar[i].libelle;
        }},
       {1461,
        [](PasseCharges& p, int16_t i) {
-         p.c_.mBaseRappel1461 = p.c_.mVarBase[i];
+         p.c_.mBaseRappel1461 = p.c_.mVar[i].base;
          p.c_.mTopRub1461 = 1;
        }},
       {1026,
        [](PasseCharges& p, int16_t i) {
-         p.c_.mRappelReductionBase = p.c_.mVarBase[i];
-         p.c_.mRappelReductionTaux = p.c_.mVarTaux[i];
-         p.c_.mRappelReductionMontant = p.c_.mVarMontant[i];
+         p.c_.mRappelReductionBase = p.c_.mVar[i].base;
+         p.c_.mRappelReductionTaux = p.c_.mVar[i].taux;
+         p.c_.mRappelReductionMontant = p.c_.mVar[i].montant;
        }},
       {1129,
        [](PasseCharges& p, int16_t i) {
@@ -66,8 +66,8 @@ const PasseCharges::RoutageVariable* PasseCharges::RoutageDe(const Variant& rubr
        }},
       {1475,
        [](PasseCharges& p, int16_t i) {
-         p.c_.mMtTravailChargesBas6 = p.c_.mVarBase[i];
-         p.c_.mLibelleRub1475 = p.c_.mVarLibelle[i];
+         p.c_.mMtTravailChargesBas6 = p.c_.mVar[i].base;
+         p.c_.mLibelleRub1475 = p.c_.mVar[i].libelle;
        }},
   };
   for (const RoutageVariable& r : kRoutage) {
@@ -78,7 +78,7 @@ const PasseCharges::RoutageVariable* PasseCharges::RoutageDe(const Variant& rubr
 
 Currency PasseCharges::BaseSaisieOuMoisPrecedent(int16_t i) const {
   const Calc& c = c_;
-  if (c.mVarBase[i] != Currency()) return c.mVarBase[i];
+  if (c.mVar[i].base != Currency()) return c.mVar[i].base;
   return BaseMoisPrecedent(c.CumulMoisPrec(12), c.CumulMoisPrec(13), c.CumulMoisPrec(9));
 }
 
@@ -120,11 +120,11 @@ bool PasseCharges::RouteMontantSaisi() {
 void PasseCharges::RoutageSaisies() {
   Calc& c = c_;
   for (int16_t i = 1; i <= kDerniereVariable; ++i) {
-    const Variant rubrique = c.mVarRub[i];
+    const Variant rubrique = c.mVar[i].rub;
     c.mNoRubrique = rubrique;
     if (const RoutageVariable* r = RoutageDe(rubrique)) {
       r->applique(*this, i);
-      c.mVarRub[i] = Variant(int32_t{0});
+      c.mVar[i].rub = Variant(int32_t{0});
       continue;
     }
     // A text key ("115A") is above 0 as the language compares it: its first three characters
@@ -133,10 +133,10 @@ void PasseCharges::RoutageSaisies() {
     c.LireRUBTab(rubrique);
     if (c.mRubMETHODE != "F") continue;
     c.mNoRubCalc = CInt(NombreDebutCle(rubrique, 3));
-    c.mMontantSaisi = c.mVarBase[i];
+    c.mMontantSaisi = c.mVar[i].base;
     if (RouteMontantSaisi()) {
       c.mTopRoutage = 0;
-      c.mVarRub[i] = Variant(int32_t{0});
+      c.mVar[i].rub = Variant(int32_t{0});
     }
   }
   ElementsPositionBas();

@@ -203,9 +203,9 @@ void PasseHaut::EtapeP() {
 
   // Into an existing overtime entry when the ceiling's option says so: the first one only.
   for (int16_t i = 1; i <= c.mNbVariables; ++i) {
-    if (CleCommencePar(c.mVarRub[i], "22") && c.mPlafondHSMt1 == Entier(1) &&
+    if (CleCommencePar(c.mVar[i].rub, "22") && c.mPlafondHSMt1 == Entier(1) &&
         t_.libelle2609 == 0) {
-      c.mVarBase[i] += c.mHeuresForfaitIndice;
+      c.mVar[i].base += c.mHeuresForfaitIndice;
       if (c.mHeuresForfaitIndice > Currency()) {
         c.mHeuresForfaitLigne = c.mHeuresForfaitIndice;
         c.mHeuresForfaitIndice = Currency();
@@ -230,10 +230,11 @@ void PasseHaut::EtapeP() {
         throw VbError(kErrSubscript, "Plus de 25 variables saisies");
       }
       const int16_t n = ++c.mNbVariables;
-      c.mVarRub[n] = Cle(rubrique);
-      c.mVarBase[n] = base;
-      c.mVarMontant[n] = montant;
-      c.mVarLibelle[n] = lib;
+      c.mVar[n] = {};
+      c.mVar[n].rub = Cle(rubrique);
+      c.mVar[n].base = base;
+      c.mVar[n].montant = montant;
+      c.mVar[n].libelle = lib;
     };
     if (c.mHeuresForfaitIndice > Currency()) {
       Essaie([&] {
@@ -250,20 +251,11 @@ void PasseHaut::EtapeP() {
 
     // One backward pass by the first three characters of the item: it carries the smallest key to
     // the front and each appended entry down past larger keys; it is not a full sort.
-    auto cle = [&](int16_t i) { return StrToCur(CharLeft(TexteCle(c.mVarRub[i]), 3)); };
+    auto cle = [&](int16_t i) { return StrToCur(CharLeft(TexteCle(c.mVar[i].rub), 3)); };
     for (int16_t i = c.mNbVariables; i >= 2; --i) {
       if (cle(i) < cle(static_cast<int16_t>(i - 1))) {
         const int16_t j = static_cast<int16_t>(i - 1);
-        std::swap(c.mVarRub[i], c.mVarRub[j]);
-        std::swap(c.mVarTaux[i], c.mVarTaux[j]);
-        std::swap(c.mVarBase[i], c.mVarBase[j]);
-        std::swap(c.mVarMontant[i], c.mVarMontant[j]);
-        std::swap(c.mVarDebut[i], c.mVarDebut[j]);
-        std::swap(c.mVarFin[i], c.mVarFin[j]);
-        std::swap(c.mVarFonction[i], c.mVarFonction[j]);
-        std::swap(c.mVarCCout[i], c.mVarCCout[j]);
-        std::swap(c.mVarIdVar[i], c.mVarIdVar[j]);
-        std::swap(c.mVarLibelle[i], c.mVarLibelle[j]);
+        std::swap(c.mVar[i], c.mVar[j]);
       }
     }
   }
@@ -288,7 +280,7 @@ void PasseHaut::EtapeQ() {
 
   // The hours entries become hours records; plain entries of one item merge into one record.
   for (int16_t i = 1; i <= c.mNbVariables; ++i) {
-    const Variant rubrique = c.mVarRub[i];
+    const Variant rubrique = c.mVar[i].rub;
     const std::string debut = CharLeft(TexteCle(rubrique), 2);
     if (debut != "22" && debut != "23" && debut != "HC") continue;
     Essaie([&] {
@@ -297,9 +289,9 @@ void PasseHaut::EtapeQ() {
         return;
       }
       ++t_.nbEntreesHeures;
-      const bool sansTexte = c.mVarFonction[i].empty() && c.mVarCCout[i].empty();
+      const bool sansTexte = c.mVar[i].fonction.empty() && c.mVar[i].ccout.empty();
       std::shared_ptr<clsHsVar> hs;
-      if (c.mVarDebut[i] <= 0 && sansTexte) {
+      if (c.mVar[i].debut <= 0 && sansTexte) {
         if (debut != "HC") hs = c.mHsVarColl->getHsVar(rubrique, true);
         if (!hs) {
           hs = std::make_shared<clsHsVar>();
@@ -311,19 +303,19 @@ void PasseHaut::EtapeQ() {
         c.mHsVarColl->mCollIHsVar.push_back(hs);
       }
       hs->Rubrique = rubrique;
-      hs->base += c.mVarBase[i];
-      hs->taux = c.mVarTaux[i];
-      hs->perDeb = c.mVarDebut[i];
-      hs->perFin = c.mVarFin[i];
-      if (sansTexte) hs->IDVar = CLng(StrToCur(c.mVarIdVar[i]));
-      if (hs->regroupe && !hs->libelle.empty() && hs->libelle != c.mVarLibelle[i]) {
+      hs->base += c.mVar[i].base;
+      hs->taux = c.mVar[i].taux;
+      hs->perDeb = c.mVar[i].debut;
+      hs->perFin = c.mVar[i].fin;
+      if (sansTexte) hs->IDVar = c.mVar[i].idVar;
+      if (hs->regroupe && !hs->libelle.empty() && hs->libelle != c.mVar[i].libelle) {
         hs->libelle = c.getRUBLibelle(rubrique);
       } else {
-        hs->libelle = c.mVarLibelle[i];
+        hs->libelle = c.mVar[i].libelle;
       }
       hs->numVar = i;
-      c.mVarRub[i] = Variant(int32_t{0});
-      c.mVarBase[i] = c.mVarTaux[i] = c.mVarMontant[i] = Currency();
+      // The entry lives on in its hours record: its slot is free.
+      c.mVar[i] = {};
     });
   }
 
@@ -724,7 +716,7 @@ void PasseHaut::TauxHoraireIndiceSuite(int16_t i) {
   etape_ = "Q3";
   // The index: the overtime ceiling, else an entered index (a rate that is not merely the entry's
   // own position), else the one the full entry chose.
-  const Currency tauxSaisi = c.mVarTaux[i];
+  const Currency tauxSaisi = c.mVar[i].taux;
   if (c.mTabAgent[6] > c.mParRub17b) {
     c.mIndiceCourant = c.mParRub17b;
   } else if (tauxSaisi != Currency() && (tauxSaisi != Entier(i) || t_.nbEntreesHeures == 0)) {
@@ -775,11 +767,11 @@ void PasseHaut::TauxHoraireIndiceSuite(int16_t i) {
       if (famille == "24" || famille == "25") {
         Currency& auDela = famille == "24" ? c.mHeuresAuDela24 : c.mHeuresAuDela25;
         if (c.mRubT3 == Entier(14)) {
-          auDela = c.mVarBase[i];
-          c.mVarBase[i] = Currency();
-        } else if (c.mVarBase[i] > Entier(14)) {
-          auDela = c.mVarBase[i] - Entier(14);
-          c.mVarBase[i] = Entier(14);
+          auDela = c.mVar[i].base;
+          c.mVar[i].base = Currency();
+        } else if (c.mVar[i].base > Entier(14)) {
+          auDela = c.mVar[i].base - Entier(14);
+          c.mVar[i].base = Entier(14);
         }
       }
       const Currency centimes = ArrondiCur(c.mTauxHoraireHS * m, 0);
@@ -788,7 +780,7 @@ void PasseHaut::TauxHoraireIndiceSuite(int16_t i) {
       // Another divisor: the annual amount per that many hours, in currency units.
       c.mTaux = Arrondi(DiviseDouble(annuel.ToDouble(), c.mRubTOUV.ToDouble()), 2);
     }
-    c.mBase = c.mVarBase[i];
+    c.mBase = c.mVar[i].base;
     c.mMontant = Produit(c.mBase, c.mTaux);
   });
 }

@@ -99,27 +99,18 @@ void PasseHaut::EtapeB() {
     c.mQuotitePct = 0;
     if (c.mStatut == 5 || c.mStatut == 7) {
       // The hours become an entered item 21 in front of the table; the entry in slot 1 moves to the
-      // end. A full table refuses the conversion before anything moves: the hours stay as given.
+      // end, whole. A full table refuses the conversion before anything moves: the hours stay as
+      // given. Item 21 is the engine's entry: it takes none of the moved entry's texts or row id,
+      // so no two lines of the payslip name one entered row.
       Essaie([&] {
         if (c.mNbVariables >= kDerniereVariable) {
           throw VbError(kErrSubscript, "Plus de 25 variables saisies");
         }
         const int n = ++c.mNbVariables;
-        c.mVarRub[n] = c.mVarRub[1];
-        c.mVarLibelle[n] = c.mVarLibelle[1];
-        c.mVarBase[n] = c.mVarBase[1];
-        c.mVarTaux[n] = c.mVarTaux[1];
-        c.mVarMontant[n] = c.mVarMontant[1];
-        c.mVarDebut[n] = c.mVarDebut[1];
-        c.mVarFin[n] = c.mVarFin[1];
-        c.mVarFonction[n] = c.mVarFonction[1];
-        c.mVarCCout[n] = c.mVarCCout[1];
-        c.mVarIdVar[n] = c.mVarIdVar[1];
-        c.mVarRub[1] = Variant(int32_t{21});
-        c.mVarBase[1] = c.mTabAgent[2];
-        c.mVarTaux[1] = c.mVarMontant[1] = Currency();
-        c.mVarLibelle[1] = "";
-        c.mVarDebut[1] = c.mVarFin[1] = 0;
+        c.mVar[n] = c.mVar[1];
+        c.mVar[1] = {};
+        c.mVar[1].rub = Variant(int32_t{21});
+        c.mVar[1].base = c.mTabAgent[2];
         c.mTabAgent[23] = Entier(100);
         c.mTabAgent[2] = c.mHeuresMensuelles;
       });

@@ -52,7 +52,7 @@ void PasseHaut::EtapeS() {
     t_.lueS = false;
     t_.lieeS = false;
     Essaie([&] {
-      c.mNoRubrique = c.mVarRub[i];
+      c.mNoRubrique = c.mVar[i].rub;
       t_.premierCaractere = CharLeft(TexteCle(c.mNoRubrique), 1);
     });
     Essaie([&] { SelectionS(); });
@@ -72,11 +72,11 @@ void PasseHaut::EtapeS() {
     if (t_.lueS && c.mRubRUBLIE > 0) {
       Essaie([&] {
         const int16_t liee = c.mRubRUBLIE;
-        c.mVarRub[i] = Cle(liee);
-        c.mVarTaux[i] = Currency();
-        c.mVarLibelle[i] = "";
+        c.mVar[i].rub = Cle(liee);
+        c.mVar[i].taux = Currency();
+        c.mVar[i].libelle = "";
         t_.lieeS = true;
-        c.mNoRubrique = c.mVarRub[i];
+        c.mNoRubrique = c.mVar[i].rub;
         t_.premierCaractere = CharLeft(TexteCle(c.mNoRubrique), 1);
         c.mRubRUBLIE = 0;
       });
@@ -93,7 +93,7 @@ void PasseHaut::EtapeS() {
     // stays for the lower pass.
     if (!CleCommencePar(c.mNoRubrique, "980") && !t_.nonTraiteeS) {
       if (c.mGardeVariable == 0) {
-        c.mVarRub[i] = Variant(int32_t{0});
+        c.mVar[i].rub = Variant(int32_t{0});
       } else {
         c.mGardeVariable = 0;
       }
@@ -122,7 +122,7 @@ void PasseHaut::SelectionS() {
     return;
   }
   if (CleEgale(c.mNoRubrique, 195)) {
-    c.mCumul[14] = c.mVarBase[i];
+    c.mCumul[14] = c.mVar[i].base;
     t_.sauteS = true;
     return;
   }
@@ -131,7 +131,7 @@ void PasseHaut::SelectionS() {
     t_.sauteS = true;
     return;
   }
-  c.mRubLibVar = c.mVarLibelle[i];
+  c.mRubLibVar = c.mVar[i].libelle;
   Lit(c.mNoRubrique);
   t_.lueS = true;
   if (t_.lieeS) {
@@ -163,20 +163,20 @@ void PasseHaut::FamilleS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
   if (t_.nonTraiteeS) return;
-  c.mDtDebut = c.mVarDebut[i];
-  c.mDtFin = c.mVarFin[i];
+  c.mDtDebut = c.mVar[i].debut;
+  c.mDtFin = c.mVar[i].fin;
   c.mLigneDivers = 0;
-  if (!c.mVarFonction[i].empty() || !c.mVarCCout[i].empty()) {
-    c.mLigneDivers = CLng(Variant(c.mVarIdVar[i]));
+  if (!c.mVar[i].fonction.empty() || !c.mVar[i].ccout.empty()) {
+    c.mLigneDivers = c.mVar[i].idVar;
   }
   // Days of the time-savings account: the entered days at the entered daily value, over value 1.
   if (Contient(c.mRubMETHODE, "CETJOUR")) {
     c.mBase = Currency();
     c.mTaux = 0;
     if (c.mRubTOUV != Currency()) {
-      c.mMontant = Cur(Arrondi((c.mVarBase[i] * c.mVarTaux[i]) / c.mRubTOUV, 2));
-      c.mRubLibelle = c.mRubLibelle + " (" + Variant(c.mVarBase[i]).ToText() + " jour(s) à " +
-                      Variant(c.mVarTaux[i]).ToText() + "€)";
+      c.mMontant = Cur(Arrondi((c.mVar[i].base * c.mVar[i].taux) / c.mRubTOUV, 2));
+      c.mRubLibelle = c.mRubLibelle + " (" + Variant(c.mVar[i].base).ToText() + " jour(s) à " +
+                      Variant(c.mVar[i].taux).ToText() + "€)";
       c.mRubZO = 187;
       c.EcritLigne();
     }
@@ -189,8 +189,8 @@ void PasseHaut::FamilleS() {
 void PasseHaut::LigneStandardS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  if (c.mVarMontant[i] + c.mVarBase[i] == Currency()) {
-    c.Methode_R(c.mVarBase[i], c.mVarTaux[i], c.mVarMontant[i]);
+  if (c.mVar[i].montant + c.mVar[i].base == Currency()) {
+    c.Methode_R(c.mVar[i].base, c.mVar[i].taux, c.mVar[i].montant);
     if (c.mPosRecherche > 0) {
       c.mPosRecherche = 0;
       c.EcritLigne();
@@ -200,7 +200,7 @@ void PasseHaut::LigneStandardS() {
   const std::string& type = c.mRubTypeSaisie;
   const bool formule = Contient(c.mRubCodes, "=");
   if (type == "4") {
-    c.mMontant = c.mVarMontant[i];
+    c.mMontant = c.mVar[i].montant;
     c.EcritLigne();
   } else if (type == "1") {
     if (c.mTaux == 0) c.mTaux = 1;
@@ -225,10 +225,10 @@ void PasseHaut::LigneStandardS() {
     c.mDiviseurTaux = 1;
     LigneCommuneS();
   } else if (type == "3") {
-    if (c.mVarMontant[i] > Currency()) {
-      c.mBase = c.mVarBase[i];
-      c.mTaux = D(c.mVarTaux[i]);
-      c.mMontant = c.mVarMontant[i];
+    if (c.mVar[i].montant > Currency()) {
+      c.mBase = c.mVar[i].base;
+      c.mTaux = D(c.mVar[i].taux);
+      c.mMontant = c.mVar[i].montant;
       // Item 7911 with value 4 = 1 is paid at the working-time share.
       if (CleEgale(c.mNoRubrique, 7911) && c.mRubT4 == Currency::FromInt(1)) {
         c.mMontant = Cur(Arrondi(D(c.mTabAgent[23]) * D(c.mMontant) / 100, 2));
@@ -236,9 +236,9 @@ void PasseHaut::LigneStandardS() {
       c.EcritLigne();
     } else if (!c.mRubMETHODE.empty()) {
       // The method keywords shape the line from the entered values.
-      c.mBase = c.mVarBase[i];
-      c.mTaux = D(c.mVarTaux[i]);
-      c.mMontant = c.mVarMontant[i];
+      c.mBase = c.mVar[i].base;
+      c.mTaux = D(c.mVar[i].taux);
+      c.mMontant = c.mVar[i].montant;
       c.EcritLigne();
     } else {
       LigneCommuneS();
@@ -251,9 +251,9 @@ void PasseHaut::LigneStandardS() {
 void PasseHaut::LigneFormuleS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  c.mValeurMO = c.mVarBase[i];
-  c.mIndiceCourant = c.mVarTaux[i] > Currency() ? c.mVarTaux[i] : c.mTabAgent[6];
-  c.Methode_R(c.mVarBase[i], c.mVarTaux[i], c.mVarMontant[i]);
+  c.mValeurMO = c.mVar[i].base;
+  c.mIndiceCourant = c.mVar[i].taux > Currency() ? c.mVar[i].taux : c.mTabAgent[6];
+  c.Methode_R(c.mVar[i].base, c.mVar[i].taux, c.mVar[i].montant);
   c.EcritLigne();
 }
 

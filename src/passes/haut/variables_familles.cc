@@ -74,7 +74,7 @@ const PasseHaut::LigneRegleFamille PasseHaut::kReglesFamilles[] = {
          p.LigneStandardS();
          return;
        }
-       c.mMontant = c.mVarMontant[p.t_.variable];
+       c.mMontant = c.mVar[p.t_.variable].montant;
        c.mLibNBIMt1 = c.mMontant;
        c.EcritLigne();
      }},
@@ -85,16 +85,16 @@ const PasseHaut::LigneRegleFamille PasseHaut::kReglesFamilles[] = {
      [](PasseHaut& p) {
        Calc& c = p.c_;
        const int16_t i = p.t_.variable;
-       const Currency base = c.mVarBase[i];
+       const Currency base = c.mVar[i].base;
        if (base > Currency() && c.mRubRUBLIE > 0) {
          c.mRubAvantage = c.mNoRubrique;
          c.mMtTravailHautCharges1 = base;
          c.RazLigne();
-         c.mVarBase[i] = Currency();
+         c.mVar[i].base = Currency();
          return;
        }
-       const Currency montant = c.mVarMontant[i];
-       const Currency taux = c.mVarTaux[i];
+       const Currency montant = c.mVar[i].montant;
+       const Currency taux = c.mVar[i].taux;
        if (montant > Currency()) {
          c.mMontant = montant;
        } else if (c.mRubTOUV > Currency()) {
@@ -113,36 +113,36 @@ const PasseHaut::LigneRegleFamille PasseHaut::kReglesFamilles[] = {
     {97,
      [](PasseHaut& p) {
        Calc& c = p.c_;
-       c.mMtTravailHautBas2 += c.mVarMontant[p.t_.variable];
-       c.mMontant = c.mVarMontant[p.t_.variable];
+       c.mMtTravailHautBas2 += c.mVar[p.t_.variable].montant;
+       c.mMontant = c.mVar[p.t_.variable].montant;
        c.EcritLigne();
      }},
     {98,
      [](PasseHaut& p) {
        Calc& c = p.c_;
-       const Currency base = c.mVarBase[p.t_.variable];
+       const Currency base = c.mVar[p.t_.variable].base;
        if (c.mRubTOUV > Currency() && base > Currency()) c.mTabAgent[16] = base * c.mRubTOUV;
      }},
     // Daily sickness allowances: written by the final steps.
     {980,
      [](PasseHaut& p) {
        Calc& c = p.c_;
-       c.mCumulIJSS = c.mVarBase[p.t_.variable];
-       c.mVarBase[p.t_.variable] = Currency();
+       c.mCumulIJSS = c.mVar[p.t_.variable].base;
+       c.mVar[p.t_.variable].base = Currency();
        c.mRubIJSS = TexteCle(c.mNoRubrique);
      }},
     {981,
      [](PasseHaut& p) {
        Calc& c = p.c_;
        c.mRubZO = 74;
-       c.mHSJourMt3 = c.mVarMontant[p.t_.variable];
+       c.mHSJourMt3 = c.mVar[p.t_.variable].montant;
        c.mMontant = c.mHSJourMt3;
        c.EcritLigne();
      }},
     {985,
      [](PasseHaut& p) {
        Calc& c = p.c_;
-       const Currency base = c.mVarBase[p.t_.variable];
+       const Currency base = c.mVar[p.t_.variable].base;
        if (base == Currency()) {
          c.mNumTravailHautCharges1 = 1;
          return;
@@ -155,7 +155,7 @@ const PasseHaut::LigneRegleFamille PasseHaut::kReglesFamilles[] = {
        Calc& c = p.c_;
        c.mRubZO = 32;
        c.mHSJourNum1 = 1;
-       c.mMontant = c.mVarMontant[p.t_.variable];
+       c.mMontant = c.mVar[p.t_.variable].montant;
        c.EcritLigne();
      }},
 };
@@ -181,18 +181,18 @@ void PasseHaut::RegleSeuilS(int16_t celluleHeures, int16_t celluleDefaut) {
   const int16_t i = t_.variable;
   if (Contient(c.mRubCodes, "=")) {
     LigneStandardS();
-    if (c.mRubZB > 0) c.mCumul[c.mRubZB] = c.mVarBase[i];
+    if (c.mRubZB > 0) c.mCumul[c.mRubZB] = c.mVar[i].base;
     return;
   }
   if (c.mRubTypeSaisie == "4") {
-    c.mMontant = c.mVarMontant[i];
+    c.mMontant = c.mVar[i].montant;
     c.EcritLigne();
     return;
   }
   // The hours up to the threshold at the overtime index hourly rate, then those beyond it.
   if (c.mRubZO == 0) c.mRubZO = celluleDefaut;
   const int16_t cellule = c.mRubZO;
-  c.mCumul[celluleHeures] += c.mVarBase[i];
+  c.mCumul[celluleHeures] += c.mVar[i].base;
   TauxHoraireIndice(i);
   etape_ = "S";
   c.EcritLigne();
@@ -223,8 +223,8 @@ void PasseHaut::Regle34S() {
     LigneIndiciaireS();
     return;
   }
-  const Currency base = c.mVarBase[i];
-  c.mVarTaux[i] = c.mTabAgent[18];
+  const Currency base = c.mVar[i].base;
+  c.mVar[i].taux = c.mTabAgent[18];
   c.mRubTTYPE = "NA";
   c.mRubZHeures = 0;
   // Hours: base x value 3, or days of 8 hours below 25, else the hours themselves.
@@ -236,7 +236,7 @@ void PasseHaut::Regle34S() {
     c.mCumul[14] += base;
   }
   if (c.mRubTOUV > Currency()) {
-    c.mVarTaux[i] = c.mRubTOUV < Entier(5) ? ArrondiOptionS(D(c.mTabAgent[18]) * D(c.mCoefOption))
+    c.mVar[i].taux = c.mRubTOUV < Entier(5) ? ArrondiOptionS(D(c.mTabAgent[18]) * D(c.mCoefOption))
                                            : c.mRubTOUV;
   }
   if (c.mRubT3 > Currency()) {
@@ -257,10 +257,10 @@ void PasseHaut::Regle36S() {
   const int16_t i = t_.variable;
   const bool montantSaisi = c.mRubTypeSaisie == "4";
   if (CleEgale(c.mNoRubrique, 3680)) {
-    c.mHSJourMt1 += c.mVarBase[i];
-    if (c.mVarTaux[i] == Currency() && c.mRubTypeSaisie == "2") c.mVarTaux[i] = c.mRubTOUV;
+    c.mHSJourMt1 += c.mVar[i].base;
+    if (c.mVar[i].taux == Currency() && c.mRubTypeSaisie == "2") c.mVar[i].taux = c.mRubTOUV;
   } else if (montantSaisi) {
-    const Currency montant = c.mVarMontant[i];
+    const Currency montant = c.mVar[i].montant;
     c.mMtTravailHautBas1 += montant;
     if (c.mCumul[11] != Currency()) c.mRubZO = 11;
     if (c.mRubZO == 11) {
@@ -270,14 +270,14 @@ void PasseHaut::Regle36S() {
     }
   }
   if (CleEgale(c.mNoRubrique, 3612) && !montantSaisi) {
-    Currency points = c.mVarBase[i];
-    Currency mois = c.mVarTaux[i];
+    Currency points = c.mVar[i].base;
+    Currency mois = c.mVar[i].taux;
     std::string methode = c.mRubMETHODE;
     Currency v2 = c.mRubTPAT;
     Currency v3 = c.mRubT3;
     Currency v4 = c.mRubT4;
     c.CalculRappelPoints(points, mois, methode, v2, v3, v4);
-    c.mVarMontant[i] = c.mRappelPointsMt1;
+    c.mVar[i].montant = c.mRappelPointsMt1;
     c.mRubZO = 11;
     c.mMtTravailHautBas1 = c.mRappelPointsMt1;
     Lit(c.mNoRubrique);
@@ -288,7 +288,7 @@ void PasseHaut::Regle36S() {
   }
   if (CleEgale(c.mNoRubrique, 3691) && !montantSaisi && c.mElemMt1 != Currency()) {
     c.mRubZHeures = 0;
-    c.mHSJourMt2 = c.mCoefOption * c.mVarBase[i];
+    c.mHSJourMt2 = c.mCoefOption * c.mVar[i].base;
   }
   LigneStandardS();
 
@@ -313,7 +313,7 @@ void PasseHaut::Regle36S() {
   }
   // The back pay of the item the standing elements priced at a rate (method 1).
   if (t_.tauxRappel > Currency() && !t_.sansRappelS) {
-    const Currency montant = c.mVarMontant[i];
+    const Currency montant = c.mVar[i].montant;
     Lit(Variant(t_.rubriqueRappel));
     if (CharMid(c.mRubBCOT, 2, 1) == "B") {
       c.mRubLibelle = "Rappel " + c.mRubLibelle;
@@ -332,7 +332,7 @@ void PasseHaut::Regle57S() {
     LigneStandardS();
     return;
   }
-  const Currency jours = c.mVarBase[i];
+  const Currency jours = c.mVar[i].base;
   c.mBase = c.mTabAgent[12];
   // A T(12) of 5.1xx names the item 51xx that holds the base.
   if (c.mTabAgent[12] > Cur(5.1) && c.mTabAgent[12] < Cur(5.2)) {
@@ -359,12 +359,12 @@ Currency PasseHaut::IndiceDecembreS(Currency annee) {
 void PasseHaut::Regle79S() {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  Currency& base = c.mVarBase[i];
-  Currency& taux = c.mVarTaux[i];
+  Currency& base = c.mVar[i].base;
+  Currency& taux = c.mVar[i].taux;
   if (CleEgale(c.mNoRubrique, 7911)) {
     // The purchasing-power guarantee: the index of the start year's December against the end
     // year's, priced in whole units and never negative.
-    if (c.mVarMontant[i] == Currency()) {
+    if (c.mVar[i].montant == Currency()) {
       if (base + taux == Currency()) {
         base = IndiceDecembreS(c.mRubT4);
         taux = IndiceDecembreS(c.mRubPREV);
@@ -374,16 +374,16 @@ void PasseHaut::Regle79S() {
       Currency montant = Cur(Arrondi(
           D(base) * D(c.mRubT3) * D(c.mRubTOUV) - D(taux) * D(c.mRubTPAT), 0));
       if (montant < Currency()) montant = Currency();
-      c.mVarMontant[i] = montant;
+      c.mVar[i].montant = montant;
     }
-    c.mCumul[154] = c.mVarMontant[i];
+    c.mCumul[154] = c.mVar[i].montant;
     if (CharMid(c.mRubBCOT, 12, 1) == "1") {
       c.mRubBCOT = CharLeft(c.mRubBCOT, 11) + "0" + CharMid(c.mRubBCOT, 13);
     }
     c.mRubZO = 0;
     c.mBase = base;
     c.mTaux = D(taux);
-    c.mMontant = c.mVarMontant[i];
+    c.mMontant = c.mVar[i].montant;
     c.EcritLigne();
     return;
   }
@@ -405,7 +405,7 @@ void PasseHaut::Regle79S() {
     c.EcritLigne();
     return;
   }
-  if (c.mRubTypeSaisie == "4" && c.mVarMontant[i] == Currency() && c.mRubZO == 37) {
+  if (c.mRubTypeSaisie == "4" && c.mVar[i].montant == Currency() && c.mRubZO == 37) {
     if (c.mValeurSM == Currency()) c.mValeurSM = c.mTotalMontantOuv;
     c.mTaux = D(c.mRubTOUV);
     c.mBase = c.mValeurSM + c.CumulAnnee(10);

@@ -29,18 +29,6 @@ namespace {
 // The standing-hours entry that the pass appends carries this amount.
 const Currency kMarqueHeuresForfait = Currency::FromRaw(98765400);
 
-std::vector<std::string> Decoupe(const std::string& texte, char separateur) {
-  std::vector<std::string> parties(1);
-  for (char ch : texte) {
-    if (ch == separateur) {
-      parties.emplace_back();
-    } else {
-      parties.back() += ch;
-    }
-  }
-  return parties;
-}
-
 }  // namespace
 
 Currency PasseHaut::ArrondiOptionS(double valeur) {
@@ -51,8 +39,8 @@ Currency PasseHaut::ArrondiOptionS(double valeur) {
 void PasseHaut::LigneTauxS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  Currency& base = c.mVarBase[i];
-  Currency& taux = c.mVarTaux[i];
+  Currency& base = c.mVar[i].base;
+  Currency& taux = c.mVar[i].taux;
   // Value 2 = 100 makes the rate a percentage.
   if (c.mRubTPAT == Entier(100)) {
     c.mRubTPAT = Entier(1);
@@ -116,7 +104,7 @@ void PasseHaut::LigneTauxS() {
       TauxHoraireIndiceSuite(i);
       etape_ = "S";
       const double tauxHS = c.mTaux;
-      c.mRubLibVar = c.mVarLibelle[i];
+      c.mRubLibVar = c.mVar[i].libelle;
       Lit(rubrique);
       taux = Cur(tauxHS);
       c.mTabAgent[6] = t6;
@@ -155,16 +143,16 @@ void PasseHaut::LigneTauxS() {
 void PasseHaut::LigneCommuneS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  const Currency base = c.mVarBase[i];
+  const Currency base = c.mVar[i].base;
   if (c.mDiviseurTaux == 0) c.mDiviseurTaux = 1;
   c.mBase = base;
-  c.mTaux = D(c.mVarTaux[i]);
-  if (c.mVarMontant[i] != Currency() && c.mRubTypeSaisie == "4") {
-    c.mMontant = c.mVarMontant[i];
+  c.mTaux = D(c.mVar[i].taux);
+  if (c.mVar[i].montant != Currency() && c.mRubTypeSaisie == "4") {
+    c.mMontant = c.mVar[i].montant;
   } else {
     c.mMontant = Cur(Arrondi(D(c.mBase) * c.mTaux / c.mDiviseurTaux, 2));
   }
-  if (t_.valeurHoraireS > Currency() && c.mVarMontant[i] != kMarqueHeuresForfait) {
+  if (t_.valeurHoraireS > Currency() && c.mVar[i].montant != kMarqueHeuresForfait) {
     c.mMtTravailHautChargesBas3 += c.mMontant;
   }
   // Complementary hours: the lines of item 22 go under item 2201, unless 2201 is itself the
@@ -184,7 +172,7 @@ void PasseHaut::LigneCommuneS() {
   c.EcritLigne();
   if (c.mTopHeuresComp == 2) {
     c.mTopHeuresComp = 0;
-    Lit(c.mVarRub[i]);
+    Lit(c.mVar[i].rub);
   }
   if (CleEgale(c.mNoRubrique, 2201) && c.mTabAgent[23] < Entier(100) &&
       c.mHeuresMensuelles > Currency()) {
@@ -203,7 +191,7 @@ void PasseHaut::LigneIndiciaireS() {
   if (numero && (*numero == D(c.mTabAgent[5] * Entier(1000)) ||
                  *numero == D(c.mTabAgent[19] * Entier(1000)))) {
     c.mRub4853Num1 = 1;
-    Currency coefficient = c.mVarBase[i];
+    Currency coefficient = c.mVar[i].base;
     c.RUB4853(coefficient, c.mRub4853Num1);
     c.EcritLigne();
     return;
@@ -229,7 +217,7 @@ void PasseHaut::LigneIndiciaireS() {
     c.mRubTPAT = Entier(100);
   }
   const double fraction = DiviseDouble(D(c.mRubT3), D(c.mRubTPAT));
-  const Currency saisie = c.mVarBase[i];
+  const Currency saisie = c.mVar[i].base;
   Currency base = saisie;
   double taux = 0;
   if (saisie == Currency()) {
@@ -275,24 +263,24 @@ void PasseHaut::LigneHeuresS() {
     return;
   }
   if (c.mStatut == 7) t_.cellule72S = c.mCumul[72];
-  if (c.mT26NonIndicie > Currency() && c.mT26NonIndicie != c.mVarBase[i]) {
+  if (c.mT26NonIndicie > Currency() && c.mT26NonIndicie != c.mVar[i].base) {
     t_.valeurHoraireS = c.mT26NonIndicie;
     c.mT26NonIndicie = Currency();
   }
-  const Currency base = c.mVarBase[i];
+  const Currency base = c.mVar[i].base;
   LigneTauxS();
   c.mCumul[11] += c.mCumul[72] - t_.cellule72S;
   c.mTotalHeuresHaut += base;
 
   // Units of the days paid at the previous index, in sixtieths of the hours value.
   if (c.mUnitesICCSG > Currency()) {
-    Lit(c.mVarRub[i]);
-    c.mVarBase[i] = Cur(D(c.mUnitesICCSG) * D(c.mT26NonIndicie) / 60);
+    Lit(c.mVar[i].rub);
+    c.mVar[i].base = Cur(D(c.mUnitesICCSG) * D(c.mT26NonIndicie) / 60);
     c.mRubLibelle = StrOf(c.mUnitesICCSG) + " " + c.mRub110Texte5;
     c.mRubZO = 17;
     c.mCumul[5] += Cur(D(c.mUnitesICCSG) / 2);
     c.mUnitesICCSG = Currency();
-    c.mIndPrecMt1 = c.mVarBase[i];
+    c.mIndPrecMt1 = c.mVar[i].base;
     LigneTauxS();
     c.mCumul[11] += c.mCumul[72] - t_.cellule72S;
   }
@@ -303,13 +291,13 @@ void PasseHaut::LigneHeuresS() {
   };
   for (const Jours& j : {Jours{c.mJoursICCSG1, c.mPrecLib5}, Jours{c.mJoursICCSG2, c.mPrecLib6}}) {
     if (j.jours <= Currency()) continue;
-    Lit(c.mVarRub[i]);
-    c.mVarBase[i] = Cur(D(j.jours) * D(c.mT26NonIndicie) / 30);
+    Lit(c.mVar[i].rub);
+    c.mVar[i].base = Cur(D(j.jours) * D(c.mT26NonIndicie) / 30);
     c.mRubLibelle = StrOf(j.jours) + " " + j.libelle;
     c.mRubZO = 17;
     c.mCumul[5] += j.jours;
     j.jours = Currency();
-    c.mIndPrecMt1 = c.mVarBase[i];
+    c.mIndPrecMt1 = c.mVar[i].base;
     LigneTauxS();
     c.mCumul[11] += c.mCumul[72] - t_.cellule72S;
   }
@@ -330,7 +318,7 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
   // The hourly base is the item's own (value 5), else item 1's second value; the rate-only path
   // takes it from its own item too, never from an earlier variable.
   c.mBaseHoraireDetail = c.mRubPREV > Currency() ? c.mRubPREV : c.mParRubArrondic;
-  const Currency base = c.mVarBase[i];
+  const Currency base = c.mVar[i].base;
   if (!tauxSeul) {
     int16_t pourcentage = c.mRubT3 == Currency() ? int16_t{3} : CInt(Variant(c.mRubT3));
     int16_t n = diviseur;
@@ -359,7 +347,7 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
     }
   }
   const Currency taux = ArrondiOptionS(D(c.mBaseHoraireDetail) * D(c.mRubTOUV));
-  c.mVarTaux[i] = taux;
+  c.mVar[i].taux = taux;
   c.mMtTravailHautChargesBas1 += taux * base;
   LigneTauxS();
 }
@@ -370,7 +358,7 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
 void PasseHaut::RegularisationHeuresS(Currency horaire, Currency heuresPoints) {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  const Currency heuresValeur = c.mVarMontant[i];
+  const Currency heuresValeur = c.mVar[i].montant;
   const double quotite = D(c.mTabAgent[23]);
   const double heuresMois = D(c.mTabAgent[2]) * 100;
   // The rounded hourly rate of index `indice` at the value of index 100 `valeur`.
@@ -430,13 +418,13 @@ void PasseHaut::RegularisationHeuresS(Currency horaire, Currency heuresPoints) {
 void PasseHaut::LigneHeuresIndiceS() {
   Calc& c = c_;
   const int16_t i = t_.variable;
-  const Currency base = c.mVarBase[i];
+  const Currency base = c.mVar[i].base;
   // The entered rate and amount of such a variable are the hours of the two regularisation lines.
-  const Currency heuresPoints = c.mVarTaux[i] > Currency() ? c.mVarTaux[i] : Currency();
+  const Currency heuresPoints = c.mVar[i].taux > Currency() ? c.mVar[i].taux : Currency();
   const Currency si = c.SalaireIndiciaire(c.mIndiceAgent, c.mValeurPoint);
   const Currency horaire =
       Cur(DiviseDouble(D(si) * D(c.mTabAgent[23]), D(c.mTabAgent[2]) * 100));
-  c.mVarTaux[i] = horaire;
+  c.mVar[i].taux = horaire;
   c.mBase = base;
   c.mTaux = Arrondi(horaire, 3);
   c.mMontant = Cur(Arrondi(base * horaire, 2));

@@ -25,6 +25,7 @@
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -37,6 +38,7 @@ class PasseBasAvantagesTestAccess {
 
 namespace {
 
+using testing::CalcSurBase;
 using testing::Cur;
 using Acces = PasseBasAvantagesTestAccess;
 using testing::Vn;
@@ -69,20 +71,20 @@ class AvantagesEtat : public testing::CatalogueMemoire {
     mStatut = 1;
     mTcc4 = {};
     for (int16_t i = 1; i <= kDerniereVariable; ++i) {
-      mVarFonction[i].clear();
-      mVarCCout[i].clear();
-      mVarIdVar[i] = "0";
+      mVar[i].fonction.clear();
+      mVar[i].ccout.clear();
+      mVar[i].idVar = 0;
     }
   }
 
   void Saisit(const Entree& s) {
     const int16_t i = ++mNbVariables;
-    mVarRub[i] = Variant(s.cle);
-    mVarBase[i] = Cur(s.base);
-    mVarTaux[i] = Cur(s.taux);
-    mVarMontant[i] = Cur(s.montant);
-    mVarLibelle[i] = s.libelle;
-    mVarDebut[i] = s.debut;
+    mVar[i].rub = Variant(s.cle);
+    mVar[i].base = Cur(s.base);
+    mVar[i].taux = Cur(s.taux);
+    mVar[i].montant = Cur(s.montant);
+    mVar[i].libelle = s.libelle;
+    mVar[i].debut = s.debut;
   }
 };
 
@@ -187,7 +189,7 @@ TEST_F(BasAvantagesTest, ValueItemsHandTheirValueOn) {
     Acces::RepriseAvantages(*this);
     EXPECT_EQ(mNbLignes, 0);
     for (const auto& [lecture, valeur] : k.attendus) EXPECT_EQ(lecture(), Cur(valeur));
-    EXPECT_EQ(TexteCle(mVarRub[1]), "0");
+    EXPECT_EQ(TexteCle(mVar[1].rub), "0");
   }
 }
 
@@ -282,16 +284,16 @@ TEST_F(BasAvantagesTest, RemainingVariablesBecomeLines) {
     Saisit(k.saisie);
     Acces::RepriseAvantages(*this);
     EXPECT_EQ(LignesNet(), k.lignes);
-    EXPECT_EQ(TexteCle(mVarRub[1]), "0");
+    EXPECT_EQ(TexteCle(mVar[1].rub), "0");
   }
   // The entered amount goes to the item's cell 28: 0 + 43.00.
   SetUp();
   Ajoute({.cle = "4700", .libelle = "Transport", .zo = 28, .saisie = "4"});
   Saisit({.cle = "4700", .montant = "43"});
-  mVarFonction[1] = "020";
-  mVarIdVar[1] = "3";
-  mVarDebut[1] = 46023;  // 1 January 2026
-  mVarFin[1] = 46387;    // 31 December 2026
+  mVar[1].fonction = "020";
+  mVar[1].idVar = 3;
+  mVar[1].debut = 46023;  // 1 January 2026
+  mVar[1].fin = 46387;    // 31 December 2026
   Acces::RepriseAvantages(*this);
   EXPECT_EQ(mCumul[28], Cur("43"));
   // The function's variable id and the reference period go with the line, then are cleared.
@@ -443,14 +445,6 @@ REMUVAX_DB_TEST_SUITE(BasAvantages1931Test);
 // positioned for the end of the lower pass, input type "4": base 86.00, rate 50, amount 43.00). Her
 // June payslip pays the entered amount as it stands, outside the taxable pay (cell 28).
 class BasAvantagesBulletinTest : public testing::DbTest {};
-
-class CalcSurBase : public Calc {
- public:
-  explicit CalcSurBase(const testing::TestDatabase& database) {
-    mBaseDonnees = std::make_shared<BaseDonnees>();
-    database.Configure(*mBaseDonnees);
-  }
-};
 
 TEST_P(BasAvantagesBulletinTest, TransportRefundIsPaidFromItsEntry) {
   LoadFixture(fixtures::Fixture::Employer());

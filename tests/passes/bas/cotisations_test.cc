@@ -182,7 +182,7 @@ TEST_F(BasCotisationsTest, EnteredValuesIntake) {
     Acces::Prise(*this);
     k.verifie();
     for (size_t i = 0; i < k.restent.size(); ++i) {
-      EXPECT_EQ(mVarRub[static_cast<int16_t>(i + 1)].ToText(), k.restent[i]) << "entry " << i + 1;
+      EXPECT_EQ(mVar[static_cast<int16_t>(i + 1)].rub.ToText(), k.restent[i]) << "entry " << i + 1;
     }
   }
 }

@@ -169,7 +169,7 @@ TEST_F(BasElementsTest, BaseByMethod) {
     PoseCellules({{10, "2100"}, {12, "1900"}, {13, "100"}, {15, "1000"}, {16, "500"},
                   {20, "1200"}, {21, "300"}});
     mMtTravailHautChargesBas3 = Entier(30);
-    mVarBase[2] = Entier(123);
+    mVar[2].base = Entier(123);
     mEtapeFin = 2;
     mBase = Entier(999);
     mRubMETHODE = methode;
@@ -184,7 +184,7 @@ TEST_F(BasElementsTest, EnteredVariablesOfTheCPosition) {
     const char* nom;
     std::function<void()> pose;
     std::vector<Vue> lignes;
-    const char* baseStockee;  // mVarBase(1) afterwards
+    const char* baseStockee;  // mVar[1].base afterwards
     bool consommee;
   };
   const Case cases[] = {
@@ -292,8 +292,8 @@ TEST_F(BasElementsTest, EnteredVariablesOfTheCPosition) {
     k.pose();
     Acces::VariablesPositionC(*this);
     EXPECT_EQ(Lignes(), k.lignes) << k.nom;
-    EXPECT_EQ(mVarBase[1], Cur(k.baseStockee)) << k.nom;
-    EXPECT_EQ(mVarRub[1].ToText(), k.consommee ? "0" : "650") << k.nom;
+    EXPECT_EQ(mVar[1].base, Cur(k.baseStockee)) << k.nom;
+    EXPECT_EQ(mVar[1].rub.ToText(), k.consommee ? "0" : "650") << k.nom;
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(BasElementsTest, ATextItemKeyOfTheCPositionIsPriced) {
   Saisie(1, "115A", "1000");
   Acces::VariablesPositionC(*this);
   EXPECT_EQ(Lignes(), std::vector<Vue>{V("115A", "Cotisation", "1000", "1.5", "15")});
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
 }
 
 // The entered low-pay reduction and CSG items only give their values, under a restriction too;
@@ -318,7 +318,7 @@ TEST_F(BasElementsTest, SpecialEntriesAndHours) {
     EXPECT_EQ(mMtRub290, Entier(120)) << filtre;
     EXPECT_EQ(mMtTravailChargesBas2, Entier(500)) << filtre;
     EXPECT_EQ(mBaseRub4008, Entier(300)) << filtre;
-    for (int16_t i = 1; i <= 3; ++i) EXPECT_EQ(mVarRub[i].ToText(), "0") << filtre << " " << i;
+    for (int16_t i = 1; i <= 3; ++i) EXPECT_EQ(mVar[i].rub.ToText(), "0") << filtre << " " << i;
     EXPECT_EQ(mCumul[14], Cur("151.67"));
     EXPECT_TRUE(Lignes().empty());
   }
@@ -347,18 +347,18 @@ TEST_F(BasElementsTest, RestrictedToOneItem) {
   mCumul[10] = Entier(2000);
   Acces::VariablesPositionC(*this, 135);
   EXPECT_EQ(Lignes(), (std::vector<Vue>{V("135", "Mutuelle", "200", "1", "2")}));
-  EXPECT_EQ(mVarRub[1].ToText(), "136");
-  EXPECT_EQ(mVarRub[2].ToText(), "0");
+  EXPECT_EQ(mVar[1].rub.ToText(), "136");
+  EXPECT_EQ(mVar[2].rub.ToText(), "0");
   EXPECT_EQ(mElemRub[1].ToText(), "600");
   Acces::VariablesPositionC(*this, 137);
   EXPECT_EQ(mNbLignes, 1);
-  EXPECT_EQ(mVarRub[3].ToText(), "137");
+  EXPECT_EQ(mVar[3].rub.ToText(), "137");
   // Unrestricted: item 136's variable, then the element on the gross (value 3 = 11).
   Acces::VariablesPositionC(*this);
   EXPECT_EQ(Lignes(), (std::vector<Vue>{V("135", "Mutuelle", "200", "1", "2"),
                                         V("136", "Complémentaire", "300", "1", "3"),
                                         V("600", "Élément", "2000", "1", "20")}));
-  EXPECT_EQ(mVarRub[3].ToText(), "137");
+  EXPECT_EQ(mVar[3].rub.ToText(), "137");
   EXPECT_EQ(mElemRub[1].ToText(), "0");
 }
 
@@ -375,7 +375,7 @@ TEST_F(BasElementsTest, Items135To137TakeTheirEntries) {
   mTabAgent[1] = Entier(5);
   Acces::Cotisations135A137(*this);
   EXPECT_EQ(Lignes(), (std::vector<Vue>{V("135", "Mutuelle", "0", "0", "7")}));
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
 }
 
 // Standing elements of the lower position priced on their value 3.

@@ -337,7 +337,10 @@ TEST_F(BasReprisesTest, AdvanceKeptEnteredBaseReportedAndTaxableAllowances) {
   // 0.004 + 5 + 3000 - 264, rounded to the cent.
   EXPECT_EQ(mCumul[27], Cur("2741"));
   EXPECT_NE(testing::ReadFile(dir_ + "/basrep.log").find("1869"), std::string::npos);
-  // The host reads it in the payslip's messages too.
+  // The host reads it in the payslip's messages too: one message line, the comment.
+  int16_t lignes = 0;
+  GetNbLignesMessage(lignes);
+  EXPECT_EQ(lignes, 1);
   std::string message;
   GetLigneMessage(1, message);
   EXPECT_NE(message.find("Rubrique 1869 : la base saisie 90 n'a pas été valorisée"), std::string::npos)

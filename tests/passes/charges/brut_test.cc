@@ -80,11 +80,11 @@ class ChargesBrutTest : public ::testing::Test, public testing::CatalogueMemoire
 
   void Variable(int16_t slot, const std::string& cle, const char* base, const char* taux = "0",
                 const char* montant = "0", const std::string& libelle = "") {
-    mVarRub[slot] = Variant(cle);
-    mVarLibelle[slot] = libelle;
-    mVarBase[slot] = Cur(base);
-    mVarTaux[slot] = Cur(taux);
-    mVarMontant[slot] = Cur(montant);
+    mVar[slot].rub = Variant(cle);
+    mVar[slot].libelle = libelle;
+    mVar[slot].base = Cur(base);
+    mVar[slot].taux = Cur(taux);
+    mVar[slot].montant = Cur(montant);
   }
 
   std::vector<Vue> Lignes() const {
@@ -150,8 +150,8 @@ TEST_F(ChargesBrutTest, AbsenceDeductionsPriceDaysOrEnteredBaseAndQuantity) {
     EXPECT_EQ(mCumul[100], c.montant);
     EXPECT_EQ(mMtTravailChargesBas4, c.heures);
     EXPECT_EQ(mIndPrecMt1, c.heures);
-    EXPECT_EQ(mVarRub[3].ToText(), "0");
-    EXPECT_EQ(mVarBase[3], z);
+    EXPECT_EQ(mVar[3].rub.ToText(), "0");
+    EXPECT_EQ(mVar[3].base, z);
   }
 }
 
@@ -225,8 +225,8 @@ TEST_F(ChargesBrutTest, DeductionWithoutFourthValueKeepsTheEntry) {
   SetNiveauTrace(1);
   Acces::Deductions(*this);
   EXPECT_EQ(mNbLignes, 0);
-  EXPECT_EQ(mVarRub[1].ToText(), "1490");
-  EXPECT_EQ(mVarRub[2].ToText(), "1499");
+  EXPECT_EQ(mVar[1].rub.ToText(), "1490");
+  EXPECT_EQ(mVar[2].rub.ToText(), "1499");
   EXPECT_EQ(mCumul[5], Currency());
   EXPECT_NE(Log().find("rubrique saisie 1499 est absente du catalogue"), std::string::npos);
   EXPECT_EQ(Log().find("rubrique saisie 1490"), std::string::npos);
@@ -425,7 +425,7 @@ TEST_F(ChargesBrutTest, EnteredContributionItemsTakeTheirBaseByMethodOrEntryType
     EXPECT_EQ(mLigBaseOuv[1], c.ligneBase);
     EXPECT_EQ(mLigMontOuv[1], c.ligneBase * Cur("0.01"));
     EXPECT_EQ(mLigMontPat[1], c.ligneBase * Cur("0.02"));
-    EXPECT_EQ(mVarRub[2].ToText(), "0");
+    EXPECT_EQ(mVar[2].rub.ToText(), "0");
     EXPECT_EQ(mEtapeFin, 10);
   }
 }
@@ -461,7 +461,7 @@ TEST_F(ChargesBrutTest, EnteredAmountsAndValidationSharesAreWrittenAsEntered) {
   // A positive employer cell is lowered by the employer amount.
   EXPECT_EQ(mCumul[25], Cur("-56.78"));
   EXPECT_EQ(mCumul[44], Entier(50 + 6 + 15));
-  for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVarRub[i].ToText(), "0") << i;
+  for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVar[i].rub.ToText(), "0") << i;
 }
 
 // An item whose method is a formula computes its base from the entered values (MO: base plus
@@ -475,7 +475,7 @@ TEST_F(ChargesBrutTest, EnteredItemWithAFormulaTakesTheFormulasBase) {
   EXPECT_EQ(mLigBaseOuv[1], Entier(300));
   EXPECT_EQ(mLigMontOuv[1], Entier(3));
   EXPECT_EQ(mLigMontPat[1], Entier(6));
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
 }
 
 // Only the first nine entries of items of position "C" below 133 are taken; the others stay for
@@ -489,9 +489,9 @@ TEST_F(ChargesBrutTest, EnteredVariablesLeftForTheLowerPass) {
   Variable(10, "1185", "100");
   Acces::VariablesC(*this);
   EXPECT_EQ(mNbLignes, 0);
-  EXPECT_EQ(mVarRub[1].ToText(), "1351");
-  EXPECT_EQ(mVarRub[2].ToText(), "4600");
-  EXPECT_EQ(mVarRub[10].ToText(), "1185");
+  EXPECT_EQ(mVar[1].rub.ToText(), "1351");
+  EXPECT_EQ(mVar[2].rub.ToText(), "4600");
+  EXPECT_EQ(mVar[10].rub.ToText(), "1185");
 }
 
 // ---- Values carried to the lower pass --------------------------------------------------------

@@ -290,8 +290,8 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
   Ligne("2908", "2.50");
   mRubAvantage = Variant(int32_t{8801});
   mMtTravailHautCharges1 = Entier(3);
-  mVarRub[1] = Variant("115A");
-  mVarBase[1] = Entier(10);
+  mVar[1].rub = Variant("115A");
+  mVar[1].base = Entier(10);
 
   Acces::SalaireBrut(*this);
 
@@ -301,7 +301,7 @@ TEST_F(PassesTest, HousingBenefitAndTheSumOf2908IntoTheEntered115A) {
   EXPECT_EQ(mCumul[32], Entier(210));
   // Cell 3 leaves the benefit out.
   EXPECT_EQ(mCumul[3], Cur("2011.61"));
-  EXPECT_EQ(mVarBase[1], Cur("52.50"));
+  EXPECT_EQ(mVar[1].base, Cur("52.50"));
 
   // An item key that is not a number gets no line, and the pass goes on.
   SetUp();
@@ -695,15 +695,15 @@ TEST_F(PassesTest, EnteredValuesRoutedToWorkingFields) {
     SCOPED_TRACE(c.rubrique);
     SetUp();
     EXPECT_TRUE(Acces::Route(Variant(c.rubrique)));
-    mVarRub[3] = Variant(std::to_string(c.rubrique));
-    mVarLibelle[3] = "lib";
-    mVarBase[3] = b;
-    mVarTaux[3] = Entier(2);
-    mVarMontant[3] = Entier(3);
+    mVar[3].rub = Variant(std::to_string(c.rubrique));
+    mVar[3].libelle = "lib";
+    mVar[3].base = b;
+    mVar[3].taux = Entier(2);
+    mVar[3].montant = Entier(3);
     Currency cumul1129, cumul11210;
     Acces::Routage(*this, &cumul1129, &cumul11210);
     EXPECT_TRUE(c.verifie());
-    EXPECT_EQ(mVarRub[3].ToText(), "0");
+    EXPECT_EQ(mVar[3].rub.ToText(), "0");
     EXPECT_EQ(cumul1129, c.rubrique == 1129 ? b : Currency());
     EXPECT_EQ(cumul11210, c.rubrique == 11210 ? b : Currency());
   }
@@ -715,18 +715,18 @@ TEST_F(PassesTest, EnteredValuesRoutedToWorkingFields) {
   mTMoisPrec[12] = Entier(1000);
   mTMoisPrec[13] = Entier(200);
   mTMoisPrec[9] = Entier(1100);
-  mVarRub[1] = Variant(int32_t{1129});
-  mVarRub[2] = Variant(int32_t{401});
-  mVarBase[2] = Entier(10);
-  mVarRub[4] = Variant(int32_t{4019});
-  mVarBase[4] = Entier(20);
+  mVar[1].rub = Variant(int32_t{1129});
+  mVar[2].rub = Variant(int32_t{401});
+  mVar[2].base = Entier(10);
+  mVar[4].rub = Variant(int32_t{4019});
+  mVar[4].base = Entier(20);
   Currency cumul1129, cumul11210;
   Acces::Routage(*this, &cumul1129, &cumul11210);
   EXPECT_EQ(cumul1129, Entier(1100));
   EXPECT_EQ(mBaseSaisie401, Entier(20));
   SetUp();
   mTMoisPrec = decltype(mTMoisPrec){};
-  mVarRub[1] = Variant(int32_t{11210});
+  mVar[1].rub = Variant(int32_t{11210});
   Acces::Routage(*this, &cumul1129, &cumul11210);
   EXPECT_EQ(cumul11210, Currency());
 }
@@ -751,18 +751,18 @@ TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
     SetUp();
     Ajoute({.cle = c.cle, .libelle = "Base", .methode = "F"});
     Ajoute({.cle = "1042", .libelle = "Sans méthode"});
-    mVarRub[1] = Variant(std::string(c.cle));
-    mVarBase[1] = Entier(77);
-    mVarRub[2] = Variant("1042");
-    mVarBase[2] = Entier(5);
+    mVar[1].rub = Variant(std::string(c.cle));
+    mVar[1].base = Entier(77);
+    mVar[2].rub = Variant("1042");
+    mVar[2].base = Entier(5);
     Acces::Routage(*this);
     if (c.base) {
       EXPECT_EQ(*c.base, Entier(77));
-      EXPECT_EQ(mVarRub[1].ToText(), "0");
+      EXPECT_EQ(mVar[1].rub.ToText(), "0");
     } else {
-      EXPECT_EQ(mVarRub[1].ToText(), c.cle);
+      EXPECT_EQ(mVar[1].rub.ToText(), c.cle);
     }
-    EXPECT_EQ(mVarRub[2].ToText(), "1042");
+    EXPECT_EQ(mVar[2].rub.ToText(), "1042");
     EXPECT_EQ(mMontantSaisi, Currency());
     EXPECT_EQ(mNoRubCalc, 0);
     EXPECT_EQ(mTopRoutage, 0);
@@ -984,17 +984,17 @@ TEST_F(PassesTest, StandingElementsAndEnteredAmountsScan) {
       {"entered amounts: 1025 split by its flags, 1209 and 1210 summed", 2,
        [this] {
          Ajoute({.cle = "1025", .libelle = "Abattement", .bcot = "200000000000000"});
-         mVarRub[1] = Variant("1025");
-         mVarMontant[1] = Entier(10);
-         mVarRub[2] = Variant("1209");
-         mVarBase[2] = Entier(4);
-         mVarTaux[2] = Entier(35);
-         mVarRub[3] = Variant("1209");
-         mVarBase[3] = Entier(3);
-         mVarRub[4] = Variant("1210");
-         mVarBase[4] = Entier(2);
-         mVarRub[5] = Variant("1127");
-         mVarBase[5] = Entier(900);
+         mVar[1].rub = Variant("1025");
+         mVar[1].montant = Entier(10);
+         mVar[2].rub = Variant("1209");
+         mVar[2].base = Entier(4);
+         mVar[2].taux = Entier(35);
+         mVar[3].rub = Variant("1209");
+         mVar[3].base = Entier(3);
+         mVar[4].rub = Variant("1210");
+         mVar[4].base = Entier(2);
+         mVar[5].rub = Variant("1127");
+         mVar[5].base = Entier(900);
        },
        [&, this] {
          EXPECT_EQ(mMontant1025, z);
@@ -1002,7 +1002,7 @@ TEST_F(PassesTest, StandingElementsAndEnteredAmountsScan) {
          EXPECT_EQ(mMtTravailReglesCharges1, Entier(35));
          EXPECT_EQ(mValRub1127, Entier(900));
          EXPECT_EQ(mTopVar1127, 2);
-         for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVarRub[i].ToText(), "0") << i;
+         for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mVar[i].rub.ToText(), "0") << i;
        }},
   };
   for (const Case& c : cases) {
@@ -1027,24 +1027,24 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
       {"entered 100 of a titular in cell 13",
        1,
        [this] {
-         mVarRub[1] = Variant("100");
-         mVarBase[1] = Entier(250);
+         mVar[1].rub = Variant("100");
+         mVar[1].base = Entier(250);
        },
        {{13, Entier(1250)}, {12, Entier(1000)}}},
       {"entered 100 of a contract agent in cell 12",
        2,
        [this] {
-         mVarRub[1] = Variant("100");
-         mVarBase[1] = Entier(250);
+         mVar[1].rub = Variant("100");
+         mVar[1].base = Entier(250);
        },
        {{13, Entier(1000)}, {12, Entier(1250)}}},
       {"two entered CSG bases replacing the cells: the last one stays",
        2,
        [this] {
-         mVarRub[1] = Variant("400");
-         mVarBase[1] = Entier(300);
-         mVarRub[2] = Variant("400");
-         mVarBase[2] = Entier(400);
+         mVar[1].rub = Variant("400");
+         mVar[1].base = Entier(300);
+         mVar[2].rub = Variant("400");
+         mVar[2].base = Entier(400);
        },
        {{4, Entier(400)}, {76, Entier(400)}}},
       {"element amounts of items 103 and 120 into the pension base",
@@ -1126,8 +1126,8 @@ TEST_F(PassesTest, ElementAmountsIntoContributionBases) {
   // An entered base of item 100 gets its employer-only line on the item's rate.
   SetUp();
   Ajoute({.cle = "100", .libelle = "Base SS", .tpat = Entier(2)});
-  mVarRub[1] = Variant("100");
-  mVarBase[1] = Entier(250);
+  mVar[1].rub = Variant("100");
+  mVar[1].base = Entier(250);
   Acces::ElementsDansBases(*this);
   ASSERT_EQ(mNbLignes, 1);
   EXPECT_EQ(mLigMontPat[1], Entier(5));

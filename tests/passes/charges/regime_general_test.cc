@@ -369,25 +369,26 @@ TEST_F(RegimeGeneralTest, NoReductionWithoutACoefficientOrAPay) {
   }
 }
 
-// A coefficient the pay recomputes to 0 or below drops only the reduction line: codes 9 and 17
-// and cells 150 to 152 are set as for a reduction, so the lower pass leaves out the employer lines
-// 200 and 201 that code 9 = 1 rules out. Minimum wage of the month 12.02 x 151.67 = 1,823.07.
-TEST_F(RegimeGeneralTest, ReductionRecomputedToZeroOrBelowDropsOnlyTheLine) {
+// A coefficient the pay recomputes to 0 or below writes no reduction line and leaves cells 150 to
+// 152 as they were (cell 150 holds a reduction granted, never one no line carries); codes 9 and 17
+// are set as for a reduction, so the lower pass leaves out the employer lines 200 and 201 that
+// code 9 = 1 rules out. Minimum wage of the month 12.02 x 151.67 = 1,823.07.
+TEST_F(RegimeGeneralTest, ReductionRecomputedToZeroOrBelowWritesNeitherLineNorCells) {
   struct Case {
     const char* nom;
     const char* brut;
-    const char *coefScan, *coef, *cellule150, *cellule152;
+    const char *coefScan, *coef;
     int16_t code9;
   };
   const Case cases[] = {
       // (0.3194 / 0.6) x (1.6 x 1,823.07 / 3,500 - 1) = 0.532333 x -0.166597 = -0.088685 ->
-      // -0.0887; cell 150 := -R(-0.0887 x 3,500, 2) = 310.45; cell 152 := -8.87.
-      {"pay above 1.6 minimum wages", "3500", "0.01", "-0.0887", "310.45", "-8.87", 1},
+      // -0.0887.
+      {"pay above 1.6 minimum wages", "3500", "0.01", "-0.0887", 1},
       // 1.6 x 1,823.07 = 2,916.912: a pay of 2,916.91 gives 0.532333 x 0.0000007 -> 0.0000.
-      {"pay at 1.6 minimum wages", "2916.91", "0.01", "0", "0", "0", 1},
+      {"pay at 1.6 minimum wages", "2916.91", "0.01", "0", 1},
       // No coefficient from the element scan: no reduction at all, code 9 stays 0 and the lower
       // pass writes 3,500 x 0.90 % = 31.50 and 3,500 x 0.80 % = 28.00.
-      {"no coefficient from the scan", "3500", "0", "0", "-1", "0", 0},
+      {"no coefficient from the scan", "3500", "0", "0", 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -396,18 +397,20 @@ TEST_F(RegimeGeneralTest, ReductionRecomputedToZeroOrBelowDropsOnlyTheLine) {
     Ajoute({.cle = "201", .libelle = "Cotisation centre de gestion", .tpat = "80"});
     Bases(k.brut);
     mCumul[150] = Entier(-1);
+    mCumul[151] = Entier(7);
+    mCumul[152] = Entier(3);
     mCoefReduction = Cur(k.coefScan);
     mCodesTable2[17] = 0;
     Acces::RegimeGeneral(*this);
     EXPECT_EQ(Ligne("1026"), nullptr);
     EXPECT_EQ(mCoefReduction, Cur(k.coef));
-    EXPECT_EQ(mCumul[150], Cur(k.cellule150));
+    EXPECT_EQ(mCumul[150], Entier(-1));
+    EXPECT_EQ(mCumul[151], Entier(7));
+    EXPECT_EQ(mCumul[152], Entier(3));
     EXPECT_EQ(mCodesTable2[9], k.code9);
     EXPECT_EQ(mCodesTable2[17], k.code9);
     Acces::Patronales200Et201(*this);
     if (k.code9 == 1) {
-      EXPECT_EQ(mCumul[151], Cur(k.brut));
-      EXPECT_EQ(mCumul[152], Cur(k.cellule152));
       EXPECT_EQ(Ligne("200"), nullptr);
       EXPECT_EQ(Ligne("201"), nullptr);
     } else {

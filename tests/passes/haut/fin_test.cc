@@ -387,14 +387,14 @@ TEST_F(HautFinTest, SicknessAllowanceAtTheCsgRateOnly) {
 // Entered allowance items give the line its label and are consumed; without allowances nothing
 // happens, the entered items stay; a rate of 100 % divides by zero before any line.
 TEST_F(HautFinTest, SicknessAllowanceEntriesAndErrors) {
-  mVarRub[1] = Variant(std::string("980AB"));
-  mVarLibelle[1] = "IJ maladie de mai";
-  mVarRub[2] = Variant(std::string("4500"));
-  mVarLibelle[2] = "IFSE";
+  mVar[1].rub = Variant(std::string("980AB"));
+  mVar[1].libelle = "IJ maladie de mai";
+  mVar[2].rub = Variant(std::string("4500"));
+  mVar[2].libelle = "IFSE";
   Indemnite("0");
   CalcIJSS();
   EXPECT_EQ(mNbLignes, 0);
-  EXPECT_EQ(mVarRub[1].ToText(), "980AB");
+  EXPECT_EQ(mVar[1].rub.ToText(), "980AB");
   EXPECT_EQ(mRubIJSS, "980PP");
 
   Indemnite("100");
@@ -403,9 +403,9 @@ TEST_F(HautFinTest, SicknessAllowanceEntriesAndErrors) {
   CalcIJSS();
   ASSERT_EQ(mNbLignes, 1);
   EXPECT_EQ(mLigLibelle[1], "IJ maladie de mai");
-  EXPECT_EQ(mVarRub[1].ToText(), "0");
-  EXPECT_EQ(mVarLibelle[1], "");
-  EXPECT_EQ(mVarRub[2].ToText(), "4500");
+  EXPECT_EQ(mVar[1].rub.ToText(), "0");
+  EXPECT_EQ(mVar[1].libelle, "");
+  EXPECT_EQ(mVar[2].rub.ToText(), "4500");
 
   Reprend();
   Rubrique& ij = *mRubriques->RubriqueGet("980PP");
@@ -648,7 +648,7 @@ TEST_F(HautFinTest, FinalStepGoesOnAfterAnErrorAndSkipsTheGrossDifference) {
   mStatut = 5;
   mTotalMontantOuv = Cur("2000");
   mCumul[9] = Cur("4005");
-  mVarRub[1] = Variant(int32_t{1491});
+  mVar[1].rub = Variant(int32_t{1491});
   Indemnite("100");
   PasseHautTestAccess p(*this);
   p.Fin();

@@ -67,14 +67,14 @@ class HautHeuresTest : public ::testing::Test, public testing::CatalogueMemoire 
   int16_t Variable(const std::string& rubrique, const char* base, const std::string& libelle = "",
                    Currency taux = Currency(), double debut = 0, const std::string& ccout = "") {
     const int16_t n = ++mNbVariables;
-    mVarRub[n] = Variant(rubrique);
-    mVarBase[n] = Cur(base);
-    mVarTaux[n] = taux;
-    mVarLibelle[n] = libelle;
-    mVarDebut[n] = debut;
-    mVarFin[n] = debut;
-    mVarCCout[n] = ccout;
-    mVarIdVar[n] = "0";
+    mVar[n].rub = Variant(rubrique);
+    mVar[n].base = Cur(base);
+    mVar[n].taux = taux;
+    mVar[n].libelle = libelle;
+    mVar[n].debut = debut;
+    mVar[n].fin = debut;
+    mVar[n].ccout = ccout;
+    mVar[n].idVar = 0;
     return n;
   }
 
@@ -181,8 +181,8 @@ TEST_F(HautHeuresTest, StandingIndexHoursGoIntoAnOvertimeEntryOrANewOne) {
   PasseHautTestAccess p(*this);
   p.P();
   EXPECT_EQ(mNbVariables, 2);
-  EXPECT_EQ(mVarBase[1], Cur(13));
-  EXPECT_EQ(mVarBase[2], Cur(3));
+  EXPECT_EQ(mVar[1].base, Cur(13));
+  EXPECT_EQ(mVar[2].base, Cur(3));
   EXPECT_EQ(mNoRubrique.ToText(), "10");
   EXPECT_EQ(mMethodeRub10, "TB");
 
@@ -197,12 +197,12 @@ TEST_F(HautHeuresTest, StandingIndexHoursGoIntoAnOvertimeEntryOrANewOne) {
   PasseHautTestAccess q(*this);
   q.P();
   ASSERT_EQ(mNbVariables, 2);
-  EXPECT_EQ(mVarRub[1].ToText(), "22");
-  EXPECT_EQ(mVarBase[1], Cur(8));
-  EXPECT_EQ(mVarMontant[1], Cur(1));
-  EXPECT_EQ(mVarLibelle[1], "Heures forfaitaires");
-  EXPECT_EQ(mVarRub[2].ToText(), "2201");
-  EXPECT_EQ(mVarBase[2], Cur(5));
+  EXPECT_EQ(mVar[1].rub.ToText(), "22");
+  EXPECT_EQ(mVar[1].base, Cur(8));
+  EXPECT_EQ(mVar[1].montant, Cur(1));
+  EXPECT_EQ(mVar[1].libelle, "Heures forfaitaires");
+  EXPECT_EQ(mVar[2].rub.ToText(), "2201");
+  EXPECT_EQ(mVar[2].base, Cur(5));
   EXPECT_EQ(mHeuresForfaitIndice, Currency());
 }
 
@@ -215,12 +215,12 @@ TEST_F(HautHeuresTest, HourlyStandingHoursAreMarkedAndMovedByOnePass) {
   PasseHautTestAccess p(*this);
   p.P();
   ASSERT_EQ(mNbVariables, 3);
-  EXPECT_EQ(mVarRub[1].ToText(), "21");
-  EXPECT_EQ(mVarBase[1], Cur(10));
-  EXPECT_EQ(mVarMontant[1], Cur("9876.54"));
-  EXPECT_EQ(mVarRub[2].ToText(), "2201");
-  EXPECT_EQ(mVarLibelle[2], "Compl.");
-  EXPECT_EQ(mVarRub[3].ToText(), "23");
+  EXPECT_EQ(mVar[1].rub.ToText(), "21");
+  EXPECT_EQ(mVar[1].base, Cur(10));
+  EXPECT_EQ(mVar[1].montant, Cur("9876.54"));
+  EXPECT_EQ(mVar[2].rub.ToText(), "2201");
+  EXPECT_EQ(mVar[2].libelle, "Compl.");
+  EXPECT_EQ(mVar[3].rub.ToText(), "23");
   EXPECT_EQ(mHeuresForfaitHoraire, Cur(10));
 
   // Neither kind of standing hours: nothing appended, nothing moved, item 10 current.
@@ -230,7 +230,7 @@ TEST_F(HautHeuresTest, HourlyStandingHoursAreMarkedAndMovedByOnePass) {
   PasseHautTestAccess q(*this);
   q.P();
   EXPECT_EQ(mNbVariables, 2);
-  EXPECT_EQ(mVarRub[1].ToText(), "2201");
+  EXPECT_EQ(mVar[1].rub.ToText(), "2201");
   EXPECT_EQ(mNoRubrique.ToText(), "10");
 }
 
@@ -240,7 +240,7 @@ TEST_F(HautHeuresTest, AFullTableRefusesTheStandingHours) {
   PasseHautTestAccess p(*this);
   p.P();
   EXPECT_EQ(mNbVariables, 25);
-  EXPECT_EQ(mVarRub[25].ToText(), "3025");
+  EXPECT_EQ(mVar[25].rub.ToText(), "3025");
   EXPECT_NE(Context().last_error.find("Plus de 25 variables saisies"), std::string::npos);
   // The pass goes on: item 10 is still made current.
   EXPECT_EQ(mNoRubrique.ToText(), "10");
@@ -273,10 +273,10 @@ TEST_F(HautHeuresTest, PlainEntriesOfOneItemMergeOthersStayApart) {
   EXPECT_EQ(mTotalHSBase1, Cur(12));
   EXPECT_EQ(mTotalHSMontant1, Cur(300));
   // The hours entries are consumed; the other stays for the entered-variable step.
-  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
-  EXPECT_EQ(mVarBase[3], Currency());
-  EXPECT_EQ(mVarRub[4].ToText(), "2260");
-  EXPECT_EQ(mVarBase[4], Cur(3));
+  EXPECT_TRUE(EstSansRubrique(mVar[1].rub));
+  EXPECT_EQ(mVar[3].base, Currency());
+  EXPECT_EQ(mVar[4].rub.ToText(), "2260");
+  EXPECT_EQ(mVar[4].base, Cur(3));
 }
 
 TEST_F(HautHeuresTest, ComplementaryHoursOfAPartTimeEmployee) {
@@ -399,7 +399,7 @@ TEST_F(HautHeuresTest, UnmergedOvertimeAboveTheBandGoesToItsSecondBandItem) {
   CatalogueHeures();
   Heures("2210", "Heures dimanche");
   const int16_t n = Variable("2210", "20", "Dimanche", Currency(), 46174);
-  mVarIdVar[n] = "77";
+  mVar[n].idVar = 77;
   PasseHautTestAccess q(*this);
   q.Q();
   EXPECT_EQ(Lignes(), (std::vector<Ligne>{{"2210", Cur(20), Cur(25), Cur(500)}}));
@@ -472,7 +472,7 @@ TEST_F(HautHeuresTest, IndexHourlyRateOfOneOvertimeEntry) {
     mTabAgent[6] = Cur(c.indice);
     Heures(c.rubrique, "Heures").T3 = V(c.t3);
     const int16_t i = Variable(c.rubrique, c.heures, "", Cur(c.tauxSaisi));
-    mNoRubrique = mVarRub[i];
+    mNoRubrique = mVar[i].rub;
     LireRUBTab(mNoRubrique);
     PasseHautTestAccess p(*this);
     p.TauxHoraireIndice(i);

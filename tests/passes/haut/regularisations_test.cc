@@ -139,14 +139,14 @@ TEST_F(HautRegulTest, PreCalculationRoutesTheEntries) {
       mRubriques->RubriqueGet("2")->SAISIE = rubrique == 1002 ? "2" : "4";
       rubrique = 2;
     }
-    mVarRub[1] = Variant(int32_t{rubrique});
-    mVarLibelle[1] = "Saisie";
-    mVarBase[1] = Cur(c.base);
-    mVarTaux[1] = Cur(c.taux);
-    mVarMontant[1] = Cur(c.montant);
+    mVar[1].rub = Variant(int32_t{rubrique});
+    mVar[1].libelle = "Saisie";
+    mVar[1].base = Cur(c.base);
+    mVar[1].taux = Cur(c.taux);
+    mVar[1].montant = Cur(c.montant);
     mNbVariables = 1;
     EXPECT_EQ(CalcRub110(), 0);
-    EXPECT_EQ(EstSansRubrique(mVarRub[1]), !c.reste);
+    EXPECT_EQ(EstSansRubrique(mVar[1].rub), !c.reste);
     c.verifie();
   }
 }
@@ -155,8 +155,8 @@ TEST_F(HautRegulTest, PreCalculationRoutesTheEntries) {
 TEST_F(HautRegulTest, PreCalculationQuantitySlots) {
   const int rubriques[] = {1104, 1105, 1106};
   for (int k = 0; k < 3; ++k) {
-    mVarRub[k + 1] = Variant(int32_t{rubriques[k]});
-    mVarBase[k + 1] = Cur(k + 1);
+    mVar[k + 1].rub = Variant(int32_t{rubriques[k]});
+    mVar[k + 1].base = Cur(k + 1);
   }
   mNbVariables = 3;
   CalcRub110();
@@ -174,8 +174,8 @@ TEST_F(HautRegulTest, EnteredDaysAtThePreviousIndexThroughThePass) {
   heures.TOUV = V("151.67");
   heures.T4 = V(35);
   Rub("1201", "Jours à l'indice précédent");
-  mVarRub[1] = Variant(int32_t{1201});
-  mVarBase[1] = Cur(5);
+  mVar[1].rub = Variant(int32_t{1201});
+  mVar[1].base = Cur(5);
   mNbVariables = 1;
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);
@@ -184,7 +184,7 @@ TEST_F(HautRegulTest, EnteredDaysAtThePreviousIndexThroughThePass) {
   EXPECT_EQ(LigneOuv(1).montant, Cur("1801.73"));
   EXPECT_EQ(LigneOuv(2),
             (Ligne{"1201", "Jours à l'indice précédent", Cur(5), Currency(), Cur("300.29")}));
-  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
+  EXPECT_TRUE(EstSansRubrique(mVar[1].rub));
   EXPECT_EQ(GetMessageErreur(), "");
 }
 

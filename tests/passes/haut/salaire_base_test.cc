@@ -288,20 +288,37 @@ TEST_F(HautSalaireTest, SetUpOfTheMonthsCeilingHousingAndHours) {
   EXPECT_EQ(mLogementPieces, Cur("8.8"));
   EXPECT_EQ(mLogementBande, Currency());
 
-  // Status 5 with hours: an entered item 21 of 75 hours goes in front, the first entry to the end.
+  // Status 5 with hours: an entered item 21 of 75 hours goes in front, the first entry to the end
+  // whole. Item 21 is the engine's: it keeps none of the moved entry's texts or row id, which
+  // would give two lines the one entered row.
   mStatut = 5;
   mTabAgent[23] = Cur(1);
   mTabAgent[2] = Cur(75);
-  mVarRub[1] = Variant("4600");
-  mVarMontant[1] = Cur(250);
+  mVar[1].rub = Variant("4600");
+  mVar[1].montant = Cur(250);
+  mVar[1].libelle = "Prime";
+  mVar[1].debut = 46143;
+  mVar[1].fonction = "020";
+  mVar[1].ccout = "ADM";
+  mVar[1].idVar = 7;
   mNbVariables = 1;
   p.B();
   EXPECT_EQ(mNbVariables, 2);
-  EXPECT_EQ(mVarRub[1].ToText(), "21");
-  EXPECT_EQ(mVarBase[1], Cur(75));
-  EXPECT_EQ(mVarMontant[1], Currency());
-  EXPECT_EQ(mVarRub[2].ToText(), "4600");
-  EXPECT_EQ(mVarMontant[2], Cur(250));
+  EXPECT_EQ(mVar[1].rub.ToText(), "21");
+  EXPECT_EQ(mVar[1].base, Cur(75));
+  EXPECT_EQ(mVar[1].montant, Currency());
+  EXPECT_EQ(mVar[1].libelle, "");
+  EXPECT_EQ(mVar[1].debut, 0);
+  EXPECT_EQ(mVar[1].fonction, "");
+  EXPECT_EQ(mVar[1].ccout, "");
+  EXPECT_EQ(mVar[1].idVar, 0);
+  EXPECT_EQ(mVar[2].rub.ToText(), "4600");
+  EXPECT_EQ(mVar[2].montant, Cur(250));
+  EXPECT_EQ(mVar[2].libelle, "Prime");
+  EXPECT_EQ(mVar[2].debut, 46143);
+  EXPECT_EQ(mVar[2].fonction, "020");
+  EXPECT_EQ(mVar[2].ccout, "ADM");
+  EXPECT_EQ(mVar[2].idVar, 7);
   EXPECT_EQ(mTabAgent[23], Cur(100));
   EXPECT_EQ(mTabAgent[2], Cur("151.67"));
 
@@ -319,12 +336,12 @@ TEST_F(HautSalaireTest, FullEnteredTableRefusesTheHoursEntry) {
   mStatut = 5;
   mTabAgent[23] = Cur(1);
   mTabAgent[2] = Cur(75);
-  for (int k = 1; k <= kDerniereVariable; ++k) mVarRub[k] = Variant(int32_t{4600 + k});
+  for (int k = 1; k <= kDerniereVariable; ++k) mVar[k].rub = Variant(int32_t{4600 + k});
   mNbVariables = kDerniereVariable;
   PasseHautTestAccess p(*this);
   p.B();
   EXPECT_EQ(mNbVariables, kDerniereVariable);
-  EXPECT_EQ(mVarRub[1].ToText(), "4601");
+  EXPECT_EQ(mVar[1].rub.ToText(), "4601");
   EXPECT_EQ(mTabAgent[23], Cur(1));
   EXPECT_EQ(mTabAgent[2], Cur(75));
   EXPECT_NE(GetMessageErreur().find("Plus de 25 variables saisies"), std::string::npos);
@@ -503,21 +520,21 @@ TEST_F(HautSalaireTest, GroupingEnteredAdditionsAndMask) {
 
   // A February pay month: from the 1st to the 28th; the catalogue label when none is given.
   mCleMois = "202602";
-  mVarRub[1] = Variant("4600");
+  mVar[1].rub = Variant("4600");
   PrepareVariablePeriode("15", "", Cur(1), Cur(2), Cur(3), 0, Variant(""));
-  EXPECT_EQ(mVarRub[2].ToText(), "15");
-  EXPECT_EQ(mVarLibelle[2], "Retenue pour jours non travaillés");
-  EXPECT_EQ(mVarDebut[2], DateSerial(2026, 2, 1));
-  EXPECT_EQ(mVarFin[2], DateSerial(2026, 2, 28));
+  EXPECT_EQ(mVar[2].rub.ToText(), "15");
+  EXPECT_EQ(mVar[2].libelle, "Retenue pour jours non travaillés");
+  EXPECT_EQ(mVar[2].debut, DateSerial(2026, 2, 1));
+  EXPECT_EQ(mVar[2].fin, DateSerial(2026, 2, 28));
   PrepareVariablePeriode("15", "x", Cur(1), Cur(2), Cur(3), 1, Variant(""));
-  EXPECT_TRUE(mVarRub[3].ToText() == "0" || mVarRub[3].ToText().empty());
+  EXPECT_TRUE(mVar[3].rub.ToText() == "0" || mVar[3].rub.ToText().empty());
   CumuleTableauxLignes("15", Cur(1), Cur(1), Cur(10));
-  EXPECT_EQ(mVarMontant[2], Cur(13));
+  EXPECT_EQ(mVar[2].montant, Cur(13));
   // Entry 25 is never filled.
-  for (int k = 1; k < kDerniereVariable; ++k) mVarRub[k] = Variant(int32_t{5000 + k});
+  for (int k = 1; k < kDerniereVariable; ++k) mVar[k].rub = Variant(int32_t{5000 + k});
   PrepareVariablePeriode("16", "", Cur(1), Cur(2), Cur(3), 0, Variant(""));
-  EXPECT_TRUE(mVarRub[kDerniereVariable].ToText() == "0" ||
-              mVarRub[kDerniereVariable].ToText().empty());
+  EXPECT_TRUE(mVar[kDerniereVariable].rub.ToText() == "0" ||
+              mVar[kDerniereVariable].rub.ToText().empty());
 }
 
 TEST_F(HautSalaireTest, GroupingLabelOfHoursEntries) {

@@ -34,9 +34,9 @@ class HautSequenceTest : public ::testing::Test, public testing::CatalogueMemoir
     mTabAgent[23] = Cur("100");
     for (const char* cle : {"2", "3", "10", "11"}) Rub(cle, std::string("Rubrique ") + cle);
     // Three sixtieths of the month entered on item 11.
-    mVarRub[1] = Variant(int32_t{11});
-    mVarLibelle[1] = "Jours indice précédent";
-    mVarBase[1] = Cur("3");
+    mVar[1].rub = Variant(int32_t{11});
+    mVar[1].libelle = "Jours indice précédent";
+    mVar[1].base = Cur("3");
     mNbVariables = 1;
   }
   // The amount of the first line of `rubrique`, or -1 when there is none.
@@ -58,7 +58,7 @@ TEST_F(HautSequenceTest, PreviousIndexDaysLine) {
   EXPECT_EQ(mLigMontOuv[1], Cur("1800"));
   EXPECT_EQ(Montant("11"), Cur("90"));
   EXPECT_EQ(mCumul[5], Cur("3"));
-  EXPECT_TRUE(EstSansRubrique(mVarRub[1]));
+  EXPECT_TRUE(EstSansRubrique(mVar[1].rub));
 
   SetUp();
   mRubriques->RubriqueGet("11")->METHODE = "MONTANT=123.45";
@@ -72,12 +72,12 @@ TEST_F(HautSequenceTest, PreviousIndexDaysLine) {
 // variables, are each reported in the payslip's comment; the days on item 11 are paid by the
 // previous-index days line and not reported.
 TEST_F(HautSequenceTest, EnteredAmountsOfLinesTheFixedSalaryPathDoesNotWriteAreReported) {
-  mVarRub[2] = Variant(int32_t{10});
-  mVarMontant[2] = Cur("2000");
-  mVarRub[3] = Variant(int32_t{1709});
-  mVarMontant[3] = Cur("50");
-  mVarRub[4] = Variant(int32_t{16});
-  mVarMontant[4] = Cur("20");
+  mVar[2].rub = Variant(int32_t{10});
+  mVar[2].montant = Cur("2000");
+  mVar[3].rub = Variant(int32_t{1709});
+  mVar[3].montant = Cur("50");
+  mVar[4].rub = Variant(int32_t{16});
+  mVar[4].montant = Cur("20");
   mNbVariables = 4;
   PasseHautTestAccess p(*this);
   EXPECT_EQ(p.Execute(), 0);

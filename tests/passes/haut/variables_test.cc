@@ -47,11 +47,11 @@ class HautVariablesTest : public ::testing::Test, public testing::CatalogueMemoi
   void Var(int16_t n, const char* rubrique, const char* base, const char* taux, const char* montant,
            const char* libelle = "") {
     auto valeur = [](const char* t) { return *t == '\0' ? Currency() : Cur(t); };
-    mVarRub[n] = Variant(std::string(rubrique));
-    mVarBase[n] = valeur(base);
-    mVarTaux[n] = valeur(taux);
-    mVarMontant[n] = valeur(montant);
-    mVarLibelle[n] = libelle;
+    mVar[n].rub = Variant(std::string(rubrique));
+    mVar[n].base = valeur(base);
+    mVar[n].taux = valeur(taux);
+    mVar[n].montant = valeur(montant);
+    mVar[n].libelle = libelle;
     if (n > mNbVariables) mNbVariables = n;
   }
 
@@ -149,7 +149,7 @@ TEST_F(HautVariablesTest, InputTypesPositionsAndConsumption) {
     c.prepare(*this);
     S();
     EXPECT_EQ(LignesOuv(), c.lignes);
-    EXPECT_EQ(TexteCle(mVarRub[1]), c.reste);
+    EXPECT_EQ(TexteCle(mVar[1].rub), c.reste);
   }
   // The two values the table leaves aside: cell 14 and the allowance base.
   SetUp();
@@ -160,7 +160,7 @@ TEST_F(HautVariablesTest, InputTypesPositionsAndConsumption) {
   S();
   EXPECT_EQ(mCumul[14], Cur("140"));
   EXPECT_EQ(mCumulIJSS, Cur("55"));
-  EXPECT_EQ(mVarBase[2], Currency());
+  EXPECT_EQ(mVar[2].base, Currency());
   EXPECT_EQ(mRubIJSS, "9801");
 }
 
@@ -175,8 +175,8 @@ TEST_F(HautVariablesTest, FirstRunTakesOnlyTheHours) {
   EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("2001", "Heures normales", "10", "12", "120")}));
   EXPECT_EQ(mCumul[161], Cur("120"));
   EXPECT_EQ(mTotalHeuresHaut, Cur("10"));
-  EXPECT_EQ(TexteCle(mVarRub[1]), "2205");
-  EXPECT_EQ(TexteCle(mVarRub[2]), "0");
+  EXPECT_EQ(TexteCle(mVar[1].rub), "2205");
+  EXPECT_EQ(TexteCle(mVar[2].rub), "0");
   S(false);
   EXPECT_EQ(LignesOuv(),
             (std::vector<Ligne>{L("2001", "Heures normales", "10", "12", "120"),
@@ -217,8 +217,8 @@ TEST_F(HautVariablesTest, LinkedItemIsWrittenInTurn) {
   // The linked item as type "1", selector 1: rate 5; 2 x 5 = 10.00.
   EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{L("6000", "Prime saisie", "0", "0", "40"),
                                              L("6001", "Part liée", "2", "5", "10")}));
-  EXPECT_EQ(TexteCle(mVarRub[1]), "0");
-  EXPECT_EQ(mVarLibelle[1], "");
+  EXPECT_EQ(TexteCle(mVar[1].rub), "0");
+  EXPECT_EQ(mVar[1].libelle, "");
 }
 
 // An item linked earlier in the pass (the current item's link) does not rewrite a variable that
@@ -228,7 +228,7 @@ TEST_F(HautVariablesTest, StaleLinkOfAnEarlierItemIsIgnored) {
   Var(1, "4600", "", "", "250");
   mRubRUBLIE = 8850;
   S(true);
-  EXPECT_EQ(TexteCle(mVarRub[1]), "4600");
+  EXPECT_EQ(TexteCle(mVar[1].rub), "4600");
   EXPECT_EQ(mNbLignes, 0);
 }
 
@@ -461,7 +461,7 @@ TEST_F(HautVariablesTest, FamilyRules) {
   EXPECT_EQ(mNbLignes, 0);
   EXPECT_EQ(TexteCle(mRubAvantage), "8801");
   EXPECT_EQ(mMtTravailHautCharges1, Cur("120"));
-  EXPECT_EQ(TexteCle(mVarRub[1]), "0");
+  EXPECT_EQ(TexteCle(mVar[1].rub), "0");
 }
 
 // Status 5 with a regularisation: the hours item goes straight to the index hours, and the
@@ -737,7 +737,7 @@ TEST_F(HautVariablesHeuresSupTest, IndexOvertimeOfFamily22) {
     SetUp();
     Rub("2210", "HS", "2").TOUV = V(v1);
     Var(1, "2210", "10", "15", "");
-    if (std::string(v1) == "1900") mVarTaux[1] = Currency();
+    if (std::string(v1) == "1900") mVar[1].taux = Currency();
     S();
     EXPECT_EQ(LignesOuv(), (std::vector<Ligne>{ligne}));
   }
