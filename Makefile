@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 DEMO_DIR := build/release
 
-.PHONY: deps test demo build-test build-demo clean
+.PHONY: deps test demo build-test build-demo build-clang format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,16 @@ build-demo: deps
 
 demo: build-demo
 	@scripts/demo.sh $(DEMO_DIR)
+
+# The whole tree (tests, benchmarks and fuzz target included) built with clang 14, warnings as errors.
+build-clang: deps
+	cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DREMUVAX_FUZZ=ON
+	cmake --build build/clang -j $(JOBS)
+
+# Formats the sources with clang-format 14; `make test` checks that they are.
+format: deps
+	@scripts/format.sh
 
 clean:
 	rm -rf build

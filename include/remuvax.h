@@ -141,7 +141,7 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 #define REMUVAX_CODE_MAJ_AGENT_ERREUR_HISTORIQUE 30
 /* remuvax_CalcBatch, remuvax_CalcIdBatch and remuvax_ReprendIdBatch (and -1000, -1001 for the
  * connection): */
-#define REMUVAX_CODE_BATCH_TERMINE 2 /* also: no batch was due (remuvax_GetIdBatch then gives 0) */
+#define REMUVAX_CODE_BATCH_TERMINE 2 /* also: no batch was due (remuvax_GetIdBatch gives 0) */
 #define REMUVAX_CODE_BATCH_ANNULE 3
 #define REMUVAX_CODE_BATCH_ERREUR_LECTURE (-50)
 #define REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51)

@@ -497,7 +497,8 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
       {&mHistSI, "C411"},    {&mHistBrut, "C410"}, {&mHistAbsence, "C417"},
       {&mHistGreve, "C553"}, {&mHistPrime, "C561"}, {&mHistCapitalRembourse, "C524"}};
   for (const auto& [field, column] : columns) {
-    SkipOnError([&] { *field = getRsColMontant(rs, column); });
+    // Captured by name: clang 14 cannot capture a structured binding.
+    SkipOnError([&, &field = field, &column = column] { *field = getRsColMontant(rs, column); });
   }
   SkipOnError([&] {
     mHistHS = getRsColMontant(rs, "C433") + getRsColMontant(rs, "C434") + getRsColMontant(rs, "C435");

@@ -76,7 +76,10 @@ bool ReadAmounts(const RowSet& rs, Variable& v, std::string& hors) {
     } catch (const VbError& e) {
       if (e.number() != kErrOverflow) continue;
       std::string valeur;
-      SkipOnError([&] { valeur = Variant(getRsCol(rs, colonne, 0.0).ToDouble()).ToText(); });
+      // Captured by name: clang 14 cannot capture a structured binding.
+      SkipOnError([&, &colonne = colonne] {
+        valeur = Variant(getRsCol(rs, colonne, 0.0).ToDouble()).ToText();
+      });
       hors = std::string(noms[k]) + " " + valeur;
       return false;
     }

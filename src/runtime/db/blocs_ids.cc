@@ -239,7 +239,8 @@ void BlocsIds::Rend(BaseDonnees& db) {
                           " SET PROCHAIN = ? WHERE NUMEROTATION = ? AND PROCHAIN = ?";
   for (const auto& [numerotation, bloc] : etat.blocs) {
     if (bloc.debut < 0 || bloc.suivant > bloc.fin) continue;
-    TrapVbError("BlocsIds " + numerotation, [&] {
+    // The bindings are captured by name: clang 14 cannot capture a structured binding.
+    TrapVbError("BlocsIds " + numerotation, [&, &numerotation = numerotation, &bloc = bloc] {
       EcritCompteur(db, *etat.compteurs, sql, {Id(bloc.suivant), Variant(numerotation), Id(bloc.fin + 1)});
     });
   }

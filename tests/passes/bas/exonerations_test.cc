@@ -60,6 +60,8 @@ TEST_F(BasExonerationsTest, DeductionLines) {
     const char* deduction1209Apres;  // mMtTravailChargesBas5 afterwards
     bool attention;
   };
+  // Cases kept as written: clang-format would give every field its own line.
+  // clang-format off
   const Case cases[] = {
       // Titular: 2400 / 150 = 16.000 an hour; 16 x 20 = 320 is not above the deduction 320, so no
       // warning. Limit 0 + 2400 - 0 = 2400: no cut. The weekly hours stay as entered.
@@ -107,6 +109,7 @@ TEST_F(BasExonerationsTest, DeductionLines) {
        {L("1209", "Exonération HS -  10Hrs/Mois", "10", "0", "300")}, "300", "2.3077", "7", "7",
        "300", false},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
     SetUp();

@@ -725,6 +725,8 @@ TEST_F(RegimeGeneralTest, AdditionalTransportModes) {
     std::vector<std::pair<std::string, const char*>> lignes;  // item, employer base
     int16_t faitApres;
   };
+  // Cases kept as written: clang-format would give every field its own line.
+  // clang-format off
   const Case cases[] = {
       {"cells 12 + 13 and working total 10", "2000", "0", 0, "0", 0, 0, "1", "0", 0, "0", "0",
        {{"1127", "2100"}}, 0},
@@ -750,6 +752,7 @@ TEST_F(RegimeGeneralTest, AdditionalTransportModes) {
        "0", {{"1129", "500"}}, 1},
       {"element 5 at 21: nothing", "2000", "0", 0, "0", 0, 21, "1", "0", 0, "0", "0", {}, 0},
   };
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
     SetUp();
