@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "bench_support.h"
 #include "benchmark/benchmark.h"
+
+#include "bench_support.h"
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch_support.h"
 #include "benchmark/benchmark.h"
+
+#include "batch_support.h"
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "native_store.h"
@@ -50,7 +51,9 @@ std::map<std::string, double>& TempsMoteur() {
 }
 
 // The batch benchmark on the 1,003-situation database of the same kind as a history database.
-const BatchDb& SansHistoire(const BatchDb& db) { return db.server ? bench::MariaBatch() : bench::SqliteBatch(); }
+const BatchDb& SansHistoire(const BatchDb& db) {
+  return db.server ? bench::MariaBatch() : bench::SqliteBatch();
+}
 
 // Each iteration runs the engine's batch, then (outside the measured time) the reference over the
 // same situations, so that engine / reference compares two runs under the same load of the
@@ -107,13 +110,15 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
       requetes += bench::RequestsPerPayslip(avant, apres, lot);
     }
     if (code != 2) {
-      const std::string why = "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
+      const std::string why =
+          "batch ended with " + std::to_string(code) + ": " + calc.GetMessageErreur();
       state.SkipWithError(why.c_str());
       return;
     }
     try {
       if (!reference) {
-        reference = bench::OpenNativeStore(db.native, kBatch, employer::kOpenPeriod, BatchSituations());
+        reference =
+            bench::OpenNativeStore(db.native, kBatch, employer::kOpenPeriod, BatchSituations());
       }
       if (server) avant_ref = bench::ReadServerCounters(requeue);
       const double cpu_ref = server ? bench::ServerCpuSeconds() : 0;
@@ -159,7 +164,8 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
     const std::string nom = std::string("BM_Batch/MariaDB") + (histoire ? "History" : "");
     std::fprintf(stderr, "%s engine (last run): %s\n%s reference (last run, compression %s): %s\n",
                  nom.c_str(), bench::RequestsLine(avant, apres, lot).c_str(), nom.c_str(),
-                 db.native.compress ? "on" : "off", bench::RequestsLine(avant_ref, apres_ref, lot).c_str());
+                 db.native.compress ? "on" : "off",
+                 bench::RequestsLine(avant_ref, apres_ref, lot).c_str());
   }
   if (histoire) {
     // The cost per payslip with the history's rows over the batch's own database's.
@@ -171,8 +177,8 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
 
 // --- Parallel runners on one server -------------------------------------------------------------
 
-// Batches 30 + 10n to 29 + 11n share the batch's situations, the k-th going to batch 30 + 10n + k % n:
-// n runners of disjoint batches, as a site runs several runners over its queue.
+// Batches 30 + 10n to 29 + 11n share the batch's situations, the k-th going to batch 30 + 10n + k %
+// n: n runners of disjoint batches, as a site runs several runners over its queue.
 void AjouteLots(const BatchDb& db, int n) {
   static std::map<int, bool> faits;
   if (faits[n]) return;
@@ -192,7 +198,8 @@ void AjouteLots(const BatchDb& db, int n) {
         .Execute();
     std::string sql = "INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) VALUES ";
     bool premier = true;
-    for (size_t k = static_cast<size_t>(i); k < BatchSituations().size(); k += static_cast<size_t>(n)) {
+    for (size_t k = static_cast<size_t>(i); k < BatchSituations().size();
+         k += static_cast<size_t>(n)) {
       sql += (premier ? "(" : ",(") + id + "," + std::to_string(BatchSituations()[k]) + ")";
       premier = false;
     }
@@ -261,7 +268,8 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
     for (int i = 0; i < n; ++i) {
       if (codes[static_cast<size_t>(i)] != 2) {
         const std::string why = "runner " + std::to_string(i) + " ended with " +
-                                std::to_string(codes[static_cast<size_t>(i)]) + ": " + messages[static_cast<size_t>(i)];
+                                std::to_string(codes[static_cast<size_t>(i)]) + ": " +
+                                messages[static_cast<size_t>(i)];
         state.SkipWithError(why.c_str());
         return;
       }
@@ -277,7 +285,7 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   state.counters["vs_one_runner"] = bench::Median(temps_seul) / bench::Median(temps);
 }
 
-// --- The floor: the same rows read and written through the engine's connection ---------------------
+// --- The floor: the same rows read and written through the engine's connection -------------------
 
 // A parameter holding `v`, of the kind its value has.
 Param ParamDe(const std::string& name, const Variant& v) {
@@ -293,7 +301,8 @@ Param ParamDe(const std::string& name, const Variant& v) {
     case VarKind::kDate:
       return Param{name, ParamKind::kDate, v};
     default:
-      return Param{name, ParamKind::kText, v.IsNull() || v.IsEmpty() ? Variant::Null() : Variant(v.ToText())};
+      return Param{name, ParamKind::kText,
+                   v.IsNull() || v.IsEmpty() ? Variant::Null() : Variant(v.ToText())};
   }
 }
 
@@ -304,7 +313,8 @@ struct Modele {
 };
 
 Modele LitModele(Connection& cnx, const std::string& table, const std::string& condition) {
-  RowSet rs = Command(&cnx, "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY ID").Query();
+  RowSet rs =
+      Command(&cnx, "SELECT * FROM " + table + " WHERE " + condition + " ORDER BY ID").Query();
   Modele m;
   for (size_t c = 0; c < rs.column_count(); ++c) m.colonnes.push_back(rs.column(c).name);
   for (size_t r = 0; r < rs.row_count(); ++r) {
@@ -371,7 +381,8 @@ class Plancher {
         if (EqualsNoCase(m.colonnes[c], "IDSITU")) {
           v = Variant(situ);
         } else if (EqualsNoCase(m.colonnes[c], "ID")) {
-          v = histo ? Variant(situ) : Variant(static_cast<int32_t>(id + static_cast<int64_t>(r) + 1));
+          v = histo ? Variant(situ)
+                    : Variant(static_cast<int32_t>(id + static_cast<int64_t>(r) + 1));
         }
         if (fresh) {
           cmd.AddParam(ParamDe(m.colonnes[c], v));
@@ -428,11 +439,13 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
   std::map<int, Rangs> modeles;
   for (int32_t situ : BatchSituations()) {
     if (ModeleDe(situ) != situ) continue;
-    const std::string cle = "IDSITU = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per);
-    modeles[ModeleDe(situ)] = {LitModele(cnx, "QIRGPLIGNES", cle), LitModele(cnx, "QIRGPCUMUL", cle),
-                              LitModele(cnx, "QIRXETATSUIVI", cle),
-                              LitModele(cnx, "QIRGPSITU_HISTO",
-                                        "ID = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per))};
+    const std::string cle =
+        "IDSITU = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per);
+    modeles[ModeleDe(situ)] = {
+        LitModele(cnx, "QIRGPLIGNES", cle), LitModele(cnx, "QIRGPCUMUL", cle),
+        LitModele(cnx, "QIRXETATSUIVI", cle),
+        LitModele(cnx, "QIRGPSITU_HISTO",
+                  "ID = " + std::to_string(situ) + " AND IDPERIODE = " + std::to_string(per))};
   }
   Plancher p(cnx);
   std::string maj0 = "UPDATE QIRGPCUMUL SET ";
@@ -440,7 +453,8 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
   const Modele& colonnes = modeles.begin()->second.cumul;
   for (size_t c = 0; c < colonnes.colonnes.size(); ++c) {
     const std::string& n = colonnes.colonnes[c];
-    if (EqualsNoCase(n, "ID") || EqualsNoCase(n, "IDSITU") || EqualsNoCase(n, "IDPERIODE")) continue;
+    if (EqualsNoCase(n, "ID") || EqualsNoCase(n, "IDSITU") || EqualsNoCase(n, "IDPERIODE"))
+      continue;
     maj0 += (cols0.empty() ? "" : ",") + n + " = ?";
     cols0.push_back(c);
   }
@@ -448,7 +462,8 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
   const bool server = !sqlite;
   Connection compteur;
   if (server) compteur.Open(db.connection_string);
-  const bench::ServerCounters requetes_avant = server ? bench::ReadServerCounters(compteur) : bench::ServerCounters{};
+  const bench::ServerCounters requetes_avant =
+      server ? bench::ReadServerCounters(compteur) : bench::ServerCounters{};
   const double cpu_avant = server ? bench::ServerCpuSeconds() : 0;
   const uint64_t start = StatementsRun();
   const auto debut = std::chrono::steady_clock::now();
@@ -465,18 +480,26 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
       p.Requete(bench::kIndemnites, {situ, employer::kYear, 5}).Query();
       p.Requete(bench::kPrelevement, {situ}).Query();
       RowSet ids = p.Requete(bench::kIds, {per, situ, per, situ, situ, per, situ}).Query();
-      auto id = [&](size_t c) { return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()}; };
-      p.Requete("DELETE FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      auto id = [&](size_t c) {
+        return ids.At(0, c).IsNull() ? int64_t{0} : int64_t{ids.At(0, c).ToLong()};
+      };
+      p.Requete("DELETE FROM QIRGPLIGNES WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per})
+          .Execute();
       p.Requete("DELETE FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
-      p.Requete("DELETE FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
-      p.Requete("DELETE FROM QIRGPSITU_HISTO WHERE ID = ? AND IDPERIODE = ?", {situ, per}).Execute();
+      p.Requete("DELETE FROM QIRXETATSUIVI WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per})
+          .Execute();
+      p.Requete("DELETE FROM QIRGPSITU_HISTO WHERE ID = ? AND IDPERIODE = ?", {situ, per})
+          .Execute();
       // The engine's comments: none for these payslips (the count above), so none deleted.
       p.Insere("QIRGPCUMUL", cumul, situ, id(1));
       bool fresh = false;
       Command& u = cnx.PreparedWrite(maj0, &fresh);
       for (size_t k = 0; k < cols0.size(); ++k) {
         Param v = ParamDe(cumul.colonnes[cols0[k]], cumul.lignes.at(0)[cols0[k]]);
-        if (fresh) u.AddParam(v); else u.param(k) = v;
+        if (fresh)
+          u.AddParam(v);
+        else
+          u.param(k) = v;
       }
       if (fresh) {
         u.AddInteger("IDPERIODE", per0);
@@ -488,20 +511,26 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
       p.Insere("QIRGPLIGNES", m.lignes, situ, id(0));
       p.Insere("QIRXETATSUIVI", m.suivi, situ, id(2));
       p.Insere("QIRGPSITU_HISTO", m.histo, situ, 0);
-      p.Requete("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}).Execute();
-      p.Requete("UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?",
-                {kBatch, situ}).Execute();
+      p.Requete("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?",
+                {situ, per})
+          .Execute();
+      p.Requete(
+           "UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?",
+           {kBatch, situ})
+          .Execute();
       cnx.Commit();
     }
   }
-  const double payslips = static_cast<double>(state.iterations()) * static_cast<double>(BatchSituations().size());
+  const double payslips =
+      static_cast<double>(state.iterations()) * static_cast<double>(BatchSituations().size());
   state.counters["payslips/s"] = benchmark::Counter(payslips, benchmark::Counter::kIsRate);
   const double statements = static_cast<double>(StatementsRun() - start);
   state.counters["statements/payslip"] = statements / payslips;
   if (server) {
     state.counters["requests/payslip"] =
         bench::RequestsPerPayslip(requetes_avant, bench::ReadServerCounters(compteur), payslips);
-    state.counters["server_cpu_ms/payslip"] = 1000 * (bench::ServerCpuSeconds() - cpu_avant) / payslips;
+    state.counters["server_cpu_ms/payslip"] =
+        1000 * (bench::ServerCpuSeconds() - cpu_avant) / payslips;
   }
   // The engine's time per payslip over the floor's, when the batch benchmark ran before.
   const double plancher = Secondes(debut) / payslips;
@@ -510,11 +539,22 @@ void BM_Plancher(benchmark::State& state, const BatchDb& (*database)()) {
   }
 }
 
-
-BENCHMARK_CAPTURE(BM_Batch, SQLite, bench::SqliteBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Batch, MariaDB, bench::MariaBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Plancher, SQLite, bench::SqliteBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(BM_Plancher, MariaDB, bench::MariaBatch)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(BM_Batch, SQLite, bench::SqliteBatch)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Batch, MariaDB, bench::MariaBatch)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Plancher, SQLite, bench::SqliteBatch)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Plancher, MariaDB, bench::MariaBatch)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK_CAPTURE(BM_Runners, MariaDB, bench::MariaBatch)
     ->Arg(4)
     ->ArgName("runners")
@@ -525,7 +565,8 @@ BENCHMARK_CAPTURE(BM_Runners, MariaDB, bench::MariaBatch)
 // The history's databases take a while to build: measured only when asked for.
 const bool kHistoire = [] {
   if (bench::HistorySituations() == 0) return false;
-  for (auto [nom, base] : {std::pair{"SQLiteHistory", &bench::SqliteHistory}, std::pair{"MariaDBHistory", &bench::MariaHistory}}) {
+  for (auto [nom, base] : {std::pair{"SQLiteHistory", &bench::SqliteHistory},
+                           std::pair{"MariaDBHistory", &bench::MariaHistory}}) {
     benchmark::RegisterBenchmark((std::string("BM_Batch/") + nom).c_str(), BM_Batch, base)
         ->Unit(benchmark::kSecond)
         ->UseRealTime()

@@ -40,7 +40,10 @@ std::string Env(const char* name) {
 // 0): the bench measures the payslips.
 fixtures::Fixture BatchEmployer() {
   fixtures::Fixture f = fixtures::Fixture::DemoEmployer(kCopiesPersonnel);
-  f.Row("QIRGPBATCH", {{"ID", kBatch}}).Set("NIVEAULOG", 0).Set("DATEB", "2026-01-01").Set("HEUREB", 0);
+  f.Row("QIRGPBATCH", {{"ID", kBatch}})
+      .Set("NIVEAULOG", 0)
+      .Set("DATEB", "2026-01-01")
+      .Set("HEUREB", 0);
   return f;
 }
 
@@ -55,14 +58,16 @@ void AddStaffCopies(Connection& cnx, int first, int last) {
   Execute(cnx, "CREATE TABLE RXBENCHCOPIE (N INTEGER NOT NULL)");
   for (int k = first; k < last;) {
     std::string sql = "INSERT INTO RXBENCHCOPIE (N) VALUES ";
-    for (int n = 0; n < 1000 && k < last; ++n, ++k) sql += (n ? ",(" : "(") + std::to_string(k) + ")";
+    for (int n = 0; n < 1000 && k < last; ++n, ++k)
+      sql += (n ? ",(" : "(") + std::to_string(k) + ")";
     Execute(cnx, sql);
   }
   const std::string step = std::to_string(employer::kDemoCopyStep);
-  const std::string situations = " BETWEEN " + std::to_string(employer::kFirstDemoSituation) + " AND " +
-                                 std::to_string(employer::kLastDemoSituation);
-  const std::string persons = " BETWEEN " + std::to_string(employer::PersonOf(employer::kFirstDemoSituation)) +
-                              " AND " + std::to_string(employer::PersonOf(employer::kLastDemoSituation));
+  const std::string situations = " BETWEEN " + std::to_string(employer::kFirstDemoSituation) +
+                                 " AND " + std::to_string(employer::kLastDemoSituation);
+  const std::string persons =
+      " BETWEEN " + std::to_string(employer::PersonOf(employer::kFirstDemoSituation)) + " AND " +
+      std::to_string(employer::PersonOf(employer::kLastDemoSituation));
   struct Copy {
     const char* table;
     std::vector<std::string> shifted;
@@ -83,10 +88,11 @@ void AddStaffCopies(Connection& cnx, int first, int last) {
       if (col.auto_increment) continue;
       columns += (columns.empty() ? "" : ", ") + col.name;
       const bool shift = std::find(c.shifted.begin(), c.shifted.end(), col.name) != c.shifted.end();
-      values += (values.empty() ? "" : ", ") + (shift ? "T." + col.name + " + K.N * " + step : "T." + col.name);
+      values += (values.empty() ? "" : ", ") +
+                (shift ? "T." + col.name + " + K.N * " + step : "T." + col.name);
     }
-    Execute(cnx, std::string("INSERT INTO ") + c.table + " (" + columns + ") SELECT " + values + " FROM " + c.table +
-                     " T, RXBENCHCOPIE K WHERE T." + c.filter);
+    Execute(cnx, std::string("INSERT INTO ") + c.table + " (" + columns + ") SELECT " + values +
+                     " FROM " + c.table + " T, RXBENCHCOPIE K WHERE T." + c.filter);
   }
   Execute(cnx, "DROP TABLE RXBENCHCOPIE");
 }
@@ -135,16 +141,18 @@ BatchDb MariaDb(const std::string& suffix, int situations) {
   BatchDb db;
   db.server = true;
   db.situations = SituationsOf(situations);
-  const std::string host = Env("REMUVAX_TEST_MARIADB_HOST"), port = Env("REMUVAX_TEST_MARIADB_PORT");
-  const std::string user = Env("REMUVAX_TEST_MARIADB_USER"), pwd = Env("REMUVAX_TEST_MARIADB_PASSWORD");
+  const std::string host = Env("REMUVAX_TEST_MARIADB_HOST"),
+                    port = Env("REMUVAX_TEST_MARIADB_PORT");
+  const std::string user = Env("REMUVAX_TEST_MARIADB_USER"),
+                    pwd = Env("REMUVAX_TEST_MARIADB_PASSWORD");
   const std::string admin_db = Env("REMUVAX_TEST_MARIADB_DATABASE");
   if (host.empty() || port.empty() || admin_db.empty()) {
     db.error = "no MariaDB server: run under scripts/with-mariadb.sh";
     return db;
   }
   const std::string name = "rxbench_" + suffix + "_" + std::to_string(getpid());
-  const std::string server =
-      "DRIVER=MariaDB;SERVER=" + host + ";PORT=" + port + ";UID=" + user + ";PWD=" + pwd + ";CHARSET=utf8mb4";
+  const std::string server = "DRIVER=MariaDB;SERVER=" + host + ";PORT=" + port + ";UID=" + user +
+                             ";PWD=" + pwd + ";CHARSET=utf8mb4";
   db.connection_text = AssembleConnexion({name, user, pwd, "mysql", host, port});
   db.connection_string = server + ";DATABASE=" + name;
   db.native = {.sqlite_file = "",
@@ -175,8 +183,9 @@ BatchDb Timed(BatchDb (*build)(const std::string&, int), const std::string& name
   BatchDb db = build(name, situations);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (db.situations > 5000) {
-    std::fprintf(stderr, "built %s database of %d situations in %.1f s%s%s\n", db.server ? "MariaDB" : "SQLite",
-                 db.situations, s, db.error.empty() ? "" : ": ", db.error.c_str());
+    std::fprintf(stderr, "built %s database of %d situations in %.1f s%s%s\n",
+                 db.server ? "MariaDB" : "SQLite", db.situations, s, db.error.empty() ? "" : ": ",
+                 db.error.c_str());
   }
   return db;
 }
@@ -187,7 +196,8 @@ const std::vector<int32_t>& BatchSituations() {
   static const std::vector<int32_t> situations = [] {
     std::vector<int32_t> v;
     fixtures::Fixture f = BatchEmployer();
-    for (auto* r : f.Rows("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}})) v.push_back(std::stoi(r->Get("IDSITU")->text()));
+    for (auto* r : f.Rows("QIRGPBATCHAGENT", {{"IDBATCH", kBatch}}))
+      v.push_back(std::stoi(r->Get("IDSITU")->text()));
     return v;
   }();
   return situations;
@@ -233,7 +243,8 @@ void UseBenchDrivers() {
 
 namespace {
 // A database described by a connection text, not yet connected: the fields as the engine's
-// SetBaseDonnes takes them (user and password, driver, then host and port for MySQL, the name last).
+// SetBaseDonnes takes them (user and password, driver, then host and port for MySQL, the name
+// last).
 std::unique_ptr<BaseDonnees> EngineDatabase(const std::string& connection_text) {
   UseBenchDrivers();
   const std::vector<std::string> champs = DecoupeConnexion(connection_text);
@@ -252,7 +263,8 @@ std::unique_ptr<BaseDonnees> EngineDatabase(const std::string& connection_text) 
 }
 }  // namespace
 
-std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text, std::string* error) {
+std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text,
+                                             std::string* error) {
   std::unique_ptr<BaseDonnees> db = EngineDatabase(connection_text);
   if (!db->Connect()) {
     if (error != nullptr) *error = "the engine's connection failed: " + db->ErreurBase();
@@ -277,8 +289,11 @@ void RequeueBatch(Connection& cnx, int batch) {
 
 ServerCounters ReadServerCounters(Connection& cnx) {
   ServerCounters counters;
-  RowSet rs = Command(&cnx, "SHOW GLOBAL STATUS WHERE Variable_name = 'Questions' OR Variable_name LIKE 'Com\\_%'")
-                  .Query();
+  RowSet rs =
+      Command(
+          &cnx,
+          "SHOW GLOBAL STATUS WHERE Variable_name = 'Questions' OR Variable_name LIKE 'Com\\_%'")
+          .Query();
   for (size_t r = 0; r < rs.row_count(); ++r) {
     counters[Variant(rs.At(r, 0)).ToText()] = Variant(rs.At(r, 1)).ToDouble();
   }
@@ -292,12 +307,14 @@ double Delta(const ServerCounters& before, const ServerCounters& after, const st
 }
 }  // namespace
 
-double RequestsPerPayslip(const ServerCounters& before, const ServerCounters& after, double payslips) {
+double RequestsPerPayslip(const ServerCounters& before, const ServerCounters& after,
+                          double payslips) {
   // The second reading's own SHOW is counted in its Questions.
   return payslips > 0 ? (Delta(before, after, "Questions") - 1) / payslips : 0;
 }
 
-std::string RequestsLine(const ServerCounters& before, const ServerCounters& after, double payslips) {
+std::string RequestsLine(const ServerCounters& before, const ServerCounters& after,
+                         double payslips) {
   std::ostringstream out;
   out.setf(std::ios::fixed);
   out.precision(2);
@@ -328,7 +345,8 @@ double ServerCpuSeconds() {
   std::vector<std::string> fields;
   for (std::string f; rest >> f;) fields.push_back(f);
   if (fields.size() < 13) return 0;
-  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (std::stod(fields[11]) + std::stod(fields[12])) /
+         static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double Median(std::vector<double> values) {

@@ -1,7 +1,7 @@
 // What the batch benchmarks share: the demo's batch of June (1,003 situations) in an SQLite file
-// and in a database of the MariaDB server named by REMUVAX_TEST_MARIADB_* (scripts/with-mariadb.sh),
-// optionally with many more situations and their history; the engine's own connection to them;
-// the server's request counters and CPU time.
+// and in a database of the MariaDB server named by REMUVAX_TEST_MARIADB_*
+// (scripts/with-mariadb.sh), optionally with many more situations and their history; the engine's
+// own connection to them; the server's request counters and CPU time.
 //
 // Options, by environment variable:
 //   REMUVAX_BENCH_HISTORY=50000  also measures the batch in a database of that many situations,
@@ -56,7 +56,8 @@ void UseBenchDrivers();
 
 // A connection opened as the engine opens it from its connection text: the same template, options
 // and session set-up. nullptr (with `error` set) when it fails.
-std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text, std::string* error);
+std::unique_ptr<BaseDonnees> ConnectAsEngine(const std::string& connection_text,
+                                             std::string* error);
 // True when the engine's connection to this text asks for the client protocol's compression.
 bool EngineCompresses(const std::string& connection_text);
 
@@ -68,9 +69,11 @@ void RequeueBatch(Connection& cnx, int batch);
 using ServerCounters = std::map<std::string, double>;
 ServerCounters ReadServerCounters(Connection& cnx);
 // The requests per payslip between two readings (the second reading's own request left out).
-double RequestsPerPayslip(const ServerCounters& before, const ServerCounters& after, double payslips);
+double RequestsPerPayslip(const ServerCounters& before, const ServerCounters& after,
+                          double payslips);
 // "Questions 19.9/payslip: Com_stmt_execute 17.0, Com_commit 1.0, ..." (counters above 0.05).
-std::string RequestsLine(const ServerCounters& before, const ServerCounters& after, double payslips);
+std::string RequestsLine(const ServerCounters& before, const ServerCounters& after,
+                         double payslips);
 
 // CPU seconds (user and system) the private MariaDB server has used so far; 0 when unknown.
 double ServerCpuSeconds();

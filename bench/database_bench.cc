@@ -1,5 +1,6 @@
-// The cost of the database writers and readers on the embedded SQLite default: one SelectLigne round
-// trip, and 40 rows inserted with bound parameters inside one transaction (about one payslip's lines).
+// The cost of the database writers and readers on the embedded SQLite default: one SelectLigne
+// round trip, and 40 rows inserted with bound parameters inside one transaction (about one
+// payslip's lines).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,10 +49,11 @@ class BenchDatabase {
 void BM_SelectLigne(benchmark::State& state) {
   BenchDatabase base;
   if (!base.ok()) return state.SkipWithError("no SQLite connection");
-  base.Exec("CREATE TABLE QIRGPERIOD (ID INTEGER PRIMARY KEY, AA INTEGER, MM INTEGER, FERME INTEGER)");
+  base.Exec(
+      "CREATE TABLE QIRGPERIOD (ID INTEGER PRIMARY KEY, AA INTEGER, MM INTEGER, FERME INTEGER)");
   for (int i = 1; i <= 12; ++i) {
-    base.Exec("INSERT INTO QIRGPERIOD VALUES (" + std::to_string(i) + ", 2024, " + std::to_string(i) +
-              ", 0)");
+    base.Exec("INSERT INTO QIRGPERIOD VALUES (" + std::to_string(i) + ", 2024, " +
+              std::to_string(i) + ", 0)");
   }
   std::vector<std::string> ligne;
   for (auto _ : state) {
@@ -65,15 +67,17 @@ BENCHMARK(BM_SelectLigne);
 void BM_Insert40LinesInOneTransaction(benchmark::State& state) {
   BenchDatabase base;
   if (!base.ok()) return state.SkipWithError("no SQLite connection");
-  base.Exec("CREATE TABLE QIRGPLIGNES (IDPERIODE INTEGER, ID INTEGER, IDSITU INTEGER, NRUBRIQUE "
-            "VARCHAR(10), LIBELLE VARCHAR(60), BASEOUV DECIMAL(15,4), TAUXOUV DECIMAL(15,4), "
-            "MONTOUV DECIMAL(15,4), PRIMARY KEY (IDPERIODE, ID))");
+  base.Exec(
+      "CREATE TABLE QIRGPLIGNES (IDPERIODE INTEGER, ID INTEGER, IDSITU INTEGER, NRUBRIQUE "
+      "VARCHAR(10), LIBELLE VARCHAR(60), BASEOUV DECIMAL(15,4), TAUXOUV DECIMAL(15,4), "
+      "MONTOUV DECIMAL(15,4), PRIMARY KEY (IDPERIODE, ID))");
   int64_t period = 0;
   for (auto _ : state) {
     ++period;
     base.db().BeginTransaction();
-    Command ins(base.db().mCnx(), "INSERT INTO QIRGPLIGNES (IDPERIODE, ID, IDSITU, NRUBRIQUE, LIBELLE, "
-                                   "BASEOUV, TAUXOUV, MONTOUV) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    Command ins(base.db().mCnx(),
+                "INSERT INTO QIRGPLIGNES (IDPERIODE, ID, IDSITU, NRUBRIQUE, LIBELLE, "
+                "BASEOUV, TAUXOUV, MONTOUV) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     ins.AddInteger("IDPERIODE", period);
     ins.AddInteger("ID", 0);
     ins.AddInteger("IDSITU", 7);

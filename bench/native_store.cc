@@ -67,7 +67,8 @@ class Instruction {
 class Base {
  public:
   virtual ~Base() = default;
-  virtual std::unique_ptr<Instruction> Prepare(const std::string& sql, const std::vector<Genre>& genres) = 0;
+  virtual std::unique_ptr<Instruction> Prepare(const std::string& sql,
+                                               const std::vector<Genre>& genres) = 0;
   // A whole result, for the set-up.
   virtual Lignes Lit(const std::string& sql) = 0;
   virtual void Debut() = 0;
@@ -81,14 +82,16 @@ class Base {
 class SqliteInstruction : public Instruction {
  public:
   SqliteInstruction(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &stmt_, nullptr) != SQLITE_OK) {
       Echec(sql, sqlite3_errmsg(db));
     }
   }
   ~SqliteInstruction() override { sqlite3_finalize(stmt_); }
 
-  void Entier(size_t i, int64_t v) override { sqlite3_bind_int64(stmt_, static_cast<int>(i) + 1, v); }
+  void Entier(size_t i, int64_t v) override {
+    sqlite3_bind_int64(stmt_, static_cast<int>(i) + 1, v);
+  }
   void Met(size_t i, const Valeur& v) override {
     const int k = static_cast<int>(i) + 1;
     switch (v.sorte) {
@@ -172,7 +175,8 @@ class SqliteBase : public Base {
 
   Lignes Lit(const std::string& sql) override {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Echec(sql, sqlite3_errmsg(db_));
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      Echec(sql, sqlite3_errmsg(db_));
     Lignes r;
     const int colonnes = sqlite3_column_count(stmt);
     for (int c = 0; c < colonnes; ++c) r.colonnes.emplace_back(sqlite3_column_name(stmt, c));
@@ -217,8 +221,8 @@ class SqliteBase : public Base {
 // --- MariaDB ------------------------------------------------------------------------------------
 
 bool EstEntier(enum_field_types t) {
-  return t == MYSQL_TYPE_TINY || t == MYSQL_TYPE_SHORT || t == MYSQL_TYPE_LONG || t == MYSQL_TYPE_INT24 ||
-         t == MYSQL_TYPE_LONGLONG || t == MYSQL_TYPE_YEAR;
+  return t == MYSQL_TYPE_TINY || t == MYSQL_TYPE_SHORT || t == MYSQL_TYPE_LONG ||
+         t == MYSQL_TYPE_INT24 || t == MYSQL_TYPE_LONGLONG || t == MYSQL_TYPE_YEAR;
 }
 
 class MariaInstruction : public Instruction {
@@ -274,7 +278,8 @@ class MariaInstruction : public Instruction {
         col.entier_lu = EstEntier(t);
       }
       mysql_free_result(meta);
-      if (mysql_stmt_bind_result(stmt_, resultats_.data()) != 0) Echec(sql, mysql_stmt_error(stmt_));
+      if (mysql_stmt_bind_result(stmt_, resultats_.data()) != 0)
+        Echec(sql, mysql_stmt_error(stmt_));
     }
   }
   ~MariaInstruction() override { mysql_stmt_close(stmt_); }
@@ -305,7 +310,8 @@ class MariaInstruction : public Instruction {
     }
     t.nul = 0;
     if (t.genre == Genre::kEntier) {
-      t.entier = v.sorte == Valeur::Sorte::kReel ? static_cast<int64_t>(v.reel) : std::stoll(v.texte);
+      t.entier =
+          v.sorte == Valeur::Sorte::kReel ? static_cast<int64_t>(v.reel) : std::stoll(v.texte);
       return;
     }
     std::string texte = v.sorte == Valeur::Sorte::kReel ? std::to_string(v.reel) : std::string();
@@ -329,7 +335,9 @@ class MariaInstruction : public Instruction {
       if (rc == MYSQL_NO_DATA) break;
       if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) Echec(sql_, mysql_stmt_error(stmt_));
       for (const Colonne& c : colonnes_) {
-        lu_ += c.nul ? 0 : static_cast<uint64_t>(c.entier_lu ? c.entier : static_cast<int64_t>(c.longueur));
+        lu_ += c.nul ? 0
+                     : static_cast<uint64_t>(c.entier_lu ? c.entier
+                                                         : static_cast<int64_t>(c.longueur));
         if (n == 0) premiere_.push_back(c.nul || !c.entier_lu ? 0 : c.entier);
       }
       ++n;
@@ -371,7 +379,8 @@ class MariaInstruction : public Instruction {
         b.length = &t.longueur;
       }
     }
-    if (!params_.empty() && mysql_stmt_bind_param(stmt_, params_.data()) != 0) Echec(sql_, mysql_stmt_error(stmt_));
+    if (!params_.empty() && mysql_stmt_bind_param(stmt_, params_.data()) != 0)
+      Echec(sql_, mysql_stmt_error(stmt_));
   }
 
   std::string sql_;
@@ -401,7 +410,8 @@ class MariaBase : public Base {
   }
   ~MariaBase() override { mysql_close(m_); }
 
-  std::unique_ptr<Instruction> Prepare(const std::string& sql, const std::vector<Genre>& genres) override {
+  std::unique_ptr<Instruction> Prepare(const std::string& sql,
+                                       const std::vector<Genre>& genres) override {
     return std::make_unique<MariaInstruction>(m_, sql, genres);
   }
 
@@ -456,7 +466,8 @@ struct Bulletin {
 
 // The reads of a payslip of the reference's own (the others: payslip_reads.h). The catalogue is in
 // memory for the batch: the standing and entered items need no join with it.
-constexpr char kElementsPermanents[] = "SELECT RUB, VALEUR, METH FROM QIRGPRUBAGENT WHERE IDSITU = ? ORDER BY RUB";
+constexpr char kElementsPermanents[] =
+    "SELECT RUB, VALEUR, METH FROM QIRGPRUBAGENT WHERE IDSITU = ? ORDER BY RUB";
 constexpr char kVariables[] =
     "SELECT NRUBRIQUE, NORDRE, BASE_E, TAUX_E, MONT_E, FONCTION, CCOUT, LIBELLE, PDEBUT, PFIN, ID, PREFDEBUT,"
     " PREFFIN FROM QIRGPVARIABLES WHERE IDSITU = ? ORDER BY NRUBRIQUE, NORDRE, ID";
@@ -466,7 +477,8 @@ std::vector<Genre> GenresDe(const std::string& table, const std::vector<std::str
   std::vector<Genre> g;
   for (const std::string& c : colonnes) {
     const ColumnDef* d = t == nullptr ? nullptr : t->FindColumn(c);
-    const bool entier = d != nullptr && (d->type == ColumnType::kInteger || d->type == ColumnType::kSmallInt);
+    const bool entier =
+        d != nullptr && (d->type == ColumnType::kInteger || d->type == ColumnType::kSmallInt);
     g.push_back(entier ? Genre::kEntier : Genre::kTexte);
   }
   return g;
@@ -480,14 +492,20 @@ std::string Liste(const std::vector<std::string>& colonnes) {
 
 class Reference : public NativeStore {
  public:
-  Reference(std::unique_ptr<Base> base, int32_t batch, int32_t period, std::vector<int32_t> situations)
+  Reference(std::unique_ptr<Base> base, int32_t batch, int32_t period,
+            std::vector<int32_t> situations)
       : base_(std::move(base)), batch_(batch), period_(period), situations_(std::move(situations)) {
-    const std::string lot = " IDSITU IN (SELECT IDSITU FROM QIRGPBATCHAGENT WHERE IDBATCH = " + std::to_string(batch) + ")";
+    const std::string lot =
+        " IDSITU IN (SELECT IDSITU FROM QIRGPBATCHAGENT WHERE IDBATCH = " + std::to_string(batch) +
+        ")";
     const std::string per = std::to_string(period);
-    lignes_ = base_->Lit("SELECT * FROM QIRGPLIGNES WHERE IDPERIODE = " + per + " AND" + lot + " ORDER BY IDSITU, ID");
+    lignes_ = base_->Lit("SELECT * FROM QIRGPLIGNES WHERE IDPERIODE = " + per + " AND" + lot +
+                         " ORDER BY IDSITU, ID");
     cumuls_ = base_->Lit("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + per + " AND" + lot);
-    annees_ = base_->Lit("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + std::to_string(Mois0()) + " AND" + lot);
-    suivi_ = base_->Lit("SELECT * FROM QIRXETATSUIVI WHERE IDPERIODE = " + per + " AND" + lot + " ORDER BY IDSITU, ID");
+    annees_ = base_->Lit("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + std::to_string(Mois0()) +
+                         " AND" + lot);
+    suivi_ = base_->Lit("SELECT * FROM QIRXETATSUIVI WHERE IDPERIODE = " + per + " AND" + lot +
+                        " ORDER BY IDSITU, ID");
     auto range = [](const Lignes& l, auto ajoute) {
       const size_t c = l.Colonne("IDSITU");
       for (const Ligne& r : l.lignes) ajoute(static_cast<int32_t>(r[c].entier), &r);
@@ -499,7 +517,8 @@ class Reference : public NativeStore {
     for (int32_t s : situations_) {
       const Bulletin& b = bulletins_[s];
       if (b.cumul == nullptr || b.annee == nullptr || b.lignes.empty()) {
-        throw std::runtime_error("no payslip stored for situation " + std::to_string(s) + ": run the batch first");
+        throw std::runtime_error("no payslip stored for situation " + std::to_string(s) +
+                                 ": run the batch first");
       }
     }
     Prepare();
@@ -525,17 +544,21 @@ class Reference : public NativeStore {
   int32_t Mois() const { return period_ % 100; }
 
   void Prepare() {
-    catalogue_ = base_->Prepare("SELECT * FROM QIRGPRUB WHERE IDENTREPRISE IN (0, ?) ORDER BY CLERUB, IDENTREPRISE", {});
-    methodes_ = base_->Prepare("SELECT * FROM QIRGPRUBMETH WHERE IDENTREPRISE IN (0, ?) ORDER BY CLERUB, NORDRE", {});
-    for (const char* sql : {kAnnulation, kSituation, kElementsPermanents, kVariables, kCumuls, kIndemnites,
-                            kPrelevement, kIds}) {
+    catalogue_ = base_->Prepare(
+        "SELECT * FROM QIRGPRUB WHERE IDENTREPRISE IN (0, ?) ORDER BY CLERUB, IDENTREPRISE", {});
+    methodes_ = base_->Prepare(
+        "SELECT * FROM QIRGPRUBMETH WHERE IDENTREPRISE IN (0, ?) ORDER BY CLERUB, NORDRE", {});
+    for (const char* sql : {kAnnulation, kSituation, kElementsPermanents, kVariables, kCumuls,
+                            kIndemnites, kPrelevement, kIds}) {
       lectures_.push_back(base_->Prepare(sql, {}));
     }
     for (const std::string table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI"}) {
-      effacements_.push_back(base_->Prepare("DELETE FROM " + table + " WHERE IDSITU = ? AND IDPERIODE = ?", {}));
+      effacements_.push_back(
+          base_->Prepare("DELETE FROM " + table + " WHERE IDSITU = ? AND IDPERIODE = ?", {}));
     }
     // The month's cumulative row, and the year to date updated in place.
-    cumul_ = base_->Prepare(Insertion("QIRGPCUMUL", cumuls_.colonnes, 1), GenresDe("QIRGPCUMUL", cumuls_.colonnes));
+    cumul_ = base_->Prepare(Insertion("QIRGPCUMUL", cumuls_.colonnes, 1),
+                            GenresDe("QIRGPCUMUL", cumuls_.colonnes));
     std::string maj = "UPDATE QIRGPCUMUL SET ";
     std::vector<std::string> colonnes;
     for (size_t c = 0; c < annees_.colonnes.size(); ++c) {
@@ -556,18 +579,22 @@ class Reference : public NativeStore {
     const TableDef* situ = FindTable("QIRGPSITU");
     std::vector<std::string> communes;
     for (const ColumnDef& c : histo->columns) {
-      if (c.name != "ID" && c.name != "IDPERIODE" && situ->FindColumn(c.name) != nullptr) communes.push_back(c.name);
+      if (c.name != "ID" && c.name != "IDPERIODE" && situ->FindColumn(c.name) != nullptr)
+        communes.push_back(c.name);
     }
-    histo_ = base_->Prepare(std::string(base_->Remplace()) + " INTO QIRGPSITU_HISTO (ID, IDPERIODE, " +
-                                Liste(communes) + ") SELECT ?, ?, " +
-                                Liste(communes) + " FROM QIRGPSITU WHERE ID = ?",
-                            {});
-    etat_ = base_->Prepare("UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {});
+    histo_ = base_->Prepare(
+        std::string(base_->Remplace()) + " INTO QIRGPSITU_HISTO (ID, IDPERIODE, " +
+            Liste(communes) + ") SELECT ?, ?, " + Liste(communes) + " FROM QIRGPSITU WHERE ID = ?",
+        {});
+    etat_ = base_->Prepare(
+        "UPDATE QIRXETATPAIE SET ETAT = 2, MAJ = 1 WHERE IDSITU = ? AND IDPERIODE = ?", {});
     agent_ = base_->Prepare(
-        "UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?", {});
+        "UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = ? AND IDSITU = ?",
+        {});
   }
 
-  static std::string Insertion(const std::string& table, const std::vector<std::string>& colonnes, size_t n) {
+  static std::string Insertion(const std::string& table, const std::vector<std::string>& colonnes,
+                               size_t n) {
     std::string marques = "(";
     for (size_t c = 0; c < colonnes.size(); ++c) marques += c ? ",?" : "?";
     marques += ")";
@@ -577,8 +604,8 @@ class Reference : public NativeStore {
   }
 
   // The insert of n rows of a table, prepared on first use of that count.
-  Instruction& Insertions(std::map<size_t, std::unique_ptr<Instruction>>& cache, const std::string& table,
-                          const Lignes& modele, size_t n) {
+  Instruction& Insertions(std::map<size_t, std::unique_ptr<Instruction>>& cache,
+                          const std::string& table, const Lignes& modele, size_t n) {
     std::unique_ptr<Instruction>& i = cache[n];
     if (!i) {
       std::vector<Genre> genres;
@@ -591,8 +618,8 @@ class Reference : public NativeStore {
   }
 
   // Binds the rows from parameter 0 on, their ids going on from `id`.
-  static void MetLignes(Instruction& ins, const Lignes& modele, const std::vector<const Ligne*>& lignes,
-                        int64_t id) {
+  static void MetLignes(Instruction& ins, const Lignes& modele,
+                        const std::vector<const Ligne*>& lignes, int64_t id) {
     const size_t colonne_id = modele.Colonne("ID");
     size_t p = 0;
     for (size_t r = 0; r < lignes.size(); ++r) {
@@ -634,11 +661,13 @@ class Reference : public NativeStore {
     Lis(7, {per, s, per, s, s, per, s});
     const Instruction& ids = *lectures_[7];
     const int64_t id_lignes = ids.Premier(0), id_cumul = ids.Premier(1), id_suivi = ids.Premier(2);
-    for (const std::unique_ptr<Instruction>& effacement : effacements_) Ecris(*effacement, {s, per});
+    for (const std::unique_ptr<Instruction>& effacement : effacements_)
+      Ecris(*effacement, {s, per});
     MetLignes(*cumul_, cumuls_, {b.cumul}, id_cumul);
     ++counts_.statements;
     cumul_->Execute();
-    for (size_t k = 0; k < colonnes_annee_.size(); ++k) annee_->Met(k, (*b.annee)[colonnes_annee_[k]]);
+    for (size_t k = 0; k < colonnes_annee_.size(); ++k)
+      annee_->Met(k, (*b.annee)[colonnes_annee_[k]]);
     Ecris(*annee_, {per0, s}, colonnes_annee_.size());
     Instruction& lignes = Insertions(insertions_lignes_, "QIRGPLIGNES", lignes_, b.lignes.size());
     MetLignes(lignes, lignes_, b.lignes, id_lignes);
@@ -672,7 +701,8 @@ class Reference : public NativeStore {
 
 }  // namespace
 
-std::unique_ptr<NativeStore> OpenNativeStore(const NativeTarget& target, int32_t batch, int32_t period,
+std::unique_ptr<NativeStore> OpenNativeStore(const NativeTarget& target, int32_t batch,
+                                             int32_t period,
                                              const std::vector<int32_t>& situations) {
   std::unique_ptr<Base> base;
   if (!target.sqlite_file.empty()) {

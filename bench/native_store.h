@@ -43,7 +43,8 @@ class NativeStore {
 // Reads the rows the engine stored for the situations of the batch `batch` in period `period`
 // (run the batch once first) and prepares the statements. Throws std::runtime_error when the
 // database cannot be opened or holds no stored payslip for a situation.
-std::unique_ptr<NativeStore> OpenNativeStore(const NativeTarget& target, int32_t batch, int32_t period,
+std::unique_ptr<NativeStore> OpenNativeStore(const NativeTarget& target, int32_t batch,
+                                             int32_t period,
                                              const std::vector<int32_t>& situations);
 
 }  // namespace remuvax::bench

@@ -15,7 +15,8 @@ inline constexpr char kSituation[] =
     " (SELECT MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) AS ETAT_PAIE"
     " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
 // Situation, period, month 0, previous period: the cumulative rows.
-inline constexpr char kCumuls[] = "SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)";
+inline constexpr char kCumuls[] =
+    "SELECT * FROM QIRGPCUMUL WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)";
 // Situation, year, month before: the sickness allowances paid with the month.
 inline constexpr char kIndemnites[] =
     "SELECT REFERENCE, IDIJTYPE, VERSEMENTDEB, VERSEMENTFIN, MONTANT, TYP.LIBELLE, TYP.CLERUBPUBLIC,"

@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "bench_support.h"
 #include "benchmark/benchmark.h"
+
+#include "bench_support.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "reference/rubriques_col.h"
@@ -45,7 +46,8 @@ void Run(benchmark::State& state, BaseDonnees* db) {
   }
   RubriquesCol col;
   for (auto _ : state) {
-    if (!col.LoadRubriques(*db, fixtures::employer::kEnterprise)) state.SkipWithError("load failed");
+    if (!col.LoadRubriques(*db, fixtures::employer::kEnterprise))
+      state.SkipWithError("load failed");
     benchmark::DoNotOptimize(col.Count());
   }
   state.counters["items"] = static_cast<double>(col.Count());
@@ -58,14 +60,16 @@ void BM_LoadRubriques_Demo(benchmark::State& state) {
 BENCHMARK(BM_LoadRubriques_Demo)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRubriques_Large(benchmark::State& state) {
-  static auto db = bench::OpenSqliteFixture(LargeEmployer(static_cast<int>(state.range(0))), "large");
+  static auto db =
+      bench::OpenSqliteFixture(LargeEmployer(static_cast<int>(state.range(0))), "large");
   Run(state, db.get());
 }
 BENCHMARK(BM_LoadRubriques_Large)->Arg(400)->Unit(benchmark::kMillisecond);
 
 // For comparison: the two method lookups per item that the one method query per enterprise spares.
 void BM_GetMethodePerItem_Large(benchmark::State& state) {
-  static auto db = bench::OpenSqliteFixture(LargeEmployer(static_cast<int>(state.range(0))), "large-per-item");
+  static auto db =
+      bench::OpenSqliteFixture(LargeEmployer(static_cast<int>(state.range(0))), "large-per-item");
   if (!db) {
     state.SkipWithError("cannot open the SQLite fixture");
     return;
@@ -74,8 +78,10 @@ void BM_GetMethodePerItem_Large(benchmark::State& state) {
   col.LoadRubriques(*db, fixtures::employer::kEnterprise);
   for (auto _ : state) {
     for (const auto& r : col) {
-      benchmark::DoNotOptimize(RubriquesCol::GetMethode(*db, fixtures::employer::kEnterprise, r->CLERUB, 1));
-      benchmark::DoNotOptimize(RubriquesCol::GetMethode(*db, fixtures::employer::kEnterprise, r->CLERUB, 2));
+      benchmark::DoNotOptimize(
+          RubriquesCol::GetMethode(*db, fixtures::employer::kEnterprise, r->CLERUB, 1));
+      benchmark::DoNotOptimize(
+          RubriquesCol::GetMethode(*db, fixtures::employer::kEnterprise, r->CLERUB, 2));
     }
   }
 }

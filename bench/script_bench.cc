@@ -1,5 +1,5 @@
-// Costs of the formula engine for a typical pay-item formula: parsing it once, evaluating its cached
-// tree, and the full per-item cycle of the computation (reset, binding, evaluation).
+// Costs of the formula engine for a typical pay-item formula: parsing it once, evaluating its
+// cached tree, and the full per-item cycle of the computation (reset, binding, evaluation).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,10 +16,11 @@ constexpr std::string_view kFormula =
     "IIF(IMN > 350 And MOIS < 6, ROUND(SI * V1 / 100, 2), SalaireIndiciaire(IMN, INDICE100) * 0.05)";
 
 constexpr const char* kVariables[] = {
-    "INDICE100", "HMENS", "SI", "NBI", "IMN", "IMNP", "TP", "GREVE", "NB", "RE", "SB", "SP",
-    "SM", "IND", "SS", "MO", "IR", "SF", "GR", "HS", "HN", "HD", "TH", "V1", "V2", "V3",
-    "V4", "V5", "ENF", "MOIS", "SI_AN", "NBI_AN", "NB_AN", "IND_AN", "RE_AN", "SB_AN", "SS_AN",
-    "IR_AN", "SF_AN", "GR_AN", "HS_AN"};
+    "INDICE100", "HMENS", "SI",    "NBI",   "IMN",    "IMNP",  "TP",     "GREVE", "NB",
+    "RE",        "SB",    "SP",    "SM",    "IND",    "SS",    "MO",     "IR",    "SF",
+    "GR",        "HS",    "HN",    "HD",    "TH",     "V1",    "V2",     "V3",    "V4",
+    "V5",        "ENF",   "MOIS",  "SI_AN", "NBI_AN", "NB_AN", "IND_AN", "RE_AN", "SB_AN",
+    "SS_AN",     "IR_AN", "SF_AN", "GR_AN", "HS_AN"};
 
 void BindVariables() {
   int i = 0;

@@ -1,8 +1,9 @@
-// Fuzz target of the formula engine: any text, as a formula, a statement or a block of code, must end
-// in a value or a run-time error, never in a crash, a hang or a stack overflow.
+// Fuzz target of the formula engine: any text, as a formula, a statement or a block of code, must
+// end in a value or a run-time error, never in a crash, a hang or a stack overflow.
 //
-// The input is read as up to three texts separated by a zero byte: a block of code added first, then a
-// statement, then a formula evaluated through the host. A single text is tried in all three roles.
+// The input is read as up to three texts separated by a zero byte: a block of code added first,
+// then a statement, then a formula evaluated through the host. A single text is tried in all three
+// roles.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

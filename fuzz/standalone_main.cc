@@ -25,9 +25,15 @@ std::string Mutate(std::string s, const std::vector<std::string>& corpus, std::m
   for (int i = 0; i < steps; ++i) {
     size_t at = s.empty() ? 0 : rng() % (s.size() + 1);
     switch (rng() % 4) {
-      case 0: if (at < s.size()) s[at] = kAlphabet[rng() % (sizeof(kAlphabet) - 1)]; break;
-      case 1: s.insert(at, 1, kAlphabet[rng() % (sizeof(kAlphabet) - 1)]); break;
-      case 2: if (at < s.size()) s.erase(at, 1 + rng() % 4); break;
+      case 0:
+        if (at < s.size()) s[at] = kAlphabet[rng() % (sizeof(kAlphabet) - 1)];
+        break;
+      case 1:
+        s.insert(at, 1, kAlphabet[rng() % (sizeof(kAlphabet) - 1)]);
+        break;
+      case 2:
+        if (at < s.size()) s.erase(at, 1 + rng() % 4);
+        break;
       default: {
         const std::string& other = corpus[rng() % corpus.size()];
         size_t from = other.empty() ? 0 : rng() % other.size();

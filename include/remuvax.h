@@ -156,9 +156,9 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
  * the database. 0 (or 29, 30) on success, a negative REMUVAX_CODE_* otherwise:
  * remuvax_GetMessageErreur says why. */
 REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
-/* Runs the oldest waiting batch (QIRGPBATCH.STATUT 0) whose start date and hour have come, computing
- * and storing the payslip of each of its situations: 2 finished or no batch due (tell them apart
- * with remuvax_GetIdBatch), 3 cancelled, negative on failure. */
+/* Runs the oldest waiting batch (QIRGPBATCH.STATUT 0) whose start date and hour have come,
+ * computing and storing the payslip of each of its situations: 2 finished or no batch due (tell
+ * them apart with remuvax_GetIdBatch), 3 cancelled, negative on failure. */
 REMUVAX_API int16_t remuvax_CalcBatch(remuvax_calc* calc);
 /* Runs batch pIdBatch, whatever its start date, as remuvax_CalcBatch runs the batch it finds: only
  * a waiting batch is run (-51 otherwise). Batch ids are 32-bit, 1 to 2147483647, as in

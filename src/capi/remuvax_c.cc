@@ -68,8 +68,7 @@ static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_INSERTION_CUMULS ==
               remuvax::kCodeMajAgentErreurInsertionCumuls);
 static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT == remuvax::kCodeMajAgentErreurEtat);
 static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_ETAT_SUIVI == remuvax::kCodeMajAgentErreurEtatSuivi);
-static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_COMMENTAIRE ==
-              remuvax::kCodeMajAgentErreurCommentaire);
+static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_COMMENTAIRE == remuvax::kCodeMajAgentErreurCommentaire);
 static_assert(REMUVAX_CODE_MAJ_AGENT_ERREUR_HISTORIQUE == remuvax::kCodeMajAgentErreurHistorique);
 static_assert(REMUVAX_CODE_BATCH_TERMINE == remuvax::kCodeBatchTermine);
 static_assert(REMUVAX_CODE_BATCH_ANNULE == remuvax::kCodeBatchAnnule);
@@ -85,9 +84,7 @@ char* CopyText(const std::string& text) noexcept {
   return copy;
 }
 
-std::string TextIn(const char* text) {
-  return text == nullptr ? std::string() : std::string(text);
-}
+std::string TextIn(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
 void NoteFailure(remuvax_calc* h, const char* description) noexcept {
   try {
@@ -200,8 +197,8 @@ constexpr int16_t kCodeIdBatchRefuse = remuvax::kCodeBatchErreurLecture;
 
 bool IdBatchValide(int32_t id) {
   if (id >= 1) return true;
-  remuvax::Context().last_error = "Erreur à la lecture du batch\r\nLe batch " +
-                                  std::to_string(id) + " n'existe pas : un numéro de batch va de 1 "
+  remuvax::Context().last_error = "Erreur à la lecture du batch\r\nLe batch " + std::to_string(id) +
+                                  " n'existe pas : un numéro de batch va de 1 "
                                   "à 2147483647";
   return false;
 }
@@ -251,9 +248,7 @@ void remuvax_calc_free(remuvax_calc* calc) {
   }
 }
 
-void remuvax_free(char* text) {
-  std::free(text);
-}
+void remuvax_free(char* text) { std::free(text); }
 
 char* remuvax_calc_failure(const remuvax_calc* calc) {
   return calc == nullptr ? nullptr : CopyText(calc->failure);
@@ -325,8 +320,7 @@ int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch) {
   return 0;
 }
 
-int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback,
-                                void* user_data) {
+int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback, void* user_data) {
   return Guard(calc, [&](remuvax::Calc& c) {
     if (callback == nullptr) {
       c.SetProgressCallback(nullptr);

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/error_path.h"
-#include "runtime/log.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
@@ -121,8 +121,8 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
                                 " FROM QIRGPBATCH " + " WHERE ID = " + Num(pIdBatch),
                             "LoadBatch :", kBatchTimeout);
     if (rs.AtEnd()) {
-      const std::string texte = "BATCH Erreur au chargement du batch numéro : " + Num(pIdBatch) +
-                                ", batch inexistant";
+      const std::string texte =
+          "BATCH Erreur au chargement du batch numéro : " + Num(pIdBatch) + ", batch inexistant";
       LogBatch(texte, true);
       EcritLog(0, texte);
       inexistant_ = true;
@@ -133,8 +133,8 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
     IdPeriode = getRsCol(rs, "IDPERIODE", int16_t{0}).ToInteger();
     Nom = getRsCol(rs, "NOM", "").ToText();
     Niveaulog = getRsCol(rs, "NIVEAULOG", int16_t{0}).ToInteger();
-    EcritLog(2, "LoadBatch: nom=" + Nom + ", etab = " + Num(IdEtablissement) + ", Periode = " +
-                    Num(IdPeriode));
+    EcritLog(2, "LoadBatch: nom=" + Nom + ", etab = " + Num(IdEtablissement) +
+                    ", Periode = " + Num(IdPeriode));
     return true;
   });
 }
@@ -148,12 +148,13 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
     // The next payslip's check of its period's closed flag, and of its session on a server, come
     // with this read: one statement between two payslips instead of three.
     const bool serveur = pDatabase.IdSession() >= 0;
-    RowSet rs = PreparedQuery(pDatabase,
-                              std::string("SELECT B.ANNULER AS ANNULER, P.FERME AS FERME, P.ID AS IDP") +
-                                  (serveur ? ", CONNECTION_ID() AS CNX" : "") +
-                                  "  FROM QIRGPBATCH B"
-                                  " LEFT JOIN QIRGPERIOD P ON P.ID = B.IDPERIODE  WHERE B.ID = ?",
-                              {idBatch}, "BATCH Annuler :", kBatchTimeout);
+    RowSet rs =
+        PreparedQuery(pDatabase,
+                      std::string("SELECT B.ANNULER AS ANNULER, P.FERME AS FERME, P.ID AS IDP") +
+                          (serveur ? ", CONNECTION_ID() AS CNX" : "") +
+                          "  FROM QIRGPBATCH B"
+                          " LEFT JOIN QIRGPERIOD P ON P.ID = B.IDPERIODE  WHERE B.ID = ?",
+                      {idBatch}, "BATCH Annuler :", kBatchTimeout);
     // A batch whose row has gone is cancelled.
     bool annuler = true;
     if (!rs.AtEnd()) {
@@ -172,12 +173,12 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
   return TrapVbErrorOr("BATCH MajDebut", false, [&] {
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
     // is left as it is, and so are its situations.
-    const int64_t lignes = Executer(
-        pDatabase,
-        std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) + " , DATEDCALC = ?" +
-            " , DATEFCALC = NULL" + " , POURCENT = 0" + " , LOGB = NULL" + " WHERE ID = " + id +
-            " AND STATUT = 0",
-        "MajDebut :", {Horodatage("DATEDEDCALC", clock_())});
+    const int64_t lignes =
+        Executer(pDatabase,
+                 std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) +
+                     " , DATEDCALC = ?" + " , DATEFCALC = NULL" + " , POURCENT = 0" +
+                     " , LOGB = NULL" + " WHERE ID = " + id + " AND STATUT = 0",
+                 "MajDebut :", {Horodatage("DATEDEDCALC", clock_())});
     if (lignes != 1) {
       EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -357,7 +358,8 @@ std::vector<int32_t> Batch::ListeSituationsAbsentes(BaseDonnees& pDatabase) cons
   TrapVbError("BATCH SituationsAbsentes", [&] {
     RowSet rs = LoaderQuery(pDatabase,
                             "SELECT DISTINCT B.IDSITU AS IDSITU FROM QIRGPBATCHAGENT B WHERE "
-                            "B.IDBATCH = " + Num(idBatch) +
+                            "B.IDBATCH = " +
+                                Num(idBatch) +
                                 " AND NOT EXISTS (SELECT 1 FROM QIRGPSITU S WHERE S.ID = B.IDSITU)"
                                 " ORDER BY B.IDSITU",
                             "BATCH SituationsAbsentes :", kBatchTimeout);
@@ -376,7 +378,8 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
     // Run for every situation: prepared once per session.
     if (pDatabase.mCnx() != nullptr) pDatabase.mCnx()->ClearErrors();
     Command& cmd = PreparedCommand(
-        pDatabase, "UPDATE QIRGPBATCHAGENT  SET STATUT = ? , MESSAGE = ? WHERE IDBATCH = ? AND IDSITU = ?",
+        pDatabase,
+        "UPDATE QIRGPBATCHAGENT  SET STATUT = ? , MESSAGE = ? WHERE IDBATCH = ? AND IDSITU = ?",
         {pStatut, 0, idBatch, pIdSitu}, kBatchTimeout);
     cmd.param(1) = Param{"MESSAGE", ParamKind::kText, Variant(message)};
     pDatabase.TraceRequete(cmd, "MajStatutAg :");

@@ -1,10 +1,11 @@
 // Batch: one queued request to compute the payslips of a list of situations for one period, stored
-// in QIRGPBATCH (the request, its status, progress and log text) and QIRGPBATCHAGENT (its situations
-// and the result of each). Another application queues the requests, watches POURCENT and LOGB and
-// sets ANNULER; the batch drivers of Calc are the engine's only users of this class.
+// in QIRGPBATCH (the request, its status, progress and log text) and QIRGPBATCHAGENT (its
+// situations and the result of each). Another application queues the requests, watches POURCENT and
+// LOGB and sets ANNULER; the batch drivers of Calc are the engine's only users of this class.
 //
-// Batch status: 0 waiting, 1 running, then 2 done, 3 cancelled or a negative failure code. Situation
-// status: NULL before the run, 1 for a situation that cannot be computed, else the payslip's code.
+// Batch status: 0 waiting, 1 running, then 2 done, 3 cancelled or a negative failure code.
+// Situation status: NULL before the run, 1 for a situation that cannot be computed, else the
+// payslip's code.
 #ifndef REMUVAX_DRIVER_BATCH_H_
 #define REMUVAX_DRIVER_BATCH_H_
 
@@ -30,17 +31,17 @@ class Batch {
   int32_t idBatch = 0;
   int16_t IdEtablissement = 0;
   int16_t IdPeriode = 0;
-  double DateDebut = 0;  // not set by any operation
-  double DateFin = 0;    // not set by any operation
-  int16_t Pourcent = 0;  // not set by any operation: the last percentage written is kept apart
-  int16_t Statut = 0;    // not set by any operation
+  double DateDebut = 0;     // not set by any operation
+  double DateFin = 0;       // not set by any operation
+  int16_t Pourcent = 0;     // not set by any operation: the last percentage written is kept apart
+  int16_t Statut = 0;       // not set by any operation
   bool Annulation = false;  // the last answer of Annuler
   // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
   // payslip computed next; none when that read failed or the period has no row.
   std::optional<std::string> FermePeriode;
   // True when the last Annuler found the connection in the session it opened with (on a server).
   bool SessionVerifiee = false;
-  int16_t Niveaulog = 0;    // above 0: the driver writes a line per situation into the log text
+  int16_t Niveaulog = 0;  // above 0: the driver writes a line per situation into the log text
   std::string Nom;
   std::string MessLogBatch;  // the log text written to LOGB
   RowSet mRsAg;              // the situations of the batch, by IDSITU, opened by AgentsInitReq
@@ -55,8 +56,8 @@ class Batch {
   int64_t NbSituations = 0;
   std::vector<int32_t> SituationsAbsentes;
 
-  // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1 when
-  // none is due or the query fails. Cancelled batches are not waiting.
+  // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1
+  // when none is due or the query fails. Cancelled batches are not waiting.
   int32_t GetBatch(BaseDonnees& pDatabase);
   // True when the last GetBatch returned -1 because its query failed (a batch table that cannot be
   // read), not because no batch was due.
@@ -85,8 +86,8 @@ class Batch {
   bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs);
   // True when MajDebut or MajReprise claimed the batch for this object.
   bool Demarre() const { return demarre_; }
-  // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the last
-  // one written (a batch of one situation always writes). False when the row was not updated.
+  // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the
+  // last one written (a batch of one situation always writes). False when the row was not updated.
   bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
   // Writes the end stamp, the final status and the log text. False when no single row was updated.
   bool MajFin(BaseDonnees& pDatabase, int16_t pStatut);

@@ -4,13 +4,13 @@
 #include "driver/texte_connexion.h"
 #include "reference/hs_var.h"
 #include "reference/rappel.h"
-#include "runtime/db/base_donnees.h"
+#include "remuvax_version.h"
 #include "runtime/config.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
-#include "remuvax_version.h"
 
 namespace remuvax {
 
@@ -57,8 +57,8 @@ void Calc::SetBaseDonnes(const std::string& sNomBase) {
   base.NomBase(champs[0]);
   // The password never reaches the log.
   EcritLog(2, "SetBaseDonnes: " + base.DriverBase() + " @ " + base.NomBase() + " - " +
-                  base.HostBase() + ":" + base.PortBase() + " (" + base.UserBase() + "/" +
-                  "****" + ")");
+                  base.HostBase() + ":" + base.PortBase() + " (" + base.UserBase() + "/" + "****" +
+                  ")");
 }
 
 void Calc::SetSitu(int32_t IdSitu) {
@@ -89,7 +89,8 @@ Variant Calc::SetTestAgent(bool bTest) {
   return Variant();
 }
 
-// Reference data is preloaded with ChargeGlobal; these three only keep their place in the interface.
+// Reference data is preloaded with ChargeGlobal; these three only keep their place in the
+// interface.
 bool Calc::ChargeRubriques() { return false; }
 bool Calc::ChargeElus() { return false; }
 bool Calc::ChargeParametres() { return false; }

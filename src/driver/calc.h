@@ -92,10 +92,9 @@ class Calc : protected EtatConserveRecalcul,
   void GetNbLignesBulletin(int16_t& nNbLigne) const;
   // Slot nNumLigne (0..100, else error 9) of the computed-line table, unrounded. The key must be a
   // whole number in the 16-bit range (else error 13).
-  void GetLigneBulletin(int16_t nNumLigne, int16_t& NRUBRIQUE, std::string& sLibelle,
-                        double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
-                        double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
-                        std::string& sFONCTION) const;
+  void GetLigneBulletin(int16_t nNumLigne, int16_t& NRUBRIQUE, std::string& sLibelle, double& nBase,
+                        double& nTaux, double& nOuvrier, double& nPatron, double& nBasePatron,
+                        double& nTauxPatron, std::string& sARTICLE, std::string& sFONCTION) const;
   // The last payslip as delimited texts (fields end with code 1, line records with code 2; a
   // field holding either character gets a space in its place, logged once per payslip).
   void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
@@ -139,7 +138,7 @@ class Calc : protected EtatConserveRecalcul,
                              Currency& vBaseRappelIR, Currency& vRappelHeuresPeriode,
                              Currency& vRappelSFTPeriode);
 
-  // --- Host hook ----------------------------------------------------------------------------------
+  // --- Host hook ---------------------------------------------------------------------------------
   // Called by the batch drivers after each situation, once its status and the batch's progress are
   // written and before the cancellation flag is read: the percentage done, the situation and its
   // payslip code. A host keeps its interface alive there, or shows the progress.
@@ -195,8 +194,9 @@ class Calc : protected EtatConserveRecalcul,
   bool ExisteRubCodeAgent(const std::string& rubrique, const std::string& code) const;
   int16_t getPositionRub(const std::string& code, const std::string& rubrique);
   // Value n of any item without touching the current one: 1 TOUV (employee override), 2 TPAT
-  // (employer override), 3 T3, 4 T4, 5 PREV, 6..10 VAL6..VAL10, each divided by 100; a quotient of 0
-  // gives `defaut`, and so do keys 0 and "" (n outside 1..10: defaut / 100, or defaut when that is 0).
+  // (employer override), 3 T3, 4 T4, 5 PREV, 6..10 VAL6..VAL10, each divided by 100; a quotient of
+  // 0 gives `defaut`, and so do keys 0 and "" (n outside 1..10: defaut / 100, or defaut when that
+  // is 0).
   Currency getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut = Currency());
   // 100 x the amount of the first standing element of the item whose code has 36 (kind "T",
   // employer rate) or 37 (kind "U", employee rate) in characters 2 and 3; else `valeur`.
@@ -218,7 +218,7 @@ class Calc : protected EtatConserveRecalcul,
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 
-  // --- Payslip lines (kernel) ---------------------------------------------------------------------
+  // --- Payslip lines (kernel) --------------------------------------------------------------------
   // The line being built becomes the next computed line of kind 1 to 5 (1 employee, 2 employer,
   // 3 contribution, 4 information, 5 kind 5), its amounts go into the cells the current item names
   // and into the running totals. A 101st line or a cell outside 0..250 raises a VbError before
@@ -234,8 +234,8 @@ class Calc : protected EtatConserveRecalcul,
   // by the item's fourth value.
   void Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule);
   // The five writers, one per line kind: exclusions and options of the item, rounding, cumulative
-  // flags, keyword methods, then LigneEcrit; each leaves the line cleared (EcritLigne's two stops on
-  // its grouping item excepted).
+  // flags, keyword methods, then LigneEcrit; each leaves the line cleared (EcritLigne's two stops
+  // on its grouping item excepted).
   void EcritLignePatronale();
   void EcritLigne();
   void EcritLigneCotisation();
@@ -261,23 +261,24 @@ class Calc : protected EtatConserveRecalcul,
   // The employer part of the item into the CSG and CRD bases (BCOT position 4).
   void CalculT4Complements();
 
-  // --- Options of the fixed pay items, grouping, entered-variable additions (kernel) ---------------
-  // Reads once per payslip the settings that pay items without pay carry (items 1, 6, 10, 16, 22999,
-  // 17, 1709 or 19) into the option fields, and the employee's status and index. No error trap.
+  // --- Options of the fixed pay items, grouping, entered-variable additions (kernel) -------------
+  // Reads once per payslip the settings that pay items without pay carry (items 1, 6, 10, 16,
+  // 22999, 17, 1709 or 19) into the option fields, and the employee's status and index. No error
+  // trap.
   void LireOptionsRubriques();
   // The employee's weekly and monthly hours from T(2), item 195 and the working-time mode (option
   // 23), the family-supplement index, then the grouping of the standing elements. No error trap.
   void ConvHoraireMensuel();
-  // The "CUMULE" grouping: an item of the standing elements (GroupeLigne) or of the entered variables
-  // (GroupeLigneVar) whose method begins with "CUMULE " becomes entry 1 of mCodesGroupe, the items
-  // its method names entries 2 to 10.
+  // The "CUMULE" grouping: an item of the standing elements (GroupeLigne) or of the entered
+  // variables (GroupeLigneVar) whose method begins with "CUMULE " becomes entry 1 of mCodesGroupe,
+  // the items its method names entries 2 to 10.
   void GroupeLigne();
   void GroupeLigneVar();
   // Adds an entered variable for the pay month after the entry holding `cle` ("" or Empty: from the
-  // start), into the first free entry before entry 25; with `sansDoublon` set, nothing when an entry
-  // already holds the item. An empty label takes the catalogue's.
-  void PrepareVariablePeriode(const std::string& rubrique, const std::string& libelle, Currency base,
-                              Currency taux, Currency montant, int16_t sansDoublon,
+  // start), into the first free entry before entry 25; with `sansDoublon` set, nothing when an
+  // entry already holds the item. An empty label takes the catalogue's.
+  void PrepareVariablePeriode(const std::string& rubrique, const std::string& libelle,
+                              Currency base, Currency taux, Currency montant, int16_t sansDoublon,
                               const Variant& cle);
   // Adds base, rate and amount to the first entered variable of the item; nothing when none.
   void CumuleTableauxLignes(const std::string& rubrique, Currency base, Currency taux,
@@ -326,10 +327,10 @@ class Calc : protected EtatConserveRecalcul,
 
   // --- Formulas of the pay items (kernel) --------------------------------------------------------
   // Resets the script engine and defines every script variable a formula of the current item may
-  // name: the fixed variables of the calculation state, then the variables whose names the text holds
-  // (cells T4nn, T4_ANnn, C_EC_/C_AN_/C_PR_nnn; lines of this payslip R_EC_, B_EC_, P_EC_; stored lines
-  // of the year R_AN_/R_PR_, B_AN_/B_PR_, P_AN_/P_PR_). Cuts the marker ">0" out of mRubCodes
-  // (mTopPositif := 1). An empty text leaves the engine as it was.
+  // name: the fixed variables of the calculation state, then the variables whose names the text
+  // holds (cells T4nn, T4_ANnn, C_EC_/C_AN_/C_PR_nnn; lines of this payslip R_EC_, B_EC_, P_EC_;
+  // stored lines of the year R_AN_/R_PR_, B_AN_/B_PR_, P_AN_/P_PR_). Cuts the marker ">0" out of
+  // mRubCodes (mTopPositif := 1). An empty text leaves the engine as it was.
   void CalcScriptInit();
   // The three history loaders: define "R_AN_" & texte and "R_PR_" & texte (B_ for the bases, P_ for
   // the employer amounts) from the item's stored lines of the year. The lines are read once per
@@ -338,23 +339,23 @@ class Calc : protected EtatConserveRecalcul,
   bool LoadPALIGNE_BAS(const Variant& rubrique, const std::string& texte);
   bool LoadPALIGNE_PAT(const Variant& rubrique, const std::string& texte);
   // Evaluates the current item's method text as a formula: TARGET=formula sets the line's base
-  // ("BASE"), rate ("TAUX", "TO"), employer rate ("TP") or amount ("MONTANT"), or keeps the item only
-  // in the months listed ("MOIS="); a text without "=" goes to mValMethodeR. Then the options: item
-  // 1409's day count, "SI_SUP_PLAFOND_SS", the seniority scale "PRIMEANCIENNETE(". The three values
-  // are the entered variable's base, rate and amount (BASE_VAR, TAUX_VAR, MONTANT_VAR).
+  // ("BASE"), rate ("TAUX", "TO"), employer rate ("TP") or amount ("MONTANT"), or keeps the item
+  // only in the months listed ("MOIS="); a text without "=" goes to mValMethodeR. Then the options:
+  // item 1409's day count, "SI_SUP_PLAFOND_SS", the seniority scale "PRIMEANCIENNETE(". The three
+  // values are the entered variable's base, rate and amount (BASE_VAR, TAUX_VAR, MONTANT_VAR).
   void Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar);
   // Methode_R's seniority scale: mTaux := the rate of the last entry of "PRIMEANCIENNETE(" whose
   // threshold in months of seniority the employee has reached; unchanged when none.
   void AppliqueEchelleAnciennete();
 
-  // --- Code methods of the entered variables (kernel) ---------------------------------------------
+  // --- Code methods of the entered variables (kernel) --------------------------------------------
   // The line of entered variable `variable` (0..25, else error 9) whose item's METHODE is a code
   // "+0" to "+S" (a single character c acts as "+c"): base and rate by the code, the day and
   // working-time reductions, then EcritLigne; `ecrite` := 1 when a line was written. A zero amount
   // reads the item again and writes nothing; any other method text does nothing. No error trap.
   void MethodePlus(int16_t& variable, int16_t& ecrite);
 
-  // --- Error modes of the passes (kernel) ---------------------------------------------------------
+  // --- Error modes of the passes (kernel) --------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
   // payslip's messages; the pass then goes on. Returns false when the group was cut short.
@@ -363,8 +364,8 @@ class Calc : protected EtatConserveRecalcul,
   // the host reads and the payslip stores, after what the comment already holds. A later message
   // of kind 1 replaces the comment but keeps these reports in front of it.
   void AjouteAuxMessages(const std::string& texte);
-  // The contributions and lower passes': runs the pass's whole chain. The first run-time error stops
-  // it; its text ("Erreur <passe> ...") becomes the last error and is logged at level 0, and
+  // The contributions and lower passes': runs the pass's whole chain. The first run-time error
+  // stops it; its text ("Erreur <passe> ...") becomes the last error and is logged at level 0, and
   // `code_erreur` is returned. Lines already written stay. 0 when the chain ran to its end.
   int16_t ArreteSurErreur(const char* passe, int16_t code_erreur,
                           const std::function<void()>& chaine);
@@ -406,7 +407,8 @@ class Calc : protected EtatConserveRecalcul,
   Currency TestRecalcul(Currency cible);
 
   // Monthly amount of `points` index points at the value of index 100 (0: the month's value),
-  // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the cent.
+  // by the employee's scale option; standard mode: the yearly amount divided by 12, cut to the
+  // cent.
   Currency SalaireIndiciaire(Currency points, Currency valeurIndice100);
   // Yearly amount of `points` index points at the value of index 100 (0: the month's value).
   Currency SalaireAnnuel(Currency points, Currency valeurIndice100);
@@ -431,9 +433,9 @@ class Calc : protected EtatConserveRecalcul,
   // (mNoRubrique, read again): the monthly salary (the previous month's with "PREC", the item's own
   // value of index 100 above 4200, or the current one prorated once days are absent), divided by
   // the item's day divisor (60, 90 for three children, T4, or from a reduced rate T3); an entered
-  // `valeur` is the amount itself. Code "1108" leaves the month's NBI out (its share into cell 184).
-  // An absence item ("D") takes its days off cells 5 and 14; the month's NBI is reduced. A divisor
-  // of 0 raises 11 before the line is priced.
+  // `valeur` is the amount itself. Code "1108" leaves the month's NBI out (its share into cell
+  // 184). An absence item ("D") takes its days off cells 5 and 14; the month's NBI is reduced. A
+  // divisor of 0 raises 11 before the line is priced.
   void CalcIndiciairePrec(Currency& valeur, Currency& quantite, std::string& libelle,
                           std::string& code);
   // Pre-calculation of the entered variables (phase "PRECALCUL" of the upper pass): the entries of
@@ -447,7 +449,8 @@ class Calc : protected EtatConserveRecalcul,
   // the second: 1xx becomes 20 + xx below 10, else 200 + xx. resultat = 0.
   void DecodeCodeNum(Currency& resultat);
   // One day slot of the previous-index lines by mode (1: previous index, 2: previous month's
-  // salary, 3: explicit index in montant2; any other: the sub-item value); reads the item. Returns 0.
+  // salary, 3: explicit index in montant2; any other: the sub-item value); reads the item. Returns
+  // 0.
   int16_t CalcSousRub110(int16_t mode, Variant& rubrique, std::string& libelle, Currency& montant,
                          Currency& montant2);
   // Provident base: the item's PREV share of the amount into cell 88 and the CSG and CRD bases.
@@ -459,11 +462,11 @@ class Calc : protected EtatConserveRecalcul,
   // The companion day or hour line of the item just written (item 3619, or the days deducted on
   // the item), when a keyword left a reference amount; returns 0.
   Currency EcritLigneJoursHeures();
-  // Housing benefit in kind of `nbPieces` rooms on `base` (cell 11 when the housing item's T4 is 1):
-  // the band item of the chain that starts at the housing item's linked item whose TPAT covers the
-  // base less cell 32 gives the one-room value (T3) or the per-room value (T4); the decimals of the
-  // room count, or the housing item's T3 between 10 and 60, take a share off. Leaves the value in
-  // mMontant, the base in mBase and mRubRUBLIE at 0. A chain that no band closes gives no value.
+  // Housing benefit in kind of `nbPieces` rooms on `base` (cell 11 when the housing item's T4 is
+  // 1): the band item of the chain that starts at the housing item's linked item whose TPAT covers
+  // the base less cell 32 gives the one-room value (T3) or the per-room value (T4); the decimals of
+  // the room count, or the housing item's T3 between 10 and 60, take a share off. Leaves the value
+  // in mMontant, the base in mBase and mRubRUBLIE at 0. A chain that no band closes gives no value.
   // Returns 0.
   int16_t AvantagesLogement(int16_t noRubrique, Currency nbPieces, Currency& base);
   // Salary tax of item 147 (already read) on the monthly amount `montant`: the year's amount in
@@ -472,7 +475,7 @@ class Calc : protected EtatConserveRecalcul,
   // and 164; the item's cells are cleared so that the line adds nothing through them. Returns 0.
   int16_t CalcBaseAnnuelle(Currency montant);
 
-  // --- CSG compensation allowance (pay rules) -----------------------------------------------------
+  // --- CSG compensation allowance (pay rules) ----------------------------------------------------
   // The monthly line of item "ICCSG" and the back-pay lines of item "ICCSR", called once by the
   // contributions pass: the 2020 back pay, then the month's allowance from its stored variable, or
   // else its first computation, which stores the variable. Returns 0. Errors of the readers that do
@@ -530,7 +533,7 @@ class Calc : protected EtatConserveRecalcul,
   // with unpaid days (negative cell 199): the paid thirtieths of `montantMensuel`.
   void calc_rappel_Revenus_2018(Currency montantMensuel);
 
-  // --- Final steps of the upper pass (kernel) -----------------------------------------------------
+  // --- Final steps of the upper pass (kernel) ----------------------------------------------------
   // None traps its errors: a run-time error (a zero divisor) abandons the rest of the procedure and
   // reaches the upper pass's error mode, which goes on with the next final step.
   // Part-time supplement: the share paid above the working-time share, T(7) (a paid share in
@@ -548,8 +551,8 @@ class Calc : protected EtatConserveRecalcul,
   void RUB4853(Currency& coef, int16_t& mode);
   // The gross difference mEcartBrut, for option 9 at 9 or a status above 4.
   void CalcEcartBrut();
-  // The allowance named by T(9): item 88 with T(9) as amount, or item 88xx (T(9) = 8.8xx) at its own
-  // value, or at the bracket of its linked items that covers the pay written so far.
+  // The allowance named by T(9): item 88 with T(9) as amount, or item 88xx (T(9) = 8.8xx) at its
+  // own value, or at the bracket of its linked items that covers the pay written so far.
   void EcritLignesRub();
   // The month's daily sickness allowances, received net, as one gross line of the allowance item
   // (cell 74) whose contributions give the net back; leaves mCumulIJSS, mMontantIJSS and mRubIJSS
@@ -562,7 +565,7 @@ class Calc : protected EtatConserveRecalcul,
   virtual int16_t Calcule_Charges();
   virtual int16_t Calcule_Bas();
 
-  // --- Kernel services of the later passes: line queries, cumulative cells, hours balances --------
+  // --- Kernel services of the later passes: line queries, cumulative cells, hours balances -------
   // Line queries. A pattern list is made of "|"-separated alternatives, each trimmed and matched
   // with the Like rules against the trimmed key of the line ("104*|116*", "115?"); an exclusion
   // list is made of "&"-separated keys, each trimmed and compared with the trimmed key as text. A
@@ -615,7 +618,7 @@ class Calc : protected EtatConserveRecalcul,
   struct LigneSolde;
   void EcritSoldeHeures(const LigneSolde& solde, Currency acquis, Currency pris, Currency& saisi);
 
-  // --- Pay rules of the later passes: brackets, elected officials, weekly hours -------------------
+  // --- Pay rules of the later passes: brackets, elected officials, weekly hours ------------------
   // The four bracket contribution lines of the employee's contribution code (code 2: items 240,
   // 250, 230 and 235 plus the code), their bases from fixed cells plus the lower pass's bracket
   // amounts. Returns 0.
@@ -644,7 +647,7 @@ class Calc : protected EtatConserveRecalcul,
   int16_t ProcVide();
   int16_t ProcVideStr(const std::string& texte);
 
-  // --- Loading into the calculation state ---------------------------------------------------------
+  // --- Loading into the calculation state --------------------------------------------------------
   // The parameter row of unit code sUC into mUC, mTaxeSal, mTopEtab, mParam1, mParam2, mNomen;
   // fallback values and false when there is none.
   bool LoadParam(const std::string& sUC);
@@ -665,12 +668,12 @@ class Calc : protected EtatConserveRecalcul,
   // The catalogue item of a key, or null for key 0, "" or an item the catalogue lacks.
   std::shared_ptr<const Rubrique> RubriqueDe(const Variant& rubrique);
 
-  // --- Host settings -------------------------------------------------------------------------------
+  // --- Host settings -----------------------------------------------------------------------------
   int32_t mIdSitu = 0;
   int16_t mIdPeriode = 0;
   bool mTestAgent = false;
 
-  // --- Loaded objects: created on first use, replaced by the driver when they change --------------
+  // --- Loaded objects: created on first use, replaced by the driver when they change -------------
   std::shared_ptr<BaseDonnees> mBaseDonnees;
   std::shared_ptr<Periode> mPeriode;
   std::shared_ptr<Etablissement> mEtablissement;
@@ -680,7 +683,7 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<Agent> mAgent;
   std::shared_ptr<Variablescol> mVariables;
   std::shared_ptr<clsIJSSCol> mIJSS;
-  std::shared_ptr<clsHsVarColl> mHsVarColl;  // a new, empty one from both resets
+  std::shared_ptr<clsHsVarColl> mHsVarColl;               // a new, empty one from both resets
   std::vector<std::shared_ptr<clsRappel>> mObjetTravail;  // emptied by both resets
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
@@ -703,7 +706,7 @@ class Calc : protected EtatConserveRecalcul,
   // try. The batch driver takes its run's lock back there.
   std::function<int16_t()> mApresReconnexion;
 
-  // --- Establishment and parameter values ---------------------------------------------------------
+  // --- Establishment and parameter values --------------------------------------------------------
   std::string mUC;
   int16_t mTaxeSal = 0;
   int16_t mTopEtab = 0;
@@ -713,12 +716,12 @@ class Calc : protected EtatConserveRecalcul,
   std::string mArticleTaxe;  // 8-character article slots; slot 2 = salary-tax article
   std::string mArticleAgent;
 
-  // --- Employee copy (the rest is in EtatConserveRecalcul and ValeursChargees) ---------------------
+  // --- Employee copy (the rest is in EtatConserveRecalcul and ValeursChargees) -------------------
   std::string mNom;
   std::string mFonction;
   std::string mCCAL;
   Currency mC337;
-  std::string mTABLE2;  // 26 characters
+  std::string mTABLE2;                           // 26 characters
   Tab<Currency, kDerniereCellule> mTcc4{};       // year-to-date cell k before this payslip
   Tab<Currency, kDerniereCellule> mTMoisPrec{};  // previous month's cell k
   Tab<Currency, kDerniereCellule> mTHist{};
@@ -734,7 +737,7 @@ class Calc : protected EtatConserveRecalcul,
   // --- Target code of the entered variables, not cleared by the resets ---------------------------
   int16_t mCodeCible = 0;
 
-  // --- Pass control and messages ----------------------------------------------------------------------
+  // --- Pass control and messages -----------------------------------------------------------------
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
   // GetBulletin has logged the delimiters it replaced in this payslip's texts (reset with it).

@@ -14,11 +14,11 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
-#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
@@ -26,7 +26,6 @@
 namespace remuvax {
 
 namespace {
-
 
 std::string& DerniereErreur() { return Context().last_error; }
 
@@ -78,7 +77,7 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
-  int64_t nb_reessais_ = 0;  // payslips computed again after a lock conflict with another engine
+  int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
 };
 
@@ -233,7 +232,8 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     explicit GardeVerrou(Calc& c) : calc(c) { calc.mGardeVerrouSituation = true; }
     ~GardeVerrou() {
       calc.mGardeVerrouSituation = false;
-      if (calc.mBaseDonnees && calc.mBaseDonnees->Connected()) VerrouSituation::Libere(*calc.mBaseDonnees);
+      if (calc.mBaseDonnees && calc.mBaseDonnees->Connected())
+        VerrouSituation::Libere(*calc.mBaseDonnees);
     }
   } garde_verrou{calc_};
   batch.MajAvancement(Base(), 0, 0);
@@ -246,8 +246,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   if (!batch.SituationsAbsentes.empty()) {
     std::string ids;
     for (int32_t id : batch.SituationsAbsentes) ids += (ids.empty() ? "" : ", ") + Num(id);
-    const std::string texte =
-        "Situations du batch absentes de QIRGPSITU, non calculées : " + ids;
+    const std::string texte = "Situations du batch absentes de QIRGPSITU, non calculées : " + ids;
     EcritLog(0, "Calcul Batch " + Num(pIdBatch) + " : " + texte);
     batch.LogBatch(texte, true);
   }
@@ -281,11 +280,12 @@ void BatchRun::ModeCommitManuel(bool manuel) {
 }
 
 int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
-  const std::string fin = "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " +
-                          Num(nb_calculees_) + ", en erreur de calcul = " + Num(nb_erreurs_) +
-                          ", nombre d'agents dans le batch = " + Num(nb_situations_) +
-                          (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
-                          chrono.ResultatStr();
+  const std::string fin =
+      "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " + Num(nb_calculees_) +
+      ", en erreur de calcul = " + Num(nb_erreurs_) +
+      ", nombre d'agents dans le batch = " + Num(nb_situations_) +
+      (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
+      chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
   Base().EffaceErreurBase();
   if (!LeBatch().MajFin(Base(), kCodeBatchTermine)) {
@@ -298,9 +298,8 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
 
 // The reference data shared by every payslip of the period, loaded once for the run.
 bool BatchRun::Precharge() {
-  return TrapVbErrorOr("ChargeGlobal", false, [&] {
-    return calc_.ChargeGlobal(LeBatch().IdPeriode);
-  });
+  return TrapVbErrorOr("ChargeGlobal", false,
+                       [&] { return calc_.ChargeGlobal(LeBatch().IdPeriode); });
 }
 
 void BatchRun::JournalDebut() {
@@ -438,20 +437,16 @@ int16_t BatchRun::Interruption() {
 int16_t BatchRun::FinErreur() {
   EcritLog(0, DerniereErreur() + " : " + Num(resultat_) + " : " + " ");
   if (!calc_.mBatch) return resultat_;
-  LeBatch().LogBatch(
-      "ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ", true);
+  LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
+                     true);
   if (LeBatch().Demarre()) LeBatch().MajFin(Base(), resultat_);
   return resultat_;
 }
 
 int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
 
-int16_t Calc::CalcIdBatch(int32_t pIdBatch) {
-  return BatchRun(*this).Lance(pIdBatch);
-}
+int16_t Calc::CalcIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
 
-int16_t Calc::ReprendIdBatch(int32_t pIdBatch) {
-  return BatchRun(*this).Lance(pIdBatch, true);
-}
+int16_t Calc::ReprendIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch, true); }
 
 }  // namespace remuvax

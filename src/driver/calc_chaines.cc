@@ -1,5 +1,5 @@
-// The last payslip as three delimited texts: lines, totals, extra amounts. Every field ends with the
-// character of code 1, every line record with the character of code 2; amounts use a point. A
+// The last payslip as three delimited texts: lines, totals, extra amounts. Every field ends with
+// the character of code 1, every line record with the character of code 2; amounts use a point. A
 // field never holds either character (see AjouteChamp): the record's own texts are left as stored.
 #include <algorithm>
 #include <string>
@@ -76,9 +76,9 @@ void Calc::GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::strin
     return;
   }
   if (mBulletin->mIdSitu != IdSitu) {
-    Context().last_error = "Erreur : le code situation demandé : " + std::to_string(IdSitu) +
-                           " ne correspond pas au dernier matricule calculé : " +
-                           std::to_string(mBulletin->mIdSitu);
+    Context().last_error =
+        "Erreur : le code situation demandé : " + std::to_string(IdSitu) +
+        " ne correspond pas au dernier matricule calculé : " + std::to_string(mBulletin->mIdSitu);
     return;
   }
   // The items whose label held a delimiter, each named once in the log.

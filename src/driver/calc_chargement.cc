@@ -11,10 +11,10 @@
 #include "reference/periode.h"
 #include "reference/variables_col.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/utils_string.h"
@@ -104,11 +104,11 @@ bool Calc::LoadAgent() {
   mStatut = Variant(Val(a.mCCAL)).ToInteger();
   mNomen = a.mNomen;
   mTABLE2 = CompleteDroite(a.mTABLE2, 26);
-  const Currency colonnes[] = {a.mC301_E, a.mC302,   a.mC303_E, a.mC304_E, a.mC305_E, a.mINDM,
-                               a.mC307,   a.mC308,   a.mC309_E, a.mC310,   a.mC311_E, a.mC312_E,
-                               a.mC313_E, a.mC314_E, a.mC315_E, a.mC316_E, a.mC317_E, a.mC318_E,
-                               a.mC319_E, a.mC320_E, a.mC321_E, StrToCur(a.mNMUT), a.mC323,
-                               a.mC324_E, a.mC325_E, a.mC326};
+  const Currency colonnes[] = {
+      a.mC301_E,         a.mC302,   a.mC303_E, a.mC304_E, a.mC305_E, a.mINDM,   a.mC307,
+      a.mC308,           a.mC309_E, a.mC310,   a.mC311_E, a.mC312_E, a.mC313_E, a.mC314_E,
+      a.mC315_E,         a.mC316_E, a.mC317_E, a.mC318_E, a.mC319_E, a.mC320_E, a.mC321_E,
+      StrToCur(a.mNMUT), a.mC323,   a.mC324_E, a.mC325_E, a.mC326};
   for (size_t k = 0; k < std::size(colonnes); ++k) mTabAgent[k + 1] = colonnes[k];
   mTabAgent[37] = a.mC337;
   if (a.VerifMontPret()) {

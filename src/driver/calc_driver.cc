@@ -21,11 +21,11 @@
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
-#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_string.h"
@@ -126,10 +126,11 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     }
     if (code >= 0 || conflit == 0) break;
     const int pause = PauseAvantEssai(essai);
-    EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) + ", Période=" + std::to_string(mIdPeriode) +
-                    " : conflit avec un autre traitement (erreur " + std::to_string(conflit) +
-                    "), rien n'est enregistré ; nouvel essai " + std::to_string(essai + 1) + " sur " +
-                    std::to_string(kEssaisConflit) + " dans " + std::to_string(pause) + " ms");
+    EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) + ", Période=" +
+                    std::to_string(mIdPeriode) + " : conflit avec un autre traitement (erreur " +
+                    std::to_string(conflit) + "), rien n'est enregistré ; nouvel essai " +
+                    std::to_string(essai + 1) + " sur " + std::to_string(kEssaisConflit) +
+                    " dans " + std::to_string(pause) + " ms");
     ++mNbReessais;
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   }
@@ -144,8 +145,10 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   EtatCalcul e(bMiseAJour, reessai);
   Context().last_error.clear();
   e.total.Debut();
-  EcritLog(1, "Calcul unitaire Situation=" + std::to_string(mIdSitu) +
-                  ", Période=" + std::to_string(mIdPeriode), true);
+  EcritLog(1,
+           "Calcul unitaire Situation=" + std::to_string(mIdSitu) +
+               ", Période=" + std::to_string(mIdPeriode),
+           true);
   Suite suite = Suite::kFin;
   bool erreurExecution = false;
   std::string description;
@@ -220,8 +223,9 @@ Calc::Suite Calc::RelitPeriodeFermee(EtatCalcul& e) {
     ligne = {Variant(*lu)};
     n = 1;
   } else {
-    n = SelectLigneV(*mBaseDonnees, "select FERME from QIRGPERIOD where ID = " + std::to_string(mIdPeriode),
-                     ligne, "Calc FERME :");
+    n = SelectLigneV(*mBaseDonnees,
+                     "select FERME from QIRGPERIOD where ID = " + std::to_string(mIdPeriode), ligne,
+                     "Calc FERME :");
   }
   if (n < 1) {
     mPeriode->IdPeriode = -1;  // reloaded by the next call
@@ -289,8 +293,8 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   e.code = kCodeMajAgentErreurEtat;
   if (erreur.empty()) erreur = "non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s";
   Context().last_error = mBaseDonnees->AvecErreurBase(
-      "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " + std::to_string(mIdSitu) +
-      " : " + erreur);
+      "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
+      std::to_string(mIdSitu) + " : " + erreur);
   return Suite::kFin;
 }
 
@@ -365,8 +369,7 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   mBaseDonnees->EffaceErreurBase();
   if (mFrontalier.empty() && mEtablissement->Pas > 0 && !LoadPAS(mIdSitu, *mPeriode)) {
     e.code = kCodeAgentNonCalculable;
-    TexteSiVide(
-        "Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
+    TexteSiVide("Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
     AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
@@ -457,11 +460,12 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     e.miseAJour.Fin();
   }
   e.total.Fin();
-  EcritLog(1, "Fin calcul Agent : " + std::to_string(mIdSitu) + " (Matr.=" + mAgent->mMATRICULE +
-                  "), période " + std::to_string(mIdPeriode) + " (" +
-                  std::to_string(mPeriode->AA) + "/" + std::to_string(mPeriode->MM) + ")" +
-                  " Mise à jour -> " + e.miseAJour.ResultatStr() + ", Total -> " +
-                  e.total.ResultatStr(), true);
+  EcritLog(1,
+           "Fin calcul Agent : " + std::to_string(mIdSitu) + " (Matr.=" + mAgent->mMATRICULE +
+               "), période " + std::to_string(mIdPeriode) + " (" + std::to_string(mPeriode->AA) +
+               "/" + std::to_string(mPeriode->MM) + ")" + " Mise à jour -> " +
+               e.miseAJour.ResultatStr() + ", Total -> " + e.total.ResultatStr(),
+           true);
   return Suite::kTermine;
 }
 
@@ -482,9 +486,9 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
 }
 
 void Calc::EtiquetteFin(const EtatCalcul& e, const std::string& description) {
-  EcritLog(0, "Calc idsitu=" + std::to_string(mIdSitu) + " idperiode=" +
-                  std::to_string(mIdPeriode) + " erreur=" + std::to_string(e.code) + " : " +
-                  Context().last_error + kCrLf + description);
+  EcritLog(0, "Calc idsitu=" + std::to_string(mIdSitu) +
+                  " idperiode=" + std::to_string(mIdPeriode) + " erreur=" + std::to_string(e.code) +
+                  " : " + Context().last_error + kCrLf + description);
 }
 
 }  // namespace remuvax

@@ -17,9 +17,9 @@
 #include "reference/rubriques_col.h"
 #include "reference/variables_col.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/timer.h"
 
 namespace remuvax {
@@ -97,9 +97,9 @@ int16_t Calc::Reconnecte(const std::string& cause) {
                     std::to_string(essais) + ")");
     return mApresReconnexion ? mApresReconnexion() : int16_t{0};
   }
-  const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::steady_clock::now() - debut)
-                            .count();
+  const auto secondes =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - debut)
+          .count();
   // The last refusal (in the last error text), then why the old connection was given up.
   Context().last_error = "Connexion à la base " + base.NomBase() + " perdue, non rétablie après " +
                          std::to_string(essais) + " essais en " + std::to_string(secondes) +
@@ -124,10 +124,10 @@ bool Calc::ChargeGlobal(int16_t pIdPeriode) {
   BaseDonnees& base = *mBaseDonnees;
   base.EffaceErreurBase();
   if (!mPeriode->LoadPeriod(base, pIdPeriode)) {
-    return EchecChargeGlobal(
-        "Erreur au chargement des périodes " +
-        (mPeriode->Inexistante ? "\r\n" + std::to_string(pIdPeriode) + ", période inexistante"
-                               : std::string()));
+    return EchecChargeGlobal("Erreur au chargement des périodes " +
+                             (mPeriode->Inexistante
+                                  ? "\r\n" + std::to_string(pIdPeriode) + ", période inexistante"
+                                  : std::string()));
   }
   base.EffaceErreurBase();
   if (!mEtablissement->LoadEtablissement(base, mPeriode->IdEtablissement)) {

@@ -8,8 +8,8 @@ namespace remuvax {
 void Calc::GetNbLignesBulletin(int16_t& nNbLigne) const { nNbLigne = mNbLignes; }
 
 void Calc::LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
-                     double& nOuvrier, double& nPatron, double& nBasePatron,
-                     double& nTauxPatron, std::string& sARTICLE, std::string& sFONCTION) const {
+                     double& nOuvrier, double& nPatron, double& nBasePatron, double& nTauxPatron,
+                     std::string& sARTICLE, std::string& sFONCTION) const {
   sLibelle = mLigLibelle[nNumLigne];
   nBase = mLigBaseOuv[nNumLigne].ToDouble();
   nTaux = mLigTauxOuv[nNumLigne].ToDouble();
@@ -41,12 +41,12 @@ void Calc::GetLigneBulletin_V(int16_t nNumLigne, Variant& NRUBRIQUE, std::string
 
 void Calc::GetLigneBulletin_V_Per(int16_t nNumLigne, Variant& NRUBRIQUE, std::string& sLibelle,
                                   double& nBase, double& nTaux, double& nOuvrier, double& nPatron,
-                                  double& nBasePatron, double& nTauxPatron,
-                                  std::string& sARTICLE, std::string& sFONCTION,
-                                  double& dtPerDebut, double& dtPerFin, std::string& sPosRub,
-                                  std::string& sTypeMontant, bool& bVersExceptDSN) const {
-  GetLigneBulletin_V(nNumLigne, NRUBRIQUE, sLibelle, nBase, nTaux, nOuvrier, nPatron,
-                     nBasePatron, nTauxPatron, sARTICLE, sFONCTION);
+                                  double& nBasePatron, double& nTauxPatron, std::string& sARTICLE,
+                                  std::string& sFONCTION, double& dtPerDebut, double& dtPerFin,
+                                  std::string& sPosRub, std::string& sTypeMontant,
+                                  bool& bVersExceptDSN) const {
+  GetLigneBulletin_V(nNumLigne, NRUBRIQUE, sLibelle, nBase, nTaux, nOuvrier, nPatron, nBasePatron,
+                     nTauxPatron, sARTICLE, sFONCTION);
   dtPerDebut = mLigDtDebut[nNumLigne];
   dtPerFin = mLigDtFin[nNumLigne];
   sPosRub = mLigPosRub[nNumLigne];

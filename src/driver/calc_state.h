@@ -37,13 +37,13 @@ namespace remuvax {
 
 // Employee columns and entered values a target-net-pay search changes or needs across its runs.
 struct EtatConserveRecalcul {
-  Tab<Currency, kDernierElement> mTabAgent{};      // T(k): the employee's numeric columns
-  Tab<int16_t, kDernierElement> mCodesTable2{};    // 1 = status code, 2..27 = option digits
-  Tab<Variant, kDernierElement> mElemRub{};        // standing items 1..40: key
-  Tab<Currency, kDernierElement> mElemMontant{};   //   amount
-  Tab<int16_t, kDernierElement> mElemCode{};       //   position code
-  Currency mNetCible;  // target net pay, 0 when none
-  std::string mCleMois;  // yyyymm
+  Tab<Currency, kDernierElement> mTabAgent{};     // T(k): the employee's numeric columns
+  Tab<int16_t, kDernierElement> mCodesTable2{};   // 1 = status code, 2..27 = option digits
+  Tab<Variant, kDernierElement> mElemRub{};       // standing items 1..40: key
+  Tab<Currency, kDernierElement> mElemMontant{};  //   amount
+  Tab<int16_t, kDernierElement> mElemCode{};      //   position code
+  Currency mNetCible;                             // target net pay, 0 when none
+  std::string mCleMois;                           // yyyymm
   int16_t mTopLigne = 0;
   Currency mCumulEcritLigne2;
   Tab<std::string, kDernierCodeGroupe> mCodesGroupe{};
@@ -113,7 +113,8 @@ struct EtatVariablesSaisies {
 
 // Results and working values of the three passes, one record per owner. A new working value goes
 // into the record of the step that sets it (the kernel's, one pass's, the pay rules', or the record
-// of values one pass carries to the next), with a comment naming that step and the steps that read it.
+// of values one pass carries to the next), with a comment naming that step and the steps that read
+// it.
 struct TravailPasses : EtatNoyau,
                        EtatHaut,
                        ReportHautCharges,
@@ -124,10 +125,10 @@ struct TravailPasses : EtatNoyau,
                        OptionsRubriques,
                        EtatElements {};
 
-// Working values of the passes kept apart from TravailPasses: the back-pay carry line of the net-pay
-// group (mRub110Num1, mRub110Texte9) and the upper pass's amount that item 148's absence share
-// subtracts (mMethodePlusMt1). Both resets clear them, so a payslip never inherits them from the
-// employee computed before on the same object.
+// Working values of the passes kept apart from TravailPasses: the back-pay carry line of the
+// net-pay group (mRub110Num1, mRub110Texte9) and the upper pass's amount that item 148's absence
+// share subtracts (mMethodePlusMt1). Both resets clear them, so a payslip never inherits them from
+// the employee computed before on the same object.
 struct TravailRecalculSeul {
   int16_t mRub110Num1 = 0;
   Currency mMethodePlusMt1;

@@ -44,7 +44,8 @@ struct EtatBas {
   Currency mMtTravailChargesBas1;
   // The solidarity line held back (base, rate, employee amount) and item 134's label: set by the
   // solidarity contribution; read by the unemployment insurance lines, which may write it with
-  // their own first line, and by the solidarity line, which writes what is still held and clears it.
+  // their own first line, and by the solidarity line, which writes what is still held and clears
+  // it.
   Currency mReserve134Base;
   Currency mReserve134Taux;
   Currency mReserve134Montant;
@@ -100,9 +101,10 @@ struct EtatBas {
   Currency mTauxCsgTotal;
   // Values the lines after the net pay read. The entered base of item 1896 (elected officials'
   // allowances of status 3) and the tax credit of item 3099 (mRub110Mt16, also set by CalcRub110
-  // (item 3099: the amount, or the hours at the hourly minimum wage) and by the taxable split): set by the lower pass's entered-value intake; read by the taxable
-  // base of the net-pay group and by the lines after the net pay (1896's base line, the tax credit
-  // line 3099 and its minimum-wage message), which clear mRub110Mt16 once it is shown.
+  // (item 3099: the amount, or the hours at the hourly minimum wage) and by the taxable split): set
+  // by the lower pass's entered-value intake; read by the taxable base of the net-pay group and by
+  // the lines after the net pay (1896's base line, the tax credit line 3099 and its minimum-wage
+  // message), which clear mRub110Mt16 once it is shown.
   Currency mBaseRub1896;
   Currency mRub110Mt16;
   // CSG on the tax-exempt overtime, the tax-exempt part of the month's overtime and the part beyond
@@ -119,15 +121,15 @@ struct EtatBas {
   // mRub110Mt28), set by item 154's line; no group reads it.
   Currency mMontantRub154;
   // Taxable split. mRub110Mt15: exempt amount of the pay, set by CalcRub110 (item 154: base x T3 x
-  // the hourly minimum wage); read by the taxable split, which copies it into mRub110Mt16. mMtEluTransfert: amount moved
-  // back from the non-taxable to the taxable allowances, taken from mMtEluBase1 by the taxable split
-  // when 0; read there.
+  // the hourly minimum wage); read by the taxable split, which copies it into mRub110Mt16.
+  // mMtEluTransfert: amount moved back from the non-taxable to the taxable allowances, taken from
+  // mMtEluBase1 by the taxable split when 0; read there.
   Currency mRub110Mt15;
   Currency mMtEluTransfert;
-  // Elected officials' computation of the taxable split: mEtatCalculElu 0 not run, 1 computed, 2 not
-  // applicable (set and read there, so the computation runs once a payslip); the official's taxable
-  // amount before employment expenses and the whole-euro amount the scale is looked up with (set
-  // and read by the computation).
+  // Elected officials' computation of the taxable split: mEtatCalculElu 0 not run, 1 computed, 2
+  // not applicable (set and read there, so the computation runs once a payslip); the official's
+  // taxable amount before employment expenses and the whole-euro amount the scale is looked up with
+  // (set and read by the computation).
   int16_t mEtatCalculElu = 0;
   Currency mBaseImposableElu;
   Currency mBaseMensuelleElu;
@@ -140,8 +142,9 @@ struct EtatBas {
   Currency mCongesRub191;
   Currency mValRub191;
   int16_t TopRub195 = 0;
-  // 999 when the training hours' balance was entered as 100 or 999 (start again): set by the take-back
-  // of the entered variables; no routine reads it (the training rights have no entered balance).
+  // 999 when the training hours' balance was entered as 100 or 999 (start again): set by the
+  // take-back of the entered variables; no routine reads it (the training rights have no entered
+  // balance).
   Currency mCumulEcartPlafond;
   int16_t mTopHeuresNulles = 0;
   // The standing element of the lower position being priced, its code as text: set and read by

@@ -193,8 +193,8 @@ struct EtatCharges {
   // 0): set by that step; read by the civil-servant pension lines.
   int16_t mTopCNRACL = 0;
   // --- Housing fund, transport and work accident -------------------------------------------------
-  // Back-pay bases of the housing-fund and transport items: no step sets them yet (0); read by those
-  // groups' "Rappel " lines.
+  // Back-pay bases of the housing-fund and transport items: no step sets them yet (0); read by
+  // those groups' "Rappel " lines.
   Currency mSaisie1013;
   Currency mRappelBase130;
   // Base selector of the work-accident line (2: cell 90): no step sets it yet (0). Whether the

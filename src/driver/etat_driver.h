@@ -14,28 +14,28 @@
 namespace remuvax {
 
 struct EtatDriver {
-  // --- Target-net-pay search ------------------------------------------------------------------------
-  Currency mIndiceDepart;     // T(6) when the search started; 0: the search moves T(3)
-  Currency mNetPrecedent;     // net of the previous run
-  Currency mIndicePrecedent;  // T(6) after the previous run
-  Currency mMontantPrecedent;  // T(3) the previous run used
-  Tab<int16_t, 2> mNbPassages{};  // net seen below, at or above, search turned back
-  int16_t mEcartRecalcul = 0;  // last step
-  int32_t mNbCalculsCible = 0;    // runs of the passes in this search
+  // --- Target-net-pay search ---------------------------------------------------------------------
+  Currency mIndiceDepart;            // T(6) when the search started; 0: the search moves T(3)
+  Currency mNetPrecedent;            // net of the previous run
+  Currency mIndicePrecedent;         // T(6) after the previous run
+  Currency mMontantPrecedent;        // T(3) the previous run used
+  Tab<int16_t, 2> mNbPassages{};     // net seen below, at or above, search turned back
+  int16_t mEcartRecalcul = 0;        // last step
+  int32_t mNbCalculsCible = 0;       // runs of the passes in this search
   bool mNetCibleNonAtteint = false;  // the search stopped at the run cap
   // T(6) the last run of a search that moves the index paid at, taken by TestRecalcul before it
   // moves the index again; read by RemplitBulletin, which stores it as the payslip's index. 0 when
   // no such search ran (cleared by PrepareNetCible): the employee's index is stored.
   Currency mIndiceCalcule;
 
-  // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant ----------------------
+  // --- Elected officials' brackets: rows 1..15; floor, ceiling, rate, constant -------------------
   Tab<Tab<Currency, 4>, kDerniereLigneElus> mElus{};
   // Enterprise for which the brackets and the statement items were last loaded; -1: none. The
   // driver loads them itself when ChargeGlobal did not load them for the payslip's enterprise.
   int16_t mIdEntrepriseElus = -1;
   int16_t mIdEntrepriseBordereaux = -1;
 
-  // --- Computed lines: slots 1..mNbLignes; the slots outlive a payslip, only the count is reset ------
+  // --- Computed lines: slots 1..mNbLignes; the slots outlive a payslip, only the count is reset
   Tab<Variant, kDerniereLigne> mLigRub{};
   Tab<std::string, kDerniereLigne> mLigLibelle{};
   Tab<Currency, kDerniereLigne> mLigBaseOuv{};

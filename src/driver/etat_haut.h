@@ -38,8 +38,8 @@ struct EtatHaut {
   // the pre-calculation of the entered variables; read by the standing-element methods that prorate
   // by the days of absence (mAbsence + mAbsence2).
   Currency mAbsence2;
-  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and the
-  // formula binding.
+  // Hourly rate (script variable TH): set by the base-salary steps; read by MethodeLG ("TEMPS") and
+  // the formula binding.
   Currency mValeurTH;
   // Weekly hours of the second working-time share (item 3613): set by the pre-calculation; handed
   // by EcritLigne to LibelleJoursIndice, which does not use it.
@@ -122,7 +122,8 @@ struct EtatHaut {
   // so SalaireIndiciaire takes the month's value; read by EcranDivers and RUB4853.
   Currency mValeurIndiceCalc;
   // Index in use by the index computations of the moment: set by CalcRub110 (items 9008 and 9009
-  // without amount), step B (and the standing elements' methods), defaulted by the main sequence before the entered variables.
+  // without amount), step B (and the standing elements' methods), defaulted by the main sequence
+  // before the entered variables.
   Currency mIndiceCourant;
   // 1 once step B converted a working time given in hours into a percentage: set by step B; read by
   // step E (the coded forms are then not read again).
@@ -159,13 +160,14 @@ struct EtatHaut {
   // Worker amounts written by steps P, S, Q and S: set by the main sequence; read by step O, the
   // previous-index days line and the formula binding (SP = cell 10 minus it).
   Currency mEcartMontantOuv;
-  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index back-pay
-  // line; read by Methode_R (label and cell 9).
+  // Days of item 1409 converted so far for status 3: set by Methode_R and the previous-index
+  // back-pay line; read by Methode_R (label and cell 9).
   Currency mRappelMt1;
 
   // Family supplement and residence allowance (step J), and what the earlier steps leave for it.
   // Number of children (script variable ENF), the integer part of T(8), and the count the rate
-  // uses: set by step J; read by the formula binding, CalcSupplemenFamilialDiff and the hours lines.
+  // uses: set by step J; read by the formula binding, CalcSupplemenFamilialDiff and the hours
+  // lines.
   Currency mValeurENF;
   Currency mSFTIRMt1;
   // CSG and CRDS rates, and the worker social-security rates for a contract agent, taken off the
@@ -208,8 +210,9 @@ struct EtatHaut {
   std::string mRub110Texte6;
   std::string mRub110Texte8;
   int16_t mNoRubAuxiliaire = 0;
-  // Half-days and days priced at a previous index: set by the previous-index lines; read by step J's
-  // previous-period lines and by step T (days deducted from the standing elements). mModeHoraireBis: no step sets it (0); read by step J.
+  // Half-days and days priced at a previous index: set by the previous-index lines; read by step
+  // J's previous-period lines and by step T (days deducted from the standing elements).
+  // mModeHoraireBis: no step sets it (0); read by step J.
   Currency mQtePrec;
   Currency mJoursPrec;
   int16_t mModeHoraireBis = 0;
@@ -329,8 +332,8 @@ struct EtatHaut {
   // mJoursICCSG2, below): set by the pre-calculation; read by step G.
   Currency mPrecJours7;
   Currency mPrecIndice7;
-  // The month's NBI amount: no step sets it (it stays 0); lowered by CalcIndiciairePrec for the days
-  // at another index and read by its item-1108 lines (their NBI share goes to cell 184).
+  // The month's NBI amount: no step sets it (it stays 0); lowered by CalcIndiciairePrec for the
+  // days at another index and read by its item-1108 lines (their NBI share goes to cell 184).
   Currency mMontantNBIMois;
 
   // NBI and base-salary regularisations (step H with its point-increase and period-difference
@@ -395,9 +398,10 @@ struct EtatHaut {
   Currency mTotalHSMontant1;
   Currency mTotalHSBase2;
   Currency mTotalHSMontant2;
-  // The index hourly-rate step (called by the entered-variable rules): the hourly rate in hundredths
-  // of the currency unit, and the hours of families 24 and 25 above the 14-hour threshold. Set by
-  // that step; read by the entered-variable rules that write the lines above the threshold.
+  // The index hourly-rate step (called by the entered-variable rules): the hourly rate in
+  // hundredths of the currency unit, and the hours of families 24 and 25 above the 14-hour
+  // threshold. Set by that step; read by the entered-variable rules that write the lines above the
+  // threshold.
   Currency mTauxHoraireHS;
   Currency mHeuresAuDela24;
   Currency mHeuresAuDela25;

@@ -1,12 +1,12 @@
 // The kernel's share of a payslip's working state: the pay item being processed, the line being
-// built, the computed-line count, the cumulative cells and the running totals the line writers keep.
-// Every pass reads and writes these through the kernel (LireRUBTab, RazLigne, LigneEcrit and the
-// line writers); the resets clear them with their lifetime group (calc_state.h).
+// built, the computed-line count, the cumulative cells and the running totals the line writers
+// keep. Every pass reads and writes these through the kernel (LireRUBTab, RazLigne, LigneEcrit and
+// the line writers); the resets clear them with their lifetime group (calc_state.h).
 //
 // Rule for every field of the working-state records (this file, etat_haut.h, report_haut_charges.h,
-// etat_charges.h, report_charges_bas.h, etat_bas.h): its comment names the step or routine that sets
-// it and those that read it, so a reader can follow a value from where it is made to where it is
-// used. A field that only one step uses says so.
+// etat_charges.h, report_charges_bas.h, etat_bas.h): its comment names the step or routine that
+// sets it and those that read it, so a reader can follow a value from where it is made to where it
+// is used. A field that only one step uses says so.
 #ifndef REMUVAX_DRIVER_ETAT_NOYAU_H_
 #define REMUVAX_DRIVER_ETAT_NOYAU_H_
 
@@ -35,7 +35,8 @@ struct RubriqueCourante {
   // Employee rate TOUV / 100 (after the standing element's 37 override): read by the steps that
   // price the worker side.
   Currency mRubTOUV;
-  // Employer rate TPAT / 100 (after the 36 override): read by the steps that price the employer side.
+  // Employer rate TPAT / 100 (after the 36 override): read by the steps that price the employer
+  // side.
   Currency mRubTPAT;
   // Values 3 and 4 and the provident rate, each / 100: read by the rules (T4 is also the variation
   // limit of Commentaire and the cell-76 ratio of LigneEcrit, which may rewrite it).
@@ -126,8 +127,8 @@ struct LigneEnCours {
   int16_t mTopPeriode = 0;
   int32_t mLigneDivers = 0;
   // Function and cost-centre texts of an entered variable's line: set by the lower pass's take-back
-  // of the entered variables; cleared by the contributions pass's line resets. No writer stores them
-  // in the computed line.
+  // of the entered variables; cleared by the contributions pass's line resets. No writer stores
+  // them in the computed line.
   std::string mLigneTexte1;
   std::string mLigneTexte2;
   // Detail text of a message: set by Commentaire and MethodeLG; the back pay (CalculRappelSFT,
@@ -144,16 +145,17 @@ struct LigneEnCours {
   Currency mMontantRef;
   // Days paid at another index: amount, days and index of that part of the month. Set by the
   // previous-index lines of the upper pass; read by EcritLigne (label, companion line through
-  // LibelleJoursIndice) and LigneEcrit (base and rate), cleared by EcritLigne and LibelleJoursIndice.
+  // LibelleJoursIndice) and LigneEcrit (base and rate), cleared by EcritLigne and
+  // LibelleJoursIndice.
   Currency mArgJoursIndice0;
   Currency mArgJoursIndice1;
   Currency mArgJoursIndice2;
 };
 
-// One pay item's stored lines of the year's earlier payslips, as the formulas name them (R_AN_, R_PR_,
-// B_AN_, B_PR_, P_AN_, P_PR_): read once per payslip and item by the formula binding.
+// One pay item's stored lines of the year's earlier payslips, as the formulas name them (R_AN_,
+// R_PR_, B_AN_, B_PR_, P_AN_, P_PR_): read once per payslip and item by the formula binding.
 struct HistoriqueRubrique {
-  bool lu = false;  // false: the query failed; the six variables stay undefined
+  bool lu = false;           // false: the query failed; the six variables stay undefined
   Currency montantOuvAnnee;  // R_AN_: worker amounts of the year, the current period left out
   Currency montantOuvPrec;   // R_PR_: worker amount of the previous period
   Currency baseAnnee;        // B_AN_: worker base, or employer base when the worker base is 0
@@ -211,8 +213,8 @@ struct EtatNoyau {
   // read by CalcHS_Hebdo (hours of item 1210), the reductions, the formula variables and the lower
   // pass's item 1210 line (its hourly value).
   Currency mCoefOption;
-  // Formula of the current item after its spacing is normalised: set by the formula binding; read by
-  // the formula methods.
+  // Formula of the current item after its spacing is normalised: set by the formula binding; read
+  // by the formula methods.
   std::string mFormule;
   // Pass digit of the standing element being processed: set by the standing-element method table;
   // read by the keyword methods (which rely on the value an earlier step left).
@@ -243,15 +245,15 @@ struct EtatNoyau {
   Currency mHeures1109;
   // Rest hours acquired this month ("REPOS" items): set by MajCumulsLigne; read by CotisPlafonneeA.
   Currency mCumulPlafA1;
-  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read by
-  // the formula binding.
+  // Amounts of the items whose keyword is "IND" (script variable IND): set by MajCumulsLigne; read
+  // by the formula binding.
   Currency mCumulMotCleIND;
   // Amounts of items 135 to 139: set by MajCumulsLigne; read by the contributions pass.
   Currency mCumul135a139;
   // Amounts of the items beginning with 29: set by EcritLigne; read by the lower pass.
   Currency mCumulEcritLigne1;
-  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read by
-  // the same.
+  // Pay month ("01".."12") of the option "MOIS=": set by EcritLigne and the formula methods; read
+  // by the same.
   std::string mMoisCourant;
   // Scratch position of the last placeholder search: set by MethodeLG, the formula methods and the
   // back pay's detail template.
@@ -259,11 +261,12 @@ struct EtatNoyau {
   // Entered value of the element or variable being applied: set by the standing-element method
   // table and the code methods; read by MethodeLG ("TAUXBASE") and the element's method.
   Currency mValeurSaisie;
-  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the options
-  // of the fixed pay items; read by MethodeLG and the formula methods.
+  // METHODE of catalogue item 10; "NON" switches keyword and formula methods off. Set by the
+  // options of the fixed pay items; read by MethodeLG and the formula methods.
   std::string mMethodeRub10;
   // Value of index 100 of the month and its previous value (catalogue item 6, values 1 and 2): set
-  // by the options of the fixed pay items (the first also by CalcRub110, entered item 6); read by SalaireIndiciaire and the index steps.
+  // by the options of the fixed pay items (the first also by CalcRub110, entered item 6); read by
+  // SalaireIndiciaire and the index steps.
   Currency mValeurIndice100;
   Currency mParRub6c;
   // Last yearly index amount of the standard mode: set by SalaireIndiciaire; read by the payslip
@@ -286,10 +289,11 @@ struct EtatNoyau {
 
   // Fields the formulas read.
   // 1 when the method text carried the marker ">0": set by CalcScriptInit (which cuts the marker
-  // out of mRubCodes); read and cleared by Methode_R ("BASE" and "MONTANT": a negative result is 0).
+  // out of mRubCodes); read and cleared by Methode_R ("BASE" and "MONTANT": a negative result is
+  // 0).
   int16_t mTopPositif = 0;
-  // Value of the script variable MO (the base a "TAUX" or "TP" formula prices): set by the steps that
-  // call Methode_R; read by CalcScriptInit and Methode_R, which clears it.
+  // Value of the script variable MO (the base a "TAUX" or "TP" formula prices): set by the steps
+  // that call Methode_R; read by CalcScriptInit and Methode_R, which clears it.
   Currency mValeurMO;
   // Stored lines of the year per item key, read on the first formula of the payslip that names the
   // item: set and read by the formula binding (CalcScriptInit); both resets empty it.

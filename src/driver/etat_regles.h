@@ -16,10 +16,10 @@ namespace remuvax {
 // income readers).
 struct VariableICCSG {
   std::string libelle;
-  Currency base;     // the reference annual income
-  Currency taux;     // the charges deducted (2017 method), or 0.76 (2018 method)
-  Currency montant;  // the monthly allowance
-  Currency c493;     // the reference part-time rate
+  Currency base;       // the reference annual income
+  Currency taux;       // the charges deducted (2017 method), or 0.76 (2018 method)
+  Currency montant;    // the monthly allowance
+  Currency c493;       // the reference part-time rate
   std::string source;  // "EC": the pay month's own variable; "PREC": the previous month's
   bool trouve = false;
 };

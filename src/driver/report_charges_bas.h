@@ -14,8 +14,8 @@ struct ReportChargesBas {
   // Employee plus employer rates of the contribution items that carry an amount, by family (8:
   // the social-security, family and work-accident items; 18: the capped social-security and FNAL
   // items): added by Stocke_T4Charges as the contributions pass prices each item, 8 also set by the
-  // total-pay line and raised by the family-benefit rate switch, 18 set by the capped-pay line; read
-  // by the lower pass.
+  // total-pay line and raised by the family-benefit rate switch, 18 set by the capped-pay line;
+  // read by the lower pass.
   Currency mReportCharges8;
   Currency mReportCharges18;
   // Value of index 100 the contributions and lower passes hand to SalaireIndiciaire: set by the
@@ -89,8 +89,8 @@ struct ReportChargesBas {
   Currency mReportCharges17;
   Currency mReportCharges19;
   // Pension contribution of a status-9 employee kept out of the pension cells: set by the pension
-  // lines; read by the lower pass. Item 106's employer-base gap (mMtTravailChargesBas5) and its rates
-  // (mReportCharges2, 8, 13, 14) are also set by the civil servants' employer lines.
+  // lines; read by the lower pass. Item 106's employer-base gap (mMtTravailChargesBas5) and its
+  // rates (mReportCharges2, 8, 13, 14) are also set by the civil servants' employer lines.
   Currency mMtTravailChargesBas7;
 };
 

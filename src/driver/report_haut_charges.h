@@ -70,8 +70,8 @@ struct ReportHautCharges {
   Currency mHSJourMt2;
   // Entered amount of item 981 (overtime by day), added into the taxable base: set by the upper
   // pass's overtime-by-day section, replaced by the net-pay group when sickness allowances are
-  // grossed up; read by the net-pay group (taxable base, rate adjustment) and by the lines after the
-  // net pay, which rescale it by item 981's rate.
+  // grossed up; read by the net-pay group (taxable base, rate adjustment) and by the lines after
+  // the net pay, which rescale it by item 981's rate.
   Currency mHSJourMt3;
   // Amount the base code "+SP" takes off the gross: set by the upper pass; read by the base codes
   // of the contributions position.

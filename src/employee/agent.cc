@@ -50,9 +50,10 @@ void Agent::Raz() {
   mIdGrade.clear();
   mFRONTALIER.clear();
   mTABLE2 = kTable2Reset;
-  for (Currency* c : {&mC301_E, &mC303_E, &mC304_E, &mC305_E, &mC307, &mC309_E, &mC310, &mC311_E,
-                      &mC312_E, &mC313_E, &mC314_E, &mC315_E, &mC316_E, &mC317_E, &mC318_E,
-                      &mC319_E, &mC320_E, &mC321_E, &mC324_E, &mC325_E, &mC326, &mC337}) {
+  for (Currency* c :
+       {&mC301_E, &mC303_E, &mC304_E, &mC305_E, &mC307,   &mC309_E, &mC310,   &mC311_E,
+        &mC312_E, &mC313_E, &mC314_E, &mC315_E, &mC316_E, &mC317_E, &mC318_E, &mC319_E,
+        &mC320_E, &mC321_E, &mC324_E, &mC325_E, &mC326,   &mC337}) {
     *c = Currency();
   }
   mPret = mEcheance = mPretValOuv = mPretValPat = Currency();

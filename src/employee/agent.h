@@ -8,15 +8,15 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
-#include <utility>
-#include <optional>
-#include <map>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/tab.h"
 
 namespace remuvax {
@@ -39,9 +39,9 @@ inline constexpr int16_t kMajAgentErreurHistorique = 30;
 
 // Pay states of a situation for a period (QIRXETATPAIE.ETAT) that the engine writes or tests.
 inline constexpr int16_t kEtatCalcule = 2;
-inline constexpr int16_t kEtatErreur = 3;   // a failure once the employee test has passed
-inline constexpr int16_t kEtatPaye = 6;     // already paid: no calculation replaces it
-inline constexpr int16_t kEtatRefuse = 7;   // a failure before, or a refusal by, the employee test
+inline constexpr int16_t kEtatErreur = 3;  // a failure once the employee test has passed
+inline constexpr int16_t kEtatPaye = 6;    // already paid: no calculation replaces it
+inline constexpr int16_t kEtatRefuse = 7;  // a failure before, or a refusal by, the employee test
 
 class Agent {
  public:
@@ -207,7 +207,8 @@ class Agent {
   // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults.
   // The three below read the one row LitSituation reads (null when its query failed).
   bool TestIdsitu(const RowSet* situation, int32_t pIdSitu);
-  bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
+  bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
+                     Periode& pPeriod);
   void ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut);
   bool LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
   // The situation row with its person's name and the period's pay state, in one query; false
@@ -279,7 +280,8 @@ class Agent {
     int64_t suivi = 0;
     bool mois0_vu = false;  // the month-0 row was there
     // The engine's comments of the period found under the lock (-1: not read): with none, there is
-    // nothing for InsertionCommentaire to delete, and no other engine can add one before the commit.
+    // nothing for InsertionCommentaire to delete, and no other engine can add one before the
+    // commit.
     int64_t commentaires_moteur = -1;
     // Whether the payslip's lines and follow-up rows are there (a first computation has none to
     // delete).

@@ -9,10 +9,10 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
+#include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
@@ -61,7 +61,8 @@ const char* PositionDigit(const std::string& posrub) {
 
 }  // namespace
 
-bool Agent::LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod, RowSet& rs) {
+bool Agent::LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                         RowSet& rs) {
   // Every column of the situation (the declaration test reads two that older databases lack), the
   // person's name, and whether the period's pay state exists with its value: what used to take
   // three queries per payslip. A situation whose person is missing is found by the test and not by
@@ -72,8 +73,8 @@ bool Agent::LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode&
       " (select MAX(E.ETAT) FROM QIRXETATPAIE E WHERE E.IDSITU = S.ID AND E.IDPERIODE = ?) as ETAT_PAIE"
       " FROM QIRGPSITU S LEFT JOIN QIRGPERS P ON S.IDPERS = P.ID WHERE S.ID = ?";
   return TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
-    rs = PreparedQuery(pDatabase, kSql, {pPeriod.IdPeriode, pPeriod.IdPeriode, pIdSitu}, "LoadSituation :",
-                       kShortQueryTimeout);
+    rs = PreparedQuery(pDatabase, kSql, {pPeriod.IdPeriode, pPeriod.IdPeriode, pIdSitu},
+                       "LoadSituation :", kShortQueryTimeout);
   });
 }
 
@@ -108,10 +109,12 @@ void Agent::Anomalie(const std::string& texte) {
 // default, as the load always did; the log says which.
 void Agent::SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas) {
   static constexpr const char* kColonnes[] = {
-      "IDETABLISSEMENT", "IDPOSITSTAT", "C308",      "IDCCAL",    "IDBRUT",        "IDARTICLE",
-      "NBI",             "MATRICULE",   "NBHMOIS",   "TEMPS_REM", "ARCHIVE",       "CALCULPAIEINTERDIT",
-      "CDCOL",           "CDBUDGET",    "IDURSSAF",  "IDCSG",     "NBHREAG",       "NBHREPOST",
-      "DSU_CARACTIV",    "DTE_ENTREE_COLL", "IDGRADE", "DSU_CODEPOP"};
+      "IDETABLISSEMENT", "IDPOSITSTAT", "C308",         "IDCCAL",
+      "IDBRUT",          "IDARTICLE",   "NBI",          "MATRICULE",
+      "NBHMOIS",         "TEMPS_REM",   "ARCHIVE",      "CALCULPAIEINTERDIT",
+      "CDCOL",           "CDBUDGET",    "IDURSSAF",     "IDCSG",
+      "NBHREAG",         "NBHREPOST",   "DSU_CARACTIV", "DTE_ENTREE_COLL",
+      "IDGRADE",         "DSU_CODEPOP"};
   static constexpr const char* kColonnesPas[] = {"CONTRATCOURT", "S21_G00_30_022"};
   auto verifie = [&](const char* colonne) {
     if (!RsColExiste(rs, colonne)) {
@@ -125,7 +128,8 @@ void Agent::SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas)
   }
 }
 
-bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu, Periode& pPeriod) {
+bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
+                          Periode& pPeriod) {
   bool pas = false;
   if (situation == nullptr || !TrapVbError("AGENT LoadSituation( " + Num(pIdSitu) + ")", [&] {
         if (!pPeriod.Etablissement) throw VbError(kErrObjectNotSet);
@@ -216,9 +220,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
   if (mHRHEBPOSTE == Currency()) mHRHEBPOSTE = Currency::FromInt(35);
   if (mHRHEBAG == Currency()) mHRHEBAG = mHRHEBPOSTE;
   SkipOnError([&] { mCARACTIV = Text(rs, "DSU_CARACTIV", ""); });
-  SkipOnError([&] {
-    mDTENTREECOLL = getRsCol(rs, "DTE_ENTREE_COLL", Variant::Date(0)).ToDate();
-  });
+  SkipOnError([&] { mDTENTREECOLL = getRsCol(rs, "DTE_ENTREE_COLL", Variant::Date(0)).ToDate(); });
   if (pas) {
     SkipOnError([&] { mCONTRATCOURT = getRsCol(rs, "CONTRATCOURT", false).ToBool(); });
     SkipOnError([&] { mFRONTALIER = Text(rs, "S21_G00_30_022", ""); });
@@ -229,7 +231,8 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
       std::vector<std::string> ligne;
       std::string sql =
           " SELECT IDCAEMP, CATEGORIE  FROM QIRGPGRADE gr left join QIRGPCADREMP ce on gr.IDCAEMP"
-          " = ce.ID  WHERE gr.ID = " + SqlChaine(mIdGrade);
+          " = ce.ID  WHERE gr.ID = " +
+          SqlChaine(mIdGrade);
       if (LigneReference(pDatabase, sql, ligne, "QIRGPGRADE") > 0) {
         mCadreEmploi = ligne[0];
         mCategorieCadre = ligne[1];
@@ -261,7 +264,8 @@ bool Agent::LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeri
   // the catalogue knows which key is the company's and which the common one, as the query's
   // union does.
   const RubriquesCol* catalogue =
-      mCatalogue != nullptr && mCatalogue->IDENTREPRISE == pPeriod.IDENTREPRISE ? mCatalogue : nullptr;
+      mCatalogue != nullptr && mCatalogue->IDENTREPRISE == pPeriod.IDENTREPRISE ? mCatalogue
+                                                                                : nullptr;
   if (!TrapVbError("AGENT LoadRubAgent( " + Num(pIdSitu) + ")", [&] {
         if (catalogue != nullptr) {
           static const std::string kSqlSeul =
@@ -411,12 +415,13 @@ bool Agent::LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode
   bool prec_lu = false;
   // One query for the three rows: the period's, month 0's and the previous month's (with the
   // previous month's index columns that LoadAncienIndice reads).
-  static const std::string kSql = SelectCumul() +
-                                  ", IDPERIODE, INDM FROM QIRGPCUMUL  WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)";
+  static const std::string kSql =
+      SelectCumul() +
+      ", IDPERIODE, INDM FROM QIRGPCUMUL  WHERE IDSITU = ? AND IDPERIODE IN (?, ?, ?)";
   // Read first, the former index named the failure when the rows could not be read.
-  const std::string procedure = prec >= 0
-                                    ? "TABLE4 LoadAncienIndice( " + Num(pIdSitu) + ")"
-                                    : "AGENT LectureMoisCumul( " + Num(pIdSitu) + "," + Num(per) + ")";
+  const std::string procedure =
+      prec >= 0 ? "TABLE4 LoadAncienIndice( " + Num(pIdSitu) + ")"
+                : "AGENT LectureMoisCumul( " + Num(pIdSitu) + "," + Num(per) + ")";
   if (!TrapVbError(procedure, [&] {
         rs = PreparedQuery(pDatabase, kSql, {pIdSitu, per, per0, prec},
                            "LectureMoisCumul :", kShortQueryTimeout);
@@ -484,24 +489,25 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
   if (!TrapVbError(procedure, [&] {
         rs = LoaderQuery(pDatabase,
                          "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
-                         "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" + Num(pIdSitu) +
-                             " AND IDPERIODE = " + Num(pIdPeriodHisto),
+                         "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" +
+                             Num(pIdSitu) + " AND IDPERIODE = " + Num(pIdPeriodHisto),
                          "LoadHistorique :", kShortQueryTimeout);
       })) {
     return false;
   }
   if (rs.AtEnd()) return false;
   const std::pair<Currency*, const char*> columns[] = {
-      {&mHistINDM, "INDM"},  {&mHistNBI, "NBI"},   {&mHistIndice100, "C494"},
-      {&mHistTemps, "C493"}, {&mHistSFT, "C419"},  {&mHistIR, "C418"},
-      {&mHistSI, "C411"},    {&mHistBrut, "C410"}, {&mHistAbsence, "C417"},
+      {&mHistINDM, "INDM"},  {&mHistNBI, "NBI"},    {&mHistIndice100, "C494"},
+      {&mHistTemps, "C493"}, {&mHistSFT, "C419"},   {&mHistIR, "C418"},
+      {&mHistSI, "C411"},    {&mHistBrut, "C410"},  {&mHistAbsence, "C417"},
       {&mHistGreve, "C553"}, {&mHistPrime, "C561"}, {&mHistCapitalRembourse, "C524"}};
   for (const auto& [field, column] : columns) {
     // Captured by name: clang 14 cannot capture a structured binding.
     SkipOnError([&, &field = field, &column = column] { *field = getRsColMontant(rs, column); });
   }
   SkipOnError([&] {
-    mHistHS = getRsColMontant(rs, "C433") + getRsColMontant(rs, "C434") + getRsColMontant(rs, "C435");
+    mHistHS =
+        getRsColMontant(rs, "C433") + getRsColMontant(rs, "C434") + getRsColMontant(rs, "C435");
   });
   return true;
 }

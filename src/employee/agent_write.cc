@@ -11,14 +11,14 @@
 #include "employee/agent.h"
 #include "employee/agent_write_outils.h"
 #include "reference/bulletin.h"
-#include "runtime/engine_context.h"
-#include "runtime/error_path.h"
-#include "runtime/log.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
-#include "runtime/db/blocs_ids.h"
 #include "runtime/db/verrou.h"
+#include "runtime/engine_context.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_number.h"
@@ -80,7 +80,8 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
   }
   std::string sql;
   if (db.dbpbrand() == kBrandSqlite) {
-    sql = "SELECT name AS COLUMN_NAME FROM pragma_table_info(" + SqlChaine(table) + ") ORDER BY cid";
+    sql =
+        "SELECT name AS COLUMN_NAME FROM pragma_table_info(" + SqlChaine(table) + ") ORDER BY cid";
   } else {
     sql = "SELECT * FROM INFORMATION_SCHEMA.COLUMNS  WHERE table_name = " + SqlChaine(table) +
           "  AND table_schema = " + SqlChaine(db.NomBase()) + " order by ORDINAL_POSITION ";
@@ -117,8 +118,8 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args) {
   return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
-    Command& cmd = PreparedWriteCommand(db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?",
-                                        {situ, per}, 30);
+    Command& cmd = PreparedWriteCommand(
+        db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}, 30);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
     const std::string sql =
@@ -179,7 +180,8 @@ bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std
 bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per) {
   return TrapVbErrorOr("AGENT VerrouilleEtat( " + Num(situ) + ")", false, [&] {
     Command& cmd = PreparedCommand(
-        db, "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ? FOR UPDATE", {situ, per}, 30);
+        db, "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ? FOR UPDATE",
+        {situ, per}, 30);
     db.TraceRequete(cmd, "VerrouilleEtat :");
     cmd.Query();
     return true;
@@ -261,8 +263,8 @@ Variant PosRub(const std::string& pos) {
 }
 
 template <typename Cible>
-void LieValeursLigne(Cible& cmd, const clsLigneBulletin& l, int32_t id, int16_t numligne, int16_t per,
-                     int32_t situ) {
+void LieValeursLigne(Cible& cmd, const clsLigneBulletin& l, int32_t id, int16_t numligne,
+                     int16_t per, int32_t situ) {
   cmd.param(0).value = per;
   cmd.param(1).value = id;
   cmd.param(2).value = situ;
@@ -311,10 +313,10 @@ bool Agent::InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       if (!ReserveIds(pDatabase, "QIRGPLIGNES", p_Bulletin.mIdPeriode, lignes.size(), id)) {
         throw VbError(0, "");
       }
-    } else if (!mIdsMax.lus &&
-        !SelectMaxId(pDatabase,
-                     "SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = " + Num(p_Bulletin.mIdPeriode),
-                     "MAX(ID) QIRGPLIGNES", id)) {
+    } else if (!mIdsMax.lus && !SelectMaxId(pDatabase,
+                                            "SELECT MAX(ID) FROM QIRGPLIGNES WHERE IDPERIODE = " +
+                                                Num(p_Bulletin.mIdPeriode),
+                                            "MAX(ID) QIRGPLIGNES", id)) {
       throw VbError(0, "");
     }
     // The lines go by groups, one statement a group, each statement prepared once per session.
@@ -353,7 +355,8 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     if (count > 0) {
       // The update of every rerun: prepared once per session.
       Command& cmd = PreparedWriteCommand(
-          pDatabase, "UPDATE QIRXETATPAIE set   ETAT = ?, MAJ = 1  WHERE  IDSITU = ? And IDPERIODE = ?",
+          pDatabase,
+          "UPDATE QIRXETATPAIE set   ETAT = ?, MAJ = 1  WHERE  IDSITU = ? And IDPERIODE = ?",
           {nEtat, pIdSitu, pIdPeriode}, 30);
       if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
       EcritLog(0, report + " : " + error);
@@ -395,7 +398,8 @@ bool Agent::InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
     if (!mIdsMax.lus) {
       const std::string cond = " IDSITU = " + Num(situ) + " AND IDPERIODE = " + Num(per);
       if (!SqlDelete(pDatabase, "QIRXETATSUIVI", cond, false, false)) throw VbError(0, "");
-      if (!SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRXETATSUIVI ", "MAX(ID) QIRXETATSUIVI", id)) {
+      if (!SelectMaxId(pDatabase, "SELECT MAX(ID) FROM QIRXETATSUIVI ", "MAX(ID) QIRXETATSUIVI",
+                       id)) {
         throw VbError(0, "");
       }
     }
@@ -493,59 +497,63 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
   const std::string situ = Num(p_Bulletin.mIdSitu);
   const std::string d1 = FormatSqlDate(p_Bulletin.mPeriodeDebut);
   const std::string d2 = FormatSqlDate(p_Bulletin.mPeriodeFin);
-  const std::string w = " FROM QIRGPPACOM   WHERE IDSITU = " + situ + " AND MOTEUR = '1'  AND PDEBUT <= '" +
-                        d1 + "' AND PFIN >= '" + d2 + "'";
+  const std::string w = " FROM QIRGPPACOM   WHERE IDSITU = " + situ +
+                        " AND MOTEUR = '1'  AND PDEBUT <= '" + d1 + "' AND PFIN >= '" + d2 + "'";
   std::string m;
-  return TrapVbErrorOr([&] { return m + " InsertionCommentaire"; }, false, [&] {
-    m = "DELETE QIRGPPACOM  IDSITU=" + situ;
-    std::string error;
-    // Run for every payslip that has engine comments to replace (most have none: the read under
-    // the write lock says so): prepared once per period, the situation bound.
-    const bool rien_a_supprimer = mIdsMax.lus && mIdsMax.commentaires_moteur == 0;
-    Command* suppression =
-        rien_a_supprimer
-            ? nullptr
-            : &PreparedWriteCommand(pDatabase,
-                                    "DELETE  FROM QIRGPPACOM   WHERE IDSITU = ? AND MOTEUR = '1'  AND PDEBUT <= '" +
-                                        d1 + "' AND PFIN >= '" + d2 + "'",
-                                    {p_Bulletin.mIdSitu}, 30);
-    if (suppression != nullptr && !Run(pDatabase, *suppression, "Suppression QIRGPPACOM :", error)) {
-      // Inserting now would put the new lines next to the old ones.
-      EcritLog(0, m + " : " + error);
-      return false;
-    }
-    std::string& comment = p_Bulletin.mCommentaire;
-    if (comment.empty()) return true;
-    int64_t id = 0;
-    int64_t position = 0;
-    comment = ReplaceAll(ReplaceAll(comment, "\r\n", " "), "\n", " ");
-    std::vector<std::string> lignes;
-    for (const std::string& line : DecoupeCommentaire(comment)) {
-      if (!TrimSpaces(line).empty()) lignes.push_back(line);
-    }
-    m = "SELECT MAX(ID) FROM QIRGPPACOM ";
-    if (mIdsMax.blocs) {
-      if (!ReserveIds(pDatabase, "QIRGPPACOM", -1, lignes.size(), id)) throw VbError(0, "");
-    } else if (!SelectMaxId(pDatabase, m, "MAX(ID) QIRGPPACOM", id)) {
-      throw VbError(0, "");
-    }
-    m = "SELECT MAX(POSITION) " + w;
-    if (!SelectMaxId(pDatabase, m, "MAX(POSITION) QIRGPPACOM", position)) throw VbError(0, "");
-    const std::string head =
-        "INSERT INTO QIRGPPACOM (IDSITU, PDEBUT, PFIN, MOTEUR, ID, POSITION, LIBELLE ) VALUES (" +
-        situ + ", '" + d1 + "', '" + d2 + "', '1', ";
-    Command cmd(pDatabase.mCnx(), head);
-    bool ok = true;
-    for (const std::string& line : lignes) {
-      cmd.set_sql(head + Num(++id) + ", " + Num(++position) + ", " + SqlChaine(line) + " )");
-      m = "Insertion QIRGPPACOM  IDSITU=" + situ;
-      if (!Run(pDatabase, cmd, "Insertion QIRGPPACOM :", error)) {
-        EcritLog(0, m + " : " + error);
-        ok = false;
-      }
-    }
-    return ok;
-  });
+  return TrapVbErrorOr(
+      [&] { return m + " InsertionCommentaire"; }, false,
+      [&] {
+        m = "DELETE QIRGPPACOM  IDSITU=" + situ;
+        std::string error;
+        // Run for every payslip that has engine comments to replace (most have none: the read under
+        // the write lock says so): prepared once per period, the situation bound.
+        const bool rien_a_supprimer = mIdsMax.lus && mIdsMax.commentaires_moteur == 0;
+        Command* suppression =
+            rien_a_supprimer
+                ? nullptr
+                : &PreparedWriteCommand(
+                      pDatabase,
+                      "DELETE  FROM QIRGPPACOM   WHERE IDSITU = ? AND MOTEUR = '1'  AND PDEBUT <= '" +
+                          d1 + "' AND PFIN >= '" + d2 + "'",
+                      {p_Bulletin.mIdSitu}, 30);
+        if (suppression != nullptr &&
+            !Run(pDatabase, *suppression, "Suppression QIRGPPACOM :", error)) {
+          // Inserting now would put the new lines next to the old ones.
+          EcritLog(0, m + " : " + error);
+          return false;
+        }
+        std::string& comment = p_Bulletin.mCommentaire;
+        if (comment.empty()) return true;
+        int64_t id = 0;
+        int64_t position = 0;
+        comment = ReplaceAll(ReplaceAll(comment, "\r\n", " "), "\n", " ");
+        std::vector<std::string> lignes;
+        for (const std::string& line : DecoupeCommentaire(comment)) {
+          if (!TrimSpaces(line).empty()) lignes.push_back(line);
+        }
+        m = "SELECT MAX(ID) FROM QIRGPPACOM ";
+        if (mIdsMax.blocs) {
+          if (!ReserveIds(pDatabase, "QIRGPPACOM", -1, lignes.size(), id)) throw VbError(0, "");
+        } else if (!SelectMaxId(pDatabase, m, "MAX(ID) QIRGPPACOM", id)) {
+          throw VbError(0, "");
+        }
+        m = "SELECT MAX(POSITION) " + w;
+        if (!SelectMaxId(pDatabase, m, "MAX(POSITION) QIRGPPACOM", position)) throw VbError(0, "");
+        const std::string head =
+            "INSERT INTO QIRGPPACOM (IDSITU, PDEBUT, PFIN, MOTEUR, ID, POSITION, LIBELLE ) VALUES (" +
+            situ + ", '" + d1 + "', '" + d2 + "', '1', ";
+        Command cmd(pDatabase.mCnx(), head);
+        bool ok = true;
+        for (const std::string& line : lignes) {
+          cmd.set_sql(head + Num(++id) + ", " + Num(++position) + ", " + SqlChaine(line) + " )");
+          m = "Insertion QIRGPPACOM  IDSITU=" + situ;
+          if (!Run(pDatabase, cmd, "Insertion QIRGPPACOM :", error)) {
+            EcritLog(0, m + " : " + error);
+            ok = false;
+          }
+        }
+        return ok;
+      });
 }
 
 namespace {
@@ -650,8 +658,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       etat_erreur = kEtatErreur;
       NoteCause("QIRXETATPAIE : " + erreur_etat);
       return echec(kMajAgentErreurEtat,
-                   avec_cause("Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent",
-                              "QIRXETATPAIE"));
+                   avec_cause("Erreur à la mise à jour de l'état calculé de l'agent",
+                              "MajEtatAgent", "QIRXETATPAIE"));
     }
     // Another engine kept the lock past the wait, maybe storing this very payslip: nothing is
     // written, not even a failure state.
@@ -687,8 +695,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   const bool lignes_et_suivi = serveur && mIdsMax.lus && mIdsMax.lignes_vues && mIdsMax.suivi_vu &&
                                SupprimeLignesEtSuivi(pDatabase, situ, per);
   if (!lignes_et_suivi && !SuppressionLignes(pDatabase, situ, per)) {
-    return echec(kMajAgentErreurSuppressionLignes,
-                 avec_cause("Erreur à la suppression des lignes", "SuppressionLignes", "QIRGPLIGNES"));
+    return echec(kMajAgentErreurSuppressionLignes, avec_cause("Erreur à la suppression des lignes",
+                                                              "SuppressionLignes", "QIRGPLIGNES"));
   }
   chrono("SuppressionLignes");
   if (mExisteCumulMois && !SuppressionCumul(pDatabase, situ, per)) {
@@ -704,8 +712,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   }
   if (!InsertionCumuls(pDatabase, p_Bulletin)) {
     return echec(kMajAgentErreurInsertionCumuls,
-                 avec_cause("Erreur à l'insertion ou à la modification des cumuls", "InsertionCumuls",
-                            "QIRGPCUMUL"));
+                 avec_cause("Erreur à l'insertion ou à la modification des cumuls",
+                            "InsertionCumuls", "QIRGPCUMUL"));
   }
   chrono("InsertionCumuls");
   if (!InsertionLignes(pDatabase, p_Bulletin)) {

@@ -10,13 +10,13 @@
 #include "employee/agent.h"
 #include "employee/agent_write_outils.h"
 #include "reference/bulletin.h"
+#include "runtime/db/blocs_ids.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/sql.h"
+#include "runtime/db/verrou.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/odbc.h"
-#include "runtime/db/sql.h"
-#include "runtime/db/blocs_ids.h"
-#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/utils_number.h"
@@ -92,111 +92,119 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string m = "Insertion QIRGPCUMUL pour la période en-cours=" + Num(b.mIdPeriode) +
                   ", idsitu=" + Num(b.mIdSitu);
   std::string error;
-  // An amount its cell cannot hold is named with the cell: "QIRGPCUMUL.C484 : Dépassement de capacité".
+  // An amount its cell cannot hold is named with the cell: "QIRGPCUMUL.C484 : Dépassement de
+  // capacité".
   static constexpr const char* kMois0 = " (ligne des cumuls de l'année)";
   auto Tient = [&](const Command& cmd, const char* ligne) {
     if (AmountsFit(cmd, error)) return true;
     NoteCause("QIRGPCUMUL." + error + ligne);
     return false;
   };
-  return TrapVbErrorOr([&] { return m + " InsertionCumuls( " + b.mMATR + ")"; }, false, [&] {
-    int64_t id_periode = mIdsMax.cumul;
-    int64_t id_mois0 = mIdsMax.cumul_mois0;
-    const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
-    if (mIdsMax.blocs) {
-      // The year totals row takes an id only when it is inserted.
-      if (!ReserveIds(pDatabase, "QIRGPCUMUL", b.mIdPeriode, 1, id_periode) ||
-          !ReserveIds(pDatabase, "QIRGPCUMUL", b.mIdPeriodeMois0, mExisteCumulMois0 ? 0 : 1, id_mois0)) {
-        throw VbError(0, "");
-      }
-    } else if (!mIdsMax.lus &&
-        (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode), "MAX(ID) QIRGPCUMUL", id_periode) ||
-         !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0), "MAX(ID) QIRGPCUMUL Mois 0", id_mois0))) {
-      throw VbError(0, "");
-    }
-    if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
-    // Both writers are compiled once per session: some 250 columns each.
-    static const std::string kInsertion = SqlInsertionCumul();
-    static const std::string kMaj = SqlMajCumul();
-    bool fresh = false;
-    Command& a = pDatabase.mCnx()->PreparedWrite(kInsertion, &fresh);
-    if (fresh) {
-      a.AddInteger("IDPERIODE", 0);
-      a.AddInteger("ID", 0);
-      a.AddInteger("IDSITU", 0);
-      AjouteColonnesCumul(a);
-    }
-    a.set_timeout(30);
-    a.param(0).value = b.mIdPeriode;
-    a.param(1).value = static_cast<int32_t>(id_periode + 1);
-    a.param(2).value = b.mIdSitu;
-    a.param(3).value = b.mIND;
-    a.param(4).value = b.mCCAL;
-    a.param(5).value = b.mNBI;
-    for (int i = 2; i <= kNbCumul; ++i) a.param(static_cast<size_t>(4 + i)).value = b.GetElementT4(static_cast<int16_t>(i));
-    const std::string trace = "InsertionCumuls période en-cours=" + Num(b.mIdPeriode) +
-                              ", idsitu=" + Num(b.mIdSitu);
-    if (!Tient(a, "") || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
+  return TrapVbErrorOr(
+      [&] { return m + " InsertionCumuls( " + b.mMATR + ")"; }, false,
+      [&] {
+        int64_t id_periode = mIdsMax.cumul;
+        int64_t id_mois0 = mIdsMax.cumul_mois0;
+        const std::string max = "SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ";
+        if (mIdsMax.blocs) {
+          // The year totals row takes an id only when it is inserted.
+          if (!ReserveIds(pDatabase, "QIRGPCUMUL", b.mIdPeriode, 1, id_periode) ||
+              !ReserveIds(pDatabase, "QIRGPCUMUL", b.mIdPeriodeMois0, mExisteCumulMois0 ? 0 : 1,
+                          id_mois0)) {
+            throw VbError(0, "");
+          }
+        } else if (!mIdsMax.lus && (!SelectMaxId(pDatabase, max + Num(b.mIdPeriode),
+                                                 "MAX(ID) QIRGPCUMUL", id_periode) ||
+                                    !SelectMaxId(pDatabase, max + Num(b.mIdPeriodeMois0),
+                                                 "MAX(ID) QIRGPCUMUL Mois 0", id_mois0))) {
+          throw VbError(0, "");
+        }
+        if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+        // Both writers are compiled once per session: some 250 columns each.
+        static const std::string kInsertion = SqlInsertionCumul();
+        static const std::string kMaj = SqlMajCumul();
+        bool fresh = false;
+        Command& a = pDatabase.mCnx()->PreparedWrite(kInsertion, &fresh);
+        if (fresh) {
+          a.AddInteger("IDPERIODE", 0);
+          a.AddInteger("ID", 0);
+          a.AddInteger("IDSITU", 0);
+          AjouteColonnesCumul(a);
+        }
+        a.set_timeout(30);
+        a.param(0).value = b.mIdPeriode;
+        a.param(1).value = static_cast<int32_t>(id_periode + 1);
+        a.param(2).value = b.mIdSitu;
+        a.param(3).value = b.mIND;
+        a.param(4).value = b.mCCAL;
+        a.param(5).value = b.mNBI;
+        for (int i = 2; i <= kNbCumul; ++i)
+          a.param(static_cast<size_t>(4 + i)).value = b.GetElementT4(static_cast<int16_t>(i));
+        const std::string trace =
+            "InsertionCumuls période en-cours=" + Num(b.mIdPeriode) + ", idsitu=" + Num(b.mIdSitu);
+        if (!Tient(a, "") || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
 
-    if (!mExisteCumulMois0) {
-      m = "Insertion QIRGPCUMUL pour le mois de cumul 0 " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
-          Num(b.mIdSitu);
-      a.param(0).value = b.mIdPeriodeMois0;
-      a.param(1).value = static_cast<int32_t>(id_mois0 + 1);
-      a.param(4 + 124).value = mCumulMois0[124] - mCumulMois[124] + b.GetElementT4(124);
-      if (!Tient(a, kMois0) || !Run(pDatabase, a, "InsertionCumuls :", error)) {
-        throw VbError(0, error);
-      }
-      return true;
-    }
+        if (!mExisteCumulMois0) {
+          m = "Insertion QIRGPCUMUL pour le mois de cumul 0 " + Num(b.mIdPeriodeMois0) +
+              ", idsitu=" + Num(b.mIdSitu);
+          a.param(0).value = b.mIdPeriodeMois0;
+          a.param(1).value = static_cast<int32_t>(id_mois0 + 1);
+          a.param(4 + 124).value = mCumulMois0[124] - mCumulMois[124] + b.GetElementT4(124);
+          if (!Tient(a, kMois0) || !Run(pDatabase, a, "InsertionCumuls :", error)) {
+            throw VbError(0, error);
+          }
+          return true;
+        }
 
-    m = "Mise à jour QIRGPCUMUL pour le mois de cumul " + Num(b.mIdPeriodeMois0) + ", idsitu=" +
-        Num(b.mIdSitu);
-    // Its count of rows may be unknown (-1): the row seen inside the lock answers for it.
-    Command& u = pDatabase.mCnx()->PreparedWrite(kMaj, &fresh);
-    if (fresh) {
-      AjouteColonnesCumul(u);
-      u.AddInteger("IDPERIODE", 0);
-      u.AddInteger("IDSITU", 0);
-    }
-    u.set_timeout(30);
-    u.param(u.param_count() - 2).value = b.mIdPeriodeMois0;
-    u.param(u.param_count() - 1).value = b.mIdSitu;
-    u.param(0).value = b.mIND;
-    u.param(1).value = b.mCCAL;
-    u.param(2).value = mNBIMois0 - mNBIMois + b.mNBI;
-    CumulArray stock0 = mCumulMois0;
-    CumulArray stock = mCumulMois;
-    stock0[20] = stock0[20] - stock0[177];
-    stock[20] = stock[20] - stock[177];
-    for (int i = 2; i <= kNbCumul; ++i) {
-      const Currency nouveau = b.GetElementT4(static_cast<int16_t>(i));
-      const Currency v = EstCelluleTaux(i) ? nouveau : stock0[i] - stock[i] + nouveau;
-      u.param(static_cast<size_t>(1 + i)).value = v;
-      if (i == 11) {
-        auto texte = [](Currency c) { return Variant(c).ToText(); };
-        EcritLog(2, "C411: " + texte(v) + " = " + texte(stock0[11]) + " - " + texte(stock[11]) +
-                        " + " + texte(nouveau));
-      }
-    }
-    int64_t rows = -1;
-    const std::string trace_maj = "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
-    if (!Tient(u, kMois0) || !Run(pDatabase, u, trace_maj, error, &rows)) throw VbError(0, error);
-    // The month-0 row seen inside this lock is still there: an update reporting 0 rows found it
-    // (the driver counting only the rows it changed) without counting it again.
-    if (rows <= 0 && mIdsMax.lus && mIdsMax.mois0_vu) rows = 1;
-    rows =
-        LignesTrouvees(pDatabase, rows, "QIRGPCUMUL",
-                       "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
-    if (rows < 0) throw VbError(0, "");
-    if (rows == 0) {
-      // The year totals would silently miss this payslip.
-      EcritLog(0, m + "  :  aucune ligne mise à jour");
-      NoteCause("QIRGPCUMUL : aucune ligne mise à jour" + std::string(kMois0));
-      return false;
-    }
-    return true;
-  });
+        m = "Mise à jour QIRGPCUMUL pour le mois de cumul " + Num(b.mIdPeriodeMois0) +
+            ", idsitu=" + Num(b.mIdSitu);
+        // Its count of rows may be unknown (-1): the row seen inside the lock answers for it.
+        Command& u = pDatabase.mCnx()->PreparedWrite(kMaj, &fresh);
+        if (fresh) {
+          AjouteColonnesCumul(u);
+          u.AddInteger("IDPERIODE", 0);
+          u.AddInteger("IDSITU", 0);
+        }
+        u.set_timeout(30);
+        u.param(u.param_count() - 2).value = b.mIdPeriodeMois0;
+        u.param(u.param_count() - 1).value = b.mIdSitu;
+        u.param(0).value = b.mIND;
+        u.param(1).value = b.mCCAL;
+        u.param(2).value = mNBIMois0 - mNBIMois + b.mNBI;
+        CumulArray stock0 = mCumulMois0;
+        CumulArray stock = mCumulMois;
+        stock0[20] = stock0[20] - stock0[177];
+        stock[20] = stock[20] - stock[177];
+        for (int i = 2; i <= kNbCumul; ++i) {
+          const Currency nouveau = b.GetElementT4(static_cast<int16_t>(i));
+          const Currency v = EstCelluleTaux(i) ? nouveau : stock0[i] - stock[i] + nouveau;
+          u.param(static_cast<size_t>(1 + i)).value = v;
+          if (i == 11) {
+            auto texte = [](Currency c) { return Variant(c).ToText(); };
+            EcritLog(2, "C411: " + texte(v) + " = " + texte(stock0[11]) + " - " + texte(stock[11]) +
+                            " + " + texte(nouveau));
+          }
+        }
+        int64_t rows = -1;
+        const std::string trace_maj =
+            "MajCumuls 0 :" + Num(b.mIdPeriodeMois0) + ", idsitu=" + Num(b.mIdSitu);
+        if (!Tient(u, kMois0) || !Run(pDatabase, u, trace_maj, error, &rows))
+          throw VbError(0, error);
+        // The month-0 row seen inside this lock is still there: an update reporting 0 rows found it
+        // (the driver counting only the rows it changed) without counting it again.
+        if (rows <= 0 && mIdsMax.lus && mIdsMax.mois0_vu) rows = 1;
+        rows = LignesTrouvees(
+            pDatabase, rows, "QIRGPCUMUL",
+            "IDPERIODE = " + Num(b.mIdPeriodeMois0) + " AND IDSITU = " + Num(b.mIdSitu));
+        if (rows < 0) throw VbError(0, "");
+        if (rows == 0) {
+          // The year totals would silently miss this payslip.
+          EcritLog(0, m + "  :  aucune ligne mise à jour");
+          NoteCause("QIRGPCUMUL : aucune ligne mise à jour" + std::string(kMois0));
+          return false;
+        }
+        return true;
+      });
 }
 
 bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
@@ -215,17 +223,19 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
         // The largest id of the others' rows is the first one met walking the ids down from the
         // top (this payslip's own rows are few): a MAX over a condition on another column would
         // read every row of the period, or of the whole follow-up table, for every payslip.
-        const bool limite = pDatabase.dbpbrand() == kBrandSqlite || pDatabase.dbpbrand() == kBrandMySql;
+        const bool limite =
+            pDatabase.dbpbrand() == kBrandSqlite || pDatabase.dbpbrand() == kBrandMySql;
         auto plus_grand = [&](const std::string& table, const std::string& condition) {
-          return limite ? "(SELECT ID FROM " + table + " WHERE " + condition + " ORDER BY ID DESC LIMIT 1)"
+          return limite ? "(SELECT ID FROM " + table + " WHERE " + condition +
+                              " ORDER BY ID DESC LIMIT 1)"
                         : "(SELECT MAX(ID) FROM " + table + " WHERE " + condition + ")";
         };
         // The engine's comments of the period, with the period's dates as the comment writer
         // writes them (the text is prepared once per period).
         const std::string commentaires =
             "EXISTS (SELECT 1 FROM QIRGPPACOM WHERE IDSITU = ? AND MOTEUR = '1' AND PDEBUT <= '" +
-            FormatSqlDate(p_Bulletin.mPeriodeDebut) + "' AND PFIN >= '" + FormatSqlDate(p_Bulletin.mPeriodeFin) +
-            "')";
+            FormatSqlDate(p_Bulletin.mPeriodeDebut) + "' AND PFIN >= '" +
+            FormatSqlDate(p_Bulletin.mPeriodeFin) + "')";
         // Only whether each kind of row is there is used: EXISTS stops at the first row where a
         // count would read a payslip's every line.
         const std::string presents =
@@ -243,9 +253,10 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
                         cumuls + plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
                             plus_grand("QIRGPCUMUL", "IDPERIODE = ? AND IDSITU <> ?") +
                             ", (SELECT MAX(ID) FROM QIRGPCUMUL WHERE IDPERIODE = ?), " +
-                            plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") + ", " +
-                            commentaires + ", " + presents,
-                        {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ, situ, per, situ, per},
+                            plus_grand("QIRXETATSUIVI", "NOT (IDSITU = ? AND IDPERIODE = ?)") +
+                            ", " + commentaires + ", " + presents,
+                        {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ, situ,
+                         per, situ, per},
                         30);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;
@@ -258,7 +269,8 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
         if (blocs) {
           mIdsMax = IdsMax{true, true, 0, 0, 0, 0, existe0, ids[2], ids[3] > 0, ids[4] > 0};
         } else {
-          mIdsMax = IdsMax{true, false, ids[2], ids[3], ids[4], ids[5], existe0, ids[6], ids[7] > 0, ids[8] > 0};
+          mIdsMax = IdsMax{true,   false,   ids[2], ids[3],     ids[4],
+                           ids[5], existe0, ids[6], ids[7] > 0, ids[8] > 0};
         }
       });
   if (!lu) {
@@ -288,8 +300,9 @@ bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
   Transaction transaction(pDatabase);
   const std::string paye = "IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode) +
                            " And ETAT = " + Num(kEtatPaye);
-  const bool verrouille = BlocsIds::Geres(pDatabase) ? ecriture::VerrouilleEtat(pDatabase, pIdSitu, pIdPeriode)
-                                                     : verrou.Prend();
+  const bool verrouille = BlocsIds::Geres(pDatabase)
+                              ? ecriture::VerrouilleEtat(pDatabase, pIdSitu, pIdPeriode)
+                              : verrou.Prend();
   // A count that cannot be read does not prove the payslip unpaid: nothing is written then.
   const bool ecrit = verrouille && SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
                      MajEtatAgent(pDatabase, pIdSitu, pIdPeriode, nEtat);

@@ -9,10 +9,10 @@
 #include "employee/agent.h"
 #include "employee/agent_write_outils.h"
 #include "reference/bulletin.h"
-#include "runtime/error_path.h"
-#include "runtime/log.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/sql.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -23,9 +23,10 @@ using ecriture::Run;
 
 namespace {
 
-// The snapshot's insert, "INSERT INTO QIRGPSITU_HISTO (ID, IDPERIODE, <common columns>) SELECT ?, ?,
-// <common columns> from QIRGPSITU where id = ?", the columns in the situation table's order.
-std::string SqlHistorique(const std::vector<std::string>& histo, const std::vector<std::string>& cols) {
+// The snapshot's insert, "INSERT INTO QIRGPSITU_HISTO (ID, IDPERIODE, <common columns>) SELECT ?,
+// ?, <common columns> from QIRGPSITU where id = ?", the columns in the situation table's order.
+std::string SqlHistorique(const std::vector<std::string>& histo,
+                          const std::vector<std::string>& cols) {
   std::set<std::string> dans_histo;
   for (const auto& c : histo) dans_histo.insert(UpperCase(c));
   std::string ins = "INSERT INTO QIRGPSITU_HISTO (";
@@ -55,11 +56,13 @@ bool SnapshotRemplacable(BaseDonnees& db) {
   if (auto it = faits.find(cle); it != faits.end()) return !it->second.empty();
   std::string sql;
   if (db.dbpbrand() == kBrandSqlite) {
-    sql = "SELECT il.name AS INDEX_NAME, ii.name AS COLUMN_NAME FROM pragma_index_list('QIRGPSITU_HISTO') il,"
-          " pragma_index_info(il.name) ii WHERE il.\"unique\" = 1";
+    sql =
+        "SELECT il.name AS INDEX_NAME, ii.name AS COLUMN_NAME FROM pragma_index_list('QIRGPSITU_HISTO') il,"
+        " pragma_index_info(il.name) ii WHERE il.\"unique\" = 1";
   } else if (db.dbpbrand() == kBrandMySql) {
-    sql = "SELECT INDEX_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.STATISTICS WHERE TABLE_SCHEMA = " +
-          SqlChaine(db.NomBase()) + " AND TABLE_NAME = 'QIRGPSITU_HISTO' AND NON_UNIQUE = 0";
+    sql =
+        "SELECT INDEX_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.STATISTICS WHERE TABLE_SCHEMA = " +
+        SqlChaine(db.NomBase()) + " AND TABLE_NAME = 'QIRGPSITU_HISTO' AND NON_UNIQUE = 0";
   } else {
     return false;
   }
@@ -90,14 +93,19 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
   if (texte == faits.end()) {
     std::vector<std::string> histo;
     std::vector<std::string> cols;
-    if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) || !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
+    if (!ListeColonnes(pDatabase, "QIRGPSITU_HISTO", histo) ||
+        !ListeColonnes(pDatabase, "QIRGPSITU", cols)) {
       return false;
     }
-    texte = faits.emplace("insertion QIRGPSITU_HISTO", std::vector<std::string>{SqlHistorique(histo, cols)}).first;
+    texte = faits
+                .emplace("insertion QIRGPSITU_HISTO",
+                         std::vector<std::string>{SqlHistorique(histo, cols)})
+                .first;
   }
   // A reference to the stored text stays valid when other facts are added.
   const std::string& insertion = texte->second.front();
-  auto execute = [&](const std::string& sql, std::initializer_list<int64_t> cles, const std::string& nom) {
+  auto execute = [&](const std::string& sql, std::initializer_list<int64_t> cles,
+                     const std::string& nom) {
     return TrapVbErrorOr("Exécution requête " + nom, false, [&] {
       Command& cmd = PreparedWriteCommand(pDatabase, sql, cles, 30);
       std::string error;
@@ -111,12 +119,14 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
     // "INSERT INTO" becomes "INSERT OR REPLACE INTO" (SQLite) or "REPLACE INTO" (MariaDB).
     auto remplace = faits.find("remplacement QIRGPSITU_HISTO");
     if (remplace == faits.end()) {
-      remplace = faits
-                     .emplace("remplacement QIRGPSITU_HISTO",
-                              std::vector<std::string>{
-                                  (pDatabase.dbpbrand() == kBrandSqlite ? "INSERT OR REPLACE" : "REPLACE") +
-                                  insertion.substr(std::string("INSERT").size())})
-                     .first;
+      remplace =
+          faits
+              .emplace(
+                  "remplacement QIRGPSITU_HISTO",
+                  std::vector<std::string>{
+                      (pDatabase.dbpbrand() == kBrandSqlite ? "INSERT OR REPLACE" : "REPLACE") +
+                      insertion.substr(std::string("INSERT").size())})
+              .first;
     }
     return execute(remplace->second.front(), {situ, per, situ}, "INSERT QIRGPSITU_HISTO");
   }

@@ -174,10 +174,10 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
       mTabAgent[c.indice] = Currency::FromDouble(c.valeur);
       if (c.indice == 23 && mTabAgent[23] < Currency()) {
         // Priced as it stands, as a negative working time of the situation is, and said alike.
-        SignaleAuBulletin("Situation " + std::to_string(mIdSitu) +
-                          " : temps rémunéré négatif (PARAM=323=" +
-                          Variant(mTabAgent[23]).ToText() + " de la rubrique " +
-                          TexteCle(rubrique) + "), le traitement est calculé sur ce temps");
+        SignaleAuBulletin(
+            "Situation " + std::to_string(mIdSitu) +
+            " : temps rémunéré négatif (PARAM=323=" + Variant(mTabAgent[23]).ToText() +
+            " de la rubrique " + TexteCle(rubrique) + "), le traitement est calculé sur ce temps");
       }
     }
   }

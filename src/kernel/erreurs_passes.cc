@@ -27,8 +27,9 @@ std::string RubriqueDuMessage(const Variant& rubrique) {
 }  // namespace
 
 std::string Calc::TexteErreurPasse(const char* passe, const std::string& description) const {
-  return std::string("Erreur ") + passe + " " + kCrlf + "Rubrique" + RubriqueDuMessage(mNoRubrique) +
-         kCrlf + " Fonction " + mNomProcedure + kCrlf + description;
+  return std::string("Erreur ") + passe + " " + kCrlf + "Rubrique" +
+         RubriqueDuMessage(mNoRubrique) + kCrlf + " Fonction " + mNomProcedure + kCrlf +
+         description;
 }
 
 bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& groupe) {

@@ -66,9 +66,7 @@ Variant RubriqueDuTexte(const std::string& texte) {
 }
 
 // The item's key as the stored lines hold it: a number without leading zeros, a text unchanged.
-std::string CleStockee(const Variant& rubrique) {
-  return rubrique.ToInvariantText();
-}
+std::string CleStockee(const Variant& rubrique) { return rubrique.ToInvariantText(); }
 
 constexpr const char* kSqlHistorique =
     "select  MONTOUV,MONTPAT,BASEOUV,BASEPAT,IDPERIODE  from QIRGPLIGNES, QIRGPERIOD "

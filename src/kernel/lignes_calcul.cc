@@ -22,9 +22,9 @@ namespace {
 // Refuses a cell number the cumulative array does not hold, naming the item.
 void VerifieCellule(int32_t cellule, const Variant& rubrique) {
   if (cellule >= 0 && cellule <= kDerniereCellule) return;
-  throw VbError(kErrSubscript, "Cellule de cumul " + std::to_string(cellule) +
-                                   " hors de 0 à " + std::to_string(kDerniereCellule) +
-                                   " (rubrique " + TexteCle(rubrique) + ")");
+  throw VbError(kErrSubscript, "Cellule de cumul " + std::to_string(cellule) + " hors de 0 à " +
+                                   std::to_string(kDerniereCellule) + " (rubrique " +
+                                   TexteCle(rubrique) + ")");
 }
 
 }  // namespace
@@ -142,9 +142,8 @@ int16_t Calc::RazLigne() {
 
 int16_t Calc::FonctionVideStr(const std::string& /*texte*/) { return 0; }
 
-int16_t Calc::FonctionWrite_5(int16_t n, const std::string& /*texte*/, Currency base,
-                              Currency taux, Currency montantOuv, Currency montantPat,
-                              Currency tauxPat) {
+int16_t Calc::FonctionWrite_5(int16_t n, const std::string& /*texte*/, Currency base, Currency taux,
+                              Currency montantOuv, Currency montantPat, Currency tauxPat) {
   const NomProcedure nomProcedure(mNomProcedure, "FonctionWrite_5");
   mLigRub[n] = mNoRubrique;
   mLigLibelle[n] = mRubLibelle;

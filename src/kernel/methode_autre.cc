@@ -7,8 +7,8 @@
 #include <string>
 
 #include "driver/calc.h"
-#include "kernel/nom_procedure.h"
 #include "kernel/lignes_decision.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -207,10 +207,7 @@ void Calc::MethodeAutre(int16_t slot) {
       {1246, 1246, [](Calc& c, Saisie& s) { c.PriseRub1246(s.e); }},
       {1247, 1247, [](Calc& c, Saisie& s) { c.mValRub124 = s.e; }},
       {1248, 1248, [](Calc& c, Saisie& s) { c.mValRub124b = s.e; }},
-      {1718, 1718,
-       [](Calc& c, Saisie& s) {
-         c.mValRub1718 = CLng(std::floor(s.e.ToDouble()));
-       }},
+      {1718, 1718, [](Calc& c, Saisie& s) { c.mValRub1718 = CLng(std::floor(s.e.ToDouble())); }},
       {2905, 2905,
        [](Calc& c, Saisie& s) {
          c.mNoRubrique = Variant(int32_t{2905});

@@ -4,8 +4,8 @@
 // reductions that every code shares, and writes its line.
 #include <string>
 
-#include "kernel/outils_lignes.h"
 #include "driver/calc.h"
+#include "kernel/outils_lignes.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/utils_string.h"

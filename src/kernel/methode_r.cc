@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/calc.h"
-#include "kernel/nom_procedure.h"
 #include "employee/agent.h"
+#include "kernel/nom_procedure.h"
 #include "reference/periode.h"
 #include "runtime/log.h"
 #include "runtime/script/ms_script.h"

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "driver/calc.h"
-#include "kernel/nom_procedure.h"
 #include "kernel/lignes_decision.h"
+#include "kernel/nom_procedure.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -20,9 +20,7 @@ namespace remuvax {
 namespace {
 
 // The element's value is exactly the whole number n.
-bool Vaut(Currency e, int64_t n) {
-  return e == Currency::FromInt(n);
-}
+bool Vaut(Currency e, int64_t n) { return e == Currency::FromInt(n); }
 
 // The position of e in the list of whole numbers, or -1.
 int Rang(Currency e, std::initializer_list<int64_t> valeurs) {
@@ -413,9 +411,7 @@ void Calc::MethodeZ() {
   if (!AppliqueLigneDecision<Saisie>(lignes, mNoRubrique, *this, s)) mTopElementPris = 0;
 }
 
-void Calc::PriseRub9000(Currency e) {
-  mValRub9000 = e == Currency() ? mTabAgent[23] : e;
-}
+void Calc::PriseRub9000(Currency e) { mValRub9000 = e == Currency() ? mTabAgent[23] : e; }
 
 void Calc::PriseRub1246(Currency e) {
   mEcartRub1246 = e - CumulAnnee(124);

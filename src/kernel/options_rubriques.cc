@@ -15,9 +15,7 @@ using lignes::Entier;
 namespace {
 
 // A monthly figure of hours from a weekly one: x 52 / 12, to the cent.
-Currency MensuelDeHebdo(Currency hebdo) {
-  return ArrondiCur(hebdo.ToDouble() * 52 / 12, 2);
-}
+Currency MensuelDeHebdo(Currency hebdo) { return ArrondiCur(hebdo.ToDouble() * 52 / 12, 2); }
 
 }  // namespace
 

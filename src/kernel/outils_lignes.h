@@ -24,17 +24,11 @@ inline VbError TablePleine(const Variant& rubrique) {
                                     ")");
 }
 
-inline Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
+inline Currency Entier(int64_t n) { return Currency::FromInt(n); }
 
 // The rules computed in floating point: an amount as a double, and a double back as an amount.
-inline double D(Currency x) {
-  return x.ToDouble();
-}
-inline Currency Cur(double x) {
-  return Currency::FromDouble(x);
-}
+inline double D(Currency x) { return x.ToDouble(); }
+inline Currency Cur(double x) { return Currency::FromDouble(x); }
 
 // Character k (1-based) of a flag string; "" past its end.
 inline std::string Drapeau(const std::string& drapeaux, size_t k) {

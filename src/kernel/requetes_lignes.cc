@@ -43,7 +43,8 @@ std::vector<std::string> Morceaux(std::string_view liste, char separateur) {
 // A pattern list and its exclusions, split once per query.
 class Selection {
  public:
-  Selection(std::string_view inclusions, std::string_view exclusions) : exclusions_(Morceaux(exclusions, '&')) {
+  Selection(std::string_view inclusions, std::string_view exclusions)
+      : exclusions_(Morceaux(exclusions, '&')) {
     // Parsed once: the query tests every line of the payslip against them.
     for (const std::string& motif : Morceaux(inclusions, '|')) inclusions_.emplace_back(motif);
   }

@@ -1,14 +1,14 @@
-// The current pay item (LireRUBTab) and the readers of single properties of catalogue pay items, the
-// employee's rate overrides, article groups and position codes. A key the catalogue lacks reads as an
-// empty item; keys 0 and "" mean no item.
+// The current pay item (LireRUBTab) and the readers of single properties of catalogue pay items,
+// the employee's rate overrides, article groups and position codes. A key the catalogue lacks reads
+// as an empty item; keys 0 and "" mean no item.
 #include <array>
 #include <charconv>
 #include <optional>
 #include <string>
 
 #include "driver/calc.h"
-#include "kernel/nom_procedure.h"
 #include "employee/agent.h"
+#include "kernel/nom_procedure.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/error_path.h"
@@ -110,7 +110,8 @@ void Calc::LireRUBTab(const Variant& rubrique) {
   if (EstSansRubrique(rubrique)) return;
   std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
   mRubORDRE = "";
-  // An item the catalogue lacks is read as the empty record: callers recognise it by its empty label.
+  // An item the catalogue lacks is read as the empty record: callers recognise it by its empty
+  // label.
   if (!rub) EcritLog(2, "LireRUBTab : rubrique " + TexteCle(rubrique) + " absente du catalogue");
   const Rubrique& r = rub ? *rub : RubriqueVide();
 
@@ -184,7 +185,8 @@ void Calc::LireRUBTab(const Variant& rubrique) {
 
   // Article: the employee's group may replace it; wildcards resolve against the salary-tax article;
   // its 8-character slot in mArticleTaxe (added when new) gives the line's article rank.
-  const std::string groupe = getgroupeArt(r.GROUPE, mNomen, mAgent ? mAgent->mARTICLE : std::string());
+  const std::string groupe =
+      getgroupeArt(r.GROUPE, mNomen, mAgent ? mAgent->mARTICLE : std::string());
   if (!groupe.empty()) mRubArticle = groupe;
   if (!ArticleValide(mRubArticle)) mRubArticle = "";
   mRubArticle = TrimSpaces(CharLeft(mRubArticle, 8));
@@ -224,21 +226,25 @@ void Calc::LireRUBTab(const Variant& rubrique) {
 
 Currency Calc::getTauxFromRubPerm(const Variant& rubrique, Currency valeur,
                                   const std::string& type) {
-  return TrapVbErrorOr([&] { return "getTauxFromRubPerm: " + TexteCle(rubrique); }, valeur, [&] {
-    if (rubrique.IsNumberKind() && rubrique.ToDouble() == 0) return valeur;
-    // Only sub-code 36 sets the employer's rate, 37 the employee's: any other type reads none.
-    const int32_t voulu = type == "T" ? 36 : type == "U" ? 37 : -1;
-    if (voulu < 0) return valeur;
-    // Run twice at every item read, for the 40 standing items: the cheap sub-code first, the key's
-    // text only for the items that carry a rate (the first such item of the key wins, as before).
-    std::optional<std::string> cle;
-    for (int i = 1; i <= kDernierElement; ++i) {
-      if (SousCodeDe(mElemCode[i]) != voulu) continue;
-      if (!cle) cle = TexteCle(rubrique);
-      if (TexteCle(mElemRub[i]) == *cle) return mElemMontant[i] * Currency::FromInt(100);
-    }
-    return valeur;
-  });
+  return TrapVbErrorOr([&] { return "getTauxFromRubPerm: " + TexteCle(rubrique); }, valeur,
+                       [&] {
+                         if (rubrique.IsNumberKind() && rubrique.ToDouble() == 0) return valeur;
+                         // Only sub-code 36 sets the employer's rate, 37 the employee's: any other
+                         // type reads none.
+                         const int32_t voulu = type == "T" ? 36 : type == "U" ? 37 : -1;
+                         if (voulu < 0) return valeur;
+                         // Run twice at every item read, for the 40 standing items: the cheap
+                         // sub-code first, the key's text only for the items that carry a rate (the
+                         // first such item of the key wins, as before).
+                         std::optional<std::string> cle;
+                         for (int i = 1; i <= kDernierElement; ++i) {
+                           if (SousCodeDe(mElemCode[i]) != voulu) continue;
+                           if (!cle) cle = TexteCle(rubrique);
+                           if (TexteCle(mElemRub[i]) == *cle)
+                             return mElemMontant[i] * Currency::FromInt(100);
+                         }
+                         return valeur;
+                       });
 }
 
 Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
@@ -248,17 +254,39 @@ Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
   const Rubrique& r = rub ? *rub : RubriqueVide();
   Currency valeur;
   switch (n) {
-    case 1: valeur = getTauxFromRubPerm(rubrique, r.TOUV, "U"); break;
-    case 2: valeur = getTauxFromRubPerm(rubrique, r.TPAT, "T"); break;
-    case 3: valeur = r.T3; break;
-    case 4: valeur = r.T4; break;
-    case 5: valeur = r.PREV; break;
-    case 6: valeur = r.VAL6; break;
-    case 7: valeur = r.VAL7; break;
-    case 8: valeur = r.VAL8; break;
-    case 9: valeur = r.VAL9; break;
-    case 10: valeur = r.VAL10; break;
-    default: valeur = defaut; break;
+    case 1:
+      valeur = getTauxFromRubPerm(rubrique, r.TOUV, "U");
+      break;
+    case 2:
+      valeur = getTauxFromRubPerm(rubrique, r.TPAT, "T");
+      break;
+    case 3:
+      valeur = r.T3;
+      break;
+    case 4:
+      valeur = r.T4;
+      break;
+    case 5:
+      valeur = r.PREV;
+      break;
+    case 6:
+      valeur = r.VAL6;
+      break;
+    case 7:
+      valeur = r.VAL7;
+      break;
+    case 8:
+      valeur = r.VAL8;
+      break;
+    case 9:
+      valeur = r.VAL9;
+      break;
+    case 10:
+      valeur = r.VAL10;
+      break;
+    default:
+      valeur = defaut;
+      break;
   }
   Currency quotient = DiviseEnDouble(valeur, 100);
   return quotient == Currency() ? defaut : quotient;
@@ -267,10 +295,10 @@ Currency Calc::getRUB_VAL(const Variant& rubrique, int16_t n, Currency defaut) {
 std::string Calc::GetMethodeRUB(const Variant& rubrique) {
   return TrapVbErrorOr([&] { return "GetMethodeRUB: " + TexteCle(rubrique); }, std::string(),
                        [&]() -> std::string {
-    std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
-    if (!rub) return "";
-    return UpperCase(TrimSpaces(rub->METHODE + " " + rub->METHODE2));
-  });
+                         std::shared_ptr<const Rubrique> rub = RubriqueDe(rubrique);
+                         if (!rub) return "";
+                         return UpperCase(TrimSpaces(rub->METHODE + " " + rub->METHODE2));
+                       });
 }
 
 std::string Calc::getRUBTypeMontant(const Variant& rubrique) {

@@ -21,9 +21,7 @@ struct Calc::LigneSolde {
 namespace {
 
 // An entered balance whose text begins with 999 asks for the balance to start again from 0.
-bool RemetAZero(Currency solde) {
-  return CharLeft(Variant(solde).ToText(), 3) == "999";
-}
+bool RemetAZero(Currency solde) { return CharLeft(Variant(solde).ToText(), 3) == "999"; }
 
 }  // namespace
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -18,23 +18,28 @@ namespace {
 std::string FundQueryPrefix(const BaseDonnees& db) {
   std::string sql = "select typ_periode from QIRGPRFOUR where ";
   switch (db.dbpbrand()) {
-    case kBrandOracle: return sql + " rtrim(idfour) = ";
+    case kBrandOracle:
+      return sql + " rtrim(idfour) = ";
     case kBrandMySql:
-    case kBrandSqlite: return sql + " TRIM(idfour) = ";
-    default: return sql + " @trim(idfour) = ";
+    case kBrandSqlite:
+      return sql + " TRIM(idfour) = ";
+    default:
+      return sql + " @trim(idfour) = ";
   }
 }
 
 std::string StatementSql(int16_t ent, int16_t entCalc) {
-  std::string sql = std::string("SELECT DISTINCT B.IDENTREPRISE, B.ID, B.TITRE1, R.CLERUB, B.CODEFOUR  ") +
-                    " FROM QIRGPBORDEREAU B, QIRGPBORDCOL C, QIRGPBORDRUB R " +
-                    " WHERE B.ID = C.IDBORDEREAU AND C.ID = R.IDCOL " + " AND B.ETAT <> 1 ";
+  std::string sql =
+      std::string("SELECT DISTINCT B.IDENTREPRISE, B.ID, B.TITRE1, R.CLERUB, B.CODEFOUR  ") +
+      " FROM QIRGPBORDEREAU B, QIRGPBORDCOL C, QIRGPBORDRUB R " +
+      " WHERE B.ID = C.IDBORDEREAU AND C.ID = R.IDCOL " + " AND B.ETAT <> 1 ";
   if (ent != 0) {
     sql += " AND B.IDENTREPRISE = " + std::to_string(ent);
   } else {
     sql += std::string(" AND B.ID IN (SELECT ID FROM QIRGPBORDEREAU ") +
            " WHERE NOT TITRE1 IN (SELECT TITRE1 FROM QIRGPBORDEREAU WHERE IDENTREPRISE = " +
-           std::to_string(entCalc) + " AND TITRE1 IS NOT NULL AND ETAT <>1) and IDENTREPRISE = " + "0" + " )";
+           std::to_string(entCalc) +
+           " AND TITRE1 IS NOT NULL AND ETAT <>1) and IDENTREPRISE = " + "0" + " )";
   }
   // The first item in load order wins a lookup: a fixed order keeps that choice the same on every
   // database.
@@ -42,7 +47,8 @@ std::string StatementSql(int16_t ent, int16_t entCalc) {
 }
 
 std::string TypePeriode(BaseDonnees& db, const std::string& prefix, const Variant& codeFour) {
-  std::string sql = prefix + (codeFour.IsNull() ? std::string("NULL") : SqlChaine(TrimSpaces(codeFour.ToText())));
+  std::string sql =
+      prefix + (codeFour.IsNull() ? std::string("NULL") : SqlChaine(TrimSpaces(codeFour.ToText())));
   std::vector<std::string> ligne;
   if (SelectLigne(db, sql, ligne, "QIRGPRFOUR") == 1) return ligne[0];
   return "";
@@ -52,10 +58,11 @@ std::string TypePeriode(BaseDonnees& db, const std::string& prefix, const Varian
 std::vector<std::pair<std::string, std::string>> DeclarationLinks(BaseDonnees& db, int32_t id) {
   std::vector<std::pair<std::string, std::string>> liens;
   SkipOnError([&] {
-    RowSet ducs = LoaderQuery(db,
-                              "SELECT * FROM QIRGPBORDDUCS WHERE TRANSVERSAL = '0' and IDBORDEREAU = " +
-                                  std::to_string(id),
-                              "QIRGPBORDDUCS :", kLongQueryTimeout);
+    RowSet ducs =
+        LoaderQuery(db,
+                    "SELECT * FROM QIRGPBORDDUCS WHERE TRANSVERSAL = '0' and IDBORDEREAU = " +
+                        std::to_string(id),
+                    "QIRGPBORDDUCS :", kLongQueryTimeout);
     for (; !ducs.AtEnd(); ducs.Next()) {
       std::string csg, urssaf;
       SkipOnError([&] { csg = getRsCol(ducs, "IDCSG", "").ToText(); });
@@ -84,7 +91,8 @@ std::shared_ptr<BordereauRub> BordereauRubCol::BordereauRubGet(const std::string
                                                                const std::string& IdCsg) const {
   for (const auto& b : mCol) {
     if (b->CLERUB != Rubrique) continue;
-    if ((b->IdCsg.empty() && b->IdUrssaf.empty()) || b->IdCsg == IdCsg || b->IdUrssaf == IdUrssaf) return b;
+    if ((b->IdCsg.empty() && b->IdUrssaf.empty()) || b->IdCsg == IdCsg || b->IdUrssaf == IdUrssaf)
+      return b;
   }
   return nullptr;
 }

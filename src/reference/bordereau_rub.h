@@ -18,17 +18,18 @@ struct BordereauRub {
   int32_t IDENTREPRISE = 0;  // 0: common set
   int32_t IDBORDEREAU = 0;   // statement id
   std::string TITRE;
-  std::string CLERUB;        // pay-item key listed in a column of the statement
-  std::string IdCsg;         // "" when none
-  std::string IdUrssaf;      // "" when none
-  std::string TypePeriode;   // period type of the statement's fund (M, T, S, A), "" when unknown
+  std::string CLERUB;       // pay-item key listed in a column of the statement
+  std::string IdCsg;        // "" when none
+  std::string IdUrssaf;     // "" when none
+  std::string TypePeriode;  // period type of the statement's fund (M, T, S, A), "" when unknown
 };
 
 class BordereauRubCol {
  public:
   // The first item (load order) on pay item `Rubrique` that has no declaration link, or whose CSG
   // id equals `IdCsg`, or whose URSSAF id equals `IdUrssaf` (exact texts); null when none.
-  std::shared_ptr<BordereauRub> BordereauRubGet(const std::string& Rubrique, const std::string& IdUrssaf,
+  std::shared_ptr<BordereauRub> BordereauRubGet(const std::string& Rubrique,
+                                                const std::string& IdUrssaf,
                                                 const std::string& IdCsg) const;
 
   // Replaces the contents with the items of `pIdEntreprise`, then the common ones it does not
@@ -40,7 +41,8 @@ class BordereauRubCol {
   // common statements not shadowed by an in-use statement of `pIdEntrepriseCalc` with the same
   // title. On failure of the statement query logs "LoadBordereauRubEntreprise : <description>" at
   // level 0 and returns false.
-  bool LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise, int16_t pIdEntrepriseCalc);
+  bool LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise,
+                                  int16_t pIdEntrepriseCalc);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.size()); }
   auto begin() const { return mCol.begin(); }

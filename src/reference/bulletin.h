@@ -21,8 +21,8 @@ struct clsLigneBulletin {
   int16_t mAA = 1900;
   int16_t mMM = 1;
   std::string mMATR;
-  std::string mNRUBRIQUE;     // pay-item key
-  int16_t mNORDRE = 0;        // rank among the lines of the same pay item, from 1
+  std::string mNRUBRIQUE;  // pay-item key
+  int16_t mNORDRE = 0;     // rank among the lines of the same pay item, from 1
   std::string mLIBELLE;
   Currency mBASEOUV;
   Currency mTauxOuv;
@@ -32,15 +32,15 @@ struct clsLigneBulletin {
   Currency mMONTPAT;
   std::string mARTICLE;
   std::string mFONCTION;
-  int16_t mNUMLIGNE = 0;      // position on the payslip, from 1
+  int16_t mNUMLIGNE = 0;  // position on the payslip, from 1
   int16_t mIndTrait = 0;
-  double mDtPerDebut = 0;     // period the line refers to; 0 when none
+  double mDtPerDebut = 0;  // period the line refers to; 0 when none
   double mDtPerFin = 0;
   std::string mPosRub;
   std::string mTypeMontant;
   bool mVersExceptDSN = false;
-  int32_t mIdVariable = 0;    // entered element the line comes from; 0 when none
-  std::string mTYPE;          // the pay item's amount type and sign
+  int32_t mIdVariable = 0;  // entered element the line comes from; 0 when none
+  std::string mTYPE;        // the pay item's amount type and sign
 };
 
 // An entered-variable row that the calculation itself writes with its payslip (the CSG compensation

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "reference/pas_taux_neutre.h"
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
 

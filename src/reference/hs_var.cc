@@ -6,7 +6,8 @@ namespace remuvax {
 
 bool MemeCleRubrique(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return false;
-  if (a.IsString() || b.IsString()) return a.IsString() && b.IsString() && a.string_value() == b.string_value();
+  if (a.IsString() || b.IsString())
+    return a.IsString() && b.IsString() && a.string_value() == b.string_value();
   return a.ToDouble() == b.ToDouble();
 }
 

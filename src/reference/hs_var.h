@@ -15,16 +15,16 @@
 namespace remuvax {
 
 struct clsHsVar {
-  Variant Rubrique;      // pay-item key
-  Currency base;         // accumulated base of the merged elements
+  Variant Rubrique;  // pay-item key
+  Currency base;     // accumulated base of the merged elements
   Currency taux;
-  Variant BASEREF;       // not used by the engine
-  double perDeb = 0;     // period the entry covers
+  Variant BASEREF;    // not used by the engine
+  double perDeb = 0;  // period the entry covers
   double perFin = 0;
-  int32_t IDVar = 0;     // row id of the entered element that opened the entry
+  int32_t IDVar = 0;  // row id of the entered element that opened the entry
   std::string libelle;
-  bool regroupe = false; // grouped and ungrouped entries of one pay item stay apart
-  int16_t numVar = 0;    // position of that element in the calculation's table of entered elements
+  bool regroupe = false;  // grouped and ungrouped entries of one pay item stay apart
+  int16_t numVar = 0;     // position of that element in the calculation's table of entered elements
 };
 
 class clsHsVarColl {

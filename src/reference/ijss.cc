@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/variant.h"
 
 namespace remuvax {
@@ -34,7 +34,8 @@ void ReadLine(const RowSet& rs, const RubriquesCol& rubriques, clsIJSS& ij) {
   SkipOnError([&] { ij.cleRubPrive = getRsColV(rs, "CLERUBPRIVE", "").ToText(); });
   SkipOnError([&] { ij.libelle = getRsColV(rs, "LIBELLE", "").ToText(); });
   SkipOnError([&] { ij.montant = getRsColV(rs, "montant", Currency()).ToCurrency(); });
-  SkipOnError([&] { ij.dtDebutPeriode = getRsColV(rs, "VERSEMENTDEB", Variant::Date(0)).ToDate(); });
+  SkipOnError(
+      [&] { ij.dtDebutPeriode = getRsColV(rs, "VERSEMENTDEB", Variant::Date(0)).ToDate(); });
   SkipOnError([&] { ij.dtFinPeriode = getRsColV(rs, "VERSEMENTFIN", Variant::Date(0)).ToDate(); });
   SkipOnError([&] {
     std::shared_ptr<Rubrique> rub = rubriques.RubriqueGet(ij.cleRubPas);
@@ -62,7 +63,8 @@ void clsIJSS_PAS::calcIJPAS() {
   const int64_t total = Days(dtDebutPeriode, dtFinPeriode) + 1;
   const int64_t reach = Days(dtReference, dtFinPeriode) + 1;
   const int64_t k = reach - dureePas;
-  mtPAs = base - Currency::FromDouble(base.ToDouble() / static_cast<double>(total) * static_cast<double>(k));
+  mtPAs = base - Currency::FromDouble(base.ToDouble() / static_cast<double>(total) *
+                                      static_cast<double>(k));
   nbJoursProrata = static_cast<int16_t>(std::clamp<int64_t>(k, INT16_MIN, INT16_MAX));
   messageProrata = "(" + std::to_string(k) + " jours déduits)";
 }
@@ -115,8 +117,8 @@ bool clsIJSSCol::LoadIJSS(BaseDonnees& pDatabase, int16_t /*pIdEntreprise*/, int
   mCol.clear();
   RowSet rs;
   if (!TrapVbError("LoadIJSS", [&] {
-        rs = PreparedQuery(pDatabase, kIjssSql, {pIdSitu, pPeriode.AA, pPeriode.MM - 1}, "LoadIJSS :",
-                           kLongQueryTimeout);
+        rs = PreparedQuery(pDatabase, kIjssSql, {pIdSitu, pPeriode.AA, pPeriode.MM - 1},
+                           "LoadIJSS :", kLongQueryTimeout);
       })) {
     return false;
   }

@@ -13,21 +13,21 @@
 
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
-#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 
 struct clsIJSS {
-  double dtReference = 0;      // start of the duration count
-  std::string libelle;         // label of the allowance type
-  std::string libelleRub;      // label of the withholding pay item, "" when not in the catalogue
-  std::string cleRubPublic;    // pay item for public-sector staff
-  std::string cleRubPrive;     // pay item for private-law staff
-  std::string cleRubPas;       // withholding pay item
+  double dtReference = 0;    // start of the duration count
+  std::string libelle;       // label of the allowance type
+  std::string libelleRub;    // label of the withholding pay item, "" when not in the catalogue
+  std::string cleRubPublic;  // pay item for public-sector staff
+  std::string cleRubPrive;   // pay item for private-law staff
+  std::string cleRubPas;     // withholding pay item
   Currency montant;
-  int16_t dureePas = 0;        // days from dtReference subject to withholding
-  double dtDebutPeriode = 0;   // first and last day covered
+  int16_t dureePas = 0;       // days from dtReference subject to withholding
+  double dtDebutPeriode = 0;  // first and last day covered
   double dtFinPeriode = 0;
 };
 
@@ -63,8 +63,8 @@ class clsIJSSCol {
   // Replaces the lines with those of situation `pIdSitu` paid in the month of `pPeriode` (stored
   // as year AA and month MM - 1). `pIdEntreprise` is not used. On failure logs "LoadIJSS :
   // <description>" at level 0 and returns false with no line.
-  bool LoadIJSS(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu, const Periode& pPeriode,
-                const RubriquesCol& pRubriques);
+  bool LoadIJSS(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
+                const Periode& pPeriode, const RubriquesCol& pRubriques);
 
   const std::vector<std::shared_ptr<clsIJSS>>& Lignes() const { return mCol; }
   // Adds one allowance line after the loaded ones (a caller that has its lines from elsewhere).

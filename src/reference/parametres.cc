@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 
 namespace remuvax {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 
 namespace remuvax {
 namespace {
@@ -23,7 +23,8 @@ Currency clsPasTauxNeutreCol::PasTauxNeutreGet(int16_t annee, Currency montant) 
   const Currency w = WholeUnitsDown(montant);
   if (w == Currency()) return Currency();
   for (const auto& band : mCol) {
-    if (band->annee == annee && band->montant_mini <= w && w <= band->montant_maxi) return band->taux;
+    if (band->annee == annee && band->montant_mini <= w && w <= band->montant_maxi)
+      return band->taux;
   }
   return Currency::FromInt(-1);
 }

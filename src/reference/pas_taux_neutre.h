@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "runtime/error_path.h"
-#include "runtime/log.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
@@ -27,8 +27,8 @@ std::string LastDatabaseError(BaseDonnees& db) {
 std::string InsertMois0Sql(int16_t id, int16_t etab, int16_t aa) {
   return std::string("INSERT INTO QIRGPERIOD (ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, ") +
          "FERME) VALUES (" + Num(id) + "," + Num(etab) + "," + "'" +
-         SqlDate(ConstruitDate(1, 1, aa)) + "'," + "'" + SqlDate(ConstruitDate(31, 12, aa)) +
-         "'," + Num(aa) + ",0,'1'" + ")";
+         SqlDate(ConstruitDate(1, 1, aa)) + "'," + "'" + SqlDate(ConstruitDate(31, 12, aa)) + "'," +
+         Num(aa) + ",0,'1'" + ")";
 }
 
 }  // namespace
@@ -79,12 +79,13 @@ bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
         // Only the first row counts: the database is asked for that one. A period with totals is
         // one with at least one cumulative row, tested without joining them all (with 50,000
         // situations, every earlier month would bring 50,000 rows).
-        std::string sql = std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                          " FROM QIRGPERIOD P " + " WHERE P.ID <> " + Num(IdPeriode) +
-                          " AND IDETABLISSEMENT = " + Num(IdEtablissement) + " AND DATEDEBUT < '" +
-                          SqlDate(first_day) + "'" + " AND MM > 0 " +
-                          (bTestCumuls ? " AND EXISTS (SELECT 1 FROM QIRGPCUMUL C WHERE C.IDPERIODE = P.ID) " : "") +
-                          " ORDER by DATEDEBUT DESC";
+        std::string sql =
+            std::string("SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD P " +
+            " WHERE P.ID <> " + Num(IdPeriode) + " AND IDETABLISSEMENT = " + Num(IdEtablissement) +
+            " AND DATEDEBUT < '" + SqlDate(first_day) + "'" + " AND MM > 0 " +
+            (bTestCumuls ? " AND EXISTS (SELECT 1 FROM QIRGPCUMUL C WHERE C.IDPERIODE = P.ID) "
+                         : "") +
+            " ORDER by DATEDEBUT DESC";
         const int16_t marque = pDatabase.dbpbrand();
         if (marque == kBrandSqlite || marque == kBrandMySql) {
           sql += " LIMIT 1";
@@ -172,13 +173,12 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
 int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM) {
   RowSet rs;
   if (!TrapVbError("PERIODE GetPeriodHisto", [&] {
-        rs = LoaderQuery(pDatabase,
-                         std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") +
-                             " FROM QIRGPERIOD " + " WHERE " +
-                             " IDETABLISSEMENT = " + Num(IdEtablissement) +
-                             " AND AA = " + Num(pAA) + " AND MM = " + Num(pMM) +
-                             " ORDER by DATEDEBUT DESC",
-                         "GetPeriodPrec :", kShortQueryTimeout);
+        rs = LoaderQuery(
+            pDatabase,
+            std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
+                " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(pAA) +
+                " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
+            "GetPeriodPrec :", kShortQueryTimeout);
       })) {
     return -1;
   }

@@ -13,8 +13,9 @@
 
 namespace remuvax {
 
-// Pay-item keys are text: "1210", "115A", "ICCSG". A key made only of the digits 0 to 9 (one to nine
-// of them, no sign, no blank) is numeric and this returns its number; any other key returns nothing.
+// Pay-item keys are text: "1210", "115A", "ICCSG". A key made only of the digits 0 to 9 (one to
+// nine of them, no sign, no blank) is numeric and this returns its number; any other key returns
+// nothing.
 inline std::optional<int32_t> NumeroRubrique(std::string_view cle) {
   if (cle.empty() || cle.size() > 9) return std::nullopt;
   int32_t numero = 0;
@@ -36,11 +37,11 @@ struct Rubrique {
   Currency VAL8;
   Currency VAL9;
   Currency VAL10;
-  int16_t RUBLIE = 0;        // number of a linked pay item
+  int16_t RUBLIE = 0;  // number of a linked pay item
   std::string BASEREF;
   int16_t BASEREFNEG = 0;
-  std::string METHODE;       // first method text
-  std::string METHODE2;      // second method text (options)
+  std::string METHODE;   // first method text
+  std::string METHODE2;  // second method text (options)
   std::string POSRUB;
   std::string ORDRE;
   std::string MOTCLE;
@@ -48,23 +49,23 @@ struct Rubrique {
   int16_t NUMEDIT = 0;
   std::string OBS2;
   bool VERSEXCEPTDSN = false;
-  std::string GROUPE;        // article group
-  std::string CLERUB;        // the pay-item key
-  std::string libelle;       // label of the item's payslip lines
-  Currency TOUV;             // employee rate, a percentage
-  Currency TPAT;             // employer rate, a percentage
-  std::string TTYPE;         // amount type then direction code
-  std::string ARTICLE;       // budget article
-  Currency ZO;               // cumulative cell of the employee amount (0 = none)
-  Currency ZP;               // cumulative cell of the employer amount
-  Currency ZB;               // cumulative cell of the base
+  std::string GROUPE;   // article group
+  std::string CLERUB;   // the pay-item key
+  std::string libelle;  // label of the item's payslip lines
+  Currency TOUV;        // employee rate, a percentage
+  Currency TPAT;        // employer rate, a percentage
+  std::string TTYPE;    // amount type then direction code
+  std::string ARTICLE;  // budget article
+  Currency ZO;          // cumulative cell of the employee amount (0 = none)
+  Currency ZP;          // cumulative cell of the employer amount
+  Currency ZB;          // cumulative cell of the base
   std::string FOUR;
   std::string BCOT = "      ";  // one flag per running total of the line writer
   Currency T3;
   Currency T4;
   std::string URSSAF;
-  Currency PREV;             // provident contribution rate, a percentage
-  std::string SAISIE;        // entry type then print code
+  Currency PREV;       // provident contribution rate, a percentage
+  std::string SAISIE;  // entry type then print code
 };
 
 // One budget-article group (a row of QIRGPRUBART).

@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "runtime/error_path.h"
 #include "runtime/db/schema.h"
-#include "runtime/log.h"
 #include "runtime/db/sql.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -54,8 +54,8 @@ class MethodesParCle {
 };
 
 std::string SqlMethodes(int16_t ent) {
-  return "SELECT CLERUB, NORDRE, METHODE FROM QIRGPRUBMETH WHERE IDENTREPRISE = " + std::to_string(ent) +
-         " AND NORDRE IN (1, 2)";
+  return "SELECT CLERUB, NORDRE, METHODE FROM QIRGPRUBMETH WHERE IDENTREPRISE = " +
+         std::to_string(ent) + " AND NORDRE IN (1, 2)";
 }
 
 // One query for every method text of the enterprise. A failure is logged and leaves no text, as a
@@ -88,8 +88,8 @@ std::string SqlRubriques(int16_t ent) {
   return std::string("SELECT ") + "  CLERUB,IDENTREPRISE,LIBELLE,GROUPE,ARTICLE " +
          ", TOUV_E,TPAT_E,T3_E,T4_E,PREV_E " + ", VAL6,VAL7,VAL8,VAL9,VAL10,ZO,ZP,ZB " +
          ", RUBLIE,POSRUB,ORDRE,XEMELIOS,MOT_DSU " + ", URSSAF,NUMEDIT,BCOT " +
-         ", MOTIF_DSU,IDSENS,IDSAISIE,IDIMP,IDTYPMONTANT " + ", OBS2, VERSEXCEPTDSN  " + " FROM QIRGPRUB " +
-         " WHERE IDENTREPRISE = " + std::to_string(ent);
+         ", MOTIF_DSU,IDSENS,IDSAISIE,IDIMP,IDTYPMONTANT " + ", OBS2, VERSEXCEPTDSN  " +
+         " FROM QIRGPRUB " + " WHERE IDENTREPRISE = " + std::to_string(ent);
 }
 
 // Each reader below is one statement of the row loop: a column that cannot be read or converted
@@ -243,7 +243,8 @@ void RubriquesCol::LoadParubArt(BaseDonnees& pDatabase) {
 bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise) {
   RowSet rs;
   if (!TrapVbError("PARUB LoadRubriquesEntreprise", [&] {
-        rs = LoaderQuery(pDatabase, SqlRubriques(pIdEntreprise), "LoadRubriquesEntreprise :", kLongQueryTimeout);
+        rs = LoaderQuery(pDatabase, SqlRubriques(pIdEntreprise),
+                         "LoadRubriquesEntreprise :", kLongQueryTimeout);
       })) {
     return false;
   }
@@ -264,9 +265,10 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
 std::string RubriquesCol::GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise,
                                      const std::string& sCleRub, int16_t nOrdre) {
   return TrapVbErrorOr("PARUB GetMethode", std::string(), [&]() -> std::string {
-    const std::string sql =
-        std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" + " WHERE CLERUB = " + SqlChaine(sCleRub) +
-        " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) + " AND NORDRE = " + std::to_string(nOrdre);
+    const std::string sql = std::string("SELECT METHODE") + " FROM QIRGPRUBMETH" +
+                            " WHERE CLERUB = " + SqlChaine(sCleRub) +
+                            " AND IDENTREPRISE = " + std::to_string(pIdEntreprise) +
+                            " AND NORDRE = " + std::to_string(nOrdre);
     RowSet rs = LoaderQuery(pDatabase, sql, "GetMethode :", kShortQueryTimeout);
     if (rs.AtEnd()) return "";
     const Variant& v = rs.Get("METHODE");

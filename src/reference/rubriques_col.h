@@ -35,7 +35,8 @@ class RubriquesCol {
   std::shared_ptr<Rubrique> RubriqueGet(const Variant& Index) const;
 
   // The article group of `sGroupe` and `sNomen`, or null; null at once when either is empty.
-  std::shared_ptr<GroupeArticle> GroupeArticleGet(std::string_view sGroupe, std::string_view sNomen) const;
+  std::shared_ptr<GroupeArticle> GroupeArticleGet(std::string_view sGroupe,
+                                                  std::string_view sNomen) const;
 
   // Loads the catalogue of `pIdEntreprise`: empties the items, loads the enterprise's items then
   // those of enterprise 0 (keys already loaded are skipped), then replaces the article groups by
@@ -56,8 +57,8 @@ class RubriquesCol {
   // Method text number `nOrdre` (1 or 2) of the item `sCleRub` of enterprise `pIdEntreprise`: ""
   // when there is none, or after logging a level-0 line when the query fails. One query per call:
   // the loaders fetch all method texts of an enterprise at once instead.
-  static std::string GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise, const std::string& sCleRub,
-                                int16_t nOrdre);
+  static std::string GetMethode(BaseDonnees& pDatabase, int16_t pIdEntreprise,
+                                const std::string& sCleRub, int16_t nOrdre);
 
   // The items in load order and the article groups, for readers that walk them.
   const Items& Rubriques() const { return mCol; }

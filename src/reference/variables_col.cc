@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
-#include "runtime/db/sql.h"
 #include "runtime/utils_string.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"

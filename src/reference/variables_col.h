@@ -1,6 +1,6 @@
 // Entered variable elements: values a user keyed in for one employee situation against one pay
-// item (amount, base, rate, optional label, function, cost centre, reference period), loaded for the
-// pay period being computed in the catalogue order of their pay items.
+// item (amount, base, rate, optional label, function, cost centre, reference period), loaded for
+// the pay period being computed in the catalogue order of their pay items.
 #ifndef REMUVAX_REFERENCE_VARIABLES_COL_H_
 #define REMUVAX_REFERENCE_VARIABLES_COL_H_
 
@@ -12,8 +12,8 @@
 
 #include "reference/keyed_collection.h"
 #include "reference/periode.h"
-#include "runtime/db/base_donnees.h"
 #include "runtime/currency.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax {
 
@@ -22,18 +22,18 @@ struct Variable {
   // Every field back to its reset value except IDVar, which keeps what it holds.
   void Raz();
 
-  std::string Id;          // "@" + pay-item key + "_" + row id: the key in the collection
-  int16_t nOrdre = 0;      // row id when it fits in 16 bits, else 0
-  std::string NRUBRIQUE;   // pay-item key
-  std::string libelle;     // own label, else the pay item's
+  std::string Id;         // "@" + pay-item key + "_" + row id: the key in the collection
+  int16_t nOrdre = 0;     // row id when it fits in 16 bits, else 0
+  std::string NRUBRIQUE;  // pay-item key
+  std::string libelle;    // own label, else the pay item's
   Currency BASE_E;
   Currency TAUX_E;
   Currency MONT_E;
-  std::string FONCTION;    // budget function code
-  std::string CCOUT;       // cost-centre code
-  double PREFDEBUT = 0;    // reference period the element relates to
+  std::string FONCTION;  // budget function code
+  std::string CCOUT;     // cost-centre code
+  double PREFDEBUT = 0;  // reference period the element relates to
   double PREFFIN = 0;
-  int32_t IDVar = 0;       // row id
+  int32_t IDVar = 0;  // row id
 };
 
 class Variablescol {
@@ -50,7 +50,8 @@ class Variablescol {
   // type cannot hold, is left out, logged at level 0 and named in Anomalies(). On failure logs
   // "VARIABLESCOL LoadVariables(<situ>) : <description>" at level 0 and returns false with an empty
   // collection.
-  bool LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu, const Periode& pPeriode);
+  bool LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
+                     const Periode& pPeriode);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.Count()); }
   // What the last load left out and why (an item in no catalogue, an amount beyond the amount

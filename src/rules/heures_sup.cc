@@ -1,9 +1,9 @@
 // Overtime ceiling of the employee and the weekly hours of items 1209 and 1210.
 #include <string>
 
-#include "kernel/outils_lignes.h"
 #include "driver/calc.h"
 #include "kernel/nom_procedure.h"
+#include "kernel/outils_lignes.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -141,12 +141,8 @@ int16_t Calc::CalcHS_Hebdo() {
   return 0;
 }
 
-int16_t Calc::ProcVide() {
-  return 0;
-}
+int16_t Calc::ProcVide() { return 0; }
 
-int16_t Calc::ProcVideStr(const std::string& /*texte*/) {
-  return 0;
-}
+int16_t Calc::ProcVideStr(const std::string& /*texte*/) { return 0; }
 
 }  // namespace remuvax

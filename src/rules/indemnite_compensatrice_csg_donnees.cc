@@ -55,9 +55,7 @@ const char* const kCumulPeriode = " from QIRGPCUMUL c join QIRGPERIOD p on c.IDP
 const char* const kLignesPeriode = " from QIRGPLIGNES l join QIRGPERIOD p on l.IDPERIODE = p.ID ";
 
 // An amount column of the current row; NULL (a sum over no row) reads 0.
-Currency Montant(const RowSet& rs, size_t colonne) {
-  return MontantOuZero(rs.Get(colonne));
-}
+Currency Montant(const RowSet& rs, size_t colonne) { return MontantOuZero(rs.Get(colonne)); }
 
 int Entier32(const RowSet& rs, size_t colonne) {
   const Variant& v = rs.Get(colonne);
@@ -261,13 +259,15 @@ VariableICCSG Calc::get_Variable_ICCSG() {
     RowSet rs = PreparedQuery(
         *mBaseDonnees,
         "select 1, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
-        "where idsitu = ? and NRUBRIQUE = 'ICCSG' " + Span(courant) +
+        "where idsitu = ? and NRUBRIQUE = 'ICCSG' " +
+            Span(courant) +
             " union all select 2, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
-            "where idsitu = ? and NRUBRIQUE = 'ICCSG' " + Span(prec) +
+            "where idsitu = ? and NRUBRIQUE = 'ICCSG' " +
+            Span(prec) +
             " union all select 3, var.BASE_E, var.TAUX_E, var.MONT_E, var.LIBELLE, var.ID "
             "from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
-            "where s1.IDSITUINIT = ? and var.NRUBRIQUE = 'ICCSG' " + Span(prec, "var.") +
-            " order by 1, 6",
+            "where s1.IDSITUINIT = ? and var.NRUBRIQUE = 'ICCSG' " +
+            Span(prec, "var.") + " order by 1, 6",
         {mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
     if (rs.empty()) return v;
     v.base = Montant(rs, 1);

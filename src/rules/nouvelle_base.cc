@@ -208,9 +208,7 @@ std::string RubriqueMillieme(Currency valeur) {
 
 }  // namespace
 
-std::string Calc::getNouvelleBase() const {
-  return "";
-}
+std::string Calc::getNouvelleBase() const { return ""; }
 
 std::string Calc::NouvelleBase() {
   mNouvelleBase.clear();
@@ -257,8 +255,8 @@ void Calc::AjouteNouvelleBase(int16_t source, int16_t nature, const std::string&
     mElemCode[k] = CInt(x < 10 ? nature * 10 + x : nature * 100 + x);
   }
   // The record opens with the record character; its fields are separated by the field character.
-  const std::string champs[] = {Num(source), Num(nature), rubrique,
-                                Variant(montant).ToText(), methode, Num(x)};
+  const std::string champs[] = {Num(source), Num(nature), rubrique, Variant(montant).ToText(),
+                                methode,     Num(x)};
   mNouvelleBase += kSeparateurEnregistrement;
   for (size_t i = 0; i < std::size(champs); ++i) {
     if (i > 0) mNouvelleBase += kSeparateurChamp;

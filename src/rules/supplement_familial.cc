@@ -4,8 +4,8 @@
 #include <string>
 
 #include "driver/calc.h"
-#include "kernel/nom_procedure.h"
 #include "employee/agent.h"
+#include "kernel/nom_procedure.h"
 #include "kernel/outils_lignes.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "kernel/outils_lignes.h"
 #include "driver/calc.h"
+#include "kernel/outils_lignes.h"
 #include "reference/bulletin.h"
 #include "runtime/error_path.h"
 #include "runtime/utils_number.h"

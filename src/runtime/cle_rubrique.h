@@ -2,8 +2,9 @@
 // "1109R"). The empty value, Null, the number 0 and the empty text "" all mean "no item".
 //
 // Keys compare as numbers unless the caller asks for text: "1210" and 1210 are the same item. A key
-// whose text is not a number never equals a number and never raises a type mismatch: "115A" is simply
-// not 1150. Prefix tests ("149", "980", "15") look at the leading characters of the key's text.
+// whose text is not a number never equals a number and never raises a type mismatch: "115A" is
+// simply not 1150. Prefix tests ("149", "980", "15") look at the leading characters of the key's
+// text.
 #ifndef REMUVAX_RUNTIME_CLE_RUBRIQUE_H_
 #define REMUVAX_RUNTIME_CLE_RUBRIQUE_H_
 

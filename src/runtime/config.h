@@ -1,7 +1,8 @@
 // Configuration read from INI files, with the semantics of the platform's profile-string reader:
-// section and key compared without regard to case, the first match wins, the value trimmed of blanks
-// and of one pair of enclosing quotes, lines starting with ";" ignored, at most 511 characters.
-// The original's Windows paths live under one root folder, $REMUVAX_ROOT ("/" by default).
+// section and key compared without regard to case, the first match wins, the value trimmed of
+// blanks and of one pair of enclosing quotes, lines starting with ";" ignored, at most 511
+// characters. The original's Windows paths live under one root folder, $REMUVAX_ROOT ("/" by
+// default).
 #ifndef REMUVAX_RUNTIME_CONFIG_H_
 #define REMUVAX_RUNTIME_CONFIG_H_
 
@@ -22,8 +23,8 @@ std::optional<std::string> FindIniValue(const std::string& path, const std::stri
 // Sets the log's trace level from "NiveauTrace" in section "qirpaie" of the configuration file:
 // <root>/VIVERO2/BIN32/QIRWWWSRV.INI, or, when it does not exist, the same relative path under the
 // folder of the registry value "PathHard" (local machine, SoftWare\QIR-SA\Install). The value is
-// read as the leading number of the text, rounded half to even (3 -> 3, 2.5 -> 2, abc -> 0). No file,
-// or any failure, leaves the level unchanged; nothing is reported.
+// read as the leading number of the text, rounded half to even (3 -> 3, 2.5 -> 2, abc -> 0). No
+// file, or any failure, leaves the level unchanged; nothing is reported.
 void LireConfig();
 
 // The folder that stands for the drive root of the original's paths: $REMUVAX_ROOT, "/" by default.

@@ -34,7 +34,8 @@ Currency Currency::FromInt(int64_t value) {
 Currency Currency::FromDouble(double value) {
   double scaled = value * static_cast<double>(kScale);
   // 2^63 is exactly representable; anything at or beyond it does not fit.
-  if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0) {
+  if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 ||
+      scaled < -9223372036854775808.0) {
     throw VbError(kErrOverflow);
   }
   // The scaled double is exact enough: rounding it half to even gives the conversion of the
@@ -60,7 +61,8 @@ std::optional<Currency> Currency::Parse(std::string_view text) {
     size_t j = i;
     int64_t entier = 0;
     int entiers = 0;
-    for (; j < end && chiffre(j) && entiers < 15; ++j, ++entiers) entier = entier * 10 + (text[j] - '0');
+    for (; j < end && chiffre(j) && entiers < 15; ++j, ++entiers)
+      entier = entier * 10 + (text[j] - '0');
     int64_t fraction = 0;
     int decimales = 0;
     if (entiers <= 14 && j < end && text[j] == '.') {
@@ -150,9 +152,9 @@ std::string Currency::ToString() const {
   std::string out = negative ? "-" : "";
   out += std::to_string(whole);
   if (frac != 0) {
-    char digits[5] = {static_cast<char>('0' + frac / 1000), static_cast<char>('0' + frac / 100 % 10),
-                      static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10),
-                      '\0'};
+    char digits[5] = {
+        static_cast<char>('0' + frac / 1000), static_cast<char>('0' + frac / 100 % 10),
+        static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10), '\0'};
     int len = 4;
     while (len > 0 && digits[len - 1] == '0') --len;
     out += '.';

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,10 +50,10 @@ EchecOuvertureLog::Cause CauseEchec(const std::string& path, int erreur) {
   return erreur == ELOOP ? EchecOuvertureLog::kLienSymbolique : EchecOuvertureLog::kSysteme;
 }
 
-// Opens the log for appending, or gives -1 with the reason in the context's log_echec. The name lies in a
-// folder every user may write (/tmp by default), where anyone could have put a file or a link
-// under it first: a symbolic link is never followed (lines would land in the file it names), and
-// the file must be a plain file of this user with no other name, so that nobody else reads what
+// Opens the log for appending, or gives -1 with the reason in the context's log_echec. The name
+// lies in a folder every user may write (/tmp by default), where anyone could have put a file or a
+// link under it first: a symbolic link is never followed (lines would land in the file it names),
+// and the file must be a plain file of this user with no other name, so that nobody else reads what
 // it holds (employee numbers, amounts at trace 3) and no other file of ours is appended to. A new
 // file is readable by its owner only; an existing one that its group or others could read or
 // write is narrowed to that.
@@ -107,7 +107,8 @@ class FichierLog {
   std::FILE* Pour(const std::string& path) {
     struct stat st {};
     const bool existe = ::lstat(path.c_str(), &st) == 0;
-    if (f_ != nullptr && (path != path_ || !existe || st.st_ino != ino_ || st.st_dev != dev_)) Ferme();
+    if (f_ != nullptr && (path != path_ || !existe || st.st_ino != ino_ || st.st_dev != dev_))
+      Ferme();
     if (f_ == nullptr) {
       const int fd = OuvreLog(path);
       if (fd < 0) return nullptr;
@@ -166,8 +167,8 @@ bool InitLog(const std::string& path) {
   const std::string banner[] = {
       dashes,
       std::string("  Lancement de ") + REMUVAX_PRODUCT_NAME + " " +
-          std::to_string(REMUVAX_VERSION_MAJOR) + "." + std::to_string(REMUVAX_VERSION_MINOR) + "." +
-          std::to_string(REMUVAX_VERSION_REVISION) + " : " + LocalStamp("%d/%m/%Y %H:%M:%S"),
+          std::to_string(REMUVAX_VERSION_MAJOR) + "." + std::to_string(REMUVAX_VERSION_MINOR) +
+          "." + std::to_string(REMUVAX_VERSION_REVISION) + " : " + LocalStamp("%d/%m/%Y %H:%M:%S"),
       std::string("  ") + REMUVAX_EXE_NAME + " PATH: " + DossierChargement(),
       dashes,
   };
@@ -192,7 +193,8 @@ void SetNiveauTrace(int32_t level) { Context().NiveauTrace = level; }
 
 std::string DossierChargement() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&DossierChargement), &info) != 0 && info.dli_fname != nullptr) {
+  if (dladdr(reinterpret_cast<void*>(&DossierChargement), &info) != 0 &&
+      info.dli_fname != nullptr) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::canonical(info.dli_fname, ec);
     if (!ec) return p.parent_path().string();

@@ -1,5 +1,6 @@
-// Read-only registry: the values the engine looked up in the machine registry come from the INI-format
-// file <root>/etc/remuvax/registry.ini, one section per key named by its root and key path, e.g.
+// Read-only registry: the values the engine looked up in the machine registry come from the
+// INI-format file <root>/etc/remuvax/registry.ini, one section per key named by its root and key
+// path, e.g.
 //   [HKEY_LOCAL_MACHINE\SoftWare\QIR-SA\Install]
 //   PathHard=/opt/qir
 // Key paths and value names are compared without regard to case. Reading never creates anything.
@@ -19,8 +20,8 @@ std::string RacineRegistre(int32_t root);
 // level 2 "HK=<root> Chemin=<key path>".
 void InitRegistre(int32_t root, const std::string& key_path);
 
-// The text of value `name` under `key_path` of `root`; `default_value` when the root is unknown, the
-// file, the key or the value is missing, or the value is empty.
+// The text of value `name` under `key_path` of `root`; `default_value` when the root is unknown,
+// the file, the key or the value is missing, or the value is empty.
 std::string LireRegistreCle(int32_t root, const std::string& key_path, const std::string& name,
                             const std::string& default_value);
 

@@ -1,7 +1,7 @@
-// Tab<T, Last>: a fixed table indexed from 0 to Last inclusive, as the engine's arrays are declared.
-// Every subscript is checked: an index outside 0..Last raises run-time error 9 ("L'indice
-// n'appartient pas à la sélection") instead of reading or writing the memory of the next field, so a
-// wrong cell number fails the payslip through its error path and never corrupts another total.
+// Tab<T, Last>: a fixed table indexed from 0 to Last inclusive, as the engine's arrays are
+// declared. Every subscript is checked: an index outside 0..Last raises run-time error 9 ("L'indice
+// n'appartient pas à la sélection") instead of reading or writing the memory of the next field, so
+// a wrong cell number fails the payslip through its error path and never corrupts another total.
 #ifndef REMUVAX_RUNTIME_TAB_H_
 #define REMUVAX_RUNTIME_TAB_H_
 

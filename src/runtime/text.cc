@@ -51,15 +51,19 @@ struct LikePattern::Token {
 
   bool Matches(int32_t x) const {
     switch (kind) {
-      case Kind::kAny: return true;
-      case Kind::kDigit: return x >= '0' && x <= '9';
-      case Kind::kChar: return x == c;
+      case Kind::kAny:
+        return true;
+      case Kind::kDigit:
+        return x >= '0' && x <= '9';
+      case Kind::kChar:
+        return x == c;
       case Kind::kClass: {
         bool in = false;
         for (const auto& [lo, hi] : ranges) in = in || (x >= lo && x <= hi);
         return in != negate;
       }
-      case Kind::kStar: return false;
+      case Kind::kStar:
+        return false;
     }
     return false;
   }
@@ -74,9 +78,15 @@ std::vector<LikeToken> ParseLike(const std::vector<int32_t>& p) {
   for (size_t i = 0; i < p.size(); ++i) {
     LikeToken t;
     switch (p[i]) {
-      case '*': t.kind = LikeToken::Kind::kStar; break;
-      case '?': t.kind = LikeToken::Kind::kAny; break;
-      case '#': t.kind = LikeToken::Kind::kDigit; break;
+      case '*':
+        t.kind = LikeToken::Kind::kStar;
+        break;
+      case '?':
+        t.kind = LikeToken::Kind::kAny;
+        break;
+      case '#':
+        t.kind = LikeToken::Kind::kDigit;
+        break;
       case '[': {
         size_t close = i + 1;
         while (close < p.size() && p[close] != ']') ++close;
@@ -105,7 +115,9 @@ std::vector<LikeToken> ParseLike(const std::vector<int32_t>& p) {
         i = close;
         break;
       }
-      default: t.c = p[i]; break;
+      default:
+        t.c = p[i];
+        break;
     }
     tokens.push_back(std::move(t));
   }
@@ -148,14 +160,17 @@ bool LikePattern::Matches(std::string_view text) const {
   bool ascii = true;
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
-    return MatchTokens(tokens_, text.size(),
-                       [&](size_t i) { return static_cast<int32_t>(static_cast<unsigned char>(text[i])); });
+    return MatchTokens(tokens_, text.size(), [&](size_t i) {
+      return static_cast<int32_t>(static_cast<unsigned char>(text[i]));
+    });
   }
   const std::vector<int32_t> s = CodePoints(text);
   return MatchTokens(tokens_, s.size(), [&](size_t i) { return s[i]; });
 }
 
-bool Like(std::string_view text, std::string_view pattern) { return LikePattern(pattern).Matches(text); }
+bool Like(std::string_view text, std::string_view pattern) {
+  return LikePattern(pattern).Matches(text);
+}
 
 size_t CharLength(std::string_view s) {
   size_t n = 0;
@@ -188,7 +203,9 @@ int32_t CharCode(std::string_view s) {
   return code;
 }
 
-std::string CharLeft(std::string_view s, size_t n) { return std::string(s.substr(0, ByteOffsetOfChar(s, n))); }
+std::string CharLeft(std::string_view s, size_t n) {
+  return std::string(s.substr(0, ByteOffsetOfChar(s, n)));
+}
 
 std::string CharRight(std::string_view s, size_t n) {
   size_t len = CharLength(s);
@@ -223,7 +240,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   // Column and table names are compared this way per row written: ASCII letters and the two-byte
   // Latin-1 letters are compared in place; anything else goes through UpperCase.
   auto upper_ascii = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-  auto upper_latin = [](unsigned char d) { return d >= 0xA0 && d <= 0xBE && d != 0xB7 ? d - 0x20 : d; };
+  auto upper_latin = [](unsigned char d) {
+    return d >= 0xA0 && d <= 0xBE && d != 0xB7 ? d - 0x20 : d;
+  };
   for (size_t i = 0; i < a.size(); ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
     const auto y = static_cast<unsigned char>(b[i]);
@@ -233,7 +252,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
       continue;  // no case to change: only a letter after 0xC3 has one
     } else if (x == 0xC3 && y == 0xC3 && i + 1 < a.size()) {
       ++i;
-      if (upper_latin(static_cast<unsigned char>(a[i])) != upper_latin(static_cast<unsigned char>(b[i]))) return false;
+      if (upper_latin(static_cast<unsigned char>(a[i])) !=
+          upper_latin(static_cast<unsigned char>(b[i])))
+        return false;
     } else {
       return UpperCase(a) == UpperCase(b);
     }

@@ -44,11 +44,12 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 // more than the separators, the empty text included ("" gives one empty part).
 std::vector<std::string> Decoupe(std::string_view texte, char separateur);
 
-// The language's Like operator, case-sensitive, on characters: "?" any one character, "*" any run of
-// characters (none included), "#" one digit 0-9, "[abc]" / "[a-z]" one character of the list or
+// The language's Like operator, case-sensitive, on characters: "?" any one character, "*" any run
+// of characters (none included), "#" one digit 0-9, "[abc]" / "[a-z]" one character of the list or
 // range, "[!abc]" one character outside it; "[*]", "[?]", "[#]" match those characters themselves.
-// Any other character matches itself. A "[" without its "]" matches the text "[" and what follows it
-// literally (masks come from the catalogue: a bad one never fails a payslip). "1234" Like "####".
+// Any other character matches itself. A "[" without its "]" matches the text "[" and what follows
+// it literally (masks come from the catalogue: a bad one never fails a payslip). "1234" Like
+// "####".
 bool Like(std::string_view text, std::string_view pattern);
 
 // A Like pattern parsed once, for the queries that test many texts against the same patterns.

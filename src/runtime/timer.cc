@@ -10,9 +10,7 @@ namespace {
 
 __extension__ using Int128 = __int128;
 
-std::string Seconds(int64_t ms) {
-  return FormatNumber(static_cast<double>(ms) / 1000.0, ',');
-}
+std::string Seconds(int64_t ms) { return FormatNumber(static_cast<double>(ms) / 1000.0, ','); }
 
 }  // namespace
 

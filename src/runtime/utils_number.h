@@ -2,8 +2,8 @@
 // conversions, minimum, maximum, truncation, modulo and array resets.
 //
 // The kind of the value decides the arithmetic, as it always has for payslip totals: a fixed-point
-// amount or an integer is multiplied exactly, a double (or numeric text) in double precision. So 2.675
-// rounds to 2.68 as an amount but to 2.67 as a double, whose value lies just below 2.675.
+// amount or an integer is multiplied exactly, a double (or numeric text) in double precision.
+// So 2.675 rounds to 2.68 as an amount but to 2.67 as a double, whose value lies just below 2.675.
 #ifndef REMUVAX_RUNTIME_UTILS_NUMBER_H_
 #define REMUVAX_RUNTIME_UTILS_NUMBER_H_
 
@@ -25,8 +25,9 @@ namespace remuvax {
 std::optional<Currency> MontantExact(const Variant& value);
 
 // The value rounded half away from zero to `decimals` decimals (negative: tens, hundreds...), as a
-// double. The empty value counts as 0; a value that is not numeric raises error 5. Decimals above 14
-// raise error 6, below -4 error 11; an amount whose scaled value leaves the fixed-point range raises 6.
+// double. The empty value counts as 0; a value that is not numeric raises error 5. Decimals above
+// 14 raise error 6, below -4 error 11; an amount whose scaled value leaves the fixed-point range
+// raises 6.
 double Arrondi(const Variant& value, int32_t decimals);
 double Arrondi(Currency value, int32_t decimals);
 double Arrondi(double value, int32_t decimals);
@@ -57,12 +58,13 @@ Currency ArrondiPair(double value, int32_t decimals, bool pair);
 bool EstNumerique(std::string_view text);
 
 // a - b * trunc(a / b), with the sign of a (7.5 and 2 give 1.5; -7.5 and 2 give -1.5). Amounts and
-// integers are computed exactly, doubles and numeric text in double precision. b = 0 raises error 11.
+// integers are computed exactly, doubles and numeric text in double precision. b = 0 raises
+// error 11.
 Currency ModuloCur(Currency a, Currency b);
 Currency ModuloCur(const Variant& a, const Variant& b);
 
-// The number read from the text (comma or point as decimal separator) as an amount; 0 for empty text
-// and for text that does not convert. Never raises.
+// The number read from the text (comma or point as decimal separator) as an amount; 0 for empty
+// text and for text that does not convert. Never raises.
 Currency StrToCur(std::string_view text);
 
 // The smaller and the larger of two amounts.
@@ -81,17 +83,18 @@ Currency ArrondiCur(double value, int32_t decimals);
 // The points where an amount meets double arithmetic, written out so that every such conversion is
 // visible in the code:
 //   DiviseEnDouble     valeur / diviseur computed in double precision and stored back as an amount
-//                      (CCur: half to even at the fourth decimal), as "divided by 100 through double
-//                      precision" reads; a zero divisor raises 11;
+//                      (CCur: half to even at the fourth decimal), as "divided by 100 through
+//                      double precision" reads; a zero divisor raises 11;
 //   MultiplieEnDouble  valeur x facteur in double precision, stored back as an amount;
-//   DiviseDouble       a / b of two doubles as the language divides: b = 0 raises 11 (0 / 0 raises 6),
+//   DiviseDouble       a / b of two doubles as the language divides: b = 0 raises 11 (0 / 0 raises
+//   6),
 //                      a result beyond the double range raises 6; never inf or NaN.
 Currency DiviseEnDouble(Currency valeur, double diviseur);
 Currency MultiplieEnDouble(Currency valeur, double facteur);
 double DiviseDouble(double a, double b);
 
-// Array resets: amounts, 16-bit integers and dates become 0 (dates 0 is 30 December 1899), values the
-// integer 0 (not the empty value).
+// Array resets: amounts, 16-bit integers and dates become 0 (dates 0 is 30 December 1899), values
+// the integer 0 (not the empty value).
 void RazTabCur(std::span<Currency> values);
 void RazTabInt(std::span<int16_t> values);
 void RazTabVar(std::span<Variant> values);

@@ -27,8 +27,8 @@ DecimalText FromAmount(Currency value) {
   DecimalText d;
   if (value.raw() == 0) return d;
   d.negative = value.raw() < 0;
-  const uint64_t magnitude = d.negative ? 0 - static_cast<uint64_t>(value.raw())
-                                        : static_cast<uint64_t>(value.raw());
+  const uint64_t magnitude =
+      d.negative ? 0 - static_cast<uint64_t>(value.raw()) : static_cast<uint64_t>(value.raw());
   d.digits = std::to_string(magnitude);
   d.point = static_cast<int>(d.digits.size()) - 4;
   return d;

@@ -16,8 +16,8 @@ namespace remuvax {
 // The date serial of day/month/year; an invalid date (29 February 2021, month 0) raises error 13.
 double ConstruitDate(int16_t day, int16_t month, int16_t year);
 
-// The French name of a month ("Janvier" ... "Décembre"), followed by two blanks and the year when the
-// year is 1991 or later ("Août  2020"). A month below 1 raises error 5; above 12 gives "".
+// The French name of a month ("Janvier" ... "Décembre"), followed by two blanks and the year when
+// the year is 1991 or later ("Août  2020"). A month below 1 raises error 5; above 12 gives "".
 std::string NomMois(int16_t month, int16_t year);
 
 // The text followed by blanks up to `length` characters; a text that long or longer is unchanged.
@@ -28,17 +28,17 @@ std::string VideEnDollar(std::string_view text);
 
 // A number written with a format text, with the regional decimal comma, as the language's Format:
 // "0" is a digit always written, "#" a digit written when significant, "." the decimal separator
-// ("0.00", "0.000", "0", "00", "0000.000", "###0.00", "#####0.00"). Rounds half away from zero on the
-// decimal value (a double through its 15-significant-digit form, so 2.675 gives "2,68"); a negative
-// value keeps its minus sign even when it rounds to zero ("-0,00"). The empty value counts as 0; text
-// that is not a number comes back unchanged; Null raises error 94; an empty format gives the plain
-// text of the value; a format with other characters raises error 5.
+// ("0.00", "0.000", "0", "00", "0000.000", "###0.00", "#####0.00"). Rounds half away from zero on
+// the decimal value (a double through its 15-significant-digit form, so 2.675 gives "2,68"); a
+// negative value keeps its minus sign even when it rounds to zero ("-0,00"). The empty value counts
+// as 0; text that is not a number comes back unchanged; Null raises error 94; an empty format gives
+// the plain text of the value; a format with other characters raises error 5.
 std::string FormatRegional(const Variant& value, std::string_view format);
 std::string FormatRegional(Currency value, std::string_view format);
 std::string FormatRegional(double value, std::string_view format);
 
-// FormatRegional with every "," replaced by ".": the form of numbers in exported texts, whatever the
-// regional settings ("0.00" of 1234.5 gives "1234.50").
+// FormatRegional with every "," replaced by ".": the form of numbers in exported texts, whatever
+// the regional settings ("0.00" of 1234.5 gives "1234.50").
 std::string FormatPoint(const Variant& value, std::string_view format);
 std::string FormatPoint(Currency value, std::string_view format);
 std::string FormatPoint(double value, std::string_view format);

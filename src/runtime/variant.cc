@@ -1,8 +1,8 @@
 #include "runtime/variant.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -128,7 +128,8 @@ int32_t Variant::ToLong() const {
       int64_t q = c_ / Currency::kScale;
       int64_t r = c_ % Currency::kScale;
       int64_t twice = (r < 0 ? -r : r) * 2;
-      if (twice > Currency::kScale || (twice == Currency::kScale && q % 2 != 0)) q += c_ < 0 ? -1 : 1;
+      if (twice > Currency::kScale || (twice == Currency::kScale && q % 2 != 0))
+        q += c_ < 0 ? -1 : 1;
       if (q < INT32_MIN || q > INT32_MAX) throw VbError(kErrOverflow);
       return static_cast<int32_t>(q);
     }
@@ -334,7 +335,8 @@ std::optional<double> ParseNumber(std::string_view text) {
     auto [ptr, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
     if (ec != std::errc() || ptr != t.data() + t.size() || t.size() - 2 > 8) return std::nullopt;
     // Hexadecimal of up to four digits is a 16-bit integer, up to eight a 32-bit one.
-    if (t.size() - 2 <= 4) return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v)));
+    if (t.size() - 2 <= 4)
+      return static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v)));
     return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(v)));
   }
   std::string norm;
@@ -408,8 +410,8 @@ DecimalDigits DecimalDigitsOf(double value) {
   if (value == 0 || !std::isfinite(value)) return d;
   // "d.dddddddddddddde+XX": 15 significant digits, correctly rounded, whatever the locale.
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, 14);
+  auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
   if (ec != std::errc()) return d;
   d.digits[0] = buf[0];
   int n = 1;

@@ -30,14 +30,14 @@ class Variant {
   Variant() = default;  // empty
   static Variant Null();
   static Variant Date(double serial);
-  Variant(bool b);                 // NOLINT: values convert implicitly, as in the language
-  Variant(int16_t i);              // NOLINT
-  Variant(int32_t i);              // NOLINT
-  Variant(double d);               // NOLINT
-  Variant(Currency c);             // NOLINT
-  Variant(std::string s);          // NOLINT
-  Variant(const char* s);          // NOLINT
-  Variant(std::string_view s);     // NOLINT
+  Variant(bool b);              // NOLINT: values convert implicitly, as in the language
+  Variant(int16_t i);           // NOLINT
+  Variant(int32_t i);           // NOLINT
+  Variant(double d);            // NOLINT
+  Variant(Currency c);          // NOLINT
+  Variant(std::string s);       // NOLINT
+  Variant(const char* s);       // NOLINT
+  Variant(std::string_view s);  // NOLINT
 
   VarKind kind() const { return kind_; }
   bool IsEmpty() const { return kind_ == VarKind::kEmpty; }
@@ -58,12 +58,12 @@ class Variant {
 
   // Conversions of the language. Empty is 0 (or "" as text); Null raises error 94; text that is
   // not a number raises 13; out-of-range raises 6.
-  double ToDouble() const;        // CDbl
-  Currency ToCurrency() const;    // CCur
-  int32_t ToLong() const;         // CLng: rounded half to even
-  int16_t ToInteger() const;      // CInt: rounded half to even
-  bool ToBool() const;            // CBool
-  double ToDate() const;          // CDate
+  double ToDouble() const;      // CDbl
+  Currency ToCurrency() const;  // CCur
+  int32_t ToLong() const;       // CLng: rounded half to even
+  int16_t ToInteger() const;    // CInt: rounded half to even
+  bool ToBool() const;          // CBool
+  double ToDate() const;        // CDate
   // CStr with the regional conventions (decimal comma, "dd/mm/yyyy", "Vrai"/"Faux").
   std::string ToText() const;
   // Text with a point decimal whatever the regional conventions (for SQL and exported texts).
@@ -83,7 +83,8 @@ class Variant {
 
 // The language's conversion functions, one home each (they are the Variant conversions above, for
 // any value that converts to a Variant: a double, an amount, an integer, a text):
-//   CInt  16-bit whole number, rounded half to even (2.5 gives 2, 3.5 gives 4); outside -32768..32767
+//   CInt  16-bit whole number, rounded half to even (2.5 gives 2, 3.5 gives 4); outside
+//   -32768..32767
 //         raises 6;
 //   CLng  32-bit whole number, rounded half to even; outside the range raises 6;
 //   CCur  amount rounded half to even at the fourth decimal; out of range raises 6;

@@ -106,8 +106,9 @@ std::optional<double> TryMakeDate(int year, int month, int day) {
       day > DaysInMonth(year, month)) {
     return std::nullopt;
   }
-  return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                             kOriginFromUnix);
+  return static_cast<double>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+      kOriginFromUnix);
 }
 
 double DateSerial(int year, int month, int day) {
@@ -200,14 +201,16 @@ std::optional<double> ParseDate(std::string_view text) {
   int month = 0;
   int day = 0;
   if (pos == 4 && Expect(text, &pos, '-')) {
-    if (!ReadInt(text, &pos, 1, 2, &b) || !Expect(text, &pos, '-') || !ReadInt(text, &pos, 1, 2, &c)) {
+    if (!ReadInt(text, &pos, 1, 2, &b) || !Expect(text, &pos, '-') ||
+        !ReadInt(text, &pos, 1, 2, &c)) {
       return std::nullopt;
     }
     year = a;
     month = b;
     day = c;
   } else if (pos <= 2 && Expect(text, &pos, '/')) {
-    if (!ReadInt(text, &pos, 1, 2, &b) || !Expect(text, &pos, '/') || !ReadInt(text, &pos, 4, 4, &c)) {
+    if (!ReadInt(text, &pos, 1, 2, &b) || !Expect(text, &pos, '/') ||
+        !ReadInt(text, &pos, 4, 4, &c)) {
       return std::nullopt;
     }
     day = a;
@@ -224,7 +227,8 @@ std::optional<double> ParseDate(std::string_view text) {
   int h = 0;
   int mi = 0;
   int s = 0;
-  if (!ReadInt(text, &pos, 1, 2, &h) || !Expect(text, &pos, ':') || !ReadInt(text, &pos, 1, 2, &mi)) {
+  if (!ReadInt(text, &pos, 1, 2, &h) || !Expect(text, &pos, ':') ||
+      !ReadInt(text, &pos, 1, 2, &mi)) {
     return std::nullopt;
   }
   if (Expect(text, &pos, ':') && !ReadInt(text, &pos, 1, 2, &s)) return std::nullopt;

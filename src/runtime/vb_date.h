@@ -53,9 +53,9 @@ struct YearMonth {
 // The year and month `months` months after (before when negative) year/month: month 12 + 1 is
 // January of the next year, month 1 - 1 December of the previous one.
 YearMonth AddMonths(int year, int month, int months);
-// The language's DateAdd("m", months, date): the same day `months` months later, cut to the last day
-// of a shorter month (31 January + 1 month is 28 or 29 February); the time of day is kept. A result
-// outside the years 100 to 9999 raises error 5.
+// The language's DateAdd("m", months, date): the same day `months` months later, cut to the last
+// day of a shorter month (31 January + 1 month is 28 or 29 February); the time of day is kept. A
+// result outside the years 100 to 9999 raises error 5.
 double DateAddMonths(double date, int months);
 // The language's DateDiff("m", from, to): the number of month boundaries between the two dates,
 // (year(to) - year(from)) x 12 + month(to) - month(from); negative when `to` is earlier.

@@ -1,5 +1,6 @@
 // The engine's one run-time error: the error number of the original language and its description.
-// Routines that "raise to the caller" throw it; routines that trap catch it and report as they must.
+// Routines that "raise to the caller" throw it; routines that trap catch it and report as they
+// must.
 #ifndef REMUVAX_RUNTIME_VB_ERROR_H_
 #define REMUVAX_RUNTIME_VB_ERROR_H_
 

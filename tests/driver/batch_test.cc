@@ -1,16 +1,17 @@
-// The batch record on both databases: choosing the due batch, claiming it, the situations' statuses,
-// progress, cancellation and the log text.
+// The batch record on both databases: choosing the due batch, claiming it, the situations'
+// statuses, progress, cancellation and the log text.
 #include "driver/batch.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
-#include "runtime/log.h"
 #include "runtime/db/odbc.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
@@ -22,7 +23,9 @@ namespace employer = fixtures::employer;
 using fixtures::Fixture;
 using testing::DbTest;
 
-double At(int y, int m, int d, int h, int mi, int s) { return WithTime(DateSerial(y, m, d), h, mi, s); }
+double At(int y, int m, int d, int h, int mi, int s) {
+  return WithTime(DateSerial(y, m, d), h, mi, s);
+}
 
 class BatchTest : public DbTest {
  protected:
@@ -151,7 +154,8 @@ TEST_P(BatchTest, AnnulerReadsTheFlagWrittenByAnotherConnection) {
                         {"'2'", false},  {"'1'", true},  {"'0'", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    Command(other.get(), std::string("UPDATE QIRGPBATCH SET ANNULER = ") + c.value + " WHERE ID = 2")
+    Command(other.get(),
+            std::string("UPDATE QIRGPBATCH SET ANNULER = ") + c.value + " WHERE ID = 2")
         .Execute();
     EXPECT_EQ(batch.Annuler(db()), c.cancelled);
     EXPECT_EQ(batch.Annulation, c.cancelled);
@@ -180,10 +184,12 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   EXPECT_TRUE(Colonne(2, "LOGB").IsNull());
   EXPECT_TRUE(Colonne(2, "DATEFCALC").IsNull());
   EXPECT_FALSE(Colonne(2, "DATEDCALC").IsNull());
-  const std::vector<std::string> prepared = {
-      "100:1:Agent non calculable : archivé", "101:NULL:NULL",
-      "102:1:Agent non calculable : interdit de calcul", "103:NULL:NULL", "104:NULL:NULL",
-      "999:NULL:NULL"};
+  const std::vector<std::string> prepared = {"100:1:Agent non calculable : archivé",
+                                             "101:NULL:NULL",
+                                             "102:1:Agent non calculable : interdit de calcul",
+                                             "103:NULL:NULL",
+                                             "104:NULL:NULL",
+                                             "999:NULL:NULL"};
   EXPECT_EQ(Statuts(2), prepared);
 
   // A second runner finds the batch taken and changes nothing of it.
@@ -212,7 +218,7 @@ TEST_P(BatchTest, MajAvancementWritesOnlyAChangedPercentage) {
     int64_t total, done;
     int expected;  // POURCENT afterwards; -1: nothing written
   };
-  const Step steps[] = {{8, 0, -1}, {8, 1, 12}, {8, 1, -1}, {8, 3, 38},
+  const Step steps[] = {{8, 0, -1},  {8, 1, 12}, {8, 1, -1}, {8, 3, 38},
                         {8, 8, 100}, {8, 8, -1}, {0, 0, 0}};
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.done) + "/" + std::to_string(s.total));
@@ -275,7 +281,8 @@ TEST_P(BatchTest, AgentsInitReqListsTheBatchsExistingSituations) {
   ASSERT_TRUE(batch.AgentsInitReq(db(), count));
   EXPECT_EQ(count, 5);  // 999 has no situation
   std::vector<int32_t> ids;
-  for (; !batch.mRsAg.AtEnd(); batch.mRsAg.Next()) ids.push_back(batch.mRsAg.Get("IDSITU").ToLong());
+  for (; !batch.mRsAg.AtEnd(); batch.mRsAg.Next())
+    ids.push_back(batch.mRsAg.Get("IDSITU").ToLong());
   EXPECT_EQ(ids, (std::vector<int32_t>{100, 101, 102, 103, 104}));
 
   Sql("DROP TABLE QIRGPSITU");
@@ -307,8 +314,9 @@ TEST_P(BatchTest, MajStatutAgRecordsTheResultCutToTheColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situ);
     ASSERT_TRUE(batch.MajStatutAg(db(), c.situ, c.code, c.message)) << ReadLog();
-    RowSet rs = Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND IDSITU = " +
-                      std::to_string(c.situ));
+    RowSet rs =
+        Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND IDSITU = " +
+              std::to_string(c.situ));
     ASSERT_FALSE(rs.AtEnd());
     EXPECT_EQ(rs.Get("STATUT").ToLong(), c.code);
     EXPECT_EQ(rs.Get("MESSAGE").ToText(), c.stored);
@@ -331,7 +339,8 @@ class BatchListTest : public testing::DbTest {};
 
 TEST_P(BatchListTest, ListFailingAfterTheCountIsAFailure) {
   LoadFixture(fixtures::Fixture::Employer());
-  Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
+  Exec(
+      "INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
   Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
   Exec("SET SESSION tmp_memory_table_size = 0");
   Exec("SET SESSION tmp_disk_table_size = 1024");

@@ -23,8 +23,8 @@ namespace employer = fixtures::employer;
 // line "TABLE|COL=value|...", or with `par_cellule` one line per column after the key columns
 // `cle`, "TABLE|KEY=k|COL=value", so that a difference names the cell.
 inline std::string Lignes(Connection& cnx, const std::string& table, const std::string& where,
-                   const std::vector<std::string>& sans, const std::vector<std::string>& cle = {},
-                   bool par_cellule = false) {
+                          const std::vector<std::string>& sans,
+                          const std::vector<std::string>& cle = {}, bool par_cellule = false) {
   RowSet rs = Command(&cnx, "SELECT * FROM " + table + " WHERE " + where).Query();
   auto dans = [](const std::vector<std::string>& cols, const std::string& col) {
     return std::find(cols.begin(), cols.end(), col) != cols.end();

@@ -8,10 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
@@ -24,9 +25,9 @@ namespace remuvax {
 namespace {
 
 namespace employer = fixtures::employer;
-using testing::CalcSurBase;
 using fixtures::Fixture;
 using fixtures::FixtureRow;
+using testing::CalcSurBase;
 using testing::DbTest;
 
 class CalcBatchTest : public DbTest {
@@ -86,9 +87,14 @@ class CalcBatchTest : public DbTest {
 
   // A waiting batch of the open period, due long ago, with no situation yet.
   static void AjouteBatch(Fixture& f, int id, int niveau_log) {
-    f.Add("QIRGPBATCH", {{"ID", id}, {"NOM", "Lot " + std::to_string(id)},
-                         {"IDETABLISSEMENT", employer::kEstablishment}, {"IDPERIODE", employer::kOpenPeriod},
-                         {"NIVEAULOG", niveau_log}, {"DATEB", "2026-01-01"}, {"HEUREB", 0}, {"STATUT", 0},
+    f.Add("QIRGPBATCH", {{"ID", id},
+                         {"NOM", "Lot " + std::to_string(id)},
+                         {"IDETABLISSEMENT", employer::kEstablishment},
+                         {"IDPERIODE", employer::kOpenPeriod},
+                         {"NIVEAULOG", niveau_log},
+                         {"DATEB", "2026-01-01"},
+                         {"HEUREB", 0},
+                         {"STATUT", 0},
                          {"POURCENT", 0}});
   }
 
@@ -144,7 +150,8 @@ TEST_P(CalcBatchTest, ConnectionFailureIsReportedNotFinished) {
   };
   const Case cases[] = {
       {"no database", ""},
-      {"unreachable", testing::MakeTempDir("nowhere") + "/missing/dir/base.sqlite\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite"},
+      {"unreachable", testing::MakeTempDir("nowhere") +
+                          "/missing/dir/base.sqlite\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,9 +178,16 @@ TEST_P(CalcBatchTest, NoDueBatchIsFinished) {
 
 TEST_P(CalcBatchTest, BatchThatCannotStartKeepsItsRow) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPBATCH", {{"ID", 9}, {"NOM", "déjà lancé"}, {"IDPERIODE", employer::kOpenPeriod},
-                       {"DATEB", "2026-06-22"}, {"HEUREB", 20}, {"STATUT", 1}, {"POURCENT", 40}});
-  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", employer::kFullTimeCivilServant}, {"STATUT", 0},
+  f.Add("QIRGPBATCH", {{"ID", 9},
+                       {"NOM", "déjà lancé"},
+                       {"IDPERIODE", employer::kOpenPeriod},
+                       {"DATEB", "2026-06-22"},
+                       {"HEUREB", 20},
+                       {"STATUT", 1},
+                       {"POURCENT", 40}});
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9},
+                            {"IDSITU", employer::kFullTimeCivilServant},
+                            {"STATUT", 0},
                             {"MESSAGE", "Calculé"}});
   Charge(f);
 
@@ -260,9 +274,10 @@ TEST_P(CalcBatchTest, FailingSituationDoesNotStopTheBatch) {
   }
   EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
   EXPECT_EQ(statuts.at(employer::kArchivedSituation), "-60:Agent non calculable : archivé");
-  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU = 101 AND IDPERIODE = " +
-                   std::to_string(employer::kOpenPeriod)),
-            1);
+  EXPECT_EQ(
+      Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU = 101 AND IDPERIODE = " +
+             std::to_string(employer::kOpenPeriod)),
+      1);
 
   EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 2);
   EXPECT_EQ(Colonne(employer::kQueuedBatch, "POURCENT").ToLong(), 100);
@@ -287,7 +302,8 @@ TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) 
   std::vector<int32_t> faites;
   calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
     faites.push_back(situ_id);
-    if (faites.size() == 2) Command(other.get(), "UPDATE QIRGPBATCH SET ANNULER = '1' WHERE ID = 10").Execute();
+    if (faites.size() == 2)
+      Command(other.get(), "UPDATE QIRGPBATCH SET ANNULER = '1' WHERE ID = 10").Execute();
   });
 
   EXPECT_EQ(calc_->CalcIdBatch(10), 3);
@@ -301,13 +317,17 @@ TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) 
   for (int id = 2003; id <= 2006; ++id) EXPECT_EQ(statuts.at(id), "NULL:NULL") << id;
   // The two payslips stored before the stop are whole; nothing of the others was written.
   const std::string periode = std::to_string(employer::kOpenPeriod);
-  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU IN (2001, 2002) AND "
-                   "IDPERIODE = " + periode),
-            2);
+  EXPECT_EQ(
+      Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU IN (2001, 2002) AND "
+             "IDPERIODE = " +
+             periode),
+      2);
   EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU IN (2001, 2002) AND IDPERIODE = " +
                    periode),
             2);
-  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDSITU > 2002 AND IDPERIODE = " + periode), 0);
+  EXPECT_EQ(
+      Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDSITU > 2002 AND IDPERIODE = " + periode),
+      0);
   EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU > 2002"), 0);
   EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 2002"), 0);
 }
@@ -322,7 +342,8 @@ TEST_P(CalcBatchTest, PeriodClosedDuringTheRunRefusesTheNextPayslips) {
   std::unique_ptr<Connection> other = testing::OpenConnection(database());
   calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
     if (situ_id == 2001) {
-      Command(other.get(), "UPDATE QIRGPERIOD SET FERME = '1' WHERE ID = " + std::to_string(employer::kOpenPeriod))
+      Command(other.get(), "UPDATE QIRGPERIOD SET FERME = '1' WHERE ID = " +
+                               std::to_string(employer::kOpenPeriod))
           .Execute();
     }
   });
@@ -334,8 +355,10 @@ TEST_P(CalcBatchTest, PeriodClosedDuringTheRunRefusesTheNextPayslips) {
     EXPECT_EQ(statuts.at(id), "-21:La période de paie à calculer est fermée!\r\n") << id;
   }
   const std::string periode = std::to_string(employer::kOpenPeriod);
-  EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 2001 AND IDPERIODE = " + periode), 0);
-  EXPECT_GT(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = 2001 AND IDPERIODE = " + periode), 0);
+  EXPECT_EQ(
+      Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 2001 AND IDPERIODE = " + periode), 0);
+  EXPECT_GT(
+      Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU = 2001 AND IDPERIODE = " + periode), 0);
 }
 
 TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
@@ -366,16 +389,22 @@ TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
                      "MESSAGE = 'Calculé'"),
               kSituations);
     for (const auto& [id, statut] : Statuts(11)) {
-      if (statut != "0:Calculé") ADD_FAILURE() << "situation " << id << ": " << statut << "\n" << Erreurs();
+      if (statut != "0:Calculé")
+        ADD_FAILURE() << "situation " << id << ": " << statut << "\n" << Erreurs();
     }
-    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU > 3000 AND IDPERIODE = " +
-                     periode),
-              kSituations);
-    EXPECT_EQ(Nombre("SELECT COUNT(DISTINCT IDSITU) FROM QIRGPCUMUL WHERE IDSITU > 3000 AND IDPERIODE = " +
-                     periode),
-              kSituations);
-    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU > 3000 AND IDPERIODE = " + periode),
-              kSituations);
+    EXPECT_EQ(
+        Nombre(
+            "SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDSITU > 3000 AND IDPERIODE = " +
+            periode),
+        kSituations);
+    EXPECT_EQ(
+        Nombre(
+            "SELECT COUNT(DISTINCT IDSITU) FROM QIRGPCUMUL WHERE IDSITU > 3000 AND IDPERIODE = " +
+            periode),
+        kSituations);
+    EXPECT_EQ(
+        Nombre("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU > 3000 AND IDPERIODE = " + periode),
+        kSituations);
     const int64_t n = Nombre("SELECT COUNT(*) FROM QIRGPLIGNES WHERE IDSITU > 3000");
     if (run == 1) {
       EXPECT_EQ(n, lignes);  // the rerun replaced the lines, it did not add to them
@@ -474,8 +503,10 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   const std::string reference = annee(employer::kFullTimeCivilServant);
   // The year-to-date taxable base line (item 194) is left out of the count: the civil servant's
   // stored earlier months give it one, the copies have no history and no such line.
-  const std::string lignes = "SELECT COUNT(*) FROM QIRGPLIGNES WHERE NRUBRIQUE <> '194' AND "
-                             "IDPERIODE = " + periode + " AND IDSITU = ";
+  const std::string lignes =
+      "SELECT COUNT(*) FROM QIRGPLIGNES WHERE NRUBRIQUE <> '194' AND "
+      "IDPERIODE = " +
+      periode + " AND IDSITU = ";
   const int64_t nb_lignes = Nombre(lignes + std::to_string(employer::kFullTimeCivilServant));
   std::vector<int> situations = {employer::kFullTimeCivilServant};
   for (int i = 0; i < kRounds; ++i) situations.push_back(7001 + i);
@@ -578,7 +609,8 @@ class CalcBatchListTest : public CalcBatchTest {};
 
 TEST_P(CalcBatchListTest, SituationListFailureEndsTheBatch) {
   Charge(Fixture::Employer());
-  Exec("INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
+  Exec(
+      "INSERT INTO QIRGPSITU (ID, IDPERS, IDETABLISSEMENT) SELECT 10000 + seq, 1001, 3 FROM seq_1_to_3000");
   Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT 2, 10000 + seq FROM seq_1_to_3000");
   // Temporary tables too small for the list of distinct situations, on the engine's own connection.
   ASSERT_TRUE(calc_->ChargeGlobal(employer::kOpenPeriod)) << calc_->GetMessageErreur();

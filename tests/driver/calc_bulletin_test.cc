@@ -44,8 +44,8 @@ class BulletinTest : public ::testing::Test, public Calc {
     mCleMois = "202403";
   }
 
-  void Ligne(int16_t i, const char* rub, Currency base, Currency taux, Currency ouv,
-             Currency pat, Currency tauxPat) {
+  void Ligne(int16_t i, const char* rub, Currency base, Currency taux, Currency ouv, Currency pat,
+             Currency tauxPat) {
     mLigRub[i] = Variant(rub);
     mLigLibelle[i] = std::string("Ligne ") + rub;
     mLigBaseOuv[i] = base;
@@ -184,13 +184,12 @@ TEST_F(BulletinTest, DelimitedStrings) {
 
   GetBulletin(situ, lignes, cumuls, agents2);
   const std::string f(1, '\x01'), r(1, '\x02');
-  EXPECT_EQ(lignes,
-            "1" + f + "1010" + f + "Ligne 1010" + f + "1234.50" + f + "7.813" + f + "-0.01" + f +
-                "0.00" + f + "0.000" + f + "0.00" + f + "01/02/2024" + f + "29/02/2024" + f + "G" +
-                f + "Vrai" + f + "H" + f + "6411" + f + "020   " + f + "1" + f + r +
-            "1" + f + "115A" + f + "Ligne 115A" + f + "0.00" + f + "0.000" + f + "0.00" + f +
-                "0.00" + f + "0.000" + f + "40.00" + f + f + f + f + "Faux" + f + f + "$" + f +
-                "$" + f + "2" + f + r);
+  EXPECT_EQ(lignes, "1" + f + "1010" + f + "Ligne 1010" + f + "1234.50" + f + "7.813" + f +
+                        "-0.01" + f + "0.00" + f + "0.000" + f + "0.00" + f + "01/02/2024" + f +
+                        "29/02/2024" + f + "G" + f + "Vrai" + f + "H" + f + "6411" + f + "020   " +
+                        f + "1" + f + r + "1" + f + "115A" + f + "Ligne 115A" + f + "0.00" + f +
+                        "0.000" + f + "0.00" + f + "0.00" + f + "0.000" + f + "40.00" + f + f + f +
+                        f + "Faux" + f + f + "$" + f + "$" + f + "2" + f + r);
   std::vector<std::string> champs;
   size_t debut = 0;
   for (size_t p; (p = cumuls.find('\x01', debut)) != std::string::npos; debut = p + 1) {

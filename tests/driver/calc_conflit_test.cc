@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "driver/attentes_serveur.h"
 #include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
@@ -19,7 +21,6 @@
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "reference/bulletin.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
@@ -90,8 +91,8 @@ TEST_P(CalcConflitTest, ADeadlockVictimIsComputedAgainAndStoredOnce) {
   Command(autre.get(), "INSERT INTO TPOIDS SELECT seq FROM seq_1_to_3000").Execute();
   Command(autre.get(), "UPDATE TCONFLIT SET N = 1 WHERE ID = 1").Execute();
 
-  const std::filesystem::path log =
-      std::filesystem::temp_directory_path() / ("remuvax-conflit-" + std::to_string(::getpid()) + ".log");
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("remuvax-conflit-" + std::to_string(::getpid()) + ".log");
   std::filesystem::remove(log);
   const std::string ancien_log = NomFichierLog();
   InitLog(log.string());
@@ -111,7 +112,8 @@ TEST_P(CalcConflitTest, ADeadlockVictimIsComputedAgainAndStoredOnce) {
     });
     for (int i = 0; i < 3000; ++i) {
       if (Query("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'")
-              .At(0, 0).ToLong() > 0) {
+              .At(0, 0)
+              .ToLong() > 0) {
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -135,8 +137,10 @@ TEST_P(CalcConflitTest, ADeadlockVictimIsComputedAgainAndStoredOnce) {
   std::stringstream texte;
   texte << std::ifstream(log).rdbuf();
   std::filesystem::remove(log);
-  EXPECT_NE(texte.str().find("conflit avec un autre traitement (erreur 1213), rien n'est enregistré ; nouvel essai 2"),
-            std::string::npos)
+  EXPECT_NE(
+      texte.str().find(
+          "conflit avec un autre traitement (erreur 1213), rien n'est enregistré ; nouvel essai 2"),
+      std::string::npos)
       << texte.str();
   // The other session's changes stand; nothing of the first try's is stored, and the payslip's
   // lines are there once, with the pay state of a stored payslip.
@@ -214,10 +218,10 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
     message = GetMessageErreur();
   });
   const bool attend = testing::Jusqua([&] {
-    RowSet rs = Command(db().mCnx(),
-                        "SELECT STATE FROM information_schema.PROCESSLIST WHERE ID = " +
-                            std::to_string(moteur))
-                    .Query();
+    RowSet rs =
+        Command(db().mCnx(), "SELECT STATE FROM information_schema.PROCESSLIST WHERE ID = " +
+                                 std::to_string(moteur))
+            .Query();
     return !rs.AtEnd() && rs.At(0, 0).ToText() == "User lock";
   });
   if (attend) Command(db().mCnx(), "KILL QUERY " + std::to_string(moteur)).Execute();
@@ -240,8 +244,8 @@ TEST_P(CalcConflitTest, CountersSessionKilledMidBatchIsOpenedAgain) {
   const std::string porte = "porte." + database().name();
   Exec("CREATE TRIGGER porte AFTER INSERT ON QIRGPCUMUL FOR EACH ROW BEGIN DO GET_LOCK('" + porte +
        "', 30); DO RELEASE_LOCK('" + porte + "'); END");
-  ASSERT_EQ(
-      Command(admin.get(), "SELECT GET_LOCK('" + porte + "', 0)").Query().At(0, 0).ToLong(), 1);
+  ASSERT_EQ(Command(admin.get(), "SELECT GET_LOCK('" + porte + "', 0)").Query().At(0, 0).ToLong(),
+            1);
   const int64_t ici = Command(db().mCnx(), "SELECT CONNECTION_ID()").Query().At(0, 0).ToLong();
   const int64_t gardien = Command(admin.get(), "SELECT CONNECTION_ID()").Query().At(0, 0).ToLong();
   int16_t code = 0;
@@ -253,11 +257,11 @@ TEST_P(CalcConflitTest, CountersSessionKilledMidBatchIsOpenedAgain) {
   // The runner waits at the gate; its only other session is the counters'.
   testing::Attentes attentes(*admin, database().name());
   const bool attend = testing::Jusqua([&] { return attentes.Nommes() > 0; });
-  RowSet compteurs = Command(admin.get(),
-                             "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" +
-                                 database().name() + "' AND STATE <> 'User lock' AND ID NOT IN (" +
-                                 std::to_string(ici) + ", " + std::to_string(gardien) + ")")
-                         .Query();
+  RowSet compteurs =
+      Command(admin.get(), "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" +
+                               database().name() + "' AND STATE <> 'User lock' AND ID NOT IN (" +
+                               std::to_string(ici) + ", " + std::to_string(gardien) + ")")
+          .Query();
   int64_t tues = 0;
   for (; !compteurs.AtEnd(); compteurs.Next(), ++tues) {
     Command(admin.get(), "KILL CONNECTION " + compteurs.At(0, 0).ToText()).Execute();
@@ -267,11 +271,10 @@ TEST_P(CalcConflitTest, CountersSessionKilledMidBatchIsOpenedAgain) {
   ASSERT_TRUE(attend);
   EXPECT_EQ(tues, 1);
   EXPECT_EQ(code, kCodeBatchTermine) << message;
-  const std::string echecs = testing::Lignes(
-      *db().mCnx(), "QIRGPBATCHAGENT",
-      "IDBATCH = " + std::to_string(employer::kDemoBatch) +
-          " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')",
-      {});
+  const std::string echecs = testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT",
+                                             "IDBATCH = " + std::to_string(employer::kDemoBatch) +
+                                                 " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')",
+                                             {});
   EXPECT_EQ(echecs, "");
   std::vector<int> situations;
   RowSet rs = Query("SELECT IDSITU FROM QIRGPBATCHAGENT WHERE IDBATCH = " +

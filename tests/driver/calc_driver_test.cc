@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "driver/calc.h"
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
-#include "testing/test_env.h"
 #include "reference/bordereau_rub.h"
 #include "reference/bulletin.h"
 #include "reference/etablissement.h"
@@ -24,6 +24,7 @@
 #include "runtime/utils_string.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -39,15 +40,24 @@ constexpr int kPeriode = employer::kOpenPeriod;
 
 // Adds an entered element on pay item `item` for situation 101 in June.
 void AjouteVariable(Fixture& f, int id, const std::string& item, const char* montant = "10") {
-  f.Add("QIRGPVARIABLES", {{"ID", id}, {"IDSITU", kSitu}, {"IDENTREPRISE", employer::kEnterprise},
-                           {"NRUBRIQUE", item}, {"NORDRE", 1}, {"PDEBUT", "2026-06-01"},
-                           {"PFIN", "2026-06-30"}, {"MONT_E", montant},
-                           {"ADDDATE", "2026-06-10 09:15:00"}, {"ADDUSER", "test"}});
+  f.Add("QIRGPVARIABLES", {{"ID", id},
+                           {"IDSITU", kSitu},
+                           {"IDENTREPRISE", employer::kEnterprise},
+                           {"NRUBRIQUE", item},
+                           {"NORDRE", 1},
+                           {"PDEBUT", "2026-06-01"},
+                           {"PFIN", "2026-06-30"},
+                           {"MONT_E", montant},
+                           {"ADDDATE", "2026-06-10 09:15:00"},
+                           {"ADDUSER", "test"}});
 }
 
 void AjouteRubrique(Fixture& f, const std::string& key) {
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", key}, {"LIBELLE", key},
-                     {"IDTYPMONTANT", "N"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", key},
+                     {"LIBELLE", key},
+                     {"IDTYPMONTANT", "N"},
+                     {"VERSEXCEPTDSN", 0}});
 }
 
 // The test is a Calc: it drives the real members and reads the state by its own names. The passes
@@ -94,20 +104,26 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
       {"unknown period", nullptr, [](CalcDriverTest& t) { t.SetPeriod(2699); }, -20,
        "Erreur au chargement de la période!", -1},
       {"closed period",
-       [](Fixture& f) { f.Remove("QIRXETATPAIE", {{"IDSITU", kSitu}, {"IDPERIODE", 2605}}); },
+       [](Fixture& f) {
+         f.Remove("QIRXETATPAIE", {{"IDSITU", kSitu}, {"IDPERIODE", 2605}});
+       },
        [](CalcDriverTest& t) { t.SetPeriod(2605); }, -21,
        "La période de paie à calculer est fermée!" + crlf, 3},
       {"closed and paid period", nullptr, [](CalcDriverTest& t) { t.SetPeriod(2605); }, -21,
        "La période de paie à calculer est fermée!" + crlf, 6},
       {"unknown establishment",
-       [](Fixture& f) { f.Row("QIRGPERIOD", {{"ID", kPeriode}}).Set("IDETABLISSEMENT", 99); }, nullptr,
-       -30, "Erreur au chargement de l'établissement ", -1},
+       [](Fixture& f) {
+         f.Row("QIRGPERIOD", {{"ID", kPeriode}}).Set("IDETABLISSEMENT", 99);
+       },
+       nullptr, -30, "Erreur au chargement de l'établissement ", -1},
       {"unknown situation", nullptr, [](CalcDriverTest& t) { t.SetSitu(999); }, -100, "", -1},
-      {"archived situation refused by the test",
-       nullptr, [](CalcDriverTest& t) { t.SetSitu(employer::kArchivedSituation); }, -60,
+      {"archived situation refused by the test", nullptr,
+       [](CalcDriverTest& t) { t.SetSitu(employer::kArchivedSituation); }, -60,
        "Agent non calculable : archivé" + crlf, -1},
       {"situation forbidden from pay",
-       [](Fixture& f) { f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("CALCULPAIEINTERDIT", "1"); },
+       [](Fixture& f) {
+         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("CALCULPAIEINTERDIT", "1");
+       },
        nullptr, -60, "Agent non calculable : interdit de calcul" + crlf, -1},
       {"paid payslip",
        [](Fixture& f) {
@@ -134,7 +150,8 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
       {"standing RTPP item of another category",
        [](Fixture& f) {
          AjouteRubrique(f, "RTPPC");
-         f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "RTPPC"}, {"VALEUR", "1"}, {"METH", "0"}});
+         f.Add("QIRGPRUBAGENT",
+               {{"IDSITU", kSitu}, {"RUB", "RTPPC"}, {"VALEUR", "1"}, {"METH", "0"}});
        },
        nullptr, -3, "Incohérence rubrique TPP et catégorie" + crlf, 3},
       {"TPP item of the employee's category",
@@ -144,16 +161,21 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
        },
        nullptr, 0, "", 2},
       {"no withholding rate",
-       [](Fixture& f) { f.Remove("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(kSitu)}}); }, nullptr,
-       -7, "Agent non calculable : aucun taux renseigné pour le prélèvement à la source" + crlf, 3},
+       [](Fixture& f) {
+         f.Remove("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(kSitu)}});
+       },
+       nullptr, -7,
+       "Agent non calculable : aucun taux renseigné pour le prélèvement à la source" + crlf, 3},
       {"status 5 with nothing to pay",
        [](Fixture& f) {
          f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "5");
          f.Remove("QIRGPVARIABLES", {{"IDSITU", kSitu}});
        },
        nullptr, -7, "Pas d'élément de rémunération, calcul non effectué !" + crlf, 3},
-      {"status 5 with an entered element", [](Fixture& f) {
-         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "5"); },
+      {"status 5 with an entered element",
+       [](Fixture& f) {
+         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "5");
+       },
        nullptr, 0, "", 2},
       {"target net pay never reached",
        [](Fixture& f) {
@@ -161,20 +183,25 @@ TEST_P(CalcDriverTest, ReturnCodesTextsAndPayStates) {
          // establishment's payslips (its item excludes unit 3), so the net never moves.
          f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
          AjouteVariable(f, 100, "19999", "2000");
-         f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", "190"},
-                                {"NORDRE", 1}, {"METHODE", "-UC3"}});
+         f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", employer::kCommonEnterprise},
+                                {"CLERUB", "190"},
+                                {"NORDRE", 1},
+                                {"METHODE", "-UC3"}});
        },
-       nullptr,
-       kCodeNetCibleNonAtteint, std::string(kTexteNetCibleNonAtteint) + crlf, 3},
+       nullptr, kCodeNetCibleNonAtteint, std::string(kTexteNetCibleNonAtteint) + crlf, 3},
       {"status code that is not a number",
-       [](Fixture& f) { f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "X"); }, nullptr, -99,
-       crlf + "Incompatibilité de type", 3},
+       [](Fixture& f) {
+         f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDCCAL", "X");
+       },
+       nullptr, -99, crlf + "Incompatibilité de type", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f = Fixture::Employer();
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                       {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                       {"CLERUB", "19999"},
+                       {"LIBELLE", "Net cible"},
+                       {"VERSEXCEPTDSN", 0}});
     if (c.donnees) c.donnees(f);
     TearDown();
     SetUp();
@@ -233,23 +260,34 @@ TEST_P(CalcDriverTest, LoadAnomaliesReachThePayslipMessages) {
 TEST_P(CalcDriverTest, KeyedInPayOfAnItemTheCatalogueLacksIsNamed) {
   constexpr int kSituation = employer::kContractAgent;
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPVARIABLES", {{"ID", 100}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"},
-                           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"MONT_E", "30"}});
-  f.Add("QIRGPVARIABLES", {{"ID", 101}, {"IDSITU", kSituation}, {"NRUBRIQUE", "9"},
-                           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"BASE_E", "8"},
-                           {"TAUX_E", "2.5"}, {"MONT_E", "20"}});
+  f.Add("QIRGPVARIABLES", {{"ID", 100},
+                           {"IDSITU", kSituation},
+                           {"NRUBRIQUE", "9"},
+                           {"PDEBUT", "2026-06-01"},
+                           {"PFIN", "2026-06-30"},
+                           {"MONT_E", "30"}});
+  f.Add("QIRGPVARIABLES", {{"ID", 101},
+                           {"IDSITU", kSituation},
+                           {"NRUBRIQUE", "9"},
+                           {"PDEBUT", "2026-06-01"},
+                           {"PFIN", "2026-06-30"},
+                           {"BASE_E", "8"},
+                           {"TAUX_E", "2.5"},
+                           {"MONT_E", "20"}});
   f.Add("QIRGPRUBAGENT",
         {{"IDSITU", kSituation}, {"RUB", "9003"}, {"VALEUR", "12.5"}, {"METH", "0"}});
   Prepare(f);
   SetSitu(kSituation);
   const std::string situation = "Situation " + std::to_string(kSituation);
   const std::string textes[] = {
-      situation + " : élément permanent de la rubrique 9003 absente du catalogue, non chargé "
-                  "(montant 12,50)",
+      situation +
+          " : élément permanent de la rubrique 9003 absente du catalogue, non chargé "
+          "(montant 12,50)",
       situation +
           " : élément saisi de la rubrique 9 absente du catalogue, non chargé (montant 30,00)",
-      situation + " : élément saisi de la rubrique 9 absente du catalogue, non chargé (base 8,00, "
-                  "taux 2,50, montant 20,00)"};
+      situation +
+          " : élément saisi de la rubrique 9 absente du catalogue, non chargé (base 8,00, "
+          "taux 2,50, montant 20,00)"};
   ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
   ASSERT_TRUE(mBulletin);
   const std::string log = ReadLog();
@@ -396,8 +434,10 @@ TEST_P(CalcDriverTest, CellOutsideTheTableFailsThePayslipWithoutCorruptingIt) {
 // Every rerun of a target-net-pay search computes with the values loaded with the employee.
 TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   AjouteVariable(f, 100, "19999", "2500");
   Prepare(f);
   int runs = 0;
@@ -417,8 +457,10 @@ TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
 
 TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
   AjouteVariable(f, 100, "19999", "2000");
   Prepare(f);
@@ -437,8 +479,10 @@ TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
 // moved.
 TEST_P(CalcDriverTest, TargetSearchRerunsStartFromTheStandingElementsCodesAndColumns) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   AjouteVariable(f, 100, "19999", "2500");
   Prepare(f);
   struct Vu {
@@ -505,8 +549,10 @@ TEST_P(CalcDriverTest, TargetSearchRerunsStartFromTheStandingElementsCodesAndCol
 // 2,873.80 + 84.74 + 17.65 = 2,976.19 at 7.50 % = 223.21425 -> 223.21; net 2,650.59.
 TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameElements) {
   Fixture f = Fixture::DemoEmployer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1215"}, {"VALEUR", "500"}, {"METH", "1"}});
   f.Add("QIRGPBRUTMAJ", {{"ID", 700}, {"MAJORE", 581}});
   AjouteVariable(f, 100, "19999", "2650.59");
@@ -525,8 +571,8 @@ TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameEleme
   auto lignes = [this] {
     std::vector<Ligne> l;
     for (int16_t n = 1; n <= mNbLignes; ++n) {
-      l.push_back({mLigRub[n].ToText(), mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n],
-                   mLigMontPat[n]});
+      l.push_back(
+          {mLigRub[n].ToText(), mLigBaseOuv[n], mLigTauxOuv[n], mLigMontOuv[n], mLigMontPat[n]});
     }
     return l;
   };
@@ -577,8 +623,10 @@ TEST_P(CalcDriverTest, TargetSearchOnItsOwnNetStopsOnePointBelowWithTheSameEleme
 // again), and the host's cumulative string gives the same index.
 TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
   Fixture f = Fixture::DemoEmployer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1215"}, {"VALEUR", "500"}, {"METH", "1"}});
   AjouteVariable(f, 100, "19999", "2650.59");
   Prepare(f);
@@ -593,8 +641,8 @@ TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
   std::string lignes, cumuls, agents2;
   GetBulletin(situ, lignes, cumuls, agents2);
   // Establishment, year, month, then the index.
-  const std::string debut = std::to_string(employer::kEstablishment) + "\x01" + "2026\x01" +
-                            "06\x01" + "581.00\x01";
+  const std::string debut =
+      std::to_string(employer::kEstablishment) + "\x01" + "2026\x01" + "06\x01" + "581.00\x01";
   EXPECT_EQ(cumuls.rfind(debut, 0), 0u) << cumuls;
 }
 
@@ -603,8 +651,10 @@ TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
 // missed instead of failing with an overflow.
 TEST_P(CalcDriverTest, UnreachableTargetRunsToTheCap) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   AjouteVariable(f, 100, "19999", "200000");
   Prepare(f);
   int runs = 0;
@@ -658,7 +708,10 @@ TEST_P(CalcDriverTest, CalcAloneLoadsBracketsAndStatementItems) {
 TEST_P(CalcDriverTest, BracketsKeepFifteenRowsAndReadNullsAsZero) {
   Fixture f = Fixture::Employer();
   for (int id = 4; id <= 20; ++id) {
-    f.Add("QIRGPELU", {{"ID", id}, {"PLANCHER_E", id}, {"PLAFOND_E", id + 1}, {"TAUX", "1"},
+    f.Add("QIRGPELU", {{"ID", id},
+                       {"PLANCHER_E", id},
+                       {"PLAFOND_E", id + 1},
+                       {"TAUX", "1"},
                        {"CONSTANTE_E", nullptr}});
   }
   Prepare(f);
@@ -677,8 +730,10 @@ TEST_P(CalcDriverTest, BracketsKeepFifteenRowsAndReadNullsAsZero) {
 // The employee, the entered elements and the withholding rate as the passes will read them.
 TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"}, {"VERSEXCEPTDSN", 0}});
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
   AjouteVariable(f, 100, "19999", "50");
   AjouteVariable(f, 101, "ICCSG");
   // The bonus is left to the end of the lower pass, which pays it from its entry and consumes only
@@ -757,8 +812,11 @@ TEST_P(CalcDriverTest, Status7WithItem195OfCodeZComputesWithoutIndex) {
 // that starts last.
 TEST_P(CalcDriverTest, WithholdingRateChoiceAndNullRate) {
   Fixture f = Fixture::Employer();
-  f.Add("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(kSitu)}, {"DATEDEB", "2026-06-01"},
-                         {"DATEFIN", "2026-12-31"}, {"TYPETAUX", "01"}, {"TAUX", "9.9"},
+  f.Add("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(kSitu)},
+                         {"DATEDEB", "2026-06-01"},
+                         {"DATEFIN", "2026-12-31"},
+                         {"TYPETAUX", "01"},
+                         {"TAUX", "9.9"},
                          {"ADDDATE", "2025-01-01 00:00:00"}});
   Prepare(f);
   ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
@@ -787,8 +845,9 @@ TEST_P(CalcDriverTest, PayslipWrittenWithUpdateIsReadBack) {
   ASSERT_EQ(Calcul(true), 0) << GetMessageErreur();
   EXPECT_EQ(GetMessageErreur(), "");
   EXPECT_EQ(EtatPaie(kSitu), 2);
-  RowSet rs = Query("select NRUBRIQUE, LIBELLE, MONTOUV, NUMLIGNE from QIRGPLIGNES where IDSITU = " +
-                    std::to_string(kSitu) + " and IDPERIODE = " + std::to_string(kPeriode));
+  RowSet rs =
+      Query("select NRUBRIQUE, LIBELLE, MONTOUV, NUMLIGNE from QIRGPLIGNES where IDSITU = " +
+            std::to_string(kSitu) + " and IDPERIODE = " + std::to_string(kPeriode));
   ASSERT_EQ(rs.row_count(), 1u);
   EXPECT_EQ(rs.At(0, 0).ToText(), "10");
   EXPECT_EQ(rs.At(0, 1).ToText(), "Traitement de base");

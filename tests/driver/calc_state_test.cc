@@ -17,7 +17,9 @@ namespace {
 class CalcStateTest : public ::testing::Test, public Calc {};
 
 TEST_F(CalcStateTest, ConnectionTextSetsPropertiesByFieldCount) {
-  SetBaseDonnes("paie\xC2\xA4user\xC2\xA4secret\xC2\xA4MySQL\xC2\xA4srv\xC2\xA4" "3307");
+  SetBaseDonnes(
+      "paie\xC2\xA4user\xC2\xA4secret\xC2\xA4MySQL\xC2\xA4srv\xC2\xA4"
+      "3307");
   EXPECT_EQ(mBaseDonnees->NomBase(), "paie");
   EXPECT_EQ(mBaseDonnees->UserBase(), "user");
   EXPECT_EQ(mBaseDonnees->MotPasseBase(), "secret");
@@ -26,7 +28,9 @@ TEST_F(CalcStateTest, ConnectionTextSetsPropertiesByFieldCount) {
   EXPECT_EQ(mBaseDonnees->PortBase(), "3307");
 
   // Another driver: host and port stay as they were.
-  SetBaseDonnes("autre\xC2\xA4u2\xC2\xA4p2\xC2\xA4sqlite\xC2\xA4h9\xC2\xA4" "9");
+  SetBaseDonnes(
+      "autre\xC2\xA4u2\xC2\xA4p2\xC2\xA4sqlite\xC2\xA4h9\xC2\xA4"
+      "9");
   EXPECT_EQ(mBaseDonnees->NomBase(), "autre");
   EXPECT_EQ(mBaseDonnees->DriverBase(), "sqlite");
   EXPECT_EQ(mBaseDonnees->HostBase(), "srv");
@@ -75,9 +79,9 @@ TEST_F(CalcStateTest, SettingsAndQueries) {
 
 // Every field of an entered-element slot holds its empty value (a free slot: item 0).
 ::testing::AssertionResult SlotVide(const VariableSaisie& v) {
-  if (TexteCle(v.rub) == "0" && v.libelle.empty() && v.base == Currency() &&
-      v.taux == Currency() && v.montant == Currency() && v.debut == 0 && v.fin == 0 &&
-      v.fonction.empty() && v.ccout.empty() && v.idVar == 0) {
+  if (TexteCle(v.rub) == "0" && v.libelle.empty() && v.base == Currency() && v.taux == Currency() &&
+      v.montant == Currency() && v.debut == 0 && v.fin == 0 && v.fonction.empty() &&
+      v.ccout.empty() && v.idVar == 0) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "item " << TexteCle(v.rub) << ", id " << v.idVar
@@ -248,8 +252,8 @@ TEST_F(CalcStateTest, LineAccessorsReadTheTableUnrounded) {
   EXPECT_EQ(fct, "020   ");
 
   Variant cle;
-  GetLigneBulletin_V_Per(1, cle, lib, base, taux, ouv, pat, basePat, tauxPat, art, fct, debut,
-                         fin, pos, type, vers);
+  GetLigneBulletin_V_Per(1, cle, lib, base, taux, ouv, pat, basePat, tauxPat, art, fct, debut, fin,
+                         pos, type, vers);
   EXPECT_EQ(cle.ToText(), "1010");
   EXPECT_EQ(debut, 45352);
   EXPECT_EQ(fin, 45382);

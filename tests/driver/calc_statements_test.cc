@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "reference/bulletin.h"
-#include "runtime/log.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/engine_context.h"
+#include "runtime/log.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -27,9 +28,9 @@ namespace employer = fixtures::employer;
 // Statements of one payslip beyond those inserting its lines: the loaders, the writers of the
 // payslip and its locks: on SQLite the write lock, one statement (its first write); on MariaDB the
 // situation's lock, taken before the load and released after the commit (a batch releases it with
-// the next situation's request), and no write lock. The CSG compensation allowance reads once, for this employee of
-// population "43", the months its line was paid. The engine's comments are not deleted: the
-// employee has none (the read under the lock says so).
+// the next situation's request), and no write lock. The CSG compensation allowance reads once, for
+// this employee of population "43", the months its line was paid. The engine's comments are not
+// deleted: the employee has none (the read under the lock says so).
 constexpr uint64_t kStatementsParBulletin = 21;
 // The same for a payslip of a batch, its status and the batch's cancel flag included: the batch
 // keeps the reference lookups, and its cancel read brings the period's closed flag.
@@ -45,8 +46,8 @@ TEST_P(CalcStatementsTest, StoringAPayslipAgainTakesAFixedNumberOfStatements) {
   SetSitu(employer::kFullTimeCivilServant);
   ASSERT_EQ(Calcul(true), 0) << GetMessageErreur();
   // The statements are traced, so that a failure lists them.
-  const std::filesystem::path log =
-      std::filesystem::temp_directory_path() / ("remuvax-statements-" + std::to_string(::getpid()) + ".log");
+  const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                    ("remuvax-statements-" + std::to_string(::getpid()) + ".log");
   std::filesystem::remove(log);
   const std::string ancien_log = NomFichierLog();
   const int32_t ancien_niveau = remuvax::NiveauTrace();
@@ -61,7 +62,8 @@ TEST_P(CalcStatementsTest, StoringAPayslipAgainTakesAFixedNumberOfStatements) {
   std::string traces;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
-    if (line.find("->") != std::string::npos && line.find("-->") == std::string::npos) traces += line + "\n";
+    if (line.find("->") != std::string::npos && line.find("-->") == std::string::npos)
+      traces += line + "\n";
   }
   in.close();
   std::filesystem::remove(log);
@@ -80,14 +82,22 @@ TEST_P(CalcStatementsTest, StoringAPayslipAgainTakesAFixedNumberOfStatements) {
 // once more.
 TEST_P(CalcStatementsTest, APayslipOfABatchTakesAFixedNumberOfStatements) {
   fixtures::Fixture f = fixtures::Fixture::Employer();
-  f.Add("QIRGPBATCH", {{"ID", 9}, {"NOM", "Comptage"}, {"IDETABLISSEMENT", employer::kEstablishment},
-                       {"IDPERIODE", employer::kOpenPeriod}, {"NIVEAULOG", 0}, {"DATEB", "2026-01-01"},
-                       {"HEUREB", 0}, {"STATUT", 0}, {"POURCENT", 0}});
+  f.Add("QIRGPBATCH", {{"ID", 9},
+                       {"NOM", "Comptage"},
+                       {"IDETABLISSEMENT", employer::kEstablishment},
+                       {"IDPERIODE", employer::kOpenPeriod},
+                       {"NIVEAULOG", 0},
+                       {"DATEB", "2026-01-01"},
+                       {"HEUREB", 0},
+                       {"STATUT", 0},
+                       {"POURCENT", 0}});
   std::vector<fixtures::FixtureRow> modele;
   for (const char* table : {"QIRGPRUBAGENT", "QIRGPCUMUL", "QIRXETATPAIE"}) {
-    for (auto* r : f.Rows(table, {{"IDSITU", employer::kFullTimeCivilServant}})) modele.push_back(*r);
+    for (auto* r : f.Rows(table, {{"IDSITU", employer::kFullTimeCivilServant}}))
+      modele.push_back(*r);
   }
-  const fixtures::FixtureRow situation = f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
+  const fixtures::FixtureRow situation =
+      f.Row("QIRGPSITU", {{"ID", employer::kFullTimeCivilServant}});
   int id = 500;
   for (int copie : {201, 202}) {
     f.Add("QIRGPSITU", situation.fields).Set("ID", copie);
@@ -96,7 +106,8 @@ TEST_P(CalcStatementsTest, APayslipOfABatchTakesAFixedNumberOfStatements) {
       if (c.Get("ID") != nullptr) c.Set("ID", ++id);
     }
   }
-  for (int s : {employer::kFullTimeCivilServant, 201}) f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", s}});
+  for (int s : {employer::kFullTimeCivilServant, 201})
+    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", s}});
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);

@@ -36,11 +36,11 @@ namespace {
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
 using testing::Attentes;
-using testing::CalcSurBase;
 using testing::Bulletins;
+using testing::CalcSurBase;
 using testing::Ecarts;
-using testing::Lignes;
 using testing::Jusqua;
+using testing::Lignes;
 
 // What the engines do at once in a round.
 enum class Travail {
@@ -74,9 +74,7 @@ struct Scenario {
   bool deux_noms = false;
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) {
-  *os << s.nom;
-}
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.nom; }
 
 // The fixture of a scenario. For the batches, every situation of the demo's batch (in the order of
 // their ids, the order a runner takes them in) is in the reference batch and in two of the runners'
@@ -428,9 +426,7 @@ const Scenario kScenarios[] = {
     {"FourRunnersOverlappingBatches", Travail::kLots, 4, 3, 2, {}, false, false},
 };
 
-std::string NomScenario(const ::testing::TestParamInfo<Scenario>& param) {
-  return param.param.nom;
-}
+std::string NomScenario(const ::testing::TestParamInfo<Scenario>& param) { return param.param.nom; }
 
 INSTANTIATE_TEST_SUITE_P(Server, ConcurrenceTest, ::testing::ValuesIn(kScenarios), NomScenario);
 

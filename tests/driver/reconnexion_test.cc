@@ -76,7 +76,8 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     base_ = testing::TestDatabase::Create(testing::DbKind::kMariaDb);
     ASSERT_NE(base_, nullptr);
     admin_ = testing::OpenConnection(*base_);
-    for (const std::string& sql : fixtures::Fixture::DemoEmployer().Statements(SqlDialect::kMariaDb)) {
+    for (const std::string& sql :
+         fixtures::Fixture::DemoEmployer().Statements(SqlDialect::kMariaDb)) {
       Command(admin_.get(), sql).Execute();
     }
     Command(admin_.get(), "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED").Execute();
@@ -93,7 +94,8 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
 
   void Tue(int64_t session) {
     Command(admin_.get(), "KILL CONNECTION " + std::to_string(session)).Execute();
-    EXPECT_TRUE(Jusqua([&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
+    EXPECT_TRUE(
+        Jusqua([&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
   }
 
   int64_t Compte(const std::string& de) {
@@ -135,8 +137,8 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   }
 
   void Relance() {
-    Command(admin_.get(), "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " +
-                              std::to_string(employer::kDemoBatch))
+    Command(admin_.get(),
+            "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(employer::kDemoBatch))
         .Execute();
   }
 
@@ -153,8 +155,10 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   int64_t SessionALaPorte() {
     Attentes attentes(*admin_, base_->name());
     EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 0; }));
-    return Valeur("SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
-                  "AND DB = '" + base_->name() + "'");
+    return Valeur(
+        "SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+        "AND DB = '" +
+        base_->name() + "'");
   }
   void OuvrePorte() { Command(admin_.get(), "SELECT RELEASE_LOCK('" + NomPorte() + "')").Query(); }
   std::string NomPorte() const { return "porte." + base_->name(); }
@@ -199,7 +203,8 @@ TEST_P(ReconnexionTest, AHostsNextCallReconnectsOnTheSameHandle) {
       Tue(session);
     } else {
       Command(calc.Base().mCnx(), "SET SESSION wait_timeout = 1").Execute();
-      EXPECT_TRUE(Jusqua([&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
+      EXPECT_TRUE(
+          Jusqua([&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
     }
     for (const int situ : {employer::kPartTimeCivilServant, employer::kFullTimeCivilServant}) {
       calc.SetSitu(situ);
@@ -227,8 +232,9 @@ TEST_P(ReconnexionTest, ARunnerWhoseSessionIsKilledFinishesItsBatch) {
   t.join();
   EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
   EXPECT_EQ(Echecs(), "");
-  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
-            kCodeBatchTermine);
+  EXPECT_EQ(
+      Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+      kCodeBatchTermine);
   AttendLesBulletins(reference);
 }
 
@@ -248,7 +254,10 @@ TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
   auto autre = testing::OpenConnection(*base_);
   int64_t pris = 0;
   std::thread preneur([&] {
-    pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)").Query().Get(size_t{0}).ToLong();
+    pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)")
+               .Query()
+               .Get(size_t{0})
+               .ToLong();
   });
   Attentes attentes(*admin_, base_->name());
   EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
@@ -260,9 +269,9 @@ TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
   EXPECT_EQ(code, kCodeBatchErreurReprise) << message;
   EXPECT_NE(message.find("repris par un autre traitement"), std::string::npos) << message;
   EXPECT_FALSE(runner.LaisseEnCours());
-  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " +
-                   std::to_string(employer::kDemoBatch)),
-            1);
+  EXPECT_EQ(
+      Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+      1);
 }
 
 // The runner's session killed while its login is refused for longer than its tries: the batch is
@@ -310,8 +319,7 @@ std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ReconnexionTest,
-                         ::testing::Values(kModeleDefaut, kModeleReconnexion),
-                         NomModele);
+                         ::testing::Values(kModeleDefaut, kModeleReconnexion), NomModele);
 
 }  // namespace
 }  // namespace remuvax

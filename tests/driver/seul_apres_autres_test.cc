@@ -24,10 +24,10 @@ namespace remuvax {
 namespace {
 
 namespace employer = fixtures::employer;
-using testing::CalcSurBase;
 using fixtures::Fixture;
 using testing::Bulletin;
 using testing::Bulletins;
+using testing::CalcSurBase;
 using testing::Ecarts;
 using testing::Rubrique;
 
@@ -55,10 +55,9 @@ void ElementsTextes(Fixture& f, bool trois) {
   // "115A" is priced by the lower pass on its entered base at value 1, 1.00 (input type 1).
   Rubrique(f, "115A", "Part 115A",
            {{"TOUV_E", Currency::FromInt(100)}, {"POSRUB", "D"}, {"IDSAISIE", "1"}});
-  f.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kElectedOfficial},
-                          {"RUB", "2905"},
-                          {"VALEUR", "150"},
-                          {"METH", "0"}});
+  f.Add(
+      "QIRGPRUBAGENT",
+      {{"IDSITU", employer::kElectedOfficial}, {"RUB", "2905"}, {"VALEUR", "150"}, {"METH", "0"}});
   if (!trois) return;
   const auto transport = [](const char* base, const char* montant) {
     return std::vector<fixtures::Field>{{"BASE_E", base}, {"TAUX_E", "50"}, {"MONT_E", montant}};
@@ -118,8 +117,7 @@ TEST_P(SeulApresAutresTest, EachPayslipAfterOthersIsTheOneStoredAlone) {
   };
   {
     CalcSurBase calc(database());
-    ASSERT_EQ(calc.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
-        << calc.GetMessageErreur();
+    ASSERT_EQ(calc.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine) << calc.GetMessageErreur();
     compare("batch");
   }
   {
@@ -155,8 +153,8 @@ TEST_P(SeulApresAutresTest, AnEngineMadeEntryCarriesNoOtherEntrysSource) {
     const std::string seul = Seuls({situ}).at(situ);
     const std::string ligne115A = testing::Lignes(
         Lecteur(), "QIRGPLIGNES",
-        "IDSITU = " + std::to_string(situ) + " AND NRUBRIQUE = '115A' AND IDPERIODE = " +
-            std::to_string(employer::kOpenPeriod),
+        "IDSITU = " + std::to_string(situ) +
+            " AND NRUBRIQUE = '115A' AND IDPERIODE = " + std::to_string(employer::kOpenPeriod),
         {}, {"NRUBRIQUE"}, true);
     ASSERT_NE(ligne115A.find("IDQIRGPVARIABLE=NULL|"), std::string::npos) << seul;
     ASSERT_NE(ligne115A.find("MONTOUV=50|"), std::string::npos) << ligne115A;

@@ -1,11 +1,11 @@
 #include <memory>
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
-#include "testing/test_env.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
@@ -13,6 +13,7 @@
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -131,10 +132,16 @@ TEST_P(AgentLoadTest, LoadsTheFullTimeCivilServantForJune) {
 TEST_P(AgentLoadTest, PeriodComputedBeforeIsTakenOutOfTheYearTotals) {
   // June already stored once; cell 20 of a row also holds the CNRACL base on NBI (cell 177).
   const int civil_servant = employer::kFullTimeCivilServant;
-  fixture_.Add("QIRGPCUMUL",
-               {{"IDPERIODE", employer::kOpenPeriod}, {"ID", 99}, {"IDSITU", civil_servant},
-                {"NBI", 12}, {"C410", "100"}, {"C420", "1000"}, {"C577", "50"}, {"C493", "50"},
-                {"C494", "1"}, {"C411", nullptr}});
+  fixture_.Add("QIRGPCUMUL", {{"IDPERIODE", employer::kOpenPeriod},
+                              {"ID", 99},
+                              {"IDSITU", civil_servant},
+                              {"NBI", 12},
+                              {"C410", "100"},
+                              {"C420", "1000"},
+                              {"C577", "50"},
+                              {"C493", "50"},
+                              {"C494", "1"},
+                              {"C411", nullptr}});
   Prepare();
   ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
   EXPECT_TRUE(agent_.ExisteCumulMois());
@@ -151,9 +158,10 @@ TEST_P(AgentLoadTest, PeriodComputedBeforeIsTakenOutOfTheYearTotals) {
 TEST_P(AgentLoadTest, SituationWithNullColumnsTakesTheDefaults) {
   Prepare();
   ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
-  Exec("UPDATE QIRGPSITU SET NBHREAG = NULL, NBHREPOST = NULL, NBI = NULL, IDGRADE = NULL, "
-       "MATRICULE = NULL, IDBRUT = NULL, DTE_ENTREE_COLL = NULL, CDBUDGET = NULL, ARCHIVE = NULL "
-       "WHERE ID = 102");
+  Exec(
+      "UPDATE QIRGPSITU SET NBHREAG = NULL, NBHREPOST = NULL, NBI = NULL, IDGRADE = NULL, "
+      "MATRICULE = NULL, IDBRUT = NULL, DTE_ENTREE_COLL = NULL, CDBUDGET = NULL, ARCHIVE = NULL "
+      "WHERE ID = 102");
   ASSERT_TRUE(Load(employer::kPartTimeCivilServant)) << ReadLog();
   EXPECT_EQ(agent_.mHRHEBAG, Int(35));
   EXPECT_EQ(agent_.mHRHEBPOSTE, Int(35));
@@ -242,10 +250,9 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
     fixture_.Add("QIRGPRUB", {{"IDENTREPRISE", enterprise}, {"CLERUB", key}, {"POSRUB", pos}});
   };
   auto standing = [&](const std::string& key, const char* value, FieldValue meth) {
-    fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kElectedOfficial},
-                                   {"RUB", key},
-                                   {"VALEUR", value},
-                                   {"METH", meth}});
+    fixture_.Add(
+        "QIRGPRUBAGENT",
+        {{"IDSITU", employer::kElectedOfficial}, {"RUB", key}, {"VALEUR", value}, {"METH", meth}});
   };
   item(0, "9001", "W");
   item(employer::kEnterprise, "9001", "C");  // shadows the common item
@@ -261,7 +268,8 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
   SetNiveauTrace(1);
   // Read with the catalogue's union, and alone with the loaded catalogue giving the positions.
   RubriquesCol catalogue;
-  ASSERT_TRUE(catalogue.LoadRubriques(db(), static_cast<int16_t>(employer::kEnterprise))) << ReadLog();
+  ASSERT_TRUE(catalogue.LoadRubriques(db(), static_cast<int16_t>(employer::kEnterprise)))
+      << ReadLog();
   const RubriquesCol* const lectures[] = {nullptr, &catalogue};
   for (const RubriquesCol* avec : lectures) {
     SCOPED_TRACE(avec ? "catalogue" : "union");
@@ -281,9 +289,10 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
     // 45th) in one message, 9003 (in no catalogue) with its amount.
     const std::string log = ReadLog().substr(avant);
     for (int k = 48; k < 53; ++k) {
-      EXPECT_NE(log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
-                         ") : élément permanent 90" + std::to_string(k) + " au-delà du 40e, non chargé"),
-                std::string::npos)
+      EXPECT_NE(
+          log.find("++ERREUR++ AGENT LoadRubAgent( " + std::to_string(employer::kElectedOfficial) +
+                   ") : élément permanent 90" + std::to_string(k) + " au-delà du 40e, non chargé"),
+          std::string::npos)
           << k << log;
     }
     const std::string hors = "Situation " + std::to_string(employer::kElectedOfficial) +
@@ -291,8 +300,9 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
                              "chargé (montant 7,00)";
     EXPECT_EQ(agent_.mAnomaliesChargement,
               (std::vector<std::string>{
-                  hors, "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, "
-                        "9052"}));
+                  hors,
+                  "Éléments permanents au-delà du 40e non chargés : 9048, 9049, 9050, 9051, "
+                  "9052"}));
     EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + hors), std::string::npos) << log;
   }
   agent_.Catalogue(nullptr);
@@ -309,12 +319,17 @@ TEST_P(AgentLoadTest, StandingItemsComeWithTheCompanyPositionAndStopAt40) {
 TEST_P(AgentLoadTest, WhatTheLoadDropsOrTakesAsItStandsIsSaid) {
   fixture_.Add("QIRGPRUB", {{"IDENTREPRISE", 0}, {"CLERUB", "9101"}, {"POSRUB", "B"}});
   fixture_.Add("QIRGPRUB", {{"IDENTREPRISE", 0}, {"CLERUB", "9102"}, {"POSRUB", "B"}});
-  fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}, {"RUB", "9101"},
-                                 {"VALEUR", "999999999999999"}, {"METH", "0"}});
-  fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant}, {"RUB", "9102"},
-                                 {"VALEUR", "2.5"}, {"METH", "0"}});
+  fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant},
+                                 {"RUB", "9101"},
+                                 {"VALEUR", "999999999999999"},
+                                 {"METH", "0"}});
+  fixture_.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant},
+                                 {"RUB", "9102"},
+                                 {"VALEUR", "2.5"},
+                                 {"METH", "0"}});
   Prepare();
-  Exec("UPDATE QIRGPSITU SET TEMPS_REM = -50 WHERE ID = " + std::to_string(employer::kFullTimeCivilServant));
+  Exec("UPDATE QIRGPSITU SET TEMPS_REM = -50 WHERE ID = " +
+       std::to_string(employer::kFullTimeCivilServant));
   SetNiveauTrace(1);
   ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
   bool found_9102 = false;
@@ -330,7 +345,8 @@ TEST_P(AgentLoadTest, WhatTheLoadDropsOrTakesAsItStandsIsSaid) {
   const std::string situation = "Situation " + std::to_string(employer::kFullTimeCivilServant) +
                                 " : temps rémunéré négatif (TEMPS_REM = -50), le traitement est "
                                 "calculé sur ce temps";
-  const std::string montant = "Élément permanent 9101 non chargé : montant 999999999999999 hors des limites d'un montant";
+  const std::string montant =
+      "Élément permanent 9101 non chargé : montant 999999999999999 hors des limites d'un montant";
   EXPECT_EQ(agent_.mAnomaliesChargement, (std::vector<std::string>{situation, montant}));
   const std::string log = ReadLog();
   EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + situation), std::string::npos) << log;
@@ -343,14 +359,19 @@ TEST_P(AgentLoadTest, WhatTheLoadDropsOrTakesAsItStandsIsSaid) {
   ASSERT_TRUE(db().Connect());
   ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
   EXPECT_EQ(agent_.mINDM, Currency());
-  EXPECT_NE(ReadLog().find("AGENT LoadSituation( " + std::to_string(employer::kFullTimeCivilServant) +
-                           ") : colonne IDBRUT absente de QIRGPSITU, valeur par défaut"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadLog().find("AGENT LoadSituation( " + std::to_string(employer::kFullTimeCivilServant) +
+                     ") : colonne IDBRUT absente de QIRGPSITU, valeur par défaut"),
+      std::string::npos);
 }
 
 TEST_P(AgentLoadTest, HistoryOfAnotherPeriod) {
-  fixture_.Add("QIRGPCUMUL", {{"IDPERIODE", 2604}, {"ID", 98}, {"IDSITU", 999}, {"C433", "10"},
-                              {"C434", nullptr}, {"C435", "5"}});
+  fixture_.Add("QIRGPCUMUL", {{"IDPERIODE", 2604},
+                              {"ID", 98},
+                              {"IDSITU", 999},
+                              {"C433", "10"},
+                              {"C434", nullptr},
+                              {"C435", "5"}});
   Prepare();
   ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
   EXPECT_FALSE(agent_.LoadHistorique(db(), employer::kFullTimeCivilServant, 2612));
@@ -366,17 +387,25 @@ TEST_P(AgentLoadTest, HistoryOfAnotherPeriod) {
 }
 
 TEST_P(AgentLoadTest, FirstPeriodOfTheYearCarriesTheRepaidCapitalOver) {
-  fixture_.Add("QIRGPERIOD", {{"ID", 2500}, {"IDETABLISSEMENT", employer::kEstablishment},
-                              {"DATEDEBUT", "2025-01-01"}, {"DATEFIN", "2025-12-31"}, {"AA", 2025},
-                              {"MM", 0}, {"FERME", "1"}});
-  fixture_.Add("QIRGPERIOD", {{"ID", 2512}, {"IDETABLISSEMENT", employer::kEstablishment},
-                              {"DATEDEBUT", "2025-12-01"}, {"DATEFIN", "2025-12-31"}, {"AA", 2025},
-                              {"MM", 12}, {"FERME", "1"}});
+  fixture_.Add("QIRGPERIOD", {{"ID", 2500},
+                              {"IDETABLISSEMENT", employer::kEstablishment},
+                              {"DATEDEBUT", "2025-01-01"},
+                              {"DATEFIN", "2025-12-31"},
+                              {"AA", 2025},
+                              {"MM", 0},
+                              {"FERME", "1"}});
+  fixture_.Add("QIRGPERIOD", {{"ID", 2512},
+                              {"IDETABLISSEMENT", employer::kEstablishment},
+                              {"DATEDEBUT", "2025-12-01"},
+                              {"DATEFIN", "2025-12-31"},
+                              {"AA", 2025},
+                              {"MM", 12},
+                              {"FERME", "1"}});
   const int situ = employer::kFullTimeCivilServant;
   fixture_.Add("QIRGPCUMUL", {{"IDPERIODE", 2512}, {"ID", 97}, {"IDSITU", situ}, {"C410", "3000"}});
-  fixture_.Add("QIRGPCUMUL",
-               {{"IDPERIODE", 2500}, {"ID", 96}, {"IDSITU", situ}, {"C410", "36000"},
-                {"C524", "77"}});
+  fixture_.Add(
+      "QIRGPCUMUL",
+      {{"IDPERIODE", 2500}, {"ID", 96}, {"IDSITU", situ}, {"C410", "36000"}, {"C524", "77"}});
   Prepare(employer::PeriodOfMonth(1));
   ASSERT_TRUE(periode_.FirstPeriode);
   ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();

@@ -8,16 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "reference/bulletin.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "runtime/db/odbc.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
-#include "runtime/db/odbc.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
@@ -32,8 +33,8 @@ Currency Int(int n) { return Currency::FromInt(n); }
 
 const int kSitu = employer::kFullTimeCivilServant;
 const int kPeriod = employer::kOpenPeriod;
-const std::vector<std::string> kTables = {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI",
-                                          "QIRGPPACOM", "QIRGPSITU_HISTO", "QIRXETATPAIE"};
+const std::vector<std::string> kTables = {"QIRGPLIGNES", "QIRGPCUMUL",      "QIRXETATSUIVI",
+                                          "QIRGPPACOM",  "QIRGPSITU_HISTO", "QIRXETATPAIE"};
 
 // Storing payslips of the small employer's civil servant for June, on SQLite and MariaDB.
 class AgentWriteTest : public testing::DbTest {
@@ -112,9 +113,10 @@ class AgentWriteTest : public testing::DbTest {
   }
 
   int Etat(int situ = kSitu) {
-    RowSet rs = Command(other_.get(), "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = " +
-                                          std::to_string(situ) + " AND IDPERIODE = " +
-                                          std::to_string(kPeriod)).Query();
+    RowSet rs = Command(other_.get(),
+                        "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = " + std::to_string(situ) +
+                            " AND IDPERIODE = " + std::to_string(kPeriod))
+                    .Query();
     return rs.empty() ? -1 : rs.Get(size_t{0}).ToLong();
   }
 
@@ -132,9 +134,11 @@ class AgentWriteTest : public testing::DbTest {
   }
 
   Currency Month0(const std::string& column) {
-    RowSet rs = Command(other_.get(), "SELECT " + column + " FROM QIRGPCUMUL WHERE IDSITU = " +
-                                          std::to_string(kSitu) + " AND IDPERIODE = " +
-                                          std::to_string(employer::kMonth0Period)).Query();
+    RowSet rs =
+        Command(other_.get(), "SELECT " + column +
+                                  " FROM QIRGPCUMUL WHERE IDSITU = " + std::to_string(kSitu) +
+                                  " AND IDPERIODE = " + std::to_string(employer::kMonth0Period))
+            .Query();
     return rs.Get(size_t{0}).ToCurrency();
   }
 
@@ -142,8 +146,9 @@ class AgentWriteTest : public testing::DbTest {
   // gone; false after 30 seconds.
   static bool WaitFor(Connection* admin, const std::string& where, bool present) {
     for (int i = 0; i < 3000; ++i) {
-      RowSet rs = Command(admin, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE " +
-                                     where).Query();
+      RowSet rs =
+          Command(admin, "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE " + where)
+              .Query();
       if ((rs.Get(size_t{0}).ToLong() > 0) == present) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -166,8 +171,9 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
   EXPECT_EQ(Count("QIRGPCUMUL", kPayslip), 1);
   EXPECT_EQ(Count("QIRXETATSUIVI", kPayslip), 1 + 7);  // fixed row, then each item's first line
   EXPECT_EQ(Count("QIRGPPACOM", "IDSITU = " + std::to_string(kSitu) + " AND MOTEUR = '1'"), 1);
-  EXPECT_EQ(Count("QIRGPSITU_HISTO", "ID = " + std::to_string(kSitu) + " AND IDPERIODE = " +
-                                         std::to_string(kPeriod)), 1);
+  EXPECT_EQ(Count("QIRGPSITU_HISTO",
+                  "ID = " + std::to_string(kSitu) + " AND IDPERIODE = " + std::to_string(kPeriod)),
+            1);
   EXPECT_EQ(Month0("C410"), c410_before + Int(10));
   const Currency month0_rate = Month0("C493");
   EXPECT_EQ(month0_rate, Int(93));
@@ -190,8 +196,9 @@ TEST_P(AgentWriteTest, WritingAgainReplacesLinesAndTotalsWithoutDuplicates) {
   EXPECT_EQ(Month0("C410"), c410_before + Int(11));  // this period counted once
   EXPECT_EQ(Month0("C493"), Int(94));                // a rate: the last period's
   EXPECT_EQ(again.mCommentaire, "Rappel de l'agent sur mai");
-  RowSet lib = Command(other_.get(), "SELECT LIBELLE FROM QIRGPPACOM WHERE IDSITU = " +
-                                         std::to_string(kSitu)).Query();
+  RowSet lib = Command(other_.get(),
+                       "SELECT LIBELLE FROM QIRGPPACOM WHERE IDSITU = " + std::to_string(kSitu))
+                   .Query();
   EXPECT_EQ(lib.Get(size_t{0}).ToText(), "Rappel de l'agent sur mai");
   EXPECT_NE(ReadLog().find("Durées :  SuppressionLignes: "), std::string::npos);
 }
@@ -202,7 +209,8 @@ TEST_P(AgentWriteTest, OnlyRowsThatAreThereAreDeleted) {
   SetNiveauTrace(2);
   auto deletes = [](const std::string& log) {
     // On a server a rerun deletes its lines and follow-up rows in one statement.
-    const bool les_deux = log.find("->DELETE L, S FROM (SELECT 0 AS K UNION ALL SELECT 1) D") != std::string::npos;
+    const bool les_deux =
+        log.find("->DELETE L, S FROM (SELECT 0 AS K UNION ALL SELECT 1) D") != std::string::npos;
     std::string found;
     for (const std::string table : {"QIRGPLIGNES", "QIRGPCUMUL", "QIRXETATSUIVI", "QIRGPPACOM"}) {
       const bool joint = les_deux && (table == "QIRGPLIGNES" || table == "QIRXETATSUIVI");
@@ -298,12 +306,17 @@ TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
   };
   const std::vector<Case> cases = {
       {"DELETE", "QIRGPLIGNES", -24, "Erreur à la suppression des lignes", "SuppressionLignes"},
-      {"DELETE", "QIRGPCUMUL", -23, "Erreur à la suppression des cumuls mois en-cours", "SuppressionCumul"},
-      {"UPDATE", "QIRGPCUMUL", -26, "Erreur à l'insertion ou à la modification des cumuls", "InsertionCumuls"},
+      {"DELETE", "QIRGPCUMUL", -23, "Erreur à la suppression des cumuls mois en-cours",
+       "SuppressionCumul"},
+      {"UPDATE", "QIRGPCUMUL", -26, "Erreur à l'insertion ou à la modification des cumuls",
+       "InsertionCumuls"},
       {"INSERT", "QIRGPLIGNES", -25, "Erreur à l'insertion des lignes", "InsertionLignes"},
-      {"DELETE", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux", "SuppressionEtatSuivi"},
-      {"INSERT", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux", "InsertionEtatSuivi"},
-      {"UPDATE", "QIRXETATPAIE", -27, "Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent"},
+      {"DELETE", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux",
+       "SuppressionEtatSuivi"},
+      {"INSERT", "QIRXETATSUIVI", -28, "Erreur à l'insertion du suivi des bordereaux",
+       "InsertionEtatSuivi"},
+      {"UPDATE", "QIRXETATPAIE", -27, "Erreur à la mise à jour de l'état calculé de l'agent",
+       "MajEtatAgent"},
   };
   ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(6))), 0) << ReadLog();
   for (const Case& c : cases) {
@@ -381,9 +394,10 @@ TEST_P(AgentWriteTest, ItemKeyWiderThanTheLineColumnIsRefusedByName) {
   clsBulletin b = Bulletin(3);
   b.collLignes[1]->mNRUBRIQUE = "PRIME6";
   EXPECT_EQ(Load()->MajAgent(db(), b), -25);
-  EXPECT_EQ(Context().last_error,
-            "Erreur à l'insertion des lignes\r\nInsertionLignes : QIRGPLIGNES.NRUBRIQUE : la clé de la "
-            "rubrique PRIME6 dépasse 5 caractères");
+  EXPECT_EQ(
+      Context().last_error,
+      "Erreur à l'insertion des lignes\r\nInsertionLignes : QIRGPLIGNES.NRUBRIQUE : la clé de la "
+      "rubrique PRIME6 dépasse 5 caractères");
   EXPECT_EQ(Dump(false), before);
   EXPECT_EQ(Etat(), 3);
   // Five characters, accented ones counted once, are stored.
@@ -464,11 +478,13 @@ TEST_P(AgentWriteTest, RefusedCommitNamesTheFirstFailingStepAndTheAnswers) {
     SCOPED_TRACE("snapshot");
     int64_t id = 0;
     if (IsSqlite()) {
-      Exec("CREATE TRIGGER plein BEFORE INSERT ON QIRGPSITU_HISTO BEGIN "
-           "SELECT RAISE(ROLLBACK, 'disque plein'); END");
+      Exec(
+          "CREATE TRIGGER plein BEFORE INSERT ON QIRGPSITU_HISTO BEGIN "
+          "SELECT RAISE(ROLLBACK, 'disque plein'); END");
     } else {
-      Exec("CREATE TRIGGER plein BEFORE INSERT ON QIRGPSITU_HISTO FOR EACH ROW BEGIN "
-           "DO SLEEP(30); END");
+      Exec(
+          "CREATE TRIGGER plein BEFORE INSERT ON QIRGPSITU_HISTO FOR EACH ROW BEGIN "
+          "DO SLEEP(30); END");
       id = Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
     }
     auto agent = Load();
@@ -490,8 +506,9 @@ TEST_P(AgentWriteTest, RefusedCommitNamesTheFirstFailingStepAndTheAnswers) {
       EXPECT_NE(apres.find("no transaction is active"), std::string::npos) << texte;
     } else {
       EXPECT_NE(premiere.find("Lost connection"), std::string::npos) << texte;
-      EXPECT_EQ(apres, "\r\nCommit : [08S01] Connexion perdue pendant la transaction : rien n'en a "
-                       "été enregistré")
+      EXPECT_EQ(apres,
+                "\r\nCommit : [08S01] Connexion perdue pendant la transaction : rien n'en a "
+                "été enregistré")
           << texte;
     }
     EXPECT_EQ(Dump(false), before);
@@ -506,8 +523,9 @@ TEST_P(AgentWriteTest, RefusedCommitNamesTheFirstFailingStepAndTheAnswers) {
     SCOPED_TRACE("commit");
     if (IsSqlite()) {
       Exec("CREATE TABLE parents (id INTEGER PRIMARY KEY)");
-      Exec("CREATE TABLE orphelins (x INTEGER REFERENCES parents(id) "
-           "DEFERRABLE INITIALLY DEFERRED)");
+      Exec(
+          "CREATE TABLE orphelins (x INTEGER REFERENCES parents(id) "
+          "DEFERRABLE INITIALLY DEFERRED)");
       Exec("PRAGMA foreign_keys = ON");
     }
     const int64_t id = IsSqlite() ? 0 : Query("SELECT CONNECTION_ID()").Get(size_t{0}).ToLong();
@@ -560,10 +578,13 @@ TEST_P(AgentWriteTest, LabelsLongerThanTheirColumnAreCutAndLogged) {
   SetNiveauTrace(0);
   const std::string coupe = CharLeft(long70, 60);
   EXPECT_EQ(Query("SELECT LIBELLE FROM QIRGPLIGNES WHERE " + kPayslip + " AND NRUBRIQUE = '1234'")
-                .Get(size_t{0}).ToText(),
+                .Get(size_t{0})
+                .ToText(),
             coupe);
   EXPECT_EQ(Query("SELECT LIBELLE FROM QIRGPVARIABLES WHERE IDSITU = " + std::to_string(kSitu) +
-                  " AND NRUBRIQUE = 'ICCSG'").Get(size_t{0}).ToText(),
+                  " AND NRUBRIQUE = 'ICCSG'")
+                .Get(size_t{0})
+                .ToText(),
             coupe);
   const std::string log = ReadLog();
   for (const std::string colonne : {"QIRGPLIGNES", "QIRGPVARIABLES"}) {
@@ -590,8 +611,8 @@ TEST_P(AgentWriteTest, RefusalWritesState7ButNeverOverAPaidPayslip) {
   EXPECT_EQ(Context().last_error, "Agent non calculable : interdit de calcul");
   EXPECT_EQ(Etat(employer::kArchivedSituation), 2);
 
-  Exec("INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" + std::to_string(kPeriod) +
-       ", " + std::to_string(kSitu) + ", 6, 1)");
+  Exec("INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (" +
+       std::to_string(kPeriod) + ", " + std::to_string(kSitu) + ", 6, 1)");
   const std::string before = Dump();
   clsBulletin paid = Bulletin(2);
   EXPECT_EQ(Load()->MajAgent(db(), paid), -21);
@@ -608,8 +629,8 @@ TEST_P(AgentWriteTest, FailureNeverOverwritesAPaidPayslip) {
     int16_t code;
   };
   const std::vector<Case> cases = {
-      {"DELETE", "QIRGPLIGNES", -24}, {"DELETE", "QIRGPCUMUL", -23},
-      {"UPDATE", "QIRGPCUMUL", -26},  {"INSERT", "QIRGPLIGNES", -25},
+      {"DELETE", "QIRGPLIGNES", -24},   {"DELETE", "QIRGPCUMUL", -23},
+      {"UPDATE", "QIRGPCUMUL", -26},    {"INSERT", "QIRGPLIGNES", -25},
       {"INSERT", "QIRXETATSUIVI", -28}, {"UPDATE", "QIRXETATPAIE", -27},
   };
   ASSERT_EQ(Load()->MajAgent(db(), *std::make_unique<clsBulletin>(Bulletin(6))), 0) << ReadLog();
@@ -632,8 +653,9 @@ TEST_P(AgentWriteTest, FailureNeverOverwritesAPaidPayslip) {
 TEST_P(AgentWriteTest, HistorySnapshotCopiesTheCommonColumns) {
   clsBulletin b = Bulletin(1);
   ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
-  RowSet rs = Command(other_.get(), "SELECT MATRICULE FROM QIRGPSITU_HISTO WHERE ID = " +
-                                        std::to_string(kSitu)).Query();
+  RowSet rs = Command(other_.get(),
+                      "SELECT MATRICULE FROM QIRGPSITU_HISTO WHERE ID = " + std::to_string(kSitu))
+                  .Query();
   ASSERT_FALSE(rs.empty());
   EXPECT_EQ(rs.Get(size_t{0}).ToText(), "2012-0457");
 }
@@ -663,9 +685,11 @@ TEST_P(AgentWriteTest, LineRowsAndFollowUpRows) {
   b.mBorderaux = bordereaux;
   ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
 
-  RowSet l = Command(other_.get(), "SELECT LIBELLE, POSRUB, PREFDEBUT, PREFFIN, VERSEXCEPTDSN, "
-                                   "IDQIRGPVARIABLE, NUMLIGNE, NORDRE FROM QIRGPLIGNES WHERE " +
-                                       kPayslip + " ORDER BY ID").Query();
+  RowSet l = Command(other_.get(),
+                     "SELECT LIBELLE, POSRUB, PREFDEBUT, PREFFIN, VERSEXCEPTDSN, "
+                     "IDQIRGPVARIABLE, NUMLIGNE, NORDRE FROM QIRGPLIGNES WHERE " +
+                         kPayslip + " ORDER BY ID")
+                 .Query();
   ASSERT_EQ(l.row_count(), 6u);
   EXPECT_EQ(l.Get(size_t{0}).ToText(), std::string(60, 'x'));
   EXPECT_EQ(l.Get(1).ToText(), "3");
@@ -681,8 +705,10 @@ TEST_P(AgentWriteTest, LineRowsAndFollowUpRows) {
   l.Next();
   EXPECT_EQ(l.Get(1).ToText(), "C");
 
-  RowSet f = Command(other_.get(), "SELECT IDBORDEREAU, CLE_NEEDED, EDITED FROM QIRXETATSUIVI WHERE " +
-                                       kPayslip + " ORDER BY ID").Query();
+  RowSet f =
+      Command(other_.get(), "SELECT IDBORDEREAU, CLE_NEEDED, EDITED FROM QIRXETATSUIVI WHERE " +
+                                kPayslip + " ORDER BY ID")
+          .Query();
   std::vector<std::string> rows;
   for (; !f.AtEnd(); f.Next()) {
     rows.push_back((f.Get(size_t{0}).IsNull() ? "NULL" : f.Get(size_t{0}).ToText()) + "/" +
@@ -702,7 +728,7 @@ TEST_P(AgentWriteTest, CommentIsCutIntoLinesOf135Characters) {
       {std::string(136, 'a'), {135, 1}},
       {std::string(300, 'a'), {135, 135, 30}},
       {word128 + std::string(172, 'b'), {128, 135, 37}},  // cut after the last space
-      {std::string(134, 'a') + "é b", {135, 2}},           // characters, not bytes
+      {std::string(134, 'a') + "é b", {135, 2}},          // characters, not bytes
       {"      ", {}},
       {"", {}},
   };
@@ -712,7 +738,8 @@ TEST_P(AgentWriteTest, CommentIsCutIntoLinesOf135Characters) {
     b.mCommentaire = c.comment;
     ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
     RowSet rs = Command(other_.get(), "SELECT LIBELLE FROM QIRGPPACOM WHERE IDSITU = " +
-                                          std::to_string(kSitu) + " ORDER BY POSITION").Query();
+                                          std::to_string(kSitu) + " ORDER BY POSITION")
+                    .Query();
     std::vector<size_t> lengths;
     for (; !rs.AtEnd(); rs.Next()) lengths.push_back(CharLength(rs.Get(size_t{0}).ToText()));
     EXPECT_EQ(lengths, c.lengths);
@@ -730,11 +757,13 @@ TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
     std::string trigger;
   };
   const std::vector<Case> cases = {
-      {"follow-up rows", "CREATE TRIGGER lent BEFORE INSERT ON QIRXETATSUIVI FOR EACH ROW "
-                         "BEGIN DO SLEEP(30); END"},
-      {"fifth line", "CREATE TRIGGER lent BEFORE INSERT ON QIRGPLIGNES FOR EACH ROW BEGIN "
-                     "SET @lignes = IFNULL(@lignes, 0) + 1; IF @lignes = 5 THEN DO SLEEP(30); END IF; "
-                     "END"},
+      {"follow-up rows",
+       "CREATE TRIGGER lent BEFORE INSERT ON QIRXETATSUIVI FOR EACH ROW "
+       "BEGIN DO SLEEP(30); END"},
+      {"fifth line",
+       "CREATE TRIGGER lent BEFORE INSERT ON QIRGPLIGNES FOR EACH ROW BEGIN "
+       "SET @lignes = IFNULL(@lignes, 0) + 1; IF @lignes = 5 THEN DO SLEEP(30); END IF; "
+       "END"},
   };
   const std::string before = Dump();
   for (const Case& c : cases) {

@@ -23,9 +23,7 @@ namespace {
 using testing::Cur;
 
 // A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Currency::FromInt(100);
-}
+Currency V(const char* texte) { return Cur(texte) * Currency::FromInt(100); }
 
 class ElementsTest : public ::testing::Test, public Calc {
  protected:
@@ -501,7 +499,8 @@ TEST_F(ElementsTest, AddedElementTakesTheFirstFreeSlotBelow40) {
   AjouteRubTable2("4700", Cur("9"), "0", 0, Variant(""));
   EXPECT_TRUE(EstSansRubrique(mElemRub[40]));  // slot 40 is never filled
   // ... but the element left out is said, with its amount, in the log and the messages.
-  const std::string texte = "Rubrique 4700 (montant 9) non ajoutée : plus de 39 éléments permanents";
+  const std::string texte =
+      "Rubrique 4700 (montant 9) non ajoutée : plus de 39 éléments permanents";
   ASSERT_TRUE(mBulletin);
   EXPECT_EQ(mBulletin->mCommentaire, texte);
   EXPECT_NE(testing::ReadFile(log).find("++ERREUR++ " + texte), std::string::npos)

@@ -103,9 +103,9 @@ TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
 // driver's own guard.
 TEST_F(PassErrorTest, OtherExceptionsAreNotTrapped) {
   EXPECT_THROW(ReprendSurErreur("A", [] { throw std::logic_error("bug"); }), std::logic_error);
-  EXPECT_THROW(ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas,
-                               [] { throw std::logic_error("bug"); }),
-               std::logic_error);
+  EXPECT_THROW(
+      ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [] { throw std::logic_error("bug"); }),
+      std::logic_error);
 }
 
 }  // namespace

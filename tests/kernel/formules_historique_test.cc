@@ -21,9 +21,7 @@ namespace {
 
 namespace emp = fixtures::employer;
 
-Currency C(double v) {
-  return Currency::FromDouble(v);
-}
+Currency C(double v) { return Currency::FromDouble(v); }
 
 class FormulesHistoriqueTest : public testing::DbTest, public Calc {
  protected:

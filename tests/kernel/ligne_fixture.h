@@ -16,12 +16,8 @@ namespace remuvax {
 // Amounts in failure messages as decimal text.
 inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
-inline Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-inline Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
+inline Currency Cur(const char* texte) { return *Currency::Parse(texte); }
+inline Currency Cur(int64_t n) { return Currency::FromInt(n); }
 
 class LigneTest : public ::testing::Test, public Calc {
  protected:

@@ -73,32 +73,62 @@ class LireRubTabTest : public testing::DbTest, public Calc {
     InitVariablesGlobalesCalc();
     fixtures::Fixture f;
     for (const Item& i : kItems) {
-      auto& row = f.Add("QIRGPRUB", {{"IDENTREPRISE", i.enterprise}, {"CLERUB", i.cle}, {"LIBELLE", i.libelle},
-                                     {"IDTYPMONTANT", i.type}, {"IDSENS", "D"}, {"IDSAISIE", "S"},
+      auto& row = f.Add("QIRGPRUB", {{"IDENTREPRISE", i.enterprise},
+                                     {"CLERUB", i.cle},
+                                     {"LIBELLE", i.libelle},
+                                     {"IDTYPMONTANT", i.type},
+                                     {"IDSENS", "D"},
+                                     {"IDSAISIE", "S"},
                                      {"IDIMP", "1"}});
       if (i.article) row.Set("ARTICLE", i.article);
       if (i.groupe) row.Set("GROUPE", i.groupe);
       if (i.rublie) row.Set("RUBLIE", i.rublie);
       if (i.bcot) row.Set("BCOT", i.bcot);
       if (i.methode) {
-        f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", i.enterprise}, {"CLERUB", i.cle}, {"NORDRE", 1},
+        f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", i.enterprise},
+                               {"CLERUB", i.cle},
+                               {"NORDRE", 1},
                                {"METHODE", i.methode}});
       }
       if (i.methode2) {
-        f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", i.enterprise}, {"CLERUB", i.cle}, {"NORDRE", 2},
+        f.Add("QIRGPRUBMETH", {{"IDENTREPRISE", i.enterprise},
+                               {"CLERUB", i.cle},
+                               {"NORDRE", 2},
                                {"METHODE", i.methode2}});
       }
     }
     // One item with every column set.
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", 1}, {"CLERUB", "1360"}, {"LIBELLE", "Cotisation"},
-                       {"TOUV_E", Cur("925")}, {"TPAT_E", Cur("450")}, {"T3_E", Cur("12.5")},
-                       {"T4_E", Cur("1000")}, {"PREV_E", Cur("250")}, {"VAL6", Cur("1234")},
-                       {"VAL7", Cur("7")}, {"ZO", 412}, {"ZP", 413}, {"ZB", 20}, {"POSRUB", "C"},
-                       {"ORDRE", "AB"}, {"URSSAF", "100"}, {"NUMEDIT", 3}, {"BCOT", "12"},
-                       {"IDTYPMONTANT", "P"}, {"IDSENS", " "}, {"IDSAISIE", "M"}, {"IDIMP", "2"},
-                       {"OBS2", "obs"}, {"VERSEXCEPTDSN", 1}});
-    f.Add("QIRGPRUBART", {{"GROUPE", "G1"}, {"IDNOMEN", "M57"}, {"ART_A1", "64111"}, {"ART_A2", "64131"},
-                          {"ART_R1", "64112"}, {"ART_R2", "64132"}, {"ART_R3", nullptr}});
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", 1},
+                       {"CLERUB", "1360"},
+                       {"LIBELLE", "Cotisation"},
+                       {"TOUV_E", Cur("925")},
+                       {"TPAT_E", Cur("450")},
+                       {"T3_E", Cur("12.5")},
+                       {"T4_E", Cur("1000")},
+                       {"PREV_E", Cur("250")},
+                       {"VAL6", Cur("1234")},
+                       {"VAL7", Cur("7")},
+                       {"ZO", 412},
+                       {"ZP", 413},
+                       {"ZB", 20},
+                       {"POSRUB", "C"},
+                       {"ORDRE", "AB"},
+                       {"URSSAF", "100"},
+                       {"NUMEDIT", 3},
+                       {"BCOT", "12"},
+                       {"IDTYPMONTANT", "P"},
+                       {"IDSENS", " "},
+                       {"IDSAISIE", "M"},
+                       {"IDIMP", "2"},
+                       {"OBS2", "obs"},
+                       {"VERSEXCEPTDSN", 1}});
+    f.Add("QIRGPRUBART", {{"GROUPE", "G1"},
+                          {"IDNOMEN", "M57"},
+                          {"ART_A1", "64111"},
+                          {"ART_A2", "64131"},
+                          {"ART_R1", "64112"},
+                          {"ART_R2", "64132"},
+                          {"ART_R3", nullptr}});
     LoadFixture(f);
     mRubriques = std::make_shared<RubriquesCol>();
     ASSERT_TRUE(mRubriques->LoadRubriques(db(), 1)) << ReadLog();
@@ -194,8 +224,7 @@ TEST_P(LireRubTabTest, Links) {
     int16_t rublie;
     const char* baseref;
   } cases[] = {
-      {"500", 0, ""},  {"600", 0, "2251"}, {"601", 0, "11092"},
-      {"602", 0, "1210"}, {"603", 450, ""},
+      {"500", 0, ""}, {"600", 0, "2251"}, {"601", 0, "11092"}, {"602", 0, "1210"}, {"603", 450, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cle);
@@ -216,7 +245,7 @@ TEST_P(LireRubTabTest, MethodTextsAndInputTypes) {
     const char* methode2;
     const char* codes;
   } cases[] = {
-      {"500", "S", "COMM", "IMP", "COMM  IMP"},  // the blanks inside stay
+      {"500", "S", "COMM", "IMP", "COMM  IMP"},      // the blanks inside stay
       {"700", "7", "", "MONTANT=SB", "MONTANT=SB"},  // method 7 is the input type
       {"701", "S", "7", "", "7"},                    // " 7" is not
       {"702", "8", "", "", ""},
@@ -238,9 +267,9 @@ TEST_P(LireRubTabTest, StatusRuleOfTheRunningTotals) {
     int16_t statut;
     const char* bcot;
   } cases[] = {
-      {"800", 1, "100000000000000"}, {"800", 2, kSansCumul},  // "+TIT": titular staff only
-      {"801", 1, kSansCumul},        {"801", 2, "100000000000000"},
-      {"802", 1, kSansCumul},        // blank flags
+      {"800", 1, "100000000000000"},  {"800", 2, kSansCumul},  // "+TIT": titular staff only
+      {"801", 1, kSansCumul},         {"801", 2, "100000000000000"},
+      {"802", 1, kSansCumul},  // blank flags
       {"1360", 2, "12             "},
   };
   for (const auto& c : cases) {
@@ -257,10 +286,9 @@ TEST_P(LireRubTabTest, LabelMaskAndHoursType) {
     const char* libelle;
     const char* ordre;
   } cases[] = {
-      {"900", "Indemnité", "####"},
-      {"901", "Prime", "########"},
-      {"902", "Nuit ##", ""},           // two "#" are no mask
-      {"903", "Astreinte ##", "###"},   // the cut counts the untrimmed label's trailing blanks
+      {"900", "Indemnité", "####"},   {"901", "Prime", "########"},
+      {"902", "Nuit ##", ""},          // two "#" are no mask
+      {"903", "Astreinte ##", "###"},  // the cut counts the untrimmed label's trailing blanks
       {"904", "Forfait", "#####"},
   };
   for (const auto& c : cases) {
@@ -348,12 +376,12 @@ TEST_P(LireRubTabTest, ValuesOfAnyItem) {
   const Currency defaut = Cur("7");
   EXPECT_EQ(getRUB_VAL(Variant("1360"), 6, defaut), Cur("12.34"));  // value 6 is divided here
   EXPECT_EQ(getRUB_VAL(Variant("1360"), 4, defaut), Cur("10"));
-  EXPECT_EQ(getRUB_VAL(Variant("1360"), 8, defaut), defaut);         // VAL8 0: the default
+  EXPECT_EQ(getRUB_VAL(Variant("1360"), 8, defaut), defaut);  // VAL8 0: the default
   EXPECT_EQ(getRUB_VAL(Variant("4242"), 6, defaut), defaut);
   EXPECT_EQ(getRUB_VAL(Variant(""), 6, defaut), defaut);
   EXPECT_EQ(getRUB_VAL(Variant(int32_t{1360}), 6), Cur("12.34"));
   EXPECT_EQ(mNomProcedure, "Appelant");  // the caller's name is back
-  EXPECT_EQ(mRubLibelle, "Indemnité");  // the current item is untouched
+  EXPECT_EQ(mRubLibelle, "Indemnité");   // the current item is untouched
 }
 
 REMUVAX_DB_TEST_SUITE(LireRubTabTest);

@@ -19,9 +19,7 @@
 namespace remuvax {
 namespace {
 
-Currency C(double v) {
-  return Currency::FromDouble(v);
-}
+Currency C(double v) { return Currency::FromDouble(v); }
 
 class MethodeRTest : public ::testing::Test, public Calc {
  protected:

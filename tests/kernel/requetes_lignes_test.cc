@@ -169,7 +169,7 @@ TEST_F(LineQueryTest, EnteredVariablesOfThe149Family) {
   mVar[9].rub = int32_t{1490};
   EXPECT_TRUE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Cur("2.5"));  // PREV / 100 of the first one
-  mVar[7].rub = int32_t{1498};                       // not in the catalogue
+  mVar[7].rub = int32_t{1498};                      // not in the catalogue
   mVar[9].rub = int32_t{1495};
   EXPECT_TRUE(ExisteVariable149());
   EXPECT_EQ(getMontantVariables149(), Currency());

@@ -1,5 +1,5 @@
-// Catalogue readers, rate overrides, position codes, article groups, labels of the cumulative cells,
-// the line table writer and the extra amounts of the payslip.
+// Catalogue readers, rate overrides, position codes, article groups, labels of the cumulative
+// cells, the line table writer and the extra amounts of the payslip.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,15 +61,15 @@ TEST_F(KernelTest, GetRubValDividesByHundredAndFallsBackOnTheDefault) {
     int16_t n;
     Currency expected;
   } cases[] = {
-      {Variant("1931"), 5, Currency::FromRaw(25000)},      // PREV 250 -> 2.5
+      {Variant("1931"), 5, Currency::FromRaw(25000)},          // PREV 250 -> 2.5
       {Variant(int32_t{1931}), 6, Currency::FromRaw(123400)},  // VAL6 is divided too
       {Variant("1931"), 2, Currency::FromRaw(45000)},
-      {Variant("1931"), 1, defaut},                        // 0.0007 / 100 reads as 0
-      {Variant("1931"), 3, defaut},                        // T3 0
-      {Variant("9999"), 5, defaut},                        // missing item
+      {Variant("1931"), 1, defaut},  // 0.0007 / 100 reads as 0
+      {Variant("1931"), 3, defaut},  // T3 0
+      {Variant("9999"), 5, defaut},  // missing item
       {Variant(int32_t{0}), 5, defaut},
       {Variant(""), 5, defaut},
-      {Variant("1931"), 11, Currency::FromRaw(700)},       // outside 1..10: default / 100
+      {Variant("1931"), 11, Currency::FromRaw(700)},  // outside 1..10: default / 100
   };
   mNomProcedure = "Appelant";
   for (const auto& c : cases) {
@@ -182,9 +182,17 @@ TEST_F(KernelTest, ExtraAmountsForTheHost) {
   mCumul[23] = Currency::FromInt(80);
   mTabAgent[14] = Currency::FromInt(90);
   mCumul[25] = Currency::FromRaw(-5);
-  EXPECT_EQ(PAgents2Fabrique(), "1300.05\x01" "12.35\x01" "0.00\x01" "90.00\x01");
+  EXPECT_EQ(PAgents2Fabrique(),
+            "1300.05\x01"
+            "12.35\x01"
+            "0.00\x01"
+            "90.00\x01");
   mMtTravailNoyauBas1 = Currency::FromInt(2000);
-  EXPECT_EQ(PAgents2Fabrique(), "0.00\x01" "0.00\x01" "0.00\x01" "90.00\x01");
+  EXPECT_EQ(PAgents2Fabrique(),
+            "0.00\x01"
+            "0.00\x01"
+            "0.00\x01"
+            "90.00\x01");
 }
 
 // Article groups come from the catalogue's database table.
@@ -192,10 +200,12 @@ class KernelGroupeTest : public testing::DbTest, public Calc {};
 
 TEST_P(KernelGroupeTest, ArticleGroupReplacesTheEmployeeArticle) {
   LoadFixture(fixtures::Fixture::Employer());
-  Exec("INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_A1, ART_A2, ART_R1, ART_R2, ART_R3) "
-       "VALUES ('GT1', 'M14', '6411', '6413', '64111', '64131', '6458')");
-  Exec("INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_A1, ART_A2, ART_R1, ART_R2, ART_R3) "
-       "VALUES ('GT2', 'M14', '', '6413', '64111', '', '')");
+  Exec(
+      "INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_A1, ART_A2, ART_R1, ART_R2, ART_R3) "
+      "VALUES ('GT1', 'M14', '6411', '6413', '64111', '64131', '6458')");
+  Exec(
+      "INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_A1, ART_A2, ART_R1, ART_R2, ART_R3) "
+      "VALUES ('GT2', 'M14', '', '6413', '64111', '', '')");
   mRubriques = std::make_shared<RubriquesCol>();
   ASSERT_TRUE(mRubriques->LoadRubriques(db(), 1));
   struct {

@@ -1,9 +1,9 @@
 // Golden payslips of the contract agent (situation 103, one child, standing IFSE of 150.00, the
 // commune's residence allowance of 1 %) on the small employer's database, SQLite and MariaDB,
-// computed by the whole driver: the upper pass's base salary, family supplement, residence allowance
-// and standing elements, the contributions pass, and the lower pass's CSG and CRDS. Each case
-// changes the index, the working time or adds the low-pay reduction, and rewrites the employee's
-// months of January to May to match, so the ceiling to date is the one of a real year.
+// computed by the whole driver: the upper pass's base salary, family supplement, residence
+// allowance and standing elements, the contributions pass, and the lower pass's CSG and CRDS. Each
+// case changes the index, the working time or adds the low-pay reduction, and rewrites the
+// employee's months of January to May to match, so the ceiling to date is the one of a real year.
 //
 // Rates of 2026 from the fixture's catalogue: item 104 0.40 % / 9.02 % (uncapped pension 2.02 % and
 // the reduced health rate 7.00 %), 105 6.90 % / 8.55 %, 109 5.25 %, 111 0.30 %, 113 0.10 %, 115
@@ -28,9 +28,7 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
 namespace {
 
@@ -48,16 +46,15 @@ struct Ligne {
   friend bool operator==(const Ligne&, const Ligne&) = default;
   friend std::ostream& operator<<(std::ostream& os, const Ligne& l) {
     return os << l.cle << " \"" << l.libelle << "\" " << l.base.ToString() << " "
-              << l.taux.ToString() << " " << l.montant.ToString() << " / "
-              << l.basePat.ToString() << " " << l.tauxPat.ToString() << " "
-              << l.montantPat.ToString();
+              << l.taux.ToString() << " " << l.montant.ToString() << " / " << l.basePat.ToString()
+              << " " << l.tauxPat.ToString() << " " << l.montantPat.ToString();
   }
 };
 
 Ligne L(const char* cle, const char* libelle, const char* base, const char* taux,
         const char* montant, const char* basePat = "0", const char* tauxPat = "0",
         const char* montantPat = "0") {
-  return {cle,       libelle,      Cur(base),    Cur(taux),
+  return {cle,          libelle,      Cur(base),    Cur(taux),
           Cur(montant), Cur(basePat), Cur(tauxPat), Cur(montantPat)};
 }
 // An employer-only line.
@@ -69,16 +66,16 @@ Ligne P(const char* cle, const char* libelle, const char* basePat, const char* t
 // One paid month of January to May, the same five times: the cells the contributions pass reads
 // back from the year to date.
 struct Mois {
-  const char* plafond;      // cell 9, the month's ceiling after the working time
-  const char* brut;         // cell 10
-  const char* indiciaire;   // cell 11
-  const char* residence;    // cell 18
-  const char* base;         // cells 12 (total pay) and, up to the ceiling, 16 (capped)
-  const char* plafonnee;    // cell 16
-  const char* trancheA;     // cell 21
-  const char* trancheB;     // cell 22
-  const char* heures;       // cell 14
-  const char* temps;        // cell 93
+  const char* plafond;     // cell 9, the month's ceiling after the working time
+  const char* brut;        // cell 10
+  const char* indiciaire;  // cell 11
+  const char* residence;   // cell 18
+  const char* base;        // cells 12 (total pay) and, up to the ceiling, 16 (capped)
+  const char* plafonnee;   // cell 16
+  const char* trancheA;    // cell 21
+  const char* trancheB;    // cell 22
+  const char* heures;      // cell 14
+  const char* temps;       // cell 93
 };
 
 struct Cas {
@@ -131,16 +128,16 @@ Fixture Employeur(const Cas& c) {
   }
   const Mois& m = c.mois;
   const std::vector<std::pair<const char*, const char*>> cellules = {
-      {"C409", m.plafond},    {"C410", m.brut},      {"C411", m.indiciaire},
-      {"C412", m.base},       {"C414", m.heures},    {"C416", m.plafonnee},
-      {"C418", m.residence},  {"C419", "2.29"},      {"C421", m.trancheA},
-      {"C422", m.trancheB},   {"C493", m.temps},     {"C494", "5907.34"},
+      {"C409", m.plafond},  {"C410", m.brut},      {"C411", m.indiciaire}, {"C412", m.base},
+      {"C414", m.heures},   {"C416", m.plafonnee}, {"C418", m.residence},  {"C419", "2.29"},
+      {"C421", m.trancheA}, {"C422", m.trancheB},  {"C493", m.temps},      {"C494", "5907.34"},
       {"C600", "150"}};
   for (fixtures::FixtureRow* r : f.Rows("QIRGPCUMUL", {{"IDSITU", kSitu}})) {
     // The profile of the fixture is the one of index 366: every cell is replaced.
     std::vector<std::string> anciennes;
     for (const auto& [colonne, valeur] : r->fields) {
-      if (colonne.size() == 4 && colonne[0] == 'C' && colonne != "CCAL") anciennes.push_back(colonne);
+      if (colonne.size() == 4 && colonne[0] == 'C' && colonne != "CCAL")
+        anciennes.push_back(colonne);
     }
     for (const std::string& colonne : anciennes) r->Unset(colonne);
     const bool annee = r->Get("IDPERIODE")->text() == std::to_string(employer::kMonth0Period);
@@ -190,7 +187,7 @@ class BulletinsContractuelsTest : public testing::DbTest {
 };
 
 // The paid months of index 450 full time (the case with the low-pay reduction below).
-const Mois kMoisIndice450 = {"4005",    "2389.69", "2215.25", "22.15", "2389.69",
+const Mois kMoisIndice450 = {"4005",    "2389.69", "2215.25", "22.15",  "2389.69",
                              "2389.69", "2387.40", "0",       "151.67", "100"};
 
 TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
@@ -217,13 +214,11 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("10", "Traitement de base IM:400 ", "1969.11", "100", "1969.11"),
         L("17", "Supplément familial de traitement", "1", "0", "2.29"),
         L("16", "Indemnité de résidence", "1969.11", "1", "19.69"),
-        L("4500", "IFSE", "0", "0", "150"),
-        L("99", "Salaire Brut", "0", "0", "2141.09"),
+        L("4500", "IFSE", "0", "0", "150"), L("99", "Salaire Brut", "0", "0", "2141.09"),
         L("104", "Sécurité sociale déplafonnée", "2141.09", "0.40", "8.56", "2141.09", "9.02",
           "193.13"),
         P("111", "Contribution solidarité autonomie", "2141.09", "0.30", "6.42"),
-        L("105", "Vieillesse plafonnée", "2141.09", "6.90", "147.74", "2141.09", "8.55",
-          "183.06"),
+        L("105", "Vieillesse plafonnée", "2141.09", "6.90", "147.74", "2141.09", "8.55", "183.06"),
         P("109", "Allocations familiales", "2141.09", "5.25", "112.41"),
         L("125", "IRCANTEC tranche A", "2138.80", "2.80", "59.89", "2138.80", "4.20", "89.83"),
         P("113", "FNAL", "2141.09", "0.10", "2.14"),
@@ -237,8 +232,14 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {P("200", "Cotisation CNFPT", "2141.09", "0.90", "19.27"),
         P("201", "Cotisation centre de gestion", "2141.09", "0.80", "17.13")},
        // Ceiling to date 4,005 + 5 x 4,005 = 24,030, far above 6 x 2,141.09.
-       {{9, "4005"}, {10, "2141.09"}, {12, "2141.09"}, {16, "2141.09"}, {21, "2138.80"},
-        {22, "0"}, {14, "151.67"}, {92, "1.50"}}},
+       {{9, "4005"},
+        {10, "2141.09"},
+        {12, "2141.09"},
+        {16, "2141.09"},
+        {21, "2138.80"},
+        {22, "0"},
+        {14, "151.67"},
+        {92, "1.50"}}},
 
       // Index 1000 full time, every month above the ceiling. Index salary 1,000 x 5,907.34 / 1,200
       // = 4,922.7833 -> 4,922.78; residence 49.2278 -> 49.22. Gross 4,922.78 + 2.29 + 49.22 +
@@ -267,8 +268,7 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("10", "Traitement de base IM:1000 ", "4922.78", "100", "4922.78"),
         L("17", "Supplément familial de traitement", "1", "0", "2.29"),
         L("16", "Indemnité de résidence", "4922.78", "1", "49.22"),
-        L("4500", "IFSE", "0", "0", "150"),
-        L("99", "Salaire Brut", "0", "0", "5124.29"),
+        L("4500", "IFSE", "0", "0", "150"), L("99", "Salaire Brut", "0", "0", "5124.29"),
         L("104", "Sécurité sociale déplafonnée", "5124.29", "0.40", "20.50", "5124.29", "9.02",
           "462.21"),
         P("111", "Contribution solidarité autonomie", "5124.29", "0.30", "15.37"),
@@ -309,13 +309,11 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("10", "Traitement de base IM:400  ( 80%)", "1969.11", "80", "1575.29"),
         L("17", "Supplément familial de traitement", "1", "0", "2.29"),
         L("16", "Indemnité de résidence", "1575.29", "1", "15.75"),
-        L("4500", "IFSE", "0", "0", "150"),
-        L("99", "Salaire Brut", "0", "0", "1743.33"),
+        L("4500", "IFSE", "0", "0", "150"), L("99", "Salaire Brut", "0", "0", "1743.33"),
         L("104", "Sécurité sociale déplafonnée", "1743.33", "0.40", "6.97", "1743.33", "9.02",
           "157.25"),
         P("111", "Contribution solidarité autonomie", "1743.33", "0.30", "5.23"),
-        L("105", "Vieillesse plafonnée", "1743.33", "6.90", "120.29", "1743.33", "8.55",
-          "149.05"),
+        L("105", "Vieillesse plafonnée", "1743.33", "6.90", "120.29", "1743.33", "8.55", "149.05"),
         P("109", "Allocations familiales", "1743.33", "5.25", "91.52"),
         L("125", "IRCANTEC tranche A", "1741.04", "2.80", "48.75", "1741.04", "4.20", "73.12"),
         P("113", "FNAL", "1743.33", "0.10", "1.74"),
@@ -327,7 +325,11 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        // 200 and 201 on 1,743.33: 15.68997 -> 15.69, 13.94664 -> 13.95.
        {P("200", "Cotisation CNFPT", "1743.33", "0.90", "15.69"),
         P("201", "Cotisation centre de gestion", "1743.33", "0.80", "13.95")},
-       {{9, "3204"}, {10, "1743.33"}, {11, "1575.29"}, {14, "121.34"}, {16, "1743.33"},
+       {{9, "3204"},
+        {10, "1743.33"},
+        {11, "1575.29"},
+        {14, "121.34"},
+        {16, "1743.33"},
         {93, "80"}}},
 
       // Index 450 full time with the standing reduction element 1026. Index salary 450 x
@@ -352,13 +354,11 @@ TEST_P(BulletinsContractuelsTest, ContractAgentPayslips) {
        {L("10", "Traitement de base IM:450 ", "2215.25", "100", "2215.25"),
         L("17", "Supplément familial de traitement", "1", "0", "2.29"),
         L("16", "Indemnité de résidence", "2215.25", "1", "22.15"),
-        L("4500", "IFSE", "0", "0", "150"),
-        L("99", "Salaire Brut", "0", "0", "2389.69"),
+        L("4500", "IFSE", "0", "0", "150"), L("99", "Salaire Brut", "0", "0", "2389.69"),
         L("104", "Sécurité sociale déplafonnée", "2389.69", "0.40", "9.56", "2389.69", "9.02",
           "215.55"),
         P("111", "Contribution solidarité autonomie", "2389.69", "0.30", "7.17"),
-        L("105", "Vieillesse plafonnée", "2389.69", "6.90", "164.89", "2389.69", "8.55",
-          "204.32"),
+        L("105", "Vieillesse plafonnée", "2389.69", "6.90", "164.89", "2389.69", "8.55", "204.32"),
         P("109", "Allocations familiales", "2389.69", "5.25", "125.46"),
         P("1026", "Réduction générale", "2389.69", "11.74", "-280.55"),
         L("125", "IRCANTEC tranche A", "2387.40", "2.80", "66.85", "2387.40", "4.20", "100.27"),

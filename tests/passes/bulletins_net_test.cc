@@ -24,9 +24,7 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
 namespace {
 
@@ -60,8 +58,8 @@ Ligne L(const char* rubrique, const char* libelle, const char* base, const char*
 // net pay loses with the tax.
 Fixture Employeur() {
   Fixture f = Fixture::Employer();
-  f.Row("QIRGPPASPERS",
-        {{"IDPERS", employer::PersonOf(employer::kFullTimeCivilServant)}, {"DATEDEB", "2026-01-01"}})
+  f.Row("QIRGPPASPERS", {{"IDPERS", employer::PersonOf(employer::kFullTimeCivilServant)},
+                         {"DATEDEB", "2026-01-01"}})
       .Set("TAUX", "4.5");
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
                      {"CLERUB", "193IJ"},
@@ -319,7 +317,8 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
         L("193IJ", "PAS sur indemnités journalières", "206.78", "2.1", "4.34"),
         L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
         L("190", "Net à payer", "0", "0", "1535.09")},
-       "1535.09", "42.94"},
+       "1535.09",
+       "42.94"},
       // No band for 2026: the line says so, nothing is withheld, and the payslip's comment too.
       {"no neutral scale for the year",
        {"UPDATE QIRGPPASTAUXNEUTRE SET ANNEE = 2025"},
@@ -328,7 +327,8 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
         L("1931", "PAS Taux Barème 2026: Inconnu ", "1848.08", "0", "0"),
         L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
         L("190", "Net à payer", "0", "0", "1578.03")},
-       "1578.03", "0",
+       "1578.03",
+       "0",
        "Prélèvement à la source : pas de taux neutre pour l'année 2026 et la base 1848,08, impôt "
        "compté à 0"},
       // Simulated: the labels say so, 1901 shows 1,578.03 - 38.81 = 1,539.22 (the allowance's tax
@@ -342,17 +342,22 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
         L("1901", "Net après impôt simulé", "0", "0", "1539.22"),
         L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
         L("190", "Net à payer", "0", "0", "1578.03")},
-       "1578.03", "0"},
+       "1578.03",
+       "0"},
       {"no withholding at source",
        {"UPDATE QIRGPENTREPRISE SET PAS = 0 WHERE ID = " + entreprise},
        {"UPDATE QIRGPENTREPRISE SET PAS = 2 WHERE ID = " + entreprise},
-       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"), L("190", "Net à payer", "0", "0", "1578.03")},
-       "1578.03", "0"},
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03",
+       "0"},
       {"cross-border employee",
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = '01' WHERE ID = " + situ},
        {"UPDATE QIRGPSITU SET S21_G00_30_022 = NULL WHERE ID = " + situ},
-       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"), L("190", "Net à payer", "0", "0", "1578.03")},
-       "1578.03", "0"},
+       {L("9809", "Reprise Indemnités journalières de sécurité sociale", "0", "0", "-206.78"),
+        L("190", "Net à payer", "0", "0", "1578.03")},
+       "1578.03",
+       "0"},
       // The allowance's withholding counted for 5 days from 11 May: of the 7 days paid (14 to 20
       // May) the 5 from 16 May on are deducted: 206.78 - 206.78 / 7 x 5 = 59.08; at 2.1 %: 1.2407
       // -> 1.24. Net paid 1,578.03 - 38.81 - 1.24 = 1,537.98; cell 190 38.81 + 1.24 = 40.05.
@@ -364,7 +369,8 @@ TEST_P(BulletinNetTest, WithholdingVariantsOfTheContractAgent) {
         L("193IJ", "PAS sur indemnités journalières (5 jours déduits)", "59.08", "2.1", "1.24"),
         L("1902", "Net à payer avant impôt sur le revenu", "0", "0", "1578.03"),
         L("190", "Net à payer", "0", "0", "1537.98")},
-       "1537.98", "40.05"},
+       "1537.98",
+       "40.05"},
   };
   Fixture f = Employeur();
   f.Remove("QIRGPVARIABLES", {{"IDSITU", employer::kContractAgent}});

@@ -22,9 +22,7 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
 namespace {
 
@@ -420,8 +418,13 @@ TEST_P(BulletinCompletTest, TitularContributionLines) {
         // 20.42199 -> 20.42, 0.80 % = 18.15288 -> 18.15.
         {"200", "0", "0", "2269.11", "20.42"},
         {"201", "0", "0", "2269.11", "18.15"}},
-       {{20, "1969.11"}, {46, "218.57"}, {56, "300"}, {57, "15"}, {83, "1969.11"},
-        {90, "2269.11"}, {177, "0"}}},
+       {{20, "1969.11"},
+        {46, "218.57"},
+        {56, "300"},
+        {57, "15"},
+        {83, "1969.11"},
+        {90, "2269.11"},
+        {177, "0"}}},
       // 10 points: 10 x 5,907.34 / 100 / 12 = 49.2278, cut to 49.22, in the gross and cells 11,
       // 20 and 82, and out of the base of item 120 (2,018.33 - 49.22 = 1,969.11); the stored cell
       // 20 leaves out the NBI base of cell 177 again. Item 1207 on 49.22: 11.10 % =

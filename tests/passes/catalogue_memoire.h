@@ -21,26 +21,16 @@
 
 namespace remuvax {
 
-inline void PrintTo(const Currency& c, std::ostream* os) {
-  *os << c.ToString();
-}
+inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
 
 namespace testing {
 
-inline Currency Entier(int64_t n) {
-  return Currency::FromInt(n);
-}
+inline Currency Entier(int64_t n) { return Currency::FromInt(n); }
 // Whole units, beside the decimal text of test_env.h: Cur(366), Cur("151.67").
-inline Currency Cur(int64_t n) {
-  return Entier(n);
-}
+inline Currency Cur(int64_t n) { return Entier(n); }
 // A catalogue value as stored, 100 times what the reader gives back: V("5907.34"), V(35).
-inline Currency V(const char* texte) {
-  return Cur(texte) * Entier(100);
-}
-inline Currency V(int64_t n) {
-  return Entier(n * 100);
-}
+inline Currency V(const char* texte) { return Cur(texte) * Entier(100); }
+inline Currency V(int64_t n) { return Entier(n * 100); }
 
 // A rate of the catalogue as a person writes it (2.40 for 2.40 %): decimal text or an amount.
 struct Taux {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "driver/calc.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/charges/passe_charges.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"

@@ -3,23 +3,25 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+
+#include "fixtures/fixture.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
 namespace {
 
-using fixtures::Fixture;
 using fixtures::FieldValue;
+using fixtures::Fixture;
 using testing::DbTest;
 
 class BordereauRubTest : public DbTest {
  protected:
   static void Statement(Fixture& f, int id, int ent, FieldValue title, FieldValue fund, int etat,
                         std::vector<std::vector<const char*>> columns) {
-    f.Add("QIRGPBORDEREAU", {{"ID", id}, {"IDENTREPRISE", ent}, {"TITRE1", title}, {"CODEFOUR", fund},
-                             {"ETAT", etat}});
+    f.Add(
+        "QIRGPBORDEREAU",
+        {{"ID", id}, {"IDENTREPRISE", ent}, {"TITRE1", title}, {"CODEFOUR", fund}, {"ETAT", etat}});
     int col = id * 10;
     for (const auto& items : columns) {
       f.Add("QIRGPBORDCOL", {{"ID", col}, {"IDBORDEREAU", id}});
@@ -28,7 +30,9 @@ class BordereauRubTest : public DbTest {
     }
   }
   static void Link(Fixture& f, int id, const char* transversal, FieldValue csg, FieldValue urssaf) {
-    f.Add("QIRGPBORDDUCS", {{"IDBORDEREAU", id}, {"TRANSVERSAL", transversal}, {"IDCSG", csg}, {"IDURSSAF", urssaf}});
+    f.Add(
+        "QIRGPBORDDUCS",
+        {{"IDBORDEREAU", id}, {"TRANSVERSAL", transversal}, {"IDCSG", csg}, {"IDURSSAF", urssaf}});
   }
   static Fixture Statements() {
     Fixture f;
@@ -52,8 +56,9 @@ class BordereauRubTest : public DbTest {
   std::vector<std::string> Items() const {
     std::vector<std::string> out;
     for (const auto& b : col_) {
-      out.push_back(std::to_string(b->IDENTREPRISE) + "/" + std::to_string(b->IDBORDEREAU) + "/" + b->TITRE + "/" +
-                    b->CLERUB + "/" + b->IdCsg + "/" + b->IdUrssaf + "/" + b->TypePeriode);
+      out.push_back(std::to_string(b->IDENTREPRISE) + "/" + std::to_string(b->IDBORDEREAU) + "/" +
+                    b->TITRE + "/" + b->CLERUB + "/" + b->IdCsg + "/" + b->IdUrssaf + "/" +
+                    b->TypePeriode);
     }
     return out;
   }
@@ -63,10 +68,11 @@ class BordereauRubTest : public DbTest {
 TEST_P(BordereauRubTest, EnterpriseStatementsThenUnshadowedCommonOnes) {
   LoadFixture(Statements());
   ASSERT_TRUE(col_.LoadBordereauRub(db(), 3)) << ReadLog();
-  EXPECT_EQ(Items(), (std::vector<std::string>{
-                         "3/10/URSSAF/115A/C1//M", "3/10/URSSAF/115A//U9/M", "3/10/URSSAF/1210/C1//M",
-                         "3/10/URSSAF/1210//U9/M", "0/21/RETRAITE/2000///T", "0/22/IRCANTEC/1210///NULL",
-                         "0/23/DIVERS/3000///"}));
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{"3/10/URSSAF/115A/C1//M", "3/10/URSSAF/115A//U9/M",
+                                      "3/10/URSSAF/1210/C1//M", "3/10/URSSAF/1210//U9/M",
+                                      "0/21/RETRAITE/2000///T", "0/22/IRCANTEC/1210///NULL",
+                                      "0/23/DIVERS/3000///"}));
 
   struct Case {
     const char* rub;
@@ -77,9 +83,9 @@ TEST_P(BordereauRubTest, EnterpriseStatementsThenUnshadowedCommonOnes) {
   } cases[] = {
       {"1210", "X", "C1", 10, "C1"},  // CSG id matches, URSSAF differs
       {"1210", "U9", "zz", 10, ""},
-      {"1210", "no", "no", 22, ""},   // a statement without links applies to everyone
+      {"1210", "no", "no", 22, ""},  // a statement without links applies to everyone
       {"115A", "no", "no", 0, ""},
-      {"115a", "U9", "C1", 0, ""},    // exact text
+      {"115a", "U9", "C1", 0, ""},  // exact text
       {"2000", "", "", 21, ""},
       {"9999", "", "", 0, ""},
   };

@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "reference/pas_taux_neutre.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
@@ -44,8 +45,9 @@ TEST_P(EtablissementTest, LoadsTheEstablishmentItsEnterpriseAndTheNeutralScale) 
   LoadFixture(fixture_);
   SetNiveauTrace(2);
   ASSERT_TRUE(etab_.LoadEtablissement(db(), employer::kEstablishment)) << ReadLog();
-  EXPECT_TRUE(ContainsLog("LoadEtablissement :->SELECT IDENTREPRISE, RS, SIRET, TAXE_SAL, "
-                          "IND_FONCTION, IND_CCOUT, RES_DIVERS  FROM QIRGPETAB WHERE ID = 3"));
+  EXPECT_TRUE(
+      ContainsLog("LoadEtablissement :->SELECT IDENTREPRISE, RS, SIRET, TAXE_SAL, "
+                  "IND_FONCTION, IND_CCOUT, RES_DIVERS  FROM QIRGPETAB WHERE ID = 3"));
   EXPECT_TRUE(ContainsLog("LoadEntreprise :->SELECT *  FROM QIRGPENTREPRISE WHERE ID = 1"));
   EXPECT_EQ(etab_.IdEtab, employer::kEstablishment);
   EXPECT_EQ(etab_.RSEtab, "Mairie de Saint-Éloi-les-Vignes");

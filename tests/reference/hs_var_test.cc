@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gtest/gtest.h"
+
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -27,11 +28,11 @@ TEST(HsVarCollTest, FirstEntryOfTheSameKeyAndFlag) {
 
   EXPECT_EQ(coll.getHsVar("2201", true), grouped);
   EXPECT_EQ(coll.getHsVar("2201", false), alone);
-  EXPECT_EQ(coll.getHsVar("02201", true), nullptr);       // leading zero counts
-  EXPECT_EQ(coll.getHsVar(int32_t{2201}, true), nullptr); // a text never equals a number
-  EXPECT_EQ(coll.getHsVar(2251.0, false), numeric);       // numbers by value
+  EXPECT_EQ(coll.getHsVar("02201", true), nullptr);        // leading zero counts
+  EXPECT_EQ(coll.getHsVar(int32_t{2201}, true), nullptr);  // a text never equals a number
+  EXPECT_EQ(coll.getHsVar(2251.0, false), numeric);        // numbers by value
   EXPECT_EQ(coll.getHsVar("2251", false), nullptr);
-  EXPECT_EQ(coll.getHsVar("115A", false), nullptr);       // letter case counts
+  EXPECT_EQ(coll.getHsVar("115A", false), nullptr);  // letter case counts
   EXPECT_EQ(coll.getHsVar("115a", false), lower);
   EXPECT_EQ(coll.getHsVar(Variant::Null(), false), nullptr);
 }

@@ -3,8 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+
+#include "fixtures/fixture.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -44,26 +45,39 @@ TEST(IjssPasTest, WithholdingDaysAtTheBoundaries) {
     SCOPED_TRACE(std::to_string(c.duree) + " " + c.base);
     EXPECT_EQ(g.mtPAs, C(c.subject));
     EXPECT_EQ(g.nbJoursProrata, c.deducted);
-    EXPECT_EQ(g.messageProrata, c.deducted ? "(" + std::to_string(c.deducted) + " jours déduits)" : "");
+    EXPECT_EQ(g.messageProrata,
+              c.deducted ? "(" + std::to_string(c.deducted) + " jours déduits)" : "");
   }
 }
 
 class IjssColTest : public DbTest {
  protected:
   void Allowance(Fixture& f, int id, int situ, int annee, int mois, const char* reference) {
-    f.Add("QIRGPIJ", {{"ID", id}, {"IDSITU", situ}, {"ANNEEPAIE", annee}, {"MOISPAIE", mois},
+    f.Add("QIRGPIJ", {{"ID", id},
+                      {"IDSITU", situ},
+                      {"ANNEEPAIE", annee},
+                      {"MOISPAIE", mois},
                       {"REFERENCE", reference}});
   }
   void Line(Fixture& f, int ij, int type, const char* debut, const char* fin, const char* montant) {
-    f.Add("QIRGPIJDETAIL", {{"IDIJ", ij}, {"IDIJTYPE", type}, {"VERSEMENTDEB", debut}, {"VERSEMENTFIN", fin},
+    f.Add("QIRGPIJDETAIL", {{"IDIJ", ij},
+                            {"IDIJTYPE", type},
+                            {"VERSEMENTDEB", debut},
+                            {"VERSEMENTFIN", fin},
                             {"MONTANT", montant}});
   }
   Fixture Base() {
     Fixture f;
-    f.Add("QIRGPIJTYPE", {{"ID", 1}, {"LIBELLE", "Maladie"}, {"CLERUBPUBLIC", "980PU"}, {"CLERUBPRIVE", "980PP"},
+    f.Add("QIRGPIJTYPE", {{"ID", 1},
+                          {"LIBELLE", "Maladie"},
+                          {"CLERUBPUBLIC", "980PU"},
+                          {"CLERUBPRIVE", "980PP"},
                           {"CLERUBPAS", "981"}});
-    f.Add("QIRGPIJTYPE", {{"ID", 2}, {"LIBELLE", "Accident d'un jour"}, {"CLERUBPUBLIC", "982PU"},
-                          {"CLERUBPRIVE", "982PP"}, {"CLERUBPAS", "983"}});
+    f.Add("QIRGPIJTYPE", {{"ID", 2},
+                          {"LIBELLE", "Accident d'un jour"},
+                          {"CLERUBPUBLIC", "982PU"},
+                          {"CLERUBPRIVE", "982PP"},
+                          {"CLERUBPAS", "983"}});
     Allowance(f, 1, 7, 2026, 5, "2026-05-01");  // paid in June
     Line(f, 1, 1, "2026-05-01", "2026-05-31", "310");
     Allowance(f, 2, 7, 2026, 5, "2026-04-01");

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture.h"
 #include "gtest/gtest.h"
+
+#include "fixtures/fixture.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
 

@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "gtest/gtest.h"
+
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
@@ -149,17 +150,18 @@ TEST_P(PeriodeTest, QueriesAreTracedUnderTheirLabels) {
   ASSERT_TRUE(periode_.LoadPeriod(db(), employer::kOpenPeriod));
   periode_.GetPeriodHisto(db(), 2026, 4);
   const std::string log = ReadLog();
-  for (const char* line : {
-           "GetPeriod :->SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM "
-           "QIRGPERIOD  WHERE ID = 2606",
-           "GetPeriodPrec :->SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD P  WHERE "
-           "P.ID <> 2606 AND IDETABLISSEMENT = 3 AND DATEDEBUT < '2026-06-01' AND MM > 0  AND EXISTS "
-           "(SELECT 1 FROM QIRGPCUMUL C WHERE C.IDPERIODE = P.ID)  ORDER by DATEDEBUT DESC LIMIT 1",
-           "GetPeriodMois0 :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE "
-           "ID <> 2606 AND IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 0 ",
-           "GetPeriodPrec :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE  "
-           "IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 4 ORDER by DATEDEBUT DESC",
-       }) {
+  for (
+      const char* line : {
+          "GetPeriod :->SELECT ID, IDETABLISSEMENT, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM "
+          "QIRGPERIOD  WHERE ID = 2606",
+          "GetPeriodPrec :->SELECT P.ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD P  WHERE "
+          "P.ID <> 2606 AND IDETABLISSEMENT = 3 AND DATEDEBUT < '2026-06-01' AND MM > 0  AND EXISTS "
+          "(SELECT 1 FROM QIRGPCUMUL C WHERE C.IDPERIODE = P.ID)  ORDER by DATEDEBUT DESC LIMIT 1",
+          "GetPeriodMois0 :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE "
+          "ID <> 2606 AND IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 0 ",
+          "GetPeriodPrec :->SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME  FROM QIRGPERIOD  WHERE  "
+          "IDETABLISSEMENT = 3 AND AA = 2026 AND MM = 4 ORDER by DATEDEBUT DESC",
+      }) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
 }

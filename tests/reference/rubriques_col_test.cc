@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
-#include "runtime/log.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/log.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -71,12 +72,13 @@ class RubriquesColTest : public testing::DbTest {
   // A catalogue row of enterprise `ent` with the columns a test cares about set by raw SQL.
   void AddItem(int ent, const std::string& key, const std::string& columns = "",
                const std::string& values = "") {
-    Exec("INSERT INTO QIRGPRUB (IDENTREPRISE, CLERUB" + columns + ") VALUES (" + std::to_string(ent) + ", " +
-         SqlChaine(key) + values + ")");
+    Exec("INSERT INTO QIRGPRUB (IDENTREPRISE, CLERUB" + columns + ") VALUES (" +
+         std::to_string(ent) + ", " + SqlChaine(key) + values + ")");
   }
   void AddMethod(int ent, const std::string& key, int order, const std::string& text) {
-    Exec("INSERT INTO QIRGPRUBMETH (IDENTREPRISE, CLERUB, NORDRE, METHODE) VALUES (" + std::to_string(ent) +
-         ", " + SqlChaine(key) + ", " + std::to_string(order) + ", " + SqlChaine(text) + ")");
+    Exec("INSERT INTO QIRGPRUBMETH (IDENTREPRISE, CLERUB, NORDRE, METHODE) VALUES (" +
+         std::to_string(ent) + ", " + SqlChaine(key) + ", " + std::to_string(order) + ", " +
+         SqlChaine(text) + ")");
   }
   std::shared_ptr<Rubrique> Load(const std::string& key) {
     EXPECT_TRUE(col_.LoadRubriques(db(), kEnt)) << ReadLog();
@@ -110,9 +112,10 @@ TEST_P(RubriquesColTest, EnterpriseItemShadowsTheCommonOneWithItsOwnMethods) {
   size_t counted = 0;
   for (const auto& r : col_) counted += r ? 1U : 0U;
   EXPECT_EQ(counted, col_.Count());
-  EXPECT_EQ(
-      Query("SELECT COUNT(DISTINCT CLERUB) FROM QIRGPRUB WHERE IDENTREPRISE IN (0, 1)").At(0, 0).ToLong(),
-      static_cast<int32_t>(col_.Count()));
+  EXPECT_EQ(Query("SELECT COUNT(DISTINCT CLERUB) FROM QIRGPRUB WHERE IDENTREPRISE IN (0, 1)")
+                .At(0, 0)
+                .ToLong(),
+            static_cast<int32_t>(col_.Count()));
 }
 
 TEST_P(RubriquesColTest, CumulativeCellsAreMappedIntoOneTo250) {
@@ -173,7 +176,8 @@ TEST_P(RubriquesColTest, NullAndOddColumnsReadAsTheirDefaults) {
 }
 
 TEST_P(RubriquesColTest, UnconvertibleValueLeavesTheFieldAndLoadsTheRow) {
-  AddItem(kEnt, "U1", ", RUBLIE, NUMEDIT, LIBELLE", ", '70000', 5, 'Lue'");  // beyond a 16-bit integer
+  // 70000 is beyond a 16-bit integer
+  AddItem(kEnt, "U1", ", RUBLIE, NUMEDIT, LIBELLE", ", '70000', 5, 'Lue'");
   auto r = Load("U1");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->RUBLIE, 0);
@@ -190,7 +194,8 @@ TEST_P(RubriquesColTest, RowWithoutKeyIsLeftOut) {
   }
   Exec("INSERT INTO QIRGPRUB (IDENTREPRISE, CLERUB, LIBELLE) VALUES (1, NULL, 'Sans clé')");
   const size_t keyed =
-      Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1 AND CLERUB IS NOT NULL").row_count();
+      Query("SELECT CLERUB FROM QIRGPRUB WHERE IDENTREPRISE = 1 AND CLERUB IS NOT NULL")
+          .row_count();
   ASSERT_TRUE(col_.LoadRubriques(db(), kEnt)) << ReadLog();
   for (const auto& r : col_) EXPECT_NE(r->libelle, "Sans clé");
   EXPECT_TRUE(col_.RubriqueGet("4500"));
@@ -202,9 +207,11 @@ TEST(RubriqueKeyWidthTest, KeyColumnsAreAsWideAsTheLineItemColumn) {
   const size_t ligne = ColumnWidth("QIRGPLIGNES", "NRUBRIQUE", 0);
   EXPECT_EQ(ligne, 5u);
   const std::pair<const char*, const char*> colonnes[] = {
-      {"QIRGPRUB", "CLERUB"},          {"QIRGPRUBMETH", "CLERUB"},      {"QIRGPRUBAGENT", "RUB"},
-      {"QIRGPVARIABLES", "NRUBRIQUE"}, {"QIRGPBORDRUB", "CLERUB"},      {"QIRXETATSUIVI", "CLE_NEEDED"},
-      {"QIRGPIJTYPE", "CLERUBPUBLIC"}, {"QIRGPIJTYPE", "CLERUBPRIVE"}, {"QIRGPIJTYPE", "CLERUBPAS"},
+      {"QIRGPRUB", "CLERUB"},          {"QIRGPRUBMETH", "CLERUB"},
+      {"QIRGPRUBAGENT", "RUB"},        {"QIRGPVARIABLES", "NRUBRIQUE"},
+      {"QIRGPBORDRUB", "CLERUB"},      {"QIRXETATSUIVI", "CLE_NEEDED"},
+      {"QIRGPIJTYPE", "CLERUBPUBLIC"}, {"QIRGPIJTYPE", "CLERUBPRIVE"},
+      {"QIRGPIJTYPE", "CLERUBPAS"},
   };
   for (const auto& [table, colonne] : colonnes) {
     EXPECT_EQ(ColumnWidth(table, colonne, 0), ligne) << table << "." << colonne;
@@ -224,10 +231,11 @@ TEST_P(RubriquesColTest, KeyTooLongForTheLinesIsLoggedByName) {
   AddItem(0, "PRIMÉ");  // five characters
   ASSERT_TRUE(Load("PRIME6"));
   const std::string log = ReadLog();
-  EXPECT_NE(log.find("++ERREUR++ PARUB LoadRubriques : la clé de la rubrique PRIME6 (entreprise " +
-                     std::to_string(kEnt) +
-                     ") dépasse 5 caractères : aucun bulletin qui la porte ne peut être enregistré"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("++ERREUR++ PARUB LoadRubriques : la clé de la rubrique PRIME6 (entreprise " +
+               std::to_string(kEnt) +
+               ") dépasse 5 caractères : aucun bulletin qui la porte ne peut être enregistré"),
+      std::string::npos)
       << log;
   EXPECT_EQ(CountOf(log, "dépasse 5 caractères"), 1u);
 }
@@ -254,7 +262,8 @@ TEST_P(RubriquesColTest, KeysIgnoreLetterCaseAndQuotesAreSafe) {
 }
 
 TEST_P(RubriquesColTest, ArticleGroupsFirstRowWinsAndEmptyPartsFindNothing) {
-  Exec("INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_A1, ART_R1) VALUES ('PRIMES', 'M57', '9999', '9998')");
+  Exec(
+      "INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_A1, ART_R1) VALUES ('PRIMES', 'M57', '9999', '9998')");
   Exec("INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_R3) VALUES (NULL, 'M14', '6411')");
   Exec("INSERT INTO QIRGPRUBART (GROUPE, IDNOMEN, ART_R3) VALUES ('AUTRE', 'M14', '6412')");
   ASSERT_TRUE(col_.LoadRubriques(db(), kEnt)) << ReadLog();

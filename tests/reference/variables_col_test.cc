@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/fixture.h"
 #include "gtest/gtest.h"
-#include "runtime/vb_date.h"
+
+#include "fixtures/fixture.h"
 #include "runtime/log.h"
+#include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -24,12 +25,20 @@ class VariablesColTest : public DbTest {
     p.DateFin = DateSerial(2026, 6, 30);
     return p;
   }
-  static void Rub(Fixture& f, int ent, const char* key, const char* pos, const char* ordre, const char* label) {
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", ent}, {"CLERUB", key}, {"POSRUB", pos}, {"ORDRE", ordre},
+  static void Rub(Fixture& f, int ent, const char* key, const char* pos, const char* ordre,
+                  const char* label) {
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", ent},
+                       {"CLERUB", key},
+                       {"POSRUB", pos},
+                       {"ORDRE", ordre},
                        {"LIBELLE", label}});
   }
-  static void Var(Fixture& f, int id, int situ, const char* key, const char* debut, const char* fin) {
-    auto& row = f.Add("QIRGPVARIABLES", {{"ID", id}, {"IDSITU", situ}, {"NRUBRIQUE", key}, {"BASE_E", "1.5"},
+  static void Var(Fixture& f, int id, int situ, const char* key, const char* debut,
+                  const char* fin) {
+    auto& row = f.Add("QIRGPVARIABLES", {{"ID", id},
+                                         {"IDSITU", situ},
+                                         {"NRUBRIQUE", key},
+                                         {"BASE_E", "1.5"},
                                          {"MONT_E", "100.25"}});
     row.Set("PDEBUT", debut ? fixtures::FieldValue(debut) : fixtures::FieldValue(nullptr));
     row.Set("PFIN", fin ? fixtures::FieldValue(fin) : fixtures::FieldValue(nullptr));
@@ -49,15 +58,15 @@ TEST_P(VariablesColTest, ShadowingOrderValidityAndLabels) {
   Rub(f, 0, "115a", "A", "010", "Prime commune");
   Rub(f, 0, "M", "A", "000", "Marqueur");
   Rub(f, 0, "5'0", "C", "001", "Retenue");
-  Var(f, 1, 7, "1210", nullptr, nullptr);                   // open bounds: valid
-  Var(f, 2, 7, "115a", "2026-06-30", "2026-07-31");          // starts on the last day
-  Var(f, 3, 7, "115a", "2026-01-01", "2026-06-01");          // ends on the first day
-  Var(f, 4, 7, "115a", "2026-07-01", nullptr);               // after the period
-  Var(f, 5, 7, "115a", nullptr, "2026-05-31");               // before the period
-  Var(f, 6, 7, "M", nullptr, nullptr);                       // never loaded
-  Var(f, 7, 8, "1210", nullptr, nullptr);                    // another situation
-  Var(f, 8, 7, "9999", nullptr, nullptr);                    // pay item in no catalogue
-  Var(f, 9, 7, "9998", "2026-07-01", nullptr);               // the same, after the period
+  Var(f, 1, 7, "1210", nullptr, nullptr);            // open bounds: valid
+  Var(f, 2, 7, "115a", "2026-06-30", "2026-07-31");  // starts on the last day
+  Var(f, 3, 7, "115a", "2026-01-01", "2026-06-01");  // ends on the first day
+  Var(f, 4, 7, "115a", "2026-07-01", nullptr);       // after the period
+  Var(f, 5, 7, "115a", nullptr, "2026-05-31");       // before the period
+  Var(f, 6, 7, "M", nullptr, nullptr);               // never loaded
+  Var(f, 7, 8, "1210", nullptr, nullptr);            // another situation
+  Var(f, 8, 7, "9999", nullptr, nullptr);            // pay item in no catalogue
+  Var(f, 9, 7, "9998", "2026-07-01", nullptr);       // the same, after the period
   Var(f, 40000, 7, "5'0", nullptr, nullptr);
   f.Row("QIRGPVARIABLES", {{"ID", 2}}).Set("LIBELLE", "Prime d'été");
   f.Row("QIRGPVARIABLES", {{"ID", 3}}).Set("LIBELLE", "");
@@ -69,8 +78,9 @@ TEST_P(VariablesColTest, ShadowingOrderValidityAndLabels) {
   // Left out by the join, but said at level 0 and for the payslip's messages, with its amounts:
   // the element of the period, not the one after it.
   const std::string log = ReadLog();
-  const std::string hors = "Situation 7 : élément saisi de la rubrique 9999 absente du catalogue, "
-                           "non chargé (base 1,50, montant 100,25)";
+  const std::string hors =
+      "Situation 7 : élément saisi de la rubrique 9999 absente du catalogue, "
+      "non chargé (base 1,50, montant 100,25)";
   EXPECT_NE(log.find("++ERREUR++ VARIABLESCOL LoadVariables(7) : " + hors), std::string::npos)
       << log;
   EXPECT_EQ(col_.Anomalies(), std::vector<std::string>{hors});
@@ -88,8 +98,8 @@ TEST_P(VariablesColTest, ShadowingOrderValidityAndLabels) {
   EXPECT_EQ(v1->FONCTION, "");
   EXPECT_EQ(v1->PREFDEBUT, 0);
 
-  EXPECT_EQ(col_.VariableGet("@115A_2")->libelle, "Prime d'été");      // any letter case
-  EXPECT_EQ(col_.VariableGet("@115a_3")->libelle, "Prime commune");    // empty own label
+  EXPECT_EQ(col_.VariableGet("@115A_2")->libelle, "Prime d'été");    // any letter case
+  EXPECT_EQ(col_.VariableGet("@115a_3")->libelle, "Prime commune");  // empty own label
   auto big = col_.VariableGet(4);
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(big->nOrdre, 0);  // beyond 16 bits

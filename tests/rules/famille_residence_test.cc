@@ -109,17 +109,17 @@ TEST_F(SupplementTest, ChildrenCountAndShare) {
   };
   const Cas cas[] = {
       {"0", 0, "0"},
-      {"-2", 0, "0"},         // a negative count gives nothing
+      {"-2", 0, "0"},  // a negative count gives nothing
       {"2.0", 0, "84.51"},
-      {"2.1", 0, "42.26"},    // one of two: 84.51 / 2 = 42.255, half away from zero
-      {"2.2", 0, "42.26"},    // the share equals the count: halved
+      {"2.1", 0, "42.26"},  // one of two: 84.51 / 2 = 42.255, half away from zero
+      {"2.2", 0, "42.26"},  // the share equals the count: halved
       {"3.0", 0, "212.15"},
-      {"3.3", 0, "141.43"},   // CInt(1.5) = 2 of 3: 424.30 / 3 = 141.4333
+      {"3.3", 0, "141.43"},  // CInt(1.5) = 2 of 3: 424.30 / 3 = 141.4333
       {"4.0", 0, "364.40"},
-      {"4.1", 0, "91.10"},    // one of four
-      {"4.1", 8, "364.40"},   // option 20 = 8: the full supplement
-      {"4.4", 0, "182.20"},   // CInt(2) = 2 of 4
-      {"5.5", 0, "206.66"},   // CInt(2.5) = 2 (half to even) of 5: 1033.30 / 5
+      {"4.1", 0, "91.10"},   // one of four
+      {"4.1", 8, "364.40"},  // option 20 = 8: the full supplement
+      {"4.4", 0, "182.20"},  // CInt(2) = 2 of 4
+      {"5.5", 0, "206.66"},  // CInt(2.5) = 2 (half to even) of 5: 1033.30 / 5
   };
   mNomProcedure = "Appelant";
   for (const Cas& c : cas) {
@@ -180,11 +180,11 @@ TEST_F(SupplementTest, RoundingModeOfThePercentages) {
     const char* attendu;
   };
   const Cas cas[] = {
-      {"1", "2", "77.72"},    // 67.05, rounded
-      {"0", "2", "77.71"},    // 67.04, cut
-      {"2", "2", "77.71"},    // any other mode cuts
-      {"1", "4", "332.71"},   // 178.80 + 134.10 + 1.53 + 18.28
-      {"0", "4", "332.69"},   // 178.79 + 134.09 + 1.53 + 18.28
+      {"1", "2", "77.72"},   // 67.05, rounded
+      {"0", "2", "77.71"},   // 67.04, cut
+      {"2", "2", "77.71"},   // any other mode cuts
+      {"1", "4", "332.71"},  // 178.80 + 134.10 + 1.53 + 18.28
+      {"0", "4", "332.69"},  // 178.79 + 134.09 + 1.53 + 18.28
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(std::string(c.mode) + " / " + c.enfants);

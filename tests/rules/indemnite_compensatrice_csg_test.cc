@@ -24,18 +24,14 @@ namespace {
 
 namespace emp = fixtures::employer;
 
-Currency C(const char* texte) {
-  return *Currency::Parse(texte);
-}
+Currency C(const char* texte) { return *Currency::Parse(texte); }
 
 constexpr int kSitu = emp::kArchivedSituation;  // 100
 constexpr int kLiee = emp::kContractAgent;      // 103, made from 100
 const char* const kLibelleICCSG = "Indemnité compensatrice de la hausse de la CSG";
 const char* const kLibelleICCSR = "Rappel d'indemnité compensatrice de la CSG";
 
-std::string Jour(int aa, int mm, int jj) {
-  return FormatSqlDate(DateSerial(aa, mm, jj));
-}
+std::string Jour(int aa, int mm, int jj) { return FormatSqlDate(DateSerial(aa, mm, jj)); }
 
 class IndemniteCSGTest : public testing::DbTest, public Calc {
  protected:

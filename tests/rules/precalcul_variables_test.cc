@@ -29,9 +29,7 @@ namespace {
 using testing::Cur;
 
 // A catalogue value as stored (the reader divides it by 100).
-Currency V(const char* texte) {
-  return Cur(texte) * Currency::FromInt(100);
-}
+Currency V(const char* texte) { return Cur(texte) * Currency::FromInt(100); }
 
 class PrecalculTest : public ::testing::Test, public Calc {
  protected:
@@ -55,10 +53,10 @@ class PrecalculTest : public ::testing::Test, public Calc {
     mParRub6c = Cur("5850");
     mCoefOption = Cur("12.02");
     mHeuresHebdo = Cur("35");
-    for (const char* cle : {"2", "4", "5", "6", "7", "9", "9008", "9009", "10", "16", "19",
-                            "154", "1024", "1109", "1109R", "11091", "11092", "1208", "1246",
-                            "1609", "1708", "1709", "1959", "3099", "3613", "3619", "8025",
-                            "2500"}) {
+    for (const char* cle :
+         {"2",    "4",    "5",    "6",    "7",     "9",     "9008",  "9009", "10",   "16",
+          "19",   "154",  "1024", "1109", "1109R", "11091", "11092", "1208", "1246", "1609",
+          "1708", "1709", "1959", "3099", "3613",  "3619",  "8025",  "2500"}) {
       Rub(cle);
     }
   }
@@ -230,8 +228,8 @@ TEST_F(PrecalculTest, RoutingRows) {
       {"16 type 4", [this] { Rub("16").SAISIE = "4"; }, Variant(16), "0", "0", "30", false,
        [this] { EXPECT_EQ(mRub110Mt11, Cur("30")); }},
       // An amount makes the type-1 item 1609 an amount entry.
-      {"1609 with an amount", [this] { Rub("1609").SAISIE = "1"; }, Variant(1609), "0", "0",
-       "25", false,
+      {"1609 with an amount", [this] { Rub("1609").SAISIE = "1"; }, Variant(1609), "0", "0", "25",
+       false,
        [this] {
          EXPECT_EQ(mRub110Mt11, Cur("25"));
          EXPECT_EQ(mNoRubAuxiliaire, 1609);
@@ -313,8 +311,8 @@ TEST_F(PrecalculTest, RoutingRows) {
          EXPECT_EQ(mRub110Texte13, "Saisie 11092");
        }},
       // An item based on 11092 adds its base to 11092's and stays for its own line.
-      {"based on 11092", [this] { Rub("2500").BASEREF = "11092"; }, Variant(2500), "20", "0",
-       "0", true, [this] { EXPECT_EQ(mRub110Mt27, Cur("20")); }},
+      {"based on 11092", [this] { Rub("2500").BASEREF = "11092"; }, Variant(2500), "20", "0", "0",
+       true, [this] { EXPECT_EQ(mRub110Mt27, Cur("20")); }},
       {"1246", [] {}, Variant(1246), "7", "0", "0", false,
        [this] { EXPECT_EQ(mValRub1246, Cur("7")); }},
       {"1959", [] {}, Variant(1959), "60", "0", "0", false,
@@ -468,7 +466,7 @@ TEST_F(PrecalculTest, DecodeCodeNum) {
   struct {
     int16_t code;
     int16_t attendu;
-  } const cas[] = {{105, 25}, {112, 212}, {100, 20}, {142, 242}, {136, 136},
+  } const cas[] = {{105, 25},  {112, 212}, {100, 20},  {142, 242}, {136, 136},
                    {137, 137}, {236, 236}, {205, 205}, {0, 0}};
   int i = 1;
   for (const auto& c : cas) mElemCode[i++] = c.code;
@@ -506,11 +504,17 @@ class CumulsHeuresSupTest : public testing::DbTest, public Calc {
     };
     int id = 9900;
     for (const auto& m : mois) {
-      f.Add("QIRGPCUMUL", {{"IDPERIODE", m.periode}, {"ID", ++id}, {"IDSITU", kSitu},
-                           {"C439", Cur(m.heures[0])}, {"C440", Cur(m.heures[1])},
-                           {"C441", Cur(m.heures[2])}, {"C529", Cur(m.heures[3])},
-                           {"C433", Cur(m.montants[0])}, {"C434", Cur(m.montants[1])},
-                           {"C435", Cur(m.montants[2])}, {"C530", Cur(m.montants[3])}});
+      f.Add("QIRGPCUMUL", {{"IDPERIODE", m.periode},
+                           {"ID", ++id},
+                           {"IDSITU", kSitu},
+                           {"C439", Cur(m.heures[0])},
+                           {"C440", Cur(m.heures[1])},
+                           {"C441", Cur(m.heures[2])},
+                           {"C529", Cur(m.heures[3])},
+                           {"C433", Cur(m.montants[0])},
+                           {"C434", Cur(m.montants[1])},
+                           {"C435", Cur(m.montants[2])},
+                           {"C530", Cur(m.montants[3])}});
     }
     LoadFixture(f);
     mBaseDonnees = std::shared_ptr<BaseDonnees>(&db(), [](BaseDonnees*) {});

@@ -27,12 +27,8 @@ namespace {
 
 namespace emp = fixtures::employer;
 
-Currency Cur(const char* texte) {
-  return *Currency::Parse(texte);
-}
-Currency Cur(int64_t n) {
-  return Currency::FromInt(n);
-}
+Currency Cur(const char* texte) { return *Currency::Parse(texte); }
+Currency Cur(int64_t n) { return Currency::FromInt(n); }
 
 class RappelsTest : public testing::DbTest, public Calc {
  protected:

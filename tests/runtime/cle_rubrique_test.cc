@@ -1,6 +1,7 @@
 #include "runtime/cle_rubrique.h"
 
 #include "gtest/gtest.h"
+
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -16,11 +17,19 @@ TEST(CleRubriqueTest, NoItemKeys) {
     bool sans;
     bool libre;
   } cases[] = {
-      {Variant(), true, true},           {Variant::Null(), true, true},    {Variant(int16_t{0}), true, true},
-      {Variant(int32_t{0}), true, true}, {Variant(0.0), true, true},       {Variant(Currency()), true, true},
-      {Variant(""), true, true},         {Variant("0"), false, true},      {Variant(" "), false, false},
-      {Variant("115A"), false, false},   {Variant(int32_t{1210}), false, false},
-      {Variant("0.0"), false, true},     {Variant("1210"), false, false},
+      {Variant(), true, true},
+      {Variant::Null(), true, true},
+      {Variant(int16_t{0}), true, true},
+      {Variant(int32_t{0}), true, true},
+      {Variant(0.0), true, true},
+      {Variant(Currency()), true, true},
+      {Variant(""), true, true},
+      {Variant("0"), false, true},
+      {Variant(" "), false, false},
+      {Variant("115A"), false, false},
+      {Variant(int32_t{1210}), false, false},
+      {Variant("0.0"), false, true},
+      {Variant("1210"), false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(TexteCle(c.cle));
@@ -47,11 +56,11 @@ TEST(CleRubriqueTest, KeysCompareAsNumbersAndTextNeverMismatches) {
   } cases[] = {
       {Variant("1210"), Variant(int32_t{1210}), true},
       {Variant(int16_t{1210}), Variant(1210.0), true},
-      {Variant("0100"), Variant(int32_t{100}), true},   // as numbers
+      {Variant("0100"), Variant(int32_t{100}), true},  // as numbers
       {Variant("0100"), Variant("100"), true},
       {Variant("115A"), Variant(int32_t{115}), false},  // a text key never equals a number
       {Variant("115A"), Variant("115A"), true},
-      {Variant("115A"), Variant("115a"), false},        // texts: case-sensitive
+      {Variant("115A"), Variant("115a"), false},  // texts: case-sensitive
       {Variant("ICCSG"), Variant("ICCSR"), false},
       {Variant(), Variant(""), true},
   };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+
 #include "runtime/log.h"
 #include "runtime/registry.h"
 #include "runtime/text.h"
@@ -32,12 +33,16 @@ TEST(LireIniTest, ProfileStringSemantics) {
             "  NiveauTrace = 3  \r\n"
             "Guillemets=\"  espaces  \"\r\n"
             "Vide=\r\n"
-            "Long=" + long_value + "\r\n"
-            "Accents=" + long_accents + "\r\n"
-            "DriverodbcMySQL=DRIVER=MariaDB Unicode;SERVER=$HOST;PORT=$PORT\r\n"
-            "Commentaire=a ;b\r\n"
-            "NiveauTrace=4\r\n"
-            "sans egal\r\n");
+            "Long=" +
+                long_value +
+                "\r\n"
+                "Accents=" +
+                long_accents +
+                "\r\n"
+                "DriverodbcMySQL=DRIVER=MariaDB Unicode;SERVER=$HOST;PORT=$PORT\r\n"
+                "Commentaire=a ;b\r\n"
+                "NiveauTrace=4\r\n"
+                "sans egal\r\n");
   struct Case {
     const char* section;
     const char* key;
@@ -46,9 +51,9 @@ TEST(LireIniTest, ProfileStringSemantics) {
       {"qirpaie", "NiveauTrace", "3"},
       {"QIRPAIE", "niveautrace", "3"},  // case-insensitive, first occurrence wins
       {"autre", "NiveauTrace", "9"},
-      {"debut", "Cle", "bom"},          // a byte-order mark does not hide the first section
+      {"debut", "Cle", "bom"},  // a byte-order mark does not hide the first section
       {"qirpaie", "Guillemets", "  espaces  "},
-      {"qirpaie", "Vide", ""},          // present but empty: not the default
+      {"qirpaie", "Vide", ""},  // present but empty: not the default
       {"qirpaie", "Long", std::string(511, 'x')},
       {"qirpaie", "DriverodbcMySQL", "DRIVER=MariaDB Unicode;SERVER=$HOST;PORT=$PORT"},
       {"qirpaie", "Commentaire", "a ;b"},
@@ -103,8 +108,8 @@ TEST_F(LireConfigTest, TraceLevelFromTheFixedPath) {
     const char* line;
     int32_t level;
   } cases[] = {
-      {"NiveauTrace=3", 3},  {"NiveauTrace=2.5", 2}, {"NiveauTrace=3.5", 4},
-      {"NiveauTrace=abc", 0}, {"Autre=1", 0},        {"NiveauTrace=2 ; trace", 2},
+      {"NiveauTrace=3", 3},           {"NiveauTrace=2.5", 2}, {"NiveauTrace=3.5", 4},
+      {"NiveauTrace=abc", 0},         {"Autre=1", 0},         {"NiveauTrace=2 ; trace", 2},
       {"NiveauTrace=99999999999", 7},  // does not fit: the level is left as it was
   };
   for (const Case& c : cases) {
@@ -163,15 +168,11 @@ TEST_F(RegistryTest, ValuesByRootKeyPathAndName) {
     const char* name;
     const char* expected;
   } cases[] = {
-      {0, key, "PathHard", "/opt/qir"},
-      {0, "SOFTWARE\\qir-sa\\install", "pathhard", "/opt/qir"},
-      {1, key, "PathHard", "/home/qir"},
-      {0, key, "Un", "X"},          // one character
-      {0, key, "Vide", "defaut"},   // empty value
-      {0, key, "Absente", "defaut"},
-      {0, "SoftWare\\QIR-SA\\Autre", "PathHard", "defaut"},
-      {2, key, "PathHard", "defaut"},
-      {7, key, "PathHard", "defaut"},  // no such root
+      {0, key, "PathHard", "/opt/qir"},  {0, "SOFTWARE\\qir-sa\\install", "pathhard", "/opt/qir"},
+      {1, key, "PathHard", "/home/qir"}, {0, key, "Un", "X"},  // one character
+      {0, key, "Vide", "defaut"},                              // empty value
+      {0, key, "Absente", "defaut"},     {0, "SoftWare\\QIR-SA\\Autre", "PathHard", "defaut"},
+      {2, key, "PathHard", "defaut"},    {7, key, "PathHard", "defaut"},  // no such root
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key_path + "/" + c.name);

@@ -1,6 +1,7 @@
 #include "runtime/currency.h"
 
 #include "gtest/gtest.h"
+
 #include "runtime/vb_error.h"
 
 namespace remuvax {
@@ -11,9 +12,14 @@ TEST(CurrencyTest, FromDoubleRoundsHalfToEvenAtFourDecimals) {
     double in;
     int64_t raw;
   } cases[] = {
-      {2.675, 26750}, {0.00005, 0}, {0.00025, 2}, {0.00075, 8}, {-0.00075, -8},
+      {2.675, 26750},
+      {0.00005, 0},
+      {0.00025, 2},
+      {0.00075, 8},
+      {-0.00075, -8},
       {1234.5678, 12345678},
-      {21474836.4799, 214748364799}, {-0.5, -5000},
+      {21474836.4799, 214748364799},
+      {-0.5, -5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -27,13 +33,28 @@ TEST(CurrencyTest, ParseIsExact) {
     const char* in;
     std::optional<int64_t> raw;
   } cases[] = {
-      {"21474836.4799", 214748364799}, {"-0.25", -2500}, {" 12 ", 120000}, {".5", 5000},
-      {"1E3", 10000000}, {"0.00005", 0}, {"0.00015", 2}, {"1,5", std::nullopt}, {"abc", std::nullopt},
-      {"", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"21474836.4799", 214748364799},
+      {"-0.25", -2500},
+      {" 12 ", 120000},
+      {".5", 5000},
+      {"1E3", 10000000},
+      {"0.00005", 0},
+      {"0.00015", 2},
+      {"1,5", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"99999999999999999999", std::nullopt},
       // Around the short way of stored amounts (14 whole digits, 4 decimals) and past it.
-      {"12345678901234.5678", 123456789012345678}, {"123456789012345.6789", 1234567890123456789},
-      {"5.", 50000}, {"-0.0001", -1}, {"+7.5", 75000}, {"1.23455", 12346}, {"1.2.3", std::nullopt},
-      {".", std::nullopt}, {"-", std::nullopt}, {"0012.50", 125000},
+      {"12345678901234.5678", 123456789012345678},
+      {"123456789012345.6789", 1234567890123456789},
+      {"5.", 50000},
+      {"-0.0001", -1},
+      {"+7.5", 75000},
+      {"1.23455", 12346},
+      {"1.2.3", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"0012.50", 125000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

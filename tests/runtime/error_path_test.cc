@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/test_env.h"
@@ -38,11 +39,12 @@ class ErrorPathTest : public ::testing::Test {
 
 TEST_F(ErrorPathTest, VbErrorIsLoggedUnderTheProcedureAndReportedAsFailure) {
   int calls = 0;
-  bool ok = TrapVbError("AGENT LoadSituation( 12)", [] { throw VbError(kErrOverflow); },
-                        [&](const VbError& e) {
-                          ++calls;
-                          EXPECT_EQ(e.number(), kErrOverflow);
-                        });
+  bool ok = TrapVbError(
+      "AGENT LoadSituation( 12)", [] { throw VbError(kErrOverflow); },
+      [&](const VbError& e) {
+        ++calls;
+        EXPECT_EQ(e.number(), kErrOverflow);
+      });
   EXPECT_FALSE(ok);
   EXPECT_EQ(calls, 1);
   // A procedure given as a callable is built when the error is logged, with what it reads then.
@@ -61,7 +63,12 @@ TEST_F(ErrorPathTest, VbErrorIsLoggedUnderTheProcedureAndReportedAsFailure) {
 
 TEST_F(ErrorPathTest, ABlockThatEndsNormallyLogsNothing) {
   int built = 0;
-  EXPECT_TRUE(TrapVbError([&] { ++built; return std::string("jamais"); }, [] {}));
+  EXPECT_TRUE(TrapVbError(
+      [&] {
+        ++built;
+        return std::string("jamais");
+      },
+      [] {}));
   EXPECT_EQ(TrapVbErrorOr("LoadIJSS", 0, [] { return 7; }), 7);
   EXPECT_EQ(built, 0);
   EXPECT_EQ(Logged(), "");
@@ -69,8 +76,9 @@ TEST_F(ErrorPathTest, ABlockThatEndsNormallyLogsNothing) {
 
 TEST_F(ErrorPathTest, OtherExceptionsGoUpUntouchedAndUnlogged) {
   bool on_error_called = false;
-  EXPECT_THROW(TrapVbError("LoadIJSS", [] { throw std::logic_error("faute du programme"); },
-                           [&](const VbError&) { on_error_called = true; }),
+  EXPECT_THROW(TrapVbError(
+                   "LoadIJSS", [] { throw std::logic_error("faute du programme"); },
+                   [&](const VbError&) { on_error_called = true; }),
                std::logic_error);
   EXPECT_THROW(TrapVbErrorOr("LoadIJSS", false, []() -> bool { throw std::bad_alloc(); }),
                std::bad_alloc);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "runtime/engine_context.h"
 #include "testing/test_env.h"
 
@@ -52,7 +53,8 @@ TEST_F(LogTest, InitLogWritesTheBannerInTemp) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], std::string(134, '-'));
   EXPECT_TRUE(std::regex_match(
-      lines[1], std::regex(R"(  Lancement de Qir_Remuvax 4\.2\.0 : \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
+      lines[1],
+      std::regex(R"(  Lancement de Qir_Remuvax 4\.2\.0 : \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
       << lines[1];
   EXPECT_EQ(lines[2].rfind("  Qir_Remuvax PATH: /", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], lines[0]);

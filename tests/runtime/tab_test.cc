@@ -1,9 +1,10 @@
 // The checked table: every index outside 0..Last raises error 9, whatever its integer type.
+#include "runtime/tab.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "runtime/tab.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax {

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/test_env.h"
+
 #include "runtime/vb_error.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
 
-using testing::ErrorOf;
 using testing::Cur;
+using testing::ErrorOf;
 
 struct RoundCase {
   Variant value;
@@ -23,9 +24,9 @@ TEST(ArrondiTest, EachKindKeepsItsArithmetic) {
   const RoundCase cases[] = {
       {Cur("2.345"), 2, 2.35},
       {Cur("-2.345"), 2, -2.35},
-      {Cur("2.675"), 2, 2.68},        // exact amount
-      {2.675, 2, 2.67},               // the double lies just below 2.675
-      {"2.675", 2, 2.67},             // numeric text is a double
+      {Cur("2.675"), 2, 2.68},  // exact amount
+      {2.675, 2, 2.67},         // the double lies just below 2.675
+      {"2.675", 2, 2.67},       // numeric text is a double
       {"2,675", 2, 2.67},
       {-2.675, 2, -2.67},
       {0.5, 0, 1},
@@ -34,12 +35,12 @@ TEST(ArrondiTest, EachKindKeepsItsArithmetic) {
       {-2.5, 0, -3},
       {Cur("1234.5"), -1, 1230},
       {1234.5, -1, 1230},
-      {int32_t{1235}, -1, 1240},      // integers are exact
+      {int32_t{1235}, -1, 1240},  // integers are exact
       {int16_t{-1235}, -1, -1240},
       {0.03125, 4, 0.0313},
       {Cur("1.2345"), 4, 1.2345},
       {Cur("0"), 3, 0},
-      {Variant(), 2, 0},              // empty counts as 0
+      {Variant(), 2, 0},  // empty counts as 0
       {true, 2, -1},
       // Beyond the 32-bit range of the scaled value: legitimate amounts must not overflow.
       {Cur("21474836.475"), 2, 21474836.48},
@@ -59,10 +60,11 @@ TEST(ArrondiTest, EachKindKeepsItsArithmetic) {
 
 TEST(ArrondiTest, ArrondiSupRoundsAwayFromZero) {
   const RoundCase cases[] = {
-      {Cur("1.231"), 2, 1.24}, {Cur("-1.231"), 2, -1.24}, {Cur("1.23"), 2, 1.23},
-      {1.231, 2, 1.24},        {1.23, 2, 1.23},            {-1.23, 2, -1.23},
-      {"0,001", 2, 0.01},      {Cur("1234.5"), -1, 1240},  {int32_t{7}, 0, 7},
-      {Cur("30000000.001"), 2, 30000000.01},
+      {Cur("1.231"), 2, 1.24}, {Cur("-1.231"), 2, -1.24},
+      {Cur("1.23"), 2, 1.23},  {1.231, 2, 1.24},
+      {1.23, 2, 1.23},         {-1.23, 2, -1.23},
+      {"0,001", 2, 0.01},      {Cur("1234.5"), -1, 1240},
+      {int32_t{7}, 0, 7},      {Cur("30000000.001"), 2, 30000000.01},
   };
   for (const RoundCase& c : cases) {
     SCOPED_TRACE(c.value.ToInvariantText() + " at " + std::to_string(c.decimals));
@@ -120,10 +122,10 @@ TEST(UtilsNumberTest, EstNumeriqueAndStrToCurAcceptCommaOrPoint) {
     bool numeric;
     const char* amount;
   } cases[] = {
-      {"12", true, "12"},         {"12,5", true, "12.5"},  {"12.5", true, "12.5"},
-      {" -3,25 ", true, "-3.25"}, {"1E3", true, "1000"},   {"", false, "0"},
-      {"abc", false, "0"},        {"12a", false, "0"},     {"1.2.3", false, "0"},
-      {"1,2,3", false, "0"},      {"1e30", true, "0"},     {"0,00005", true, "0"},
+      {"12", true, "12"},          {"12,5", true, "12.5"}, {"12.5", true, "12.5"},
+      {" -3,25 ", true, "-3.25"},  {"1E3", true, "1000"},  {"", false, "0"},
+      {"abc", false, "0"},         {"12a", false, "0"},    {"1.2.3", false, "0"},
+      {"1,2,3", false, "0"},       {"1e30", true, "0"},    {"0,00005", true, "0"},
       {"0,00015", true, "0.0001"},  // through a double, which lies below the half
   };
   for (const Case& c : cases) {

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/test_env.h"
+
 #include "runtime/text.h"
 #include "runtime/timer.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -87,7 +88,7 @@ TEST(UtilsStringTest, FormatPointWritesAPointAndRoundsHalfAwayFromZero) {
       {-0.001, "0.00", "-0.00"},  // the sign stays, as the language's Format writes it
       {Variant(), "0.00", "0.00"},
       {"12,5", "0.00", "12.50"},
-      {"115A", "0", "115A"},       // text that is not a number passes unchanged
+      {"115A", "0", "115A"},  // text that is not a number passes unchanged
       {"", "0.00", ""},
       {Variant::Date(44197.5), "0.00", "44197.50"},
       {1.5, "", "1.5"},
@@ -111,10 +112,9 @@ TEST(UtilsStringTest, PositionCountsCharacters) {
     const char* searched;
     int16_t expected;
   } cases[] = {
-      {3, "abcabc", "a", 4}, {3, "abcabc", "A", 0},   {1, "abcabc", "bc", 2},
-      {1, "Février", "v", 3}, {3, "ééaéa", "a", 3},   {4, "ééaéa", "a", 5},
-      {2, "abc", "", 2},      {4, "abc", "", 0},       {4, "abc", "c", 0},
-      {1, "", "", 0},         {1, "", "a", 0},
+      {3, "abcabc", "a", 4}, {3, "abcabc", "A", 0}, {1, "abcabc", "bc", 2}, {1, "Février", "v", 3},
+      {3, "ééaéa", "a", 3},  {4, "ééaéa", "a", 5},  {2, "abc", "", 2},      {4, "abc", "", 0},
+      {4, "abc", "c", 0},    {1, "", "", 0},        {1, "", "a", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.searched + " from " + std::to_string(c.start));

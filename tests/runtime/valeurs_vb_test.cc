@@ -1,11 +1,12 @@
-// The language's value helpers that the pay rules use everywhere: conversions with their rounding and
-// overflow, the amount/double meeting points, Like masks and month arithmetic.
+// The language's value helpers that the pay rules use everywhere: conversions with their rounding
+// and overflow, the amount/double meeting points, Like masks and month arithmetic.
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -25,11 +26,14 @@ TEST(ConversionsTest, BankersRoundingAndOverflow) {
     int32_t cint;  // expected CInt, or the error number when `erreur`
     bool erreur;
   } cases[] = {
-      {2.5, 2, false},         {3.5, 4, false},          {-2.5, -2, false},
-      {Cur("2.5"), 2, false},  {Cur("-3.5"), -4, false}, {Cur("2.5001"), 3, false},
-      {"2,5", 2, false},       {32767.4, 32767, false},  {-32768.0, -32768, false},
-      {32767.5, 6, true},      {-32768.6, 6, true},      {Cur("40000"), 6, true},
-      {"abc", 13, true},       {Variant::Null(), 94, true}, {Variant(), 0, false},
+      {2.5, 2, false},           {3.5, 4, false},
+      {-2.5, -2, false},         {Cur("2.5"), 2, false},
+      {Cur("-3.5"), -4, false},  {Cur("2.5001"), 3, false},
+      {"2,5", 2, false},         {32767.4, 32767, false},
+      {-32768.0, -32768, false}, {32767.5, 6, true},
+      {-32768.6, 6, true},       {Cur("40000"), 6, true},
+      {"abc", 13, true},         {Variant::Null(), 94, true},
+      {Variant(), 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v.IsNull() ? "Null" : c.v.ToText());
@@ -74,15 +78,15 @@ TEST(LikeTest, Masks) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"1234", "####", true},     {"123", "####", false},     {"12345", "####", false},
-      {"12A4", "####", false},    {"1045", "104*", true},     {"104", "104*", true},
-      {"1160", "116*", true},     {"2104", "104*", false},    {"115A", "115?", true},
-      {"115", "115?", false},     {"é1", "?#", true},         {"Fév", "F?v", true},
-      {"abc", "ABC", false},      {"B", "[A-C]", true},       {"D", "[A-C]", false},
-      {"D", "[!A-C]", true},      {"*", "[*]", true},         {"x", "[*]", false},
-      {"a*b", "a[*]b", true},     {"", "*", true},            {"", "", true},
-      {"x", "", false},           {"ab", "a*b*", true},       {"aXbYc", "a*b*c", true},
-      {"abc", "a*d", false},      {"[1", "[#", true},         {"ab", "a[]b", true},
+      {"1234", "####", true},  {"123", "####", false},  {"12345", "####", false},
+      {"12A4", "####", false}, {"1045", "104*", true},  {"104", "104*", true},
+      {"1160", "116*", true},  {"2104", "104*", false}, {"115A", "115?", true},
+      {"115", "115?", false},  {"é1", "?#", true},      {"Fév", "F?v", true},
+      {"abc", "ABC", false},   {"B", "[A-C]", true},    {"D", "[A-C]", false},
+      {"D", "[!A-C]", true},   {"*", "[*]", true},      {"x", "[*]", false},
+      {"a*b", "a[*]b", true},  {"", "*", true},         {"", "", true},
+      {"x", "", false},        {"ab", "a*b*", true},    {"aXbYc", "a*b*c", true},
+      {"abc", "a*d", false},   {"[1", "[#", true},      {"ab", "a[]b", true},
       {"1-2", "#[-]#", true},
   };
   for (const auto& c : cases) {
@@ -97,16 +101,19 @@ TEST(EqualsNoCaseTest, LettersOfBothCasesAndOtherBytes) {
     const char* b;
     bool equal;
   } cases[] = {
-      {"IdSitu", "IDSITU", true},  {"idsitu", "IDSITUX", false}, {"Été", "éTÉ", true},
-      {"é", "e", false},           {"×", "÷", false},            {"’a", "’A", true},
-      {"\xC3", "\xC3", true},      {"[a]", "[A]", true},          {"a1", "A2", false},
+      {"IdSitu", "IDSITU", true}, {"idsitu", "IDSITUX", false},
+      {"Été", "éTÉ", true},       {"é", "e", false},
+      {"×", "÷", false},          {"’a", "’A", true},
+      {"\xC3", "\xC3", true},     {"[a]", "[A]", true},
+      {"a1", "A2", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal);
     // The same answer as comparing the upper-cased texts.
-    EXPECT_EQ(EqualsNoCase(c.a, c.b), std::string_view(c.a).size() == std::string_view(c.b).size() &&
-                                          UpperCase(c.a) == UpperCase(c.b));
+    EXPECT_EQ(EqualsNoCase(c.a, c.b),
+              std::string_view(c.a).size() == std::string_view(c.b).size() &&
+                  UpperCase(c.a) == UpperCase(c.b));
   }
 }
 

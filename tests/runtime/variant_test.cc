@@ -5,15 +5,16 @@
 #include <optional>
 
 #include "gtest/gtest.h"
-#include "testing/test_env.h"
+
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
 
-using testing::ErrorOf;
 using testing::Cur;
+using testing::ErrorOf;
 
 TEST(VariantTest, IntegerConversionsRoundHalfToEvenAndCheckTheRange) {
   struct Case {
@@ -21,11 +22,23 @@ TEST(VariantTest, IntegerConversionsRoundHalfToEvenAndCheckTheRange) {
     int32_t clng;  // expected CLng
     int error16;   // error of CInt, 0 when it gives the same value as CLng
   } cases[] = {
-      {2.5, 2, 0},           {3.5, 4, 0},       {-2.5, -2, 0},        {-3.5, -4, 0},
-      {0.5, 0, 0},           {1.5, 2, 0},       {2.4999, 2, 0},       {Cur("2.5"), 2, 0},
-      {Cur("3.5"), 4, 0},    {Cur("-0.5"), 0, 0}, {"2,5", 2, 0},      {"2.5", 2, 0},
-      {Variant(), 0, 0},     {true, -1, 0},     {32767.5, 32768, kErrOverflow},
-      {-32768.5, -32768, 0}, {40000, 40000, kErrOverflow},
+      {2.5, 2, 0},
+      {3.5, 4, 0},
+      {-2.5, -2, 0},
+      {-3.5, -4, 0},
+      {0.5, 0, 0},
+      {1.5, 2, 0},
+      {2.4999, 2, 0},
+      {Cur("2.5"), 2, 0},
+      {Cur("3.5"), 4, 0},
+      {Cur("-0.5"), 0, 0},
+      {"2,5", 2, 0},
+      {"2.5", 2, 0},
+      {Variant(), 0, 0},
+      {true, -1, 0},
+      {32767.5, 32768, kErrOverflow},
+      {-32768.5, -32768, 0},
+      {40000, 40000, kErrOverflow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.ToInvariantText());
@@ -50,9 +63,8 @@ TEST(VariantTest, StrPutsABlankBeforeNonNegativeNumbers) {
     double value;
     const char* expected;
   } cases[] = {
-      {0.5, " .5"},     {-0.5, "-.5"},     {5623.23, " 5623.23"}, {0, " 0"},
-      {-12.5, "-12.5"}, {10, " 10"},       {1e15, " 1E+15"},      {2020, " 2020"},
-      {1e-5, " 1E-05"}, {0.1 + 0.2, " .3"},
+      {0.5, " .5"}, {-0.5, "-.5"},    {5623.23, " 5623.23"}, {0, " 0"},        {-12.5, "-12.5"},
+      {10, " 10"},  {1e15, " 1E+15"}, {2020, " 2020"},       {1e-5, " 1E-05"}, {0.1 + 0.2, " .3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -118,11 +130,21 @@ TEST(VariantTest, ParseNumberAndVal) {
     std::optional<double> parsed;
     double val;
   } cases[] = {
-      {"1,5", 1.5, 1},     {"1.5", 1.5, 1.5},        {" -2 ", -2, -2},
-      {"1E3", 1000, 1000}, {"&HFF", 255, 255},        {"&HFFFF", -1, -1},
-      {".5", 0.5, 0.5},    {"5.", 5, 5},              {"", std::nullopt, 0},
-      {"abc", std::nullopt, 0}, {"1.2.3", std::nullopt, 1.2}, {"- 5", -5, -5},
-      {"2.5abc", std::nullopt, 2.5}, {" 1 2 3", std::nullopt, 123}, {"-3.7e1xyz", std::nullopt, -37},
+      {"1,5", 1.5, 1},
+      {"1.5", 1.5, 1.5},
+      {" -2 ", -2, -2},
+      {"1E3", 1000, 1000},
+      {"&HFF", 255, 255},
+      {"&HFFFF", -1, -1},
+      {".5", 0.5, 0.5},
+      {"5.", 5, 5},
+      {"", std::nullopt, 0},
+      {"abc", std::nullopt, 0},
+      {"1.2.3", std::nullopt, 1.2},
+      {"- 5", -5, -5},
+      {"2.5abc", std::nullopt, 2.5},
+      {" 1 2 3", std::nullopt, 123},
+      {"-3.7e1xyz", std::nullopt, -37},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -139,10 +161,17 @@ TEST(VariantTest, NumbersBeyondADouble) {
     const char* text;
     std::optional<double> trop_grand;
   } cases[] = {
-      {"1E400", inf},          {" -1e400 ", -inf},      {"0.001E400", inf},
-      {"1,5D999", inf},        {"1E308", std::nullopt}, {"1E-400", std::nullopt},
-      {"1000E-700", std::nullopt}, {"0E400", std::nullopt}, {"1E400x", std::nullopt},
-      {"abc", std::nullopt},   {"", std::nullopt},
+      {"1E400", inf},
+      {" -1e400 ", -inf},
+      {"0.001E400", inf},
+      {"1,5D999", inf},
+      {"1E308", std::nullopt},
+      {"1E-400", std::nullopt},
+      {"1000E-700", std::nullopt},
+      {"0E400", std::nullopt},
+      {"1E400x", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -18,9 +18,12 @@ namespace remuvax::testing {
 
 std::string DbKindName(const ::testing::TestParamInfo<DbKind>& info) {
   switch (info.param) {
-    case DbKind::kSqlite: return "SQLite";
-    case DbKind::kMariaDb: return "MariaDB";
-    case DbKind::kStockMariaDb: break;
+    case DbKind::kSqlite:
+      return "SQLite";
+    case DbKind::kMariaDb:
+      return "MariaDB";
+    case DbKind::kStockMariaDb:
+      break;
   }
   return "StockMariaDB";
 }

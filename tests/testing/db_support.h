@@ -1,5 +1,5 @@
-// Shared support for database tests: the ODBC driver registry of the tests, a fresh SQLite file or a
-// fresh MariaDB database per test, and a fixture that runs one test body on both.
+// Shared support for database tests: the ODBC driver registry of the tests, a fresh SQLite file or
+// a fresh MariaDB database per test, and a fixture that runs one test body on both.
 //
 //   class MyLoaderTest : public remuvax::testing::DbTest {};
 //   TEST_P(MyLoaderTest, LoadsRows) {
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "testing/test_env.h"
@@ -104,16 +105,13 @@ class DbTest : public ::testing::TestWithParam<DbKind> {
   std::string log_path_;
 };
 
-
 }  // namespace remuvax::testing
 
 // Instantiates a DbTest-derived suite on SQLite ("Sqlite/") and on MariaDB ("Server/").
-#define REMUVAX_DB_TEST_SUITE(Suite)                                                   \
-  INSTANTIATE_TEST_SUITE_P(Sqlite, Suite,                                             \
-                           ::testing::Values(::remuvax::testing::DbKind::kSqlite),    \
-                           ::remuvax::testing::DbKindName);                         \
-  INSTANTIATE_TEST_SUITE_P(Server, Suite,                                             \
-                           ::testing::Values(::remuvax::testing::DbKind::kMariaDb),   \
+#define REMUVAX_DB_TEST_SUITE(Suite)                                                               \
+  INSTANTIATE_TEST_SUITE_P(Sqlite, Suite, ::testing::Values(::remuvax::testing::DbKind::kSqlite),  \
+                           ::remuvax::testing::DbKindName);                                        \
+  INSTANTIATE_TEST_SUITE_P(Server, Suite, ::testing::Values(::remuvax::testing::DbKind::kMariaDb), \
                            ::remuvax::testing::DbKindName)
 
 #endif  // REMUVAX_TESTS_TESTING_DB_SUPPORT_H_

@@ -19,16 +19,16 @@ fixtures::FixtureRow& Rubrique(fixtures::Fixture& f, const char* cle, const char
 
 fixtures::FixtureRow& ElementSaisiJuin(fixtures::Fixture& f, int id, int situ, const char* cle,
                                        const std::vector<fixtures::Field>& valeurs) {
-  fixtures::FixtureRow& r = f.Add("QIRGPVARIABLES",
-                                  {{"ID", id},
-                                   {"IDSITU", situ},
-                                   {"IDENTREPRISE", fixtures::employer::kEnterprise},
-                                   {"NRUBRIQUE", cle},
-                                   {"NORDRE", 1},
-                                   {"PDEBUT", "2026-06-01"},
-                                   {"PFIN", "2026-06-30"},
-                                   {"ADDDATE", "2026-06-02 10:00:00"},
-                                   {"ADDUSER", "rh.bernard"}});
+  fixtures::FixtureRow& r =
+      f.Add("QIRGPVARIABLES", {{"ID", id},
+                               {"IDSITU", situ},
+                               {"IDENTREPRISE", fixtures::employer::kEnterprise},
+                               {"NRUBRIQUE", cle},
+                               {"NORDRE", 1},
+                               {"PDEBUT", "2026-06-01"},
+                               {"PFIN", "2026-06-30"},
+                               {"ADDDATE", "2026-06-02 10:00:00"},
+                               {"ADDUSER", "rh.bernard"}});
   for (const auto& [colonne, valeur] : valeurs) r.Set(colonne, valeur);
   return r;
 }

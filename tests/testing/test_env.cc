@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "runtime/vb_error.h"
-
 #include "gtest/gtest.h"
+
+#include "runtime/vb_error.h"
 
 namespace remuvax::testing {
 

@@ -50,7 +50,8 @@ class BatchCommandTest : public DbTest {
     BaseDonnees b;
     database().Configure(b);
     const std::string sep = "\xC2\xA4";
-    std::string text = b.NomBase() + sep + b.UserBase() + sep + b.MotPasseBase() + sep + b.DriverBase();
+    std::string text =
+        b.NomBase() + sep + b.UserBase() + sep + b.MotPasseBase() + sep + b.DriverBase();
     if (!IsSqlite()) text += sep + b.HostBase() + sep + b.PortBase();
     return text;
   }
@@ -128,7 +129,8 @@ TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
     Sortie wrong = Lance(std::string("--id '") + id + "'");
     EXPECT_EQ(wrong.status, 2) << wrong.out;
     EXPECT_EQ(wrong.out, std::string("remuvax batch: --id wants a number from 1 to 2147483647, "
-                                     "not '") + id + "' (see remuvax batch --help)\n");
+                                     "not '") +
+                             id + "' (see remuvax batch --help)\n");
   }
 }
 
@@ -143,23 +145,31 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
     std::vector<std::string> dits;  // parts of the output
     std::string logb = "";          // a part of the batch's log text
   } cases[] = {
-      {"every payslip stored", nullptr, nullptr, 0,
+      {"every payslip stored",
+       nullptr,
+       nullptr,
+       0,
        {"finished (2)\n", "situations: 5, computed: 4, refused by the test: 1, failed: 0\n"}},
       {"closed period: every payslip fails",
        [](Fixture& f) {
          f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
        },
-       nullptr, 5,
+       nullptr,
+       5,
        {"finished (2)\n", "situations: 5, computed: 0, refused by the test: 0, failed: 5\n"}},
       {"a situation that does not exist",
        [](Fixture& f) {
          f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
        },
-       nullptr, 5,
+       nullptr,
+       5,
        {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
         "  left out: situation(s) 999 of the batch, not in QIRGPSITU\n"},
        "Situations du batch absentes de QIRGPSITU, non calculées : 999"},
-      {"no snapshot table: stored with a warning", nullptr, "DROP TABLE QIRGPSITU_HISTO", 0,
+      {"no snapshot table: stored with a warning",
+       nullptr,
+       "DROP TABLE QIRGPSITU_HISTO",
+       0,
        {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
         "  warning: 4 payslip(s) stored without the situation snapshot, QIRGPSITU_HISTO (code "
         "30)\n"}},
@@ -211,7 +221,8 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(" 20 %  situation 100  code -60\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("100 %  situation 104  code "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("situations: 5, computed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("refused by the test: 1, failed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" ms per payslip"), std::string::npos) << run.out;
@@ -459,9 +470,8 @@ TEST_P(BatchSignalTest, ASecondSignalOfAnotherKindStopsAtOnce) {
 TEST_P(BatchCommandTest, NoLogPathWhenTheLogIsRefused) {
   LoadFixture(Fixture::Employer());
   const std::string folder = testing::MakeTempDir("cli") + "/absent";
-  testing::HostOutput run =
-      testing::RunHost({"batch", "--connexion", Base()}, testing::MakeTempDir("cli"),
-                       {{"TEMP", folder}});
+  testing::HostOutput run = testing::RunHost({"batch", "--connexion", Base()},
+                                             testing::MakeTempDir("cli"), {{"TEMP", folder}});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("finished (2)"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("  log: "), std::string::npos) << run.out;
@@ -474,8 +484,8 @@ TEST_P(BatchCommandTest, NoLogPathWhenTheLogIsRefused) {
 TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
   if (IsSqlite()) GTEST_SKIP() << "a SQLite file does not go out of reach";
   LoadFixture(Fixture::Employer());
-  const std::string compte = "'rxcli_" + database().name().substr(database().name().size() - 8) +
-                             "'@'%'";
+  const std::string compte =
+      "'rxcli_" + database().name().substr(database().name().size() - 8) + "'@'%'";
   Exec("CREATE USER " + compte + " IDENTIFIED BY 'rx'");
   const std::unique_ptr<Connection> admin = testing::OpenConnection(database());
   struct Nettoyage {
@@ -497,8 +507,10 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
                                         b.NomBase() + sep + user + sep + "rx" + sep + "mysql" +
                                             sep + b.HostBase() + sep + b.PortBase()},
                                        dir);
-  const std::string attente = "SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = "
-                              "'User lock' AND DB = '" + database().name() + "'";
+  const std::string attente =
+      "SELECT ID FROM information_schema.PROCESSLIST WHERE STATE = "
+      "'User lock' AND DB = '" +
+      database().name() + "'";
   bool arrive = false;
   for (int i = 0; i < 1000 && !arrive; ++i) {
     arrive = !Query(attente).empty();

@@ -80,8 +80,8 @@ TEST(CalcCommand, Version) {
 // The log holds employee numbers: its owner's only, whatever the umask. A log folder that cannot
 // be written is said once, and the command still does its work (here: says why it cannot connect).
 TEST(CalcCommand, TheLogIsItsOwnersAndAnUnwritableFolderIsSaidOnce) {
-  const std::vector<std::string> args = {"calc", "--situation", "101", "--period", "2606",
-                                         "--sqlite", "/nonexistent-folder/paie.db"};
+  const std::vector<std::string> args = {
+      "calc", "--situation", "101", "--period", "2606", "--sqlite", "/nonexistent-folder/paie.db"};
   const std::string temp = MakeTempDir("cli");
   HostRun written = RunHost(args, temp);
   EXPECT_EQ(written.status, 1);
@@ -313,7 +313,9 @@ TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {
 // A catalogue label typed with the delimiters of the texts: --strings still shows one record of 17
 // fields per line, the amounts in their places, and the table keeps one row per line.
 TEST_P(CalcCommandTest, DelimitersInALabelKeepEveryFieldInItsPlace) {
-  Exec("UPDATE QIRGPRUB SET LIBELLE = 'Traitement\x01" "9999.99\x02X\tY' WHERE CLERUB = '10'");
+  Exec(
+      "UPDATE QIRGPRUB SET LIBELLE = 'Traitement\x01"
+      "9999.99\x02X\tY' WHERE CLERUB = '10'");
   HostRun strings = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--strings"});
   EXPECT_EQ(strings.status, 0) << strings.out << strings.err;
   const size_t debut = strings.out.find("sLignesBulletin:\n");
@@ -329,13 +331,15 @@ TEST_P(CalcCommandTest, DelimitersInALabelKeepEveryFieldInItsPlace) {
   }
   EXPECT_EQ(records, 24);
   // 582 points x 5,907.34 / 1,200 = 2,865.06 as base and amount, at rate 100.
-  EXPECT_TRUE(Contains(strings.out, "\n1|10|Traitement 9999.99 X\tY IM:582 |2865.06|100.000|2865.06|"))
+  EXPECT_TRUE(
+      Contains(strings.out, "\n1|10|Traitement 9999.99 X\tY IM:582 |2865.06|100.000|2865.06|"))
       << strings.out;
 
   HostRun table = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod);
   EXPECT_EQ(table.status, 0) << table.out << table.err;
-  EXPECT_TRUE(std::regex_search(table.out, std::regex("\n   1  10    Traitement 9999.99 X Y IM:582 +"
-                                                      "2865.06  100.000   2865.06\n   2  16 ")))
+  EXPECT_TRUE(
+      std::regex_search(table.out, std::regex("\n   1  10    Traitement 9999.99 X Y IM:582 +"
+                                              "2865.06  100.000   2865.06\n   2  16 ")))
       << table.out;
 }
 
@@ -447,8 +451,8 @@ TEST_P(CalcCommandTest, TestAgentSwitchComputesARefusedSituationAndSaysSo) {
                             " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod);
   Exec("INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT) VALUES (" +
        std::to_string(employer::kOpenPeriod) + ", " + situ + ", 6)");
-  HostRun paid = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod,
-                      {"--no-test-agent", "--update"});
+  HostRun paid =
+      Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--no-test-agent", "--update"});
   EXPECT_EQ(paid.status, 0) << paid.err;
   EXPECT_EQ(paid.err,
             "remuvax calc: warning: --no-test-agent: the employee test refuses situation " + situ +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
@@ -29,15 +30,27 @@ bool Contains(const std::string& text, const std::string& part) {
 // Every negative code a payslip can return has its row, once, and the README's code table holds
 // each row as it is written in the tool.
 TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
-  const std::vector<int16_t> codes = {
-      kCodeErreurConnexion,  kCodeErreurInitConnexion, kCodeErreurPeriode,
-      kCodePeriodeFermee,    kCodeErreurEtablissement, kCodeErreurRubriques,
-      kCodeErreurAgent,      kCodeRefusTestAgent,      kCodeErreurVariables,
-      kCodeErreurAbsences,   kCodeAgentNonCalculable,  kCodeNetCibleNonAtteint,
-      kCodeErreurExecution,  kCodeErreurPasseCharges,  kCodeErreurPasseBas,
-      kCodeMajAgentErreurSuppressionCumul, kCodeMajAgentErreurSuppressionLignes,
-      kCodeMajAgentErreurInsertionLignes,  kCodeMajAgentErreurInsertionCumuls,
-      kCodeMajAgentErreurEtat,             kCodeMajAgentErreurEtatSuivi};
+  const std::vector<int16_t> codes = {kCodeErreurConnexion,
+                                      kCodeErreurInitConnexion,
+                                      kCodeErreurPeriode,
+                                      kCodePeriodeFermee,
+                                      kCodeErreurEtablissement,
+                                      kCodeErreurRubriques,
+                                      kCodeErreurAgent,
+                                      kCodeRefusTestAgent,
+                                      kCodeErreurVariables,
+                                      kCodeErreurAbsences,
+                                      kCodeAgentNonCalculable,
+                                      kCodeNetCibleNonAtteint,
+                                      kCodeErreurExecution,
+                                      kCodeErreurPasseCharges,
+                                      kCodeErreurPasseBas,
+                                      kCodeMajAgentErreurSuppressionCumul,
+                                      kCodeMajAgentErreurSuppressionLignes,
+                                      kCodeMajAgentErreurInsertionLignes,
+                                      kCodeMajAgentErreurInsertionCumuls,
+                                      kCodeMajAgentErreurEtat,
+                                      kCodeMajAgentErreurEtatSuivi};
   std::set<int16_t> seen;
   for (const tools::CodeMeaning& row : CodeMeanings()) {
     EXPECT_TRUE(seen.insert(row.code).second) << "two rows for " << row.code;
@@ -53,8 +66,8 @@ TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
     EXPECT_TRUE(Contains(readme, "\n" + line + "\n")) << line;
   }
   for (const tools::CauseMeaning& row : tools::CauseMeanings()) {
-    const std::string line = "| " + std::to_string(row.code) + " with \"" + row.marker + "\" | " +
-                             row.meaning + " |";
+    const std::string line =
+        "| " + std::to_string(row.code) + " with \"" + row.marker + "\" | " + row.meaning + " |";
     EXPECT_TRUE(Contains(readme, "\n" + line + "\n")) << line;
   }
 }
@@ -65,7 +78,8 @@ TEST(CodeMeanings, NamesTheIdsOfTheCode) {
   EXPECT_EQ(ExplainCode(kCodeRefusTestAgent, ids),
             "employee refused by the test: archived, forbidden, paid or refused; nothing written "
             "(situation 100)");
-  EXPECT_EQ(ExplainCode(kCodeErreurConnexion, ids), "connection failed (database /srv/paie.sqlite)");
+  EXPECT_EQ(ExplainCode(kCodeErreurConnexion, ids),
+            "connection failed (database /srv/paie.sqlite)");
   EXPECT_EQ(ExplainCode(kCodeErreurPasseBas, ids),
             "a run-time error stopped the lower pass (situation 100, period 2606)");
   // -27 means what its cause says: the situation's lock past its wait writes nothing at all.
@@ -112,8 +126,8 @@ TEST_P(CodeMeaningsTest, CalcExplainsTheCodeAfterTheEnginesText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    std::vector<std::string> args = {"calc", "--situation", std::to_string(c.situation),
-                                     "--period", std::to_string(c.period)};
+    std::vector<std::string> args = {"calc", "--situation", std::to_string(c.situation), "--period",
+                                     std::to_string(c.period)};
     args.insert(args.end(), connection.begin(), connection.end());
     testing::HostOutput run = testing::RunRemuvax(args);
     EXPECT_EQ(run.status, 1);

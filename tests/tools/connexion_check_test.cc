@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 #include "tools/run_host.h"
@@ -32,8 +33,9 @@ TEST(DriverKeywordCheck, OnlyTheFourKeywordsPass) {
       {{"paie", "u", "p", "SqlBase"}, ""},
       // "ä" ends with the byte A4 too: it is not a Latin-1 separator.
       {{"/srv/pä\xC3\xA4ie.sqlite", "u", "p\xC3\xA4", "sqlite"}, ""},
-      {{"w.sqlite"}, "no driver keyword: give --driver or --sqlite FILE, or the fourth field of "
-                     "--connexion (sqlite, mysql, oracle or sqlbase)"},
+      {{"w.sqlite"},
+       "no driver keyword: give --driver or --sqlite FILE, or the fourth field of "
+       "--connexion (sqlite, mysql, oracle or sqlbase)"},
       {{"w.sqlite", "u", "p", ""}, "no driver keyword"},
       {{"w.sqlite", "u", "p", "sqlitee"},
        "unknown driver keyword 'sqlitee': give sqlite, mysql, oracle or sqlbase"},
@@ -91,9 +93,8 @@ TEST(DriverKeywordCheck, CalcAndBatchRefuseWithStatusTwo) {
     EXPECT_FALSE(Contains(run.err, "Can't open lib")) << run.err;
   }
   // An accepted keyword, in any case, reaches the engine (which then finds no such file).
-  testing::HostOutput run =
-      RunRemuvax(calc({"--connexion", "/nonexistent-folder/w.sqlite" + sep + "u" + sep + "p" + sep +
-                                          "SQLite"}));
+  testing::HostOutput run = RunRemuvax(calc(
+      {"--connexion", "/nonexistent-folder/w.sqlite" + sep + "u" + sep + "p" + sep + "SQLite"}));
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Contains(run.err, "(code -1000)")) << run.err;
 }
@@ -105,15 +106,15 @@ TEST(DriverKeywordCheck, UnloadableDriverNamesItsTemplate) {
   const std::string root = testing::MakeTempDir("root");
   testing::ScopedEnv root_env("REMUVAX_ROOT", root);
   const std::string sep = "\xC2\xA4";
-  testing::HostOutput run = RunRemuvax({"calc", "--connexion",
-                                        "paie" + sep + "u" + sep + "TopSecret" + sep + "oracle",
-                                        "--situation", "101", "--period", "2606"});
+  testing::HostOutput run =
+      RunRemuvax({"calc", "--connexion", "paie" + sep + "u" + sep + "TopSecret" + sep + "oracle",
+                  "--situation", "101", "--period", "2606"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Contains(run.err, "Can't open lib 'Microsoft ODBC for Oracle'")) << run.err;
-  EXPECT_TRUE(Contains(run.err,
-                       "Modèle de connexion ORACLE par défaut (aucun fichier de configuration : " +
-                           root + "/QIRDRAN/BIN32/QIRWWWSRV.INI n'existe pas) : DRIVER=Microsoft "
-                                  "ODBC for Oracle;SERVER=$BD;UID=$USERBD;PWD=****"))
+  EXPECT_TRUE(Contains(
+      run.err, "Modèle de connexion ORACLE par défaut (aucun fichier de configuration : " + root +
+                   "/QIRDRAN/BIN32/QIRWWWSRV.INI n'existe pas) : DRIVER=Microsoft "
+                   "ODBC for Oracle;SERVER=$BD;UID=$USERBD;PWD=****"))
       << run.err;
   EXPECT_TRUE(Contains(run.err, "Voir la section « ODBC drivers (MariaDB on Debian) » du README"));
   EXPECT_FALSE(Contains(run.err, "TopSecret"));

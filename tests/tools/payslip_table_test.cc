@@ -11,9 +11,7 @@
 namespace remuvax {
 namespace {
 
-Currency Cy(int64_t ten_thousandths) {
-  return Currency::FromRaw(ten_thousandths);
-}
+Currency Cy(int64_t ten_thousandths) { return Currency::FromRaw(ten_thousandths); }
 
 class PayslipTableTest : public ::testing::Test, public Calc {
  protected:
@@ -45,7 +43,10 @@ TEST_F(PayslipTableTest, AlignsColumnsByCharactersWithPointDecimals) {
 
 // Labels typed with a tab, a line break or a delimiter of the host's texts stay on their row.
 TEST_F(PayslipTableTest, ControlCharactersInALabelKeepTheRows) {
-  Line(1, int32_t{4600}, "Prime\tde\r\njuin\x01" "2026\x02", Cy(0), Cy(0), Cy(2500000), Cy(0));
+  Line(1, int32_t{4600},
+       "Prime\tde\r\njuin\x01"
+       "2026\x02",
+       Cy(0), Cy(0), Cy(2500000), Cy(0));
   Line(2, "9\n9", "Arrondi", Cy(0), Cy(0), Cy(-50), Cy(0));
   EXPECT_EQ(tools::PayslipTable(*this),
             "Line  Item  Label                 Base  Rate  Employee  Employer\n"

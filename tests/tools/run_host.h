@@ -59,7 +59,8 @@ inline HostOutput WaitHost(pid_t pid, const std::string& temp) {
 }
 
 // Runs the host with `args` to its end; its log goes to the folder `temp`.
-inline HostOutput RunHost(const std::vector<std::string>& args, const std::string& temp = MakeTempDir("cli"),
+inline HostOutput RunHost(const std::vector<std::string>& args,
+                          const std::string& temp = MakeTempDir("cli"),
                           const Environment& env = {}) {
   return WaitHost(StartHost(args, temp, env), temp);
 }

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
+
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "gtest/gtest.h"
 #include "runtime/db/schema.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -88,7 +89,7 @@ TEST_P(SchemaCommandTest, ScriptCreatesADatabaseTheEngineReads) {
   EXPECT_GT(statements, 0);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPSITU").Get(size_t{0}).ToLong(), 0);
 
-  std::vector<std::string> args = {"calc", "--situation", "1", "--period", "1",
+  std::vector<std::string> args = {"calc",   "--situation",    "1", "--period", "1",
                                    "--base", database().name()};
   if (IsSqlite()) {
     args.insert(args.end(), {"--driver", "sqlite"});

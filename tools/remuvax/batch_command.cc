@@ -141,21 +141,24 @@ class StopSignals {
 
  private:
   static constexpr size_t kCount = std::size(kStopSignals);
-  struct sigaction previous_[kCount]{};
+  struct sigaction previous_[kCount] {};
 };
 
 const char* SignalName(int signal_number) {
   switch (signal_number) {
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "SIGINT";
   }
 }
 
 // What the run did, counted from the per-situation reports.
 struct Tally {
   int64_t done = 0;
-  int64_t computed = 0;  // stored, with or without a warning
+  int64_t computed = 0;          // stored, with or without a warning
   int64_t without_comment = 0;   // stored without its comment (29)
   int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
   int64_t refused = 0;
@@ -225,24 +228,32 @@ int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t l
 
 const char* ResultText(int16_t code) {
   switch (code) {
-    case kCodeBatchTermine: return "finished";
-    case kCodeBatchAnnule: return "cancelled";
-    case kCodeBatchErreurLecture: return "the batch could not be read";
-    case kCodeBatchErreurDebut: return "the batch could not be started (already started or ended?)";
+    case kCodeBatchTermine:
+      return "finished";
+    case kCodeBatchAnnule:
+      return "cancelled";
+    case kCodeBatchErreurLecture:
+      return "the batch could not be read";
+    case kCodeBatchErreurDebut:
+      return "the batch could not be started (already started or ended?)";
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
-    case kCodeBatchErreurListe: return "the list of situations could not be read";
+    case kCodeBatchErreurListe:
+      return "the list of situations could not be read";
     case kCodeBatchErreurReprise:
       return "not resumed";
-    case kCodeErreurConnexion: return "no connection to the database";
-    case kCodeErreurInitConnexion: return "the connection could not be set up";
-    default: return "failed";
+    case kCodeErreurConnexion:
+      return "no connection to the database";
+    case kCodeErreurInitConnexion:
+      return "the connection could not be set up";
+    default:
+      return "failed";
   }
 }
 
 void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
-  std::printf("  situations: %lld", static_cast<long long>(calc.Reprise() ? calc.NbSituations()
-                                                                          : tally.done));
+  std::printf("  situations: %lld",
+              static_cast<long long>(calc.Reprise() ? calc.NbSituations() : tally.done));
   if (calc.Reprise()) {
     std::printf(" in the batch, %lld by this run", static_cast<long long>(tally.done));
   }
@@ -254,9 +265,10 @@ void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
                 static_cast<long long>(tally.without_comment), kCodeMajAgentErreurCommentaire);
   }
   if (tally.without_snapshot > 0) {
-    std::printf("  warning: %lld payslip(s) stored without the situation snapshot, "
-                "QIRGPSITU_HISTO (code %d)\n",
-                static_cast<long long>(tally.without_snapshot), kCodeMajAgentErreurHistorique);
+    std::printf(
+        "  warning: %lld payslip(s) stored without the situation snapshot, "
+        "QIRGPSITU_HISTO (code %d)\n",
+        static_cast<long long>(tally.without_snapshot), kCodeMajAgentErreurHistorique);
   }
   const std::vector<int32_t> left_out = calc.SituationsAbsentes();
   if (!left_out.empty()) {

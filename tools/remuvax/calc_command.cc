@@ -108,12 +108,8 @@ std::string OneLine(const std::string& text) {
   return TrimSpaces(line);
 }
 
-std::string Amount(double value) {
-  return value == 0 ? "" : FormatPoint(value, "0.00");
-}
-std::string Rate(double value) {
-  return value == 0 ? "" : FormatPoint(value, "0.000");
-}
+std::string Amount(double value) { return value == 0 ? "" : FormatPoint(value, "0.00"); }
+std::string Rate(double value) { return value == 0 ? "" : FormatPoint(value, "0.000"); }
 
 // A table cell stays on its row: a line break, a tab or any other control character a label was
 // typed with is shown as a space, as the delimited texts show their delimiters.
@@ -177,9 +173,9 @@ void WarnTestOff(CalcHost& calc, const CalcOptions& options) {
   std::fflush(stdout);
   const std::string replaced = "its payslip of pay state " + std::to_string(state);
   const std::string outcome =
-      options.update ? (state != 0 ? "stored, replacing " + replaced : "stored")
-                     : (state != 0 ? "not stored; --update would replace " + replaced
-                                   : "not stored");
+      options.update
+          ? (state != 0 ? "stored, replacing " + replaced : "stored")
+          : (state != 0 ? "not stored; --update would replace " + replaced : "not stored");
   std::fprintf(stderr,
                "remuvax calc: warning: --no-test-agent: the employee test refuses situation %d "
                "(%s); %s\n",

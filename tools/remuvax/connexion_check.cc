@@ -35,8 +35,9 @@ std::string DriverKeywordProblem(const std::vector<std::string>& fields) {
   }
   const std::string keyword = fields.size() > 3 ? fields[3] : "";
   if (keyword.empty()) {
-    return std::string("no driver keyword: give --driver or --sqlite FILE, or the fourth field of "
-                       "--connexion (") +
+    return std::string(
+               "no driver keyword: give --driver or --sqlite FILE, or the fourth field of "
+               "--connexion (") +
            kDriverKeywords + ")";
   }
   const std::string lower = LowerCase(keyword);

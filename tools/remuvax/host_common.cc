@@ -166,7 +166,8 @@ std::vector<std::string> ConnectionOptions::Fields() const {
   if (!password_given && variable != nullptr && !connexion_password) {
     SetField(fields, kPasswordField, variable);
   }
-  if (std::string problem = DriverKeywordProblem(fields); !problem.empty()) throw UsageError(problem);
+  if (std::string problem = DriverKeywordProblem(fields); !problem.empty())
+    throw UsageError(problem);
   if (std::string problem = SqliteFileProblem(fields); !problem.empty()) throw UsageError(problem);
   return fields;
 }

@@ -4,9 +4,9 @@
 
 #include "batch_command.h"
 #include "calc_command.h"
-#include "schema_command.h"
 #include "remuvax_version.h"
 #include "runtime/log.h"
+#include "schema_command.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ constexpr char kVersionUsage[] =
     "\n"
     "Prints the engine's version and the path of the log file it writes to.\n";
 
-bool IsHelp(std::string_view arg) {
-  return arg == "--help" || arg == "-h" || arg == "help";
-}
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 int Version(int argc, char** argv) {
   if (argc > 0) {

@@ -17,9 +17,7 @@ namespace {
 
 const Currency kZero;
 
-std::string Texte(Currency valeur) {
-  return Variant(valeur).ToText();
-}
+std::string Texte(Currency valeur) { return Variant(valeur).ToText(); }
 
 }  // namespace
 
@@ -172,8 +170,8 @@ void PasseBas::LignesCloture() {
   if (c.mRubLibelle.empty()) return;
 
   if (!c.getLignesCalcByRubrique("2905", "").empty()) {
-    ecrit(19227, c.getSommeLigneCalcByRubrique("2908", "") +
-                     c.getSommeLigneCalcByRubrique("2905", ""));
+    ecrit(19227,
+          c.getSommeLigneCalcByRubrique("2908", "") + c.getSommeLigneCalcByRubrique("2905", ""));
   }
   if (c.mValRub2905 > kZero) {
     ecrit(19228, cumul[10]);

@@ -16,9 +16,7 @@ using lignes::Pourcent;
 namespace {
 
 // 100 and 999 entered as a balance mean "start the balance again", not hours.
-bool MarqueDeSolde(Currency b) {
-  return b == Entier(100) || b == Entier(999);
-}
+bool MarqueDeSolde(Currency b) { return b == Entier(100) || b == Entier(999); }
 
 // a x b / d rounded to the cent, in double precision as the deduction rules compute.
 Currency ProrataJours(double a, double b, Currency d) {

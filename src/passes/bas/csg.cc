@@ -16,9 +16,7 @@ using lignes::PoseDrapeau;
 
 namespace {
 
-bool Entre(int16_t code, int16_t bas, int16_t haut) {
-  return code >= bas && code <= haut;
-}
+bool Entre(int16_t code, int16_t bas, int16_t haut) { return code >= bas && code <= haut; }
 
 }  // namespace
 

@@ -58,8 +58,9 @@ void PasseBas::ExonerationsHeuresSup() {
     cumul[113] = c.mMtTravailChargesBas5;
     cumul[114] = c.mHebdo1209;
     if (c.mTauxPat * c.mBasePat > c.mMontantPat) {
-      c.mDetail += "ATTENTION: rubrique 1209, le montant de l'exonération est plafonné à la base "
-                   "de cotisation SS.";
+      c.mDetail +=
+          "ATTENTION: rubrique 1209, le montant de l'exonération est plafonné à la base "
+          "de cotisation SS.";
       c.AjouteMessage(c.mDetail, 1, 0);
     }
     // Item 1210 is never cut: item 1209 takes what is left of the base after it.

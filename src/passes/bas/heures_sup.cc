@@ -33,9 +33,7 @@ bool PopulationTauxValeur5(const std::string& code) {
   return code == "10" || code == "11" || code == "13" || code == "14";
 }
 
-std::string Heures(Currency heures) {
-  return " (" + Variant(heures).ToText() + " hrs)";
-}
+std::string Heures(Currency heures) { return " (" + Variant(heures).ToText() + " hrs)"; }
 
 }  // namespace
 

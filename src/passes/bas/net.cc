@@ -140,8 +140,8 @@ void PasseBas::CalculElus() {
   if (c.mValRub1896 > zero) {
     // Allowances entered as item 1896: only the expenses are settled here, the lines come later.
     if (c.mTopRub1898 == 0) {
-      c.mValRub1898 = ArrondiCur(
-          (c.mValRub1898 * (cumul[161] + c.mValeurSM)) / c.mValRub1896 * 1.5, 0);
+      c.mValRub1898 =
+          ArrondiCur((c.mValRub1898 * (cumul[161] + c.mValeurSM)) / c.mValRub1896 * 1.5, 0);
     }
     c.mValRub1898 = MultiplieEnDouble(c.mValRub1898, prorata);
     return;
@@ -165,8 +165,8 @@ void PasseBas::CalculElus() {
   // A back pay of -30 days leaves no month to prorate by: the monthly amount is 0.
   c.mBaseMensuelleElu =
       r == -30 ? zero
-               : PlancherCur(Currency::FromDouble(
-                     (c.mBaseImposableElu - c.mValRub1898).ToDouble() * 30 / (30 + r)));
+               : PlancherCur(Currency::FromDouble((c.mBaseImposableElu - c.mValRub1898).ToDouble() *
+                                                  30 / (30 + r)));
   c.mValRub1898 = MultiplieEnDouble(c.mValRub1898, prorata);
 
   bool baremeVide = true;

@@ -1,7 +1,7 @@
 // The lower pass (Calcule_Bas): deductions, contributions on finished bases, CSG and CRDS, salary
-// tax, overtime reductions, the employer summary lines, net pay, withholding tax and the foot of the
-// payslip; CalculTotauxT4 closes it. One member function per group of its chain; the first run-time
-// error stops the pass (-5000) with the lines already written kept.
+// tax, overtime reductions, the employer summary lines, net pay, withholding tax and the foot of
+// the payslip; CalculTotauxT4 closes it. One member function per group of its chain; the first
+// run-time error stops the pass (-5000) with the lines already written kept.
 //
 // This folder holds the lower pass: this class, its sequence (sequence.cc) and one file per step
 // group. It calls two members of the contributions pass, which runs before it (retenues.cc).
@@ -50,14 +50,14 @@ class PasseBas {
     Prise prise;
   };
   static const PriseSaisie* PriseDe(const Variant& rubrique);
-  void PriseValeursSaisies();        // entered values taken into the pass's fields
-  void Patronales200Et201();         // employer contributions 200, 201, 2015
-  void ContributionSolidarite();     // item 134's base and amount, held for later
+  void PriseValeursSaisies();     // entered values taken into the pass's fields
+  void Patronales200Et201();      // employer contributions 200, 201, 2015
+  void ContributionSolidarite();  // item 134's base and amount, held for later
   // Keeps the working line's base, rate and amount as the held solidarity line and clears it.
   void ReserveLigne134();
-  void AssuranceChomage();           // items 143 and 144
-  void LigneSolidarite();            // writes item 134 from the held values
-  void Cotisations135A137();         // items 135, 136, 137
+  void AssuranceChomage();    // items 143 and 144
+  void LigneSolidarite();     // writes item 134 from the held values
+  void Cotisations135A137();  // items 135, 136, 137
   // One of them: the item (or its variant by employee cell 22) priced on the base its method text
   // or its first value chooses, with employee cell k as its rate or amount, then its linked items.
   void Cotisation135A137(int32_t rubrique, int16_t k);
@@ -81,22 +81,21 @@ class PasseBas {
   // of variable mEtapeFin, "5" that base itself), 0 for any other code.
   void CalcBaseValeur3();
   void CalcBaseMethode();
-  void TaxeSurSalaires();            // item 147
-  void ReductionBasSalaires();       // item 290
-  void TaxePrevoyance();             // item 1475
+  void TaxeSurSalaires();       // item 147
+  void ReductionBasSalaires();  // item 290
+  void TaxePrevoyance();        // item 1475
 
   // CSG and CRDS lines (csg.cc): the non-deductible and deductible CSG on the normal base and
   // on the reduced-rate base, the lines of item 402 and the CRDS lines.
   void LignesCSGEtCRDS();
   // One CSG or CRDS line: base, rate and amount (rounded), the label and the flag of character 6
   // of the running-total flags ("1": non-deductible, "0": deductible); returns the amount.
-  Currency LigneCSG(Currency base, Currency taux, const std::string& libelle,
-                    const char* drapeau);
+  Currency LigneCSG(Currency base, Currency taux, const std::string& libelle, const char* drapeau);
 
   // Overtime (heures_sup.cc).
-  void ReductionHeuresSup();    // items 11091 / 1109
-  void PatronaleHeuresSup();    // item 11092
-  void ExonerationDegressive(); // items 12111, 12112, 12113
+  void ReductionHeuresSup();     // items 11091 / 1109
+  void PatronaleHeuresSup();     // item 11092
+  void ExonerationDegressive();  // items 12111, 12112, 12113
   // The reduction rate of the current overtime item for the employee's status; the back-pay line
   // of a non-titular employee takes value 1 whatever value 4 holds.
   double TauxReductionHS(bool rappel) const;
@@ -111,18 +110,18 @@ class PasseBas {
   void RappelReductionHS(Currency plafond, Currency v1934);
   // The three exemption lines of one element 1211.
   void LignesExonerationDegressive();
-  void ExonerationsHeuresSup(); // items 1209, 1210
+  void ExonerationsHeuresSup();  // items 1209, 1210
 
   // Deductions (retenues.cc).
-  void TotalRetenues();       // item 148
+  void TotalRetenues();  // item 148
   void Rubrique149();
   // Standing elements of the lower position (pass digit 4, rate exceptions apart): each a line by
   // its sub-code (the same as the contributions pass's), prorated for absences, days at another
   // index and working time, or priced by its item's formula; the elected officials' elements 1890
   // and 1896 are collected into mValRub1898 and mBaseRub1896 instead.
   void ElementsPositionBas();
-  void ElementPositionBas();   // the current element, its item read
-  void ProrataElementBas();    // its base prorated and its amounts, when no amount is set yet
+  void ElementPositionBas();  // the current element, its item read
+  void ProrataElementBas();   // its base prorated and its amounts, when no amount is set yet
   // Take-back of the benefits in kind and the entered variables left for this pass
   // (avantages.cc): item 999 on cell 32, then each variable still in the table, in order.
   void RepriseAvantages();
@@ -142,9 +141,9 @@ class PasseBas {
   void RetenueAbsenceSaisie(int16_t i);  // an entered "149" absence deduction without value 4
 
   // Take-backs and loans (reprises.cc).
-  void RepriseSFT();          // family supplement take-back
+  void RepriseSFT();  // family supplement take-back
   void Rubriques151A157();
-  void PretsEtAvances();      // items 178 to 1869, taxable allowances cell
+  void PretsEtAvances();  // items 178 to 1869, taxable allowances cell
 
   // Net pay (net.cc).
   void RepartitionImposable();  // taxable split, elected officials, daily-allowance take-back
@@ -167,7 +166,7 @@ class PasseBas {
   // the four lines that close the pass, 19227, 19228, 19257 and 19237.
   void LignesApresNet();
   void LignesCloture();
-  void LignesInformation();     // items 1953, 195, 1951, 196, 191, 1961, 1935
+  void LignesInformation();  // items 1953, 195, 1951, 196, 191, 1961, 1935
 
   // Employer base, work-accident and summary lines (patronal.cc). The step: the employer rates
   // of the "104*" and "116*" lines summed, the uncapped contributions moved to item 1923 when no

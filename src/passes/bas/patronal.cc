@@ -143,8 +143,9 @@ void PasseBas::LignesPatronalesRecap() {
   }
   LitRubrique(1921);
   if (c.mRubLibelle.empty()) {
-    EcritLog(1, "Rubrique 1921 sans libellé : les lignes patronales récapitulatives ne sont pas "
-                "calculées");
+    EcritLog(1,
+             "Rubrique 1921 sans libellé : les lignes patronales récapitulatives ne sont pas "
+             "calculées");
     return;
   }
   LignesAccidentTravail(tauxPatLignes104);
@@ -168,8 +169,8 @@ void PasseBas::LignesAccidentTravail(Currency tauxPatLignes104) {
 
   if (c.mReportCharges15 != kZero) {
     LitRubriqueRappel(19211, 1921);
-    EcritRappelRecap(c.mReportCharges13, D(c.mReportCharges14 - c.mValRub114),
-                     c.mReportCharges15, c.mReportCharges20, {168, 169, 170});
+    EcritRappelRecap(c.mReportCharges13, D(c.mReportCharges14 - c.mValRub114), c.mReportCharges15,
+                     c.mReportCharges20, {168, 169, 170});
   }
 
   if (c.mReportCharges1 != kZero) {
@@ -215,8 +216,7 @@ void PasseBas::LignesAccidentTravailParticulier() {
   }
   if (c.mReportCharges19 != kZero) {
     LitRubrique(1924);
-    EcritLigneRecap(c.mReportCharges17, D(c.mReportCharges18), c.mReportCharges19,
-                    {145, 146, 147});
+    EcritLigneRecap(c.mReportCharges17, D(c.mReportCharges18), c.mReportCharges19, {145, 146, 147});
   }
 }
 

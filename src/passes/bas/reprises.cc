@@ -207,8 +207,8 @@ void PasseBas::PretsEtAvances() {
   }
 
   cumul[27] = ArrondiCur(c.mMtEluBase4 + c.mMtEluBase1 + cumul[10] - cumul[11] - cumul[17] -
-                             cumul[18] - cumul[19] - cumul[32] - cumul[33] - cumul[34] -
-                             cumul[35] - cumul[37] - cumul[28],
+                             cumul[18] - cumul[19] - cumul[32] - cumul[33] - cumul[34] - cumul[35] -
+                             cumul[37] - cumul[28],
                          2);
   c.mNumTravailNoyauBas2 = 0;
 }

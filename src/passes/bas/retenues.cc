@@ -1,4 +1,5 @@
-// Lower pass: total deductions, the standing elements of the lower position and the benefits take-back.
+// Lower pass: total deductions, the standing elements of the lower position and the benefits
+// take-back.
 #include <string>
 
 #include "kernel/outils_lignes.h"
@@ -29,8 +30,8 @@ void PasseBas::TotalRetenues() {
   // A whole month of absence (-30 days) has no share to compute: the last one stays.
   if (c.mAbsence != Currency() && c.mAbsence != Entier(-30)) {
     const double part = 1.0 - 30.0 / (c.mAbsence + Entier(30)).ToDouble();
-    c.mMontantRub148Absence = ArrondiCur(c.mMontant.ToDouble() * part, 2) -
-                              c.mMtTravailHautBas1 - c.mMethodePlusMt1;
+    c.mMontantRub148Absence =
+        ArrondiCur(c.mMontant.ToDouble() * part, 2) - c.mMtTravailHautBas1 - c.mMethodePlusMt1;
   }
   c.EcritLigneCotisation();
   // The lines written from here on start a new employer total.
@@ -48,13 +49,12 @@ void PasseBas::Rubrique149() {
   c.mNoRubrique = Variant(int32_t{149});
   c.LireRUBTab(c.mNoRubrique);
   // The catalogue values are divided once more: a stored 7200 is a share of 0.72.
-  const Currency part = c.mRubT3 != Currency() ? DiviseEnDouble(c.mRubT3, 100)
-                                               : Currency::FromRaw(7200);
+  const Currency part =
+      c.mRubT3 != Currency() ? DiviseEnDouble(c.mRubT3, 100) : Currency::FromRaw(7200);
   const Currency coefficient = c.mRubT4 != Currency() ? DiviseEnDouble(c.mRubT4, 100) : Entier(1);
   const Currency taux = c.mRubTPAT;
   if (option == 2) {
-    const Currency base =
-        ArrondiCur((c.mCumul[10] + c.mCumul[49] + c.mTotauxTravail[6]) * part, 2);
+    const Currency base = ArrondiCur((c.mCumul[10] + c.mCumul[49] + c.mTotauxTravail[6]) * part, 2);
     // At or below value 1 the share owes nothing: no line.
     if (base <= c.mRubTOUV) return;
     c.mBase = base - c.mRubTOUV;

@@ -4,9 +4,7 @@
 
 namespace remuvax {
 
-int16_t Calc::Calcule_Bas() {
-  return PasseBas(*this).Execute();
-}
+int16_t Calc::Calcule_Bas() { return PasseBas(*this).Execute(); }
 
 int16_t PasseBas::Execute() {
   return c_.ArreteSurErreur("Calcule_Bas", kCodeErreurPasseBas, [this] {

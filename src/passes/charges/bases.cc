@@ -25,9 +25,7 @@ Currency Abattement(Currency a, Currency pourcent) {
   return ArrondiCur(a.ToDouble() * (1 - pourcent.ToDouble() / 100), 2);
 }
 
-Currency Abs(Currency a) {
-  return a < Currency() ? -a : a;
-}
+Currency Abs(Currency a) { return a < Currency() ? -a : a; }
 
 }  // namespace
 

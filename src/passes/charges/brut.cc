@@ -157,7 +157,8 @@ void PasseCharges::Rubrique985() {
   const Currency plafond = Currency::FromRaw(2000) * (cumul[11] - cumul[82] + cumul[17]);
   const Currency excedent = brut - cumul[11] - cumul[17];
   const Currency baseRAFP = MinCur(excedent, plafond);
-  const Currency r = ArrondiCur(baseRAFP * r1215, 2) + ArrondiCur((cumul[17] + cumul[11]) * r120, 2);
+  const Currency r =
+      ArrondiCur(baseRAFP * r1215, 2) + ArrondiCur((cumul[17] + cumul[11]) * r120, 2);
   Lit(133);
   c.mMtTravailChargesBas1 = c.SalaireIndiciaire(c.mRubTOUV, c.mIndice100Charges);
   const Currency m133 = c.mMtTravailChargesBas1;
@@ -171,8 +172,9 @@ void PasseCharges::Rubrique985() {
   const Currency denominateur = Entier(1) - r104 - r105 - r125 - k;
   if (denominateur == Currency()) {
     // Rates that leave nothing of the pay cannot be grossed up.
-    EcritLog(0, "Rubrique 985 : les taux des rubriques 104, 105 et 125 ne laissent rien du brut, "
-                "pas de complément");
+    EcritLog(0,
+             "Rubrique 985 : les taux des rubriques 104, 105 et 125 ne laissent rien du brut, "
+             "pas de complément");
     c.mMontant = Currency();
     return;
   }

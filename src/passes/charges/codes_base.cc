@@ -20,9 +20,7 @@ using lignes::Entier;
 namespace {
 
 // Working total 9 counts in the base of the items whose worker cell is one of these.
-bool CelluleTotal9(int16_t zo) {
-  return zo == 29 || zo == 30 || zo == 38;
-}
+bool CelluleTotal9(int16_t zo) { return zo == 29 || zo == 30 || zo == 38; }
 
 // The items whose element is an overtime amount, priced on the upper pass's overtime base.
 bool ElementHeuresSup(const Variant& rubrique) {

@@ -60,9 +60,7 @@ const CasBaseCSG kCasBaseCSG[] = {
      }},
 };
 
-bool Entre(int16_t code, int16_t bas, int16_t haut) {
-  return code >= bas && code <= haut;
-}
+bool Entre(int16_t code, int16_t bas, int16_t haut) { return code >= bas && code <= haut; }
 
 }  // namespace
 

@@ -16,9 +16,7 @@ using lignes::Entier;
 
 namespace {
 
-Currency Abs(Currency a) {
-  return a < Currency() ? -a : a;
-}
+Currency Abs(Currency a) { return a < Currency() ? -a : a; }
 
 }  // namespace
 
@@ -136,9 +134,9 @@ void PasseCharges::BaseParTypeSaisie(int16_t i) {
     } else if (type == "6") {
       // The employer's pension fund line (ZP 71) also counts the NBI base.
       const bool avecNBI = c.mRubZP == 71;
-      c.mBase = cellules(cumul[20] + cumul[21] + (avecNBI ? cumul[22] : Currency()),
-                         c.CumulMoisPrec(20) + c.CumulMoisPrec(21) +
-                             (avecNBI ? c.CumulMoisPrec(22) : Currency()));
+      c.mBase = cellules(
+          cumul[20] + cumul[21] + (avecNBI ? cumul[22] : Currency()),
+          c.CumulMoisPrec(20) + c.CumulMoisPrec(21) + (avecNBI ? c.CumulMoisPrec(22) : Currency()));
     } else if (type == "7") {
       c.mBase = cumul[10];
     } else {
@@ -176,8 +174,8 @@ void PasseCharges::ReportsVersBas() {
     c.mReportCharges1 = cumul[90] - c.mReportCharges13;
     c.mReportCharges8 += c.mTauxPatT4 + c.mValRub114;
     c.mTopReportPatronal = 1;
-    c.mReportCharges3 = ArrondiCur(
-        DiviseDouble((c.mReportCharges1 * c.mReportCharges2).ToDouble(), 100), 2);
+    c.mReportCharges3 =
+        ArrondiCur(DiviseDouble((c.mReportCharges1 * c.mReportCharges2).ToDouble(), 100), 2);
     c.mReportCharges7 = cumul[12] + cumul[13] - cumul[90] + c.mReportCharges13;
     c.mReportCharges9 =
         deplafonnees - c.mReportCharges3 - s.zp63 - s.zp64 - s.zp53 - s.zp61 - s.zo44;
@@ -200,9 +198,7 @@ void PasseCharges::ReportsVersBas() {
   c.mReportCharges12 = s.zp62 + s.zp65 + s.zo45;
 }
 
-void PasseCharges::CompacteVariables() {
-  c_.CompacteVariables();
-}
+void PasseCharges::CompacteVariables() { c_.CompacteVariables(); }
 
 void PasseCharges::CompleteLigneCotisation() {
   Calc& c = c_;

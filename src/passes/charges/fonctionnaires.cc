@@ -15,14 +15,10 @@ using lignes::Entier;
 
 namespace {
 
-Currency Abs(Currency a) {
-  return a < Currency() ? -a : a;
-}
+Currency Abs(Currency a) { return a < Currency() ? -a : a; }
 
 // The item number an item key holds, 0 for an empty or non-numeric key.
-int32_t Numero(const Variant& cle) {
-  return CLng(NombreCle(cle).value_or(0));
-}
+int32_t Numero(const Variant& cle) { return CLng(NombreCle(cle).value_or(0)); }
 
 }  // namespace
 

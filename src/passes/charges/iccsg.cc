@@ -4,8 +4,6 @@
 
 namespace remuvax {
 
-void PasseCharges::IndemniteCompensatriceCSG() {
-  c_.CalculICCSG();
-}
+void PasseCharges::IndemniteCompensatriceCSG() { c_.CalculICCSG(); }
 
 }  // namespace remuvax

@@ -45,10 +45,10 @@ class PasseCharges {
   void SignaleSiAbsente(int32_t rubrique, const std::string& effet);
 
   // Absences, gross difference and the gross salary line (brut.cc).
-  void DeductionsAbsences149();  // entered "149" absence deductions
+  void DeductionsAbsences149();      // entered "149" absence deductions
   void DeductionAbsence(int16_t i);  // the deduction line of entered variable i
-  void EcartBrut();              // gross difference
-  void Rubrique985();            // contribution complement
+  void EcartBrut();                  // gross difference
+  void Rubrique985();                // contribution complement
   // The CSG compensation allowance and its back pay (iccsg.cc).
   void IndemniteCompensatriceCSG();
   void Rubrique79();
@@ -184,7 +184,8 @@ class PasseCharges {
   // (elements.cc); the standing elements of position "C" (codes_base.cc).
   void VariablesPositionC();
   void VariablePositionC(int16_t i);  // entered variable i, when its item is of position "C"
-  // Its base by the item's method (true when the method is one of the table's) or by its entry type.
+  // Its base by the item's method (true when the method is one of the table's) or by its entry
+  // type.
   bool BaseParMethode(int16_t i);
   void BaseParTypeSaisie(int16_t i);
   void ElementsPositionC();

@@ -10,13 +10,9 @@ using lignes::Entier;
 
 namespace {
 
-bool CodeContrat(int16_t code) {
-  return code >= 20 && code <= 29;
-}
+bool CodeContrat(int16_t code) { return code >= 20 && code <= 29; }
 
-bool CodeHautCharges(int16_t code) {
-  return code == 6 || code == 7 || code == 9;
-}
+bool CodeHautCharges(int16_t code) { return code == 6 || code == 7 || code == 9; }
 
 }  // namespace
 

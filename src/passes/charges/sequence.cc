@@ -8,9 +8,7 @@ namespace remuvax {
 
 using lignes::Entier;
 
-int16_t Calc::Calcule_Charges() {
-  return PasseCharges(*this).Execute();
-}
+int16_t Calc::Calcule_Charges() { return PasseCharges(*this).Execute(); }
 
 int16_t PasseCharges::Execute() {
   return c_.ArreteSurErreur("Calcule_Charges", kCodeErreurPasseCharges, [this] {
@@ -27,8 +25,8 @@ void PasseCharges::Lit(int32_t rubrique) {
 
 void PasseCharges::SignaleSiAbsente(int32_t rubrique, const std::string& effet) {
   if (!c_.RubriqueDe(Variant(rubrique))) {
-    c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) + " absente du catalogue : " +
-                         effet);
+    c_.SignaleAuBulletin("Rubrique " + std::to_string(rubrique) +
+                         " absente du catalogue : " + effet);
   }
 }
 

@@ -106,8 +106,8 @@ bool PasseHaut::LignesSFT() {
   if (c.mArgJoursIndice2 != Currency()) {
     Essaie([&] {
       Currency p;
-      c.SupplemenFamilial(c.mTabAgent[8], c.mArgJoursIndice2 + c.mTabAgent[37],
-                          c.mValeurIndice100, p);
+      c.SupplemenFamilial(c.mTabAgent[8], c.mArgJoursIndice2 + c.mTabAgent[37], c.mValeurIndice100,
+                          p);
       if (p != c.mMtSFT2) {
         const Currency j = c.mArgJoursIndice1;
         c.mMtSFT2 = DiviseEnDouble((Entier(30) - j) * c.mMtSFT2 + j * p, 30);
@@ -186,8 +186,7 @@ bool PasseHaut::LignesSFT() {
       });
       c.mSFTDiffMt1 = Currency();
     }
-    if (c.mSFTDiffMt1 == Currency() && !c.mRub110Texte8.empty() &&
-        Famille(famille, {5, 6, 16})) {
+    if (c.mSFTDiffMt1 == Currency() && !c.mRub110Texte8.empty() && Famille(famille, {5, 6, 16})) {
       c.mRubLibelle = c.mRub110Texte8;
     }
     if (c.mMontant != Currency()) {
@@ -276,8 +275,7 @@ void PasseHaut::LignesResidence() {
       const Currency reste = Entier(30) - j;
       c.mIRAncienMt = DiviseEnDouble(reste * c.mMontantIR, 30);
       c.mBase = DiviseEnDouble(reste * c.mBase, 30);
-      const Currency precedent =
-          c.Ind_Residence(indicePrecedent + c.mTabAgent[37], c.mValeurPoint);
+      const Currency precedent = c.Ind_Residence(indicePrecedent + c.mTabAgent[37], c.mValeurPoint);
       c.mMontantIR = ArrondiCur(D(c.mIRAncienMt) + D(precedent * j) / 30, 2);
       c.mBase = Currency::FromDouble(D(c.mBase) + D(c.mResultResidence * j) / 30);
       c.mArgJoursIndice1 = Currency();
@@ -302,8 +300,7 @@ void PasseHaut::LignesResidence() {
         c.AjouteMessage(c.mDetail, 1, 1);
       } else {
         c.mRub110Mt14 = ArrondiCur(D(c.mAbsence * c.mResultResidence) / 30, 2);
-        c.mMethodePlusMt1 +=
-            DiviseEnDouble(TronqueCur(c.mRub110Mt14 * c.mTauxResidence), 100);
+        c.mMethodePlusMt1 += DiviseEnDouble(TronqueCur(c.mRub110Mt14 * c.mTauxResidence), 100);
       }
     });
   }

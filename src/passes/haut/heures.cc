@@ -25,9 +25,7 @@ namespace remuvax {
 using lignes::Entier;
 
 namespace {
-Variant Cle(int32_t n) {
-  return Variant(n);
-}
+Variant Cle(int32_t n) { return Variant(n); }
 
 // A key built as text ("2301") stays a number when it reads as one, as the catalogue's keys do.
 Variant CleDeTexte(const std::string& texte) {
@@ -38,9 +36,7 @@ Variant CleDeTexte(const std::string& texte) {
 }
 
 // Arrondi(a x b, 2) of a quantity and a rate, in double precision as the line's rate is a double.
-Currency Produit(Currency base, double taux) {
-  return ArrondiCur(base.ToDouble() * taux, 2);
-}
+Currency Produit(Currency base, double taux) { return ArrondiCur(base.ToDouble() * taux, 2); }
 
 constexpr int16_t kVrai = -1;
 constexpr int16_t kCelluleHeuresComp = 129;
@@ -167,9 +163,8 @@ void PasseHaut::EtapeO() {
   Essaie([&] {
     if (plafonne) {
       Currency m = ArrondiCur(DiviseDouble((z * plafond).ToDouble(), 100), 2);
-      m += ArrondiCur(DiviseDouble((v * (c.mTotalMontantOuv + m)).ToDouble(),
-                                   (Entier(100) - v).ToDouble()),
-                      2);
+      m += ArrondiCur(
+          DiviseDouble((v * (c.mTotalMontantOuv + m)).ToDouble(), (Entier(100) - v).ToDouble()), 2);
       c.mMontant = m;
     } else {
       c.mMontant = ArrondiCur(
@@ -237,9 +232,7 @@ void PasseHaut::EtapeP() {
       c.mVar[n].libelle = lib;
     };
     if (c.mHeuresForfaitIndice > Currency()) {
-      Essaie([&] {
-        ajoute(22, c.mHeuresForfaitIndice, Entier(t_.libelle2609), t_.libelle2608);
-      });
+      Essaie([&] { ajoute(22, c.mHeuresForfaitIndice, Entier(t_.libelle2609), t_.libelle2608); });
       c.mHeuresForfaitIndice = Currency();
       t_.libelle2609 = 0;
     }
@@ -660,8 +653,7 @@ void PasseHaut::EtapeQ3() {
     const double salaire = c.SalaireIndiciaire(c.mIndiceCourant, c.mValeurPoint).ToDouble();
     const Currency residence = c.Ind_Residence(c.mIndiceCourant, c.mValeurPoint);
     const double pleinTemps = (residence * Entier(100)) / c.mTabAgent[23];
-    t_.tauxSimple =
-        ArrondiCur(DiviseDouble(salaire + pleinTemps, c.mHeuresMoisRef.ToDouble()), 2);
+    t_.tauxSimple = ArrondiCur(DiviseDouble(salaire + pleinTemps, c.mHeuresMoisRef.ToDouble()), 2);
     if (c.mMontant600 > Currency() && t_.tauxSimple < c.mCoefOption) t_.tauxSimple = c.mCoefOption;
   });
   etape_ = "Q3";
@@ -700,9 +692,9 @@ void PasseHaut::TauxHoraireIndice(int16_t i) {
   Calc& c = c_;
   etape_ = "Q3";
   t_.indiceHoraireHS = c.mIndiceAgent;
-  const bool precedent = c.mRubPREV == Entier(1) ||
-                         (c.mRubPREV > Entier(4000) && c.mRubPREV < Entier(8000) &&
-                          c.mRubMETHODE2 == "PREC");
+  const bool precedent =
+      c.mRubPREV == Entier(1) ||
+      (c.mRubPREV > Entier(4000) && c.mRubPREV < Entier(8000) && c.mRubMETHODE2 == "PREC");
   Currency ecart = c.mTabAgent[6] - c.mAncInd;
   if (ecart < Currency()) ecart = -ecart;
   if (precedent && ecart > Currency() && ecart < Entier(40)) {
@@ -722,8 +714,8 @@ void PasseHaut::TauxHoraireIndiceSuite(int16_t i) {
   } else if (tauxSaisi != Currency() && (tauxSaisi != Entier(i) || t_.nbEntreesHeures == 0)) {
     c.mIndiceCourant = tauxSaisi;
   } else {
-    c.mIndiceCourant = c.mRubT4Indice == Entier(2) ? t_.indiceHoraireHS - c.mTabAgent[37]
-                                                   : t_.indiceHoraireHS;
+    c.mIndiceCourant =
+        c.mRubT4Indice == Entier(2) ? t_.indiceHoraireHS - c.mTabAgent[37] : t_.indiceHoraireHS;
   }
   c.mRubZHeures = 0;
   if (c.mPlafondHSMt2 > Entier(1000) && c.mRubPREV == Entier(5)) c.mValeurPoint = c.mPlafondHSMt2;

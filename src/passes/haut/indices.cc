@@ -75,8 +75,7 @@ void PasseHaut::EtapeK() {
       const Currency t23 = c.mTabAgent[23];
       const Currency avec = c.SalaireIndiciaire(c.mTabAgent[37] + c.mTabAgent[6], c.mValeurPoint);
       const Currency sans = c.SalaireIndiciaire(c.mTabAgent[6], c.mValeurPoint);
-      c.mMontant =
-          ArrondiCur(D(avec * t23) / 100, 2) - ArrondiCur(D(sans * t23) / 100, 2);
+      c.mMontant = ArrondiCur(D(avec * t23) / 100, 2) - ArrondiCur(D(sans * t23) / 100, 2);
     });
     c.mCumulRegul = c.mMontant;
     c.mCumul[kCelluleNBI] = c.mMontant;
@@ -205,7 +204,7 @@ void PasseHaut::EtapeN() {
   Essaie([&] {
     if (c.mRubT3 > Currency()) c.mParRubArrondib = c.SalaireIndiciaire(c.mRubT3, c.mValeurPoint);
     c.mBase600 = c.mTopSansQuotite == 1 ? c.mParRubArrondib
-                                         : DiviseEnDouble(c.mParRubArrondib * c.mTabAgent[23], 100);
+                                        : DiviseEnDouble(c.mParRubArrondib * c.mTabAgent[23], 100);
   });
 
   if (c.mLogementBande > Currency()) Essaie([&] { BandeLogement(); });
@@ -224,8 +223,8 @@ void PasseHaut::EtapeN() {
   if (c.mAbsence != Currency() || c.mJoursICCSG2 != Currency() || c.mJoursICCSG1 != Currency() ||
       c.mUnitesICCSG != Currency()) {
     Essaie([&] {
-      const double soixantiemes = 2 * D(c.mAbsence) - 2 * D(c.mJoursICCSG2) -
-                                  2 * D(c.mJoursICCSG1) - D(c.mUnitesICCSG);
+      const double soixantiemes =
+          2 * D(c.mAbsence) - 2 * D(c.mJoursICCSG2) - 2 * D(c.mJoursICCSG1) - D(c.mUnitesICCSG);
       c.mMontant600 = MultiplieEnDouble(c.mMontant600, 1 + soixantiemes / 60);
     });
     d += c.mCumul[17];

@@ -21,9 +21,7 @@ constexpr Currency kSansPresence = Currency::FromRaw(10);  // 0.001: no hours of
 
 // An item slot is filled when its key is above 0 as the language compares it: a number above 0,
 // or a text key ("110A", which the pre-calculation puts in a quantity slot like 1104).
-bool Rempli(const Variant& rubrique) {
-  return CleAuDessusDe(rubrique, 0);
-}
+bool Rempli(const Variant& rubrique) { return CleAuDessusDe(rubrique, 0); }
 
 }  // namespace
 

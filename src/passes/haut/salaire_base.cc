@@ -13,9 +13,7 @@ namespace remuvax {
 using lignes::Entier;
 
 namespace {
-bool OptionEchelle(int16_t option) {
-  return option >= 1 && option <= 3;
-}
+bool OptionEchelle(int16_t option) { return option >= 1 && option <= 3; }
 
 }  // namespace
 

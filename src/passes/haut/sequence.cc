@@ -21,9 +21,7 @@ Variant CleDeNombre(double n) {
 
 }  // namespace
 
-int16_t Calc::Calcule_Haut() {
-  return PasseHaut(*this).Execute();
-}
+int16_t Calc::Calcule_Haut() { return PasseHaut(*this).Execute(); }
 
 void PasseHaut::Essaie(const char* etape, const std::function<void()>& groupe) {
   c_.ReprendSurErreur(etape, groupe);
@@ -47,21 +45,15 @@ void PasseHaut::Table2Methode() {
   c_.TABLE2_METHODE([this](const std::function<void()>& element) { Essaie(element); });
 }
 
-void PasseHaut::CompacteVariables() {
-  c_.CompacteVariables();
-}
+void PasseHaut::CompacteVariables() { c_.CompacteVariables(); }
 
-void PasseHaut::CalcRub110() {
-  c_.CalcRub110();
-}
+void PasseHaut::CalcRub110() { c_.CalcRub110(); }
 void PasseHaut::DecodeCodeNum() {
   Currency resultat;
   c_.DecodeCodeNum(resultat);
 }
 // The previous-index days line runs its item's own formula with no entered figures.
-void PasseHaut::MethodeR() {
-  c_.Methode_R(Currency(), Currency(), Currency());
-}
+void PasseHaut::MethodeR() { c_.Methode_R(Currency(), Currency(), Currency()); }
 
 int16_t PasseHaut::Execute() {
   Calc& c = c_;

@@ -23,9 +23,7 @@ using lignes::D;
 
 namespace {
 // The key of an item given as a 16-bit number.
-Variant Cle(int16_t n) {
-  return Variant(static_cast<int32_t>(n));
-}
+Variant Cle(int16_t n) { return Variant(static_cast<int32_t>(n)); }
 
 // The family key: the first two digits of an item beginning with 2, 3, 7 or 8 (2201 gives 22),
 // 980 for the items beginning with "980", else the item number; -1 for a key that is no number.

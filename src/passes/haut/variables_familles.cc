@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "kernel/outils_lignes.h"
 #include "employee/agent.h"
+#include "kernel/outils_lignes.h"
 #include "passes/haut/passe_haut.h"
 #include "reference/periode.h"
 #include "runtime/cle_rubrique.h"
@@ -22,9 +22,7 @@ using lignes::D;
 using lignes::Entier;
 
 namespace {
-Variant Cle(int32_t n) {
-  return Variant(n);
-}
+Variant Cle(int32_t n) { return Variant(n); }
 
 }  // namespace
 
@@ -202,7 +200,7 @@ void PasseHaut::RegleSeuilS(int16_t celluleHeures, int16_t celluleDefaut) {
   // A family without a multiplier of its own was priced by the first band times 5/3 (24) or 2
   // (25): the same factor scales the hours beyond, which would otherwise be paid nothing.
   const Currency propre = celluleHeures == 40 ? c.mParRub16c : c.mParRub16d;
-  const double rapport = propre != Currency() ? DiviseDouble(D(propre), D(c.mParRub16))
+  const double rapport = propre != Currency()  ? DiviseDouble(D(propre), D(c.mParRub16))
                          : celluleHeures == 40 ? 1.6667
                                                : 2.0;
   c.mBase = auDela;
@@ -236,8 +234,8 @@ void PasseHaut::Regle34S() {
     c.mCumul[14] += base;
   }
   if (c.mRubTOUV > Currency()) {
-    c.mVar[i].taux = c.mRubTOUV < Entier(5) ? ArrondiOptionS(D(c.mTabAgent[18]) * D(c.mCoefOption))
-                                           : c.mRubTOUV;
+    c.mVar[i].taux =
+        c.mRubTOUV < Entier(5) ? ArrondiOptionS(D(c.mTabAgent[18]) * D(c.mCoefOption)) : c.mRubTOUV;
   }
   if (c.mRubT3 > Currency()) {
     c.mTabAgent[16] += base * c.mRubT3;
@@ -371,8 +369,8 @@ void PasseHaut::Regle79S() {
       }
       if (base > taux) std::swap(base, taux);
       if (c.mIndiceAgent > Currency() && c.mTopRub10 != 0) taux = c.mIndiceAgent;
-      Currency montant = Cur(Arrondi(
-          D(base) * D(c.mRubT3) * D(c.mRubTOUV) - D(taux) * D(c.mRubTPAT), 0));
+      Currency montant =
+          Cur(Arrondi(D(base) * D(c.mRubT3) * D(c.mRubTOUV) - D(taux) * D(c.mRubTPAT), 0));
       if (montant < Currency()) montant = Currency();
       c.mVar[i].montant = montant;
     }

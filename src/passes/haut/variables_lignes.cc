@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/outils_lignes.h"
 #include "employee/agent.h"
+#include "kernel/outils_lignes.h"
 #include "passes/haut/passe_haut.h"
 #include "runtime/cle_rubrique.h"
 #include "runtime/text.h"
@@ -87,10 +87,9 @@ void PasseHaut::LigneTauxS() {
     // item 22 at the item's own index (value 1) or the employee's, T(6) standing in for it
     // meanwhile.
     if (c.mTabAgent[7] > Currency()) {
-      taux = Cur(Arrondi(
-          DiviseDouble(D(c.SalaireIndiciaire(c.mTabAgent[7], c.mValeurPoint)),
-                       D(c.mHeuresMensuelles)),
-          2));
+      taux = Cur(Arrondi(DiviseDouble(D(c.SalaireIndiciaire(c.mTabAgent[7], c.mValeurPoint)),
+                                      D(c.mHeuresMensuelles)),
+                         2));
     } else {
       const Currency t6 = c.mTabAgent[6];
       const Currency indice = c.mRubTOUV > Currency() ? c.mRubTOUV : t6;
@@ -115,10 +114,10 @@ void PasseHaut::LigneTauxS() {
     if (c.mValeurTH > Currency()) {
       taux = Cur(D(c.mRubTOUV) * D(c.mValeurTH));
     } else {
-      taux = Cur(Arrondi(DiviseDouble(D(c.mRubTOUV) *
-                                          D(c.SalaireIndiciaire(c.mIndiceAgent, c.mValeurPoint)),
-                                      D(c.mHeuresMensuelles)),
-                         2));
+      taux = Cur(Arrondi(
+          DiviseDouble(D(c.mRubTOUV) * D(c.SalaireIndiciaire(c.mIndiceAgent, c.mValeurPoint)),
+                       D(c.mHeuresMensuelles)),
+          2));
     }
   }
   taux = Cur(Arrondi(taux, 2));
@@ -176,8 +175,7 @@ void PasseHaut::LigneCommuneS() {
   }
   if (CleEgale(c.mNoRubrique, 2201) && c.mTabAgent[23] < Entier(100) &&
       c.mHeuresMensuelles > Currency()) {
-    c.mTabAgent[23] =
-        MinCur(Entier(100), Cur(D(c.mCumul[14]) * 100 / D(c.mHeuresMensuelles)));
+    c.mTabAgent[23] = MinCur(Entier(100), Cur(D(c.mCumul[14]) * 100 / D(c.mHeuresMensuelles)));
   }
 }
 
@@ -337,8 +335,8 @@ void PasseHaut::LigneDetailHeuresS(int16_t diviseur, bool tauxSeul) {
       if (c.mDetail.empty()) {
         c.mDetail = detail;
       } else {
-        c.mDetail = c.mDetail + "\r\n" + " " + "+ " + Variant(base).ToText() + " x " + texte +
-                    " Heures";
+        c.mDetail =
+            c.mDetail + "\r\n" + " " + "+ " + Variant(base).ToText() + " x " + texte + " Heures";
       }
     }
     if (c.mTop3099 == 0) {
@@ -363,8 +361,8 @@ void PasseHaut::RegularisationHeuresS(Currency horaire, Currency heuresPoints) {
   const double heuresMois = D(c.mTabAgent[2]) * 100;
   // The rounded hourly rate of index `indice` at the value of index 100 `valeur`.
   auto h = [&](Currency indice, Currency valeur) {
-    return Cur(Arrondi(DiviseDouble(D(c.SalaireIndiciaire(indice, valeur)) * quotite, heuresMois),
-                       2));
+    return Cur(
+        Arrondi(DiviseDouble(D(c.SalaireIndiciaire(indice, valeur)) * quotite, heuresMois), 2));
   };
   auto sft = [&](Currency indice) {
     Currency r;
@@ -382,9 +380,9 @@ void PasseHaut::RegularisationHeuresS(Currency horaire, Currency heuresPoints) {
     const Currency ecart = c.mMtSFT2 - sft(c.mIndiceCourant);
     c.mRub110Mt2 += Cur(Arrondi(DiviseDouble(D(heuresPoints * ecart) * quotite, heuresMois), 2));
   }
-  const Currency valeur =
-      c.mPlafondHSMt2 == Currency() || c.mPlafondHSMt2 == c.mValeurPointRef ? c.mValeurPointRef
-                                                                             : c.mParRub6c;
+  const Currency valeur = c.mPlafondHSMt2 == Currency() || c.mPlafondHSMt2 == c.mValeurPointRef
+                              ? c.mValeurPointRef
+                              : c.mParRub6c;
   if (heuresValeur > Currency()) {
     ecartValeur = h(c.mIndiceAgent, valeur) - h(c.mIndiceAgent - c.mParRub10, c.mParRub6b);
   }
@@ -422,8 +420,7 @@ void PasseHaut::LigneHeuresIndiceS() {
   // The entered rate and amount of such a variable are the hours of the two regularisation lines.
   const Currency heuresPoints = c.mVar[i].taux > Currency() ? c.mVar[i].taux : Currency();
   const Currency si = c.SalaireIndiciaire(c.mIndiceAgent, c.mValeurPoint);
-  const Currency horaire =
-      Cur(DiviseDouble(D(si) * D(c.mTabAgent[23]), D(c.mTabAgent[2]) * 100));
+  const Currency horaire = Cur(DiviseDouble(D(si) * D(c.mTabAgent[23]), D(c.mTabAgent[2]) * 100));
   c.mVar[i].taux = horaire;
   c.mBase = base;
   c.mTaux = Arrondi(horaire, 3);
@@ -453,8 +450,7 @@ void PasseHaut::LigneHeuresIndiceS() {
 
   if (c.mMontantIR != Currency()) {
     if (c.mMtTravailHautBas1 != Currency()) {
-      c.mRappelResidence =
-          Cur(Arrondi(D(c.mTauxResidence) * D(c.mMtTravailHautBas1) / 100, 2));
+      c.mRappelResidence = Cur(Arrondi(D(c.mTauxResidence) * D(c.mMtTravailHautBas1) / 100, 2));
     } else if (c.mRub110Mt14 != Currency()) {
       c.mRappelResidence = Cur(Arrondi(D(c.mTauxResidence) * D(c.mRub110Mt14) / 100, 2));
     }
@@ -464,8 +460,7 @@ void PasseHaut::LigneHeuresIndiceS() {
       c.mMontantSFT = c.mMtSFT2;
     } else {
       c.mMontantSFT += Cur(Arrondi(
-          DiviseDouble(D(MinCur(base, c.mHeuresMensuelles)) * D(c.mMtSFT2), D(c.mTabAgent[2])),
-          2));
+          DiviseDouble(D(MinCur(base, c.mHeuresMensuelles)) * D(c.mMtSFT2), D(c.mTabAgent[2])), 2));
     }
     if (c.mRub110Mt12 > Currency()) {
       const Currency historique = c.mAgent ? c.mAgent->mHistSFT : Currency();

@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "runtime/config.h"
-#include "runtime/error_path.h"
-#include "runtime/log.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
-#include "runtime/db/blocs_ids.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -24,10 +24,11 @@ std::string DefaultTemplate(int16_t brand) {
   switch (brand) {
     case kBrandMySql:
       return std::string("DRIVER=") + "MySQL ODBC 5.1 Driver" + ";" +
-             "SERVER=$HOST;PORT=$PORT;DATABASE=$BD" + ";UID=$USERBD;PASSWORD=$PWDBD" + ";OPTION=" +
-             std::to_string(18475) + ";STMT=;";
+             "SERVER=$HOST;PORT=$PORT;DATABASE=$BD" + ";UID=$USERBD;PASSWORD=$PWDBD" +
+             ";OPTION=" + std::to_string(18475) + ";STMT=;";
     case kBrandOracle:
-      return std::string("DRIVER=") + "Microsoft ODBC for Oracle" + ";SERVER=$BD;UID=$USERBD;PWD=$PWDBD";
+      return std::string("DRIVER=") + "Microsoft ODBC for Oracle" +
+             ";SERVER=$BD;UID=$USERBD;PWD=$PWDBD";
     case kBrandSqlite:
       // Without NoCreat the driver creates a missing file, empty, and the engine then reads a
       // database without tables.
@@ -225,9 +226,10 @@ void BaseDonnees::MotPasseBase(const std::string& value) {
 void BaseDonnees::DriverBase(const std::string& value) {
   mDriverBase = value;
   const std::string lower = LowerCase(value);
-  static const std::pair<const char*, int16_t> kKnown[] = {
-      {"mysql", kBrandMySql}, {"sqlbase", kBrandSqlBase}, {"oracle", kBrandOracle},
-      {"sqlite", kBrandSqlite}};
+  static const std::pair<const char*, int16_t> kKnown[] = {{"mysql", kBrandMySql},
+                                                           {"sqlbase", kBrandSqlBase},
+                                                           {"oracle", kBrandOracle},
+                                                           {"sqlite", kBrandSqlite}};
   for (const auto& [keyword, brand] : kKnown) {
     if (lower == keyword) {
       mdbpbrand = brand;
@@ -426,9 +428,7 @@ std::string BaseDonnees::AddWaits(std::string cs) const {
   return cs;
 }
 
-std::string BaseDonnees::BuildOpeningString() const {
-  return AddWaits(BuildConnectionString());
-}
+std::string BaseDonnees::BuildOpeningString() const { return AddWaits(BuildConnectionString()); }
 
 std::string BaseDonnees::BuildMaskedOpeningString() const {
   return AddWaits(BuildMaskedConnectionString());
@@ -471,7 +471,8 @@ namespace {
 // True when the server names itself MariaDB (its version text, "10.11.6-MariaDB-...").
 bool ServeurMariaDb(Connection& cnx) {
   for (const ConnectionProperty& p : cnx.Properties()) {
-    if ((p.name == "DBMS Version" || p.name == "DBMS Name") && LowerCase(p.value).find("mariadb") != std::string::npos) {
+    if ((p.name == "DBMS Version" || p.name == "DBMS Name") &&
+        LowerCase(p.value).find("mariadb") != std::string::npos) {
       return true;
     }
   }
@@ -501,7 +502,8 @@ void VerifieCasseTables(Connection& cnx) {
     return "SELECT T.TABLE_NAME AS NOM FROM INFORMATION_SCHEMA.TABLES T"
            " WHERE @@lower_case_table_names = 0 AND T.TABLE_SCHEMA = DATABASE()"
            " AND BINARY T.TABLE_NAME <> BINARY UPPER(T.TABLE_NAME) AND UPPER(T.TABLE_NAME) IN (" +
-           noms + ") AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLES U"
+           noms +
+           ") AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLES U"
            " WHERE U.TABLE_SCHEMA = T.TABLE_SCHEMA"
            " AND BINARY U.TABLE_NAME = BINARY UPPER(T.TABLE_NAME))"
            " ORDER BY 1";
@@ -521,8 +523,9 @@ void VerifieCasseTables(Connection& cnx) {
   throw VbError(kErrDatabase,
                 "Le serveur distingue la casse des noms de tables (lower_case_table_names = 0) et "
                 "ces tables ne sont pas nommées en majuscules comme le schéma les nomme : " +
-                    tables + ". Renommez-les en majuscules, ou démarrez le serveur avec "
-                "lower_case_table_names = 1.");
+                    tables +
+                    ". Renommez-les en majuscules, ou démarrez le serveur avec "
+                    "lower_case_table_names = 1.");
 }
 
 }  // namespace
@@ -531,57 +534,60 @@ bool BaseDonnees::Connect() {
   // The line of a failure names the step that was running.
   std::string context;
   mErreurConnexion.clear();
-  const bool connected = TrapVbError([&] { return context; }, [&] {
-    if (mNomBase.empty()) {
-      context = " Le nom de la base n'est pas renseigné!";
-      throw VbError(0, "");
-    }
-    if (cnx_ && mConnected) {
-      context = " Fermeture de la connexion!";
-      if (cnx_->is_open()) cnx_->Close();
-    }
-    mEtatSession.reset();
-    mNomBaseServeur.clear();
-    cnx_ = std::make_unique<Connection>();
-    mConnected = false;
-    mIdSession = -1;
-    depth_ = 0;
-    doomed_ = false;
-    if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
-      context = " Paramètres de connexion";
-      throw VbError(kErrDatabase, refus);
-    }
-    LireDriversOdbc();
-    const std::string cs = BuildOpeningString();
-    const std::string masked = BuildMaskedOpeningString();
-    context = "Ouverture de la base de données : " + masked;
-    EcritLog(2, "Cnx Bd : " + masked);
-    EcritLog(2, "Connexion : " + masked);
-    std::error_code ec;
-    if (mdbpbrand == kBrandSqlite && IsSqliteFilePath(mNomBase) &&
-        !std::filesystem::exists(mNomBase, ec)) {
-      throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
-    }
-    cnx_->Open(cs, mTimeoutConnexion);
-    // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has neither,
-    // and keeps the ODBC query time-out.
-    if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
-      cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
-    }
-    PrepareSession();
-    if (mdbpbrand == kBrandMySql) {
-      context = " Noms des tables";
-      VerifieCasseTables(*cnx_);
-    }
-    mConnected = true;
-    cnx_->ClearErrors();
-    if (NiveauTrace() >= 3) DumpConnection(masked);
-  }, [&](const VbError& e) {
-    mErreurConnexion = e.description();
-    if (PiloteNonCharge(mErreurConnexion)) {
-      mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
-    }
-  });
+  const bool connected = TrapVbError(
+      [&] { return context; },
+      [&] {
+        if (mNomBase.empty()) {
+          context = " Le nom de la base n'est pas renseigné!";
+          throw VbError(0, "");
+        }
+        if (cnx_ && mConnected) {
+          context = " Fermeture de la connexion!";
+          if (cnx_->is_open()) cnx_->Close();
+        }
+        mEtatSession.reset();
+        mNomBaseServeur.clear();
+        cnx_ = std::make_unique<Connection>();
+        mConnected = false;
+        mIdSession = -1;
+        depth_ = 0;
+        doomed_ = false;
+        if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
+          context = " Paramètres de connexion";
+          throw VbError(kErrDatabase, refus);
+        }
+        LireDriversOdbc();
+        const std::string cs = BuildOpeningString();
+        const std::string masked = BuildMaskedOpeningString();
+        context = "Ouverture de la base de données : " + masked;
+        EcritLog(2, "Cnx Bd : " + masked);
+        EcritLog(2, "Connexion : " + masked);
+        std::error_code ec;
+        if (mdbpbrand == kBrandSqlite && IsSqliteFilePath(mNomBase) &&
+            !std::filesystem::exists(mNomBase, ec)) {
+          throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
+        }
+        cnx_->Open(cs, mTimeoutConnexion);
+        // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has
+        // neither, and keeps the ODBC query time-out.
+        if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
+          cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
+        }
+        PrepareSession();
+        if (mdbpbrand == kBrandMySql) {
+          context = " Noms des tables";
+          VerifieCasseTables(*cnx_);
+        }
+        mConnected = true;
+        cnx_->ClearErrors();
+        if (NiveauTrace() >= 3) DumpConnection(masked);
+      },
+      [&](const VbError& e) {
+        mErreurConnexion = e.description();
+        if (PiloteNonCharge(mErreurConnexion)) {
+          mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
+        }
+      });
   if (!connected) cnx_.reset();
   return connected;
 }
@@ -593,10 +599,9 @@ void BaseDonnees::PrepareSession() {
     // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
     // synced and deleted, and readers do not wait for the writer. Set unless the template names its
     // own journal mode; the mode stays with the file, and a database that refuses it keeps its
-    // journal.
-    // A file another program holds locked fails the connection at the first of them, after one
-    // statement's wait: every later statement of the payslip (the script version, the period...)
-    // would wait as long again before failing.
+    // journal. A file another program holds locked fails the connection at the first of them, after
+    // one statement's wait: every later statement of the payslip (the script version, the
+    // period...) would wait as long again before failing.
     const std::string modele = LowerCase(TemplateOfBrand());
     if (modele.find("journalmode") == std::string::npos) {
       try {
@@ -660,7 +665,8 @@ bool BaseDonnees::SessionPerdue() {
     Command& cmd = cnx_->Prepared("SELECT CONNECTION_ID()");
     TraceRequete(cmd, "Session :");
     RowSet rs = cmd.Query();
-    return rs.AtEnd() || rs.Get(size_t{0}).IsNull() || NumeroSession(rs.Get(size_t{0})) != mIdSession;
+    return rs.AtEnd() || rs.Get(size_t{0}).IsNull() ||
+           NumeroSession(rs.Get(size_t{0})) != mIdSession;
   } catch (const VbError&) {
     return true;
   }

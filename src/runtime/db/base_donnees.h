@@ -182,7 +182,7 @@ class BaseDonnees {
   int mTimeoutConnexion = 15;
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
-  std::string mErreurConnexion;  // set by a failed Connect, cleared by the next one
+  std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
   int depth_ = 0;
   bool doomed_ = false;
   int64_t mIdSession = -1;

@@ -33,9 +33,11 @@ Connection& Compteurs(BaseDonnees& db) {
   etat.creation_refusee.clear();
   auto cnx = std::make_unique<Connection>();
   cnx->Open(db.BuildOpeningString(), db.TimeoutConnexion());
-  Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = 30").Execute();
+  Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = 30")
+      .Execute();
   try {
-    Command(cnx.get(), CreateTableIfMissingSql(BlocsIds::kTableCompteurs, SqlDialect::kMariaDb)).Execute();
+    Command(cnx.get(), CreateTableIfMissingSql(BlocsIds::kTableCompteurs, SqlDialect::kMariaDb))
+        .Execute();
   } catch (const VbError& e) {
     // A user who may not create tables: the table must come from the schema script, and a
     // counter's statement that finds it missing says so.
@@ -48,8 +50,8 @@ Connection& Compteurs(BaseDonnees& db) {
 
 // The largest id of `table` in the numbering, from `de` on (up to `a` when `a` > 0), as committed;
 // 0 when there is none. Raises on failure.
-int64_t PlusGrandId(BaseDonnees& db, Connection& cnx, const std::string& table, int32_t periode, int64_t de,
-                    int64_t a) {
+int64_t PlusGrandId(BaseDonnees& db, Connection& cnx, const std::string& table, int32_t periode,
+                    int64_t de, int64_t a) {
   std::string sql = "SELECT ID FROM " + table + " WHERE ";
   if (periode >= 0) sql += "IDPERIODE = ? AND ";
   sql += a > 0 ? "ID BETWEEN ? AND ?" : "ID >= ?";
@@ -99,8 +101,8 @@ int64_t NouveauBloc(BaseDonnees& db, const std::string& numerotation, const std:
                     int32_t periode) {
   Connection& cnx = Compteurs(db);
   const std::string avance = std::string("UPDATE ") + BlocsIds::kTableCompteurs +
-                             " SET PROCHAIN = LAST_INSERT_ID(PROCHAIN + " + std::to_string(BlocsIds::kTaille) +
-                             ") WHERE NUMEROTATION = ?";
+                             " SET PROCHAIN = LAST_INSERT_ID(PROCHAIN + " +
+                             std::to_string(BlocsIds::kTaille) + ") WHERE NUMEROTATION = ?";
   if (EcritCompteur(db, cnx, avance, {Variant(numerotation)}) < 1) {
     const int64_t plus_grand = PlusGrandId(db, cnx, table, periode, 1, 0);
     // Two sessions creating the same counter: the second changes nothing, its advance below
@@ -110,7 +112,8 @@ int64_t NouveauBloc(BaseDonnees& db, const std::string& numerotation, const std:
                       " (NUMEROTATION, PROCHAIN) VALUES (?, ?)",
                   {Variant(numerotation), Id(plus_grand + 1)});
     if (EcritCompteur(db, cnx, avance, {Variant(numerotation)}) < 1) {
-      throw VbError(0, std::string(BlocsIds::kTableCompteurs) + " : compteur " + numerotation + " introuvable");
+      throw VbError(0, std::string(BlocsIds::kTableCompteurs) + " : compteur " + numerotation +
+                           " introuvable");
     }
   }
   Command& cmd = cnx.Prepared("SELECT LAST_INSERT_ID()");
@@ -241,7 +244,8 @@ void BlocsIds::Rend(BaseDonnees& db) {
     if (bloc.debut < 0 || bloc.suivant > bloc.fin) continue;
     // The bindings are captured by name: clang 14 cannot capture a structured binding.
     TrapVbError("BlocsIds " + numerotation, [&, &numerotation = numerotation, &bloc = bloc] {
-      EcritCompteur(db, *etat.compteurs, sql, {Id(bloc.suivant), Variant(numerotation), Id(bloc.fin + 1)});
+      EcritCompteur(db, *etat.compteurs, sql,
+                    {Id(bloc.suivant), Variant(numerotation), Id(bloc.fin + 1)});
     });
   }
   etat.blocs.clear();

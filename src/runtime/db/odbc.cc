@@ -1,14 +1,14 @@
 #include "runtime/db/odbc.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <charconv>
-#include <deque>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <utility>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include "runtime/db/odbc_valeurs.h"
 #include "runtime/text.h"
@@ -64,8 +64,8 @@ std::vector<OdbcError> ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle
     SQLINTEGER native = 0;
     SQLCHAR message[2048] = {0};
     SQLSMALLINT length = 0;
-    SQLRETURN rc = SQLGetDiagRec(handle_type, handle, i, state, &native, message,
-                                 sizeof message, &length);
+    SQLRETURN rc =
+        SQLGetDiagRec(handle_type, handle, i, state, &native, message, sizeof message, &length);
     if (!SQL_SUCCEEDED(rc)) break;
     OdbcError e;
     e.sqlstate = reinterpret_cast<char*>(state);
@@ -264,14 +264,16 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
   char dbms[64] = {0};
   SQLSMALLINT dbms_length = 0;
-  recompiles_writes_ = SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbms_length)) &&
-                       std::string_view(dbms).starts_with("SQLite");
+  recompiles_writes_ =
+      SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbms_length)) &&
+      std::string_view(dbms).starts_with("SQLite");
   // Bound buffers are only used where a long value's column, left unbound, can still be read
   // after them, and a text too long for its buffer can be read again.
   SQLUINTEGER getdata = 0;
-  fetches_bound_columns_ =
-      SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr)) &&
-      (getdata & SQL_GD_ANY_COLUMN) != 0 && (getdata & SQL_GD_ANY_ORDER) != 0 && (getdata & SQL_GD_BOUND) != 0;
+  fetches_bound_columns_ = SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_GETDATA_EXTENSIONS, &getdata,
+                                                    sizeof getdata, nullptr)) &&
+                           (getdata & SQL_GD_ANY_COLUMN) != 0 &&
+                           (getdata & SQL_GD_ANY_ORDER) != 0 && (getdata & SQL_GD_BOUND) != 0;
 }
 
 void Connection::Close() {
@@ -329,12 +331,14 @@ void Connection::SetManualCommit(bool manual) {
     // The reads since the last commit ran in an implicit transaction: ended here, before
     // auto-commit comes back.
     SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
-    SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    SQLRETURN rc =
+        SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
     return;
   }
   if (!in_transaction_) {
-    SQLRETURN rc = SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+    SQLRETURN rc =
+        SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   }
   manual_commit_ = true;
@@ -350,7 +354,8 @@ void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   // In manual-commit mode auto-commit is already off: the transaction is the server's current one.
   SQLRETURN rc = manual_commit_ ? SQL_SUCCESS
-                                : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+                                : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                                    IntAttr(SQL_AUTOCOMMIT_OFF), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
@@ -366,13 +371,15 @@ void Connection::Commit() {
     VbError e = LostFailure();
     in_transaction_ = false;
     lost_ = false;
-    if (!manual_commit_) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    if (!manual_commit_)
+      SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
     throw e;
   }
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
   in_transaction_ = false;
-  if (!manual_commit_) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  if (!manual_commit_)
+    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
 }
 
 void Connection::Rollback() {
@@ -380,17 +387,22 @@ void Connection::Rollback() {
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
   lost_ = false;
-  if (!manual_commit_) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  if (!manual_commit_)
+    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
 }
 
 std::vector<ConnectionProperty> Connection::Properties() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   static const std::pair<SQLUSMALLINT, const char*> kTexts[] = {
-      {SQL_DBMS_NAME, "DBMS Name"},           {SQL_DBMS_VER, "DBMS Version"},
-      {SQL_DRIVER_NAME, "Driver Name"},       {SQL_DRIVER_VER, "Driver Version"},
-      {SQL_DRIVER_ODBC_VER, "Driver ODBC Version"}, {SQL_SERVER_NAME, "Server Name"},
-      {SQL_DATABASE_NAME, "Current Catalog"}, {SQL_USER_NAME, "User Name"},
+      {SQL_DBMS_NAME, "DBMS Name"},
+      {SQL_DBMS_VER, "DBMS Version"},
+      {SQL_DRIVER_NAME, "Driver Name"},
+      {SQL_DRIVER_VER, "Driver Version"},
+      {SQL_DRIVER_ODBC_VER, "Driver ODBC Version"},
+      {SQL_SERVER_NAME, "Server Name"},
+      {SQL_DATABASE_NAME, "Current Catalog"},
+      {SQL_USER_NAME, "User Name"},
       {SQL_DATA_SOURCE_NAME, "Data Source Name"},
   };
   std::vector<ConnectionProperty> out;
@@ -401,7 +413,8 @@ std::vector<ConnectionProperty> Connection::Properties() {
     out.push_back({name, buf});
   }
   SQLUINTEGER isolation = 0;
-  if (SQL_SUCCEEDED(SQLGetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr))) {
+  if (SQL_SUCCEEDED(
+          SQLGetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr))) {
     out.push_back({"Isolation Level", std::to_string(isolation)});
   }
   return out;
@@ -459,7 +472,8 @@ size_t Command::AddInteger(std::string name, std::optional<int64_t> value) {
   return AddParam(Param{std::move(name), ParamKind::kInteger, v});
 }
 
-size_t Command::AddAmount(std::string name, std::optional<Currency> value, int precision, int scale) {
+size_t Command::AddAmount(std::string name, std::optional<Currency> value, int precision,
+                          int scale) {
   return AddParam(Param{std::move(name), ParamKind::kAmount, OrNull(value), precision, scale});
 }
 
@@ -472,8 +486,8 @@ size_t Command::AddText(std::string name, std::optional<std::string> value) {
 }
 
 size_t Command::AddDate(std::string name, std::optional<double> value) {
-  return AddParam(Param{std::move(name), ParamKind::kDate,
-                        value ? Variant::Date(*value) : Variant::Null()});
+  return AddParam(
+      Param{std::move(name), ParamKind::kDate, value ? Variant::Date(*value) : Variant::Null()});
 }
 
 size_t Command::AddDateTime(std::string name, std::optional<double> value) {
@@ -501,7 +515,8 @@ thread_local uint64_t statements_run = 0;
 // True for a statement whose first word is INSERT, UPDATE, DELETE or REPLACE.
 bool IsWrite(std::string_view sql) {
   size_t i = 0;
-  while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n')) ++i;
+  while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n'))
+    ++i;
   std::string_view rest = sql.substr(i);
   for (std::string_view word : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
     if (rest.size() > word.size() && EqualsNoCase(rest.substr(0, word.size()), word) &&
@@ -545,7 +560,8 @@ void Command::Run() {
     stmt_->described = false;
     rc = SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
-    const int prepared_limit = limit_text.empty() ? -1 : (timeout_seconds_ < 0 ? 0 : timeout_seconds_);
+    const int prepared_limit =
+        limit_text.empty() ? -1 : (timeout_seconds_ < 0 ? 0 : timeout_seconds_);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
       rc = SQLPrepare(h, Chars(text()), SQL_NTS);
       if (!SQL_SUCCEEDED(rc)) {
@@ -616,7 +632,8 @@ void Command::DescribeResult(void* handle) {
     const auto number = static_cast<SQLUSMALLINT>(c + 1);
     SQLLEN octets = 0;
     if (info.type == kTypeChar || info.type == kTypeVarChar || info.type == kTypeGuid) {
-      if (!SQL_SUCCEEDED(SQLColAttribute(h, number, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets))) {
+      if (!SQL_SUCCEEDED(
+              SQLColAttribute(h, number, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets))) {
         octets = 0;
       }
     }
@@ -647,7 +664,8 @@ RowSet Command::Query() {
     for (size_t c = 0; c < width; ++c) {
       const auto number = static_cast<SQLUSMALLINT>(c + 1);
       const ColumnSlot& slot = slots[c];
-      values.push_back(slot.c_type != 0 ? BoundValue(h, number, slot, fail) : ReadValue(h, number, slot.type, fail));
+      values.push_back(slot.c_type != 0 ? BoundValue(h, number, slot, fail)
+                                        : ReadValue(h, number, slot.type, fail));
     }
   }
   SQLFreeStmt(h, SQL_CLOSE);

@@ -242,8 +242,8 @@ class Connection {
 
 // Kinds of command parameters and how they are bound.
 enum class ParamKind {
-  kInteger,   // 64-bit integer
-  kAmount,    // Currency, bound as an exact decimal rounded to `scale` decimals
+  kInteger,  // 64-bit integer
+  kAmount,   // Currency, bound as an exact decimal rounded to `scale` decimals
   kDouble,
   kText,      // UTF-8 text
   kLongText,  // UTF-8 text of any length (long text columns)
@@ -298,7 +298,8 @@ class Command {
   // the statement's own text, and Execute reports -1 rows.
   void set_sent_prefix(std::string prefix) { sent_prefix_ = std::move(prefix); }
 
-  // Runs the statement and returns the number of rows it affected (-1 when the driver reports none).
+  // Runs the statement and returns the number of rows it affected (-1 when the driver reports
+  // none).
   int64_t Execute();
   // Runs the statement and reads its whole result (an empty RowSet when it returns no result).
   RowSet Query();

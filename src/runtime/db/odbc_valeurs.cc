@@ -72,7 +72,8 @@ int TypeCode(SQLSMALLINT sql_type, const std::string& type_name) {
 static std::string ColumnText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field) {
   char buf[512] = {0};
   SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLColAttribute(stmt, col, field, buf, sizeof buf, &length, nullptr))) return "";
+  if (!SQL_SUCCEEDED(SQLColAttribute(stmt, col, field, buf, sizeof buf, &length, nullptr)))
+    return "";
   return buf;
 }
 
@@ -102,8 +103,8 @@ bool ReadChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT c_type, std::string
     if (!SQL_SUCCEEDED(rc)) return true;
     if (ind == SQL_NULL_DATA) return false;
     size_t room = sizeof buf - terminator;
-    size_t got = (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) ? room
-                                                                           : static_cast<size_t>(ind);
+    size_t got =
+        (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room) ? room : static_cast<size_t>(ind);
     out.append(buf, got);
     if (rc == SQL_SUCCESS) return true;
     if (got < room) return true;  // a warning other than truncation
@@ -138,9 +139,7 @@ Variant DateVariant(std::string_view text, int type) {
   return Variant(text);
 }
 
-
 // --- Parameters --------------------------------------------------------------------------------
-
 
 static int64_t ToInt64(const Variant& v) {
   switch (v.kind()) {
@@ -246,21 +245,28 @@ SQLRETURN BindSlot(SQLHSTMT stmt, SQLUSMALLINT number, ParamSlot& s) {
   SQLPOINTER data = nullptr;
   SQLLEN buffer_length = 0;
   switch (s.c_type) {
-    case SQL_C_SBIGINT: data = &s.integer; break;
-    case SQL_C_DOUBLE: data = &s.real; break;
-    case SQL_C_TYPE_DATE: data = &s.date; break;
-    case SQL_C_TYPE_TIMESTAMP: data = &s.timestamp; break;
+    case SQL_C_SBIGINT:
+      data = &s.integer;
+      break;
+    case SQL_C_DOUBLE:
+      data = &s.real;
+      break;
+    case SQL_C_TYPE_DATE:
+      data = &s.date;
+      break;
+    case SQL_C_TYPE_TIMESTAMP:
+      data = &s.timestamp;
+      break;
     default:
       data = s.text.get();
       buffer_length = static_cast<SQLLEN>(s.capacity);
       break;
   }
-  return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, s.c_type, s.sql_type, s.size, s.digits, data,
-                          buffer_length, &s.ind);
+  return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, s.c_type, s.sql_type, s.size, s.digits,
+                          data, buffer_length, &s.ind);
 }
 
 // --- Bound result columns ------------------------------------------------------------------------
-
 
 // The widest text column fetched into a buffer; wider ones are read with SQLGetData.
 constexpr size_t kWidestBoundText = 8192;
@@ -315,8 +321,8 @@ SQLRETURN BindColumn(SQLHSTMT stmt, SQLUSMALLINT number, ColumnSlot& slot) {
     case SQL_C_BIT:
       return SQLBindCol(stmt, number, SQL_C_BIT, &slot.bit, sizeof slot.bit, &slot.ind);
     default:
-      return SQLBindCol(stmt, number, SQL_C_CHAR, slot.text.get(), static_cast<SQLLEN>(slot.capacity),
-                        &slot.ind);
+      return SQLBindCol(stmt, number, SQL_C_CHAR, slot.text.get(),
+                        static_cast<SQLLEN>(slot.capacity), &slot.ind);
   }
 }
 

@@ -4,14 +4,14 @@
 #ifndef REMUVAX_RUNTIME_DB_ODBC_VALEURS_H_
 #define REMUVAX_RUNTIME_DB_ODBC_VALEURS_H_
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include "runtime/db/odbc.h"
 #include "runtime/variant.h"
@@ -72,7 +72,8 @@ Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT col, int type, Fail&& fail) {
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail();
   if (!present) return Variant::Null();
   if (type == kTypeNumeric) return NumericVariant(text);
-  if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) return DateVariant(text, type);
+  if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime)
+    return DateVariant(text, type);
   return Variant(std::move(text));
 }
 

@@ -1,6 +1,6 @@
 // The database the engine reads and writes: every table with its columns, types and keys, described
-// once, and the statements that create it on SQLite and on MariaDB. Both dialects are generated from
-// the same description, so the two databases never drift apart.
+// once, and the statements that create it on SQLite and on MariaDB. Both dialects are generated
+// from the same description, so the two databases never drift apart.
 #ifndef REMUVAX_RUNTIME_DB_SCHEMA_H_
 #define REMUVAX_RUNTIME_DB_SCHEMA_H_
 

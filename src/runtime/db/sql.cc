@@ -110,7 +110,9 @@ const Variant& RsCol::In(const RowSet& rs) const { return rs.Get(IndexIn(rs)); }
 
 std::string RsCol::Label() const { return by_index_ ? std::to_string(index_) : name_; }
 
-bool RsColExiste(const RowSet& rs, std::string_view name) { return rs.ColumnIndex(name).has_value(); }
+bool RsColExiste(const RowSet& rs, std::string_view name) {
+  return rs.ColumnIndex(name).has_value();
+}
 
 namespace {
 
@@ -179,16 +181,16 @@ Command& AvecCles(Command& cmd, bool fresh, std::initializer_list<int64_t> keys,
 
 }  // namespace
 
-Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
-                         int timeout) {
+Command& PreparedCommand(BaseDonnees& db, const std::string& sql,
+                         std::initializer_list<int64_t> keys, int timeout) {
   if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
   bool fresh = false;
   Command& cmd = db.mCnx()->Prepared(sql, &fresh);
   return AvecCles(cmd, fresh, keys, timeout);
 }
 
-Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
-                              int timeout) {
+Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql,
+                              std::initializer_list<int64_t> keys, int timeout) {
   if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
   bool fresh = false;
   Command& cmd = db.mCnx()->PreparedWrite(sql, &fresh);
@@ -208,28 +210,27 @@ bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& con
                bool transaction) {
   std::string sql = "DELETE FROM " + table;
   if (!condition.empty()) sql += " WHERE " + condition;
-  return RunStatement(db, sql, table, transaction, "Erreur delete : " + table,
-                      [&](Command& cmd) {
-                        int64_t rows = cmd.Execute();
-                        if (log) {
-                          EcritLog(1, "Suppression " + table + " : " +
-                                          std::to_string(rows < 0 ? 0 : rows) + " enregistrements");
-                        }
-                      });
+  return RunStatement(db, sql, table, transaction, "Erreur delete : " + table, [&](Command& cmd) {
+    int64_t rows = cmd.Execute();
+    if (log) {
+      EcritLog(1, "Suppression " + table + " : " + std::to_string(rows < 0 ? 0 : rows) +
+                      " enregistrements");
+    }
+  });
 }
 
 int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql, const std::string& name, bool log,
                        bool transaction) {
   int64_t result = 0;
-  bool ok = RunStatement(db, sql, name, transaction, "Exécution requête " + name,
-                         [&](Command& cmd) {
-                           int64_t rows = cmd.Execute();
-                           result = rows >= 0 ? rows : 0;
-                           if (log) {
-                             EcritLog(1, "Exécution requête " + name + " : " +
-                                             std::to_string(result) + " enregistrements");
-                           }
-                         });
+  bool ok =
+      RunStatement(db, sql, name, transaction, "Exécution requête " + name, [&](Command& cmd) {
+        int64_t rows = cmd.Execute();
+        result = rows >= 0 ? rows : 0;
+        if (log) {
+          EcritLog(
+              1, "Exécution requête " + name + " : " + std::to_string(result) + " enregistrements");
+        }
+      });
   return ok ? result : -1;
 }
 
@@ -273,7 +274,8 @@ int64_t SqlCount(BaseDonnees& db, const std::string& table, const std::string& c
   if (SelectLigne(db, sql, ligne, name) < 0) return -1;
   std::optional<int64_t> count = WholeNumber(Variant(ligne[0]));
   if (!count) {
-    EcritLog(0, "Exécution requête Count " + sql + " : " + VbError::DescriptionOf(kErrTypeMismatch));
+    EcritLog(0,
+             "Exécution requête Count " + sql + " : " + VbError::DescriptionOf(kErrTypeMismatch));
     return -1;
   }
   return *count;
@@ -287,8 +289,8 @@ bool InitSessionOracle(BaseDonnees& db) {
 bool LireVersionScript(BaseDonnees& db) {
   std::vector<std::string> ligne;
   int32_t n = SelectLigne(
-      db, "SELECT VERSION FROM QIRSCRIPTVERSION WHERE SCRIPT = 'ZUROD' order by VERSION DESC", ligne,
-      "VERSION FROM QIRSCRIPTVERSION");
+      db, "SELECT VERSION FROM QIRSCRIPTVERSION WHERE SCRIPT = 'ZUROD' order by VERSION DESC",
+      ligne, "VERSION FROM QIRSCRIPTVERSION");
   Context().script_version = n >= 1 ? Variant(ligne[0]).ToLong() : 0;
   return true;
 }
@@ -299,7 +301,8 @@ int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& tab
   return SqlCount(db, table, condition, "Lignes " + table + " :");
 }
 
-bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id) {
+bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name,
+                 int64_t& max_id) {
   RowSet rs;
   if (!FirstRow(db, sql, name, rs)) return false;
   Variant v = (rs.empty() || rs.column_count() == 0) ? Variant::Null() : rs.At(0, 0);
@@ -312,7 +315,8 @@ bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& nam
   return true;
 }
 
-bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name, std::vector<int64_t>& ids) {
+bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name,
+                  std::vector<int64_t>& ids) {
   RowSet rs;
   const bool lu = TrapVbError("Exécution requête " + name, [&] {
     db.mCnx()->ClearErrors();

@@ -33,9 +33,9 @@ std::string RemplaceCrLf(std::string_view text);
 // A column of a result set, by name or by 0-based index.
 class RsCol {
  public:
-  RsCol(const char* name) : name_(name) {}              // NOLINT: implicit on purpose
-  RsCol(std::string_view name) : name_(name) {}         // NOLINT
-  RsCol(const std::string& name) : name_(name) {}       // NOLINT
+  RsCol(const char* name) : name_(name) {}         // NOLINT: implicit on purpose
+  RsCol(std::string_view name) : name_(name) {}    // NOLINT
+  RsCol(const std::string& name) : name_(name) {}  // NOLINT
   RsCol(int index) : index_(static_cast<size_t>(index)), by_index_(true) {}  // NOLINT
   RsCol(size_t index) : index_(index), by_index_(true) {}                    // NOLINT
 
@@ -71,7 +71,8 @@ Currency MontantOuZero(const Variant& value);
 
 // Time-outs of the loaders' queries, in seconds.
 inline constexpr int kShortQueryTimeout = 15;
-// Seconds a statement waits for a row another session locked, on a server (innodb_lock_wait_timeout).
+// Seconds a statement waits for a row another session locked, on a server
+// (innodb_lock_wait_timeout).
 inline constexpr int kAttenteVerrouLigne = 20;
 inline constexpr int kLongQueryTimeout = 40;
 
@@ -91,11 +92,11 @@ RowSet PreparedQuery(BaseDonnees& db, const std::string& sql, std::initializer_l
                      const std::string& label, int timeout);
 // The prepared command of `sql` on the connection of `db` with `keys` as its whole-number
 // parameters, ready to run. Raises VbError 91 when there is no connection.
-Command& PreparedCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
-                         int timeout);
+Command& PreparedCommand(BaseDonnees& db, const std::string& sql,
+                         std::initializer_list<int64_t> keys, int timeout);
 // As PreparedCommand for a write whose count of rows is not needed (Connection::PreparedWrite).
-Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql, std::initializer_list<int64_t> keys,
-                              int timeout);
+Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql,
+                              std::initializer_list<int64_t> keys, int timeout);
 
 // Runs one statement of a row loop; a run-time error skips that statement only, so the field
 // concerned keeps the value it had.
@@ -111,8 +112,8 @@ void SkipOnError(Statement&& statement) {
 
 // The runners below clear the connection's error list, run one statement on db.mCnx() and, on
 // failure, log their failure line at level 0, trace the statement (forced) and return the failure
-// result. With `transaction` set, the statement runs inside BeginTransaction/CommitTransaction; when
-// the runner began the transaction itself and the statement fails, it rolls it back.
+// result. With `transaction` set, the statement runs inside BeginTransaction/CommitTransaction;
+// when the runner began the transaction itself and the statement fails, it rolls it back.
 
 // "DELETE FROM <table>[ WHERE <condition>]". With `log`, logs "Suppression <table> : <n>
 // enregistrements" at level 1. Failure: "Erreur delete : <table> : <description>", false.
@@ -153,11 +154,13 @@ int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& tab
 // For new row ids: runs `sql`, a query of one value such as "SELECT MAX(ID) FROM T", and stores the
 // value as a whole number in `max_id`. NULL (whatever type the driver reports for it), no row, an
 // empty text and the "NULL" placeholder all give 0. Returns false, after the runners' failure line
-// "Exécution requête <name> : <description>", when the statement fails or the value is not a number.
+// "Exécution requête <name> : <description>", when the statement fails or the value is not a
+// number.
 bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id);
 // As SelectMaxId for a prepared command of one row holding several such values, stored in `ids`
 // in column order.
-bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name, std::vector<int64_t>& ids);
+bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name,
+                  std::vector<int64_t>& ids);
 
 }  // namespace remuvax
 

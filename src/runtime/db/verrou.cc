@@ -40,8 +40,8 @@ std::string Empreinte(const std::string& text) {
 int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
   if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
   // Taken for every payslip: prepared once per session.
-  Command& cmd =
-      db.mCnx()->Prepared("SELECT GET_LOCK(" + SqlChaine(nom) + ", " + std::to_string(attente) + ")");
+  Command& cmd = db.mCnx()->Prepared("SELECT GET_LOCK(" + SqlChaine(nom) + ", " +
+                                     std::to_string(attente) + ")");
   // The server's own wait decides, not the statement time-out (30 s, the default, for the
   // writers' wait of 25 s).
   cmd.set_timeout(attente + 5);
@@ -87,7 +87,8 @@ bool VerrouEcriture::Prend(int attente) {
                            // time-out; a transaction that read first could only be refused when it
                            // comes to write.
                            // Taken for every payslip: prepared once per session.
-                           Command& cmd = db_.mCnx()->PreparedWrite("DELETE FROM " + table_ + " WHERE 1 = 0");
+                           Command& cmd =
+                               db_.mCnx()->PreparedWrite("DELETE FROM " + table_ + " WHERE 1 = 0");
                            db_.TraceRequete(cmd, "Verrou :");
                            cmd.Execute();
                            return true;
@@ -111,43 +112,46 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
   const std::string nom = NomVerrou(db, "situ." + std::to_string(situ));
   const bool autre = etat.situation >= 0;
   std::string reponse;
-  const bool tenu = TrapVbErrorOr([&] { return "Verrou " + nom; }, false, [&] {
-    // One request for both: a batch goes from one situation to the next without a request of its
-    // own for the release. The release comes first, so that a session never waits for a lock
-    // while it holds another (two engines walking situations in other orders never deadlock).
-    const std::string prendre = "GET_LOCK(?, " + std::to_string(attente) + ")";
-    const std::string sql = autre ? "SELECT RELEASE_LOCK(?), " + prendre : "SELECT " + prendre;
-    bool fresh = false;
-    Command& cmd = db.mCnx()->Prepared(sql, &fresh);
-    if (fresh) {
-      if (autre) cmd.AddText("AUTRE", "");
-      cmd.AddText("NOM", "");
-    }
-    size_t i = 0;
-    if (autre) cmd.param(i++).value = NomVerrou(db, "situ." + std::to_string(etat.situation));
-    cmd.param(i).value = nom;
-    cmd.set_timeout(attente + 5);
-    db.TraceRequete(cmd, "Verrou :");
-    etat.situation = -1;
-    try {
-      RowSet rs = cmd.Query();
-      // NULL: the server gave up the request without waiting it out (the request killed, as by
-      // KILL QUERY), without an error of the statement.
-      if (rs.AtEnd() || rs.At(0, i).IsNull()) {
-        reponse = "GET_LOCK : NULL, demande interrompue par le serveur";
-        throw VbError(0, reponse);
-      }
-      if (rs.At(0, i).ToLong() != 1) {
-        EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(attente) + " s");
-        return false;
-      }
-    } catch (const VbError& e) {
-      if (reponse.empty()) reponse = e.description();
-      throw;
-    }
-    etat.situation = situ;
-    return true;
-  });
+  const bool tenu = TrapVbErrorOr(
+      [&] { return "Verrou " + nom; }, false,
+      [&] {
+        // One request for both: a batch goes from one situation to the next without a request of
+        // its own for the release. The release comes first, so that a session never waits for a
+        // lock while it holds another (two engines walking situations in other orders never
+        // deadlock).
+        const std::string prendre = "GET_LOCK(?, " + std::to_string(attente) + ")";
+        const std::string sql = autre ? "SELECT RELEASE_LOCK(?), " + prendre : "SELECT " + prendre;
+        bool fresh = false;
+        Command& cmd = db.mCnx()->Prepared(sql, &fresh);
+        if (fresh) {
+          if (autre) cmd.AddText("AUTRE", "");
+          cmd.AddText("NOM", "");
+        }
+        size_t i = 0;
+        if (autre) cmd.param(i++).value = NomVerrou(db, "situ." + std::to_string(etat.situation));
+        cmd.param(i).value = nom;
+        cmd.set_timeout(attente + 5);
+        db.TraceRequete(cmd, "Verrou :");
+        etat.situation = -1;
+        try {
+          RowSet rs = cmd.Query();
+          // NULL: the server gave up the request without waiting it out (the request killed, as by
+          // KILL QUERY), without an error of the statement.
+          if (rs.AtEnd() || rs.At(0, i).IsNull()) {
+            reponse = "GET_LOCK : NULL, demande interrompue par le serveur";
+            throw VbError(0, reponse);
+          }
+          if (rs.At(0, i).ToLong() != 1) {
+            EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(attente) + " s");
+            return false;
+          }
+        } catch (const VbError& e) {
+          if (reponse.empty()) reponse = e.description();
+          throw;
+        }
+        etat.situation = situ;
+        return true;
+      });
   if (erreur != nullptr) *erreur = reponse;
   return tenu;
 }

@@ -22,9 +22,9 @@ extern const std::string_view kBlocSalaireIndiciaire;
 // This thread's engine, created on first use without language or functions.
 ScriptEngine& MoteurScript();
 
-// Creates the engine if needed, selects "VBScript" (which discards every variable and added function
-// of a previous computation; parsed texts stay cached) and adds the two functions. Raises the
-// engine's errors.
+// Creates the engine if needed, selects "VBScript" (which discards every variable and added
+// function of a previous computation; parsed texts stay cached) and adds the two functions. Raises
+// the engine's errors.
 void InitScript();
 
 // Adds the IIF block, then the SalaireIndiciaire block. Raises the engine's errors.

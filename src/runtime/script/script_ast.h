@@ -46,18 +46,18 @@ struct Expr {
     kLocal,   // a parameter or local variable of the function being run
     kUnary,
     kBinary,  // a chain of operators of one rank: args[0] ops[0] args[1] ops[1] args[2] ...
-    kCall,  // name(arguments): a script function or a built-in function
+    kCall,    // name(arguments): a script function or a built-in function
   };
 
   Kind kind = Kind::kLiteral;
   ScriptOp op = ScriptOp::kAdd;
-  int32_t index = -1;    // symbol (kGlobal, kCall) or frame slot (kLocal)
-  int32_t builtin = -1;  // kCall: the built-in function of that name, -1 when none
-  uint16_t depth = 1;    // height of the subtree, bounded by the parser
+  int32_t index = -1;          // symbol (kGlobal, kCall) or frame slot (kLocal)
+  int32_t builtin = -1;        // kCall: the built-in function of that name, -1 when none
+  uint16_t depth = 1;          // height of the subtree, bounded by the parser
   bool parenthesized = false;  // kCall: written name(...), not a bare built-in name
-  uint32_t offset = 0;   // position in the text
-  Variant value;         // kLiteral
-  std::vector<ExprPtr> args;  // operands of kUnary and kBinary, arguments of kCall
+  uint32_t offset = 0;         // position in the text
+  Variant value;               // kLiteral
+  std::vector<ExprPtr> args;   // operands of kUnary and kBinary, arguments of kCall
   // kBinary: the operators between the operands, applied from left to right. A chain such as
   // 1+2-3+4 is one node, so that a long sum adds no height to the tree.
   std::vector<ScriptOp> ops;

@@ -28,14 +28,16 @@ int64_t NonNegativeArg(const Variant& v) {
   return n;
 }
 
-// Round half to even of a double at `decimals`, deciding on the double's exact value: the product is
-// taken in extended precision so that 2.675 (just below 2.675) stays below the half.
+// Round half to even of a double at `decimals`, deciding on the double's exact value: the product
+// is taken in extended precision so that 2.675 (just below 2.675) stays below the half.
 double RoundDouble(double x, int64_t decimals) {
   if (x == 0 || !std::isfinite(x) || decimals > 300) return x;
-  long double scaled = static_cast<long double>(x) * std::pow(10.0L, static_cast<long double>(decimals));
+  long double scaled =
+      static_cast<long double>(x) * std::pow(10.0L, static_cast<long double>(decimals));
   if (std::fabs(scaled) >= 4503599627370496.0L) return x;  // 2^52: no fraction left at that scale
   long double whole = std::nearbyint(scaled);
-  if (decimals <= 22) return static_cast<double>(whole) / std::pow(10.0, static_cast<double>(decimals));
+  if (decimals <= 22)
+    return static_cast<double>(whole) / std::pow(10.0, static_cast<double>(decimals));
   return static_cast<double>(whole / std::pow(10.0L, static_cast<long double>(decimals)));
 }
 
@@ -59,10 +61,13 @@ std::optional<Variant> DejaEntier(const Variant& v) {
   switch (v.kind()) {
     case VarKind::kNull:
     case VarKind::kInteger:
-    case VarKind::kLong: return v;
+    case VarKind::kLong:
+      return v;
     case VarKind::kEmpty:
-    case VarKind::kBoolean: return Variant(static_cast<int16_t>(v.ToInteger()));
-    default: return std::nullopt;
+    case VarKind::kBoolean:
+      return Variant(static_cast<int16_t>(v.ToInteger()));
+    default:
+      return std::nullopt;
   }
 }
 
@@ -101,14 +106,17 @@ Variant Fix(const Variant* a, size_t) { return WholePart(a[0], false); }
 Variant Abs(const Variant* a, size_t) {
   const Variant& v = a[0];
   switch (v.kind()) {
-    case VarKind::kNull: return v;
+    case VarKind::kNull:
+      return v;
     case VarKind::kCurrency: {
       Currency c = v.currency_value();
       return Variant(c < Currency() ? -c : c);
     }
     case VarKind::kDouble:
-    case VarKind::kString: return Variant(std::fabs(v.ToDouble()));
-    case VarKind::kDate: return Variant::Date(std::fabs(v.date_value()));
+    case VarKind::kString:
+      return Variant(std::fabs(v.ToDouble()));
+    case VarKind::kDate:
+      return Variant::Date(std::fabs(v.date_value()));
     case VarKind::kLong: {
       int64_t x = v.long_value();
       return NarrowInteger(x < 0 ? -x : x, true);
@@ -207,9 +215,15 @@ Variant InStr(const Variant* a, size_t n) {
   return Variant(static_cast<int32_t>(CharFind(t, s, static_cast<size_t>(start))));
 }
 
-Variant UCase(const Variant* a, size_t) { return a[0].IsNull() ? a[0] : Variant(UpperCase(a[0].ToText())); }
-Variant LCase(const Variant* a, size_t) { return a[0].IsNull() ? a[0] : Variant(LowerCase(a[0].ToText())); }
-Variant Trim(const Variant* a, size_t) { return a[0].IsNull() ? a[0] : Variant(TrimSpaces(a[0].ToText())); }
+Variant UCase(const Variant* a, size_t) {
+  return a[0].IsNull() ? a[0] : Variant(UpperCase(a[0].ToText()));
+}
+Variant LCase(const Variant* a, size_t) {
+  return a[0].IsNull() ? a[0] : Variant(LowerCase(a[0].ToText()));
+}
+Variant Trim(const Variant* a, size_t) {
+  return a[0].IsNull() ? a[0] : Variant(TrimSpaces(a[0].ToText()));
+}
 
 Ymd DateParts(const Variant& v) {
   double d = v.ToDate();
@@ -240,16 +254,20 @@ Variant DateSerialOf(const Variant* a, size_t) {
 }
 
 constexpr Builtin kBuiltins[] = {
-    {"Round", 1, 2, Round},       {"Int", 1, 1, Int},           {"Fix", 1, 1, Fix},
-    {"Abs", 1, 1, Abs},           {"Sgn", 1, 1, Sgn},           {"Sqr", 1, 1, Sqr},
-    {"Exp", 1, 1, Exp},           {"Log", 1, 1, Log},           {"CInt", 1, 1, CInt},
-    {"CLng", 1, 1, CLng},         {"CDbl", 1, 1, CDbl},         {"CCur", 1, 1, CCur},
-    {"CBool", 1, 1, CBool},       {"CStr", 1, 1, CStr},         {"IsEmpty", 1, 1, IsEmpty},
-    {"IsNumeric", 1, 1, IsNumeric}, {"Len", 1, 1, Len},         {"Left", 2, 2, Left},
-    {"Right", 2, 2, Right},       {"Mid", 2, 3, Mid},           {"InStr", 2, 4, InStr},
-    {"UCase", 1, 1, UCase},       {"LCase", 1, 1, LCase},       {"Trim", 1, 1, Trim},
-    {"Year", 1, 1, Year},         {"Month", 1, 1, Month},       {"Day", 1, 1, Day},
-    {"DateSerial", 3, 3, DateSerialOf},
+    {"Round", 1, 2, Round},     {"Int", 1, 1, Int},
+    {"Fix", 1, 1, Fix},         {"Abs", 1, 1, Abs},
+    {"Sgn", 1, 1, Sgn},         {"Sqr", 1, 1, Sqr},
+    {"Exp", 1, 1, Exp},         {"Log", 1, 1, Log},
+    {"CInt", 1, 1, CInt},       {"CLng", 1, 1, CLng},
+    {"CDbl", 1, 1, CDbl},       {"CCur", 1, 1, CCur},
+    {"CBool", 1, 1, CBool},     {"CStr", 1, 1, CStr},
+    {"IsEmpty", 1, 1, IsEmpty}, {"IsNumeric", 1, 1, IsNumeric},
+    {"Len", 1, 1, Len},         {"Left", 2, 2, Left},
+    {"Right", 2, 2, Right},     {"Mid", 2, 3, Mid},
+    {"InStr", 2, 4, InStr},     {"UCase", 1, 1, UCase},
+    {"LCase", 1, 1, LCase},     {"Trim", 1, 1, Trim},
+    {"Year", 1, 1, Year},       {"Month", 1, 1, Month},
+    {"Day", 1, 1, Day},         {"DateSerial", 3, 3, DateSerialOf},
 };
 
 }  // namespace

@@ -51,7 +51,8 @@ class ScriptEngine::Run {
 namespace {
 
 [[noreturn]] void ThrowTooLong() {
-  throw VbError(kErrOutOfStack, VbError::DescriptionOf(kErrOutOfStack) + " : évaluation trop longue");
+  throw VbError(kErrOutOfStack,
+                VbError::DescriptionOf(kErrOutOfStack) + " : évaluation trop longue");
 }
 
 // Counts one evaluation step and one level of nesting; raises error 28 past the bounds.
@@ -186,7 +187,8 @@ void ScriptEngine::RunCode(const ScriptUnit& unit) {
 
 void ScriptEngine::AssignGlobal(int32_t symbol, Variant value) {
   auto i = static_cast<size_t>(symbol);
-  if (functions_[i] || builtin_of_[i] >= 0) ThrowNamed(kErrIllegalAssignment, symbols_.NameOf(symbol));
+  if (functions_[i] || builtin_of_[i] >= 0)
+    ThrowNamed(kErrIllegalAssignment, symbols_.NameOf(symbol));
   globals_[i] = std::move(value);
   if (!touched_[i]) {
     touched_[i] = 1;
@@ -196,14 +198,19 @@ void ScriptEngine::AssignGlobal(int32_t symbol, Variant value) {
 
 Variant ScriptEngine::EvalExpr(const Expr& e) {
   switch (e.kind) {
-    case Expr::Kind::kLiteral: return e.value;
-    case Expr::Kind::kLocal: return stack_[frame_base_ + static_cast<size_t>(e.index)];
-    case Expr::Kind::kGlobal: return EvalGlobal(e);
-    default: break;
+    case Expr::Kind::kLiteral:
+      return e.value;
+    case Expr::Kind::kLocal:
+      return stack_[frame_base_ + static_cast<size_t>(e.index)];
+    case Expr::Kind::kGlobal:
+      return EvalGlobal(e);
+    default:
+      break;
   }
   Step step(&eval_depth_, &steps_, kMaxEvalDepth, kMaxSteps);
   switch (e.kind) {
-    case Expr::Kind::kUnary: return ScriptUnary(e.op, EvalExpr(*e.args[0]));
+    case Expr::Kind::kUnary:
+      return ScriptUnary(e.op, EvalExpr(*e.args[0]));
     case Expr::Kind::kBinary: {
       // Both operands of each operator are evaluated, in order, before it applies: there is no
       // short-circuit in the language. The chain is walked from the left, as (a op b) op c.
@@ -215,7 +222,8 @@ Variant ScriptEngine::EvalExpr(const Expr& e) {
       }
       return a;
     }
-    default: return EvalCall(e);
+    default:
+      return EvalCall(e);
   }
 }
 
@@ -249,7 +257,8 @@ Variant ScriptEngine::CallBuiltin(int32_t builtin, const Expr& e) {
 // Arguments are evaluated in the caller's frame, then the function runs in a frame of its own:
 // slot 0 its result, then its parameters and local variables.
 Variant ScriptEngine::CallFunction(const FunctionDef& f, const Expr& e) {
-  if (e.args.size() != static_cast<size_t>(f.param_count)) ThrowNamed(kErrWrongArgumentCount, f.name);
+  if (e.args.size() != static_cast<size_t>(f.param_count))
+    ThrowNamed(kErrWrongArgumentCount, f.name);
   if (call_depth_ >= kMaxCallDepth) throw VbError(kErrOutOfStack);
   size_t base = stack_.size();
   stack_.resize(base + static_cast<size_t>(f.slot_count));

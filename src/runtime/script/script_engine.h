@@ -99,10 +99,10 @@ class ScriptEngine {
 
   std::string language_;
   SymbolTable symbols_;
-  std::vector<Variant> globals_;  // by symbol
+  std::vector<Variant> globals_;                               // by symbol
   std::vector<std::shared_ptr<const FunctionDef>> functions_;  // by symbol
-  std::vector<int32_t> assigned_;  // symbols given a value or a function since the last reset
-  std::vector<uint8_t> touched_;   // by symbol: listed in assigned_
+  std::vector<int32_t> assigned_;    // symbols given a value or a function since the last reset
+  std::vector<uint8_t> touched_;     // by symbol: listed in assigned_
   std::vector<int32_t> builtin_of_;  // by symbol: the built-in function of that name, -1 when none
   Cache expression_cache_;
   Cache code_cache_;

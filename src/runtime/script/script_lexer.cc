@@ -18,24 +18,55 @@ struct KeywordEntry {
 };
 
 constexpr KeywordEntry kKeywords[] = {
-    {"AND", Keyword::kAnd},         {"DIM", Keyword::kDim},       {"ELSE", Keyword::kElse},
-    {"ELSEIF", Keyword::kElseIf},   {"EMPTY", Keyword::kEmpty},   {"END", Keyword::kEnd},
-    {"EQV", Keyword::kEqv},         {"EXIT", Keyword::kExit},     {"FALSE", Keyword::kFalse},
-    {"FUNCTION", Keyword::kFunction}, {"IF", Keyword::kIf},       {"IMP", Keyword::kImp},
-    {"MOD", Keyword::kMod},         {"NOT", Keyword::kNot},       {"NULL", Keyword::kNull},
-    {"OR", Keyword::kOr},           {"PRIVATE", Keyword::kPrivate}, {"PUBLIC", Keyword::kPublic},
-    {"THEN", Keyword::kThen},       {"TRUE", Keyword::kTrue},     {"XOR", Keyword::kXor},
+    {"AND", Keyword::kAnd},
+    {"DIM", Keyword::kDim},
+    {"ELSE", Keyword::kElse},
+    {"ELSEIF", Keyword::kElseIf},
+    {"EMPTY", Keyword::kEmpty},
+    {"END", Keyword::kEnd},
+    {"EQV", Keyword::kEqv},
+    {"EXIT", Keyword::kExit},
+    {"FALSE", Keyword::kFalse},
+    {"FUNCTION", Keyword::kFunction},
+    {"IF", Keyword::kIf},
+    {"IMP", Keyword::kImp},
+    {"MOD", Keyword::kMod},
+    {"NOT", Keyword::kNot},
+    {"NULL", Keyword::kNull},
+    {"OR", Keyword::kOr},
+    {"PRIVATE", Keyword::kPrivate},
+    {"PUBLIC", Keyword::kPublic},
+    {"THEN", Keyword::kThen},
+    {"TRUE", Keyword::kTrue},
+    {"XOR", Keyword::kXor},
     // Words of the full language that we do not run; they stay reserved so that a formula using
     // them fails as it always did instead of reading an empty variable.
-    {"CALL", Keyword::kReserved},   {"CASE", Keyword::kReserved}, {"CLASS", Keyword::kReserved},
-    {"CONST", Keyword::kReserved},  {"DO", Keyword::kReserved},   {"EACH", Keyword::kReserved},
-    {"ERASE", Keyword::kReserved},  {"FOR", Keyword::kReserved},  {"IN", Keyword::kReserved},
-    {"IS", Keyword::kReserved},     {"LET", Keyword::kReserved},  {"LOOP", Keyword::kReserved},
-    {"NEW", Keyword::kReserved},    {"NEXT", Keyword::kReserved}, {"NOTHING", Keyword::kReserved},
-    {"ON", Keyword::kReserved},     {"OPTION", Keyword::kReserved}, {"REDIM", Keyword::kReserved},
-    {"SELECT", Keyword::kReserved}, {"SET", Keyword::kReserved},  {"SUB", Keyword::kReserved},
-    {"TO", Keyword::kReserved},     {"UNTIL", Keyword::kReserved}, {"WEND", Keyword::kReserved},
-    {"WHILE", Keyword::kReserved},  {"WITH", Keyword::kReserved},
+    {"CALL", Keyword::kReserved},
+    {"CASE", Keyword::kReserved},
+    {"CLASS", Keyword::kReserved},
+    {"CONST", Keyword::kReserved},
+    {"DO", Keyword::kReserved},
+    {"EACH", Keyword::kReserved},
+    {"ERASE", Keyword::kReserved},
+    {"FOR", Keyword::kReserved},
+    {"IN", Keyword::kReserved},
+    {"IS", Keyword::kReserved},
+    {"LET", Keyword::kReserved},
+    {"LOOP", Keyword::kReserved},
+    {"NEW", Keyword::kReserved},
+    {"NEXT", Keyword::kReserved},
+    {"NOTHING", Keyword::kReserved},
+    {"ON", Keyword::kReserved},
+    {"OPTION", Keyword::kReserved},
+    {"REDIM", Keyword::kReserved},
+    {"SELECT", Keyword::kReserved},
+    {"SET", Keyword::kReserved},
+    {"SUB", Keyword::kReserved},
+    {"TO", Keyword::kReserved},
+    {"UNTIL", Keyword::kReserved},
+    {"WEND", Keyword::kReserved},
+    {"WHILE", Keyword::kReserved},
+    {"WITH", Keyword::kReserved},
 };
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -138,19 +169,45 @@ class Lexer {
         if (At(pos_) == '\n') ++pos_;
         token->type = TokenType::kNewline;
         return;
-      case '\n': token->type = TokenType::kNewline; return;
-      case ':': token->type = TokenType::kColon; return;
-      case '+': token->type = TokenType::kPlus; return;
-      case '-': token->type = TokenType::kMinus; return;
-      case '*': token->type = TokenType::kStar; return;
-      case '/': token->type = TokenType::kSlash; return;
-      case '\\': token->type = TokenType::kBackslash; return;
-      case '^': token->type = TokenType::kCaret; return;
-      case '&': token->type = TokenType::kAmpersand; return;
-      case '=': token->type = TokenType::kEq; return;
-      case '(': token->type = TokenType::kLParen; return;
-      case ')': token->type = TokenType::kRParen; return;
-      case ',': token->type = TokenType::kComma; return;
+      case '\n':
+        token->type = TokenType::kNewline;
+        return;
+      case ':':
+        token->type = TokenType::kColon;
+        return;
+      case '+':
+        token->type = TokenType::kPlus;
+        return;
+      case '-':
+        token->type = TokenType::kMinus;
+        return;
+      case '*':
+        token->type = TokenType::kStar;
+        return;
+      case '/':
+        token->type = TokenType::kSlash;
+        return;
+      case '\\':
+        token->type = TokenType::kBackslash;
+        return;
+      case '^':
+        token->type = TokenType::kCaret;
+        return;
+      case '&':
+        token->type = TokenType::kAmpersand;
+        return;
+      case '=':
+        token->type = TokenType::kEq;
+        return;
+      case '(':
+        token->type = TokenType::kLParen;
+        return;
+      case ')':
+        token->type = TokenType::kRParen;
+        return;
+      case ',':
+        token->type = TokenType::kComma;
+        return;
       case '<':
         token->type = TokenType::kLt;
         if (At(pos_) == '>') {
@@ -177,7 +234,8 @@ class Lexer {
     size_t start = pos_;
     while (pos_ < text_.size() && IsWordChar(text_[pos_])) ++pos_;
     std::string_view word = text_.substr(start, pos_ - start);
-    if (word.size() > kMaxIdentifier) ThrowSyntaxError(static_cast<uint32_t>(start), "nom trop long");
+    if (word.size() > kMaxIdentifier)
+      ThrowSyntaxError(static_cast<uint32_t>(start), "nom trop long");
     token->keyword = KeywordOf(word);
     token->type = token->keyword == Keyword::kNone ? TokenType::kIdentifier : TokenType::kKeyword;
   }
@@ -216,10 +274,12 @@ class Lexer {
     pos_ += 2;
     uint64_t value = 0;
     while (true) {
-      int d = radix == 16 ? HexDigit(At(pos_)) : (IsDigit(At(pos_)) && At(pos_) < '8' ? At(pos_) - '0' : -1);
+      int d = radix == 16 ? HexDigit(At(pos_))
+                          : (IsDigit(At(pos_)) && At(pos_) < '8' ? At(pos_) - '0' : -1);
       if (d < 0) break;
       value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
-      if (value > 0xFFFFFFFFu) ThrowSyntaxError(static_cast<uint32_t>(start), "nombre hors limites");
+      if (value > 0xFFFFFFFFu)
+        ThrowSyntaxError(static_cast<uint32_t>(start), "nombre hors limites");
       ++pos_;
     }
     if (At(pos_) == '&') ++pos_;  // optional Long suffix
@@ -245,7 +305,8 @@ class Lexer {
       }
       value += c;
     }
-    if (value.size() > kMaxStringValue) ThrowSyntaxError(static_cast<uint32_t>(start), "chaîne trop longue");
+    if (value.size() > kMaxStringValue)
+      ThrowSyntaxError(static_cast<uint32_t>(start), "chaîne trop longue");
     token->type = TokenType::kString;
     token->value = Variant(std::move(value));
   }

@@ -86,9 +86,9 @@ Keyword KeywordOf(std::string_view word);
 bool IsIdentifier(std::string_view name);
 
 // The tokens of `text`, ending with one kEnd token. Comments (' and Rem) and line continuations
-// ("_" at the end of a line) are dropped. Raises the syntax error (1002) for a character the language
-// does not know, an unterminated string, a malformed or out-of-range number, or a text longer than
-// kMaxScriptText.
+// ("_" at the end of a line) are dropped. Raises the syntax error (1002) for a character the
+// language does not know, an unterminated string, a malformed or out-of-range number, or a text
+// longer than kMaxScriptText.
 std::vector<Token> Tokenize(std::string_view text);
 
 // The syntax error raised by the scanner and the parser, with the 1-based position of the fault.

@@ -22,17 +22,23 @@ struct Number {
   double AsDouble() const {
     switch (rank) {
       case Rank::kInteger:
-      case Rank::kLong: return static_cast<double>(i);
-      case Rank::kCurrency: return c.ToDouble();
-      default: return d;
+      case Rank::kLong:
+        return static_cast<double>(i);
+      case Rank::kCurrency:
+        return c.ToDouble();
+      default:
+        return d;
     }
   }
   Currency AsCurrency() const {
     switch (rank) {
       case Rank::kInteger:
-      case Rank::kLong: return Currency::FromInt(i);
-      case Rank::kCurrency: return c;
-      default: return Currency::FromDouble(d);
+      case Rank::kLong:
+        return Currency::FromInt(i);
+      case Rank::kCurrency:
+        return c;
+      default:
+        return Currency::FromDouble(d);
     }
   }
 };
@@ -41,13 +47,30 @@ struct Number {
 Number ToNumber(const Variant& v) {
   Number n;
   switch (v.kind()) {
-    case VarKind::kEmpty: return n;
-    case VarKind::kBoolean: n.i = v.bool_value() ? -1 : 0; return n;
-    case VarKind::kInteger: n.i = v.long_value(); return n;
-    case VarKind::kLong: n.rank = Rank::kLong; n.i = v.long_value(); return n;
-    case VarKind::kCurrency: n.rank = Rank::kCurrency; n.c = v.currency_value(); return n;
-    case VarKind::kDate: n.rank = Rank::kDate; n.d = v.date_value(); return n;
-    default: n.rank = Rank::kDouble; n.d = v.ToDouble(); return n;
+    case VarKind::kEmpty:
+      return n;
+    case VarKind::kBoolean:
+      n.i = v.bool_value() ? -1 : 0;
+      return n;
+    case VarKind::kInteger:
+      n.i = v.long_value();
+      return n;
+    case VarKind::kLong:
+      n.rank = Rank::kLong;
+      n.i = v.long_value();
+      return n;
+    case VarKind::kCurrency:
+      n.rank = Rank::kCurrency;
+      n.c = v.currency_value();
+      return n;
+    case VarKind::kDate:
+      n.rank = Rank::kDate;
+      n.d = v.date_value();
+      return n;
+    default:
+      n.rank = Rank::kDouble;
+      n.d = v.ToDouble();
+      return n;
   }
 }
 
@@ -63,11 +86,15 @@ bool IsIntegerLike(const Variant& v) {
 // Operand of \, Mod, Not and the bitwise operators: rounded half to even to a 32-bit integer.
 int64_t ToWhole(const Variant& v) {
   switch (v.kind()) {
-    case VarKind::kEmpty: return 0;
-    case VarKind::kBoolean: return v.bool_value() ? -1 : 0;
+    case VarKind::kEmpty:
+      return 0;
+    case VarKind::kBoolean:
+      return v.bool_value() ? -1 : 0;
     case VarKind::kInteger:
-    case VarKind::kLong: return v.long_value();
-    default: return v.ToLong();
+    case VarKind::kLong:
+      return v.long_value();
+    default:
+      return v.ToLong();
   }
 }
 
@@ -78,32 +105,42 @@ Variant CheckedText(std::string s) {
 
 Variant IntegerArithmetic(ScriptOp op, const Number& x, const Number& y, bool at_least_long) {
   switch (op) {
-    case ScriptOp::kAdd: return NarrowInteger(x.i + y.i, at_least_long);
-    case ScriptOp::kSub: return NarrowInteger(x.i - y.i, at_least_long);
-    default: return NarrowInteger(x.i * y.i, at_least_long);
+    case ScriptOp::kAdd:
+      return NarrowInteger(x.i + y.i, at_least_long);
+    case ScriptOp::kSub:
+      return NarrowInteger(x.i - y.i, at_least_long);
+    default:
+      return NarrowInteger(x.i * y.i, at_least_long);
   }
 }
 
 Variant DoubleArithmetic(ScriptOp op, double x, double y) {
   switch (op) {
-    case ScriptOp::kAdd: return Variant(Finite(x + y));
-    case ScriptOp::kSub: return Variant(Finite(x - y));
-    default: return Variant(Finite(x * y));
+    case ScriptOp::kAdd:
+      return Variant(Finite(x + y));
+    case ScriptOp::kSub:
+      return Variant(Finite(x - y));
+    default:
+      return Variant(Finite(x * y));
   }
 }
 
 Variant CurrencyArithmetic(ScriptOp op, Currency x, Currency y) {
   switch (op) {
-    case ScriptOp::kAdd: return Variant(x + y);
-    case ScriptOp::kSub: return Variant(x - y);
-    default: return Variant(x * y);
+    case ScriptOp::kAdd:
+      return Variant(x + y);
+    case ScriptOp::kSub:
+      return Variant(x - y);
+    default:
+      return Variant(x * y);
   }
 }
 
 // A date plus or minus a number stays a date, and overflows beyond the dates the language holds;
 // the difference of two dates is a number of days.
 Variant DateArithmetic(ScriptOp op, const Number& x, const Number& y) {
-  double r = Finite(op == ScriptOp::kAdd ? x.AsDouble() + y.AsDouble() : x.AsDouble() - y.AsDouble());
+  double r =
+      Finite(op == ScriptOp::kAdd ? x.AsDouble() + y.AsDouble() : x.AsDouble() - y.AsDouble());
   bool both = x.rank == Rank::kDate && y.rank == Rank::kDate;
   if (op == ScriptOp::kSub && both) return Variant(r);
   return Variant::Date(CheckedDate(r));
@@ -113,14 +150,16 @@ Variant DateArithmetic(ScriptOp op, const Number& x, const Number& y) {
 Variant Arithmetic(ScriptOp op, const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return Variant::Null();
   if (op == ScriptOp::kAdd) {
-    if (a.IsString() && (b.IsString() || b.IsEmpty())) return CheckedText(a.string_value() + b.ToText());
+    if (a.IsString() && (b.IsString() || b.IsEmpty()))
+      return CheckedText(a.string_value() + b.ToText());
     if (b.IsString() && a.IsEmpty()) return b;
   }
   Number x = ToNumber(a);
   Number y = ToNumber(b);
   Rank rank = std::max(x.rank, y.rank);
   if (rank == Rank::kDate && op != ScriptOp::kMul) return DateArithmetic(op, x, y);
-  if (rank == Rank::kDate || rank == Rank::kDouble) return DoubleArithmetic(op, x.AsDouble(), y.AsDouble());
+  if (rank == Rank::kDate || rank == Rank::kDouble)
+    return DoubleArithmetic(op, x.AsDouble(), y.AsDouble());
   if (rank == Rank::kCurrency) return CurrencyArithmetic(op, x.AsCurrency(), y.AsCurrency());
   return IntegerArithmetic(op, x, y, rank == Rank::kLong);
 }
@@ -186,36 +225,53 @@ Variant Comparison(ScriptOp op, const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return Variant::Null();
   int c = Compare(a, b);
   switch (op) {
-    case ScriptOp::kEq: return Variant(c == 0);
-    case ScriptOp::kNe: return Variant(c != 0);
-    case ScriptOp::kLt: return Variant(c < 0);
-    case ScriptOp::kGt: return Variant(c > 0);
-    case ScriptOp::kLe: return Variant(c <= 0);
-    default: return Variant(c >= 0);
+    case ScriptOp::kEq:
+      return Variant(c == 0);
+    case ScriptOp::kNe:
+      return Variant(c != 0);
+    case ScriptOp::kLt:
+      return Variant(c < 0);
+    case ScriptOp::kGt:
+      return Variant(c > 0);
+    case ScriptOp::kLe:
+      return Variant(c <= 0);
+    default:
+      return Variant(c >= 0);
   }
 }
 
 int64_t Bitwise(ScriptOp op, int64_t x, int64_t y) {
   switch (op) {
-    case ScriptOp::kAnd: return x & y;
-    case ScriptOp::kOr: return x | y;
-    case ScriptOp::kXor: return x ^ y;
-    case ScriptOp::kEqv: return ~(x ^ y);
-    default: return ~x | y;  // Imp
+    case ScriptOp::kAnd:
+      return x & y;
+    case ScriptOp::kOr:
+      return x | y;
+    case ScriptOp::kXor:
+      return x ^ y;
+    case ScriptOp::kEqv:
+      return ~(x ^ y);
+    default:
+      return ~x | y;  // Imp
   }
 }
 
-bool IsFalse(const Variant& v) { return v.kind() == VarKind::kBoolean ? !v.bool_value() : ToWhole(v) == 0; }
-bool IsTrue(const Variant& v) { return v.kind() == VarKind::kBoolean ? v.bool_value() : ToWhole(v) == -1; }
+bool IsFalse(const Variant& v) {
+  return v.kind() == VarKind::kBoolean ? !v.bool_value() : ToWhole(v) == 0;
+}
+bool IsTrue(const Variant& v) {
+  return v.kind() == VarKind::kBoolean ? v.bool_value() : ToWhole(v) == -1;
+}
 
 // Null in a logical operator: False And Null is False, True Or Null is True, False Imp Null and
 // Null Imp True are True; every other combination is Null.
 Variant LogicalWithNull(ScriptOp op, const Variant& a, const Variant& b) {
   const Variant& other = a.IsNull() ? b : a;
   if (!other.IsNull()) {
-    if (op == ScriptOp::kAnd && IsFalse(other)) return other.kind() == VarKind::kBoolean ? Variant(false) : Variant(int16_t{0});
+    if (op == ScriptOp::kAnd && IsFalse(other))
+      return other.kind() == VarKind::kBoolean ? Variant(false) : Variant(int16_t{0});
     if (op == ScriptOp::kOr && IsTrue(other)) return other;
-    if (op == ScriptOp::kImp && ((b.IsNull() && IsFalse(a)) || (a.IsNull() && IsTrue(b)))) return Variant(true);
+    if (op == ScriptOp::kImp && ((b.IsNull() && IsFalse(a)) || (a.IsNull() && IsTrue(b))))
+      return Variant(true);
   }
   return Variant::Null();
 }
@@ -239,14 +295,20 @@ Variant Not(const Variant& a) {
 
 Variant Negate(const Variant& a) {
   switch (a.kind()) {
-    case VarKind::kNull: return a;
-    case VarKind::kCurrency: return Variant(-a.currency_value());
-    case VarKind::kDate: return Variant::Date(CheckedDate(-a.date_value()));
+    case VarKind::kNull:
+      return a;
+    case VarKind::kCurrency:
+      return Variant(-a.currency_value());
+    case VarKind::kDate:
+      return Variant::Date(CheckedDate(-a.date_value()));
     case VarKind::kEmpty:
     case VarKind::kBoolean:
-    case VarKind::kInteger: return NarrowInteger(-ToWhole(a), false);
-    case VarKind::kLong: return NarrowInteger(-static_cast<int64_t>(a.long_value()), true);
-    default: return Variant(-a.ToDouble());
+    case VarKind::kInteger:
+      return NarrowInteger(-ToWhole(a), false);
+    case VarKind::kLong:
+      return NarrowInteger(-static_cast<int64_t>(a.long_value()), true);
+    default:
+      return Variant(-a.ToDouble());
   }
 }
 
@@ -260,9 +322,12 @@ Variant NarrowInteger(int64_t r, bool at_least_long) {
 
 Variant ScriptUnary(ScriptOp op, const Variant& a) {
   switch (op) {
-    case ScriptOp::kNegate: return Negate(a);
-    case ScriptOp::kNot: return Not(a);
-    default: return a;
+    case ScriptOp::kNegate:
+      return Negate(a);
+    case ScriptOp::kNot:
+      return Not(a);
+    default:
+      return a;
   }
 }
 
@@ -270,35 +335,48 @@ Variant ScriptBinary(ScriptOp op, const Variant& a, const Variant& b) {
   switch (op) {
     case ScriptOp::kAdd:
     case ScriptOp::kSub:
-    case ScriptOp::kMul: return Arithmetic(op, a, b);
-    case ScriptOp::kDiv: return Divide(a, b);
+    case ScriptOp::kMul:
+      return Arithmetic(op, a, b);
+    case ScriptOp::kDiv:
+      return Divide(a, b);
     case ScriptOp::kIntDiv:
-    case ScriptOp::kMod: return WholeDivide(op, a, b);
-    case ScriptOp::kPow: return Power(a, b);
-    case ScriptOp::kConcat: return Concatenate(a, b);
+    case ScriptOp::kMod:
+      return WholeDivide(op, a, b);
+    case ScriptOp::kPow:
+      return Power(a, b);
+    case ScriptOp::kConcat:
+      return Concatenate(a, b);
     case ScriptOp::kEq:
     case ScriptOp::kNe:
     case ScriptOp::kLt:
     case ScriptOp::kGt:
     case ScriptOp::kLe:
-    case ScriptOp::kGe: return Comparison(op, a, b);
+    case ScriptOp::kGe:
+      return Comparison(op, a, b);
     case ScriptOp::kAnd:
     case ScriptOp::kOr:
     case ScriptOp::kXor:
     case ScriptOp::kEqv:
-    case ScriptOp::kImp: return Logical(op, a, b);
-    default: throw VbError(kErrTypeMismatch);
+    case ScriptOp::kImp:
+      return Logical(op, a, b);
+    default:
+      throw VbError(kErrTypeMismatch);
   }
 }
 
 bool ScriptTruth(const Variant& v) {
   switch (v.kind()) {
     case VarKind::kEmpty:
-    case VarKind::kNull: return false;
-    case VarKind::kBoolean: return v.bool_value();
-    case VarKind::kCurrency: return v.currency_value().raw() != 0;
-    case VarKind::kString: return v.ToBool();
-    default: return v.ToDouble() != 0;
+    case VarKind::kNull:
+      return false;
+    case VarKind::kBoolean:
+      return v.bool_value();
+    case VarKind::kCurrency:
+      return v.currency_value().raw() != 0;
+    case VarKind::kString:
+      return v.ToBool();
+    default:
+      return v.ToDouble() != 0;
   }
 }
 

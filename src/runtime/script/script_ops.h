@@ -1,6 +1,6 @@
 // The operators of the formula language over variants, with the language's rules of types:
-// integers widen instead of overflowing, "/" gives a double, booleans count -1 and 0, the empty value
-// counts 0 (or "" beside text), numeric text converts, Null propagates.
+// integers widen instead of overflowing, "/" gives a double, booleans count -1 and 0, the empty
+// value counts 0 (or "" beside text), numeric text converts, Null propagates.
 #ifndef REMUVAX_RUNTIME_SCRIPT_SCRIPT_OPS_H_
 #define REMUVAX_RUNTIME_SCRIPT_SCRIPT_OPS_H_
 

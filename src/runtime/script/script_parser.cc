@@ -24,30 +24,52 @@ struct Infix {
 
 Infix InfixOf(const Token& t) {
   switch (t.type) {
-    case TokenType::kCaret: return {15, ScriptOp::kPow};
-    case TokenType::kStar: return {13, ScriptOp::kMul};
-    case TokenType::kSlash: return {13, ScriptOp::kDiv};
-    case TokenType::kBackslash: return {12, ScriptOp::kIntDiv};
-    case TokenType::kPlus: return {10, ScriptOp::kAdd};
-    case TokenType::kMinus: return {10, ScriptOp::kSub};
-    case TokenType::kAmpersand: return {9, ScriptOp::kConcat};
-    case TokenType::kEq: return {8, ScriptOp::kEq};
-    case TokenType::kNe: return {8, ScriptOp::kNe};
-    case TokenType::kLt: return {8, ScriptOp::kLt};
-    case TokenType::kGt: return {8, ScriptOp::kGt};
-    case TokenType::kLe: return {8, ScriptOp::kLe};
-    case TokenType::kGe: return {8, ScriptOp::kGe};
-    case TokenType::kKeyword: break;
-    default: return {};
+    case TokenType::kCaret:
+      return {15, ScriptOp::kPow};
+    case TokenType::kStar:
+      return {13, ScriptOp::kMul};
+    case TokenType::kSlash:
+      return {13, ScriptOp::kDiv};
+    case TokenType::kBackslash:
+      return {12, ScriptOp::kIntDiv};
+    case TokenType::kPlus:
+      return {10, ScriptOp::kAdd};
+    case TokenType::kMinus:
+      return {10, ScriptOp::kSub};
+    case TokenType::kAmpersand:
+      return {9, ScriptOp::kConcat};
+    case TokenType::kEq:
+      return {8, ScriptOp::kEq};
+    case TokenType::kNe:
+      return {8, ScriptOp::kNe};
+    case TokenType::kLt:
+      return {8, ScriptOp::kLt};
+    case TokenType::kGt:
+      return {8, ScriptOp::kGt};
+    case TokenType::kLe:
+      return {8, ScriptOp::kLe};
+    case TokenType::kGe:
+      return {8, ScriptOp::kGe};
+    case TokenType::kKeyword:
+      break;
+    default:
+      return {};
   }
   switch (t.keyword) {
-    case Keyword::kMod: return {11, ScriptOp::kMod};
-    case Keyword::kAnd: return {5, ScriptOp::kAnd};
-    case Keyword::kOr: return {4, ScriptOp::kOr};
-    case Keyword::kXor: return {3, ScriptOp::kXor};
-    case Keyword::kEqv: return {2, ScriptOp::kEqv};
-    case Keyword::kImp: return {1, ScriptOp::kImp};
-    default: return {};
+    case Keyword::kMod:
+      return {11, ScriptOp::kMod};
+    case Keyword::kAnd:
+      return {5, ScriptOp::kAnd};
+    case Keyword::kOr:
+      return {4, ScriptOp::kOr};
+    case Keyword::kXor:
+      return {3, ScriptOp::kXor};
+    case Keyword::kEqv:
+      return {2, ScriptOp::kEqv};
+    case Keyword::kImp:
+      return {1, ScriptOp::kImp};
+    default:
+      return {};
   }
 }
 
@@ -65,7 +87,8 @@ struct FunctionScope {
 
 class Parser {
  public:
-  Parser(std::string_view text, SymbolTable& symbols) : tokens_(Tokenize(text)), symbols_(symbols) {}
+  Parser(std::string_view text, SymbolTable& symbols)
+      : tokens_(Tokenize(text)), symbols_(symbols) {}
 
   ExprPtr ParseWholeExpression() {
     ExprPtr e = ParseExpr(1);
@@ -81,7 +104,8 @@ class Parser {
       if (Peek().type == TokenType::kEnd) break;
       if (IsFunctionStart()) {
         ParseFunction(unit);
-      } else if (IsKeyword(Keyword::kPublic) || IsKeyword(Keyword::kPrivate) || IsKeyword(Keyword::kDim)) {
+      } else if (IsKeyword(Keyword::kPublic) || IsKeyword(Keyword::kPrivate) ||
+                 IsKeyword(Keyword::kDim)) {
         Next();
         ParseDeclaredNames(nullptr);
       } else {
@@ -123,7 +147,8 @@ class Parser {
     return Peek(ahead).type == TokenType::kKeyword && Peek(ahead).keyword == k;
   }
   bool IsSeparator(const Token& t) const {
-    return t.type == TokenType::kNewline || t.type == TokenType::kColon || t.type == TokenType::kEnd;
+    return t.type == TokenType::kNewline || t.type == TokenType::kColon ||
+           t.type == TokenType::kEnd;
   }
   [[noreturn]] void Fail(std::string_view detail) const { ThrowSyntaxError(Peek().offset, detail); }
 
@@ -150,7 +175,8 @@ class Parser {
   // ---- expressions
 
   // Every operator of the language groups from the left, so the operators of one rank that follow
-  // each other here extend one chain node: 1+2-3 is (1+2)-3 evaluated as one walk over its operands.
+  // each other here extend one chain node: 1+2-3 is (1+2)-3 evaluated as one walk over its
+  // operands.
   ExprPtr ParseExpr(int min_power) {
     Nesting guard(this);
     ExprPtr left = ParsePrefix();
@@ -163,10 +189,12 @@ class Parser {
       if (chain_power == infix.power) {
         left->ops.push_back(infix.op);
         left->args.push_back(std::move(right));
-        left->depth = static_cast<uint16_t>(std::max<int>(left->depth, 1 + left->args.back()->depth));
+        left->depth =
+            static_cast<uint16_t>(std::max<int>(left->depth, 1 + left->args.back()->depth));
         CheckDepth(*left);
       } else {
-        left = MakeOperator(Expr::Kind::kBinary, infix.op, offset, std::move(left), std::move(right));
+        left =
+            MakeOperator(Expr::Kind::kBinary, infix.op, offset, std::move(left), std::move(right));
         left->ops.push_back(infix.op);
         chain_power = infix.power;
       }
@@ -182,7 +210,8 @@ class Parser {
     }
     if (IsKeyword(Keyword::kNot)) {
       uint32_t offset = Next().offset;
-      return MakeOperator(Expr::Kind::kUnary, ScriptOp::kNot, offset, ParseExpr(kPowerNot + 1), nullptr);
+      return MakeOperator(Expr::Kind::kUnary, ScriptOp::kNot, offset, ParseExpr(kPowerNot + 1),
+                          nullptr);
     }
     return ParsePrimary();
   }
@@ -207,11 +236,20 @@ class Parser {
         Fail("expression attendue");
     }
     switch (t.keyword) {
-      case Keyword::kTrue: Next(); return Literal(Variant(true));
-      case Keyword::kFalse: Next(); return Literal(Variant(false));
-      case Keyword::kEmpty: Next(); return Literal(Variant());
-      case Keyword::kNull: Next(); return Literal(Variant::Null());
-      default: Fail("expression attendue");
+      case Keyword::kTrue:
+        Next();
+        return Literal(Variant(true));
+      case Keyword::kFalse:
+        Next();
+        return Literal(Variant(false));
+      case Keyword::kEmpty:
+        Next();
+        return Literal(Variant());
+      case Keyword::kNull:
+        Next();
+        return Literal(Variant::Null());
+      default:
+        Fail("expression attendue");
     }
   }
 
@@ -277,19 +315,21 @@ class Parser {
   }
 
   [[noreturn]] static void ThrowNestingTooDeep() {
-    throw VbError(kErrOutOfStack, VbError::DescriptionOf(kErrOutOfStack) + " : imbrication trop profonde");
+    throw VbError(kErrOutOfStack,
+                  VbError::DescriptionOf(kErrOutOfStack) + " : imbrication trop profonde");
   }
 
   // ---- statements
 
   bool IsFunctionStart() const {
     if (IsKeyword(Keyword::kFunction)) return true;
-    return (IsKeyword(Keyword::kPublic) || IsKeyword(Keyword::kPrivate)) && IsKeyword(Keyword::kFunction, 1);
+    return (IsKeyword(Keyword::kPublic) || IsKeyword(Keyword::kPrivate)) &&
+           IsKeyword(Keyword::kFunction, 1);
   }
 
   void ParseFunction(ScriptUnit* unit) {
     if (!IsKeyword(Keyword::kFunction)) Next();  // Public, Private
-    Next();                                     // Function
+    Next();                                      // Function
     uint32_t offset = Peek().offset;
     auto def = std::make_shared<FunctionDef>();
     def->name = std::string(Peek().text);
@@ -352,7 +392,8 @@ class Parser {
     while (true) {
       int32_t symbol = ExpectName();
       if (scope != nullptr && scope->SlotOf(symbol) < 0) {
-        if (scope->slots.size() >= static_cast<size_t>(kMaxLocals)) Fail("trop de variables locales");
+        if (scope->slots.size() >= static_cast<size_t>(kMaxLocals))
+          Fail("trop de variables locales");
         scope->slots.emplace_back(symbol, static_cast<int32_t>(scope->slots.size()));
       }
       if (Peek().type != TokenType::kComma) return;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "driver/calc.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -291,14 +291,17 @@ TEST_F(ApresNetTest, ClosingLines) {
   const Case cases[] = {
       {"no 2905 line, no 2905 value, no 115A line: nothing", nullptr, {}},
       // 300 + 50 + 120.
-      {"2905 and 2908 lines: item 19227 on the sum of their amounts", sept,
+      {"2905 and 2908 lines: item 19227 on the sum of their amounts",
+       sept,
        {L("19227", "Assiette 2905 et 2908", "470", "0", "0")}},
       {"a 2908 line without 2905 line: nothing",
        [this] { AjouteLigne(Variant(int32_t{2908}), "0", "120"); },
        {}},
-      {"a 2905 value: items 19228 and 19257 on the gross", [this] { mValRub2905 = Cur("10"); },
+      {"a 2905 value: items 19228 and 19257 on the gross",
+       [this] { mValRub2905 = Cur("10"); },
        {L("19228", "Brut 19228", "2500", "0", "0"), L("19257", "Brut 19257", "2500", "0", "0")}},
-      {"two 115A lines: item 19237 with the last one's employer figures", cent15A,
+      {"two 115A lines: item 19237 with the last one's employer figures",
+       cent15A,
        {L("19237", "Part employeur 115A", "800", "4.2", "33.6")}},
       {"item 1921 unlabelled ends the step: none of them",
        [&] {

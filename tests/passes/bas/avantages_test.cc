@@ -15,8 +15,8 @@
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/bulletin.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
@@ -361,8 +361,9 @@ TEST_F(BasAvantagesTest, EnteredItemMissingFromTheCatalogueIsSaid) {
   Saisit({.cle = "4799", .montant = "12"});
   Acces::RepriseAvantages(*this);
   EXPECT_EQ(mNbLignes, 0);
-  const std::string texte = "Variable saisie : la rubrique 4799 est absente du catalogue, la saisie "
-                            "(base 0, montant 12) n'a pas été valorisée";
+  const std::string texte =
+      "Variable saisie : la rubrique 4799 est absente du catalogue, la saisie "
+      "(base 0, montant 12) n'a pas été valorisée";
   ASSERT_TRUE(mBulletin);
   EXPECT_EQ(mBulletin->mCommentaire, texte);
   EXPECT_NE(testing::ReadFile(dir_ + "/basavant.log").find("++ERREUR++ " + texte),

@@ -1,5 +1,5 @@
-// The lower pass's entered variables and standing elements, group by group on a small catalogue held
-// in memory: the two shared base selectors, the entered variables of the "C" position with the
+// The lower pass's entered variables and standing elements, group by group on a small catalogue
+// held in memory: the two shared base selectors, the entered variables of the "C" position with the
 // standing elements priced on their value 3, the standing elements of the lower position and the
 // benefits take-back with the entered variables left for the end of the pass.
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -85,10 +85,9 @@ TEST_F(BasElementsTest, BaseByValue3) {
       {"2: status 1, the CNRACL base", "2", "0", [this] { mStatut = 1; }, "1200", 0},
       {"2: contract staff, the family supplement and IRCANTEC", "2", "0", [] {}, "330", 0},
       {"2: contract staff with value 4 = 3, IRCANTEC alone", "2", "3", [] {}, "300", 0},
-      {"2: value 4 = 2 overrides the status branch", "2", "2", [this] { mStatut = 1; }, "1540",
-       -1},
-      {"3: the mutual base and the NBI kept", "3", "0", [this] { mNBIRetenue = Entier(20); },
-       "720", 0},
+      {"2: value 4 = 2 overrides the status branch", "2", "2", [this] { mStatut = 1; }, "1540", -1},
+      {"3: the mutual base and the NBI kept", "3", "0", [this] { mNBIRetenue = Entier(20); }, "720",
+       0},
       // 2,000 + 80 written so far - 25 + 15.
       {"4: the gross with the lines written so far", "4", "0",
        [this] { mTotalMontantOuv = Entier(80); }, "2070", 0},
@@ -99,8 +98,8 @@ TEST_F(BasElementsTest, BaseByValue3) {
       // 1,600 / 80 x 100 = 2,000; value 4 = 2 adds 40 x 100 / 80 = 50.
       {"7: the index salary brought to full time", "7", "0", [this] { mTabAgent[23] = Entier(80); },
        "2000", 0},
-      {"7: with the residence allowance", "7", "2", [this] { mTabAgent[23] = Entier(80); },
-       "2050", 0},
+      {"7: with the residence allowance", "7", "2", [this] { mTabAgent[23] = Entier(80); }, "2050",
+       0},
       {"7: no index salary, the gross at half time", "7", "0",
        [this] {
          mCumul[11] = Currency();
@@ -161,13 +160,17 @@ TEST_F(BasElementsTest, BaseByMethod) {
       {"6", "1500"},  // cells 20 + 21
       {"7", "2100"},  // the gross
       {"5", "123"},   // the entered base
-      {"B", "0"},
-      {"", "0"},
+      {"B", "0"},    {"", "0"},
   };
   for (const auto& [methode, base] : cases) {
     SetUp();
-    PoseCellules({{10, "2100"}, {12, "1900"}, {13, "100"}, {15, "1000"}, {16, "500"},
-                  {20, "1200"}, {21, "300"}});
+    PoseCellules({{10, "2100"},
+                  {12, "1900"},
+                  {13, "100"},
+                  {15, "1000"},
+                  {16, "500"},
+                  {20, "1200"},
+                  {21, "300"}});
     mMtTravailHautChargesBas3 = Entier(30);
     mVar[2].base = Entier(123);
     mEtapeFin = 2;
@@ -228,11 +231,8 @@ TEST_F(BasElementsTest, EnteredVariablesOfTheCPosition) {
       // No entered base: method 9 gives cells 12 + 13 = 2,000, kept in the table; 0.5 % = 10.00.
       {"no base: the method's base, stored back",
        [this] {
-         Ajoute({.cle = "650",
-                 .libelle = "Cotisation",
-                 .touv = "0.5",
-                 .posrub = "C",
-                 .methode = "9"});
+         Ajoute(
+             {.cle = "650", .libelle = "Cotisation", .touv = "0.5", .posrub = "C", .methode = "9"});
          Saisie(1, "650", "0");
          mCumul[12] = Entier(1900);
          mCumul[13] = Entier(100);
@@ -396,7 +396,8 @@ TEST_F(BasElementsTest, ElementsByValue3) {
   mElemRub[6] = Variant();
   mElemCode[6] = 401;
   Acces::VariablesPositionC(*this);
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{V("600", "Élément", "2000", "1", "20", "2000", "2", "40")}));
+  EXPECT_EQ(Lignes(),
+            (std::vector<Vue>{V("600", "Élément", "2000", "1", "20", "2000", "2", "40")}));
   const char* restent[] = {"604", "600", "601", "602", "0"};
   for (int16_t i = 1; i <= 5; ++i) EXPECT_EQ(mElemRub[i].ToText(), restent[i - 1]) << i;
 }
@@ -412,56 +413,93 @@ TEST_F(BasElementsTest, LowerPositionElements) {
     std::vector<Vue> lignes;
   };
   const Case cases[] = {
-      {"sub-code 0: the element's amount, no prorata", 400, "45",
-       [this] { mAbsence = Entier(-3); }, {V("650", "Prime", "0", "0", "45")}},
-      {"sub-code 0 without amount: the first value", 400, "0", [] {},
+      {"sub-code 0: the element's amount, no prorata",
+       400,
+       "45",
+       [this] { mAbsence = Entier(-3); },
+       {V("650", "Prime", "0", "0", "45")}},
+      {"sub-code 0 without amount: the first value",
+       400,
+       "0",
+       [] {},
        {V("650", "Prime", "0", "0", "10")}},
       // 2 % of the index salary, a flat element: no absence nor working time.
-      {"sub-code 1: a rate of the index salary", 401, "2",
+      {"sub-code 1: a rate of the index salary",
+       401,
+       "2",
        [this] {
          mAbsence = Entier(-3);
          mTabAgent[23] = Entier(80);
        },
        {V("650", "Prime", "1600", "2", "32", "1600", "4", "64")}},
-      {"sub-code 2: a rate of the gross", 402, "1.5", [] {},
+      {"sub-code 2: a rate of the gross",
+       402,
+       "1.5",
+       [] {},
        {V("650", "Prime", "2000", "1.5", "30", "2000", "4", "80")}},
       // 500 x 27 / 30 x 80 % = 360.00 at 10 %.
-      {"sub-code 3: 3 days of absence at 80 %", 403, "500",
+      {"sub-code 3: 3 days of absence at 80 %",
+       403,
+       "500",
        [this] {
          mAbsence = Entier(-3);
          mTabAgent[23] = Entier(80);
        },
        {V("650", "Prime", "360", "10", "36")}},
-      {"sub-code 3 with 100: the first value as amount", 403, "100",
-       [this] { mAbsence = Entier(-3); }, {V("650", "Prime", "0", "0", "10")}},
+      {"sub-code 3 with 100: the first value as amount",
+       403,
+       "100",
+       [this] { mAbsence = Entier(-3); },
+       {V("650", "Prime", "0", "0", "10")}},
       // 5 days at another index and 2 half-days: 6 days off, 500 x 24 / 30 = 400.00.
-      {"days at another index", 403, "500",
+      {"days at another index",
+       403,
+       "500",
        [this] {
          mJoursPrec = Entier(5);
          mCumulQtePrec = Entier(2);
        },
        {V("650", "Prime", "400", "10", "40")}},
       // 500 x 45 / 60 = 375.00.
-      {"sixtieths deducted", 403, "500", [this] { mReduction60 = Entier(15); },
+      {"sixtieths deducted",
+       403,
+       "500",
+       [this] { mReduction60 = Entier(15); },
        {V("650", "Prime", "375", "10", "37.5")}},
-      {"sub-code 4: the second value as rate", 404, "500", [] {},
+      {"sub-code 4: the second value as rate",
+       404,
+       "500",
+       [] {},
        {V("650", "Prime", "500", "4", "20")}},
-      {"sub-code 5: with the employer rate", 405, "500", [] {},
+      {"sub-code 5: with the employer rate",
+       405,
+       "500",
+       [] {},
        {V("650", "Prime", "500", "10", "50", "500", "4", "20")}},
       {"an unknown sub-code has no base: no line", 409, "500", [] {}, {}},
-      {"nothing to price: no line", 400, "0",
-       [this] { Ajoute({.cle = "650", .libelle = "Prime", .tpat = "4"}); }, {}},
+      {"nothing to price: no line",
+       400,
+       "0",
+       [this] { Ajoute({.cle = "650", .libelle = "Prime", .tpat = "4"}); },
+       {}},
       {"an element of the contributions pass", 303, "500", [] {}, {}},
       {"a rate exception", 436, "500", [] {}, {}},
-      {"item 195 gives the hours", 403, "120",
-       [this] { Ajoute({.cle = "195", .libelle = "Heures", .touv = "1"}); }, {}},
-      {"item 152x in August with a second value 1", 403, "500",
+      {"item 195 gives the hours",
+       403,
+       "120",
+       [this] { Ajoute({.cle = "195", .libelle = "Heures", .touv = "1"}); },
+       {}},
+      {"item 152x in August with a second value 1",
+       403,
+       "500",
        [this] {
          mCleMois = "202608";
          Ajoute({.cle = "1521", .libelle = "Indemnité", .touv = "10", .tpat = "1"});
        },
        {}},
-      {"item 152x in another month", 403, "500",
+      {"item 152x in another month",
+       403,
+       "500",
        [this] { Ajoute({.cle = "1521", .libelle = "Indemnité", .touv = "10", .tpat = "1"}); },
        {V("1521", "Indemnité", "500", "10", "50")}},
   };
@@ -497,8 +535,8 @@ TEST_F(BasElementsTest, LowerPositionCollectedAmounts) {
   Element(4, "195", 403, "120");
   Element(5, "660", 403, "2000");  // 1 % of 2,000
   Element(6, "661", 403, "500");
-  Element(7, "662", 409, "0");     // no sub-code: nothing priced
-  Element(8, "662", 400, "0");     // the flat 7.00 of its first value
+  Element(7, "662", 409, "0");  // no sub-code: nothing priced
+  Element(8, "662", 400, "0");  // the flat 7.00 of its first value
   mCodesTable2[7] = 3;
   Acces::ElementsPositionBas(*this);
   EXPECT_EQ(mValRub1898, Entier(300));

@@ -9,8 +9,8 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
@@ -46,7 +46,8 @@ class BasExonerationsTest : public ::testing::Test, public testing::CatalogueMem
   }
 };
 
-// The hourly minimum wage is 12.50 and cells 113 to 116 start at 7, so that a cell left alone shows.
+// The hourly minimum wage is 12.50 and cells 113 to 116 start at 7, so that a cell left alone
+// shows.
 TEST_F(BasExonerationsTest, DeductionLines) {
   struct Case {
     const char* nom;

@@ -11,8 +11,8 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/bulletin.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
@@ -129,7 +129,11 @@ TEST_F(NetTest, Item149ByOption) {
   };
   const Case cases[] = {
       // (3,000 - 600 + 100) x 0.72 = 1,800; 800 above the threshold at 1.5 % = 12.00.
-      {"option 2 above the threshold", 1, 2, "0", "3000",
+      {"option 2 above the threshold",
+       1,
+       2,
+       "0",
+       "3000",
        {Vn("149", "Cotisation 149", "800", "1.5", "12")}},
       // (1,600 - 600 + 100) x 0.72 = 792 <= 1,000.
       {"option 2 below the threshold: no line", 1, 2, "0", "1600", {}},
@@ -137,7 +141,11 @@ TEST_F(NetTest, Item149ByOption) {
       {"option 2 at the threshold: no line", 1, 2, "50", "2500", {}},
       // 3,000 x 1 x (1 - 0.72) = 840 at 1.5 %: 12.60 on the employer side (an employer-only
       // line shows its base and rate on that side).
-      {"option 5: employer line on the gross less the share", 1, 5, "0", "3000",
+      {"option 5: employer line on the gross less the share",
+       1,
+       5,
+       "0",
+       "3000",
        {Vn("149", "Cotisation 149", "0", "0", "0", "12.6")}},
       {"elected official: no line", 3, 2, "0", "3000", {}},
       {"another option: no line", 1, 4, "0", "3000", {}},
@@ -145,7 +153,11 @@ TEST_F(NetTest, Item149ByOption) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
     SetUp();
-    Ajoute({.cle = "149", .libelle = "Cotisation 149", .touv = "1000", .tpat = "1.5", .t3 = k.t3,
+    Ajoute({.cle = "149",
+            .libelle = "Cotisation 149",
+            .touv = "1000",
+            .tpat = "1.5",
+            .t3 = k.t3,
             .ttype = "PD"});
     mStatut = k.statut;
     mCodesTable2[7] = k.option;
@@ -341,7 +353,8 @@ TEST_F(NetTest, TaxableBaseTerms) {
          mMtTravailHautBas2 = Entier(1);
        },
        "0"},
-      {"elected officials' amounts", [this] {
+      {"elected officials' amounts",
+       [this] {
          mMtEluBase4 = Entier(100);
          mMtEluBase1 = Entier(50);
          mMtEluBase3 = Entier(30);
@@ -396,8 +409,7 @@ TEST_F(NetTest, TaxableBaseTerms) {
          mMontantIJSS = Entier(250);
        },
        "2070"},
-      {"CSG on exempt overtime leaves the base",
-       [this] { mImpotCsgHS = Entier(20); }, "2000", "0",
+      {"CSG on exempt overtime leaves the base", [this] { mImpotCsgHS = Entier(20); }, "2000", "0",
        [this] { EXPECT_EQ(mImpotCsgHS, Entier(20)); }},
       // 2,020 - 2,019.50 leaves 0.50, less than a euro: the whole base goes to the CSG on
       // overtime; cell 148 := 100 x 101 / 2,020 = 5.000.
@@ -413,8 +425,7 @@ TEST_F(NetTest, TaxableBaseTerms) {
        }},
       // The CSG takes the whole base (2,020): nothing is left, and the same rule as below one euro
       // applies.
-      {"CSG on exempt overtime above the base",
-       [this] { mImpotCsgHS = Entier(2500); }, "0", "0",
+      {"CSG on exempt overtime above the base", [this] { mImpotCsgHS = Entier(2500); }, "0", "0",
        [this] { EXPECT_EQ(mImpotCsgHS, Entier(-2020)); }},
       // Item 19351 without a value: the whole 300.00 beyond the ceiling; at 50 %: 150.00.
       {"overtime beyond the ceiling, item 19351 without value",

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "driver/calc.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -118,7 +118,10 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
        {L("1921", "Accident du travail", "2000", "0", "0"), L("1922", "AT plafonné", "0", "0", "0"),
         L("1923", "AT au-delà", "1500", "0", "150"), vide1925},
        {{136, "7.77"}, {175, "7.77"}, {142, "1500"}, {143, "0"}, {144, "150"}, {176, "0"}},
-       "0", "150", "0", "0"},
+       "0",
+       "150",
+       "0",
+       "0"},
       // Item 1921 on the total employer rate 1.5 + 0.3 + 0.2 (lines 104 and 1161) = 2.0: 2,000 x
       // 2 / 100 = 40.00. Item 1923: 10 + 45 - 40 = 15.00. Item 19211: rate 1.7 - 1.2 = 0.5, its
       // carried amount 5.00. Item 19215: 2,000 x 1.2 / 100 = 24.00. Item 19235: 500 x 1.2 / 100
@@ -150,10 +153,27 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
         L("1922", "AT plafonné", "1800", "1.6", "30"), L("1923", "AT au-delà", "500", "1", "15"),
         L("19235", "AT sur régime particulier", "500", "1.2", "6"),
         L("1924", "AT plafonné au-delà", "300", "0.8", "2.4"), vide1925},
-       {{136, "2000"}, {137, "2"},  {138, "40"},  {168, "1000"}, {169, "0.5"}, {170, "5"},
-        {175, "24"},   {139, "1800"}, {140, "1.6"}, {141, "30"},  {142, "500"}, {143, "1"},
-        {144, "15"},   {176, "6"},  {145, "300"}, {146, "0.8"}, {147, "2.4"}},
-       "45", "15", "0", "0"},
+       {{136, "2000"},
+        {137, "2"},
+        {138, "40"},
+        {168, "1000"},
+        {169, "0.5"},
+        {170, "5"},
+        {175, "24"},
+        {139, "1800"},
+        {140, "1.6"},
+        {141, "30"},
+        {142, "500"},
+        {143, "1"},
+        {144, "15"},
+        {176, "6"},
+        {145, "300"},
+        {146, "0.8"},
+        {147, "2.4"}},
+       "45",
+       "15",
+       "0",
+       "0"},
       // Back pay without bases: item 19211 takes value 20 (1,800.00) and the rate its amount makes,
       // 18 x 100 / 1,800 = 1; value 20 is used up, so item 19213 finds no base and keeps rate 0.
       // Item 19221 takes value 21 (900.00) and keeps its carried rate 0.5. Items 1921 and 1922
@@ -175,9 +195,19 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
         L("19211", "Rappel Accident du travail", "1800", "1", "18"),
         L("19213", "Rappel AT", "0", "0", "12"), L("1922", "AT plafonné", "1750", "0", "0"),
         L("19221", "Rappel AT plafonné", "900", "0.5", "9"), vide1925},
-       {{168, "1800"}, {169, "1"}, {170, "18"}, {165, "0"}, {166, "0"}, {167, "12"},
-        {171, "900"}, {172, "0.5"}, {173, "9"}},
-       "0", "0", "0", "0"},
+       {{168, "1800"},
+        {169, "1"},
+        {170, "18"},
+        {165, "0"},
+        {166, "0"},
+        {167, "12"},
+        {171, "900"},
+        {172, "0.5"},
+        {173, "9"}},
+       "0",
+       "0",
+       "0",
+       "0"},
       // A rate was carried, so value 3 stays; value 9 is 0, so there is no item 1923 although
       // 20 - 15 (1,000 x 1.5 / 100) is left over.
       {"value 9 at 0: no item 1923",
@@ -189,7 +219,10 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
        {L("1921", "Accident du travail", "1000", "1.5", "15"),
         L("1922", "AT plafonné", "0", "0", "0"), vide1925},
        {{142, "7.77"}, {143, "7.77"}, {144, "7.77"}},
-       "20", "0", "0", "0"},
+       "20",
+       "0",
+       "0",
+       "0"},
       // Without a label for item 1921 the step writes nothing, the move of value 3 apart.
       {"item 1921 without a label: nothing",
        [this] {
@@ -201,7 +234,10 @@ TEST_F(BasPatronalTest, WorkAccidentLines) {
        },
        {},
        {{136, "7.77"}, {142, "7.77"}, {144, "7.77"}},
-       "0", "150", "0", "0"},
+       "0",
+       "150",
+       "0",
+       "0"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.nom);
@@ -283,9 +319,9 @@ TEST_F(BasPatronalTest, SummaryLines) {
        {L("19283", "Complement cotisation Allocation Familiales", "2500", "1.8", "45"),
         L("19284", "Contribution organisation syndicale", "3000", "0.15", "2.5"),
         L("1925", "Chômage", "3000", "3.33", "100"), L("1926", "FNAL", "2000", "6", "50"),
-        L("1927", "CSG et CRDS", "1965", "7.3", "145.83"),
-        L("19281", "Mobilité", "800", "2", "16"), L("19282", "Prévoyance", "800", "20", "100"),
-        L("19287", "Divers 1479", "100", "3", "3"), L("19288", "Réduction AT", "2000", "0.5", "10")}},
+        L("1927", "CSG et CRDS", "1965", "7.3", "145.83"), L("19281", "Mobilité", "800", "2", "16"),
+        L("19282", "Prévoyance", "800", "20", "100"), L("19287", "Divers 1479", "100", "3", "3"),
+        L("19288", "Réduction AT", "2000", "0.5", "10")}},
       // No family line at a listed rate and no social-security line at 8.55: neither 19283 nor
       // 19288.
       {"rates that match none of the listed values",

@@ -12,8 +12,8 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/rubriques_col.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -68,8 +68,14 @@ TEST_F(BasReprisesTest, FamilySupplementTakeBack) {
   const Case cases[] = {
       // 300 x (1 - 3) / 3 = -200.00, x 0.90 = -180.00; pension part (1 - 3) / 3 x 300 x 0.05 =
       // -10.00 taken off: -170.00; cell 28 = 50 + 170.
-      {"three children, one kept, RAFP", 8, "3.1", "12",
-       {L("17REV", "Reprise Supplément familial (2 Enf.)", "0", "0", "-170")}, "220", "3", "1"},
+      {"three children, one kept, RAFP",
+       8,
+       "3.1",
+       "12",
+       {L("17REV", "Reprise Supplément familial (2 Enf.)", "0", "0", "-170")},
+       "220",
+       "3",
+       "1"},
       // K = N = 2 becomes 1: 300 x (1 - 2) / 2 = -150.00, x 0.90 = -135.00; no RAFP, no part.
       {"kept count equal to the children count is halved",
        8,
@@ -110,7 +116,8 @@ TEST_F(BasReprisesTest, Items151To157) {
     std::vector<Vue> lignes;
   };
   const Case cases[] = {
-      {"T(11) above 1.699 is item 151's amount", [this] { mTabAgent[11] = Entier(2500); },
+      {"T(11) above 1.699 is item 151's amount",
+       [this] { mTabAgent[11] = Entier(2500); },
        {L("151", "Indemnité 151", "0", "0", "2500")}},
       {"T(11) 1.52 names item 1520, priced at its first value",
        [this] { mTabAgent[11] = Cur("1.52"); },
@@ -230,7 +237,8 @@ TEST_F(BasReprisesTest, LoansAndAdvances) {
          mTabAgent[21] = Entier(3);
          mTabAgent[15] = Entier(150);
        },
-       {L("1853", "Prêt 3", "0", "0", "150")}, "0"},
+       {L("1853", "Prêt 3", "0", "0", "150")},
+       "0"},
       {"T(21) 10: item 185 and no second loan",
        [this] {
          mTabAgent[21] = Entier(10);
@@ -343,7 +351,8 @@ TEST_F(BasReprisesTest, AdvanceKeptEnteredBaseReportedAndTaxableAllowances) {
   EXPECT_EQ(lignes, 1);
   std::string message;
   GetLigneMessage(1, message);
-  EXPECT_NE(message.find("Rubrique 1869 : la base saisie 90 n'a pas été valorisée"), std::string::npos)
+  EXPECT_NE(message.find("Rubrique 1869 : la base saisie 90 n'a pas été valorisée"),
+            std::string::npos)
       << message;
 }
 
@@ -487,10 +496,12 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   };
   const Case cases[] = {
       // (1500 - 300) x 100 % = 1200, x 10 % = 120.00, less the deduction 50 = 70.00.
-      {"levy in whole euros", "50", "0",
+      {"levy in whole euros",
+       "50",
+       "0",
        {L("1897", "Indemnités de l'élu", "1500", "0", "0"),
-        L("1898", "Frais d'emploi", "-300", "0", "0"),
-        L("1899", "Abattement", "-50", "0", "0"), L("1890", "Retenue élu", "1200", "10", "70")},
+        L("1898", "Frais d'emploi", "-300", "0", "0"), L("1899", "Abattement", "-50", "0", "0"),
+        L("1890", "Retenue élu", "1200", "10", "70")},
        "70"},
       // 120.00 - 49.50 = 70.50, rounded up to the euro: 71.
       {"levy rounded up to the euro",
@@ -556,7 +567,8 @@ TEST_F(BasReprisesTest, ElectedOfficialsLevy) {
   {
     std::string message;
     GetLigneMessage(1, message);
-    EXPECT_NE(message.find("Barème des élus non chargé : la retenue de l'élu est nulle"), std::string::npos)
+    EXPECT_NE(message.find("Barème des élus non chargé : la retenue de l'élu est nulle"),
+              std::string::npos)
         << message;
   }
 
@@ -607,7 +619,8 @@ TEST_F(BasReprisesTest, HoursAndLeaveInformationLines) {
   };
   const Case cases[] = {
       {"the no-hours mark: no 195 line",
-       [this] { mCumul[14] = Currency::FromRaw(10); }, {},
+       [this] { mCumul[14] = Currency::FromRaw(10); },
+       {},
        [this] {
          EXPECT_EQ(mCumul[14], Currency());
          EXPECT_EQ(mTopHeuresNulles, 1);

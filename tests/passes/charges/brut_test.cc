@@ -114,8 +114,8 @@ TEST_F(ChargesBrutTest, AbsenceDeductionsPriceDaysOrEnteredBaseAndQuantity) {
   const Currency z;
   const Case cases[] = {
       // 3000 x 2 / 30 = 200; 30 x 2 / 30 = 2 days; 151.67 x 2 / 30 = 10.1113 hours.
-      {"two days on the deduction base", z, z, Entier(100), "2", "0", Entier(3000), 2,
-       Entier(200), Entier(2), Cur("10.11")},
+      {"two days on the deduction base", z, z, Entier(100), "2", "0", Entier(3000), 2, Entier(200),
+       Entier(2), Cur("10.11")},
       // Base 3 and rate 10 are exchanged: 10 x 3 / 30 = 1.
       {"entered base and quantity exchanged", z, z, Entier(100), "3", "10", Entier(10), 3,
        Entier(1), Entier(3), Cur("15.17")},
@@ -123,17 +123,21 @@ TEST_F(ChargesBrutTest, AbsenceDeductionsPriceDaysOrEnteredBaseAndQuantity) {
       {"base brought back to full time", Entier(1), z, Entier(50), "2", "0", Entier(6000), 2,
        Entier(400), Entier(2), Cur("10.11")},
       // No working-time share: the base stays, rather than a division by zero.
-      {"no working-time share", Entier(1), z, z, "2", "0", Entier(3000), 2, Entier(200),
-       Entier(2), Cur("10.11")},
+      {"no working-time share", Entier(1), z, z, "2", "0", Entier(3000), 2, Entier(200), Entier(2),
+       Cur("10.11")},
       // A divisor above 100 counts the quantity itself as the deducted hours: 3000 x 20 / 200.
-      {"divisor above 100", z, Entier(200), Entier(100), "20", "0", Entier(3000), 20,
-       Entier(300), Entier(3), Entier(20)},
+      {"divisor above 100", z, Entier(200), Entier(100), "20", "0", Entier(3000), 20, Entier(300),
+       Entier(3), Entier(20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nom);
     SetUp();
-    Ajoute({.cle = "1490", .libelle = "Retenue grève", .tpat = c.tpat, .t3 = c.t3,
-            .t4 = Entier(1), .posrub = "C"});
+    Ajoute({.cle = "1490",
+            .libelle = "Retenue grève",
+            .tpat = c.tpat,
+            .t3 = c.t3,
+            .t4 = Entier(1),
+            .posrub = "C"});
     mTabAgent[23] = c.quotite;
     mHeuresMensuelles = Cur("151.67");
     mMontantGreve = Entier(2900);
@@ -144,8 +148,9 @@ TEST_F(ChargesBrutTest, AbsenceDeductionsPriceDaysOrEnteredBaseAndQuantity) {
     Acces::Deductions(*this);
 
     EXPECT_EQ(mBaseRetenue149, Entier(3000));
-    EXPECT_EQ(Lignes(), (std::vector<Vue>{{"1490", "Grève du 4 juin", c.ligneBase, c.ligneTaux,
-                                           c.montant, z}}));
+    EXPECT_EQ(
+        Lignes(),
+        (std::vector<Vue>{{"1490", "Grève du 4 juin", c.ligneBase, c.ligneTaux, c.montant, z}}));
     EXPECT_EQ(mCumul[5], c.jours);
     EXPECT_EQ(mCumul[100], c.montant);
     EXPECT_EQ(mMtTravailChargesBas4, c.heures);
@@ -184,10 +189,9 @@ TEST_F(ChargesBrutTest, TitularDeductionLowersIndexSalaryAndIndexBonusShare) {
   // 150 x 3 / 30 = 15, then 135 x 1 / 30 = 4.5.
   EXPECT_EQ(mNBIRetenue, Cur("130.5"));
   // 2400 x 3 / 30 = 240 and 2400 x 1 / 30 = 80; 151.67 x 3 / 30 = 15.167, x 1 / 30 = 5.0557.
-  EXPECT_EQ(Lignes(), (std::vector<Vue>{{"1491", "Retenue absence", Entier(2400), 3, Entier(240),
-                                         Currency()},
-                                        {"1491", "Retenue absence", Entier(2400), 1, Entier(80),
-                                         Currency()}}));
+  EXPECT_EQ(Lignes(), (std::vector<Vue>{
+                          {"1491", "Retenue absence", Entier(2400), 3, Entier(240), Currency()},
+                          {"1491", "Retenue absence", Entier(2400), 1, Entier(80), Currency()}}));
   EXPECT_EQ(mCumul[14], Cur("131.44"));  // 151.67 - 15.17 - 5.06
   EXPECT_EQ(mCumul[5], Entier(4));
   EXPECT_EQ(mJoursICCSG3, 1);
@@ -196,8 +200,7 @@ TEST_F(ChargesBrutTest, TitularDeductionLowersIndexSalaryAndIndexBonusShare) {
 // At last month's pay ("PREC"): the base at the item's index value, total 1 and the index-bonus
 // share from last month's cells 10 and 81.
 TEST_F(ChargesBrutTest, DeductionAtLastMonthsPayUsesPreviousCells) {
-  Ajoute({.cle = "1492", .libelle = "Retenue mois précédent", .t4 = Entier(1),
-          .methode = "PREC"});
+  Ajoute({.cle = "1492", .libelle = "Retenue mois précédent", .t4 = Entier(1), .methode = "PREC"});
   mStatut = 1;
   mMontantGreve = Entier(3000);
   mParRub6c = Entier(5800);
@@ -435,8 +438,8 @@ TEST_F(ChargesBrutTest, EnteredContributionItemsTakeTheirBaseByMethodOrEntryType
 // and 25; "3" the rates entered with the base.
 TEST_F(ChargesBrutTest, EnteredAmountsAndValidationSharesAreWrittenAsEntered) {
   Ajoute({.cle = "1181", .libelle = "Montant salarié", .zo = 44, .saisie = "4"});
-  Ajoute({.cle = "1182", .libelle = "Montant patronal", .tpat = Entier(1), .zp = 61,
-          .saisie = "4"});
+  Ajoute(
+      {.cle = "1182", .libelle = "Montant patronal", .tpat = Entier(1), .zp = 61, .saisie = "4"});
   Ajoute({.cle = "1183", .libelle = "Base et taux", .zo = 44, .saisie = "2"});
   Ajoute({.cle = "1240", .libelle = "Validation", .saisie = "2"});
   Ajoute({.cle = "1184", .libelle = "Taux saisis", .zo = 44, .zp = 61, .saisie = "3"});
@@ -467,7 +470,10 @@ TEST_F(ChargesBrutTest, EnteredAmountsAndValidationSharesAreWrittenAsEntered) {
 // An item whose method is a formula computes its base from the entered values (MO: base plus
 // amount, 100 + 50); the line is priced at its rates, 1 % and 2 % of 300.
 TEST_F(ChargesBrutTest, EnteredItemWithAFormulaTakesTheFormulasBase) {
-  Ajoute({.cle = "1186", .libelle = "Cotisation formule", .touv = Entier(1), .tpat = Entier(2),
+  Ajoute({.cle = "1186",
+          .libelle = "Cotisation formule",
+          .touv = Entier(1),
+          .tpat = Entier(2),
           .methode = "BASE=MO*2"});
   Variable(1, "1186", "100", "0", "50");
   Acces::VariablesC(*this);
@@ -548,13 +554,13 @@ TEST_F(ReportsTest, EmployerBaseBranchSplitsTheTotals) {
   EXPECT_EQ(mReportCharges1, Entier(1400));
   EXPECT_EQ(mReportCharges8, Cur("8.5"));  // 5 + 2 + 1.5
   EXPECT_EQ(mTopReportPatronal, 1);
-  EXPECT_EQ(mReportCharges3, Entier(140));      // 1400 x 10 %
-  EXPECT_EQ(mReportCharges7, Entier(600));      // 2000 - 1500 + 100
-  EXPECT_EQ(mReportCharges9, Entier(183));      // 323 - 140
-  EXPECT_EQ(mReportCharges4, Entier(1450));     // 1500 - 50
-  EXPECT_EQ(mReportCharges17, Entier(500));     // 2000 - 1450 - 50
-  EXPECT_EQ(mReportCharges19, Cur("34.5"));     // 138 x 500 / 2000
-  EXPECT_EQ(mReportCharges6, Cur("274.5"));     // 138 + 171 - 34.5
+  EXPECT_EQ(mReportCharges3, Entier(140));   // 1400 x 10 %
+  EXPECT_EQ(mReportCharges7, Entier(600));   // 2000 - 1500 + 100
+  EXPECT_EQ(mReportCharges9, Entier(183));   // 323 - 140
+  EXPECT_EQ(mReportCharges4, Entier(1450));  // 1500 - 50
+  EXPECT_EQ(mReportCharges17, Entier(500));  // 2000 - 1450 - 50
+  EXPECT_EQ(mReportCharges19, Cur("34.5"));  // 138 x 500 / 2000
+  EXPECT_EQ(mReportCharges6, Cur("274.5"));  // 138 + 171 - 34.5
 
   // Without capped bases the share of 19 stays as the earlier groups left it.
   SetUp();
@@ -572,8 +578,8 @@ TEST_F(ReportsTest, WorkAccidentSetAsideAndItem111Rate) {
   mMethodeZNum1 = 1;
   mModeRub111 = 1;
   Acces::Reports(*this, Entier(4), Currency(), Currency(), Currency());
-  EXPECT_EQ(mReportCharges2, Cur("10.5"));   // 10 - 1.5 + 2
-  EXPECT_EQ(mReportCharges3, Entier(293));   // 105 + 180 + 8
+  EXPECT_EQ(mReportCharges2, Cur("10.5"));  // 10 - 1.5 + 2
+  EXPECT_EQ(mReportCharges3, Entier(293));  // 105 + 180 + 8
   EXPECT_EQ(mReportCharges16, Entier(4));
   EXPECT_EQ(mCumul[63], Entier(30));
   EXPECT_EQ(mValRub114, Cur("1.5"));
@@ -582,8 +588,8 @@ TEST_F(ReportsTest, WorkAccidentSetAsideAndItem111Rate) {
   mMethodeZNum1 = 1;
   mCumul[90] = Entier(1000);
   Acces::Reports(*this, Entier(4), Currency(), Currency(), Currency());
-  EXPECT_EQ(mReportCharges8, Entier(7));                     // 5 + 2, without item 114
-  EXPECT_EQ(mReportCharges3, Cur("85"));                     // 1000 x 8.5 %
+  EXPECT_EQ(mReportCharges8, Entier(7));  // 5 + 2, without item 114
+  EXPECT_EQ(mReportCharges3, Cur("85"));  // 1000 x 8.5 %
   EXPECT_EQ(mReportCharges9, Entier(293 - 85));
 }
 
@@ -596,8 +602,8 @@ TEST_F(ReportsTest, EnteredLinesAreCarriedApart) {
   ASSERT_EQ(mNbLignes, 1);
   EXPECT_EQ(mLigMontPat[1], Entier(20));
   EXPECT_EQ(mReportCharges15, Entier(20));
-  EXPECT_EQ(mReportCharges3, mCumul[63] + mCumul[64] + mCumul[53] + mCumul[61] + mCumul[44] -
-                                 Entier(20));
+  EXPECT_EQ(mReportCharges3,
+            mCumul[63] + mCumul[64] + mCumul[53] + mCumul[61] + mCumul[44] - Entier(20));
 }
 
 }  // namespace

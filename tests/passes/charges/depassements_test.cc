@@ -82,7 +82,7 @@ TEST_P(DepassementsTest, ElementKeyAbove16BitsStopsTheContributionsPass) {
 TEST_P(DepassementsTest, LongNumericKeysAndLargeAmounts) {
   struct Case {
     const char* nom;
-    bool variable;        // an entered variable, else a standing element
+    bool variable;  // an entered variable, else a standing element
     std::string cle;
     const char* valeur;   // MONT_E, or the element's VALEUR
     const char* methode;  // the element's METH ("F": position C, else B)

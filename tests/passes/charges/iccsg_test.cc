@@ -20,9 +20,7 @@ using fixtures::Fixture;
 
 constexpr int kSitu = emp::kFullTimeCivilServant;  // population "43"
 
-Currency C(const char* texte) {
-  return *Currency::Parse(texte);
-}
+Currency C(const char* texte) { return *Currency::Parse(texte); }
 
 class ChargesICCSGTest : public testing::DbTest, public Calc {
  protected:

@@ -738,11 +738,21 @@ TEST_F(PassesTest, EnteredBasesOfMethodFByContributionItem) {
     Currency* base;  // null: not routed, the entry stays
   };
   const Case cases[] = {
-      {"1041", &mBaseElem104}, {"1161", &mBaseElem104}, {"1051", &mBaseElem105},
-      {"1171", &mBaseElem105}, {"1061", &mBaseElem106}, {"1071", &mBaseElem107},
-      {"1081", &mBaseElem108}, {"1181", &mBaseElem108}, {"1091", &mBaseElem109},
-      {"1141", &mBaseElem114}, {"1151", &mBaseElem114}, {"1191", &mBaseElem114},
-      {"1251", &mBaseElem125}, {"1101", nullptr},       {"1241", nullptr},
+      {"1041", &mBaseElem104},
+      {"1161", &mBaseElem104},
+      {"1051", &mBaseElem105},
+      {"1171", &mBaseElem105},
+      {"1061", &mBaseElem106},
+      {"1071", &mBaseElem107},
+      {"1081", &mBaseElem108},
+      {"1181", &mBaseElem108},
+      {"1091", &mBaseElem109},
+      {"1141", &mBaseElem114},
+      {"1151", &mBaseElem114},
+      {"1191", &mBaseElem114},
+      {"1251", &mBaseElem125},
+      {"1101", nullptr},
+      {"1241", nullptr},
       // A text key counts as above 0: "115A" is routed by its "115".
       {"115A", &mBaseElem114},
   };
@@ -1704,7 +1714,7 @@ TEST_F(FonctionnairesTest, PensionBaseTakesTheFirstElementOfSubCode5) {
   struct Case {
     const char* nom;
     int16_t code;
-    const char* base;  // cell 20 and the base of line 120
+    const char* base;     // cell 20 and the base of line 120
     const char* montant;  // line 120 at 11.10 %
     bool premierPris;
   };

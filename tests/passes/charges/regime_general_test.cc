@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "driver/calc.h"
-#include "passes/catalogue_memoire.h"
 #include "passes/bas/passe_bas.h"
+#include "passes/catalogue_memoire.h"
 #include "passes/charges/passe_charges.h"
 #include "reference/bulletin.h"
 #include "reference/rubriques_col.h"
@@ -671,12 +671,14 @@ TEST_F(RegimeGeneralTest, Status8TakesItsOwnItems) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.statut);
     SetUp();
-    Ajoute({.cle = "116", .libelle = "SS déplafonnée statut 8", .touv = Entier(1), .tpat = Entier(3)});
+    Ajoute(
+        {.cle = "116", .libelle = "SS déplafonnée statut 8", .touv = Entier(1), .tpat = Entier(3)});
     Ajoute({.cle = "117",
             .libelle = "Vieillesse plafonnée statut 8",
             .touv = Entier(2),
             .tpat = Entier(4)});
-    Ajoute({.cle = "118", .libelle = "Proportions statut 8", .touv = Entier(50), .tpat = Entier(60)});
+    Ajoute(
+        {.cle = "118", .libelle = "Proportions statut 8", .touv = Entier(50), .tpat = Entier(60)});
     Ajoute({.cle = "112", .libelle = "FNAL statut 8", .tpat = Cur("0.20")});
     Ajoute({.cle = "132", .libelle = "Transport statut 8", .tpat = Entier(1)});
     Ajoute({.cle = "119", .libelle = "Accident du travail statut 8", .tpat = Cur("2.50")});

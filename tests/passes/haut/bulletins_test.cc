@@ -4,8 +4,8 @@
 // 5907.34 (catalogue item 6). The amounts are worked out in the comments.
 #include <functional>
 #include <initializer_list>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -271,20 +271,30 @@ class RappelsTest : public HautBulletinsTest {
     SetSitu(kSitu);
   }
   static void Item(Fixture& f, const char* cle, const char* libelle) {
-    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise}, {"CLERUB", cle},
-                       {"LIBELLE", libelle}, {"POSRUB", "B"}, {"IDTYPMONTANT", "N"},
+    f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kCommonEnterprise},
+                       {"CLERUB", cle},
+                       {"LIBELLE", libelle},
+                       {"POSRUB", "B"},
+                       {"IDTYPMONTANT", "N"},
                        {"VERSEXCEPTDSN", 0}});
   }
   // An entered variable of June; a null text leaves its column NULL.
   static void Saisie(Fixture& f, int id, const char* cle, const char* libelle, const char* base,
                      const char* montant, const char* taux = nullptr) {
     auto valeur = [](const char* t) { return t ? fixtures::FieldValue(t) : nullptr; };
-    f.Add("QIRGPVARIABLES",
-          {{"ID", id}, {"IDSITU", kSitu}, {"IDENTREPRISE", employer::kEnterprise},
-           {"NRUBRIQUE", cle}, {"NORDRE", 1}, {"LIBELLE", valeur(libelle)},
-           {"PDEBUT", "2026-06-01"}, {"PFIN", "2026-06-30"}, {"BASE_E", valeur(base)},
-           {"TAUX_E", valeur(taux)}, {"MONT_E", valeur(montant)},
-           {"ADDDATE", "2026-06-10 09:15:00"}, {"ADDUSER", "test"}});
+    f.Add("QIRGPVARIABLES", {{"ID", id},
+                             {"IDSITU", kSitu},
+                             {"IDENTREPRISE", employer::kEnterprise},
+                             {"NRUBRIQUE", cle},
+                             {"NORDRE", 1},
+                             {"LIBELLE", valeur(libelle)},
+                             {"PDEBUT", "2026-06-01"},
+                             {"PFIN", "2026-06-30"},
+                             {"BASE_E", valeur(base)},
+                             {"TAUX_E", valeur(taux)},
+                             {"MONT_E", valeur(montant)},
+                             {"ADDDATE", "2026-06-10 09:15:00"},
+                             {"ADDUSER", "test"}});
   }
   // The lines of the given items, in their order on the payslip.
   std::vector<Vue> Lignes(std::initializer_list<const char*> rubriques) const {
@@ -300,8 +310,8 @@ class RappelsTest : public HautBulletinsTest {
   }
   std::string Commentaire() const { return mBulletin ? mBulletin->mCommentaire : ""; }
   void Statut(const char* statut) {
-    Exec(std::string("UPDATE QIRGPSITU SET IDCCAL = '") + statut + "' WHERE ID = " +
-         std::to_string(kSitu));
+    Exec(std::string("UPDATE QIRGPSITU SET IDCCAL = '") + statut +
+         "' WHERE ID = " + std::to_string(kSitu));
   }
 };
 

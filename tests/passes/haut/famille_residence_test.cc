@@ -1,8 +1,9 @@
-// Step J of the upper pass: the family-supplement and residence-allowance lines, on a catalogue held
-// in memory. A titular at index 500 (index salary 2461.39 at 5907.34), full time, two children,
-// residence allowance at 3 % on at least index 366, family supplement between indexes 454 and 722
-// with the fixed parts 2.29 (one child), 1.53 and 4.57 a child: the supplement is 1.53 + 3 % of
-// 2461.39 cut to the cent (73.84) + 9.14 = 84.51, the allowance Int(2461.39 x 3) / 100 = 73.84.
+// Step J of the upper pass: the family-supplement and residence-allowance lines, on a catalogue
+// held in memory. A titular at index 500 (index salary 2461.39 at 5907.34), full time, two
+// children, residence allowance at 3 % on at least index 366, family supplement between indexes 454
+// and 722 with the fixed parts 2.29 (one child), 1.53 and 4.57 a child: the supplement is 1.53 + 3
+// % of 2461.39 cut to the cent (73.84) + 9.14 = 84.51, the allowance Int(2461.39 x 3) / 100
+// = 73.84.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -96,11 +97,10 @@ TEST_F(FamilleResidenceTest, ChildrenCountAndLineRate) {
     const char* montant;
   };
   const Cas cas[] = {
-      {"2.1", "1", "1", "42.26"},     // one of two children
-      {"2.2", "1", "1", "42.26"},     // the count equals the number: halved
-      {"3", "3", "0", "212.15"},      // 1.53 + 8 % of 2461.39 (196.91) + 13.71; the rate stays
-      {"3.3", "1.5", "1.5", "141.43"},
-      {"1", "1", "0", "2.29"},        // one child: the fixed amount
+      {"2.1", "1", "1", "42.26"},  // one of two children
+      {"2.2", "1", "1", "42.26"},  // the count equals the number: halved
+      {"3", "3", "0", "212.15"},   // 1.53 + 8 % of 2461.39 (196.91) + 13.71; the rate stays
+      {"3.3", "1.5", "1.5", "141.43"}, {"1", "1", "0", "2.29"},  // one child: the fixed amount
       {"1.1", "0.5", "0.5", "2.29"},
   };
   for (const Cas& c : cas) {
@@ -109,7 +109,10 @@ TEST_F(FamilleResidenceTest, ChildrenCountAndLineRate) {
     mTabAgent[8] = Cur(c.enfants);
     const std::vector<Ligne> lignes = J();
     ASSERT_EQ(lignes.size(), 2u);
-    EXPECT_EQ(lignes[0], L("17", kSft, c.enfants[0] == '1' ? "1" : c.enfants[0] == '2' ? "2" : "3",
+    EXPECT_EQ(lignes[0], L("17", kSft,
+                           c.enfants[0] == '1'   ? "1"
+                           : c.enfants[0] == '2' ? "2"
+                                                 : "3",
                            c.taux, c.montant));
     EXPECT_EQ(mSFTIRMt1, Cur(c.compte));
   }
@@ -167,11 +170,10 @@ TEST_F(FamilleResidenceTest, AbsenceDeductionAndResidenceBackPay) {
   // allowance keeps the month and its back-pay line takes the absence's base,
   // Arrondi(-3 x 2461.39 / 30) = -246.14, at 3 %: Trunc(-738.42) / 100 = -7.38.
   mAbsence = Cur(-3);
-  EXPECT_EQ(J(), (std::vector<Ligne>{L("17", kSft, "2", "0", "84.51"),
-                                     L("1709", kFixes, "0", "0", "-8.45"),
-                                     L("16", kIr, "2461.39", "3", "73.84"),
-                                     L("16", "Rappel Indemnité de résidence", "-246.14", "3",
-                                       "-7.38")}));
+  EXPECT_EQ(J(), (std::vector<Ligne>{
+                     L("17", kSft, "2", "0", "84.51"), L("1709", kFixes, "0", "0", "-8.45"),
+                     L("16", kIr, "2461.39", "3", "73.84"),
+                     L("16", "Rappel Indemnité de résidence", "-246.14", "3", "-7.38")}));
   EXPECT_EQ(mCumul[19], Cur("76.06"));
   EXPECT_EQ(mCumul[18], Cur("66.46"));
   EXPECT_EQ(mMtTravailHautCharges2, Cur("-7.38"));

@@ -361,9 +361,14 @@ TEST_F(HautHeuresTest, MergedOvertimeInTwoBands) {
   // 6 x 25.40 = 152.40 on item 23. With T4 = 1 the band goes up to 160 hours (all 20 at the first
   // band: 500.00), unless the method is "REPOS", which keeps the 14-hour band.
   const Cas cas[] = {
-      {"band 14", 0, "", {{"22", Cur(14), Cur(25), Cur(350)}, {"23", Cur(6), Cur("25.4"), Cur("152.40")}}},
+      {"band 14",
+       0,
+       "",
+       {{"22", Cur(14), Cur(25), Cur(350)}, {"23", Cur(6), Cur("25.4"), Cur("152.40")}}},
       {"band 160", 1, "", {{"22", Cur(20), Cur(25), Cur(500)}}},
-      {"rest hours", 1, "REPOS",
+      {"rest hours",
+       1,
+       "REPOS",
        {{"22", Cur(14), Cur(25), Cur(350)}, {"23", Cur(6), Cur("25.4"), Cur("152.40")}}},
   };
   for (const Cas& c : cas) {

@@ -135,8 +135,8 @@ TEST_F(HautIndicesTest, BackPayLinesScaledByWorkingTimeAndDays) {
       {"with a base, the NBI item's label",
        "50",
        "",
-       {L("9", kNbi, "10", "0", "24.61"), L("9", "Rappel Nouvelle bonification indiciaire", "50",
-                                            "0", "12.50"),
+       {L("9", kNbi, "10", "0", "24.61"),
+        L("9", "Rappel Nouvelle bonification indiciaire", "50", "0", "12.50"),
         L("9009", "Régul. NBI avril", "350", "0", "3.75")}},
       {"without a base, its own label",
        "0",
@@ -216,9 +216,18 @@ TEST_F(HautIndicesTest, DifferentialIndexLineThenItem600) {
   // 1826.35 - (1801.73 - 78.76) = 103.38; with +167.38 nothing is due.
   const Ligne m600 = L("600", kDiff, "0", "0", "24.62");
   const Cas cas[] = {
-      {"lower second index", 8, "350", 0, 0,
+      {"lower second index",
+       8,
+       "350",
+       0,
+       0,
        {L("40", "Indice différentiel", "366", "0", "-78.76"), L("600", kDiff, "0", "0", "103.38")}},
-      {"higher second index", 8, "400", 0, 0, {L("40", "Indice différentiel", "366", "0", "167.38")}},
+      {"higher second index",
+       8,
+       "400",
+       0,
+       0,
+       {L("40", "Indice différentiel", "366", "0", "167.38")}},
       {"option 6 not 8", 7, "400", 0, 0, {m600}},
       {"no second index", 8, "0", 0, 0, {m600}},
       {"option 24 is 1", 8, "400", 1, 0, {m600}},
@@ -263,8 +272,8 @@ TEST_F(HautIndicesTest, Item600TopsUpToTheIndexOfItsThirdValue) {
     const char* t23;
     const char* absence;
     const char* cellule17;
-    const char* t3;        // item 600's T3 (0: the amount is the minimum wage of item 1)
-    const char* minimum;   // the monthly minimum wage that item 1 left
+    const char* t3;       // item 600's T3 (0: the amount is the minimum wage of item 1)
+    const char* minimum;  // the monthly minimum wage that item 1 left
     int16_t sansQuotite;
     const char* montant600;
   };

@@ -76,27 +76,31 @@ TEST_F(HautVariablesTest, InputTypesPositionsAndConsumption) {
          t.Rub("4600", "Prime exceptionnelle", "4");
          t.Var(1, "4600", "", "", "250");
        },
-       {L("4600", "Prime exceptionnelle", "0", "0", "250")}, "0"},
+       {L("4600", "Prime exceptionnelle", "0", "0", "250")},
+       "0"},
       {"base, rate and amount entered, with the variable's label",
        [](HautVariablesTest& t) {
          t.Rub("4610", "Télétravail", "3");
          t.Var(1, "4610", "8", "2.88", "23.04", "Télétravail de mai");
        },
-       {L("4610", "Télétravail de mai", "8", "2.88", "23.04")}, "0"},
+       {L("4610", "Télétravail de mai", "8", "2.88", "23.04")},
+       "0"},
       // 10 x 2.5 / 1 = 25.00.
       {"base and rate entered",
        [](HautVariablesTest& t) {
          t.Rub("5000", "Vacations", "2");
          t.Var(1, "5000", "10", "2.5", "");
        },
-       {L("5000", "Vacations", "10", "2.5", "25")}, "0"},
+       {L("5000", "Vacations", "10", "2.5", "25")},
+       "0"},
       // Value 2 = 100 makes the entered rate a percentage: 1000 x 5 / 100 = 50.00.
       {"rate in percent",
        [](HautVariablesTest& t) {
          t.Rub("5001", "Prime au pourcentage", "1").TPAT = V("100");
          t.Var(1, "5001", "1000", "5", "");
        },
-       {L("5001", "Prime au pourcentage", "1000", "5", "50")}, "0"},
+       {L("5001", "Prime au pourcentage", "1000", "5", "50")},
+       "0"},
       // Selector 2: 1.5 x 12.02 = 18.03 an hour; 3 x 18.03 = 54.09.
       {"rate from the hourly minimum wage",
        [](HautVariablesTest& t) {
@@ -105,19 +109,22 @@ TEST_F(HautVariablesTest, InputTypesPositionsAndConsumption) {
          r.TPAT = V("2");
          t.Var(1, "5002", "3", "", "");
        },
-       {L("5002", "Astreinte", "3", "18.03", "54.09")}, "0"},
+       {L("5002", "Astreinte", "3", "18.03", "54.09")},
+       "0"},
       {"no input type: no line, consumed",
        [](HautVariablesTest& t) {
          t.Rub("5004", "Sans type");
          t.Var(1, "5004", "", "", "40");
        },
-       {}, "0"},
+       {},
+       "0"},
       {"position C: left for the contributions pass",
        [](HautVariablesTest& t) {
          t.Rub("5005", "Cotisation saisie", "4").POSRUB = "C";
          t.Var(1, "5005", "", "", "40");
        },
-       {}, "5005"},
+       {},
+       "5005"},
       // Kept for the lower pass: value 1 less value 4, 10 - 2 = 8 (selector 1); 3 x 8 = 24.
       {"kept item beginning with 15",
        [](HautVariablesTest& t) {
@@ -129,19 +136,22 @@ TEST_F(HautVariablesTest, InputTypesPositionsAndConsumption) {
          r.BCOT = "000000000000000";
          t.Var(1, "1501", "3", "", "");
        },
-       {L("1501", "Indemnité gardée", "3", "8", "24")}, "1501"},
+       {L("1501", "Indemnité gardée", "3", "8", "24")},
+       "1501"},
       {"hours of the month into cell 14, never consumed",
        [](HautVariablesTest& t) {
          t.Rub("195", "Heures mensuelles", "4");
          t.Var(1, "195", "140", "", "");
        },
-       {}, "195"},
+       {},
+       "195"},
       {"sickness allowance base kept for the final steps",
        [](HautVariablesTest& t) {
          t.Rub("9801", "Indemnités journalières", "4");
          t.Var(1, "9801", "55", "", "");
        },
-       {}, "9801"},
+       {},
+       "9801"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -691,19 +701,26 @@ TEST_F(HautVariablesHeuresSupTest,
   const Cas cas[] = {
       // Own multiplier 2: Arrondi(2000 x 2) / 100 = 40.00, 14 x 40 = 560.00; beyond,
       // Arrondi(1.27 x 2000 x 2 / 1.25) / 100 = 4064 / 100 = 40.64, 6 x 40.64 = 243.84.
-      {"2401", "2", "",
+      {"2401",
+       "2",
+       "",
        {L("2401", "HS dimanche", "14", "40", "560"),
         L("2401", "HS dimanche > 14 h", "6", "40.64", "243.84")}},
       // No multiplier of its own: first band x 5/3, Arrondi(Arrondi(2000 x 1.25) x 1.6667) / 100
       // = Arrondi(4166.75) / 100 = 41.67, 14 x 41.67 = 583.38; beyond, the same 5/3 on the second
       // band: Arrondi(1.27 x 2000 x 1.6667) / 100 = Arrondi(4233.418) / 100 = 42.33, 6 x 42.33.
-      {"2401", "", "",
+      {"2401",
+       "",
+       "",
        {L("2401", "HS dimanche", "14", "41.67", "583.38"),
         L("2401", "HS dimanche > 14 h", "6", "42.33", "253.98")}},
       // Family 25 without its own multiplier: factor 2, 2500 x 2 / 100 = 50.00, 14 x 50 = 700;
       // beyond, 1.27 x 2000 x 2 = 5080 -> 50.80, 6 x 50.80 = 304.80.
-      {"2501", "", "",
-       {L("2501", "HS nuit", "14", "50", "700"), L("2501", "HS nuit > 14 h", "6", "50.8", "304.8")}},
+      {"2501",
+       "",
+       "",
+       {L("2501", "HS nuit", "14", "50", "700"),
+        L("2501", "HS nuit > 14 h", "6", "50.8", "304.8")}},
       // Value 3 = 14: every hour is beyond the threshold (the empty first line is not written),
       // 20 x 40.64 = 812.80.
       {"2401", "2", "14", {L("2401", "HS dimanche > 14 h", "20", "40.64", "812.8")}},
@@ -748,8 +765,9 @@ TEST_F(HautVariablesHeuresSupTest, IndexOvertimeOfFamily22) {
 // Index 400: 100 x 40000 / 1820 = 2197.80; Arrondi(2197.80 x 1.25 = 2747.25) / 100 = 27.47,
 // 3 x 27.47 = 82.41. The employee's index and item come back afterwards.
 TEST_F(HautVariablesHeuresSupTest, RateLineAtTheOvertimeIndexRate) {
-  for (const auto& [v1, ligne] : {std::pair{"", L("2610", "Astreinte", "3", "25", "75")},
-                                  std::pair{"400", L("2610", "Astreinte", "3", "27.47", "82.41")}}) {
+  for (const auto& [v1, ligne] :
+       {std::pair{"", L("2610", "Astreinte", "3", "25", "75")},
+        std::pair{"400", L("2610", "Astreinte", "3", "27.47", "82.41")}}) {
     SCOPED_TRACE(v1);
     SetUp();
     Rub("22", "Heures supplémentaires").TOUV = V("1820");

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "runtime/log.h"
+
 #include "runtime/db/sql.h"
+#include "runtime/log.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -56,8 +57,9 @@ TEST_F(BaseDonneesTest, DriverKeywordAndCredentialsSetTheBrand) {
     bool known;
     const char* label;
   } cases[] = {
-      {"MySQL", 10, true, "MySQL"},    {"ORACLE", 28, true, "ORACLE"}, {"SqlBase", 1, true, "SQLBase"},
-      {"sqlite", 40, true, "SQLite"}, {"odbc", 1, false, "SQLBase"},   {"", 1, false, "SQLBase"},
+      {"MySQL", 10, true, "MySQL"},    {"ORACLE", 28, true, "ORACLE"},
+      {"SqlBase", 1, true, "SQLBase"}, {"sqlite", 40, true, "SQLite"},
+      {"odbc", 1, false, "SQLBase"},   {"", 1, false, "SQLBase"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driver);
@@ -93,7 +95,8 @@ TEST_F(BaseDonneesTest, SqlIniSettlesTheBrandOfAnUnknownDriver) {
     const char* name;
   } cases[] = {
       {nullptr, 28, "paie"},
-      {"[win32client.ws32]\r\ndbname=AUTRE,x\r\n[oragtwy]\r\nremotedbname=PAIE,@ORA1 \r\n", 28, "ORA1"},
+      {"[win32client.ws32]\r\ndbname=AUTRE,x\r\n[oragtwy]\r\nremotedbname=PAIE,@ORA1 \r\n", 28,
+       "ORA1"},
       {"[win32client.ws32]\r\nremotedbname=PAIE,@ORA1\r\n", 1, "paie"},
       {"[oragtwy]\r\ndbname=PAIE,X\r\n", 1, "paie"},
   };
@@ -253,7 +256,8 @@ TEST_F(BaseDonneesTest, ConfiguredTemplateReplacesTheDefault) {
   WriteDriversIni("DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;X=$BD;pwd={lit;eral}\n");
   // The other configuration file is not read for templates.
   std::filesystem::create_directories(root_ + "/VIVERO2/BIN32");
-  std::ofstream(root_ + "/VIVERO2/BIN32/QIRWWWSRV.INI") << "[qirpaie]\nDriverodbcSQLite=DRIVER=Other\n";
+  std::ofstream(root_ + "/VIVERO2/BIN32/QIRWWWSRV.INI")
+      << "[qirpaie]\nDriverodbcSQLite=DRIVER=Other\n";
   SetNiveauTrace(2);
   BaseDonnees db;
   db.DriverBase("sqlite");
@@ -273,11 +277,14 @@ TEST_F(BaseDonneesTest, ConfiguredTemplateReplacesTheDefault) {
 // A host, port or database name that a driver could read as more than one value is refused before
 // any connection string is built, on every driver; the user and the password stay braced.
 TEST_F(BaseDonneesTest, ForbiddenConnectionFieldsAreRefusedBeforeConnecting) {
-  const std::string host = "Connexion refusée : le nom de l'hôte du serveur ne peut contenir ni "
-                           "« ; », ni « { », ni « } », ni caractère de contrôle";
-  const std::string port = "Connexion refusée : le port du serveur doit être un nombre de 1 à 65535";
-  const std::string name = "Connexion refusée : le nom de la base ne peut contenir ni « ; », ni "
-                           "« { », ni « } », ni caractère de contrôle";
+  const std::string host =
+      "Connexion refusée : le nom de l'hôte du serveur ne peut contenir ni "
+      "« ; », ni « { », ni « } », ni caractère de contrôle";
+  const std::string port =
+      "Connexion refusée : le port du serveur doit être un nombre de 1 à 65535";
+  const std::string name =
+      "Connexion refusée : le nom de la base ne peut contenir ni « ; », ni "
+      "« { », ni « } », ni caractère de contrôle";
   struct Case {
     const char* driver;
     std::string host, port, name;
@@ -350,7 +357,8 @@ TEST_F(BaseDonneesTest, ConnectWithoutNameFailsWithOneLine) {
   EXPECT_FALSE(db.Connected());
   std::string log = Log();
   EXPECT_EQ(CountOf(log, "++ERREUR++ "), 1u);
-  EXPECT_NE(log.find("++ERREUR++  Le nom de la base n'est pas renseigné! : \r\n"), std::string::npos)
+  EXPECT_NE(log.find("++ERREUR++  Le nom de la base n'est pas renseigné! : \r\n"),
+            std::string::npos)
       << log;
   EXPECT_THROW(db.CnxString(), VbError);
   EXPECT_THROW(db.Disconnect(), VbError);
@@ -570,7 +578,9 @@ TEST_P(ConnectionTest, ManualCommitStoresWhatAutoCommitStores) {
   if (IsSqlite()) GTEST_SKIP() << "the mode is the server's";
   Exec("CREATE TABLE T (ID INTEGER)");
   auto autre = testing::OpenConnection(database());
-  auto nombre = [&] { return Command(autre.get(), "SELECT COUNT(*) FROM T").Query().At(0, 0).ToLong(); };
+  auto nombre = [&] {
+    return Command(autre.get(), "SELECT COUNT(*) FROM T").Query().At(0, 0).ToLong();
+  };
   Connection& cnx = *db().mCnx();
   cnx.SetManualCommit(true);
   Command(&cnx, "INSERT INTO T VALUES (1)").Execute();
@@ -597,7 +607,8 @@ TEST_P(ConnectionTest, WritesStopAtTheirTimeOut) {
   Exec("INSERT INTO T VALUES (1)");
   for (bool prepared : {false, true}) {
     SCOPED_TRACE(prepared ? "prepared" : "direct");
-    Command slow(db().mCnx(), prepared ? "UPDATE T SET ID = ID + SLEEP(?)" : "UPDATE T SET ID = ID + SLEEP(5)");
+    Command slow(db().mCnx(),
+                 prepared ? "UPDATE T SET ID = ID + SLEEP(?)" : "UPDATE T SET ID = ID + SLEEP(5)");
     if (prepared) slow.AddDouble("s", 5.0);
     slow.set_timeout(1);
     const auto start = std::chrono::steady_clock::now();
@@ -628,7 +639,9 @@ TEST_P(ConnectionTest, LostConnectionIsNotResumedInsideATransaction) {
   Command(admin.get(), "KILL " + id).Execute();
   for (int i = 0; i < 3000; ++i) {
     if (Command(admin.get(), "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id)
-            .Query().At(0, 0).ToLong() == 0) {
+            .Query()
+            .At(0, 0)
+            .ToLong() == 0) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -670,7 +683,8 @@ TEST_P(ConnectionTest, DeadlockVictimIsNotResumedInsideATransaction) {
   });
   for (int i = 0; i < 3000; ++i) {
     if (Query("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_state = 'LOCK WAIT'")
-            .At(0, 0).ToLong() > 0) {
+            .At(0, 0)
+            .ToLong() > 0) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

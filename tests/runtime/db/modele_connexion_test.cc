@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+
 #include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
@@ -49,15 +50,17 @@ TEST_F(ModeleConnexionTest, DefaultTemplateWithoutConfigurationFile) {
   db.NomBase("paie");
   ASSERT_FALSE(db.Connect());
   const std::string erreur = db.ErreurBase();
-  EXPECT_TRUE(erreur.starts_with("[01000] [unixODBC][Driver Manager]Can't open lib 'Microsoft ODBC "
-                                 "for Oracle'"))
+  EXPECT_TRUE(
+      erreur.starts_with("[01000] [unixODBC][Driver Manager]Can't open lib 'Microsoft ODBC "
+                         "for Oracle'"))
       << erreur;
-  EXPECT_TRUE(Contains(erreur, "\r\nModèle de connexion ORACLE par défaut (aucun fichier de "
-                               "configuration : " +
-                                   Fichier() +
-                                   " n'existe pas) : DRIVER=Microsoft ODBC for "
-                                   "Oracle;SERVER=$BD;UID=$USERBD;PWD=****\r\nVoir la section « "
-                                   "ODBC drivers (MariaDB on Debian) » du README : "))
+  EXPECT_TRUE(Contains(erreur,
+                       "\r\nModèle de connexion ORACLE par défaut (aucun fichier de "
+                       "configuration : " +
+                           Fichier() +
+                           " n'existe pas) : DRIVER=Microsoft ODBC for "
+                           "Oracle;SERVER=$BD;UID=$USERBD;PWD=****\r\nVoir la section « "
+                           "ODBC drivers (MariaDB on Debian) » du README : "))
       << erreur;
   EXPECT_FALSE(Contains(erreur, "TopSecret"));
   const std::string log = ReadFile(log_);
@@ -79,17 +82,18 @@ TEST_F(ModeleConnexionTest, ConfiguredTemplateAndItsFile) {
                                    Fichier() + ") : DRIVER=NoSuchDriver;DATABASE=$BD;pwd=****\r\n"))
       << erreur;
   EXPECT_FALSE(Contains(erreur, "eral"));
-  EXPECT_TRUE(Contains(ReadFile(log_), "Modèles de connexion : fichier de configuration " +
-                                           Fichier() + "\r\n"));
+  EXPECT_TRUE(Contains(ReadFile(log_),
+                       "Modèles de connexion : fichier de configuration " + Fichier() + "\r\n"));
 
   // The file without the brand's key: the default template, and where it was looked for.
   EcritFichier("DriverodbcMySQL=DRIVER=MariaDB Unicode\nDriverodbcSqlbase=\n");
   db.DriverBase("sqlbase");
   db.NomBase("base");
   ASSERT_FALSE(db.Connect());
-  EXPECT_TRUE(Contains(db.ErreurBase(), "\r\nModèle de connexion SQLBase par défaut (pas de clé "
-                                        "DriverodbcSqlbase dans " +
-                                            Fichier() + ") : DRIVER=Centura SQLBase"))
+  EXPECT_TRUE(Contains(db.ErreurBase(),
+                       "\r\nModèle de connexion SQLBase par défaut (pas de clé "
+                       "DriverodbcSqlbase dans " +
+                           Fichier() + ") : DRIVER=Centura SQLBase"))
       << db.ErreurBase();
 }
 
@@ -99,8 +103,8 @@ TEST_F(ModeleConnexionTest, OtherFailuresKeepTheirOwnReason) {
   db.DriverBase("sqlite");
   db.NomBase(root_ + "/no-such.sqlite");
   ASSERT_FALSE(db.Connect());
-  EXPECT_EQ(db.ErreurBase(), "Le fichier de la base SQLite n'existe pas : " + root_ +
-                                 "/no-such.sqlite");
+  EXPECT_EQ(db.ErreurBase(),
+            "Le fichier de la base SQLite n'existe pas : " + root_ + "/no-such.sqlite");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
@@ -18,19 +19,21 @@ using testing::DbTest;
 class OdbcTest : public DbTest {
  protected:
   void CreateAmounts() {
-    Exec("CREATE TABLE T (ID INTEGER, MONTANT DECIMAL(15,4), TAUX DECIMAL(7,3), LIB VARCHAR(60), "
-         "D DATE, DT DATETIME, X DOUBLE PRECISION, N SMALLINT)");
+    Exec(
+        "CREATE TABLE T (ID INTEGER, MONTANT DECIMAL(15,4), TAUX DECIMAL(7,3), LIB VARCHAR(60), "
+        "D DATE, DT DATETIME, X DOUBLE PRECISION, N SMALLINT)");
   }
 };
 
 TEST_P(OdbcTest, ColumnsCarryTheLayerTypeCodes) {
   CreateAmounts();
   Exec("INSERT INTO T VALUES (1, 12.5, 1.25, 'a', '2024-01-31', '2024-01-31 10:11:12', 1.5, 3)");
-  RowSet rs = Query("SELECT ID, MONTANT, TAUX, LIB, D, DT, X, N, COUNT(*) AS C FROM T GROUP BY "
-                    "ID, MONTANT, TAUX, LIB, D, DT, X, N");
+  RowSet rs = Query(
+      "SELECT ID, MONTANT, TAUX, LIB, D, DT, X, N, COUNT(*) AS C FROM T GROUP BY "
+      "ID, MONTANT, TAUX, LIB, D, DT, X, N");
   ASSERT_EQ(rs.column_count(), 9u);
-  const int expected[] = {kTypeInteger, kTypeNumeric, kTypeNumeric, kTypeVarChar, kTypeDate,
-                          kTypeDateTime, kTypeDouble, kTypeSmallInt};
+  const int expected[] = {kTypeInteger, kTypeNumeric,  kTypeNumeric, kTypeVarChar,
+                          kTypeDate,    kTypeDateTime, kTypeDouble,  kTypeSmallInt};
   for (size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(rs.column(i).name);
     EXPECT_EQ(rs.column(i).type, expected[i]);
@@ -54,12 +57,13 @@ TEST_P(OdbcTest, ColumnsCarryTheLayerTypeCodes) {
 
 TEST_P(OdbcTest, ParametersRoundTripExactly) {
   CreateAmounts();
-  Command ins(db().mCnx(), "INSERT INTO T (ID, MONTANT, TAUX, LIB, D, DT, X, N) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  Command ins(db().mCnx(),
+              "INSERT INTO T (ID, MONTANT, TAUX, LIB, D, DT, X, N) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   const double day = *TryMakeDate(2023, 12, 31);
   ins.AddInteger("ID", 1);
   ins.AddAmount("MONTANT", Currency::FromRaw(214748364799), 15, 4);  // 21,474,836.4799
-  ins.AddAmount("TAUX", Currency::FromRaw(123456), 7, 3);          // 12.3456 -> 12.346
+  ins.AddAmount("TAUX", Currency::FromRaw(123456), 7, 3);            // 12.3456 -> 12.346
   ins.AddText("LIB", std::string("L'été ¤ \\ fin"));
   ins.AddDate("D", day);
   ins.AddDateTime("DT", WithTime(day, 23, 59, 58));
@@ -113,14 +117,16 @@ TEST_P(OdbcTest, LongTextIsReadWhole) {
 TEST_P(OdbcTest, PreparedCommandTakesNewValuesAtEveryRun) {
   Exec("CREATE TABLE T (ID INTEGER, LIB VARCHAR(400), MONTANT DECIMAL(15,4))");
   std::string long_text;
-  for (int i = 0; i < 150; ++i) long_text += "é" + std::to_string(i % 10);  // 450 bytes, 300 characters
+  for (int i = 0; i < 150; ++i)
+    long_text += "é" + std::to_string(i % 10);  // 450 bytes, 300 characters
   struct Row {
     int32_t id;
     std::optional<std::string> lib;
     std::optional<int64_t> raw;  // ten-thousandths
   } rows[] = {
-      {1, "court", 15000},       {2, long_text, -22500}, {3, "abc", std::nullopt},
-      {4, "", 0},                {5, std::nullopt, 1},   {6, std::string(40, 'x'), 999999999999},
+      {1, "court", 15000},      {2, long_text, -22500},
+      {3, "abc", std::nullopt}, {4, "", 0},
+      {5, std::nullopt, 1},     {6, std::string(40, 'x'), 999999999999},
       {7, "fin", std::nullopt},
   };
   Command& ins = db().mCnx()->Prepared("INSERT INTO T (ID, LIB, MONTANT) VALUES (?, ?, ?)");
@@ -247,8 +253,8 @@ TEST(RoundToScaleTest, HalfAwayFromZero) {
     int scale;
     int64_t expected;
   } cases[] = {
-      {123456, 2, 123500}, {123449, 2, 123400}, {-123450, 2, -123500}, {125000, 0, 130000},
-      {-125000, 0, -130000}, {123456, 4, 123456}, {123456, 3, 123460}, {5, 3, 10},
+      {123456, 2, 123500},   {123449, 2, 123400}, {-123450, 2, -123500}, {125000, 0, 130000},
+      {-125000, 0, -130000}, {123456, 4, 123456}, {123456, 3, 123460},   {5, 3, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);

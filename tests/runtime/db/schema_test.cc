@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "runtime/text.h"
 
 namespace remuvax {
@@ -19,18 +20,24 @@ const std::map<std::string, std::vector<std::string>>& ColumnsTheEngineUses() {
     std::map<std::string, std::vector<std::string>> m = {
         {"QIRSCRIPTVERSION", {"SCRIPT", "VERSION"}},
         {"QIRGPENTREPRISE", {"ID", "EntrepriseName", "PAS", "PASTYPETAUX"}},
-        {"QIRGPETAB", {"ID", "IDENTREPRISE", "RS", "SIRET", "TAXE_SAL", "IND_FONCTION", "IND_CCOUT", "RES_DIVERS"}},
+        {"QIRGPETAB",
+         {"ID", "IDENTREPRISE", "RS", "SIRET", "TAXE_SAL", "IND_FONCTION", "IND_CCOUT",
+          "RES_DIVERS"}},
         {"QIRGPERIOD", {"ID", "IDETABLISSEMENT", "DATEDEBUT", "DATEFIN", "AA", "MM", "FERME"}},
-        {"QIRGPRUB", {"CLERUB", "IDENTREPRISE", "LIBELLE", "GROUPE", "ARTICLE", "TOUV_E", "TPAT_E", "T3_E", "T4_E",
-                      "PREV_E", "VAL6", "VAL7", "VAL8", "VAL9", "VAL10", "ZO", "ZP", "ZB", "RUBLIE", "POSRUB",
-                      "ORDRE", "XEMELIOS", "MOT_DSU", "URSSAF", "NUMEDIT", "BCOT", "MOTIF_DSU", "IDSENS",
-                      "IDSAISIE", "IDIMP", "IDTYPMONTANT", "OBS2", "VERSEXCEPTDSN"}},
+        {"QIRGPRUB",
+         {"CLERUB",       "IDENTREPRISE", "LIBELLE",      "GROUPE",   "ARTICLE",  "TOUV_E",
+          "TPAT_E",       "T3_E",         "T4_E",         "PREV_E",   "VAL6",     "VAL7",
+          "VAL8",         "VAL9",         "VAL10",        "ZO",       "ZP",       "ZB",
+          "RUBLIE",       "POSRUB",       "ORDRE",        "XEMELIOS", "MOT_DSU",  "URSSAF",
+          "NUMEDIT",      "BCOT",         "MOTIF_DSU",    "IDSENS",   "IDSAISIE", "IDIMP",
+          "IDTYPMONTANT", "OBS2",         "VERSEXCEPTDSN"}},
         {"QIRGPRUBMETH", {"METHODE", "CLERUB", "IDENTREPRISE", "NORDRE"}},
         {"QIRGPRUBART", {"GROUPE", "IDNOMEN", "ART_A1", "ART_A2", "ART_R1", "ART_R2", "ART_R3"}},
         {"PARAMETRES", {"UC", "M12", "AM1", "M14", "TRANS", "COEFIR", "NOMEN"}},
-        {"qirgpvariables", {"ID", "IDSITU", "IDENTREPRISE", "NRUBRIQUE", "NORDRE", "LIBELLE", "PDEBUT", "PFIN",
-                            "BASE_E", "TAUX_E", "MONT_E", "FONCTION", "CCOUT", "PREFDEBUT", "PREFFIN", "adddate",
-                            "changedate", "adduser", "changeuser"}},
+        {"qirgpvariables",
+         {"ID", "IDSITU", "IDENTREPRISE", "NRUBRIQUE", "NORDRE", "LIBELLE", "PDEBUT", "PFIN",
+          "BASE_E", "TAUX_E", "MONT_E", "FONCTION", "CCOUT", "PREFDEBUT", "PREFFIN", "adddate",
+          "changedate", "adduser", "changeuser"}},
         {"QIRGPBORDEREAU", {"ID", "IDENTREPRISE", "TITRE1", "CODEFOUR", "ETAT"}},
         {"QIRGPBORDCOL", {"ID", "IDBORDEREAU"}},
         {"QIRGPBORDRUB", {"IDCOL", "CLERUB"}},
@@ -41,11 +48,35 @@ const std::map<std::string, std::vector<std::string>>& ColumnsTheEngineUses() {
         {"qirgpijdetail", {"IDIJ", "IDIJTYPE"}},
         {"qirgpijtype", {"ID", "LIBELLE", "CLERUBPUBLIC", "CLERUBPRIVE", "CLERUBPAS"}},
         {"QIRGPERS", {"ID", "NOM"}},
-        {"qirgpsitu", {"ID", "IDPERS", "IDETABLISSEMENT", "IDPOSITSTAT", "C308", "IDCCAL", "IDBRUT", "IDARTICLE",
-                       "NBI", "MATRICULE", "TEMPS_REM", "NBHMOIS", "ARCHIVE", "CALCULPAIEINTERDIT", "CDCOL",
-                       "CDBUDGET", "IDURSSAF", "IDCSG", "NBHREAG", "NBHREPOST", "DSU_CARACTIV", "IDGRADE",
-                       "DTE_ENTREE_COLL", "DSU_CODEPOP", "CONTRATCOURT", "S21_G00_30_022", "idsituinit",
-                       "idsituinit_type"}},
+        {"qirgpsitu",
+         {"ID",
+          "IDPERS",
+          "IDETABLISSEMENT",
+          "IDPOSITSTAT",
+          "C308",
+          "IDCCAL",
+          "IDBRUT",
+          "IDARTICLE",
+          "NBI",
+          "MATRICULE",
+          "TEMPS_REM",
+          "NBHMOIS",
+          "ARCHIVE",
+          "CALCULPAIEINTERDIT",
+          "CDCOL",
+          "CDBUDGET",
+          "IDURSSAF",
+          "IDCSG",
+          "NBHREAG",
+          "NBHREPOST",
+          "DSU_CARACTIV",
+          "IDGRADE",
+          "DTE_ENTREE_COLL",
+          "DSU_CODEPOP",
+          "CONTRATCOURT",
+          "S21_G00_30_022",
+          "idsituinit",
+          "idsituinit_type"}},
         {"QIRGPSITU_HISTO", {"ID", "IDPERIODE"}},
         {"QIRGPBUDGET", {"IDNOMENC", "CDCOL", "CDBUDGET", "IDETABLISSEMENT"}},
         {"QIRGPGRADE", {"ID", "IDCAEMP"}},
@@ -55,15 +86,18 @@ const std::map<std::string, std::vector<std::string>>& ColumnsTheEngineUses() {
         {"QIRXBLOCSIDS", {"NUMEROTATION", "PROCHAIN"}},
         {"QIRGPRUBAGENT", {"IDSITU", "RUB", "VALEUR", "METH"}},
         {"qirgpcumul", {"IDPERIODE", "ID", "IDSITU", "INDM", "CCAL", "NBI"}},
-        {"qirgplignes", {"IDPERIODE", "ID", "IDSITU", "NORDRE", "NRUBRIQUE", "LIBELLE", "BASEOUV", "TAUXOUV",
-                         "MONTOUV", "BASEPAT", "TAUXPAT", "MONTPAT", "ARTICLE", "Fonction", "NUMLIGNE",
-                         "PREFDEBUT", "PREFFIN", "IDTYPMONTANT", "POSRUB", "VERSEXCEPTDSN", "IDQIRGPVARIABLE"}},
+        {"qirgplignes", {"IDPERIODE",      "ID",      "IDSITU",       "NORDRE",   "NRUBRIQUE",
+                         "LIBELLE",        "BASEOUV", "TAUXOUV",      "MONTOUV",  "BASEPAT",
+                         "TAUXPAT",        "MONTPAT", "ARTICLE",      "Fonction", "NUMLIGNE",
+                         "PREFDEBUT",      "PREFFIN", "IDTYPMONTANT", "POSRUB",   "VERSEXCEPTDSN",
+                         "IDQIRGPVARIABLE"}},
         {"QIRXETATSUIVI", {"ID", "IDPERIODE", "IDSITU", "IDBORDEREAU", "CLE_NEEDED", "EDITED"}},
         {"QIRGPPACOM", {"IDSITU", "PDEBUT", "PFIN", "MOTEUR", "ID", "POSITION", "LIBELLE"}},
         {"QIRGPELU", {"ID", "PLANCHER_E", "PLAFOND_E", "TAUX", "CONSTANTE_E"}},
         {"QIRGPPASPERS", {"IDPERS", "DATEDEB", "DATEFIN", "TYPETAUX", "TAUX", "ADDDATE"}},
-        {"QIRGPBATCH", {"ID", "NOM", "IDETABLISSEMENT", "IDPERIODE", "NIVEAULOG", "DATEB", "HEUREB", "STATUT",
-                        "ANNULER", "DATEDCALC", "DATEFCALC", "POURCENT", "LOGB"}},
+        {"QIRGPBATCH",
+         {"ID", "NOM", "IDETABLISSEMENT", "IDPERIODE", "NIVEAULOG", "DATEB", "HEUREB", "STATUT",
+          "ANNULER", "DATEDCALC", "DATEFCALC", "POURCENT", "LOGB"}},
         {"QIRGPBATCHAGENT", {"IDBATCH", "IDSITU", "STATUT", "MESSAGE"}},
     };
     for (int n = 402; n <= 650; ++n) m["qirgpcumul"].push_back("C" + std::to_string(n));
@@ -82,7 +116,8 @@ std::map<std::string, std::set<std::string>> TablesOfDdl(SqlDialect dialect) {
     std::set<std::string>& columns = tables[m[1]];
     const std::string body = m[2];
     const std::regex line(R"((?:^|\n)\s*(\w+) )");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), line); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), line);
+         it != std::sregex_iterator(); ++it) {
       if ((*it)[1] != "PRIMARY") columns.insert((*it)[1]);
     }
   }
@@ -97,36 +132,59 @@ TEST(SchemaTest, DdlHoldsEveryTableAndColumnTheEngineUses) {
       auto found = tables.find(UpperCase(table));
       ASSERT_NE(found, tables.end()) << "missing table " << table;
       for (const std::string& column : columns) {
-        EXPECT_TRUE(found->second.count(UpperCase(column))) << "missing column " << table << "." << column;
+        EXPECT_TRUE(found->second.count(UpperCase(column)))
+            << "missing column " << table << "." << column;
       }
     }
     EXPECT_EQ(tables.size(), ColumnsTheEngineUses().size()) << "a table nobody reads or writes";
   }
 }
 
-// Statements that join tables name some columns without their table: each such column must belong to
-// exactly one of the joined tables, or the database refuses the statement as ambiguous.
+// Statements that join tables name some columns without their table: each such column must belong
+// to exactly one of the joined tables, or the database refuses the statement as ambiguous.
 TEST(SchemaTest, UnqualifiedColumnsOfJoinsBelongToOneTable) {
   struct Join {
     std::vector<std::string> tables;
     std::vector<std::string> columns;
   } joins[] = {
       {{"QIRGPVARIABLES", "QIRGPRUB"},
-       {"POSRUB", "ORDRE", "NRUBRIQUE", "BASE_E", "TAUX_E", "MONT_E", "FONCTION", "CCOUT", "PDEBUT", "PFIN",
-        "PREFDEBUT", "PREFFIN"}},
+       {"POSRUB", "ORDRE", "NRUBRIQUE", "BASE_E", "TAUX_E", "MONT_E", "FONCTION", "CCOUT", "PDEBUT",
+        "PFIN", "PREFDEBUT", "PREFFIN"}},
       {{"QIRGPRUBAGENT", "QIRGPRUB"}, {"IDSITU"}},
       {{"QIRGPSITU", "QIRGPERS"},
-       {"IDETABLISSEMENT", "IDPOSITSTAT", "C308", "IDCCAL", "IDBRUT", "IDARTICLE", "NBI", "MATRICULE", "TEMPS_REM",
-        "NBHMOIS", "CALCULPAIEINTERDIT", "CDCOL", "CDBUDGET", "IDURSSAF", "IDCSG", "NBHREAG", "NBHREPOST",
-        "DSU_CARACTIV", "IDGRADE", "DTE_ENTREE_COLL", "DSU_CODEPOP", "CONTRATCOURT", "S21_G00_30_022"}},
+       {"IDETABLISSEMENT",
+        "IDPOSITSTAT",
+        "C308",
+        "IDCCAL",
+        "IDBRUT",
+        "IDARTICLE",
+        "NBI",
+        "MATRICULE",
+        "TEMPS_REM",
+        "NBHMOIS",
+        "CALCULPAIEINTERDIT",
+        "CDCOL",
+        "CDBUDGET",
+        "IDURSSAF",
+        "IDCSG",
+        "NBHREAG",
+        "NBHREPOST",
+        "DSU_CARACTIV",
+        "IDGRADE",
+        "DTE_ENTREE_COLL",
+        "DSU_CODEPOP",
+        "CONTRATCOURT",
+        "S21_G00_30_022"}},
       {{"QIRGPGRADE", "QIRGPCADREMP"}, {"IDCAEMP", "CATEGORIE"}},
       {{"QIRGPIJ", "QIRGPIJDETAIL", "QIRGPIJTYPE"},
        {"REFERENCE", "IDIJTYPE", "VERSEMENTDEB", "VERSEMENTFIN", "MONTANT"}},
-      {{"QIRGPERIOD", "QIRGPCUMUL"}, {"IDETABLISSEMENT", "DATEDEBUT", "DATEFIN", "AA", "MM", "FERME"}},
+      {{"QIRGPERIOD", "QIRGPCUMUL"},
+       {"IDETABLISSEMENT", "DATEDEBUT", "DATEFIN", "AA", "MM", "FERME"}},
       {{"QIRGPCUMUL", "QIRGPERIOD"},
        {"IDSITU", "C405", "C410", "C432", "C493", "C599", "DATEDEBUT", "DATEFIN", "AA", "MM"}},
       {{"QIRGPLIGNES", "QIRGPERIOD"}, {"IDSITU", "NRUBRIQUE", "MONTOUV", "BASEOUV", "AA", "MM"}},
-      {{"QIRGPVARIABLES", "QIRGPSITU"}, {"BASE_E", "TAUX_E", "MONT_E", "LIBELLE", "NRUBRIQUE", "PDEBUT", "PFIN"}},
+      {{"QIRGPVARIABLES", "QIRGPSITU"},
+       {"BASE_E", "TAUX_E", "MONT_E", "LIBELLE", "NRUBRIQUE", "PDEBUT", "PFIN"}},
       {{"QIRGPBATCHAGENT", "QIRGPSITU"}, {"IDBATCH"}},
   };
   for (const Join& join : joins) {
@@ -137,7 +195,8 @@ TEST(SchemaTest, UnqualifiedColumnsOfJoinsBelongToOneTable) {
         ASSERT_NE(t, nullptr) << table;
         if (t->FindColumn(column) != nullptr) ++owners;
       }
-      EXPECT_EQ(owners, 1) << column << " in the join of " << join.tables[0] << " and " << join.tables[1];
+      EXPECT_EQ(owners, 1) << column << " in the join of " << join.tables[0] << " and "
+                           << join.tables[1];
     }
   }
 }
@@ -165,7 +224,8 @@ TEST(SchemaTest, HistoryCarriesTheSituationColumns) {
   for (const ColumnDef& c : situ->columns) {
     const ColumnDef* copy = histo->FindColumn(c.name);
     ASSERT_NE(copy, nullptr) << c.name;
-    EXPECT_EQ(ColumnTypeSql(*copy, SqlDialect::kMariaDb), ColumnTypeSql(c, SqlDialect::kMariaDb)) << c.name;
+    EXPECT_EQ(ColumnTypeSql(*copy, SqlDialect::kMariaDb), ColumnTypeSql(c, SqlDialect::kMariaDb))
+        << c.name;
   }
   EXPECT_EQ(histo->primary_key, (std::vector<std::string>{"ID", "IDPERIODE"}));
 }

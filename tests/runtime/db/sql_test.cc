@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/vb_date.h"
@@ -27,8 +28,9 @@ class SqlRunnerTest : public DbTest {
   void SetUp() override {
     DbTest::SetUp();
     SetNiveauTrace(1);
-    Exec("CREATE TABLE T (ID INTEGER, LIB VARCHAR(60), D DATE, M DECIMAL(15,4), DT DATETIME, "
-         "P DECIMAL(7,2))");
+    Exec(
+        "CREATE TABLE T (ID INTEGER, LIB VARCHAR(60), D DATE, M DECIMAL(15,4), DT DATETIME, "
+        "P DECIMAL(7,2))");
   }
   // The log written since `from` (a size of the log taken earlier).
   std::string LogSince(size_t from) const { return ReadLog().substr(from); }

@@ -1,4 +1,3 @@
-#include "runtime/db/blocs_ids.h"
 #include "runtime/db/verrou.h"
 
 #include <chrono>
@@ -9,6 +8,7 @@
 #include "gtest/gtest.h"
 
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/odbc.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
@@ -107,7 +107,8 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
   };
   auto insere = [](BaseDonnees& db, int32_t periode, int64_t premier, int64_t n) {
     for (int64_t id = premier; id < premier + n; ++id) {
-      Command(db.mCnx(), "INSERT INTO T VALUES (" + std::to_string(periode) + ", " + std::to_string(id) + ")")
+      Command(db.mCnx(),
+              "INSERT INTO T VALUES (" + std::to_string(periode) + ", " + std::to_string(id) + ")")
           .Execute();
     }
   };
@@ -157,7 +158,7 @@ TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
   EXPECT_EQ(VerrouSituation::Tenue(*a), 103);
   EXPECT_TRUE(VerrouSituation::Prend(*b, 101, 0));  // 102 released with it
   EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0));
-  EXPECT_EQ(VerrouSituation::Tenue(*a), -1);        // 103 was released by the refused request
+  EXPECT_EQ(VerrouSituation::Tenue(*a), -1);  // 103 was released by the refused request
   VerrouSituation::Libere(*b);
   EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0));
   EXPECT_TRUE(VerrouSituation::Prend(*b, 103, 0));

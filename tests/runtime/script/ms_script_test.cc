@@ -33,17 +33,12 @@ TEST_F(ScriptHostTest, EvaluationRoundsAndFailsToZero) {
     int decimals;
     const char* expected;
   } const cases[] = {
-      {"1/3", 4, "0.3333"},
-      {"1/0", 2, "0"},
-      {"1 +* 2", 2, "0"},
-      {"2.675", 2, "2.67"},  // the double lies just below 2.675
-      {"2.5", 0, "3"},       // Arrondi: halves away from zero
-      {"-2.5", 0, "-3"},
-      {"\"abc\"", 2, "0"},   // not a number
-      {"\"12.5\"", 2, "12.5"},
-      {"1E300", 2, "0"},     // beyond any amount
-      {"Null", 2, "0"},
-      {"", 2, "0"},
+      {"1/3", 4, "0.3333"},    {"1/0", 2, "0"},
+      {"1 +* 2", 2, "0"},      {"2.675", 2, "2.67"},  // the double lies just below 2.675
+      {"2.5", 0, "3"},                                // Arrondi: halves away from zero
+      {"-2.5", 0, "-3"},       {"\"abc\"", 2, "0"},   // not a number
+      {"\"12.5\"", 2, "12.5"}, {"1E300", 2, "0"},     // beyond any amount
+      {"Null", 2, "0"},        {"", 2, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -62,7 +57,8 @@ TEST_F(ScriptHostTest, BoundVariablesReadBack) {
 // Binding a value directly must give the variable what the assignment statement would give it.
 TEST_F(ScriptHostTest, BindingMatchesTheStatement) {
   ScriptEngine& engine = MoteurScript();
-  for (const char* text : {"5623.23", "-12.5", "0", "7", "-32768", "32768", "-2147483648", "-2147483649", "0.1"}) {
+  for (const char* text :
+       {"5623.23", "-12.5", "0", "7", "-32768", "32768", "-2147483648", "-2147483649", "0.1"}) {
     SCOPED_TRACE(text);
     Currency amount = Amount(text);
     engine.ExecuteStatement("A=" + TexteAffectation(amount));
@@ -166,7 +162,8 @@ TEST_F(ScriptHostTest, TypicalFormulas) {
       {"Len(CStr(12.5)) + IsEmpty(ZZ) * -1 + IsNumeric(\"x\") * -1", "5"},
       {"Len(Left(\"abcdef\", 2) & Right(\"abc\", 1) & Mid(\"abcdef\", 2, 3))", "6"},
       {"InStr(\"abcabc\", \"c\") + InStr(4, \"abcabc\", \"c\")", "9"},
-      {"Len(Trim(\"  ab  \")) + (UCase(\"éa\") = \"ÉA\") * -1 + (LCase(\"AB\") = \"ab\") * -1", "4"},
+      {"Len(Trim(\"  ab  \")) + (UCase(\"éa\") = \"ÉA\") * -1 + (LCase(\"AB\") = \"ab\") * -1",
+       "4"},
       {"Year(DateSerial(2026, 12, 31)) + Month(DateSerial(26, 2, 1)) + Day(DateSerial(2026, 3, 0))",
        "2056"},
       {"1 = 1 Or 1 / 0", "0"},  // no short-circuit

@@ -1,6 +1,6 @@
-// Evaluating a cached formula must not allocate per variable read: the kernel evaluates formulas for
-// many pay items of every payslip. Counts the allocations of this thread through the global operator
-// new of this test program.
+// Evaluating a cached formula must not allocate per variable read: the kernel evaluates formulas
+// for many pay items of every payslip. Counts the allocations of this thread through the global
+// operator new of this test program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,7 +29,8 @@ TEST(ScriptAllocationTest, CachedEvaluationDoesNotAllocate) {
   ScriptAffecte("SB", Currency::FromInt(2000));
   ScriptAffecte("SI", Currency::FromRaw(17150800));
   ScriptAffecte("IMN", Currency::FromInt(366));
-  const char* formula = "IIF(IMN > 350 And SB > SI, ROUND(SI * SB / 100, 2), SalaireIndiciaire(IMN, SB))";
+  const char* formula =
+      "IIF(IMN > 350 And SB > SI, ROUND(SI * SB / 100, 2), SalaireIndiciaire(IMN, SB))";
   ScriptEngine& engine = MoteurScript();
   long before = allocations;
   engine.Eval(formula);  // parses and caches: the counter sees it

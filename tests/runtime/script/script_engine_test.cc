@@ -1,7 +1,6 @@
 #include "runtime/script/script_engine.h"
 
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <string>
@@ -130,7 +129,8 @@ TEST_F(ScriptEngineTest, CodeErrors) {
 
 TEST_F(ScriptEngineTest, HostileInputsFailWithoutCrashing) {
   engine_.AddCode("Function Forever(n)\nForever = Forever(n + 1)\nEnd Function");
-  engine_.AddCode("Function Ping(n)\nPing = Pong(n)\nEnd Function\nFunction Pong(n)\nPong = Ping(n)\nEnd Function");
+  engine_.AddCode(
+      "Function Ping(n)\nPing = Pong(n)\nEnd Function\nFunction Pong(n)\nPong = Ping(n)\nEnd Function");
   EXPECT_EQ(ErrorOf("Forever(1)"), kErrOutOfStack);
   EXPECT_EQ(ErrorOf("Ping(1)"), kErrOutOfStack);
   // A runaway nesting is refused as out of stack space, never followed down.
@@ -154,7 +154,7 @@ TEST_F(ScriptEngineTest, LongChainsAndDeepNestingOfAFormulaColumnEvaluate) {
   std::string sums = "SB";
   for (int i = 1; i < 600; ++i) sums += i % 2 ? "-SB" : "+SB";
   EXPECT_EQ(Number(sums), 0);
-  EXPECT_EQ(Number("2 ^ 3 ^ 2"), 64);     // the chain groups from the left, as before
+  EXPECT_EQ(Number("2 ^ 3 ^ 2"), 64);  // the chain groups from the left, as before
   EXPECT_EQ(Number("10 - 4 - 3"), 3);
   EXPECT_EQ(Number("100 / 10 * 2"), 20);
   EXPECT_EQ(Number("1 + 2 * 3 - 4 / 2 + 5 Mod 3 * 2"), 10);  // Mod ranks below *
@@ -244,7 +244,8 @@ void EvalDeep(void* p) {
 }
 
 // The deepest formulas a method column can hold evaluate on a thread of the usual 8 MB (under the
-// sanitizers they need 1 to 2 MB); on a thread with less stack they end in error 28, never in a crash.
+// sanitizers they need 1 to 2 MB); on a thread with less stack they end in error 28, never in a
+// crash.
 TEST(ScriptEngineStackTest, DeepFormulasFitTheStackOrFailCleanly) {
   const std::string texts[] = {std::string(1999, '-') + "1",
                                std::string(999, '(') + "-1" + std::string(999, ')'),
@@ -257,8 +258,10 @@ TEST(ScriptEngineStackTest, DeepFormulasFitTheStackOrFailCleanly) {
     for (size_t kib : {size_t{256}, size_t{512}, size_t{1024}, size_t{2048}}) {
       DeepRun small{text};
       RunOnStack(kib << 10, EvalDeep, &small);
-      if (small.error != 0) EXPECT_EQ(small.error, kErrOutOfStack) << kib;
-      else EXPECT_EQ(small.value, -1) << kib;
+      if (small.error != 0)
+        EXPECT_EQ(small.error, kErrOutOfStack) << kib;
+      else
+        EXPECT_EQ(small.value, -1) << kib;
     }
   }
 }
