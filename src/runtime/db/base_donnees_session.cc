@@ -1,0 +1,378 @@
+// Opening the connection, checking that its session is still the one opened, and the
+// payslip's transactions.
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "runtime/config.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/blocs_ids.h"
+#include "runtime/db/schema.h"
+#include "runtime/db/sql.h"
+#include "runtime/error_path.h"
+#include "runtime/log.h"
+#include "runtime/text.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+
+namespace {
+
+// A path the SQLite driver will open as a file of that name (a URI or the in-memory database are
+// not checked).
+bool IsSqliteFilePath(const std::string& name) {
+  return name != ":memory:" && !EqualsNoCase(CharLeft(name, 5), "file:");
+}
+
+// True when the driver manager's reason says that it could not load the driver a connection
+// string names (a name that odbcinst.ini does not register, or a library that is not there).
+bool PiloteNonCharge(const std::string& raison) {
+  return raison.find("Can't open lib") != std::string::npos ||
+         raison.find("[IM002]") != std::string::npos || raison.find("[IM003]") != std::string::npos;
+}
+
+// Said after a driver that could not be loaded: where to look and what to do.
+constexpr const char* kVoirReadme =
+    "Voir la section « ODBC drivers (MariaDB on Debian) » du README : le pilote nommé par DRIVER= "
+    "doit être déclaré dans odbcinst.ini (odbcinst -q -d les liste), sinon donnez votre modèle.";
+
+// True when the server names itself MariaDB (its version text, "10.11.6-MariaDB-...").
+bool ServeurMariaDb(Connection& cnx) {
+  for (const ConnectionProperty& p : cnx.Properties()) {
+    if ((p.name == "DBMS Version" || p.name == "DBMS Name") &&
+        LowerCase(p.value).find("mariadb") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when SQLite answered that another connection holds the file locked (SQLITE_BUSY).
+bool FichierVerrouille(const std::vector<OdbcError>& erreurs) {
+  for (const OdbcError& e : erreurs) {
+    if (e.message.find("database is locked") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A session number (an unsigned 64-bit integer on the server, read as a Double beyond 32 bits).
+int64_t NumeroSession(const Variant& valeur) { return static_cast<int64_t>(valeur.ToDouble()); }
+
+// The engine names its tables as the schema does, in upper case. A server that compares table
+// names with their case (lower_case_table_names = 0, the default on Linux) then finds no table
+// that was created in another case, and every payslip would fail on "table doesn't exist": the
+// connection is refused at once, naming the tables and the setting. One query on the database's
+// own tables, run only on such a server.
+void VerifieCasseTables(Connection& cnx) {
+  static const std::string kSql = [] {
+    std::string noms;
+    for (const TableDef& t : SchemaTables()) noms += (noms.empty() ? "'" : ",'") + t.name + "'";
+    return "SELECT T.TABLE_NAME AS NOM FROM INFORMATION_SCHEMA.TABLES T"
+           " WHERE @@lower_case_table_names = 0 AND T.TABLE_SCHEMA = DATABASE()"
+           " AND BINARY T.TABLE_NAME <> BINARY UPPER(T.TABLE_NAME) AND UPPER(T.TABLE_NAME) IN (" +
+           noms +
+           ") AND NOT EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLES U"
+           " WHERE U.TABLE_SCHEMA = T.TABLE_SCHEMA"
+           " AND BINARY U.TABLE_NAME = BINARY UPPER(T.TABLE_NAME))"
+           " ORDER BY 1";
+  }();
+  std::string tables;
+  try {
+    for (RowSet rs = Command(&cnx, kSql).Query(); !rs.AtEnd(); rs.Next()) {
+      const std::string nom = rs.Get("NOM").ToText();
+      tables += (tables.empty() ? "" : ", ") + nom + " (attendue " + UpperCase(nom) + ")";
+    }
+  } catch (const VbError&) {
+    // A server that cannot answer leaves the tables' own statements to say what is wrong.
+    cnx.ClearErrors();
+    return;
+  }
+  if (tables.empty()) return;
+  throw VbError(kErrDatabase,
+                "Le serveur distingue la casse des noms de tables (lower_case_table_names = 0) et "
+                "ces tables ne sont pas nommées en majuscules comme le schéma les nomme : " +
+                    tables +
+                    ". Renommez-les en majuscules, ou démarrez le serveur avec "
+                    "lower_case_table_names = 1.");
+}
+
+}  // namespace
+
+bool BaseDonnees::Connect() {
+  // The line of a failure names the step that was running.
+  std::string context;
+  mErreurConnexion.clear();
+  const bool connected = TrapVbError(
+      [&] { return context; },
+      [&] {
+        if (mNomBase.empty()) {
+          context = " Le nom de la base n'est pas renseigné!";
+          throw VbError(0, "");
+        }
+        if (cnx_ && mConnected) {
+          context = " Fermeture de la connexion!";
+          if (cnx_->is_open()) cnx_->Close();
+        }
+        mEtatSession.reset();
+        mNomBaseServeur.clear();
+        cnx_ = std::make_unique<Connection>();
+        mConnected = false;
+        mIdSession = -1;
+        depth_ = 0;
+        doomed_ = false;
+        if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
+          context = " Paramètres de connexion";
+          throw VbError(kErrDatabase, refus);
+        }
+        LireDriversOdbc();
+        const std::string cs = BuildOpeningString();
+        const std::string masked = BuildMaskedOpeningString();
+        context = "Ouverture de la base de données : " + masked;
+        EcritLog(2, "Cnx Bd : " + masked);
+        EcritLog(2, "Connexion : " + masked);
+        std::error_code ec;
+        if (mdbpbrand == kBrandSqlite && IsSqliteFilePath(mNomBase) &&
+            !std::filesystem::exists(mNomBase, ec)) {
+          throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
+        }
+        cnx_->Open(cs, mTimeoutConnexion);
+        // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has
+        // neither, and keeps the ODBC query time-out.
+        if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
+          cnx_->set_statement_time_limit(Connection::StatementTimeLimit::kSessionMaxStatementTime);
+        }
+        PrepareSession();
+        if (mdbpbrand == kBrandMySql) {
+          context = " Noms des tables";
+          VerifieCasseTables(*cnx_);
+        }
+        mConnected = true;
+        cnx_->ClearErrors();
+        if (NiveauTrace() >= 3) DumpConnection(masked);
+      },
+      [&](const VbError& e) {
+        mErreurConnexion = e.description();
+        if (PiloteNonCharge(mErreurConnexion)) {
+          mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
+        }
+      });
+  if (!connected) cnx_.reset();
+  return connected;
+}
+
+// Quoted literals must end at their closing quote whatever they contain: on MySQL servers a
+// backslash would otherwise escape it.
+void BaseDonnees::PrepareSession() {
+  if (mdbpbrand == kBrandSqlite) {
+    // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
+    // synced and deleted, and readers do not wait for the writer. Set unless the template names its
+    // own journal mode; the mode stays with the file, and a database that refuses it keeps its
+    // journal. A file another program holds locked fails the connection at the first of them, after
+    // one statement's wait: every later statement of the payslip (the script version, the
+    // period...) would wait as long again before failing.
+    const std::string modele = LowerCase(TemplateOfBrand());
+    if (modele.find("journalmode") == std::string::npos) {
+      try {
+        Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
+      } catch (const VbError&) {
+        if (FichierVerrouille(cnx_->errors())) throw;
+        cnx_->ClearErrors();
+      }
+    }
+    // The driver opens its files at the NORMAL synchronous level, at which a write-ahead journal is
+    // synced only at checkpoints: a payslip reported stored could vanish with a power cut. FULL
+    // syncs the journal at every commit, so a stored payslip stays stored. Unless the template
+    // names its own level (SyncPragma).
+    if (modele.find("syncpragma") == std::string::npos) {
+      try {
+        Command(cnx_.get(), "PRAGMA synchronous = FULL").Execute();
+      } catch (const VbError&) {
+        if (FichierVerrouille(cnx_->errors())) throw;
+        cnx_->ClearErrors();
+      }
+    }
+    return;
+  }
+  if (mdbpbrand != kBrandMySql) return;
+  // A row lock waited for gives up before the payslip's writes' own limit (30 s), as a lock-wait
+  // time-out (1205) that the payslip retries, not as a statement stopped by its time-out.
+  Command cmd(cnx_.get(),
+              "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
+              "'NO_BACKSLASH_ESCAPES'), innodb_lock_wait_timeout = " +
+                  std::to_string(kAttenteVerrouLigne));
+  cmd.Execute();
+  // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
+  // longer say so in their own text.
+  cnx_->SetSessionStatementTime(kShortQueryTimeout);
+  // The locks shared with other engines are named after the database: the one the server
+  // resolved, since a server that ignores the case of names reaches one database through "paie"
+  // and "PAIE" while its lock names keep their case. The session's number comes with it.
+  RowSet rs =
+      Command(cnx_.get(), "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID()").Query();
+  if (rs.AtEnd()) return;
+  if (!rs.At(0, 0).IsNull()) {
+    const std::string nom = rs.At(0, 0).ToText();
+    mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
+  }
+  if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
+}
+
+bool BaseDonnees::ConnexionPerdue() const {
+  return !mConnected || !cnx_ || !cnx_->is_open() || cnx_->session_lost();
+}
+
+bool BaseDonnees::EstLaSession(const Variant& id) const {
+  return mIdSession >= 0 && !id.IsNull() && NumeroSession(id) == mIdSession;
+}
+
+bool BaseDonnees::SessionPerdue() {
+  if (ConnexionPerdue()) return true;
+  if (mdbpbrand != kBrandMySql || mIdSession < 0) return false;
+  try {
+    cnx_->ClearErrors();
+    Command& cmd = cnx_->Prepared("SELECT CONNECTION_ID()");
+    TraceRequete(cmd, "Session :");
+    RowSet rs = cmd.Query();
+    return rs.AtEnd() || rs.Get(size_t{0}).IsNull() ||
+           NumeroSession(rs.Get(size_t{0})) != mIdSession;
+  } catch (const VbError&) {
+    return true;
+  }
+}
+
+void BaseDonnees::DumpConnection(const std::string& masked) {
+  EcritLog(2, "Trace Connection : " + masked);
+  for (const ConnectionProperty& p : cnx_->Properties()) EcritLog(2, p.name + " = " + p.value);
+}
+
+void BaseDonnees::Disconnect() {
+  if (cnx_ && mConnected) BlocsIds::Rend(*this);
+  mEtatSession.reset();
+  mConnected = false;
+  depth_ = 0;
+  doomed_ = false;
+  if (!cnx_) throw VbError(kErrObjectNotSet);
+  cnx_->Close();
+}
+
+bool BaseDonnees::BeginTransaction() {
+  if (!mConnected || !cnx_) return true;
+  if (depth_ > 0) {
+    ++depth_;
+    return true;
+  }
+  try {
+    cnx_->BeginTransaction();
+  } catch (const VbError&) {
+    return false;
+  }
+  depth_ = 1;
+  doomed_ = false;
+  return true;
+}
+
+bool BaseDonnees::CommitTransaction() {
+  if (!mConnected || !cnx_) return true;
+  if (depth_ > 1) {
+    --depth_;
+    return true;
+  }
+  depth_ = 0;
+  try {
+    if (doomed_) {
+      doomed_ = false;
+      cnx_->Rollback();
+      return false;
+    }
+    // Without a begin, as when auto-commit is on, there is nothing to commit.
+    if (cnx_->in_transaction()) cnx_->Commit();
+  } catch (const VbError&) {
+    return false;
+  }
+  return true;
+}
+
+bool BaseDonnees::RollbackTransaction() {
+  if (!mConnected || !cnx_) return true;
+  if (depth_ > 1) {
+    --depth_;
+    doomed_ = true;
+    return true;
+  }
+  depth_ = 0;
+  doomed_ = false;
+  try {
+    if (cnx_->in_transaction()) cnx_->Rollback();
+  } catch (const VbError&) {
+    return false;
+  }
+  return true;
+}
+
+Transaction::Transaction(BaseDonnees& db) : db_(db) {
+  began_ = db_.BeginTransaction();
+  if (began_) state_ = State::kOpen;
+}
+
+Transaction::~Transaction() {
+  try {
+    if (state_ == State::kOpen) db_.RollbackTransaction();
+    if (state_ == State::kCommitRefused) CloseRefusedCommit();
+  } catch (...) {
+    // The destructor may run for an exception already on its way: the rollback is best effort.
+  }
+}
+
+bool Transaction::Commit() {
+  if (state_ != State::kOpen) return false;
+  if (db_.CommitTransaction()) {
+    state_ = State::kEnded;
+    return true;
+  }
+  state_ = State::kCommitRefused;
+  return false;
+}
+
+bool Transaction::Rollback() {
+  const State state = state_;
+  state_ = State::kEnded;
+  if (state == State::kOpen) return db_.RollbackTransaction();
+  if (state == State::kCommitRefused) CloseRefusedCommit();
+  return true;
+}
+
+// Only the outermost commit can be refused, so no transaction encloses this one; one begun since
+// by somebody else is left alone.
+void Transaction::CloseRefusedCommit() {
+  if (db_.TransactionDepth() == 0) db_.RollbackTransaction();
+}
+
+void BaseDonnees::TraceRequete(const Command& command, const std::string& name, bool force) const {
+  if (!force && NiveauTrace() < 2) return;
+  std::string line = name + "->" + command.sql();
+  if (!command.params().empty()) {
+    EcritLog(2, line, force);
+    line = "   --> ";
+    for (size_t i = 0; i < command.params().size(); ++i) {
+      const Param& p = command.params()[i];
+      std::string value;
+      if (!p.value.IsNull()) {
+        try {
+          value = p.value.ToText();
+        } catch (const VbError&) {
+        }
+      }
+      line += p.name + " (" + std::to_string(i) + ")=" + value + " / ";
+    }
+  }
+  EcritLog(2, line, force);
+}
+
+int32_t ConflitAReprendre(const BaseDonnees& db, bool essai_suivant) {
+  if (!essai_suivant || db.mCnx() == nullptr) return 0;
+  return db.mCnx()->conflit();
+}
+
+}  // namespace remuvax
