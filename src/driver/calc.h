@@ -47,6 +47,7 @@ std::string ComposeVersion(int major, int minor, int revision, const std::string
 
 class Calc : protected EtatConserveRecalcul,
              protected EtatDriver,
+             protected LienLotConnexion,
              protected ValeursChargees,
              protected EtatVariablesSaisies,
              protected RubriqueCourante,
@@ -688,23 +689,6 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
-  // The period's closed flag the batch driver read with its cancel flag just before this payslip
-  // (Batch::FermePeriode): set by BatchRun::CalculeSituation around one Calcul, taken by
-  // RelitPeriodeFermee instead of reading the flag again.
-  std::optional<std::string> mFermeLuParLeLot;
-  // Set by a batch run for its length: the situation's lock stays held after its payslip, the next
-  // situation's request releasing it (one request fewer per payslip); released when the run ends.
-  bool mGardeVerrouSituation = false;
-  // How many times the last Calcul computed its payslip again after losing a lock conflict with
-  // another engine.
-  int16_t mNbReessais = 0;
-  // Set by the batch driver around one Calcul when its cancel read found the session the one
-  // opened: Calcul then does not ask the server again before the payslip.
-  bool mSessionVerifiee = false;
-  // Called after every new connection opened in place of a lost one, before the payslip goes on:
-  // 0, or the code of a failure (its text in the last error) that ends the payslip without another
-  // try. The batch driver takes its run's lock back there.
-  std::function<int16_t()> mApresReconnexion;
 
   // --- Establishment and parameter values --------------------------------------------------------
   std::string mUC;

@@ -1,9 +1,12 @@
 // The driver's own working state, outside the passes' owner records: the target-net-pay search,
-// the elected officials' brackets and the computed lines of the payslip with the cells' labels.
+// the elected officials' brackets, the computed lines of the payslip with the cells' labels, and
+// what a batch run and the connection's watch hand to one payslip.
 #ifndef REMUVAX_DRIVER_ETAT_DRIVER_H_
 #define REMUVAX_DRIVER_ETAT_DRIVER_H_
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "driver/capacites.h"
@@ -53,6 +56,28 @@ struct EtatDriver {
   Tab<int16_t, kDerniereLigne> mLigVersExceptDSN{};
   Tab<int32_t, kDerniereLigne> mLigDivers{};
   Tab<std::string, kDerniereCellule> mLibT4{};  // label of cumulative cell k
+};
+
+// What a batch run and the watch over the connection hand to one payslip, and what the payslip
+// hands back; none of it is cleared by the resets.
+struct LienLotConnexion {
+  // The period's closed flag the batch driver read with its cancel flag just before this payslip
+  // (Batch::FermePeriode): set by BatchRun::CalculeSituation around one Calcul, taken by
+  // RelitPeriodeFermee instead of reading the flag again.
+  std::optional<std::string> mFermeLuParLeLot;
+  // Set by a batch run for its length: the situation's lock stays held after its payslip, the next
+  // situation's request releasing it (one request fewer per payslip); released when the run ends.
+  bool mGardeVerrouSituation = false;
+  // How many times the last Calcul computed its payslip again after losing a lock conflict with
+  // another engine.
+  int16_t mNbReessais = 0;
+  // Set by the batch driver around one Calcul when its cancel read found the session the one
+  // opened: Calcul then does not ask the server again before the payslip.
+  bool mSessionVerifiee = false;
+  // Called after every new connection opened in place of a lost one, before the payslip goes on:
+  // 0, or the code of a failure (its text in the last error) that ends the payslip without another
+  // try. The batch driver takes its run's lock back there.
+  std::function<int16_t()> mApresReconnexion;
 };
 
 }  // namespace remuvax

@@ -19,6 +19,7 @@
 #include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -83,19 +84,6 @@ class CalcBatchTest : public DbTest {
       for (const FixtureRow& item : items) f.Add("QIRGPRUBAGENT", item.fields).Set("IDSITU", id);
       f.Add("QIRGPBATCHAGENT", {{"IDBATCH", batch}, {"IDSITU", id}});
     }
-  }
-
-  // A waiting batch of the open period, due long ago, with no situation yet.
-  static void AjouteBatch(Fixture& f, int id, int niveau_log) {
-    f.Add("QIRGPBATCH", {{"ID", id},
-                         {"NOM", "Lot " + std::to_string(id)},
-                         {"IDETABLISSEMENT", employer::kEstablishment},
-                         {"IDPERIODE", employer::kOpenPeriod},
-                         {"NIVEAULOG", niveau_log},
-                         {"DATEB", "2026-01-01"},
-                         {"HEUREB", 0},
-                         {"STATUT", 0},
-                         {"POURCENT", 0}});
   }
 
   // What the batch and its payslips left in the database, without the row ids (a resumed run takes
@@ -295,7 +283,7 @@ TEST_P(CalcBatchTest, FailingSituationDoesNotStopTheBatch) {
 
 TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) {
   Fixture f = Fixture::Employer();
-  AjouteBatch(f, 10, 0);
+  testing::BatchEnAttente(f, 10, 0);
   AjouteCopies(f, 2001, 6, 10);
   Charge(f);
   std::unique_ptr<Connection> other = testing::OpenConnection(database());
@@ -336,7 +324,7 @@ TEST_P(CalcBatchTest, CancellationFromAnotherConnectionStopsAtTheNextSituation) 
 // batch runs stops the payslips after it, never the one already stored.
 TEST_P(CalcBatchTest, PeriodClosedDuringTheRunRefusesTheNextPayslips) {
   Fixture f = Fixture::Employer();
-  AjouteBatch(f, 10, 0);
+  testing::BatchEnAttente(f, 10, 0);
   AjouteCopies(f, 2001, 3, 10);
   Charge(f);
   std::unique_ptr<Connection> other = testing::OpenConnection(database());
@@ -364,7 +352,7 @@ TEST_P(CalcBatchTest, PeriodClosedDuringTheRunRefusesTheNextPayslips) {
 TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
   constexpr int kSituations = 250;
   Fixture f = Fixture::Employer();
-  AjouteBatch(f, 11, 1);
+  testing::BatchEnAttente(f, 11, 1);
   AjouteCopies(f, 3001, kSituations, 11);
   Charge(f);
   const std::string periode = std::to_string(employer::kOpenPeriod);
@@ -415,9 +403,9 @@ TEST_P(CalcBatchTest, HundredsOfSituationsGiveOnePayslipEachEvenAfterARerun) {
 
 TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   Fixture f = Fixture::Employer();
-  AjouteBatch(f, 12, 0);
+  testing::BatchEnAttente(f, 12, 0);
   AjouteCopies(f, 4001, 1, 12);
-  AjouteBatch(f, 13, 0);
+  testing::BatchEnAttente(f, 13, 0);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 13}, {"IDSITU", 4001}});
   Charge(f);
   ASSERT_EQ(calc_->CalcIdBatch(12), 2) << calc_->GetMessageErreur();
@@ -434,9 +422,9 @@ TEST_P(CalcBatchTest, TwoRunnersOnOnePeriodStoreEveryPayslip) {
   // A few hundred payslips per runner, so the ids of the two runners meet many times.
   constexpr int kSituations = 200;
   Fixture f = Fixture::Employer();
-  AjouteBatch(f, 20, 0);
+  testing::BatchEnAttente(f, 20, 0);
   AjouteCopies(f, 5001, kSituations, 20);
-  AjouteBatch(f, 21, 0);
+  testing::BatchEnAttente(f, 21, 0);
   AjouteCopies(f, 6001, kSituations, 21);
   Charge(f);
   int16_t codes[2] = {0, 0};
@@ -476,7 +464,7 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   // The copies have no entered variables: the civil servant's June bonus would give him one line
   // more than them.
   f.Remove("QIRGPVARIABLES", {{"ID", 1}});
-  AjouteBatch(f, 22, 0);
+  testing::BatchEnAttente(f, 22, 0);
   AjouteCopies(f, 7001, kRounds, 22);
   Charge(f);
   const std::string periode = std::to_string(employer::kOpenPeriod);
@@ -539,7 +527,7 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
 // resume is refused and changes nothing.
 TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   Fixture f = Fixture::Employer();
-  AjouteBatch(f, 30, 0);
+  testing::BatchEnAttente(f, 30, 0);
   AjouteCopies(f, 8001, 6, 30);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
   Charge(f);

@@ -19,6 +19,7 @@
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 
 namespace remuvax {
 namespace {
@@ -82,15 +83,7 @@ TEST_P(CalcStatementsTest, StoringAPayslipAgainTakesAFixedNumberOfStatements) {
 // once more.
 TEST_P(CalcStatementsTest, APayslipOfABatchTakesAFixedNumberOfStatements) {
   fixtures::Fixture f = fixtures::Fixture::Employer();
-  f.Add("QIRGPBATCH", {{"ID", 9},
-                       {"NOM", "Comptage"},
-                       {"IDETABLISSEMENT", employer::kEstablishment},
-                       {"IDPERIODE", employer::kOpenPeriod},
-                       {"NIVEAULOG", 0},
-                       {"DATEB", "2026-01-01"},
-                       {"HEUREB", 0},
-                       {"STATUT", 0},
-                       {"POURCENT", 0}});
+  testing::BatchEnAttente(f, 9, 0, "Comptage");
   std::vector<fixtures::FixtureRow> modele;
   for (const char* table : {"QIRGPRUBAGENT", "QIRGPCUMUL", "QIRXETATPAIE"}) {
     for (auto* r : f.Rows(table, {{"IDSITU", employer::kFullTimeCivilServant}}))

@@ -28,6 +28,7 @@
 #include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 
 namespace remuvax {
@@ -89,19 +90,10 @@ Fixture FixtureDe(const Scenario& s) {
     situations.push_back(std::stoi(r->Get("IDSITU")->text()));
   }
   std::sort(situations.begin(), situations.end());
-  auto lot = [&](int id) {
-    f.Add("QIRGPBATCH", {{"ID", id},
-                         {"NOM", "Lot " + std::to_string(id)},
-                         {"IDETABLISSEMENT", employer::kEstablishment},
-                         {"IDPERIODE", employer::kOpenPeriod},
-                         {"NIVEAULOG", 0},
-                         {"DATEB", "2026-01-01"},
-                         {"HEUREB", 0},
-                         {"STATUT", 0},
-                         {"POURCENT", 0}});
-  };
-  lot(kLotSeul);
-  for (size_t i = 0; i < s.moteurs; ++i) lot(kPremierLot + static_cast<int>(i));
+  testing::BatchEnAttente(f, kLotSeul);
+  for (size_t i = 0; i < s.moteurs; ++i) {
+    testing::BatchEnAttente(f, kPremierLot + static_cast<int>(i));
+  }
   for (size_t j = 0; j < situations.size(); ++j) {
     f.Add("QIRGPBATCHAGENT", {{"IDBATCH", kLotSeul}, {"IDSITU", situations[j]}});
     for (size_t i : {j % s.moteurs, (j + 1) % s.moteurs}) {

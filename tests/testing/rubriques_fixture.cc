@@ -1,5 +1,7 @@
 #include "testing/rubriques_fixture.h"
 
+#include <utility>
+
 #include "fixtures/employer.h"
 
 namespace remuvax::testing {
@@ -31,6 +33,18 @@ fixtures::FixtureRow& ElementSaisiJuin(fixtures::Fixture& f, int id, int situ, c
                                {"ADDUSER", "rh.bernard"}});
   for (const auto& [colonne, valeur] : valeurs) r.Set(colonne, valeur);
   return r;
+}
+
+void BatchEnAttente(fixtures::Fixture& f, int id, int niveau_log, std::string nom) {
+  f.Add("QIRGPBATCH", {{"ID", id},
+                       {"NOM", nom.empty() ? "Lot " + std::to_string(id) : std::move(nom)},
+                       {"IDETABLISSEMENT", fixtures::employer::kEstablishment},
+                       {"IDPERIODE", fixtures::employer::kOpenPeriod},
+                       {"NIVEAULOG", niveau_log},
+                       {"DATEB", "2026-01-01"},
+                       {"HEUREB", 0},
+                       {"STATUT", 0},
+                       {"POURCENT", 0}});
 }
 
 }  // namespace remuvax::testing

@@ -1,7 +1,8 @@
-// Pay items and entered elements a test adds to the fixture employer.
+// Pay items, entered elements and batches a test adds to the fixture employer.
 #ifndef REMUVAX_TESTS_TESTING_RUBRIQUES_FIXTURE_H_
 #define REMUVAX_TESTS_TESTING_RUBRIQUES_FIXTURE_H_
 
+#include <string>
 #include <vector>
 
 #include "fixtures/fixture.h"
@@ -18,6 +19,10 @@ fixtures::FixtureRow& Rubrique(fixtures::Fixture& f, const char* cle, const char
 // with the columns of `valeurs` (BASE_E, TAUX_E, MONT_E, FONCTION, ...).
 fixtures::FixtureRow& ElementSaisiJuin(fixtures::Fixture& f, int id, int situ, const char* cle,
                                        const std::vector<fixtures::Field>& valeurs);
+
+// A waiting batch of the open period, due long ago, with no situation yet, named "Lot <id>" unless
+// `nom` is given.
+void BatchEnAttente(fixtures::Fixture& f, int id, int niveau_log = 0, std::string nom = {});
 
 }  // namespace remuvax::testing
 
