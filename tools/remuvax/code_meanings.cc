@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "driver/codes_calc.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax::tools {
 namespace {
@@ -32,7 +33,10 @@ constexpr CodeMeaning kMeanings[] = {
      kSituationPeriod},
     {kCodeNetCibleNonAtteint, "target net pay not reached after 100 runs of the passes",
      kSituationPeriod},
-    {kCodeErreurExecution, "run-time failure inside the calculation", kSituationPeriod},
+    {kCodeErreurExecution,
+     "run-time failure inside the calculation, or a database statement that failed while no step "
+     "reported it; nothing stored",
+     kSituationPeriod},
     {kCodeErreurPasseCharges, "a run-time error stopped the contributions pass", kSituationPeriod},
     {kCodeErreurPasseBas, "a run-time error stopped the lower pass", kSituationPeriod},
     {kCodeMajAgentErreurSuppressionCumul,
@@ -54,6 +58,9 @@ constexpr CauseMeaning kCauses[] = {
     {kCodeMajAgentErreurEtat, "Verrou situation",
      "storing: another engine kept the situation locked past the wait; nothing written, not even "
      "a pay state"},
+    {kCodeErreurExecution, kTexteEchecInstruction,
+     "a database statement failed while the payslip was computed or stored (its answer follows in "
+     "the text); nothing stored, the pay state says failed"},
 };
 
 }  // namespace

@@ -288,9 +288,13 @@ bool InitSessionOracle(BaseDonnees& db) {
 
 bool LireVersionScript(BaseDonnees& db) {
   std::vector<std::string> ligne;
+  // SelectLigne answers -1 for no row as for a failure: the connection's count of failed
+  // statements tells them apart.
+  const uint64_t echecs = db.NombreEchecs();
   int32_t n = SelectLigne(
       db, "SELECT VERSION FROM QIRSCRIPTVERSION WHERE SCRIPT = 'ZUROD' order by VERSION DESC",
       ligne, "VERSION FROM QIRSCRIPTVERSION");
+  if (n < 0 && db.NombreEchecs() != echecs) return false;
   Context().script_version = n >= 1 ? Variant(ligne[0]).ToLong() : 0;
   return true;
 }

@@ -141,8 +141,10 @@ int64_t SqlCount(BaseDonnees& db, const std::string& table, const std::string& c
 // On an Oracle connection sets the session's date format; true elsewhere, nothing run.
 bool InitSessionOracle(BaseDonnees& db);
 // Reads the highest version of the stored script into the thread's script version (0 when there is
-// none). Always true; a version that is not a number raises VbError 13.
-bool LireVersionScript(BaseDonnees& db);
+// none). False, the version left as it was, when the query failed: the version is then unknown,
+// not 0 (the data stored from a version on would not be loaded). A version that is not a number
+// raises VbError 13.
+[[nodiscard]] bool LireVersionScript(BaseDonnees& db);
 
 // The rows an UPDATE touched, read as the rows it found: `reported`, the driver's count, when above
 // 0; otherwise the rows of `table` matching `condition` (some drivers count only the rows whose
