@@ -60,16 +60,22 @@ std::string Differences(const Etat& a, const Etat& b, const std::set<std::string
   return out;
 }
 
-// `texte` without its lines that hold every one of `marques`.
-std::string SansLignes(const std::string& texte, const std::vector<std::string>& marques) {
+// The lines of `texte` that hold every one of `marques` (`avec`), or the others.
+std::string Tri(const std::string& texte, const std::vector<std::string>& marques, bool avec) {
   std::istringstream in(texte);
   std::string out;
   for (std::string l; std::getline(in, l);) {
     bool toutes = true;
     for (const std::string& m : marques) toutes = toutes && l.find(m) != std::string::npos;
-    if (!toutes) out += l + "\n";
+    if (toutes == avec) out += l + "\n";
   }
   return out;
+}
+std::string SansLignes(const std::string& texte, const std::vector<std::string>& marques) {
+  return Tri(texte, marques, false);
+}
+std::string LignesAvec(const std::string& texte, const std::vector<std::string>& marques) {
+  return Tri(texte, marques, true);
 }
 
 // A Calc on the bench's database writing the test's log.
@@ -251,9 +257,9 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
       EXPECT_EQ(Differences(etat, banc.vierge(), {"QIRXETATPAIE"}), "") << e.code << " " << e.texte;
       EXPECT_EQ(SansLignes(etat.at("QIRXETATPAIE"), {juin, de_situ}),
                 SansLignes(banc.vierge().at("QIRXETATPAIE"), {juin, de_situ}));
-      const std::string etat_juin = SansLignes(etat.at("QIRXETATPAIE"), {});
-      if (etat_juin.find(de_situ) != std::string::npos &&
-          etat_juin.find(juin) != std::string::npos) {
+      const std::string etat_juin = LignesAvec(etat.at("QIRXETATPAIE"), {juin, de_situ});
+      if (!etat_juin.empty() &&
+          etat_juin != LignesAvec(banc.vierge().at("QIRXETATPAIE"), {juin, de_situ})) {
         EXPECT_NE(etat_juin.find("|ETAT=" + std::to_string(kEtatErreur) + "|"), std::string::npos)
             << etat_juin;
       }
@@ -267,7 +273,11 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
       const std::string manque =
           e.code == kCodeMajAgentErreurCommentaire ? "QIRGPPACOM" : "QIRGPSITU_HISTO";
       EXPECT_EQ(Differences(etat, reference, {manque}), "") << e.texte;
-      EXPECT_EQ(etat.at(manque), banc.vierge().at(manque));
+      // Missing, or whole when the statement ran and only its row count failed after it.
+      EXPECT_TRUE(etat.at(manque) == banc.vierge().at(manque) ||
+                  etat.at(manque) == reference.at(manque))
+          << e.texte << "\n"
+          << testing::Ecarts(etat.at(manque), reference.at(manque));
     } else {
       ADD_FAILURE() << "code " << e.code << " : " << e.texte;
     }
