@@ -18,7 +18,6 @@
 // working total 1. Item 120: 11.10 % / 37.65 %; item 121 (employer): 0.40 %; item 146 (3.80 %,
 // worker only) only when TABLE2 digit 23 is 1.
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,48 +26,30 @@
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "passes/catalogue_memoire.h"
 #include "reference/rubriques_col.h"
 #include "runtime/db/base_donnees.h"
 #include "testing/db_support.h"
 #include "testing/rubriques_fixture.h"
 
 namespace remuvax {
-
-inline void PrintTo(const Currency& c, std::ostream* os) { *os << c.ToString(); }
-
 namespace {
 
 namespace employer = fixtures::employer;
 using fixtures::Fixture;
 using testing::Cur;
+using testing::P;
+using testing::V;
+using testing::Vue;
 
 constexpr int kSitu = employer::kFullTimeCivilServant;
 constexpr int kIndice436 = 538;  // gross index whose majored index is 436
 constexpr int kAbsence = 900;    // the entered unpaid days
-
-struct Ligne {
-  std::string rubrique;
-  std::string libelle;
-  Currency base;
-  Currency taux;
-  Currency montant;
-  Currency montantPat;
-  friend bool operator==(const Ligne&, const Ligne&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Ligne& l) {
-    return os << l.rubrique << " \"" << l.libelle << "\" " << l.base.ToString() << " x "
-              << l.taux.ToString() << " = " << l.montant.ToString() << " / "
-              << l.montantPat.ToString();
-  }
-};
-
-Ligne L(const char* rubrique, const char* libelle, const char* base, const char* taux,
-        const char* montant, const char* montantPat = "0") {
-  return {rubrique, libelle, Cur(base), Cur(taux), Cur(montant), Cur(montantPat)};
-}
+constexpr const char* kSurcotisation = "Surcotisation sapeurs-pompiers professionnels";
 
 // The allowance's line of 536.58, and its "Régul." line of 3 unpaid days.
-Ligne Feu() { return L("4560", "Indemnité de feu", "2146.33", "25", "536.58"); }
-Ligne RegulFeu() { return L("4560", "Régul. Indemnité de feu", "-214.63", "25", "-53.66"); }
+const Vue kFeu = V("4560", "Indemnité de feu", "2146.33", "25", "536.58");
+const Vue kRegulFeu = V("4560", "Régul. Indemnité de feu", "-214.63", "25", "-53.66");
 
 // Situation 101 at index 436 with the fire allowance (item 4560, element of method 21 at 25 %),
 // the firefighter's contribution profile (item 1981 under method 42, whose "PARAM=" clause sets
@@ -87,7 +68,7 @@ Fixture Pompier() {
                          {"NORDRE", 1},
                          {"METHODE", "PARAM=224=1"}});
   f.Add("QIRGPRUBAGENT", {{"IDSITU", kSitu}, {"RUB", "1981"}, {"VALEUR", "1"}, {"METH", "Z"}});
-  testing::Rubrique(f, "146", "Surcotisation sapeurs-pompiers professionnels",
+  testing::Rubrique(f, "146", kSurcotisation,
                     {{"POSRUB", "C"},
                      {"IDTYPMONTANT", "P"},
                      {"IDSENS", "D"},
@@ -109,16 +90,42 @@ class BulletinPompierTest : public testing::DbTest, public Calc {
   }
   Currency total1_, total3_;
 
-  std::vector<Ligne> Lignes(const std::string& rubrique) const {
-    std::vector<Ligne> v;
+  // The computed lines of item `rubrique`, in their order.
+  std::vector<Vue> Lignes(const std::string& rubrique) const {
+    std::vector<Vue> v;
     for (int16_t n = 1; n <= mNbLignes; ++n) {
       if (mLigRub[n].ToText() != rubrique) continue;
       v.push_back({mLigRub[n].ToText(), mLigLibelle[n], mLigBaseOuv[n], mLigTauxOuv[n],
-                   mLigMontOuv[n], mLigMontPat[n]});
+                   mLigMontOuv[n], mLigBasePat[n], mLigTauxPat[n], mLigMontPat[n]});
     }
     return v;
   }
 };
+
+// The pension base (cell 20) and the lines on it: item 120 (11.10 % / 37.65 %), item 121 (employer
+// 0.40 %) and item 146 (3.80 %, only with TABLE2 digit 23 at 1).
+struct BasePension {
+  const char* cellule20;
+  const char* cnracl;
+  const char* cnraclPat;
+  const char* atiacl;
+  const char* surcotisation;
+};
+// 2,146.33 + 536.58 = 2,682.91: 297.8030 -> 297.80; 1,010.1156 -> 1,010.12; 10.7316 -> 10.73;
+// 101.9506 -> 101.95.
+constexpr BasePension kEntiere{"2682.91", "297.8", "1010.12", "10.73", "101.95"};
+// 1,931.70 + 482.92 = 2,414.62: 268.0228 -> 268.02; 909.1044 -> 909.10; 9.6585 -> 9.66;
+// 91.7556 -> 91.76.
+constexpr BasePension kAbsence3{"2414.62", "268.02", "909.1", "9.66", "91.76"};
+// 1,931.70 + 536.58 = 2,468.28: 273.9791 -> 273.98; 929.3074 -> 929.31; 9.8731 -> 9.87;
+// 93.7946 -> 93.79.
+constexpr BasePension kAbsence3NonProratisee{"2468.28", "273.98", "929.31", "9.87", "93.79"};
+// 2,146.33 + 407.80 = 2,554.13: 283.5084 -> 283.51; 961.6299 -> 961.63; 10.2165 -> 10.22;
+// 97.0569 -> 97.06.
+constexpr BasePension kPonderee{"2554.13", "283.51", "961.63", "10.22", "97.06"};
+// 1,931.70 + 367.02 = 2,298.72: 255.1579 -> 255.16; 865.4681 -> 865.47; 9.1949 -> 9.19;
+// 87.3514 -> 87.35.
+constexpr BasePension kPondereeAbsence3{"2298.72", "255.16", "865.47", "9.19", "87.35"};
 
 TEST_P(BulletinPompierTest, FireAllowanceCountsOnce) {
   struct Cas {
@@ -126,176 +133,35 @@ TEST_P(BulletinPompierTest, FireAllowanceCountsOnce) {
     const char* bcot;  // the allowance item's BCOT
     const char* touv;  // its weight TOUV / TPAT, as stored (x 100)
     const char* tpat;
-    bool option23;           // TABLE2 digit 23 at 1
-    bool absence;            // 3 unpaid days
-    std::vector<Ligne> feu;  // the allowance's lines
+    bool option23;  // TABLE2 digit 23 at 1
+    bool absence;   // 3 unpaid days
     const char* cellule91;
     const char* total1;
-    const char* total3;
     const char* cellule13;
-    const char* cellule20;
-    Ligne cnracl;                      // item 120 on the pension base
-    const char* atiacl;                // item 121's employer amount
-    std::vector<Ligne> surcotisation;  // item 146
+    BasePension base;
   };
+  // Working total 3 is cell 91 in every case (only the allowance flags position 3); total 1 takes
+  // the share only when position 1 is "1" ("A" is not "1"), and cell 13 is the index salary net of
+  // absence (2,146.33, or 1,931.70 with the 3 days) plus total 1. With the 3 days and the item
+  // prorated the allowance has its "Régul." line, and counts 536.58 - 53.66 = 482.92; weighted 19 /
+  // 25, each share rounded on its own: 536.5825 x 0.76 = 407.8027 -> 407.80 (the line's share is
+  // counted on its unrounded base x rate) and -53.66 x 0.76 = -40.7816 -> -40.78, 367.02.
+  // clang-format off
   const Cas cas[] = {
-      // Prorated, no absence: the share 536.58 once; cell 20 = 2,146.33 + 536.58 = 2,682.91.
-      // 11.10 % = 297.8030 -> 297.80; 37.65 % = 1,010.1156 -> 1,010.12; 0.40 % = 10.7316 ->
-      // 10.73; 3.80 % = 101.9506 -> 101.95. Position 1 "0": nothing in total 1, cell 13 is the
-      // index salary.
-      {"prorated, position 1 0",
-       "001000000000000",
-       "100",
-       "100",
-       true,
-       false,
-       {Feu()},
-       "536.58",
-       "0",
-       "536.58",
-       "2146.33",
-       "2682.91",
-       L("120", "Retenue CNRACL", "2682.91", "11.1", "297.8", "1010.12"),
-       "10.73",
-       {L("146", "Surcotisation sapeurs-pompiers professionnels", "2682.91", "3.8", "101.95")}},
-      // Position 1 "1": the share in total 1 too, cell 13 = 2,146.33 + 536.58 = 2,682.91.
-      {"prorated, position 1 1",
-       "101000000000000",
-       "100",
-       "100",
-       true,
-       false,
-       {Feu()},
-       "536.58",
-       "536.58",
-       "536.58",
-       "2682.91",
-       "2682.91",
-       L("120", "Retenue CNRACL", "2682.91", "11.1", "297.8", "1010.12"),
-       "10.73",
-       {L("146", "Surcotisation sapeurs-pompiers professionnels", "2682.91", "3.8", "101.95")}},
-      // Not prorated: as with "0" ("A" is not "1", nothing in total 1).
-      {"not prorated",
-       "A01000000000000",
-       "100",
-       "100",
-       true,
-       false,
-       {Feu()},
-       "536.58",
-       "0",
-       "536.58",
-       "2146.33",
-       "2682.91",
-       L("120", "Retenue CNRACL", "2682.91", "11.1", "297.8", "1010.12"),
-       "10.73",
-       {L("146", "Surcotisation sapeurs-pompiers professionnels", "2682.91", "3.8", "101.95")}},
-      // Prorated with 3 unpaid days: 536.58 - 53.66 = 482.92 in cell 91 and both totals; cell 20
-      // = 1,931.70 + 482.92 = 2,414.62, cell 13 the same. 11.10 % = 268.0228 -> 268.02; 37.65 % =
-      // 909.1044 -> 909.10; 0.40 % = 9.6585 -> 9.66; 3.80 % = 91.7556 -> 91.76.
-      {"prorated, 3 unpaid days",
-       "101000000000000",
-       "100",
-       "100",
-       true,
-       true,
-       {Feu(), RegulFeu()},
-       "482.92",
-       "482.92",
-       "482.92",
-       "2414.62",
-       "2414.62",
-       L("120", "Retenue CNRACL", "2414.62", "11.1", "268.02", "909.1"),
-       "9.66",
-       {L("146", "Surcotisation sapeurs-pompiers professionnels", "2414.62", "3.8", "91.76")}},
-      // TABLE2 digit 23 at 0: the same share (the line writer adds neither line's raw amount to
-      // the totals), and no item 146. Cell 13 = 1,931.70 (position 1 "0").
-      {"prorated, 3 unpaid days, digit 23 at 0",
-       "001000000000000",
-       "100",
-       "100",
-       false,
-       true,
-       {Feu(), RegulFeu()},
-       "482.92",
-       "0",
-       "482.92",
-       "1931.7",
-       "2414.62",
-       L("120", "Retenue CNRACL", "2414.62", "11.1", "268.02", "909.1"),
-       "9.66",
-       {}},
-      {"prorated, digit 23 at 0",
-       "101000000000000",
-       "100",
-       "100",
-       false,
-       false,
-       {Feu()},
-       "536.58",
-       "536.58",
-       "536.58",
-       "2682.91",
-       "2682.91",
-       L("120", "Retenue CNRACL", "2682.91", "11.1", "297.8", "1010.12"),
-       "10.73",
-       {}},
-      // Weight 19 / 25, each share rounded on its own: the line's 2,146.33 x 25 % = 536.5825 x
-      // 0.76 = 407.8027 -> 407.80, the "Régul." line's -53.66 x 0.76 = -40.7816 -> -40.78:
-      // 367.02. Cell 20 = 1,931.70 + 367.02 = 2,298.72, cell 13 the same. 11.10 % = 255.1579 ->
-      // 255.16; 37.65 % = 865.4681 -> 865.47; 0.40 % = 9.1949 -> 9.19; 3.80 % = 87.3514 -> 87.35.
-      {"weight 19/25, 3 unpaid days",
-       "101000000000000",
-       "1900",
-       "2500",
-       true,
-       true,
-       {Feu(), RegulFeu()},
-       "367.02",
-       "367.02",
-       "367.02",
-       "2298.72",
-       "2298.72",
-       L("120", "Retenue CNRACL", "2298.72", "11.1", "255.16", "865.47"),
-       "9.19",
-       {L("146", "Surcotisation sapeurs-pompiers professionnels", "2298.72", "3.8", "87.35")}},
-      // Weight 19 / 25 without absence, digit 23 at 0: 407.80; cell 20 = 2,146.33 + 407.80 =
-      // 2,554.13. 11.10 % = 283.5084 -> 283.51; 37.65 % = 961.6299 -> 961.63; 0.40 % = 10.2165
-      // -> 10.22.
-      {"weight 19/25, digit 23 at 0",
-       "001000000000000",
-       "1900",
-       "2500",
-       false,
-       false,
-       {Feu()},
-       "407.8",
-       "0",
-       "407.8",
-       "2146.33",
-       "2554.13",
-       L("120", "Retenue CNRACL", "2554.13", "11.1", "283.51", "961.63"),
-       "10.22",
-       {}},
-      // Not prorated with 3 unpaid days: the whole allowance, no "Régul." line, 536.58 counted
-      // once as it is today. Cell 20 = 1,931.70 + 536.58 = 2,468.28. 11.10 % = 273.9791 ->
-      // 273.98; 37.65 % = 929.3074 -> 929.31; 0.40 % = 9.8731 -> 9.87; 3.80 % = 93.7946 -> 93.79.
-      {"not prorated, 3 unpaid days",
-       "A01000000000000",
-       "100",
-       "100",
-       true,
-       true,
-       {Feu()},
-       "536.58",
-       "0",
-       "536.58",
-       "1931.7",
-       "2468.28",
-       L("120", "Retenue CNRACL", "2468.28", "11.1", "273.98", "929.31"),
-       "9.87",
-       {L("146", "Surcotisation sapeurs-pompiers professionnels", "2468.28", "3.8", "93.79")}},
+      {"prorated, position 1 0", "001000000000000", "100", "100", true, false, "536.58", "0", "2146.33", kEntiere},
+      {"prorated, position 1 1", "101000000000000", "100", "100", true, false, "536.58", "536.58", "2682.91", kEntiere},
+      {"not prorated", "A01000000000000", "100", "100", true, false, "536.58", "0", "2146.33", kEntiere},
+      {"prorated, digit 23 at 0", "101000000000000", "100", "100", false, false, "536.58", "536.58", "2682.91", kEntiere},
+      {"prorated, 3 unpaid days", "101000000000000", "100", "100", true, true, "482.92", "482.92", "2414.62", kAbsence3},
+      // The line writer adds neither line's raw amount to the totals.
+      {"prorated, 3 unpaid days, digit 23 at 0", "001000000000000", "100", "100", false, true, "482.92", "0", "1931.7", kAbsence3},
+      // The whole allowance and no "Régul." line: 536.58 counted once, as it always was.
+      {"not prorated, 3 unpaid days", "A01000000000000", "100", "100", true, true, "536.58", "0", "1931.7", kAbsence3NonProratisee},
+      {"weight 19/25", "101000000000000", "1900", "2500", true, false, "407.8", "407.8", "2554.13", kPonderee},
+      {"weight 19/25, digit 23 at 0", "001000000000000", "1900", "2500", false, false, "407.8", "0", "2146.33", kPonderee},
+      {"weight 19/25, 3 unpaid days", "101000000000000", "1900", "2500", true, true, "367.02", "367.02", "2298.72", kPondereeAbsence3},
   };
+  // clang-format on
   LoadFixture(Pompier());
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);
@@ -314,17 +180,24 @@ TEST_P(BulletinPompierTest, FireAllowanceCountsOnce) {
     // The catalogue is read again.
     if (mRubriques) mRubriques->IDENTREPRISE = -1;
     ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
-    EXPECT_EQ(Lignes("4560"), c.feu);
+    const bool proratisee = c.bcot[0] != 'A';
+    std::vector<Vue> feu{kFeu};
+    if (c.absence && proratisee) feu.push_back(kRegulFeu);
+    EXPECT_EQ(Lignes("4560"), feu);
     EXPECT_EQ(mCumul[91], Cur(c.cellule91));
     EXPECT_EQ(total1_, Cur(c.total1));
-    EXPECT_EQ(total3_, Cur(c.total3));
+    EXPECT_EQ(total3_, Cur(c.cellule91));
     EXPECT_EQ(mCumul[13], Cur(c.cellule13));
-    EXPECT_EQ(mCumul[20], Cur(c.cellule20));
-    EXPECT_EQ(Lignes("120"), std::vector<Ligne>{c.cnracl});
-    const std::vector<Ligne> atiacl = Lignes("121");
-    ASSERT_EQ(atiacl.size(), 1u);
-    EXPECT_EQ(atiacl[0].montantPat, Cur(c.atiacl));
-    EXPECT_EQ(Lignes("146"), c.surcotisation);
+    const BasePension& b = c.base;
+    EXPECT_EQ(mCumul[20], Cur(b.cellule20));
+    EXPECT_EQ(Lignes("120"), std::vector<Vue>{V("120", "Retenue CNRACL", b.cellule20, "11.1",
+                                                b.cnracl, b.cellule20, "37.65", b.cnraclPat)});
+    EXPECT_EQ(Lignes("121"), std::vector<Vue>{P("121", "ATIACL", b.cellule20, "0.4", b.atiacl)});
+    std::vector<Vue> surcotisation;
+    if (c.option23) {
+      surcotisation.push_back(V("146", kSurcotisation, b.cellule20, "3.8", b.surcotisation));
+    }
+    EXPECT_EQ(Lignes("146"), surcotisation);
   }
 }
 
