@@ -197,9 +197,12 @@ TEST_P(SqlRunnerTest, ScriptVersionAndSessionSetUp) {
   EXPECT_EQ(LogSince(before), "");
 
   Context().script_version = 9;
-  EXPECT_TRUE(LireVersionScript(db()));  // no table: logged, version 0
-  EXPECT_EQ(Context().script_version, 0);
+  // No table: the statement failed (logged), the version is unknown, not 0.
+  EXPECT_FALSE(LireVersionScript(db()));
+  EXPECT_EQ(Context().script_version, 9);
   Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");
+  EXPECT_TRUE(LireVersionScript(db()));  // no row: version 0
+  EXPECT_EQ(Context().script_version, 0);
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('ZUROD', 3)");
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('ZUROD', 12)");
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('AUTRE', 40)");
