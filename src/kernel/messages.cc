@@ -44,11 +44,10 @@ void Calc::SignaleFormuleEnEchec(const std::string& formule, const VbError& caus
   std::string texteFormule = CharLeft(formule, kLongueurMontree);
   if (texteFormule.size() < formule.size()) texteFormule += "...";
   const std::string rubrique = TexteCle(mNoRubrique);
-  const std::string texte = "Situation " + std::to_string(mIdSitu) + " : rubrique " + rubrique +
-                            " : la formule \"" + texteFormule +
-                            "\" ne peut pas être évaluée (erreur " +
-                            std::to_string(cause.number()) + " : " + cause.description() +
-                            "), elle vaut 0";
+  const std::string texte =
+      "Situation " + std::to_string(mIdSitu) + " : rubrique " + rubrique + " : la formule \"" +
+      texteFormule + "\" ne peut pas être évaluée (erreur " + std::to_string(cause.number()) +
+      " : " + cause.description() + "), elle vaut 0";
   if (mFormulesEnEchec.insert(rubrique).second) EcritLog(0, texte);
   // Each run of the passes builds a fresh payslip record: the report is said in each, once.
   if (mFormulesEnEchecDites.insert(rubrique).second) AjouteAuxMessages(texte);
