@@ -1,7 +1,9 @@
 // The engine's thin access layer over ODBC: a connection opened from a connection string, commands
 // with positional parameters, and result sets read whole into memory. Text is UTF-8 throughout.
 // Every database failure raises VbError(kErrDatabase, "[SQLSTATE] driver message") and fills the
-// connection's error list.
+// connection's error list (a row count the driver cannot give reads as -1 instead); the connection
+// remembers the first one since it last forgot (Connection::PremierEchec), unless the statement ran
+// inside an EchecsAttendus scope.
 #ifndef REMUVAX_RUNTIME_DB_ODBC_H_
 #define REMUVAX_RUNTIME_DB_ODBC_H_
 
