@@ -105,6 +105,10 @@ int PauseAvantEssai(int essai) {
 // opened again, and the payslip computed again once on the new one; a stored payslip is replaced
 // by its own rerun, so a rerun is always safe.
 int16_t Calc::Calcul(bool bMiseAJour) {
+  // Nothing of the payslip computed before is handed over after this one: its record goes now, and
+  // the readers give no payslip until this one is computed.
+  mBulletin.reset();
+  mCalculEchoue = true;
   mNbReessais = 0;
   Context().last_error.clear();
   int16_t code = VerifieSession();
@@ -138,6 +142,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   if (!mGardeVerrouSituation && mBaseDonnees && mBaseDonnees->Connected()) {
     VerrouSituation::Libere(*mBaseDonnees);
   }
+  mCalculEchoue = code < 0;
   return code;
 }
 

@@ -84,6 +84,10 @@ class BaseDonnees {
   // default). Never raises: on failure logs "++ERREUR++ <context> : <description>" at level 0,
   // drops the connection object and returns false. Passwords are shown as "****" in the log.
   bool Connect();
+  // SQLite: why the file the connection opened is not the engine's database, "" when it is (and on
+  // other brands): it holds no table, or none of the engine's tables. Connect then sets nothing on
+  // it, neither the journal mode nor anything else, and leaves the refusal to its caller.
+  const std::string& FichierEtranger() const { return mFichierEtranger; }
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
 
@@ -197,6 +201,7 @@ class BaseDonnees {
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
+  std::string mFichierEtranger;        // see FichierEtranger; set by each Connect
   int depth_ = 0;
   bool doomed_ = false;
   int64_t mIdSession = -1;

@@ -57,6 +57,24 @@ bool FichierVerrouille(const std::vector<OdbcError>& erreurs) {
   return false;
 }
 
+// Why the SQLite file is not the engine's database, "" when it is: it holds none of the schema's
+// tables (another program's file, or an empty one, which SQLite takes for an empty database).
+// Reading the list of its tables writes nothing; a file that cannot be read fails here.
+std::string RaisonFichierEtranger(Connection& cnx, const std::string& nom) {
+  RowSet rs = Command(&cnx, "SELECT name FROM sqlite_master WHERE type = 'table'").Query();
+  if (rs.AtEnd()) {
+    return "Le fichier " + nom +
+           " n'est pas une base de paie : il ne contient aucune table ; il est laissé tel quel "
+           "(les tables se créent avec le script du schéma, remuvax schema --dialect sqlite)";
+  }
+  for (; !rs.AtEnd(); rs.Next()) {
+    if (FindTable(rs.Get(size_t{0}).ToText()) != nullptr) return "";
+  }
+  return "Le fichier " + nom +
+         " n'est pas une base de paie : aucune de ses tables n'est une table du moteur "
+         "(QIRGPERIOD, QIRGPSITU ...) ; il est laissé tel quel";
+}
+
 // A session number (an unsigned 64-bit integer on the server, read as a Double beyond 32 bits).
 int64_t NumeroSession(const Variant& valeur) { return static_cast<int64_t>(valeur.ToDouble()); }
 
@@ -119,6 +137,7 @@ bool BaseDonnees::Connect() {
         }
         mEtatSession.reset();
         mNomBaseServeur.clear();
+        mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
         mConnected = false;
         mIdSession = -1;
@@ -168,6 +187,10 @@ bool BaseDonnees::Connect() {
 // backslash would otherwise escape it.
 void BaseDonnees::PrepareSession() {
   if (mdbpbrand == kBrandSqlite) {
+    // Nothing is set on a file that is not the engine's database: the journal mode stays with the
+    // file, and another program's file (or an empty one) must stay as it was.
+    mFichierEtranger = RaisonFichierEtranger(*cnx_, mNomBase);
+    if (!mFichierEtranger.empty()) return;
     // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
     // synced and deleted, and readers do not wait for the writer. Set unless the template names its
     // own journal mode; the mode stays with the file, and a database that refuses it keeps its

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 
+#include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -519,8 +520,14 @@ TEST_P(ConnectionTest, QuotedLiteralsCannotBeBroken) {
 
 // A payslip reported stored survives a power cut: the write-ahead journal is synced at every
 // commit (FULL), not at checkpoints only (the driver's NORMAL).
+// On the engine's own database: a file without any of its tables is told apart, and nothing is set
+// on it.
 TEST_P(ConnectionTest, SqliteJournalIsSyncedAtEveryCommit) {
   if (!IsSqlite()) GTEST_SKIP() << "a server keeps its own journal";
+  EXPECT_NE(db().FichierEtranger(), "");
+  Exec(CreateTableIfMissingSql("QIRGPERIOD", SqlDialect::kSqlite));
+  ASSERT_TRUE(db().Connect());
+  EXPECT_EQ(db().FichierEtranger(), "");
   EXPECT_EQ(Query("PRAGMA journal_mode").Get(0).ToText(), "wal");
   EXPECT_EQ(Query("PRAGMA synchronous").Get(0).ToLong(), 2);
 }
