@@ -2,7 +2,8 @@
 // injection: the payslip is run once cleanly on a fresh database and its calls counted (N), then
 // for every k in 1..N on a fresh database and a fresh Calc with call k failing. Whatever fails, the
 // payslip either fails (a negative code, the database as it was, a pay state "failed" allowed, no
-// payslip handed to the host), or is stored exactly as the clean run stored it (code 0, a retry),
+// payslip handed to the host by GetNbLignesBulletin and GetBulletin, which the C interface's
+// readers call), or is stored exactly as the clean run stored it (code 0, a retry),
 // or stored with only its comment (29) or snapshot (30) missing. A batch of three situations
 // failing at every k ends with a status and counts that agree with what it stored.
 #include <filesystem>
@@ -200,7 +201,8 @@ class Banc {
 struct Essai {
   int16_t code = 0;
   std::string texte;
-  int16_t lignes = 0;  // lines the host is handed afterwards
+  int16_t lignes = 0;    // lines the host is handed afterwards
+  std::string bulletin;  // GetBulletin's lines and totals
   uint64_t appels = 0;
   bool declenche = false;
 };
@@ -228,6 +230,10 @@ class InjectionPaieTest : public ::testing::TestWithParam<std::tuple<DbKind, int
       seam::Arrete();
       e.texte = calc.GetMessageErreur();
       calc.GetNbLignesBulletin(e.lignes);
+      int32_t situ = 0;
+      std::string lignes, cumuls, agents;
+      calc.GetBulletin(situ, lignes, cumuls, agents);
+      e.bulletin = lignes + cumuls;
     }
     return e;
   }
@@ -263,6 +269,9 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
         EXPECT_NE(etat_juin.find("|ETAT=" + std::to_string(kEtatErreur) + "|"), std::string::npos)
             << etat_juin;
       }
+      // The host's readers (the C interface's forward to these) hand over no payslip.
+      EXPECT_EQ(e.lignes, 0) << e.code << " " << e.texte;
+      EXPECT_EQ(e.bulletin, "") << e.code << " " << e.texte;
       if (e.code == kCodeErreurExecution) {
         EXPECT_NE(e.texte.find("Échec injecté"), std::string::npos) << e.texte;
       }
