@@ -789,6 +789,9 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     // totals this try inserted, under an id no other try takes, tells it once reconnected.
     if (serveur && pDatabase.CommitIncertain() && mIdCumulInsere > 0) {
       mCommitSansReponse = CommitSansReponse{situ, per, mIdCumulInsere, result};
+      // Its ids may be stored: they are not given back.
+      BlocsIds::Valide(pDatabase);
+      blocs.valide = true;
     }
     return echec(kMajAgentErreurEtat, texte);
   }
