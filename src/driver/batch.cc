@@ -258,8 +258,8 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcule
       const std::string situ = getRsCol(rs, "IDSITU", int32_t{0}).ToText();
       if (Niveaulog > 0 && !LigneDeSituation(MessLogBatch, situ)) {
         refaites += (refaites.empty() ? "" : ", ") + situ;
-        LogBatch("Situation=" + situ + " (relevée à la reprise) : " +
-                     getRsCol(rs, "MESSAGE", "").ToText(),
+        LogBatch("Situation=" + situ +
+                     " (relevée à la reprise) : " + getRsCol(rs, "MESSAGE", "").ToText(),
                  true);
       }
       ++faits;

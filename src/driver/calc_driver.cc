@@ -155,8 +155,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   return code;
 }
 
-int16_t Calc::IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code,
-                            bool& recalcul) {
+int16_t Calc::IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul) {
   recalcul = false;
   BaseDonnees& base = *mBaseDonnees;
   const std::string echec = Context().last_error;

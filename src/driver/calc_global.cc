@@ -59,6 +59,8 @@ int16_t Calc::Connecte() {
     return kCodeErreurInitConnexion;
   }
   LireVersionScript(base);
+  // In place of a lost connection: before anything waits for a lock the old session may still hold.
+  base.TermineSessionPrecedente();
   return 0;
 }
 
@@ -95,8 +97,6 @@ int16_t Calc::Reconnecte(const std::string& cause) {
   if (code == 0) {
     EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +
                     std::to_string(essais) + ")");
-    // Before anything waits for a lock the old session may still hold.
-    base.TermineSessionPrecedente();
     return mApresReconnexion ? mApresReconnexion() : int16_t{0};
   }
   const auto secondes =

@@ -319,10 +319,9 @@ bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
 int Agent::CommitEnregistre(BaseDonnees& pDatabase, const CommitSansReponse& commit) {
   return TrapVbErrorOr("AGENT CommitEnregistre( " + Num(commit.situ) + ")", -1, [&] {
     if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
-    Command cmd(pDatabase.mCnx(),
-                "SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE = " + Num(commit.periode) +
-                    " AND ID = " + Num(commit.id_cumul) + " AND IDSITU = " + Num(commit.situ) +
-                    " LOCK IN SHARE MODE");
+    Command cmd(pDatabase.mCnx(), "SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE = " +
+                                      Num(commit.periode) + " AND ID = " + Num(commit.id_cumul) +
+                                      " AND IDSITU = " + Num(commit.situ) + " LOCK IN SHARE MODE");
     cmd.set_timeout(30);
     pDatabase.TraceRequete(cmd, "CommitEnregistre :");
     RowSet rs = cmd.Query();

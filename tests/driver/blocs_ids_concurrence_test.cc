@@ -287,9 +287,10 @@ TEST_P(BlocsIdsConcurrenceTest, ACounterLeftBehindStoredIdsGivesIdsAfterThem) {
   Valide(s);
   BlocsIds::Annule(*s.db);
   s.db->Disconnect();
-  const std::string compteur = "SELECT PROCHAIN FROM QIRXBLOCSIDS WHERE NUMEROTATION = "
-                               "'QIRGPLIGNES." +
-                               std::to_string(periode) + "'";
+  const std::string compteur =
+      "SELECT PROCHAIN FROM QIRXBLOCSIDS WHERE NUMEROTATION = "
+      "'QIRGPLIGNES." +
+      std::to_string(periode) + "'";
   EXPECT_EQ(Command(lecteur_.get(), compteur).Query().Get(size_t{0}).ToLong(), premier);
 
   Session t = Ouvre();

@@ -111,9 +111,7 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     }
   }
   // The failure states committed since SuitLesEtats, as "situation:state" lines.
-  std::string EtatsEchec() {
-    return testing::Lignes(*admin_, "ETATS_VUS", "ETAT <> 2", {"N"});
-  }
+  std::string EtatsEchec() { return testing::Lignes(*admin_, "ETATS_VUS", "ETAT <> 2", {"N"}); }
 
   // A database user of the test's own, whose logins the test can refuse (ACCOUNT LOCK); dropped
   // with the fixture.

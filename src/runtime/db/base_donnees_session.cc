@@ -112,6 +112,13 @@ bool BaseDonnees::Connect() {
           context = " Le nom de la base n'est pas renseigné!";
           throw VbError(0, "");
         }
+        // A session lost (not one closed, nor one left for other settings) may still live on the
+        // server: TermineSessionPrecedente ends it once a new one is open. A failed try keeps it.
+        if (cnx_) {
+          const bool perdue = cnx_->is_open() && cnx_->session_lost() && mIdSession >= 0;
+          mIdSessionPrecedente = perdue ? mIdSession : -1;
+          if (perdue) mDebutSessionPrecedente = mDebutSession;
+        }
         if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
@@ -120,10 +127,6 @@ bool BaseDonnees::Connect() {
         mNomBaseServeur.clear();
         cnx_ = std::make_unique<Connection>();
         mConnected = false;
-        if (mIdSession >= 0) {
-          mIdSessionPrecedente = mIdSession;
-          mDebutSessionPrecedente = mDebutSession;
-        }
         mIdSession = -1;
         depth_ = 0;
         doomed_ = false;
@@ -237,8 +240,9 @@ void BaseDonnees::TermineSessionPrecedente() {
     // another program's now.
     RowSet uptime = Command(cnx_.get(), "SHOW GLOBAL STATUS LIKE 'Uptime'").Query();
     if (uptime.AtEnd() || uptime.At(0, 1).ToDouble() + 1 < static_cast<double>(secondes)) return;
-    const std::string presente = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
-                                 id + " AND USER = SUBSTRING_INDEX(USER(), '@', 1)";
+    const std::string presente =
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
+        " AND USER = SUBSTRING_INDEX(USER(), '@', 1)";
     if (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() == 0) return;
     EcritLog(0, "Session " + id + " de la connexion perdue toujours ouverte sur le serveur : " +
                     "terminée (KILL), avec sa transaction et ses verrous");

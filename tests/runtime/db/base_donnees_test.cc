@@ -169,10 +169,14 @@ TEST_F(BaseDonneesTest, OpeningStringCarriesTheWaits) {
   } cases[] = {
       {"", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
       {"TimeoutConnexion=2\n", "mysql", "PWD=****;CONN_TIMEOUT=2;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion = 40 \n", "mysql", "PWD=****;CONN_TIMEOUT=40;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion=abc\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion=9999\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion = 40 \n", "mysql",
+       "PWD=****;CONN_TIMEOUT=40;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=0\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=abc\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=9999\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
       // The answers' wait, from the file or the template.
       {"TimeoutReponse=5\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=5;WRITE_TIMEOUT=5"},
       {"TimeoutReponse=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
