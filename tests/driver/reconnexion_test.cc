@@ -100,6 +100,7 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   // Every pay state committed from now on, in order: a trigger copies each one written into a
   // table of the test's, in the transaction that writes it.
   void SuitLesEtats() {
+    etats_suivis_ = true;
     Command(admin_.get(),
             "CREATE TABLE ETATS_VUS (N INT AUTO_INCREMENT PRIMARY KEY, IDSITU INT, ETAT INT)")
         .Execute();
@@ -123,6 +124,21 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     Command(admin_.get(), "GRANT ALL ON " + base_->name() + ".* TO " + compte_).Execute();
     return user;
   }
+  // The demo's batch left running (STATUT 1) by a runner under `user` that could not reconnect:
+  // its logins allowed again, a resume finishes the batch as one runner alone.
+  void ReprisApresLaReconnexion(const std::string& user,
+                                const std::map<int, std::string>& reference) {
+    EXPECT_EQ(
+        Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+        1);
+    Logins(true);
+    Moteur reprise(*base_, log_, user, "rx");
+    EXPECT_EQ(reprise.ReprendIdBatch(employer::kDemoBatch), kCodeBatchTermine)
+        << reprise.GetMessageErreur();
+    EXPECT_EQ(Echecs(), "");
+    AttendLesBulletins(reference);
+  }
+
   void Logins(bool permis) {
     Command(admin_.get(), "ALTER USER " + compte_ + (permis ? " ACCOUNT UNLOCK" : " ACCOUNT LOCK"))
         .Execute();
@@ -221,6 +237,9 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     }
     const std::string log = testing::ReadFile(log_);
     EXPECT_EQ(log.find("Duplicate entry"), std::string::npos) << log;
+    if (etats_suivis_) {
+      EXPECT_EQ(EtatsEchec(), "");
+    }
   }
 
   std::unique_ptr<testing::ScopedEnv> racine_;
@@ -228,6 +247,7 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   std::string log_;
   // The test's own database user (CompteALui), dropped at the end.
   std::string compte_;
+  bool etats_suivis_ = false;  // SuitLesEtats was called: AttendLesBulletins checks them too
   std::unique_ptr<testing::TestDatabase> base_;
   std::unique_ptr<Connection> admin_;
 };
@@ -338,15 +358,7 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
   EXPECT_NE(message.find("this account is locked"), std::string::npos) << message;
   EXPECT_NE(message.find("Lost connection"), std::string::npos) << message;
-  const std::string lot = std::to_string(employer::kDemoBatch);
-  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
-
-  Logins(true);
-  Moteur reprise(*base_, log_, user, "rx");
-  EXPECT_EQ(reprise.ReprendIdBatch(employer::kDemoBatch), kCodeBatchTermine)
-      << reprise.GetMessageErreur();
-  EXPECT_EQ(Echecs(), "");
-  AttendLesBulletins(reference);
+  ReprisApresLaReconnexion(user, reference);
 }
 
 // A payslip's COMMIT whose answer is lost with the connection (the session killed right after the
@@ -393,7 +405,6 @@ TEST_P(ReconnexionTest, ABatchWhoseCommitAnswersAreLostEndsAsOneRunnerAlone) {
   EXPECT_EQ(runner.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
       << runner.GetMessageErreur();
   EXPECT_EQ(Echecs(), "");
-  EXPECT_EQ(EtatsEchec(), "");
   AttendLesBulletins(reference);
 }
 
@@ -432,15 +443,7 @@ TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
   EXPECT_TRUE(calc.LaisseEnCours());
   EXPECT_NE(calc.GetMessageErreur().find("issue inconnue"), std::string::npos)
       << calc.GetMessageErreur();
-  const std::string lot = std::to_string(employer::kDemoBatch);
-  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
-  Logins(true);
-  Moteur reprise(*base_, log_, user, "rx");
-  EXPECT_EQ(reprise.ReprendIdBatch(employer::kDemoBatch), kCodeBatchTermine)
-      << reprise.GetMessageErreur();
-  EXPECT_EQ(Echecs(), "");
-  EXPECT_EQ(EtatsEchec(), "");
-  AttendLesBulletins(reference);
+  ReprisApresLaReconnexion(user, reference);
 }
 
 // The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
