@@ -67,6 +67,8 @@ int16_t Calc::Connecte() {
     return kCodeErreurInitConnexion;
   }
   LireVersionScript(base);
+  // In place of a lost connection: before anything waits for a lock the old session may still hold.
+  base.TermineSessionPrecedente();
   return 0;
 }
 
