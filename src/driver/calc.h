@@ -761,6 +761,11 @@ class Calc : protected EtatConserveRecalcul,
   // mApresReconnexion. 0, or -1000 with `cause` (why the old one is known lost) and the last
   // refusal in the last error text.
   int16_t Reconnecte(const std::string& cause);
+  // After a payslip whose COMMIT lost its answer: a new connection asks whether it was committed.
+  // Returns the stored payslip's code (0, 29 or 30), or -1000 with a text saying that the outcome
+  // is unknown and how to check it; `recalcul` set when the try is known not stored (the code is
+  // then `code`, the try's own failure).
+  int16_t IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul);
   // One try of Calcul; `reessai` when another try follows a lost lock conflict. `conflit`
   // receives the lock conflict that rolled the try back for another, 0 when the try stands.
   int16_t CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit);

@@ -75,6 +75,8 @@ int16_t Calc::Connecte() {
     TrapVbError("Calc Connecte", [&] { base.Disconnect(); });
     return kCodeErreurInitConnexion;
   }
+  // In place of a lost connection: before anything waits for a lock the old session may still hold.
+  base.TermineSessionPrecedente();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "runtime/config.h"
@@ -131,6 +132,13 @@ bool BaseDonnees::Connect() {
           context = " Le nom de la base n'est pas renseigné!";
           throw VbError(0, "");
         }
+        // A session lost (not one closed, nor one left for other settings) may still live on the
+        // server: TermineSessionPrecedente ends it once a new one is open. A failed try keeps it.
+        if (cnx_) {
+          const bool perdue = cnx_->is_open() && cnx_->session_lost() && mIdSession >= 0;
+          mIdSessionPrecedente = perdue ? mIdSession : -1;
+          if (perdue) mDebutSessionPrecedente = mDebutSession;
+        }
         if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
@@ -244,6 +252,45 @@ void BaseDonnees::PrepareSession() {
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
   }
   if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
+  mDebutSession = std::chrono::steady_clock::now();
+}
+
+void BaseDonnees::TermineSessionPrecedente() {
+  const int64_t ancienne = std::exchange(mIdSessionPrecedente, -1);
+  // Session numbers only grow while the server runs: a smaller one is another server's.
+  if (mdbpbrand != kBrandMySql || !mConnected || ancienne < 0 || mIdSession <= ancienne) return;
+  const std::string id = std::to_string(ancienne);
+  const auto depuis = std::chrono::steady_clock::now() - mDebutSessionPrecedente;
+  const int64_t secondes = std::chrono::duration_cast<std::chrono::seconds>(depuis).count();
+  // Best effort, its failures only logged: answers, not failed statements of a payslip.
+  EchecsAttendus attendus(*cnx_);
+  TrapVbError("Session " + id, [&] {
+    // A server started again since that session opened has not kept it, and its number may be
+    // another program's now.
+    RowSet uptime = Command(cnx_.get(), "SHOW GLOBAL STATUS LIKE 'Uptime'").Query();
+    if (uptime.AtEnd() || uptime.At(0, 1).ToDouble() + 1 < static_cast<double>(secondes)) return;
+    const std::string presente =
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
+        " AND USER = SUBSTRING_INDEX(USER(), '@', 1)";
+    if (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() == 0) return;
+    EcritLog(0, "Session " + id + " de la connexion perdue toujours ouverte sur le serveur : " +
+                    "terminée (KILL), avec sa transaction et ses verrous");
+    try {
+      Command(cnx_.get(), "KILL CONNECTION " + id).Execute();
+    } catch (const VbError&) {
+      // Gone meanwhile (1094, unknown thread): nothing left to end.
+      cnx_->ClearErrors();
+    }
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(mTimeoutConnexion);
+    while (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() != 0) {
+      if (std::chrono::steady_clock::now() > limite) {
+        EcritLog(0, "Session " + id + " : toujours présente sur le serveur après " +
+                        std::to_string(mTimeoutConnexion) + " s");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
 }
 
 bool BaseDonnees::ConnexionPerdue() const {
@@ -278,6 +325,7 @@ void BaseDonnees::DumpConnection(const std::string& masked) {
 
 void BaseDonnees::Disconnect() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
+  mIdSession = -1;  // closed, not lost: nothing to end on the server
   mEtatSession.reset();
   mConnected = false;
   depth_ = 0;
