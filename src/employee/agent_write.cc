@@ -351,6 +351,8 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     // A row the load found is still there (no engine deletes one): no need to count it.
     const bool connue = pIdSitu == mEtatPaieSitu && pIdPeriode == mEtatPaiePeriode;
     const int64_t count = connue ? 1 : SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
+    // A count that failed (logged) tells neither update nor insert: nothing is written.
+    if (count < 0) return false;
     std::string error;
     if (count > 0) {
       // The update of every rerun: prepared once per session.
@@ -621,7 +623,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     // Lost to another engine in a lock conflict, the payslip is tried again: nothing of this try
     // is stored, its failure state neither.
     mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
-    if (mConflitAReprendre == 0) MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
+    // The failure state is a record beside the failure, which is returned either way.
+    if (mConflitAReprendre == 0) (void)MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     return code;
   };
   auto chrono = [&](const char* step) {

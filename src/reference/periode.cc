@@ -138,7 +138,8 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
                                       " AND AA = " + Num(AA) + " AND MM = 0",
                                   "GetPeriodMois0 :", kShortQueryTimeout);
     if (!existant.AtEnd()) {
-      transaction.Commit();
+      // Nothing was written in it: its end's answer changes nothing.
+      (void)transaction.Commit();
       SkipOnError([&] { IdPeriodeMois0 = getRsCol(existant, "ID", int16_t{-1}).ToInteger(); });
       return true;
     }
@@ -179,7 +180,7 @@ int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM
                 " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(pAA) +
                 " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
             "GetPeriodPrec :", kShortQueryTimeout);
-      })) {
+      }, RelanceEchecRequete())) {
     return -1;
   }
   int16_t id = -1;

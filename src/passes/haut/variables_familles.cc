@@ -343,7 +343,8 @@ void PasseHaut::Regle57S() {
   c.EcritLigne();
 }
 
-// The index of the employee's December payslip of `annee` (0 when it cannot be read).
+// The index of the employee's December payslip of `annee` (0 when there is none). A history whose
+// statement fails raises: it never becomes an index of 0 in the line's amount.
 Currency PasseHaut::IndiceDecembreS(Currency annee) {
   Calc& c = c_;
   if (!c.mBaseDonnees || !c.mPeriode || !c.mAgent) return Currency();
