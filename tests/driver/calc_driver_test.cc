@@ -455,6 +455,49 @@ TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
   EXPECT_TRUE(same);
 }
 
+// A rerun whose entered elements cannot be read again fails with the entered elements' code: it
+// never computes without them. The same Calc then stores the clean payslip.
+TEST_P(CalcDriverTest, TargetSearchRerunThatCannotReadTheEnteredElementsFails) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", "2500");
+  Prepare(f);
+  int runs = 0;
+  bool casse = true;
+  haut_ = [&] {
+    ++runs;
+    // Between the first run and the rerun's reload, the entered elements become unreadable.
+    if (casse && runs == 1) Exec("ALTER TABLE QIRGPVARIABLES RENAME TO QIRGPVARIABLES_X");
+    return int16_t{0};
+  };
+  charges_ = [] { return int16_t{0}; };
+  bas_ = [&] {
+    // Net pay reaches the target on the second run.
+    mCumul[24] = runs >= 2 ? Cur("2501") : Cur("1000");
+    return int16_t{0};
+  };
+  EXPECT_EQ(Calcul(true), kCodeErreurVariables);
+  EXPECT_EQ(runs, 1);
+  const std::string texte = GetMessageErreur();
+  EXPECT_EQ(texte.rfind("Erreur au chargement des variables\r\n", 0), 0u) << texte;
+  EXPECT_NE(texte.find("QIRGPVARIABLES"), std::string::npos) << texte;
+  EXPECT_NE(ReadLog().find("++ERREUR++ VARIABLESCOL LoadVariables(101) : "), std::string::npos);
+  RowSet rs = Query("select count(*) from QIRGPLIGNES where IDSITU = " + std::to_string(kSitu) +
+                    " and IDPERIODE = " + std::to_string(kPeriode));
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+  EXPECT_EQ(EtatPaie(kSitu), 3);
+
+  casse = false;
+  runs = 0;
+  Exec("ALTER TABLE QIRGPVARIABLES_X RENAME TO QIRGPVARIABLES");
+  EXPECT_EQ(Calcul(true), 0) << GetMessageErreur();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(EtatPaie(kSitu), 2);
+}
+
 TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
   Fixture f = Fixture::Employer();
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},

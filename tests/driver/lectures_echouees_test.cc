@@ -69,6 +69,9 @@ TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
       // The establishment's neutral withholding scale.
       {"QIRGPPASTAUXNEUTRE", employer::kContractAgent, -30,
        "Erreur au chargement de l'établissement ", "++ERREUR++ LoadPasTauxNeutre : "},
+      // The CSG allowance's earlier months, read by the contributions pass (population 43).
+      {"QIRGPLIGNES", employer::kFullTimeCivilServant, -4000, "Erreur Calcule_Charges ",
+       "++ERREUR++ get_continuite_ICCSG: 101 : "},
       // The script version, read when the connection opens: never a version 0 that would skip
       // the sickness allowances.
       {"QIRSCRIPTVERSION", employer::kContractAgent, -1001,
@@ -91,9 +94,9 @@ TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
     // The database's answer names the table.
     EXPECT_NE(texte.find(table), std::string::npos) << texte;
     EXPECT_NE(ReadLog().find(c.journal), std::string::npos) << ReadLog();
+    Exec("ALTER TABLE " + table + "_X RENAME TO " + table);
     EXPECT_EQ(testing::Ecarts(Stocke(c.situ), avant), "");
 
-    Exec("ALTER TABLE " + table + "_X RENAME TO " + table);
     ASSERT_EQ(calc.Calcul(true), 0) << calc.GetMessageErreur();
     const std::string propre = Stocke(c.situ);
     CalcSurBase neuf(database());
