@@ -483,7 +483,7 @@ TEST_P(CalcDriverTest, TargetSearchRerunThatCannotReadTheEnteredElementsFails) {
   EXPECT_EQ(runs, 1);
   const std::string texte = GetMessageErreur();
   EXPECT_EQ(texte.rfind("Erreur au chargement des variables\r\n", 0), 0u) << texte;
-  EXPECT_NE(texte.find("QIRGPVARIABLES"), std::string::npos) << texte;
+  EXPECT_NE(UpperCase(texte).find("QIRGPVARIABLES"), std::string::npos) << texte;
   EXPECT_NE(ReadLog().find("++ERREUR++ VARIABLESCOL LoadVariables(101) : "), std::string::npos);
   RowSet rs = Query("select count(*) from QIRGPLIGNES where IDSITU = " + std::to_string(kSitu) +
                     " and IDPERIODE = " + std::to_string(kPeriode));

@@ -13,6 +13,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -91,8 +92,8 @@ TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
     EXPECT_EQ(calc.Calcul(true), c.code);
     const std::string texte = calc.GetMessageErreur();
     EXPECT_EQ(texte.rfind(c.texte, 0), 0u) << texte;
-    // The database's answer names the table.
-    EXPECT_NE(texte.find(table), std::string::npos) << texte;
+    // The database's answer names the table (in lower case on a server).
+    EXPECT_NE(UpperCase(texte).find(table), std::string::npos) << texte;
     EXPECT_NE(ReadLog().find(c.journal), std::string::npos) << ReadLog();
     Exec("ALTER TABLE " + table + "_X RENAME TO " + table);
     EXPECT_EQ(testing::Ecarts(Stocke(c.situ), avant), "");
