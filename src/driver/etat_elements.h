@@ -78,6 +78,18 @@ struct EtatElements {
   // Rate and base of the pending regularisation line of one element: set and cleared by step T1.
   Currency mTauxRegul;
   Currency mMethodePlusMt2;
+  // The fire allowance's share IndemniteFeu counted for the element being priced (step T1's method
+  // 21), kept apart from the item's flags, which a later read of the item gives back: the count
+  // stands for the element's own line. Set by method 21 (total3: cell 91 and working total 3;
+  // total1: working total 1 as well); read by MajCumulsLigne, which then counts that line neither
+  // again through IndemniteFeu nor into those totals; cleared by step T1 before the element's
+  // "Régul." line (which counts its own share) and at its end, and by step T when an element
+  // begins and after its walk.
+  struct FeuElement {
+    bool total3 = false;
+    bool total1 = false;
+  };
+  FeuElement mFeuElement;
 };
 
 }  // namespace remuvax

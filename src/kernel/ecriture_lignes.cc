@@ -224,7 +224,9 @@ void Calc::MajCumulsLigne(Currency& montant, int16_t premier, int16_t dernier, i
       ProrataLigne(type);
       PoseDrapeau(mRubBCOT, 2, "0");
     }
-    if (mCodesTable2[24] == 1) IndemniteFeu(mMontant);
+    // A standing element's fire allowance already counted by its method is not counted again on
+    // its line, whatever a later read of the item did to the flags.
+    if (mCodesTable2[24] == 1 && !mFeuElement.total3) IndemniteFeu(mMontant);
     if (Val(Drapeau(mRubBCOT, 6)) == 2 &&
         (familleHeures || mRubTTYPE.starts_with("H") || cle.starts_with("30") ||
          cle.starts_with("31") || cle.starts_with("INDI") || cle.starts_with("INDA") ||
@@ -244,6 +246,7 @@ void Calc::MajCumulsLigne(Currency& montant, int16_t premier, int16_t dernier, i
   for (int16_t k = premier; k <= dernier; ++k) {
     const std::string d = Drapeau(mRubBCOT, static_cast<size_t>(k));
     if (d != "1" && d != "2") continue;
+    if ((k == 3 && mFeuElement.total3) || (k == 1 && mFeuElement.total1)) continue;
     // "CSGTOT" is read in the item's catalogue text, where the contributions pass looks for it too:
     // a formula target or the rest rule above may already have emptied the current item's texts.
     // Looked up only for a line that would move total 7, not for every line written.

@@ -17,6 +17,7 @@ namespace remuvax {
 using lignes::Contient;
 using lignes::Cur;
 using lignes::D;
+using lignes::Drapeau;
 
 // What step T1 keeps for one element.
 struct PasseHaut::ElementT1 {
@@ -140,7 +141,12 @@ const PasseHaut::LigneMethode PasseHaut::kMethodesElements[] = {
        Calc& c = p.c_;
        c.mBase = c.SalaireIndiciaire(c.mTabAgent[6], c.mValeurPoint);
        c.mTaux = D(c.mValeurSaisie) / 100;
+       // What this count consumes of the flags stands for the element's own line, even once the
+       // absence proration has read the item again and given the flags back.
+       const std::string drapeaux = c.mRubBCOT;
        c.IndemniteFeu(Cur(D(c.mBase) * c.mTaux));
+       c.mFeuElement.total3 = Drapeau(drapeaux, 3) == "1" && Drapeau(c.mRubBCOT, 3) != "1";
+       c.mFeuElement.total1 = Drapeau(drapeaux, 1) == "1" && Drapeau(c.mRubBCOT, 1) != "1";
      }},
     {22,
      [](PasseHaut& p, ElementT1&) {
@@ -214,6 +220,7 @@ void PasseHaut::EtapeT() {
   Calc& c = c_;
   etape_ = "SALAIRE_BASE";
   for (int i = 1; i <= kDernierElement; ++i) {
+    c.mFeuElement = {};
     if (c.IsExceptionTaux(c.mElemCode[i]).ToBool()) continue;
     ElementT1 el;
     el.absence = c.mAbsence + c.mAbsence2;
@@ -251,6 +258,7 @@ void PasseHaut::EtapeT() {
     }
     if (c.mElemCode[i] > 0 && c.mPassageRub == c.mPassageVar) EtapeT1(el);
   }
+  c.mFeuElement = {};
 }
 
 void PasseHaut::EtapeT1(ElementT1& el) {
@@ -385,10 +393,16 @@ void PasseHaut::EtapeT1(ElementT1& el) {
       c.mMethodePlusMt1 = c.mMethodePlusMt1 + c.mMontant;
       c.mRubLibelle = "Régul. " + libelle;
       c.mTopPeriode = 1;
+      // The proration of a fire allowance counted by its method counts its own (negative) share.
+      if (c.mFeuElement.total3) {
+        c.mFeuElement = {};
+        c.IndemniteFeu(c.mMontant);
+      }
       c.EcritLigne();
     });
   }
   c.mTopCodeBase = 0;
+  c.mFeuElement = {};
   c.mBase = Currency();
   c.mTaux = 0;
   c.mMontant = Currency();

@@ -741,5 +741,43 @@ TEST_F(HautSalaireTest, InARecoveryMonthAMethod0ElementWritesNoLine) {
   }
 }
 
+// The fire allowance an element of method 21 counts stands for that element's own line only: its
+// "Régul." line counts its own share, and the next element's line is counted by the line writer as
+// any line is. Index 366: SI(366) = 1801.73 at 25 %: 450.4325 -> 450.43; 3 unpaid days: base
+// 1801.73 x -3 / 30 = -180.173 -> -180.17 at 25 %: -45.0425 -> -45.04. The next element (method
+// 4): base 200 at TPAT / 100 = 1, 200.00, of which TOUV / TPAT = 50 / 100 counts: 100.00. Cell 91
+// and working total 3: 450.43 - 45.04 + 100.00 = 505.39; position 1 is not "1": total 1 stays 0.
+TEST_F(HautSalaireTest, FireAllowanceCountOfAnElementIsItsOwn) {
+  Rubrique& feu = Rub("4560", "Indemnité de feu");
+  feu.POSRUB = "B";
+  feu.TOUV = V(1);
+  feu.TPAT = V(1);
+  feu.BCOT = "001000000000000";
+  Rubrique& autre = Rub("4531", "Prime de sujétion");
+  autre.POSRUB = "B";
+  autre.TOUV = V(50);
+  autre.TPAT = V(100);
+  autre.BCOT = "A01000000000000";
+  mCodesTable2[24] = 1;
+  mAbsence = Cur(-3);
+  mElemRub[1] = Variant(std::string("4560"));
+  mElemCode[1] = 121;
+  mElemMontant[1] = Cur(25);
+  mElemRub[2] = Variant(std::string("4531"));
+  mElemCode[2] = 14;
+  mElemMontant[2] = Cur(200);
+  mPassageVar = 1;
+  PasseHautTestAccess p(*this);
+  p.T();
+  EXPECT_EQ(LignesOuv(),
+            (std::vector<Ligne>{
+                {"4560", "Indemnité de feu", Cur("1801.73"), Cur(25), Cur("450.43")},
+                {"4560", "Régul. Indemnité de feu", Cur("-180.17"), Cur(25), Cur("-45.04")},
+                {"4531", "Prime de sujétion", Cur(200), Cur(1), Cur(200)}}));
+  EXPECT_EQ(mCumul[91], Cur("505.39"));
+  EXPECT_EQ(mTotauxTravail[3], Cur("505.39"));
+  EXPECT_EQ(mTotauxTravail[1], Currency());
+}
+
 }  // namespace
 }  // namespace remuvax
