@@ -83,7 +83,8 @@ class Batch {
   // The situations a resumed run finds recorded: their number, those computed and those in error,
   // counted as the driver counts them (a refusal by the employee test is neither). False when the
   // query fails.
-  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs);
+  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
+                                 int64_t& erreurs);
   // True when MajDebut or MajReprise claimed the batch for this object.
   bool Demarre() const { return demarre_; }
   // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the
@@ -108,7 +109,7 @@ class Batch {
   [[nodiscard]] bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);
   // Records a situation's result: "Calculé" for status 0, else pMessage cut to the column's width.
   [[nodiscard]] bool MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
-                   const std::string& pMessage);
+                                 const std::string& pMessage);
   // Appends to the log text: with bRet a new line dated "dd/mm/yyyy hh:mm:ss : ", else on the same
   // line.
   void LogBatch(const std::string& sMessLog, bool bRet = false);

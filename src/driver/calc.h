@@ -360,7 +360,8 @@ class Calc : protected EtatConserveRecalcul,
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
   // payslip's messages; the pass then goes on. Returns false when the group was cut short. A failed
-  // database statement is recorded and logged the same way, then raised again: it fails the payslip.
+  // database statement is recorded and logged the same way, then raised again: it fails the
+  // payslip.
   bool ReprendSurErreur(const char* etape, const std::function<void()>& groupe);
   // Adds `texte` to the payslip's messages: the message log line and the payslip's comment, which
   // the host reads and the payslip stores, after what the comment already holds. A later message
@@ -387,7 +388,8 @@ class Calc : protected EtatConserveRecalcul,
   // The month `moisAvant` months before the date `reference` into mois and annee, and its history
   // loaded into mAgent; false, with the level-1 line "Pas d'historique pour : m/y", when it has no
   // period or no history (or nothing is loaded to read it from).
-  [[nodiscard]] bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois, int16_t& annee);
+  [[nodiscard]] bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois,
+                                            int16_t& annee);
   // New-base conversion (nouvelle_base.cc). One record into mNouvelleBase and, when the item is not
   // empty, the element (item, amount, code kind x 10 + method value, or kind x 100 + value from 10)
   // into the first free standing element; none free raises error 9.
@@ -507,7 +509,7 @@ class Calc : protected EtatConserveRecalcul,
   // Whether an entered variable of `rubrique` exists for the month: portee "courante" on the
   // situation, any other on the situations made from it.
   [[nodiscard]] bool ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t mois,
-                         const std::string& portee);
+                                       const std::string& portee);
   // The "ICCSG" variable of a month: portee "courante" on the situation, else ("liee") on the
   // situations made from it.
   VariableICCSG get_Variable_ICCSG_Periode(int16_t annee, int16_t mois, const std::string& portee);

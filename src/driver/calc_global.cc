@@ -61,8 +61,8 @@ int16_t Calc::Connecte() {
   if (!LireVersionScript(base)) {
     // Read as 0, the version would skip the sickness allowances: the connection is closed, so
     // that the next call opens it again and reads the version anew.
-    Context().last_error = base.AvecErreurBase(
-        "Erreur à la récupération de la version de la base " + base.NomBase());
+    Context().last_error =
+        base.AvecErreurBase("Erreur à la récupération de la version de la base " + base.NomBase());
     TrapVbError("Calc Connecte", [&] { base.Disconnect(); });
     return kCodeErreurInitConnexion;
   }

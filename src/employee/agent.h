@@ -176,19 +176,20 @@ class Agent {
   // Loads a few stored totals of period `pIdPeriodHisto` into the mHist fields; false when no
   // row was found (the defaults, from this period's values, then stand). A failed statement is
   // logged and raised again: it is never "no row".
-  [[nodiscard]] bool LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriodHisto);
+  [[nodiscard]] bool LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu,
+                                    int16_t pIdPeriodHisto);
 
   // Writes pay state `nEtat` of the situation for the period (update or insert).
   [[nodiscard]] bool MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
-                    const int16_t& nEtat);
+                                  const int16_t& nEtat);
 
   // The one rule for the pay state a failed payslip leaves, shared by MajAgent and the driver:
   // in a transaction of its own, writes `nEtat` (kEtatErreur or kEtatRefuse) unless the stored
   // state is kEtatPaye (or cannot be read): a payslip already paid keeps its state whatever
   // stopped a new calculation. `name` names the state query in the log. True when written.
   // Raises what MajEtatAgent does not trap; the transaction is then rolled back.
-  [[nodiscard]] bool MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
-                    const std::string& name);
+  [[nodiscard]] bool MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                                  int16_t nEtat, const std::string& name);
 
   // Read-only views for the writers' tests and the driver.
   int16_t EtatPaie() const { return mEtatPaie; }
@@ -209,21 +210,22 @@ class Agent {
   // The three below read the one row LitSituation reads (null when its query failed).
   bool TestIdsitu(const RowSet* situation, int32_t pIdSitu);
   [[nodiscard]] bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
-                     Periode& pPeriod);
+                                   Periode& pPeriod);
   void ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut);
   [[nodiscard]] bool LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
   // The situation row with its person's name and the period's pay state, in one query; false
   // (after the log line of LoadSituation's failure) when it cannot run.
-  [[nodiscard]] bool LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod, RowSet& rs);
+  [[nodiscard]] bool LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                                  RowSet& rs);
   [[nodiscard]] bool LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
   [[nodiscard]] bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
-  [[nodiscard]] bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, Currency& nbi,
-                        CumulArray& cells, bool& found);
+  [[nodiscard]] bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                                      Currency& nbi, CumulArray& cells, bool& found);
   // The period's, month 0's and the previous period's cumulative rows in one query, with the
   // former index (what LoadAncienIndice and LectureMoisCumul read one row at a time). False with
   // `echec`, the text of the failed load, when the rows cannot be read.
   [[nodiscard]] bool LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
-                     std::string& echec);
+                                   std::string& echec);
 
   // Logs `texte` at level 0 and keeps it for the payslip's messages (mAnomaliesChargement).
   void Anomalie(const std::string& texte);
@@ -232,11 +234,12 @@ class Agent {
   // Writers chained by MajAgent.
   // New ids of `table` from the session's blocks (ecriture::ReserveIds); a block that could not be
   // taken is the payslip's cause.
-  [[nodiscard]] bool ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode, size_t n,
-                  int64_t& id);
+  [[nodiscard]] bool ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode,
+                                size_t n, int64_t& id);
   [[nodiscard]] bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   [[nodiscard]] bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
-  [[nodiscard]] bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  [[nodiscard]] bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu,
+                                          int16_t pIdPeriode);
   [[nodiscard]] bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   [[nodiscard]] bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
   [[nodiscard]] bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
@@ -244,7 +247,8 @@ class Agent {
   [[nodiscard]] bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   // The entered-variable rows the calculation wrote for the payslip (agent_write_variables.cc);
   // false after a log line at the first statement that fails.
-  [[nodiscard]] bool InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
+  [[nodiscard]] bool InsertionVariablesCalculees(BaseDonnees& pDatabase,
+                                                 const clsBulletin& p_Bulletin);
   // Inside MajAgent's lock: when a cumulative row of the payslip appeared since the load
   // (another engine stored the same payslip meanwhile), reads them again, so that the period row
   // is replaced and the month-0 row updated rather than written twice. Reads in the same query

@@ -492,13 +492,17 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
   RowSet rs;
   const std::string procedure =
       "TABLE4 LoadHistorique( " + Num(pIdSitu) + " / " + Num(pIdPeriodHisto) + ")";
-  if (!TrapVbError(procedure, [&] {
-        rs = LoaderQuery(pDatabase,
-                         "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
-                         "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" +
-                             Num(pIdSitu) + " AND IDPERIODE = " + Num(pIdPeriodHisto),
-                         "LoadHistorique :", kShortQueryTimeout);
-      }, RelanceEchecRequete())) {
+  if (!TrapVbError(
+          procedure,
+          [&] {
+            rs = LoaderQuery(
+                pDatabase,
+                "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
+                "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" +
+                    Num(pIdSitu) + " AND IDPERIODE = " + Num(pIdPeriodHisto),
+                "LoadHistorique :", kShortQueryTimeout);
+          },
+          RelanceEchecRequete())) {
     return false;
   }
   if (rs.AtEnd()) return false;

@@ -129,41 +129,41 @@ bool BordereauRubCol::LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t
   return TrapVbError(
       "LoadBordereauRubEntreprise",
       [&] {
-      const std::string prefix = FundQueryPrefix(pDatabase);
-      // Rows come one per statement and pay item; the fund's period type and the declaration links
-      // depend on the statement alone, so each is read once per fund or statement.
-      std::map<std::string, std::string> typesParFonds;
-      std::map<int32_t, std::vector<std::pair<std::string, std::string>>> liensParBordereau;
-      for (; !rs.AtEnd(); rs.Next()) {
-        std::string typePeriode;
-        SkipOnError([&] {
-          const Variant codeFour = getRsCol(rs, 4, Variant::Null());
-          const std::string cle = codeFour.IsNull() ? std::string(1, '\0') : codeFour.ToText();
-          auto it = typesParFonds.find(cle);
-          if (it == typesParFonds.end()) {
-            it = typesParFonds.emplace(cle, TypePeriode(pDatabase, prefix, codeFour)).first;
-          }
-          typePeriode = it->second;
-        });
-        int produced = 0;
-        SkipOnError([&] {
-          const int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
-          auto it = liensParBordereau.find(id);
-          if (it == liensParBordereau.end()) {
-            it = liensParBordereau.emplace(id, DeclarationLinks(pDatabase, id)).first;
-          }
-          for (const auto& [csg, urssaf] : it->second) {
-            auto item = StatementItem(rs, typePeriode);
-            item->IdCsg = csg;
-            item->IdUrssaf = urssaf;
-            AjouteBordereauRub(item);
-            ++produced;
-          }
-        });
-        // A statement without a usable declaration link (or whose link columns could not be read) applies
-        // whatever the employee's declaration ids.
-        if (produced == 0) AjouteBordereauRub(StatementItem(rs, typePeriode));
-      }
+        const std::string prefix = FundQueryPrefix(pDatabase);
+        // Rows come one per statement and pay item; the fund's period type and the declaration
+        // links depend on the statement alone, so each is read once per fund or statement.
+        std::map<std::string, std::string> typesParFonds;
+        std::map<int32_t, std::vector<std::pair<std::string, std::string>>> liensParBordereau;
+        for (; !rs.AtEnd(); rs.Next()) {
+          std::string typePeriode;
+          SkipOnError([&] {
+            const Variant codeFour = getRsCol(rs, 4, Variant::Null());
+            const std::string cle = codeFour.IsNull() ? std::string(1, '\0') : codeFour.ToText();
+            auto it = typesParFonds.find(cle);
+            if (it == typesParFonds.end()) {
+              it = typesParFonds.emplace(cle, TypePeriode(pDatabase, prefix, codeFour)).first;
+            }
+            typePeriode = it->second;
+          });
+          int produced = 0;
+          SkipOnError([&] {
+            const int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
+            auto it = liensParBordereau.find(id);
+            if (it == liensParBordereau.end()) {
+              it = liensParBordereau.emplace(id, DeclarationLinks(pDatabase, id)).first;
+            }
+            for (const auto& [csg, urssaf] : it->second) {
+              auto item = StatementItem(rs, typePeriode);
+              item->IdCsg = csg;
+              item->IdUrssaf = urssaf;
+              AjouteBordereauRub(item);
+              ++produced;
+            }
+          });
+          // A statement without a usable declaration link (or whose link columns could not be read)
+          // applies whatever the employee's declaration ids.
+          if (produced == 0) AjouteBordereauRub(StatementItem(rs, typePeriode));
+        }
       },
       [&](const VbError& e) { last_error_ = e.description(); });
 }

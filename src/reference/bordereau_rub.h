@@ -42,7 +42,7 @@ class BordereauRubCol {
   // title. On failure of the statement query logs "LoadBordereauRubEntreprise : <description>" at
   // level 0 and returns false.
   [[nodiscard]] bool LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise,
-                                  int16_t pIdEntrepriseCalc);
+                                                int16_t pIdEntrepriseCalc);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.size()); }
   auto begin() const { return mCol.begin(); }

@@ -64,7 +64,7 @@ class clsIJSSCol {
   // as year AA and month MM - 1). `pIdEntreprise` is not used. On failure logs "LoadIJSS :
   // <description>" at level 0 and returns false with no line.
   [[nodiscard]] bool LoadIJSS(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
-                const Periode& pPeriode, const RubriquesCol& pRubriques);
+                              const Periode& pPeriode, const RubriquesCol& pRubriques);
 
   const std::vector<std::shared_ptr<clsIJSS>>& Lignes() const { return mCol; }
   // Adds one allowance line after the loaded ones (a caller that has its lines from elsewhere).

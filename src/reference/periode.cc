@@ -173,14 +173,17 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
 
 int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM) {
   RowSet rs;
-  if (!TrapVbError("PERIODE GetPeriodHisto", [&] {
-        rs = LoaderQuery(
-            pDatabase,
-            std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
-                " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(pAA) +
-                " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
-            "GetPeriodPrec :", kShortQueryTimeout);
-      }, RelanceEchecRequete())) {
+  if (!TrapVbError(
+          "PERIODE GetPeriodHisto",
+          [&] {
+            rs = LoaderQuery(
+                pDatabase,
+                std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
+                    " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) +
+                    " AND AA = " + Num(pAA) + " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
+                "GetPeriodPrec :", kShortQueryTimeout);
+          },
+          RelanceEchecRequete())) {
     return -1;
   }
   int16_t id = -1;

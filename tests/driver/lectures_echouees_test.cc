@@ -35,8 +35,9 @@ class LecturesEchoueesTest : public testing::DbTest {
     const std::string juin = std::to_string(employer::kOpenPeriod);
     const std::string mois0 = std::to_string(employer::kMonth0Period);
     return testing::Lignes(Cnx(), "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
-           testing::Lignes(Cnx(), "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")",
-                           {"ID"}, {"IDPERIODE", "IDSITU"}, true) +
+           testing::Lignes(Cnx(), "QIRGPCUMUL",
+                           s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"},
+                           {"IDPERIODE", "IDSITU"}, true) +
            testing::Lignes(Cnx(), "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"}) +
            testing::Lignes(Cnx(), "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
   }
@@ -44,10 +45,10 @@ class LecturesEchoueesTest : public testing::DbTest {
 
 TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
   struct Case {
-    const char* table;   // renamed for the failed payslip
-    int situ;            // a situation whose payslip reads it
-    int16_t code;        // the code of the step that reads it
-    const char* texte;   // the step's text, followed by the database's answer
+    const char* table;    // renamed for the failed payslip
+    int situ;             // a situation whose payslip reads it
+    int16_t code;         // the code of the step that reads it
+    const char* texte;    // the step's text, followed by the database's answer
     const char* journal;  // the line of the trap that reads it
   };
   const Case cases[] = {
@@ -59,8 +60,8 @@ TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
       {"QIRGPGRADE", employer::kFullTimeCivilServant, -100,
        "Erreur au chargement de l'agent dans QIRGPSITU", "++ERREUR++ AGENT LoadSituation( 101) : "},
       // The catalogue's methods; the statements' fund period types and declaration links.
-      {"QIRGPRUBMETH", employer::kFullTimeCivilServant, -40,
-       "Erreur au chargement des rubriques ", "++ERREUR++ PARUB GetMethode : "},
+      {"QIRGPRUBMETH", employer::kFullTimeCivilServant, -40, "Erreur au chargement des rubriques ",
+       "++ERREUR++ PARUB GetMethode : "},
       {"QIRGPRFOUR", employer::kFullTimeCivilServant, -40,
        "Erreur au chargement des rubriques de bordereaux ",
        "++ERREUR++ Exécution requête QIRGPRFOUR : "},

@@ -64,7 +64,8 @@ class VerrouSituation {
   // session locks, or when the session already holds it; false, after a log line, when the wait ran
   // out or the request failed. `erreur` receives the database's answer to a failed request, ""
   // when the wait ran out.
-  [[nodiscard]] static bool Prend(BaseDonnees& db, int32_t situ, int attente, std::string* erreur = nullptr);
+  [[nodiscard]] static bool Prend(BaseDonnees& db, int32_t situ, int attente,
+                                  std::string* erreur = nullptr);
   // Releases the lock the session holds, if any.
   static void Libere(BaseDonnees& db);
   // The situation whose lock the session holds, or -1.
