@@ -1,6 +1,7 @@
 // Loading of the employee record: one query per loader, traced under the loader's label. A failure
 // before the query has run is logged by the loader and makes it fail; once the rows are read, a
-// failing statement is skipped and the field concerned keeps its value.
+// column that cannot be read or converted is skipped and the field concerned keeps its value, but a
+// lookup whose statement fails (a majored index, a nomenclature, a grade) fails the load.
 #include <exception>
 #include <string>
 #include <vector>

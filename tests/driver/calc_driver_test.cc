@@ -52,6 +52,17 @@ void AjouteVariable(Fixture& f, int id, const std::string& item, const char* mon
                            {"ADDUSER", "test"}});
 }
 
+// The small employer with a target net pay entered for situation 101 in June (item 19999).
+Fixture AvecNetCible(const char* cible) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", cible);
+  return f;
+}
+
 void AjouteRubrique(Fixture& f, const std::string& key) {
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
                      {"CLERUB", key},
@@ -433,12 +444,7 @@ TEST_P(CalcDriverTest, CellOutsideTheTableFailsThePayslipWithoutCorruptingIt) {
 
 // Every rerun of a target-net-pay search computes with the values loaded with the employee.
 TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "2500");
+  Fixture f = AvecNetCible("2500");
   Prepare(f);
   int runs = 0;
   bool same = true;
@@ -458,12 +464,7 @@ TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
 // A rerun whose entered elements cannot be read again fails with the entered elements' code: it
 // never computes without them. The same Calc then stores the clean payslip.
 TEST_P(CalcDriverTest, TargetSearchRerunThatCannotReadTheEnteredElementsFails) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "2500");
+  Fixture f = AvecNetCible("2500");
   Prepare(f);
   int runs = 0;
   bool casse = true;
@@ -499,13 +500,8 @@ TEST_P(CalcDriverTest, TargetSearchRerunThatCannotReadTheEnteredElementsFails) {
 }
 
 TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
+  Fixture f = AvecNetCible("2000");
   f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
-  AjouteVariable(f, 100, "19999", "2000");
   Prepare(f);
   int runs = 0;
   haut_ = [&runs] {
@@ -521,12 +517,7 @@ TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
 // rewrites (an element taken, a code, a column) is back, and only the index the search moved stays
 // moved.
 TEST_P(CalcDriverTest, TargetSearchRerunsStartFromTheStandingElementsCodesAndColumns) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "2500");
+  Fixture f = AvecNetCible("2500");
   Prepare(f);
   struct Vu {
     std::vector<std::string> rubriques;
@@ -693,12 +684,7 @@ TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
 // the index then stands beyond its limit, and the search runs to the cap and reports the target as
 // missed instead of failing with an overflow.
 TEST_P(CalcDriverTest, UnreachableTargetRunsToTheCap) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "200000");
+  Fixture f = AvecNetCible("200000");
   Prepare(f);
   int runs = 0;
   haut_ = [&] {
@@ -772,12 +758,7 @@ TEST_P(CalcDriverTest, BracketsKeepFifteenRowsAndReadNullsAsZero) {
 
 // The employee, the entered elements and the withholding rate as the passes will read them.
 TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "50");
+  Fixture f = AvecNetCible("50");
   AjouteVariable(f, 101, "ICCSG");
   // The bonus is left to the end of the lower pass, which pays it from its entry and consumes only
   // its key, so that the rest of its loaded entry can be read after the calculation.

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 
 #include "fixtures/fixture.h"
+#include "runtime/text.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -112,7 +113,9 @@ TEST_P(BordereauRubTest, FailedQueries) {
   Exec("ALTER TABLE QIRGPBORDDUCS RENAME TO QIRGPBORDDUCS_X");
   EXPECT_FALSE(col_.LoadBordereauRub(db(), 3));
   EXPECT_EQ(col_.Count(), 0);
-  EXPECT_NE(ReadLog().find("QIRGPBORDDUCS"), std::string::npos) << ReadLog();
+  // The database's answer names the table (in lower case on a server).
+  EXPECT_NE(UpperCase(ReadLog()).find("LOADBORDEREAURUB : ["), std::string::npos) << ReadLog();
+  EXPECT_NE(UpperCase(ReadLog()).find("QIRGPBORDDUCS"), std::string::npos) << ReadLog();
   Exec("ALTER TABLE QIRGPBORDDUCS_X RENAME TO QIRGPBORDDUCS");
   Exec("ALTER TABLE QIRGPRFOUR RENAME TO QIRGPRFOUR_X");
   EXPECT_FALSE(col_.LoadBordereauRub(db(), 3));

@@ -231,6 +231,9 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is
 // due."; a missing SQLite file is a connection failure, and the file is not created.
 TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
+  // The script version is read (without it the connection itself fails, -1001); the batch table
+  // is missing.
+  Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");
   Sortie sans_table = Lance("");
   EXPECT_EQ(sans_table.status, 1) << sans_table.out;
   EXPECT_EQ(sans_table.out.find("No batch is due."), std::string::npos) << sans_table.out;

@@ -7,6 +7,7 @@
 
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -84,7 +85,7 @@ TEST_P(SqlRunnerTest, SelectFailuresLogTheLineAndTheStatement) {
   EXPECT_EQ(SelectLigne(db(), "SELECT A FROM NOPE", ligne, "Lire"), kSelectEchec);
   EXPECT_EQ(SelectLigneV(db(), "SELECT B FROM NOPE", values, "LireV"), kSelectEchec);
   EXPECT_EQ(EchecInstruction(db()).number(), kErrDatabase);
-  EXPECT_NE(EchecInstruction(db()).description().find("NOPE"), std::string::npos);
+  EXPECT_NE(UpperCase(EchecInstruction(db()).description()).find("NOPE"), std::string::npos);
   EXPECT_EQ(ligne, std::vector<std::string>{"x"});
   std::string log = LogSince(before);
   EXPECT_NE(log.find("Exécution requête Lire : "), std::string::npos) << log;
