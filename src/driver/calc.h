@@ -23,6 +23,7 @@
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
 #include "runtime/variant.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 
@@ -216,6 +217,10 @@ class Calc : protected EtatConserveRecalcul,
   // Reports, as SignaleAuBulletin does, that an entry of item `rubrique` (its base and amount) was
   // taken from the entered variables and paid by no line.
   void SignaleSaisieNonValorisee(const Variant& rubrique, Currency base, Currency montant);
+  // Reports, as SignaleAuBulletin does, that the current item's formula `formule` could not be
+  // evaluated (`cause`) and counts as 0: the situation, the item, the text and the cause. Logged
+  // once per item and payslip, and said once in the messages of each run of the passes.
+  void SignaleFormuleEnEchec(const std::string& formule, const VbError& cause);
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 

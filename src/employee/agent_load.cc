@@ -60,6 +60,16 @@ const char* PositionDigit(const std::string& posrub) {
   return "1";
 }
 
+// The line that names the person row a situation row points to and that is missing, "" when the
+// situation row is absent or its person is there.
+std::string PersonneManquante(const RowSet* situation, int32_t pIdSitu) {
+  if (situation == nullptr || situation->AtEnd() || !situation->Get("IDPERS_TROUVE").IsNull()) {
+    return "";
+  }
+  return "Personne introuvable : aucune ligne de QIRGPERS pour IDPERS = " +
+         situation->Get("IDPERS").ToText() + " (situation " + Num(pIdSitu) + ")";
+}
+
 }  // namespace
 
 bool Agent::LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
@@ -141,6 +151,8 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32
   const RowSet& rs = *situation;
   if (rs.AtEnd() || rs.Get("IDPERS_TROUVE").IsNull()) {
     EcritLog(0, "Situation introuvable : " + Num(pIdSitu));
+    const std::string personne = PersonneManquante(situation, pIdSitu);
+    if (!personne.empty()) EcritLog(0, personne);
     return false;
   }
   int32_t id_brut = 0;
@@ -534,7 +546,10 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
   const RowSet* lue = LitSituation(pDatabase, pIdSitu, pPeriod, situation) ? &situation : nullptr;
   if (!TestIdsitu(lue, pIdSitu)) return false;
   if (!LoadSituation(pDatabase, lue, pIdSitu, pPeriod)) {
-    return fail("Erreur au chargement de l'agent dans QIRGPSITU");
+    // The situation may be there without its person: the host is told which row is missing.
+    const std::string personne = PersonneManquante(lue, pIdSitu);
+    return fail("Erreur au chargement de l'agent dans QIRGPSITU" +
+                (personne.empty() ? std::string() : "\r\n" + personne));
   }
   if (pPeriod.IdEtablissement != mIdEtab) {
     return fail("Incohérence établissement, période: " + Num(pPeriod.IdEtablissement) +

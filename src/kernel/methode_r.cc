@@ -72,22 +72,23 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
   const std::string formule = egal == std::string::npos ? mRubCodes : mRubCodes.substr(egal + 1);
   if (CharLength(formule) < 2) return;
 
-  // A formula that cannot be evaluated gives 0. One the interpreter refuses for its size (a runaway
-  // nesting) is also logged with its item, so the catalogue can be corrected.
-  auto evalue = [&](int32_t decimales) {
+  // A target's formula that cannot be evaluated (syntax, unknown function, division by zero, a
+  // runaway nesting the interpreter refuses) gives 0, and is reported with its item so that the
+  // catalogue can be corrected. A text without "=" is also where the keyword methods are written
+  // ("CUMULE 4500 4510", "PRIMEANCIENNETE(...)"), which are no expressions: its failure gives 0
+  // unsaid, unless the interpreter refused the text for its size.
+  auto evalue = [&](int32_t decimales, bool avecCible) {
     std::optional<VbError> echec;
     Currency valeur = ScriptEval(formule, decimales, echec);
-    if (echec && echec->number() == kErrOutOfStack) {
-      EcritLog(0, "Methode_R : rubrique " + mNoRubrique.ToInvariantText() +
-                      " : formule refusée : " + echec->description() + " : " +
-                      CharLeft(formule, 60));
+    if (echec && (avecCible || echec->number() == kErrOutOfStack)) {
+      SignaleFormuleEnEchec(mRubCodes, *echec);
     }
     return valeur;
   };
 
   bool texteConsomme = true;
   if (egal == std::string::npos) {
-    mValMethodeR = evalue(2);
+    mValMethodeR = evalue(2, false);
     texteConsomme = false;
   } else if (cible == "MOIS") {
     mMoisCourant = CharRight(mCleMois, 2);
@@ -99,7 +100,7 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     texteConsomme = false;
   } else if (cible == "BASE") {
     mPosRecherche = 1;
-    mBase = evalue(2);
+    mBase = evalue(2, true);
     if (mTopPositif == 1) {
       mTopPositif = 0;
       if (mBase < Currency()) mBase = Currency();
@@ -121,17 +122,17 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     mMontantPat = Currency::FromDouble(Arrondi(mBasePat.ToDouble() * mTauxPat.ToDouble(), 2));
   } else if (cible == "TAUX" || cible == "TO") {
     mPosRecherche = 2;
-    mTaux = evalue(3).ToDouble();
+    mTaux = evalue(3, true).ToDouble();
     mBase = mValeurMO;
     mMontant = Currency::FromDouble(Arrondi(mBase.ToDouble() * mTaux, 2));
   } else if (cible == "TP") {
     mPosRecherche = 3;
-    mTauxPat = evalue(3);
+    mTauxPat = evalue(3, true);
     mBasePat = mValeurMO;
     mMontantPat = Currency::FromDouble(Arrondi(mBasePat * mTauxPat, 2));
   } else if (cible == "MONTANT") {
     mPosRecherche = 4;
-    mMontant = evalue(2);
+    mMontant = evalue(2, true);
     if (mTopPositif == 1) {
       mTopPositif = 0;
       if (mMontant < Currency()) mMontant = Currency();

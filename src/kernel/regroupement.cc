@@ -122,8 +122,15 @@ void Calc::PrepareVariablePeriode(const std::string& rubrique, const std::string
   }
   int cible = depart;
   while (cible < kDerniereVariable && !EmplacementLibre(mVar[cible].rub)) ++cible;
-  // Entry 25 is never filled here.
-  if (cible >= kDerniereVariable) return;
+  // Entry 25 is never filled here: an entry that would take it is left out, but said, with its
+  // figures, as the loader says the entries it cannot take.
+  if (cible >= kDerniereVariable) {
+    SignaleAuBulletin("Rubrique " + rubrique + " (base " + Variant(base).ToText() + ", taux " +
+                      Variant(taux).ToText() + ", montant " + Variant(montant).ToText() +
+                      ") non ajoutée : plus de " + std::to_string(kDerniereVariable - 1) +
+                      " variables saisies");
+    return;
+  }
   // A free slot may still hold what an entry consumed earlier in the payslip left there (its texts,
   // the id of its row): the new entry is the engine's own and carries none of it.
   VariableSaisie& slot = mVar[cible];

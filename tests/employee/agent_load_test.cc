@@ -197,6 +197,16 @@ TEST_P(AgentLoadTest, RefusedLoadsSetTheirTexts) {
   EXPECT_FALSE(Load(999));
   EXPECT_EQ(Context().last_error, "Erreur au chargement de l'agent dans QIRGPSITU");
   EXPECT_NE(ReadLog().find("Situation introuvable : 999"), std::string::npos);
+  EXPECT_EQ(ReadLog().find("Personne introuvable"), std::string::npos);
+
+  // A situation whose person row is missing: the same texts, and a line naming that row.
+  Exec("DELETE FROM QIRGPERS WHERE ID = 1002");
+  EXPECT_FALSE(Load(employer::kPartTimeCivilServant));
+  const std::string personne =
+      "Personne introuvable : aucune ligne de QIRGPERS pour IDPERS = 1002 (situation 102)";
+  EXPECT_EQ(Context().last_error, "Erreur au chargement de l'agent dans QIRGPSITU\r\n" + personne);
+  EXPECT_NE(ReadLog().find("Situation introuvable : 102"), std::string::npos);
+  EXPECT_NE(ReadLog().find("++ERREUR++ " + personne), std::string::npos) << ReadLog();
 
   Exec("UPDATE QIRGPSITU SET IDSITUINIT_TYPE = 2, IDSITUINIT = 15 WHERE ID = 102");
   EXPECT_FALSE(Load(employer::kPartTimeCivilServant));

@@ -7,6 +7,7 @@
 
 #include "driver/calc.h"
 #include "employee/agent.h"
+#include "reference/bulletin.h"
 #include "reference/periode.h"
 #include "reference/rubrique.h"
 #include "reference/rubriques_col.h"
@@ -267,8 +268,70 @@ TEST_F(MethodeRTest, LongFormulasEvaluateAndARefusedOneIsLoggedWithItsItem) {
   Methode_R(Currency(), Currency(), Currency());
   EXPECT_EQ(mMontant, Currency());
   const std::string log = Log();
-  EXPECT_NE(log.find("++ERREUR++ Methode_R : rubrique 115A : formule refusée"), std::string::npos)
+  EXPECT_NE(log.find("++ERREUR++ Situation 0 : rubrique 115A : la formule \"MONTANT=((((("),
+            std::string::npos)
       << log;
+  EXPECT_NE(log.find("(((...\" ne peut pas être évaluée (erreur 28 : "), std::string::npos) << log;
+}
+
+// A target's formula that cannot be evaluated counts 0 and is named with the situation, the item,
+// its text and the cause: in the log once per item and payslip, in the messages once per run of
+// the passes (each run builds its payslip record anew). A keyword text without "=" is no formula.
+TEST_F(MethodeRTest, FormulaThatCannotBeEvaluatedIsNamedOncePerItem) {
+  mIdSitu = 108;
+  mBulletin = std::make_shared<clsBulletin>();
+  auto compte = [](const std::string& texte, const std::string& motif) {
+    int n = 0;
+    for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+    return n;
+  };
+  struct Cas {
+    const char* texte;
+    const char* rubrique;
+    std::function<double()> valeur;
+    const char* cause;
+  };
+  const Cas cas[] = {
+      {"BASE=SB/0", "4531", [this] { return mBase.ToDouble(); }, "erreur 11 : Division par zéro"},
+      {"TAUX=SB*(", "4532", [this] { return mTaux; }, "erreur 1002 : "},
+      {"TP=NIMPORTE(SB)", "4533", [this] { return mTauxPat.ToDouble(); }, "erreur 13 : "},
+      {"MONTANT=1/(SB-SB)", "4534", [this] { return mMontant.ToDouble(); }, "erreur 11 : "},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.texte);
+    const std::string nom = std::string("Situation 108 : rubrique ") + c.rubrique +
+                            " : la formule \"" + c.texte + "\" ne peut pas être évaluée (";
+    for (int fois = 0; fois < 2; ++fois) {
+      Item(c.texte, Variant(std::string(c.rubrique)));
+      mBase = C(7);
+      mTaux = 7;
+      mTauxPat = C(7);
+      mMontant = C(7);
+      Methode_R(Currency(), Currency(), Currency());
+      EXPECT_EQ(c.valeur(), 0);
+    }
+    EXPECT_EQ(compte(Log(), "++ERREUR++ " + nom + c.cause), 1) << Log();
+    EXPECT_EQ(compte(mBulletin->mCommentaire, nom + c.cause), 1) << mBulletin->mCommentaire;
+  }
+  // A keyword text is evaluated as a whole and fails unsaid.
+  Item("CUMULE 4500 4510", Variant(std::string("4900")));
+  Methode_R(Currency(), Currency(), Currency());
+  EXPECT_EQ(Log().find("rubrique 4900"), std::string::npos);
+
+  // The next run of a target-net-pay search says it again in its own payslip record, without
+  // logging it again; the next payslip logs it again.
+  const std::string nom = "Situation 108 : rubrique 4531 : la formule";
+  InitVariablesRecalculeCalc();
+  mBulletin = std::make_shared<clsBulletin>();
+  Item("BASE=SB/0", Variant(std::string("4531")));
+  Methode_R(Currency(), Currency(), Currency());
+  EXPECT_EQ(compte(mBulletin->mCommentaire, nom), 1);
+  EXPECT_EQ(compte(Log(), nom), 1);
+  InitVariablesGlobalesCalc();
+  mIdSitu = 108;
+  Item("BASE=SB/0", Variant(std::string("4531")));
+  Methode_R(Currency(), Currency(), Currency());
+  EXPECT_EQ(compte(Log(), nom), 2);
 }
 
 TEST_F(MethodeRTest, SeniorityScale) {

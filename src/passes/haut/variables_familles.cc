@@ -343,15 +343,21 @@ void PasseHaut::Regle57S() {
   c.EcritLigne();
 }
 
-// The index of the employee's December payslip of `annee` (0 when there is none). A history whose
-// statement fails raises: it never becomes an index of 0 in the line's amount.
+// The index of the employee's December payslip of `annee` (0 when there is none). A December
+// without its period or without the employee's row leaves the guarantee without one of its two
+// indexes: the messages name the missing month. A history whose statement fails raises: it never
+// becomes an index of 0 in the line's amount.
 Currency PasseHaut::IndiceDecembreS(Currency annee) {
   Calc& c = c_;
   if (!c.mBaseDonnees || !c.mPeriode || !c.mAgent) return Currency();
-  const int16_t periode =
-      c.mPeriode->GetPeriodHisto(*c.mBaseDonnees, CInt(Variant(annee)), int16_t{12});
-  if (periode <= 0) return Currency();
-  if (!c.mAgent->LoadHistorique(*c.mBaseDonnees, c.mIdSitu, periode)) return Currency();
+  const int16_t an = CInt(Variant(annee));
+  const int16_t periode = c.mPeriode->GetPeriodHisto(*c.mBaseDonnees, an, int16_t{12});
+  if (periode <= 0 || !c.mAgent->LoadHistorique(*c.mBaseDonnees, c.mIdSitu, periode)) {
+    c.SignaleAuBulletin("Situation " + std::to_string(c.mIdSitu) + " : rubrique " +
+                        TexteCle(c.mNoRubrique) + " : aucun historique de décembre " +
+                        std::to_string(an) + ", la garantie n'est pas calculée");
+    return Currency();
+  }
   return c.mAgent->mHistINDM;
 }
 

@@ -12,6 +12,7 @@
 #include "passes/catalogue_memoire.h"
 #include "passes/haut/passe_haut.h"
 #include "passes/haut/passe_haut_acces.h"
+#include "reference/bulletin.h"
 #include "reference/hs_var.h"
 #include "reference/rubriques_col.h"
 #include "runtime/cle_rubrique.h"
@@ -530,11 +531,17 @@ TEST_F(HautSalaireTest, GroupingEnteredAdditionsAndMask) {
   EXPECT_TRUE(mVar[3].rub.ToText() == "0" || mVar[3].rub.ToText().empty());
   CumuleTableauxLignes("15", Cur(1), Cur(1), Cur(10));
   EXPECT_EQ(mVar[2].montant, Cur(13));
-  // Entry 25 is never filled.
+  // Entry 25 is never filled ...
   for (int k = 1; k < kDerniereVariable; ++k) mVar[k].rub = Variant(int32_t{5000 + k});
-  PrepareVariablePeriode("16", "", Cur(1), Cur(2), Cur(3), 0, Variant(""));
+  PrepareVariablePeriode("115A", "", Cur("1.5"), Cur(2), Cur(3), 0, Variant(""));
   EXPECT_TRUE(mVar[kDerniereVariable].rub.ToText() == "0" ||
               mVar[kDerniereVariable].rub.ToText().empty());
+  // ... but the entry left out is said, with its figures, in the log and the messages.
+  const std::string texte =
+      "Rubrique 115A (base 1,5, taux 2, montant 3) non ajoutée : plus de 24 variables saisies";
+  ASSERT_TRUE(mBulletin);
+  EXPECT_EQ(mBulletin->mCommentaire, texte);
+  EXPECT_NE(Log().find("++ERREUR++ " + texte), std::string::npos) << Log();
 }
 
 TEST_F(HautSalaireTest, GroupingLabelOfHoursEntries) {
