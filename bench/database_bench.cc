@@ -31,6 +31,8 @@ class BenchDatabase {
     db_.DriverBase("sqlite");
     db_.NomBase(dir_ + "/bench.sqlite");
     ok_ = db_.Connect();
+    // The engine sets write-ahead mode on its own database only, and this one has no table yet.
+    if (ok_) Command(db_.mCnx(), "PRAGMA journal_mode = WAL").Query();
   }
   ~BenchDatabase() {
     std::error_code ec;

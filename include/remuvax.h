@@ -154,7 +154,7 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 
 /* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
  * the database. 0 (or 29, 30) on success, a negative REMUVAX_CODE_* otherwise:
- * remuvax_GetMessageErreur says why. */
+ * remuvax_GetMessageErreur says why, and the results below hand over no payslip. */
 REMUVAX_API int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour);
 /* Runs the oldest waiting batch (QIRGPBATCH.STATUT 0) whose start date and hour have come,
  * computing and storing the payslip of each of its situations: 2 finished or no batch due (tell
@@ -190,12 +190,20 @@ REMUVAX_API int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress
 
 /* ---- Results of the last payslip ------------------------------------------------------------- */
 
+/* After a failed remuvax_Calc (a negative code) there is no payslip to read, never the one computed
+ * before: the line count is 0, every line reads empty (key 0, empty texts, zeros), and
+ * remuvax_GetBulletin gives three empty texts. Reading them leaves the failure's text, which
+ * remuvax_GetMessageErreur returns, as it is. The message functions stay readable: they give what
+ * the failed payslip itself reported (nothing when it failed before its passes began, as on a
+ * closed or missing period, a failed connection or an employee not loaded). Codes 29 and 30 are
+ * stored payslips, read as after 0. */
+
 /* *nNbLigne: 1 when the last payslip has a message (its comment, which remuvax_GetLigneMessage
  * returns), 0 when it has none or before any payslip. A host reads lines 1 to this count. */
 REMUVAX_API int remuvax_GetNbLignesMessage(remuvax_calc* calc, int16_t* nNbLigne);
 /* The payslip's comment, whatever nNumLigne ("" when it has none). */
 REMUVAX_API int remuvax_GetLigneMessage(remuvax_calc* calc, int16_t nNumLigne, char** sMessage);
-/* *nNbLigne: the number of lines of the last payslip (0 before any). */
+/* *nNbLigne: the number of lines of the last payslip (0 before any, and after a failure). */
 REMUVAX_API int remuvax_GetNbLignesBulletin(remuvax_calc* calc, int16_t* nNbLigne);
 /* Line nNumLigne (1 to the count; 0 to 100 are readable, others fail with 9), values as computed,
  * before rounding. A pay-item key that is not a 16-bit whole number fails with 13: use
@@ -229,7 +237,9 @@ REMUVAX_API int remuvax_GetLigneBulletin(remuvax_calc* calc, int16_t nNumLigne, 
  *    and element 14 less cell 25 (each at least 0).
  *
  * *IdSitu receives the situation set by remuvax_SetSitu. A refusal (no payslip, or one of another
- * situation) gives three empty texts and a status of 0: read remuvax_GetMessageErreur. */
+ * situation) gives three empty texts and a status of 0: read remuvax_GetMessageErreur. After a
+ * failed remuvax_Calc: three empty texts and a status of 0, and remuvax_GetMessageErreur still
+ * gives the failure's text. */
 REMUVAX_API int remuvax_GetBulletin(remuvax_calc* calc, int32_t* IdSitu, char** sLignesBulletin,
                                     char** sCumulsAgent, char** sAgents2);
 /* The coded standing pay of the employee loaded last (the situation's TABLE2 digits) converted to

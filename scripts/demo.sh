@@ -14,7 +14,7 @@ demo="$root/demo"
 mkdir -p "$demo/QIRDRAN/BIN32"
 db="$demo/remuvax-demo.sqlite"
 rm -f "$db"
-"$build_dir/fixtures/remuvax-fixture" sql --dialect sqlite --demo | sqlite3 -bail "$db"
+"$build_dir/fixtures/remuvax-fixture" sql --dialect sqlite --demo | sqlite3 -bail "$db" >/dev/null
 echo "demo database: $db"
 
 # The engine reads its configuration under REMUVAX_ROOT, the folder that stands for the drive root

@@ -227,18 +227,48 @@ bool Batch::MajReprise(BaseDonnees& pDatabase) {
   });
 }
 
+namespace {
+
+// True when the log text has the line of situation `situ` ("Situation=<situ>", not a longer id).
+bool LigneDeSituation(const std::string& log, const std::string& situ) {
+  const std::string tete = "Situation=" + situ;
+  for (size_t i = log.find(tete); i != std::string::npos; i = log.find(tete, i + 1)) {
+    const size_t fin = i + tete.size();
+    if (fin == log.size() || log[fin] < '0' || log[fin] > '9') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
                         int64_t& erreurs) {
   faits = calcules = erreurs = 0;
   return TrapVbErrorOr("BATCH AgentsFaits", false, [&] {
-    RowSet rs = LoaderQuery(pDatabase, "SELECT B.STATUT " + FinListeAgents() + " AND " + kAgentFait,
+    RowSet rs = LoaderQuery(pDatabase,
+                            "SELECT B.STATUT, B.IDSITU, B.MESSAGE " + FinListeAgents() + " AND " +
+                                kAgentFait + " ORDER BY B.IDSITU",
                             "BATCH AgentsFaits :", kBatchTimeout);
+    // A runner stopped by a lost connection could not write the log lines of the situations it
+    // recorded since its last progress step: rebuilt from their recorded results, so that the log
+    // of the ended batch names every situation.
+    std::string refaites;
     for (; !rs.AtEnd(); rs.Next()) {
       const int64_t statut = getRsCol(rs, "STATUT", int32_t{0}).ToLong();
+      const std::string situ = getRsCol(rs, "IDSITU", int32_t{0}).ToText();
+      if (Niveaulog > 0 && !LigneDeSituation(MessLogBatch, situ)) {
+        refaites += (refaites.empty() ? "" : ", ") + situ;
+        LogBatch("Situation=" + situ +
+                     " (relevée à la reprise) : " + getRsCol(rs, "MESSAGE", "").ToText(),
+                 true);
+      }
       ++faits;
       if (statut == kCodeRefus) continue;
       ++calcules;
       if (statut != 0) ++erreurs;
+    }
+    if (!refaites.empty()) {
+      EcritLog(1, "BATCH AgentsFaits : lignes du journal du batch refaites pour " + refaites);
     }
     return true;
   });

@@ -87,18 +87,21 @@ class Calc : protected EtatConserveRecalcul,
   // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
   // as CalcIdBatch runs it.
   int16_t ReprendIdBatch(int32_t pIdBatch);
-  // 1 when the last payslip has a message (its comment), else 0.
+  // 1 when the last payslip has a message (its comment), else 0. After a failed Calcul, the
+  // failed payslip's messages (what its loads and passes reported), never an earlier payslip's.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
   // The last payslip's comment, whatever nNumLigne; "" before any payslip.
   void GetLigneMessage(int16_t nNumLigne, std::string& sMessage) const;
+  // The number of lines of the last payslip; 0 before any and after a failed Calcul.
   void GetNbLignesBulletin(int16_t& nNbLigne) const;
   // Slot nNumLigne (0..100, else error 9) of the computed-line table, unrounded. The key must be a
-  // whole number in the 16-bit range (else error 13).
+  // whole number in the 16-bit range (else error 13). After a failed Calcul every slot reads empty.
   void GetLigneBulletin(int16_t nNumLigne, int16_t& NRUBRIQUE, std::string& sLibelle, double& nBase,
                         double& nTaux, double& nOuvrier, double& nPatron, double& nBasePatron,
                         double& nTauxPatron, std::string& sARTICLE, std::string& sFONCTION) const;
   // The last payslip as delimited texts (fields end with code 1, line records with code 2; a
-  // field holding either character gets a space in its place, logged once per payslip).
+  // field holding either character gets a space in its place, logged once per payslip). After a
+  // failed Calcul: three empty texts, and the failure's text stays the last error.
   void GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::string& sCumulsAgent,
                    std::string& sAgents2);
   // The coded standing pay of the employee loaded last (TABLE2 digits, columns T(1) to T(26)) as
@@ -694,6 +697,8 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsIJSSCol> mIJSS;
   std::shared_ptr<clsHsVarColl> mHsVarColl;               // a new, empty one from both resets
   std::vector<std::shared_ptr<clsRappel>> mObjetTravail;  // emptied by both resets
+  // The record of the payslip being computed, or of the last one; none before any, nor after a
+  // failure that came before the passes began.
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
@@ -734,6 +739,10 @@ class Calc : protected EtatConserveRecalcul,
   std::string mMatricule;     // never set; quoted by GetBulletin's refusal
   // GetBulletin has logged the delimiters it replaced in this payslip's texts (reset with it).
   bool mSeparateursSignales = false;
+  // The last Calcul failed (a negative code): the line count, the lines and GetBulletin hand over
+  // no payslip, as before any, and leave the failure's text alone; the messages are the failed
+  // payslip's own (none when it failed before the passes).
+  bool mCalculEchoue = false;
 
  private:
   ProgressCallback progress_callback_;
@@ -755,6 +764,11 @@ class Calc : protected EtatConserveRecalcul,
   // mApresReconnexion. 0, or -1000 with `cause` (why the old one is known lost) and the last
   // refusal in the last error text.
   int16_t Reconnecte(const std::string& cause);
+  // After a payslip whose COMMIT lost its answer: a new connection asks whether it was committed.
+  // Returns the stored payslip's code (0, 29 or 30), or -1000 with a text saying that the outcome
+  // is unknown and how to check it; `recalcul` set when the try is known not stored (the code is
+  // then `code`, the try's own failure).
+  int16_t IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul);
   // One try of Calcul; `reessai` when another try follows a lost lock conflict. `conflit`
   // receives the lock conflict that rolled the try back for another, 0 when the try stands.
   int16_t CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit);
@@ -792,6 +806,8 @@ class Calc : protected EtatConserveRecalcul,
   void LigneICCSGVariable(VariableICCSG& v);
   void PremierCalculICCSG();
 
+  // True when slot nNumLigne reads empty: the last Calcul failed. Error 9 outside the slots.
+  bool LigneVide(int16_t nNumLigne) const;
   void LireLigne(int16_t nNumLigne, std::string& sLibelle, double& nBase, double& nTaux,
                  double& nOuvrier, double& nPatron, double& nBasePatron, double& nTauxPatron,
                  std::string& sARTICLE, std::string& sFONCTION) const;

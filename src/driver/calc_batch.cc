@@ -351,8 +351,9 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   calc_.mFermeLuParLeLot.reset();
   calc_.mSessionVerifiee = false;
   nb_reessais_ += calc_.GetNbReessais();
-  // Nothing of this situation is recorded: a resume computes it.
-  if (pris_ailleurs_ || !Base().Connected()) return false;
+  // Nothing of this situation is recorded: a resume computes it. So with a payslip whose commit's
+  // outcome is unknown: its status, committed with it or not, is not written over.
+  if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) return false;
   if (ecrit != code) {
     // A refused situation keeps the reason of its refusal, which the driver does not return. A
     // status that could not be written (the writer logs it) leaves the situation to a resume,

@@ -70,6 +70,8 @@ void Calc::GetBulletin(int32_t& IdSitu, std::string& sLignesBulletin, std::strin
   sLignesBulletin.clear();
   sCumulsAgent.clear();
   sAgents2.clear();
+  // A failed calculation left no payslip; its text stays the one the host reads.
+  if (mCalculEchoue) return;
   if (!mBulletin) {
     Context().last_error =
         "Erreur le bulletin n'a pas été calculé pour le matricule : " + mMatricule;

@@ -104,8 +104,16 @@ int PauseAvantEssai(int essai) {
 // A connection lost before the payslip, or while it runs (the server rolls the payslip back), is
 // opened again, and the payslip computed again once on the new one; a stored payslip is replaced
 // by its own rerun, so a rerun is always safe.
+//
+// A COMMIT whose answer was lost with the connection may have been committed: a new connection
+// asks (Agent::CommitEnregistre) before anything else is done for the payslip.
 int16_t Calc::Calcul(bool bMiseAJour) {
+  // Nothing of the payslip computed before is handed over after this one: its record goes now, and
+  // the readers give no payslip until this one is computed.
+  mBulletin.reset();
+  mCalculEchoue = true;
   mNbReessais = 0;
+  mEnregistrementInconnu = false;
   Context().last_error.clear();
   int16_t code = VerifieSession();
   if (code != 0) return code;
@@ -115,6 +123,16 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     const bool reessai = bMiseAJour && essai < kEssaisConflit;
     int32_t conflit = 0;
     code = CalculUnEssai(bMiseAJour, reessai, conflit);
+    std::optional<Agent::CommitSansReponse> commit;
+    if (mAgent) commit = std::exchange(mAgent->mCommitSansReponse, std::nullopt);
+    if (commit && mBaseDonnees && mBaseDonnees->Connected()) {
+      bool recalcul = false;
+      code = IssueDuCommit(*commit, code, recalcul);
+      if (!recalcul || reconnecte) break;
+      reconnecte = true;
+      --essai;
+      continue;
+    }
     if (!reconnecte && mBaseDonnees && mBaseDonnees->Connected() &&
         mBaseDonnees->ConnexionPerdue()) {
       reconnecte = true;
@@ -138,7 +156,50 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   if (!mGardeVerrouSituation && mBaseDonnees && mBaseDonnees->Connected()) {
     VerrouSituation::Libere(*mBaseDonnees);
   }
+  mCalculEchoue = code < 0;
   return code;
+}
+
+int16_t Calc::IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul) {
+  recalcul = false;
+  BaseDonnees& base = *mBaseDonnees;
+  const std::string echec = Context().last_error;
+  const std::string calcul =
+      "situation " + std::to_string(commit.situ) + ", période " + std::to_string(commit.periode);
+  const int16_t reconnexion = Reconnecte(ReplaceAll(echec, "\r\n", " / "));
+  const std::string texte_reconnexion = Context().last_error;
+  // Asked on a new connection even when what follows a reconnection refused to go on (a batch
+  // taken by another runner meanwhile).
+  const int enregistre = base.Connected() ? Agent::CommitEnregistre(base, commit) : -1;
+  if (enregistre == 1) {
+    EcritLog(0, "Calcul " + calcul + " : la réponse du COMMIT a été perdue avec la connexion ; " +
+                    "le bulletin est enregistré");
+    Context().last_error.clear();
+    return commit.resultat;
+  }
+  if (enregistre == 0 && reconnexion != 0) {
+    Context().last_error = texte_reconnexion;
+    return reconnexion;
+  }
+  if (enregistre == 0) {
+    EcritLog(0, "Calcul " + calcul + " : la réponse du COMMIT a été perdue avec la connexion ; " +
+                    "rien n'a été enregistré");
+    Context().last_error = echec + "\r\nRien n'a été enregistré (vérifié après la reconnexion)";
+    recalcul = true;
+    return code;
+  }
+  // Nobody can tell yet: nothing is written for this payslip, and its text says how to find out.
+  mEnregistrementInconnu = true;
+  const std::string cause = reconnexion == 0 ? base.ErreurBase() : texte_reconnexion;
+  Context().last_error =
+      "Connexion à la base " + base.NomBase() + " perdue pendant la validation (COMMIT) du " +
+      "bulletin (" + calcul + ") : issue inconnue, le bulletin est peut-être enregistré. " +
+      "Il l'est si QIRGPCUMUL a la ligne IDPERIODE = " + std::to_string(commit.periode) +
+      ", ID = " + std::to_string(commit.id_cumul) + " (IDSITU = " + std::to_string(commit.situ) +
+      ") ; sinon rien n'en est enregistré. Le calculer à nouveau est sans risque." + kCrLf + echec +
+      (cause.empty() ? std::string() : kCrLf + cause);
+  EcritLog(0, Context().last_error);
+  return kCodeErreurConnexion;
 }
 
 int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
@@ -291,7 +352,8 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   // Another engine kept the situation past the wait, maybe storing this very payslip, or the
   // request failed (its answer is given): nothing is written, not even a failure state.
   e.code = kCodeMajAgentErreurEtat;
-  if (erreur.empty()) erreur = "non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s";
+  erreur = erreur.empty() ? "non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s"
+                          : "la demande du verrou a échoué : " + erreur;
   Context().last_error = mBaseDonnees->AvecErreurBase(
       "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
       std::to_string(mIdSitu) + " : " + erreur);

@@ -53,6 +53,14 @@ int16_t Calc::Connecte() {
     Context().last_error = base.AvecErreurBase("Erreur de connexion à la base " + base.NomBase());
     return kCodeErreurConnexion;
   }
+  // A SQLite file that is not the engine's database is refused before anything reads or writes
+  // it: the connection set nothing on it, and closing it leaves it as it was.
+  if (!base.FichierEtranger().empty()) {
+    Context().last_error =
+        "Erreur de connexion à la base " + base.NomBase() + "\r\n" + base.FichierEtranger();
+    base.Disconnect();
+    return kCodeErreurConnexion;
+  }
   if (!InitSessionOracle(base)) {
     Context().last_error = base.AvecErreurBase(
         "Erreur à l'initialisation de la connexion à la base " + base.NomBase());
@@ -66,6 +74,8 @@ int16_t Calc::Connecte() {
     TrapVbError("Calc Connecte", [&] { base.Disconnect(); });
     return kCodeErreurInitConnexion;
   }
+  // In place of a lost connection: before anything waits for a lock the old session may still hold.
+  base.TermineSessionPrecedente();
   return 0;
 }
 

@@ -78,6 +78,10 @@ struct LienLotConnexion {
   // 0, or the code of a failure (its text in the last error) that ends the payslip without another
   // try. The batch driver takes its run's lock back there.
   std::function<int16_t()> mApresReconnexion;
+  // Set by Calcul when the last payslip's COMMIT lost its answer and no connection could ask the
+  // server whether it was committed: nothing may be written over it (its status in a batch
+  // neither), and a resume computes it again.
+  bool mEnregistrementInconnu = false;
 };
 
 }  // namespace remuvax

@@ -145,6 +145,21 @@ class Agent {
   // (ConflitAReprendre), 0 when none; read by the driver once MajAgent returned, since the
   // failure state written after a failure runs in a transaction of its own.
   int32_t mConflitAReprendre = 0;
+  // Set by MajAgent when the payslip's COMMIT was sent and its answer lost with the connection,
+  // on a server whose new ids come from blocks the session holds alone: the period's cumulative
+  // row it inserted (its IDPERIODE and ID, which no other try takes) is there once reconnected
+  // exactly when this try was committed. Taken by the driver.
+  struct CommitSansReponse {
+    int32_t situ = 0;
+    int16_t periode = 0;
+    int64_t id_cumul = 0;
+    int16_t resultat = 0;  // what MajAgent would have returned with the commit's answer
+  };
+  std::optional<CommitSansReponse> mCommitSansReponse;
+  // Whether that try was committed, read on a new connection once the old session has ended: 1
+  // committed, 0 not, -1 not known (the read failed). A locking read, which waits for a
+  // transaction of the old session still ending and reads what it left committed.
+  static int CommitEnregistre(BaseDonnees& pDatabase, const CommitSansReponse& commit);
 
   // For the run of a batch: the budget nomenclature, grade and majored-index lookups of the
   // loader are kept from one payslip to the next (the reference tables do not change during a
@@ -294,6 +309,8 @@ class Agent {
     bool suivi_vu = true;
   };
   IdsMax mIdsMax;
+  // The id of the period's cumulative row the payslip being stored inserted (0 before it).
+  int64_t mIdCumulInsere = 0;
   // What a writer found wrong before the database could answer, naming the table and its cell
   // ("QIRGPCUMUL.C484 : Dépassement de capacité"); cleared by MajAgent, the first one kept. Without
   // it, MajAgent's text gives the database's own answer to the failed step.

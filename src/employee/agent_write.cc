@@ -587,6 +587,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   int16_t etat_erreur = kEtatRefuse;
   int16_t result = 0;
   mIdsMax = IdsMax{};
+  mIdCumulInsere = 0;
+  mCommitSansReponse.reset();
   // The ids read for this payslip serve it only.
   struct OublieIds {
     IdsMax& ids;
@@ -623,8 +625,13 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     // Lost to another engine in a lock conflict, the payslip is tried again: nothing of this try
     // is stored, its failure state neither.
     mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
-    // The failure state is a record beside the failure, which is returned either way.
-    if (mConflitAReprendre == 0) (void)MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
+    // Nor is the failure state of a try whose connection was lost: it could only be written on
+    // another session (a driver that reconnected on its own), over a payslip this try may have
+    // committed, and the driver computes the payslip again on a new connection. The failure state
+    // is a record beside the failure, which is returned either way.
+    if (mConflitAReprendre == 0 && !pDatabase.ConnexionPerdue()) {
+      (void)MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
+    }
     return code;
   };
   auto chrono = [&](const char* step) {
@@ -781,6 +788,14 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     std::string texte = "Erreur à la mise à jour de l'état calculé de l'agent";
     if (!premiere_cause.empty()) texte += "\r\n" + premiere_cause;
     texte += "\r\nCommit : " + (reponse.empty() ? std::string("transaction annulée") : reponse);
+    // Unless the commit's answer alone was lost: the server may have committed it. The row of
+    // totals this try inserted, under an id no other try takes, tells it once reconnected.
+    if (serveur && pDatabase.CommitIncertain() && mIdCumulInsere > 0) {
+      mCommitSansReponse = CommitSansReponse{situ, per, mIdCumulInsere, result};
+      // Its ids may be stored: they are not given back.
+      BlocsIds::Valide(pDatabase);
+      blocs.valide = true;
+    }
     return echec(kMajAgentErreurEtat, texte);
   }
   blocs.valide = true;

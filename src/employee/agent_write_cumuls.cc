@@ -143,6 +143,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
         const std::string trace =
             "InsertionCumuls période en-cours=" + Num(b.mIdPeriode) + ", idsitu=" + Num(b.mIdSitu);
         if (!Tient(a, "") || !Run(pDatabase, a, trace, error)) throw VbError(0, error);
+        mIdCumulInsere = id_periode + 1;
 
         if (!mExisteCumulMois0) {
           m = "Insertion QIRGPCUMUL pour le mois de cumul 0 " + Num(b.mIdPeriodeMois0) +
@@ -313,6 +314,19 @@ bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
   }
   // A refused commit wrote nothing.
   return transaction.Commit();
+}
+
+int Agent::CommitEnregistre(BaseDonnees& pDatabase, const CommitSansReponse& commit) {
+  return TrapVbErrorOr("AGENT CommitEnregistre( " + Num(commit.situ) + ")", -1, [&] {
+    if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+    Command cmd(pDatabase.mCnx(), "SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE = " +
+                                      Num(commit.periode) + " AND ID = " + Num(commit.id_cumul) +
+                                      " AND IDSITU = " + Num(commit.situ) + " LOCK IN SHARE MODE");
+    cmd.set_timeout(30);
+    pDatabase.TraceRequete(cmd, "CommitEnregistre :");
+    RowSet rs = cmd.Query();
+    return !rs.AtEnd() && rs.Get(size_t{0}).ToLong() > 0 ? 1 : 0;
+  });
 }
 
 }  // namespace remuvax

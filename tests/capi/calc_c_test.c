@@ -202,6 +202,69 @@ static void computes_a_payslip(remuvax_calc* calc) {
   CHECK(text_is(remuvax_GetMessageErreur(calc), "Erreur au chargement de la p\xC3\xA9riode!"));
 }
 
+/* A failed remuvax_Calc leaves no payslip behind it: after each failure the line count is 0, a
+ * line reads empty, remuvax_GetBulletin gives three empty texts, the message count is 0, and none
+ * of these reads replaces the failure's text, even when the situation asked for is not the one
+ * computed before. Each failure follows a payslip computed on the same handle. */
+static void no_payslip_after_a_failure(remuvax_calc* calc, const char* connection) {
+  char nowhere[512];
+  connection_text(nowhere, sizeof nowhere, "/nonexistent-folder/remuvax.db");
+  const struct {
+    const char* database; /* NULL: the fixture's */
+    int16_t period;
+    int32_t situ;
+    int update;
+    int16_t code;
+  } failures_after_a_payslip[] = {
+      {NULL, 2605, 101, 1, REMUVAX_CODE_PERIODE_FERMEE},
+      {NULL, 2699, 101, 0, REMUVAX_CODE_ERREUR_PERIODE},
+      {nowhere, 2606, 101, 0, REMUVAX_CODE_ERREUR_CONNEXION},
+      {NULL, 2606, 999, 0, REMUVAX_CODE_ERREUR_AGENT},
+  };
+  for (size_t i = 0; i < sizeof failures_after_a_payslip / sizeof failures_after_a_payslip[0];
+       ++i) {
+    const int16_t expected = failures_after_a_payslip[i].code;
+    CHECK(remuvax_SetBaseDonnes(calc, connection) == 0);
+    CHECK(remuvax_SetPeriod(calc, 2606) == 0);
+    CHECK(remuvax_SetSitu(calc, 101) == 0);
+    CHECK(remuvax_Calc(calc, 0) == 0);
+    int16_t count = -1;
+    CHECK(remuvax_GetNbLignesBulletin(calc, &count) == 0 && count > 0);
+
+    if (failures_after_a_payslip[i].database != NULL) {
+      CHECK(remuvax_SetBaseDonnes(calc, failures_after_a_payslip[i].database) == 0);
+    }
+    CHECK(remuvax_SetPeriod(calc, failures_after_a_payslip[i].period) == 0);
+    CHECK(remuvax_SetSitu(calc, failures_after_a_payslip[i].situ) == 0);
+    const int16_t code = remuvax_Calc(calc, failures_after_a_payslip[i].update);
+    if (code != expected) fprintf(stderr, "  Calc: %d, expected %d\n", code, expected);
+    CHECK(code == expected);
+    char* failure = remuvax_GetMessageErreur(calc);
+    CHECK(failure != NULL && failure[0] != '\0');
+
+    count = -1;
+    CHECK(remuvax_GetNbLignesBulletin(calc, &count) == 0);
+    if (count != 0) fprintf(stderr, "  after %d: %d lines\n", expected, count);
+    CHECK(count == 0);
+    char* label = NULL;
+    double amount = -1;
+    CHECK(remuvax_GetLigneBulletin_V(calc, 1, NULL, &label, NULL, NULL, &amount, NULL, NULL, NULL,
+                                     NULL, NULL) == 0);
+    CHECK(text_is(label, "") & (amount == 0));
+    int32_t situ = 0;
+    char *lines = NULL, *totals = NULL, *extra = NULL;
+    CHECK(remuvax_GetBulletin(calc, &situ, &lines, &totals, &extra) == 0);
+    CHECK(situ == failures_after_a_payslip[i].situ);
+    CHECK(text_is(lines, "") & text_is(totals, "") & text_is(extra, ""));
+    CHECK(remuvax_GetNbLignesMessage(calc, &count) == 0 && count == 0);
+    char* message = NULL;
+    CHECK(remuvax_GetLigneMessage(calc, 1, &message) == 0 && text_is(message, ""));
+    if (failure != NULL) CHECK(text_is(remuvax_GetMessageErreur(calc), failure));
+    remuvax_free(failure);
+  }
+  CHECK(remuvax_SetBaseDonnes(calc, connection) == 0);
+}
+
 struct progress {
   int calls;
   int16_t last_percentage;
@@ -333,6 +396,7 @@ int main(int argc, char** argv) {
   CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
   settings_and_queries(calc);
   computes_a_payslip(calc);
+  no_payslip_after_a_failure(calc, text);
   remuvax_calc_free(calc);
   runs_the_due_batch(text);
   connection_failure();

@@ -271,6 +271,37 @@ TEST_P(BlocsIdsConcurrenceTest, NoIdOfASessionThatRollsBackOrDiesIsGivenTwice) {
   }
 }
 
+// A try counted rolled back although its rows were committed (a COMMIT whose answer was lost, in
+// an engine before the answer was asked for) gives its ids back, and the session ending gives its
+// block back: the counter then stands behind ids stored. Harmless: the next block passes over the
+// ids stored in it and starts after the largest.
+TEST_P(BlocsIdsConcurrenceTest, ACounterLeftBehindStoredIdsGivesIdsAfterThem) {
+  ASSERT_TRUE(BlocsIds::Geres(db()));
+  constexpr int periode = 2750;
+  constexpr int64_t n = 24;
+  Session s = Ouvre();
+  Debut(s);
+  const int64_t premier = Prend(s, periode, n);
+  ASSERT_GT(premier, 0) << ReadLog();
+  EXPECT_EQ(Insere(s, periode, premier, n, 1), "");
+  Valide(s);
+  BlocsIds::Annule(*s.db);
+  s.db->Disconnect();
+  const std::string compteur =
+      "SELECT PROCHAIN FROM QIRXBLOCSIDS WHERE NUMEROTATION = "
+      "'QIRGPLIGNES." +
+      std::to_string(periode) + "'";
+  EXPECT_EQ(Command(lecteur_.get(), compteur).Query().Get(size_t{0}).ToLong(), premier);
+
+  Session t = Ouvre();
+  std::set<int64_t> attendus = Ids(periode);
+  ASSERT_EQ(attendus.size(), static_cast<size_t>(n));
+  Debut(t);
+  EXPECT_EQ(Prend(t, periode, 5), premier + n);
+  EXPECT_EQ(Insere(t, periode, premier + n, 5, 2), "");
+  Valide(t);
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, BlocsIdsConcurrenceTest,
                          ::testing::Values(testing::DbKind::kMariaDb), testing::DbKindName);
 

@@ -524,10 +524,11 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
 // A runner that died between two situations (its Calc stopped by an exception, its connection and
 // lock gone with it) left its batch running: the resumed run computes the situations it did not
 // record and leaves the rows an uninterrupted run leaves. While a live runner holds the batch, the
-// resume is refused and changes nothing.
+// resume is refused and changes nothing. The log text of the ended batch names every situation
+// once, those whose lines the dead runner could not write too.
 TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   Fixture f = Fixture::Employer();
-  testing::BatchEnAttente(f, 30, 0);
+  testing::BatchEnAttente(f, 30, 1);
   AjouteCopies(f, 8001, 6, 30);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
   Charge(f);
@@ -559,6 +560,9 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
     EXPECT_THROW(mourant.CalcIdBatch(30), Mort);
   }
   ASSERT_EQ(Colonne(30, "STATUT").ToLong(), 1);
+  // As a runner stopped by a lost connection leaves it: the lines since its last progress step
+  // (here all of them) never written.
+  Exec("UPDATE QIRGPBATCH SET LOGB = 'Chargement Calcul Batch numéro : 30' WHERE ID = 30");
   EXPECT_EQ(calc_->CalcIdBatch(30), -51);  // a running batch is not run again
 
   {
@@ -583,6 +587,14 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   EXPECT_EQ(Traces(30, situations), reference);
   const std::string logb = Colonne(30, "LOGB").ToText();
   EXPECT_NE(logb.find("Reprise du calcul batch numéro : 30"), std::string::npos) << logb;
+  for (const int situ : {employer::kArchivedSituation, 8001, 8002, 8003, 8004, 8005, 8006}) {
+    const std::string ligne = "Situation=" + std::to_string(situ) + " ";
+    const size_t premiere = logb.find(ligne);
+    EXPECT_NE(premiere, std::string::npos) << situ << ": " << logb;
+    EXPECT_EQ(logb.find(ligne, premiere + 1), std::string::npos) << situ << ": " << logb;
+  }
+  EXPECT_NE(logb.find("Situation=8001 (relevée à la reprise) : Calculé"), std::string::npos)
+      << logb;
   EXPECT_NE(
       logb.find("agents calculés = 6, en erreur de calcul = 0, nombre d'agents dans le batch = 7"),
       std::string::npos)

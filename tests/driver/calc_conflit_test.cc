@@ -228,7 +228,9 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
   calcul.join();
   ASSERT_TRUE(attend);
   EXPECT_EQ(code, kCodeMajAgentErreurEtat);
-  EXPECT_NE(message.find("Verrou situation 101 : GET_LOCK : NULL"), std::string::npos) << message;
+  EXPECT_NE(message.find("Verrou situation 101 : la demande du verrou a échoué : GET_LOCK : NULL"),
+            std::string::npos)
+      << message;
   EXPECT_EQ(message.find("non obtenu"), std::string::npos) << message;
 }
 

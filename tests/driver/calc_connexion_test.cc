@@ -1,6 +1,7 @@
 // The one-payslip driver on databases it cannot use: a server that accepts the connection and never
 // answers (the configured connection time-out ends the wait with -1000), SQLite files that are
-// garbled or cut short. The codes stay; the message says what the database answered.
+// garbled or cut short, another program's SQLite file and an empty one. The codes stay; the message
+// says what the database answered.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -135,6 +136,48 @@ TEST(CalcConnexionTest, SpoiltSqliteFilesSayWhatTheDatabaseFound) {
     const std::string message = calc.GetMessageErreur();
     EXPECT_NE(message.find("\r\n["), std::string::npos) << code << " " << message;
     EXPECT_NE(message.find(c.cause), std::string::npos) << code << " " << message;
+  }
+}
+
+// Files that are not the engine's database: another program's tables, and an empty file. The
+// connection refuses them before it sets anything (the journal mode stays the file's own), for a
+// preview as for an update: each file stays as it was, byte for byte, with no journal beside it.
+TEST(CalcConnexionTest, AForeignOrEmptySqliteFileIsRefusedAndLeftAsItWas) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", testing::MakeTempDir("root"));
+  const std::string dir = testing::MakeTempDir("sqlite");
+  const std::string autre = dir + "/autre.sqlite", vide = dir + "/vide.sqlite";
+  {
+    Connection cnx;
+    cnx.Open("DRIVER=SQLite3;DATABASE=" + autre);
+    Command(&cnx, "CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NOM TEXT)").Execute();
+    Command(&cnx, "INSERT INTO CLIENTS VALUES (1, 'Dupont')").Execute();
+    cnx.Close();
+  }
+  testing::WriteFile(vide, "");
+  struct Case {
+    std::string path, cause;
+  } const cases[] = {
+      {autre, "Le fichier " + autre +
+                  " n'est pas une base de paie : aucune de ses tables n'est une table du moteur"},
+      {vide, "Le fichier " + vide + " n'est pas une base de paie : il ne contient aucune table"},
+  };
+  for (const Case& c : cases) {
+    const std::string avant = testing::ReadFile(c.path);
+    for (const bool maj : {false, true}) {
+      SCOPED_TRACE(c.path + (maj ? " with update" : " preview"));
+      Calc calc;
+      calc.SetBaseDonnes(c.path + "\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite");
+      calc.SetSitu(fixtures::employer::kFullTimeCivilServant);
+      calc.SetPeriod(fixtures::employer::kOpenPeriod);
+      EXPECT_EQ(calc.Calcul(maj), kCodeErreurConnexion);
+      const std::string message = calc.GetMessageErreur();
+      EXPECT_TRUE(message.starts_with("Erreur de connexion à la base " + c.path + "\r\n" + c.cause))
+          << message;
+      EXPECT_TRUE(testing::ReadFile(c.path) == avant) << "the file changed";
+      EXPECT_FALSE(std::filesystem::exists(c.path + "-wal"));
+      EXPECT_FALSE(std::filesystem::exists(c.path + "-journal"));
+    }
   }
 }
 

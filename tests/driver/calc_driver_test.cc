@@ -409,6 +409,57 @@ TEST_P(CalcDriverTest, PassReturningACodeEndsThePayslip) {
   EXPECT_EQ(EtatPaie(kSitu), 3);
 }
 
+// A payslip that fails in the passes, after one that was computed: the line readers and
+// GetBulletin hand over nothing of either (lines the failed run wrote included), the failure's
+// text stays; the messages are what the failed payslip reported, never the earlier payslip's.
+TEST_P(CalcDriverTest, AFailedPayslipHandsOverNoLinesButItsOwnMessages) {
+  Prepare();
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  int16_t n = 0;
+  GetNbLignesBulletin(n);
+  ASSERT_GT(n, 0);
+  charges_ = [this] {
+    AjouteAuxMessages("Rubrique 99 : formule en erreur");
+    mNbLignes = 2;
+    Context().last_error = "Erreur des cotisations";
+    return int16_t{-4000};
+  };
+  EXPECT_EQ(Calcul(false), -4000);
+  const std::string erreur = GetMessageErreur();
+  GetNbLignesBulletin(n);
+  EXPECT_EQ(n, 0);
+  int16_t rubrique = -1;
+  std::string libelle = "?", article = "?", fonction = "?";
+  double base = -1, taux = -1, ouvrier = -1, patron = -1, base_pat = -1, taux_pat = -1;
+  GetLigneBulletin(1, rubrique, libelle, base, taux, ouvrier, patron, base_pat, taux_pat, article,
+                   fonction);
+  EXPECT_EQ(rubrique, 0);
+  EXPECT_EQ(libelle + article + fonction, "");
+  EXPECT_EQ(base + taux + ouvrier + patron + base_pat + taux_pat, 0);
+  EXPECT_THROW(GetLigneBulletin(101, rubrique, libelle, base, taux, ouvrier, patron, base_pat,
+                                taux_pat, article, fonction),
+               VbError);
+  int32_t situ = 0;
+  std::string lignes = "?", cumuls = "?", agents2 = "?";
+  GetBulletin(situ, lignes, cumuls, agents2);
+  EXPECT_EQ(situ, kSitu);
+  EXPECT_EQ(lignes + cumuls + agents2, "");
+  EXPECT_EQ(GetMessageErreur(), erreur);
+  GetNbLignesMessage(n);
+  EXPECT_EQ(n, 1);
+  std::string message;
+  GetLigneMessage(1, message);
+  EXPECT_NE(message.find("Rubrique 99 : formule en erreur"), std::string::npos) << message;
+
+  // Computed again: the payslip is readable again.
+  charges_ = nullptr;
+  EXPECT_EQ(Calcul(false), 0) << GetMessageErreur();
+  GetNbLignesBulletin(n);
+  EXPECT_GT(n, 0);
+  GetBulletin(situ, lignes, cumuls, agents2);
+  EXPECT_NE(lignes, "");
+}
+
 // A run-time failure inside the payslip never reads as success.
 TEST_P(CalcDriverTest, RunTimeFailureReturnsMinus99AndRecordsThePayState) {
   Prepare();

@@ -22,6 +22,7 @@
 #include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
+#include "driver/mandataire_tcp.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
@@ -67,11 +68,8 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     testing::InstallOdbcDrivers();
     const std::string racine = testing::MakeTempDir("root");
     racine_ = std::make_unique<testing::ScopedEnv>("REMUVAX_ROOT", racine);
-    if (*GetParam() != '\0') {
-      std::filesystem::create_directories(racine + "/QIRDRAN/BIN32");
-      std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI")
-          << "[qirpaie]\nDriverodbcMySQL=" << GetParam() << "\n";
-    }
+    racine_chemin_ = racine;
+    if (*GetParam() != '\0') Configuration("");
     log_ = testing::MakeTempDir("log") + "/moteur.log";
     base_ = testing::TestDatabase::Create(testing::DbKind::kMariaDb);
     ASSERT_NE(base_, nullptr);
@@ -84,8 +82,66 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   }
 
   void TearDown() override {
+    Connection::PerdsReponsesCommit({});
+    if (!compte_.empty()) Command(admin_.get(), "DROP USER IF EXISTS " + compte_).Execute();
     admin_.reset();
     base_.reset();
+  }
+
+  // The configuration file: the test's template, then `lignes` of the same section.
+  void Configuration(const std::string& lignes) {
+    std::filesystem::create_directories(racine_chemin_ + "/QIRDRAN/BIN32");
+    std::ofstream ini(racine_chemin_ + "/QIRDRAN/BIN32/QIRWWWSRV.INI");
+    ini << "[qirpaie]\n";
+    if (*GetParam() != '\0') ini << "DriverodbcMySQL=" << GetParam() << "\n";
+    ini << lignes;
+  }
+
+  // Every pay state committed from now on, in order: a trigger copies each one written into a
+  // table of the test's, in the transaction that writes it.
+  void SuitLesEtats() {
+    etats_suivis_ = true;
+    Command(admin_.get(),
+            "CREATE TABLE ETATS_VUS (N INT AUTO_INCREMENT PRIMARY KEY, IDSITU INT, ETAT INT)")
+        .Execute();
+    for (const std::string quand : {"INSERT", "UPDATE"}) {
+      Command(admin_.get(), "CREATE TRIGGER etats_" + quand + " AFTER " + quand +
+                                " ON QIRXETATPAIE FOR EACH ROW INSERT INTO ETATS_VUS (IDSITU, "
+                                "ETAT) VALUES (NEW.IDSITU, NEW.ETAT)")
+          .Execute();
+    }
+  }
+  // The failure states committed since SuitLesEtats, as "situation:state" lines.
+  std::string EtatsEchec() { return testing::Lignes(*admin_, "ETATS_VUS", "ETAT <> 2", {"N"}); }
+
+  // A database user of the test's own, whose logins the test can refuse (ACCOUNT LOCK); dropped
+  // with the fixture.
+  std::string CompteALui() {
+    const std::string user =
+        "rx" + std::to_string(std::hash<std::string>{}(base_->name()) % 100000);
+    compte_ = "'" + user + "'@'%'";
+    Command(admin_.get(), "CREATE USER " + compte_ + " IDENTIFIED BY 'rx'").Execute();
+    Command(admin_.get(), "GRANT ALL ON " + base_->name() + ".* TO " + compte_).Execute();
+    return user;
+  }
+  // The demo's batch left running (STATUT 1) by a runner under `user` that could not reconnect:
+  // its logins allowed again, a resume finishes the batch as one runner alone.
+  void ReprisApresLaReconnexion(const std::string& user,
+                                const std::map<int, std::string>& reference) {
+    EXPECT_EQ(
+        Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+        1);
+    Logins(true);
+    Moteur reprise(*base_, log_, user, "rx");
+    EXPECT_EQ(reprise.ReprendIdBatch(employer::kDemoBatch), kCodeBatchTermine)
+        << reprise.GetMessageErreur();
+    EXPECT_EQ(Echecs(), "");
+    AttendLesBulletins(reference);
+  }
+
+  void Logins(bool permis) {
+    Command(admin_.get(), "ALTER USER " + compte_ + (permis ? " ACCOUNT UNLOCK" : " ACCOUNT LOCK"))
+        .Execute();
   }
 
   static int64_t Session(Moteur& calc) {
@@ -181,10 +237,17 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     }
     const std::string log = testing::ReadFile(log_);
     EXPECT_EQ(log.find("Duplicate entry"), std::string::npos) << log;
+    if (etats_suivis_) {
+      EXPECT_EQ(EtatsEchec(), "");
+    }
   }
 
   std::unique_ptr<testing::ScopedEnv> racine_;
+  std::string racine_chemin_;
   std::string log_;
+  // The test's own database user (CompteALui), dropped at the end.
+  std::string compte_;
+  bool etats_suivis_ = false;  // SuitLesEtats was called: AttendLesBulletins checks them too
   std::unique_ptr<testing::TestDatabase> base_;
   std::unique_ptr<Connection> admin_;
 };
@@ -278,22 +341,14 @@ TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
 // left running, with the cause, and a resume once the database is back finishes it.
 TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   const std::map<int, std::string> reference = Reference();
-  const std::string user = "rx" + std::to_string(std::hash<std::string>{}(base_->name()) % 100000);
-  const std::string compte = "'" + user + "'@'%'";
-  Command(admin_.get(), "CREATE USER " + compte + " IDENTIFIED BY 'rx'").Execute();
-  struct Nettoyage {
-    Connection& admin;
-    std::string compte;
-    ~Nettoyage() { Command(&admin, "DROP USER IF EXISTS " + compte).Execute(); }
-  } nettoyage{*admin_, compte};
-  Command(admin_.get(), "GRANT ALL ON " + base_->name() + ".* TO " + compte).Execute();
+  const std::string user = CompteALui();
   Porte();
   Moteur runner(*base_, log_, user, "rx");
   int16_t code = 0;
   std::string message;
   std::thread t = Lance(runner, code, message);
   const int64_t session = SessionALaPorte();
-  Command(admin_.get(), "ALTER USER " + compte + " ACCOUNT LOCK").Execute();
+  Logins(false);
   Tue(session);
   OuvrePorte();
   t.join();
@@ -303,14 +358,124 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
   EXPECT_NE(message.find("this account is locked"), std::string::npos) << message;
   EXPECT_NE(message.find("Lost connection"), std::string::npos) << message;
-  const std::string lot = std::to_string(employer::kDemoBatch);
-  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+  ReprisApresLaReconnexion(user, reference);
+}
 
-  Command(admin_.get(), "ALTER USER " + compte + " ACCOUNT UNLOCK").Execute();
-  Moteur reprise(*base_, log_, user, "rx");
-  EXPECT_EQ(reprise.ReprendIdBatch(employer::kDemoBatch), kCodeBatchTermine)
-      << reprise.GetMessageErreur();
+// A payslip's COMMIT whose answer is lost with the connection (the session killed right after the
+// COMMIT, or instead of it): a new connection asks whether this try was committed. Committed, the
+// payslip is reported stored; not, it is computed again; and no failure state is ever committed
+// over it, even by a driver that reconnects on its own.
+TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
+  struct Cas {
+    const char* nom;
+    std::vector<bool> pertes;  // per COMMIT: true when the server committed before the loss
+    const char* journal;
+  };
+  const Cas cas[] = {
+      {"answer lost once", {true}, "le bulletin est enregistré"},
+      {"COMMIT lost before the server", {false}, "rien n'a été enregistré"},
+      {"the COMMIT and its rerun's answer lost", {false, true}, "le bulletin est enregistré"},
+  };
+  const int situ = employer::kFullTimeCivilServant;
+  Moteur calc(*base_, log_);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(situ);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  const std::string reference = testing::Bulletin(*admin_, situ);
+  SuitLesEtats();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::ofstream(log_, std::ios::trunc).close();
+    Connection::PerdsReponsesCommit(c.pertes);
+    EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    Connection::PerdsReponsesCommit({});
+    EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
+    EXPECT_EQ(EtatsEchec(), "");
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_NE(log.find(c.journal), std::string::npos) << log;
+  }
+}
+
+// A batch whose payslips lose their COMMIT's answer twice ends as an uninterrupted run.
+TEST_P(ReconnexionTest, ABatchWhoseCommitAnswersAreLostEndsAsOneRunnerAlone) {
+  const std::map<int, std::string> reference = Reference();
+  SuitLesEtats();
+  Moteur runner(*base_, log_);
+  Connection::PerdsReponsesCommit({true, true});
+  EXPECT_EQ(runner.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
+      << runner.GetMessageErreur();
   EXPECT_EQ(Echecs(), "");
+  AttendLesBulletins(reference);
+}
+
+// A COMMIT whose answer is lost while no new connection can be opened: nobody knows whether it
+// was committed. The payslip fails -1000 saying so and how to check it, nothing is written over
+// it, and a batch is left running for a resume, which finishes it as one runner alone.
+TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
+  const std::map<int, std::string> reference = Reference();
+  const std::string user = CompteALui();
+  SuitLesEtats();
+  Moteur calc(*base_, log_, user, "rx");
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  Logins(false);
+  Connection::PerdsReponsesCommit({true});
+  calc.SetSitu(employer::kPartTimeCivilServant);
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion);
+  const std::string message = calc.GetMessageErreur();
+  EXPECT_NE(message.find("issue inconnue"), std::string::npos) << message;
+  EXPECT_NE(message.find("QIRGPCUMUL a la ligne IDPERIODE = " +
+                         std::to_string(employer::kOpenPeriod) + ", ID = "),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("rien n'en a été enregistré"), std::string::npos) << message;
+  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, employer::kPartTimeCivilServant),
+                            reference.at(employer::kPartTimeCivilServant)),
+            "");
+  // The same handle, connected again (the counters' connection too), runs the batch.
+  Logins(true);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  Logins(false);
+  Connection::PerdsReponsesCommit({true});
+  EXPECT_EQ(calc.CalcIdBatch(employer::kDemoBatch), kCodeErreurConnexion);
+  EXPECT_TRUE(calc.LaisseEnCours());
+  EXPECT_NE(calc.GetMessageErreur().find("issue inconnue"), std::string::npos)
+      << calc.GetMessageErreur();
+  ReprisApresLaReconnexion(user, reference);
+}
+
+// The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
+// sockets open and forwards nothing): the wait for the answer ends within the bound the
+// configuration sets, the connection counts as lost, the old session, which the server keeps
+// with the situation's lock and the payslip's row locks, is ended, and the batch ends as one
+// runner alone.
+TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
+  const std::map<int, std::string> reference = Reference();
+  Configuration("TimeoutReponse=3\n");
+  Porte();
+  Moteur runner(*base_, log_);
+  testing::MandataireTcp mandataire(std::stoi(runner.Base().PortBase()));
+  ASSERT_NE(mandataire.Port(), 0);
+  runner.Base().HostBase("127.0.0.1");
+  runner.Base().PortBase(std::to_string(mandataire.Port()));
+  runner.Base().NomBase(base_->name());
+  int16_t code = 0;
+  std::string message;
+  std::thread t = Lance(runner, code, message);
+  const int64_t session = SessionALaPorte();
+  mandataire.Gele();
+  OuvrePorte();
+  t.join();
+  EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
+  EXPECT_EQ(Echecs(), "");
+  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(session)), 0);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("Session " + std::to_string(session) +
+                     " de la connexion perdue toujours ouverte sur le serveur"),
+            std::string::npos)
+      << log;
   AttendLesBulletins(reference);
 }
 

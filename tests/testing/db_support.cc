@@ -164,6 +164,9 @@ void DbTest::SetUp() {
   db_ = std::make_unique<BaseDonnees>();
   database_->Configure(*db_);
   ASSERT_TRUE(db_->Connect()) << ReadLog();
+  // The engine puts only its own database in write-ahead mode, and this file has no table yet:
+  // the test's connection sets it, so that readers and writers meet as on the engine's database.
+  if (database_->kind() == DbKind::kSqlite) Exec("PRAGMA journal_mode = WAL");
 }
 
 void DbTest::TearDown() {

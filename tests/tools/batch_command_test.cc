@@ -19,6 +19,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/schema.h"
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
@@ -156,7 +157,11 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
        },
        nullptr,
        5,
-       {"finished (2)\n", "situations: 5, computed: 0, refused by the test: 0, failed: 5\n"}},
+       {"finished (2)\n",
+        "situations: 5, computed: 0, refused by the test: 0, failed: 5\n"
+        "  failed situations:\n"
+        "    situation 100, code -21: La période de paie à calculer est fermée!\n"
+        "    situation 101, code -21: La période de paie à calculer est fermée!\n"}},
       {"a situation that does not exist",
        [](Fixture& f) {
          f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
@@ -192,6 +197,24 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
         Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
     EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
   }
+}
+
+// A run with more failed payslips than the summary names: the first ten with their code and
+// cause, then how many more and where to read them.
+TEST_P(BatchCommandTest, TheSummaryNamesTenFailuresThenCountsTheRest) {
+  Fixture f = Fixture::DemoEmployer();
+  f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
+  LoadFixture(f);
+  Sortie run = Lance("--id " + std::to_string(employer::kDemoBatch));
+  std::string named;
+  for (int s = employer::kFullTimeCivilServant; s < employer::kFullTimeCivilServant + 10; ++s) {
+    named += "    situation " + std::to_string(s) +
+             ", code -21: La période de paie à calculer est fermée!\n";
+  }
+  EXPECT_TRUE(Dit(run, 5,
+                  "failed: 13\n  failed situations:\n" + named +
+                      "    and 3 more: each situation's code and cause are in QIRGPBATCHAGENT "
+                      "(STATUT, MESSAGE)\n  time: "));
 }
 
 // A preload that fails says why; a batch left running with no live runner, asked for by its id,
@@ -231,8 +254,10 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is
 // due."; a missing SQLite file is a connection failure, and the file is not created.
 TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
-  // The script version is read (without it the connection itself fails, -1001); the batch table
-  // is missing.
+  // The engine's database (one of its tables, and its script version: without it the connection
+  // itself fails, -1001), without the batch tables.
+  Exec(CreateTableIfMissingSql("QIRGPERIOD",
+                               IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb));
   Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");
   Sortie sans_table = Lance("");
   EXPECT_EQ(sans_table.status, 1) << sans_table.out;

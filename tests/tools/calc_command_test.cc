@@ -16,6 +16,7 @@
 
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/odbc.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 #include "tools/run_host.h"
@@ -188,6 +189,35 @@ TEST(CalcCommand, WrongUsageIsOneLineOnStderrAndStatusTwo) {
   }
   EXPECT_EQ(ReadFile(empty), "");
   EXPECT_EQ(ReadFile(text), "pas une base\n");
+}
+
+// Another program's SQLite file: a preview and an update are refused at the connection (-1000,
+// exit status 1), and the file stays as it was, byte for byte, its journal mode included.
+TEST(CalcCommand, AnotherProgramsSqliteFileIsLeftAsItWas) {
+  testing::InstallOdbcDrivers();
+  testing::ScopedEnv root("REMUVAX_ROOT", MakeTempDir("root"));
+  const std::string path = MakeTempDir("sqlite") + "/autre.sqlite";
+  {
+    Connection cnx;
+    cnx.Open("DRIVER=SQLite3;DATABASE=" + path);
+    Command(&cnx, "CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NOM TEXT)").Execute();
+    cnx.Close();
+  }
+  const std::string before = ReadFile(path);
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update);
+    std::vector<std::string> args = {"calc", "--sqlite", path,  "--situation",
+                                     "101",  "--period", "2606"};
+    if (update) args.push_back("--update");
+    HostRun run = RunHost(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(IsOneLine(run.err)) << run.err;
+    EXPECT_TRUE(Contains(run.err, "(code -1000): Erreur de connexion à la base " + path +
+                                      " Le fichier " + path + " n'est pas une base de paie"))
+        << run.err;
+    EXPECT_TRUE(ReadFile(path) == before) << "the file changed";
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  }
 }
 
 // The host on a fresh database of the fixture employer, on SQLite and on MariaDB.
@@ -371,6 +401,11 @@ TEST_P(CalcCommandTest, NegativeCodesExitWithOneAndOneErrorLine) {
         << run.err;
     EXPECT_TRUE(run.out.ends_with("Return code: " + code + "\n")) << run.out;
     EXPECT_FALSE(Contains(run.out, "Line  Item")) << "no table for a payslip not computed";
+    // The error is printed once, on stderr.
+    EXPECT_FALSE(Contains(run.out, "Error:")) << run.out;
+    if (!c.error.empty()) {
+      EXPECT_FALSE(Contains(run.out, c.error)) << run.out;
+    }
   }
 }
 

@@ -88,6 +88,22 @@ TEST(CodeMeanings, NamesTheIdsOfTheCode) {
                         "100 : non obtenu après 30 s"),
             "storing: another engine kept the situation locked past the wait; nothing written, "
             "not even a pay state (situation 100, period 2606)");
+  // A lock request that failed otherwise is told as such, with its cause in the engine's text.
+  EXPECT_EQ(ExplainCode(kCodeMajAgentErreurEtat, ids,
+                        "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation "
+                        "100 : la demande du verrou a échoué : GET_LOCK : NULL, demande "
+                        "interrompue par le serveur"),
+            "storing: the request for the situation's lock failed (the server's answer follows "
+            "the engine's text); nothing written, not even a pay state (situation 100, period "
+            "2606)");
+  // A commit whose outcome could not be asked: neither "failed" nor "nothing stored".
+  EXPECT_EQ(
+      ExplainCode(kCodeErreurConnexion, ids,
+                  "Connexion à la base paie perdue pendant la validation (COMMIT) du bulletin "
+                  "(situation 100, période 2606) : issue inconnue, ..."),
+      "the connection was lost at the payslip's commit and not opened again: whether it "
+      "was stored is unknown (the engine's text names the row that tells); computing it "
+      "again is safe (database /srv/paie.sqlite)");
   EXPECT_EQ(ExplainCode(kCodeMajAgentErreurEtat, ids, "Erreur à la mise à jour de l'état"),
             "storing: the pay state not written; nothing stored (situation 100, period 2606)");
   EXPECT_EQ(ExplainCode(kCodeSucces, ids), "");

@@ -79,6 +79,11 @@ TEST_P(SchemaCommandTest, ScriptCreatesADatabaseTheEngineReads) {
   ASSERT_EQ(script.status, 0) << script.err;
   EXPECT_EQ(script.err, "");
   EXPECT_EQ(script.out, SchemaScript(dialect));
+  // The engine sets write-ahead mode on its own database only: the SQLite script sets it last,
+  // once the tables are there.
+  if (IsSqlite()) {
+    EXPECT_TRUE(script.out.ends_with("\nPRAGMA journal_mode = WAL;\n"));
+  }
 
   // The script's statements, run one by one as a client program would, on the empty database.
   int statements = 0;

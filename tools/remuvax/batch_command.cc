@@ -55,6 +55,8 @@ constexpr int kExitLeftRunning = 4;
 constexpr int kExitPayslipsFailed = 5;
 
 constexpr int kBarWidth = 30;
+// Failed situations the summary names, with their code and cause; the rest it counts.
+constexpr size_t kFailuresNamed = 10;
 
 struct Options {
   std::string connexion;  // the engine's connection text
@@ -155,6 +157,13 @@ const char* SignalName(int signal_number) {
   }
 }
 
+// A situation whose payslip failed: its code and the engine's text, on one line.
+struct Failure {
+  int32_t situation = 0;
+  int16_t code = 0;
+  std::string cause;
+};
+
 // What the run did, counted from the per-situation reports.
 struct Tally {
   int64_t done = 0;
@@ -163,13 +172,15 @@ struct Tally {
   int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
   int64_t refused = 0;
   int64_t failed = 0;
+  std::vector<Failure> failures;  // the first kFailuresNamed of them
 
-  void Count(int16_t code) {
+  void Count(int32_t situation, int16_t code, const std::string& cause) {
     ++done;
     if (code == kCodeRefusTestAgent) {
       ++refused;
     } else if (code < 0) {
       ++failed;
+      if (failures.size() < kFailuresNamed) failures.push_back({situation, code, OneLine(cause)});
     } else {
       // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
       ++computed;
@@ -251,6 +262,22 @@ const char* ResultText(int16_t code) {
   }
 }
 
+// The failed situations of the run, each with its code and cause, the first ones by name.
+void PrintFailures(const Tally& tally) {
+  if (tally.failures.empty()) return;
+  std::printf("  failed situations:\n");
+  for (const Failure& f : tally.failures) {
+    std::printf("    situation %d, code %d: %s\n", f.situation, f.code, f.cause.c_str());
+  }
+  const int64_t more = tally.failed - static_cast<int64_t>(tally.failures.size());
+  if (more > 0) {
+    std::printf(
+        "    and %lld more: each situation's code and cause are in QIRGPBATCHAGENT (STATUT, "
+        "MESSAGE)\n",
+        static_cast<long long>(more));
+  }
+}
+
 void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
   std::printf("  situations: %lld",
               static_cast<long long>(calc.Reprise() ? calc.NbSituations() : tally.done));
@@ -260,6 +287,7 @@ void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
   std::printf(", computed: %lld, refused by the test: %lld, failed: %lld\n",
               static_cast<long long>(tally.computed), static_cast<long long>(tally.refused),
               static_cast<long long>(tally.failed));
+  PrintFailures(tally);
   if (tally.without_comment > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
                 static_cast<long long>(tally.without_comment), kCodeMajAgentErreurCommentaire);
@@ -358,7 +386,7 @@ int BatchCommand(int argc, char** argv) {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
-      tally.Count(code);
+      tally.Count(situ, code, calc.GetMessageErreur());
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
     calc.SetStopRequest([] { return stop_signal != 0; });

@@ -95,19 +95,6 @@ CalcOptions ParseCalcOptions(Arguments args) {
   return options;
 }
 
-// The engine's texts may end or be cut by CR LF; a report line keeps them on one line.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      if (!line.empty() && line.back() != ' ') line += ' ';
-    } else {
-      line += c;
-    }
-  }
-  return TrimSpaces(line);
-}
-
 std::string Amount(double value) { return value == 0 ? "" : FormatPoint(value, "0.00"); }
 std::string Rate(double value) { return value == 0 ? "" : FormatPoint(value, "0.000"); }
 
@@ -142,12 +129,12 @@ std::string Visible(const std::string& text) {
   return out;
 }
 
-void PrintMessages(const Calc& calc) {
+// The payslip's message, on stdout with the payslip. The engine's error text goes to stderr only,
+// once: with the failure's line, or as a warning beside a payslip that was computed.
+void PrintMessage(const Calc& calc) {
   std::string message;
   calc.GetLigneMessage(1, message);
   if (!message.empty()) std::printf("Message: %s\n", OneLine(message).c_str());
-  std::string error = OneLine(calc.GetMessageErreur());
-  if (!error.empty()) std::printf("Error: %s\n", error.c_str());
 }
 
 // A Calc that tells what the employee test says of the situation it loaded last.
@@ -198,12 +185,15 @@ int RunCalc(const CalcOptions& options) {
     const std::string payslip = options.strings ? PayslipStrings(calc) : PayslipTable(calc);
     std::fputs(payslip.c_str(), stdout);
   }
-  PrintMessages(calc);
+  PrintMessage(calc);
   std::printf("Return code: %d\n", code);
   std::fflush(stdout);
-  if (!options.test_agent && code >= 0) WarnTestOff(calc, options);
-  if (code >= 0) return kExitOk;
-  std::string error = OneLine(calc.GetMessageErreur());
+  const std::string error = OneLine(calc.GetMessageErreur());
+  if (code >= 0) {
+    if (!error.empty()) std::fprintf(stderr, "remuvax calc: warning: %s\n", error.c_str());
+    if (!options.test_agent) WarnTestOff(calc, options);
+    return kExitOk;
+  }
   const std::string meaning =
       ExplainCode(code, {options.connexion[0], *options.situation, *options.period}, error);
   std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s%s%s\n", code,

@@ -52,11 +52,20 @@ constexpr CodeMeaning kMeanings[] = {
      "storing: the statement follow-up rows not written; nothing stored", kSituationPeriod},
 };
 
-// The pay state's write and the situation's lock share -27: the lock's time-out writes nothing.
+// The pay state's write and the situation's lock share -27: the lock's time-out writes nothing,
+// nor does a lock request that failed otherwise. A connection lost at the COMMIT and not opened
+// again gives -1000 with an outcome nobody knows yet. When several markers are in the text, the
+// last row wins.
 constexpr CauseMeaning kCauses[] = {
     {kCodeMajAgentErreurEtat, "Verrou situation",
+     "storing: the request for the situation's lock failed (the server's answer follows the "
+     "engine's text); nothing written, not even a pay state"},
+    {kCodeMajAgentErreurEtat, "non obtenu après",
      "storing: another engine kept the situation locked past the wait; nothing written, not even "
      "a pay state"},
+    {kCodeErreurConnexion, "issue inconnue",
+     "the connection was lost at the payslip's commit and not opened again: whether it was stored "
+     "is unknown (the engine's text names the row that tells); computing it again is safe"},
 };
 
 }  // namespace

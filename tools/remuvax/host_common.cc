@@ -195,6 +195,18 @@ std::string SqliteFileProblem(const std::vector<std::string>& fields) {
   return "";
 }
 
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  return TrimSpaces(line);
+}
+
 std::string ReadPasswordFile(const std::string& path) {
   const std::string option = "--password-file " + path;
   // The type is checked before the file is opened: opening a FIFO waits for a writer. O_NONBLOCK

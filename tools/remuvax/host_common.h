@@ -91,6 +91,10 @@ class ConnectionOptions {
 // SQLite header); "" when it is one, does not exist (the engine reports that) or is not a file.
 std::string SqliteFileProblem(const std::vector<std::string>& fields);
 
+// The engine's texts may end or be cut by CR LF; a report line keeps them on one line, each line
+// break a space.
+std::string OneLine(const std::string& text);
+
 // The first line of a password file, which must be a plain file, not empty, that only its owner
 // may read or change. UsageError, naming the file, otherwise.
 std::string ReadPasswordFile(const std::string& path);

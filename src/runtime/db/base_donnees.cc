@@ -145,6 +145,24 @@ constexpr int kSqliteBusyMilliseconds = 7500;
 
 constexpr int kDefaultConnectionTimeout = 15;
 constexpr int kMaxConnectionTimeout = 3600;
+// Seconds a server connection waits for each answer of the server (and for each write to it)
+// before it counts as lost: above the longest wait the engine makes on purpose (a statement of
+// 40 s, the situation's lock waited 30 s), below an hour of silence.
+constexpr int kDefaultAnswerTimeout = 60;
+
+// Whole seconds from 1 to 3600 given by key `cle` of the section "qirpaie" of `file`, else
+// `defaut`.
+int SecondesIni(const std::string& file, const char* cle, int defaut) {
+  const std::string texte = TrimSpaces(LireIni(file, "qirpaie", cle, ""));
+  int seconds = 0;
+  const char* last = texte.data() + texte.size();
+  const auto [end, error] = std::from_chars(texte.data(), last, seconds);
+  if (!texte.empty() && error == std::errc() && end == last && seconds >= 1 &&
+      seconds <= kMaxConnectionTimeout) {
+    return seconds;
+  }
+  return defaut;
+}
 
 bool IsPasswordKey(std::string_view key) {
   std::string k = TrimSpaces(key);
@@ -315,6 +333,7 @@ void BaseDonnees::LireDriversOdbc() {
   mDriverodbcMySQL.clear();
   mDriverodbcSQLite.clear();
   mTimeoutConnexion = kDefaultConnectionTimeout;
+  mTimeoutReponse = kDefaultAnswerTimeout;
   const std::string file = RacineChemin("QIRDRAN/BIN32/QIRWWWSRV.INI");
   std::error_code ec;
   mFichierModeles = file;
@@ -325,14 +344,8 @@ void BaseDonnees::LireDriversOdbc() {
     return;
   }
   EcritLog(2, "Modèles de connexion : fichier de configuration " + file);
-  const std::string timeout = TrimSpaces(LireIni(file, "qirpaie", "TimeoutConnexion", ""));
-  int seconds = 0;
-  const char* last = timeout.data() + timeout.size();
-  const auto [end, error] = std::from_chars(timeout.data(), last, seconds);
-  if (!timeout.empty() && error == std::errc() && end == last && seconds >= 1 &&
-      seconds <= kMaxConnectionTimeout) {
-    mTimeoutConnexion = seconds;
-  }
+  mTimeoutConnexion = SecondesIni(file, "TimeoutConnexion", kDefaultConnectionTimeout);
+  mTimeoutReponse = SecondesIni(file, "TimeoutReponse", kDefaultAnswerTimeout);
   mDriverodbc = LireIni(file, "qirpaie", "Driverodbc", "");
   mDriverodbcSqlbase = LireIni(file, "qirpaie", "DriverodbcSqlbase", "");
   mDriverodbcMySQL = LireIni(file, "qirpaie", "DriverodbcMySQL", "");
@@ -404,6 +417,13 @@ std::string BaseDonnees::BuildMaskedConnectionString() const {
 std::string BaseDonnees::AddWaits(std::string cs) const {
   if (mdbpbrand == kBrandMySql && !HasAttribute(cs, "CONN_TIMEOUT")) {
     cs = WithAttribute(cs, "CONN_TIMEOUT=" + std::to_string(mTimeoutConnexion));
+  }
+  // A server that stops answering an established session (a network that stalls) would hold the
+  // engine for ever, with its transaction and locks: each answer is waited for a bounded time.
+  for (const char* cle : {"READ_TIMEOUT", "WRITE_TIMEOUT"}) {
+    if (mdbpbrand == kBrandMySql && !HasAttribute(cs, cle)) {
+      cs = WithAttribute(cs, std::string(cle) + "=" + std::to_string(mTimeoutReponse));
+    }
   }
   if (mdbpbrand == kBrandSqlite && !HasAttribute(cs, "Timeout")) {
     cs = WithAttribute(cs, "Timeout=" + std::to_string(kSqliteBusyMilliseconds));

@@ -4,6 +4,7 @@
 #ifndef REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 #define REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,6 +81,10 @@ class BaseDonnees {
   // default). Never raises: on failure logs "++ERREUR++ <context> : <description>" at level 0,
   // drops the connection object and returns false. Passwords are shown as "****" in the log.
   [[nodiscard]] bool Connect();
+  // SQLite: why the file the connection opened is not the engine's database, "" when it is (and on
+  // other brands): it holds no table, or none of the engine's tables. Connect then sets nothing on
+  // it, neither the journal mode nor anything else, and leaves the refusal to its caller.
+  const std::string& FichierEtranger() const { return mFichierEtranger; }
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
 
@@ -106,6 +111,17 @@ class BaseDonnees {
   // True when `id`, CONNECTION_ID() read by another statement, is the number of the session
   // Connect opened.
   bool EstLaSession(const Variant& id) const;
+  // After Connect replaced a lost connection (MariaDB, MySQL): the server may keep the old session
+  // alive, with its transaction, the situation's lock and its row locks, when it never heard the
+  // client go (a network that stalled). That session, the number Connect had read for it, is
+  // ended (KILL) and waited for until the server has let it go (up to TimeoutConnexion), so that
+  // the engine never waits for itself; nothing is done when the server was started again since
+  // (its sessions went with it) or the session is not there any more. Only logged; once per
+  // replaced connection.
+  void TermineSessionPrecedente();
+  // True when the last COMMIT was sent and its answer lost with the connection
+  // (Connection::commit_incertain): the transaction may have been committed.
+  bool CommitIncertain() const { return cnx_ && cnx_->commit_incertain(); }
 
   // What the locks of the session keep between payslips (the situation's lock, the blocks of ids it
   // holds: etat_session.h), dropped with the session at every Connect and Disconnect.
@@ -130,6 +146,12 @@ class BaseDonnees {
   // for the server: key "TimeoutConnexion" of the section "qirpaie" of the QIRDRAN configuration
   // file, read at every Connect; 15 when it is missing or not a whole number from 1 to 3600.
   int TimeoutConnexion() const { return mTimeoutConnexion; }
+  // Seconds a MariaDB or MySQL connection waits for each answer of an established session, and
+  // for each write to it, before it counts as lost (the driver's READ_TIMEOUT and WRITE_TIMEOUT,
+  // added to the connection string unless the template names them): key "TimeoutReponse" of the
+  // same section, read at every Connect; 60 when it is missing or not a whole number from 1 to
+  // 3600.
+  int TimeoutReponse() const { return mTimeoutReponse; }
   // The database's own text of the last failure: the reason the last Connect failed while there is
   // no connection object, else the first record of the connection's error list; empty when there
   // is none. The driver adds it to its own messages.
@@ -180,12 +202,18 @@ class BaseDonnees {
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
   int mTimeoutConnexion = 15;
+  int mTimeoutReponse = 60;
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
+  std::string mFichierEtranger;        // see FichierEtranger; set by each Connect
   int depth_ = 0;
   bool doomed_ = false;
   int64_t mIdSession = -1;
+  std::chrono::steady_clock::time_point mDebutSession;
+  // The session the last Connect replaced, and when it was opened; -1 when none is to be ended.
+  int64_t mIdSessionPrecedente = -1;
+  std::chrono::steady_clock::time_point mDebutSessionPrecedente;
   std::shared_ptr<void> mEtatSession;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "runtime/config.h"
@@ -55,6 +56,24 @@ bool FichierVerrouille(const std::vector<OdbcError>& erreurs) {
     if (e.message.find("database is locked") != std::string::npos) return true;
   }
   return false;
+}
+
+// Why the SQLite file is not the engine's database, "" when it is: it holds none of the schema's
+// tables (another program's file, or an empty one, which SQLite takes for an empty database).
+// Reading the list of its tables writes nothing; a file that cannot be read fails here.
+std::string RaisonFichierEtranger(Connection& cnx, const std::string& nom) {
+  RowSet rs = Command(&cnx, "SELECT name FROM sqlite_master WHERE type = 'table'").Query();
+  if (rs.AtEnd()) {
+    return "Le fichier " + nom +
+           " n'est pas une base de paie : il ne contient aucune table ; il est laissé tel quel "
+           "(les tables se créent avec le script du schéma, remuvax schema --dialect sqlite)";
+  }
+  for (; !rs.AtEnd(); rs.Next()) {
+    if (FindTable(rs.Get(size_t{0}).ToText()) != nullptr) return "";
+  }
+  return "Le fichier " + nom +
+         " n'est pas une base de paie : aucune de ses tables n'est une table du moteur "
+         "(QIRGPERIOD, QIRGPSITU ...) ; il est laissé tel quel";
 }
 
 // A session number (an unsigned 64-bit integer on the server, read as a Double beyond 32 bits).
@@ -111,12 +130,20 @@ bool BaseDonnees::Connect() {
           context = " Le nom de la base n'est pas renseigné!";
           throw VbError(0, "");
         }
+        // A session lost (not one closed, nor one left for other settings) may still live on the
+        // server: TermineSessionPrecedente ends it once a new one is open. A failed try keeps it.
+        if (cnx_) {
+          const bool perdue = cnx_->is_open() && cnx_->session_lost() && mIdSession >= 0;
+          mIdSessionPrecedente = perdue ? mIdSession : -1;
+          if (perdue) mDebutSessionPrecedente = mDebutSession;
+        }
         if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
         }
         mEtatSession.reset();
         mNomBaseServeur.clear();
+        mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
         mConnected = false;
         mIdSession = -1;
@@ -166,6 +193,10 @@ bool BaseDonnees::Connect() {
 // backslash would otherwise escape it.
 void BaseDonnees::PrepareSession() {
   if (mdbpbrand == kBrandSqlite) {
+    // Nothing is set on a file that is not the engine's database: the journal mode stays with the
+    // file, and another program's file (or an empty one) must stay as it was.
+    mFichierEtranger = RaisonFichierEtranger(*cnx_, mNomBase);
+    if (!mFichierEtranger.empty()) return;
     // Write-ahead journal: a commit is one append and one fsync instead of a journal file written,
     // synced and deleted, and readers do not wait for the writer. Set unless the template names its
     // own journal mode; the mode stays with the file, and a database that refuses it keeps its
@@ -217,6 +248,43 @@ void BaseDonnees::PrepareSession() {
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
   }
   if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
+  mDebutSession = std::chrono::steady_clock::now();
+}
+
+void BaseDonnees::TermineSessionPrecedente() {
+  const int64_t ancienne = std::exchange(mIdSessionPrecedente, -1);
+  // Session numbers only grow while the server runs: a smaller one is another server's.
+  if (mdbpbrand != kBrandMySql || !mConnected || ancienne < 0 || mIdSession <= ancienne) return;
+  const std::string id = std::to_string(ancienne);
+  const auto depuis = std::chrono::steady_clock::now() - mDebutSessionPrecedente;
+  const int64_t secondes = std::chrono::duration_cast<std::chrono::seconds>(depuis).count();
+  TrapVbError("Session " + id, [&] {
+    // A server started again since that session opened has not kept it, and its number may be
+    // another program's now.
+    RowSet uptime = Command(cnx_.get(), "SHOW GLOBAL STATUS LIKE 'Uptime'").Query();
+    if (uptime.AtEnd() || uptime.At(0, 1).ToDouble() + 1 < static_cast<double>(secondes)) return;
+    const std::string presente =
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
+        " AND USER = SUBSTRING_INDEX(USER(), '@', 1)";
+    if (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() == 0) return;
+    EcritLog(0, "Session " + id + " de la connexion perdue toujours ouverte sur le serveur : " +
+                    "terminée (KILL), avec sa transaction et ses verrous");
+    try {
+      Command(cnx_.get(), "KILL CONNECTION " + id).Execute();
+    } catch (const VbError&) {
+      // Gone meanwhile (1094, unknown thread): nothing left to end.
+      cnx_->ClearErrors();
+    }
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(mTimeoutConnexion);
+    while (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() != 0) {
+      if (std::chrono::steady_clock::now() > limite) {
+        EcritLog(0, "Session " + id + " : toujours présente sur le serveur après " +
+                        std::to_string(mTimeoutConnexion) + " s");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
 }
 
 bool BaseDonnees::ConnexionPerdue() const {
@@ -249,6 +317,7 @@ void BaseDonnees::DumpConnection(const std::string& masked) {
 
 void BaseDonnees::Disconnect() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
+  mIdSession = -1;  // closed, not lost: nothing to end on the server
   mEtatSession.reset();
   mConnected = false;
   depth_ = 0;

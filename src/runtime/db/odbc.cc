@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include <sql.h>
@@ -256,6 +257,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   in_transaction_ = false;
   lost_ = false;
   session_lost_ = false;
+  commit_incertain_ = false;
   if (timeout > 0) {
     SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_CONNECTION_TIMEOUT, IntAttr(timeout), 0);
   }
@@ -359,8 +361,52 @@ void Connection::BeginTransaction() {
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
+  commit_incertain_ = false;
   // A conflict lost before belongs to another piece of work, not to this transaction.
   conflit_ = 0;
+}
+
+#ifndef NDEBUG
+namespace {
+
+// The test seam's COMMITs to lose, in order (true: after the server committed).
+std::mutex perte_commit_mutex;
+std::deque<bool> pertes_commit;
+
+std::optional<bool> PerteCommitDemandee() {
+  std::lock_guard<std::mutex> garde(perte_commit_mutex);
+  if (pertes_commit.empty()) return std::nullopt;
+  const bool apres = pertes_commit.front();
+  pertes_commit.pop_front();
+  return apres;
+}
+
+}  // namespace
+#endif
+
+void Connection::PerdsReponsesCommit(const std::vector<bool>& apres) {
+#ifndef NDEBUG
+  std::lock_guard<std::mutex> garde(perte_commit_mutex);
+  pertes_commit.assign(apres.begin(), apres.end());
+#else
+  (void)apres;
+#endif
+}
+
+// The session ends (killed by itself, after the COMMIT or instead of it), and the COMMIT fails as
+// the driver reports a connection that dropped before the answer.
+void Connection::PerdsCommit(bool apres) {
+  if (apres) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+  StmtHandle stmt;
+  if (SQL_SUCCEEDED(stmt.Allocate(h_->dbc.get()))) {
+    const std::string tue = "KILL CONNECTION CONNECTION_ID()";
+    SQLExecDirect(stmt.get(), Chars(tue), SQL_NTS);
+  }
+  errors_ = {OdbcError{"08S01", 2013, "Lost connection to server during query"}};
+  session_lost_ = true;
+  lost_ = true;
+  commit_incertain_ = true;
+  throw VbError(kErrDatabase, errors_.front().Description());
 }
 
 void Connection::Commit() {
@@ -375,8 +421,16 @@ void Connection::Commit() {
       SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
     throw e;
   }
+#ifndef NDEBUG
+  if (std::optional<bool> apres = PerteCommitDemandee()) PerdsCommit(*apres);
+#endif
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
-  if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
+  if (!SQL_SUCCEEDED(rc)) {
+    VbError e = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
+    // The COMMIT went out: a connection that dropped before its answer leaves it unknown.
+    commit_incertain_ = session_lost_;
+    throw e;
+  }
   in_transaction_ = false;
   if (!manual_commit_)
     SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);

@@ -135,7 +135,18 @@ class Connection {
   // Auto-commit off; the following statements form one transaction until Commit or Rollback.
   void BeginTransaction();
   // Raises VbError, and commits nothing, when the connection was lost during the transaction.
+  // When the connection drops while the COMMIT is under way, it raises too, but the server may
+  // have committed: commit_incertain() tells that case apart.
   void Commit();
+  // True from a COMMIT whose answer was lost with the connection (sent, maybe committed) until
+  // the next transaction begins: only what the transaction wrote, read back on another
+  // connection, tells whether it was committed.
+  bool commit_incertain() const { return commit_incertain_; }
+  // Test seam, in builds with assertions only (the optimised build has none): the answers of the
+  // next COMMITs of the process are lost, one entry per COMMIT. With `apres` the COMMIT reaches
+  // the server and is committed, without it the transaction is rolled back; either way the session
+  // is then killed and the COMMIT fails as the driver fails one whose connection dropped.
+  static void PerdsReponsesCommit(const std::vector<bool>& apres);
   void Rollback();
   bool in_transaction() const { return in_transaction_; }
   // True from a failure that lost the connection inside the transaction until the transaction
@@ -222,12 +233,14 @@ class Connection {
 
  private:
   void ForgetSession();
+  void PerdsCommit(bool apres);
   struct Handles;
   std::unique_ptr<Handles> h_;
   std::string connection_string_;
   bool in_transaction_ = false;
   bool lost_ = false;
   bool session_lost_ = false;
+  bool commit_incertain_ = false;
   std::vector<OdbcError> errors_;
   int32_t conflit_ = 0;
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;

@@ -530,6 +530,10 @@ std::string SchemaScript(SqlDialect dialect) {
     out += Concat({"\n-- ", t.name, ": ", t.description, "\n", CreateTableSql(t, dialect), ";\n"});
     for (const IndexDef& index : t.indexes) out += Concat({CreateIndexSql(t, index), ";\n"});
   }
+  // The engine sets write-ahead mode on its own database only: the script sets it once the tables
+  // are there (it stays with the file).
+  if (dialect == SqlDialect::kSqlite)
+    out += "\n-- write-ahead journal\nPRAGMA journal_mode = WAL;\n";
   return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 
+#include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -159,21 +160,29 @@ TEST_F(BaseDonneesTest, ValuesWithSeparatorsAreBracedAndPasswordsMasked) {
 }
 
 // The waits the engine adds to what it opens, unless the template sets them: the connection
-// time-out of the configuration (15 s when missing or unusable) on MySQL, the lock wait on SQLite.
+// time-out of the configuration (15 s when missing or unusable) and the wait for each answer (60 s)
+// on MySQL, the lock wait on SQLite.
 TEST_F(BaseDonneesTest, OpeningStringCarriesTheWaits) {
   struct Case {
-    const char* ini;  // the TimeoutConnexion line, or a template
+    const char* ini;  // the TimeoutConnexion or TimeoutReponse line, or a template
     const char* driver;
     const char* ends_with;
   } cases[] = {
-      {"", "mysql", "PWD=****;CONN_TIMEOUT=15"},
-      {"TimeoutConnexion=2\n", "mysql", "PWD=****;CONN_TIMEOUT=2"},
-      {"TimeoutConnexion = 40 \n", "mysql", "PWD=****;CONN_TIMEOUT=40"},
-      {"TimeoutConnexion=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15"},
-      {"TimeoutConnexion=abc\n", "mysql", "PWD=****;CONN_TIMEOUT=15"},
-      {"TimeoutConnexion=9999\n", "mysql", "PWD=****;CONN_TIMEOUT=15"},
-      {"DriverodbcMySQL=DRIVER=NoSuchDriver;DATABASE=$BD;conn_timeout=9\n", "mysql",
-       "DATABASE=paie;conn_timeout=9"},
+      {"", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=2\n", "mysql", "PWD=****;CONN_TIMEOUT=2;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion = 40 \n", "mysql",
+       "PWD=****;CONN_TIMEOUT=40;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=0\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=abc\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutConnexion=9999\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      // The answers' wait, from the file or the template.
+      {"TimeoutReponse=5\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=5;WRITE_TIMEOUT=5"},
+      {"TimeoutReponse=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"DriverodbcMySQL=DRIVER=NoSuchDriver;DATABASE=$BD;conn_timeout=9;Read_Timeout=120\n",
+       "mysql", "DATABASE=paie;conn_timeout=9;Read_Timeout=120;WRITE_TIMEOUT=60"},
       {"TimeoutConnexion=2\n", "sqlite", "DATABASE=paie;NoCreat=1;Timeout=7500"},
       {"DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;TIMEOUT=100\n", "sqlite",
        "DATABASE=paie;TIMEOUT=100"},
@@ -519,8 +528,14 @@ TEST_P(ConnectionTest, QuotedLiteralsCannotBeBroken) {
 
 // A payslip reported stored survives a power cut: the write-ahead journal is synced at every
 // commit (FULL), not at checkpoints only (the driver's NORMAL).
+// On the engine's own database: a file without any of its tables is told apart, and nothing is set
+// on it.
 TEST_P(ConnectionTest, SqliteJournalIsSyncedAtEveryCommit) {
   if (!IsSqlite()) GTEST_SKIP() << "a server keeps its own journal";
+  EXPECT_NE(db().FichierEtranger(), "");
+  Exec(CreateTableIfMissingSql("QIRGPERIOD", SqlDialect::kSqlite));
+  ASSERT_TRUE(db().Connect());
+  EXPECT_EQ(db().FichierEtranger(), "");
   EXPECT_EQ(Query("PRAGMA journal_mode").Get(0).ToText(), "wal");
   EXPECT_EQ(Query("PRAGMA synchronous").Get(0).ToLong(), 2);
 }

@@ -1,0 +1,142 @@
+// A TCP proxy of the tests' own, on loopback only, in front of a server: it forwards both ways
+// until told to stall the connections open at that moment, whose sockets it then holds open
+// without forwarding anything more (a network that stops carrying them: neither side hears of
+// the other again); connections opened later are forwarded. It stops by itself after its time,
+// and when destroyed, closing every socket.
+#ifndef REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
+#define REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace remuvax::testing {
+
+class MandataireTcp {
+ public:
+  // In front of `port` of 127.0.0.1; listens on a free port of 127.0.0.1 (Port()).
+  explicit MandataireTcp(int port, std::chrono::seconds duree = std::chrono::seconds(180))
+      : port_serveur_(port), limite_(std::chrono::steady_clock::now() + duree) {
+    ecoute_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse = Loopback(0);
+    if (ecoute_ < 0 || bind(ecoute_, Sockaddr(adresse), sizeof adresse) != 0 ||
+        listen(ecoute_, 16) != 0) {
+      return;
+    }
+    socklen_t longueur = sizeof adresse;
+    getsockname(ecoute_, Sockaddr(adresse), &longueur);
+    port_ = ntohs(adresse.sin_port);
+    accepteur_ = std::thread([this] { Accepte(); });
+  }
+
+  ~MandataireTcp() {
+    fin_ = true;
+    if (accepteur_.joinable()) accepteur_.join();
+    for (std::thread& t : relais_) t.join();
+    if (ecoute_ >= 0) close(ecoute_);
+  }
+
+  MandataireTcp(const MandataireTcp&) = delete;
+  MandataireTcp& operator=(const MandataireTcp&) = delete;
+
+  // 0 when the proxy could not listen.
+  int Port() const { return port_; }
+
+  // Every connection open now stops being carried, for good.
+  void Gele() {
+    std::lock_guard<std::mutex> garde(mutex_);
+    for (const auto& gele : connexions_) *gele = true;
+  }
+
+ private:
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+  }
+  static sockaddr* Sockaddr(sockaddr_in& a) { return reinterpret_cast<sockaddr*>(&a); }
+
+  bool Fini() const { return fin_ || std::chrono::steady_clock::now() > limite_; }
+
+  void Accepte() {
+    while (!Fini()) {
+      pollfd p{ecoute_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int client = accept4(ecoute_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      const int serveur = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in adresse = Loopback(port_serveur_);
+      if (serveur < 0 || connect(serveur, Sockaddr(adresse), sizeof adresse) != 0) {
+        close(client);
+        if (serveur >= 0) close(serveur);
+        continue;
+      }
+      auto gele = std::make_shared<std::atomic<bool>>(false);
+      std::lock_guard<std::mutex> garde(mutex_);
+      connexions_.push_back(gele);
+      relais_.emplace_back([this, client, serveur, gele] { Relaie(client, serveur, *gele); });
+    }
+  }
+
+  // Carries the bytes of one connection both ways until either side closes it, the proxy stops,
+  // or, once stalled, only holds both sockets open.
+  void Relaie(int client, int serveur, const std::atomic<bool>& gele) {
+    std::array<char, 16384> tampon{};
+    while (!Fini()) {
+      if (gele) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      std::array<pollfd, 2> p = {pollfd{client, POLLIN, 0}, pollfd{serveur, POLLIN, 0}};
+      if (poll(p.data(), p.size(), 50) <= 0) continue;
+      if (gele) continue;
+      bool ferme = false;
+      for (size_t i = 0; i < p.size() && !ferme; ++i) {
+        if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t n = read(p[i].fd, tampon.data(), tampon.size());
+        const int vers = i == 0 ? serveur : client;
+        ferme = n <= 0 || !EcritTout(vers, tampon.data(), static_cast<size_t>(n));
+      }
+      if (ferme) break;
+    }
+    close(client);
+    close(serveur);
+  }
+
+  static bool EcritTout(int fd, const char* data, size_t n) {
+    while (n > 0) {
+      const ssize_t ecrit = write(fd, data, n);
+      if (ecrit <= 0) return false;
+      data += ecrit;
+      n -= static_cast<size_t>(ecrit);
+    }
+    return true;
+  }
+
+  int port_serveur_;
+  std::chrono::steady_clock::time_point limite_;
+  int ecoute_ = -1;
+  int port_ = 0;
+  std::atomic<bool> fin_{false};
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<std::atomic<bool>>> connexions_;
+  std::vector<std::thread> relais_;
+  std::thread accepteur_;
+};
+
+}  // namespace remuvax::testing
+
+#endif  // REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
