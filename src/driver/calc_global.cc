@@ -66,7 +66,14 @@ int16_t Calc::Connecte() {
         "Erreur à l'initialisation de la connexion à la base " + base.NomBase());
     return kCodeErreurInitConnexion;
   }
-  LireVersionScript(base);
+  if (!LireVersionScript(base)) {
+    // Read as 0, the version would skip the sickness allowances: the connection is closed, so
+    // that the next call opens it again and reads the version anew.
+    Context().last_error =
+        base.AvecErreurBase("Erreur à la récupération de la version de la base " + base.NomBase());
+    TrapVbError("Calc Connecte", [&] { base.Disconnect(); });
+    return kCodeErreurInitConnexion;
+  }
   // In place of a lost connection: before anything waits for a lock the old session may still hold.
   base.TermineSessionPrecedente();
   return 0;

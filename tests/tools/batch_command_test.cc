@@ -254,9 +254,11 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is
 // due."; a missing SQLite file is a connection failure, and the file is not created.
 TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
-  // The engine's database (one of its tables), without the batch tables.
+  // The engine's database (one of its tables, and its script version: without it the connection
+  // itself fails, -1001), without the batch tables.
   Exec(CreateTableIfMissingSql("QIRGPERIOD",
                                IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb));
+  Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");
   Sortie sans_table = Lance("");
   EXPECT_EQ(sans_table.status, 1) << sans_table.out;
   EXPECT_EQ(sans_table.out.find("No batch is due."), std::string::npos) << sans_table.out;
