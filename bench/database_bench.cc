@@ -76,7 +76,10 @@ void BM_Insert40LinesInOneTransaction(benchmark::State& state) {
   int64_t period = 0;
   for (auto _ : state) {
     ++period;
-    base.db().BeginTransaction();
+    if (!base.db().BeginTransaction()) {
+      state.SkipWithError("transaction refused");
+      return;
+    }
     Command ins(base.db().mCnx(),
                 "INSERT INTO QIRGPLIGNES (IDPERIODE, ID, IDSITU, NRUBRIQUE, LIBELLE, "
                 "BASEOUV, TAUXOUV, MONTOUV) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -92,7 +95,10 @@ void BM_Insert40LinesInOneTransaction(benchmark::State& state) {
       ins.param(1).value = Variant(int32_t{line});
       ins.Execute();
     }
-    base.db().CommitTransaction();
+    if (!base.db().CommitTransaction()) {
+      state.SkipWithError("commit refused");
+      return;
+    }
   }
   state.SetItemsProcessed(state.iterations() * 40);
 }

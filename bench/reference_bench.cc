@@ -75,7 +75,10 @@ void BM_GetMethodePerItem_Large(benchmark::State& state) {
     return;
   }
   RubriquesCol col;
-  col.LoadRubriques(*db, fixtures::employer::kEnterprise);
+  if (!col.LoadRubriques(*db, fixtures::employer::kEnterprise)) {
+    state.SkipWithError("cannot load the catalogue");
+    return;
+  }
   for (auto _ : state) {
     for (const auto& r : col) {
       benchmark::DoNotOptimize(

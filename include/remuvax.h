@@ -104,7 +104,7 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 /* The codes the calculations return. remuvax_Calc: */
 #define REMUVAX_CODE_SUCCES 0
 #define REMUVAX_CODE_ERREUR_CONNEXION (-1000)
-/* The session set-up failed; in a batch run, also the database version read. */
+/* The session set-up failed, or the database's script version could not be read. */
 #define REMUVAX_CODE_ERREUR_INIT_CONNEXION (-1001)
 #define REMUVAX_CODE_ERREUR_PERIODE (-20)
 #define REMUVAX_CODE_PERIODE_FERMEE (-21)

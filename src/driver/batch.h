@@ -64,36 +64,37 @@ class Batch {
   bool LectureEnErreur() const { return lecture_en_erreur_; }
   // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
   // exist or the query fails; idBatch is then 0.
-  bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
+  [[nodiscard]] bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
   // True when the last LoadBatch failed because the table has no such batch (its query worked).
   bool Inexistant() const { return inexistant_; }
   // True when the batch is to stop: ANNULER holds 1 or the row has gone; false when the query
   // failed (a read that fails is never a cancellation). The same query reads the period's closed
   // flag into FermePeriode and, on a server, sets SessionVerifiee.
-  bool Annuler(BaseDonnees& pDatabase);
+  [[nodiscard]] bool Annuler(BaseDonnees& pDatabase);
   // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations:
   // their statuses cleared, archived and forbidden ones marked 1 with their reason. The claim only
   // takes a waiting batch, so two runners never run the same one: when no row changed, nothing else
   // is written and the result is false.
-  bool MajDebut(BaseDonnees& pDatabase);
+  [[nodiscard]] bool MajDebut(BaseDonnees& pDatabase);
   // Takes back a running batch (status 1) whose runner died: clears the end stamp and keeps the
   // situations' results and the log text, which the resumed run continues. Only a batch in status 1
   // is taken: the result is false when no row matches, and nothing is written then.
-  bool MajReprise(BaseDonnees& pDatabase);
+  [[nodiscard]] bool MajReprise(BaseDonnees& pDatabase);
   // The situations a resumed run finds recorded: their number, those computed and those in error,
   // counted as the driver counts them (a refusal by the employee test is neither). False when the
   // query fails.
-  bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs);
+  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
+                                 int64_t& erreurs);
   // True when MajDebut or MajReprise claimed the batch for this object.
   bool Demarre() const { return demarre_; }
   // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the
   // last one written (a batch of one situation always writes). False when the row was not updated.
-  bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
+  [[nodiscard]] bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
   // Writes the end stamp, the final status and the log text. False when no single row was updated.
-  bool MajFin(BaseDonnees& pDatabase, int16_t pStatut);
+  [[nodiscard]] bool MajFin(BaseDonnees& pDatabase, int16_t pStatut);
   // Writes the log text of a batch that stays running (status 1). False when no single row was
   // updated.
-  bool MajLogEnCours(BaseDonnees& pDatabase);
+  [[nodiscard]] bool MajLogEnCours(BaseDonnees& pDatabase);
   // The batches left running (status 1) whose run lock no live runner holds, by ID: what a runner
   // that died or was stopped by its host leaves, for a resume to finish. None where the database
   // has no run lock, or when the query fails.
@@ -105,10 +106,10 @@ class Batch {
   // Counts the situations of the batch into nbAgentsACalculer and opens mRsAg on them. False when
   // either query fails. Also lists into SituationsAbsentes the situations of QIRGPBATCHAGENT that
   // QIRGPSITU does not have, which the list leaves out (none when that read fails).
-  bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);
+  [[nodiscard]] bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);
   // Records a situation's result: "Calculé" for status 0, else pMessage cut to the column's width.
-  bool MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
-                   const std::string& pMessage);
+  [[nodiscard]] bool MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
+                                 const std::string& pMessage);
   // Appends to the log text: with bRet a new line dated "dd/mm/yyyy hh:mm:ss : ", else on the same
   // line.
   void LogBatch(const std::string& sMessLog, bool bRet = false);

@@ -73,7 +73,7 @@ class Calc : protected EtatConserveRecalcul,
   std::string GetNomFichierLog() const;
   std::string GetVersion() const;
   std::string GetMessageErreur() const;
-  bool ChargeGlobal(int16_t pIdPeriode);
+  [[nodiscard]] bool ChargeGlobal(int16_t pIdPeriode);
   void LireRUBTabPC(int16_t nPC, int16_t NoRubrique);
   // The one-payslip calculation (published as `Calc`). A connection lost since the last call, or
   // during this one, is opened again and the payslip computed on the new one.
@@ -113,9 +113,9 @@ class Calc : protected EtatConserveRecalcul,
   std::string NouvelleBase();
   Variant IsExceptionTaux(int16_t exception) const;
   Variant SetTestAgent(bool bTest);
-  bool ChargeRubriques();
-  bool ChargeElus();
-  bool ChargeParametres();
+  [[nodiscard]] bool ChargeRubriques();
+  [[nodiscard]] bool ChargeElus();
+  [[nodiscard]] bool ChargeParametres();
   // Always "": it keeps no state.
   std::string getNouvelleBase() const;
   void GetLigneBulletin_V(int16_t nNumLigne, Variant& NRUBRIQUE, std::string& sLibelle,
@@ -367,7 +367,9 @@ class Calc : protected EtatConserveRecalcul,
   // --- Error modes of the passes (kernel) --------------------------------------------------------
   // The upper pass's: runs one statement group of step `etape`. A run-time error is recorded as the
   // last error text ("Erreur Calcule_Haut ..."), logged at level 0 with the step and added to the
-  // payslip's messages; the pass then goes on. Returns false when the group was cut short.
+  // payslip's messages; the pass then goes on. Returns false when the group was cut short. A failed
+  // database statement is recorded and logged the same way, then raised again: it fails the
+  // payslip.
   bool ReprendSurErreur(const char* etape, const std::function<void()>& groupe);
   // Adds `texte` to the payslip's messages: the message log line and the payslip's comment, which
   // the host reads and the payslip stores, after what the comment already holds. A later message
@@ -394,7 +396,8 @@ class Calc : protected EtatConserveRecalcul,
   // The month `moisAvant` months before the date `reference` into mois and annee, and its history
   // loaded into mAgent; false, with the level-1 line "Pas d'historique pour : m/y", when it has no
   // period or no history (or nothing is loaded to read it from).
-  bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois, int16_t& annee);
+  [[nodiscard]] bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois,
+                                            int16_t& annee);
   // New-base conversion (nouvelle_base.cc). One record into mNouvelleBase and, when the item is not
   // empty, the element (item, amount, code kind x 10 + method value, or kind x 100 + value from 10)
   // into the first free standing element; none free raises error 9.
@@ -505,7 +508,7 @@ class Calc : protected EtatConserveRecalcul,
   bool get_C410_C493_2017();
   // True when the months paid with an "ICCSG" line follow each other without a gap up to the
   // month before the pay month; no month or a single one gives false.
-  bool get_continuite_ICCSG();
+  [[nodiscard]] bool get_continuite_ICCSG();
   // The part-time rate of December 2017, else of the first month from 2018 without cell 5; else 0.
   Currency get_C493_Reference();
   // The pay month's "ICCSG" variable (source "EC"), else the previous month's of the situation or
@@ -513,8 +516,8 @@ class Calc : protected EtatConserveRecalcul,
   VariableICCSG get_Variable_ICCSG();
   // Whether an entered variable of `rubrique` exists for the month: portee "courante" on the
   // situation, any other on the situations made from it.
-  bool ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t mois,
-                         const std::string& portee);
+  [[nodiscard]] bool ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t mois,
+                                       const std::string& portee);
   // The "ICCSG" variable of a month: portee "courante" on the situation, else ("liee") on the
   // situations made from it.
   VariableICCSG get_Variable_ICCSG_Periode(int16_t annee, int16_t mois, const std::string& portee);
@@ -659,20 +662,20 @@ class Calc : protected EtatConserveRecalcul,
   // --- Loading into the calculation state --------------------------------------------------------
   // The parameter row of unit code sUC into mUC, mTaxeSal, mTopEtab, mParam1, mParam2, mNomen;
   // fallback values and false when there is none.
-  bool LoadParam(const std::string& sUC);
+  [[nodiscard]] bool LoadParam(const std::string& sUC);
   // The elected officials' brackets (QIRGPELU, 15 rows at most) into mElus; false, table kept, when
   // the query cannot run.
-  bool LoadElu();
+  [[nodiscard]] bool LoadElu();
   // Loads situation mIdSitu for the period into mAgent and copies it into the employee fields.
-  bool LoadAgent();
+  [[nodiscard]] bool LoadAgent();
   // The entered elements of the period into the 25-entry tables, the target net pay and its code;
   // false (with "Plus de 25 variables saisies" for a 26th entry) when they cannot all be copied.
-  bool LoadVariables(int16_t pIdEntreprise, int32_t pIdSitu, const Periode& pPeriode);
+  [[nodiscard]] bool LoadVariables(int16_t pIdEntreprise, int32_t pIdSitu, const Periode& pPeriode);
   // The sum of the entered bases on a pay item, over every loaded element.
   Currency SommeVariable(const Variant& rubrique) const;
-  bool LoadAbsence(int32_t pIdSitu);
+  [[nodiscard]] bool LoadAbsence(int32_t pIdSitu);
   // The withholding rate valid in the period into mTauxPAS and mTypeTauxPAS; false when none.
-  bool LoadPAS(int32_t pIdSitu, const Periode& pPeriode);
+  [[nodiscard]] bool LoadPAS(int32_t pIdSitu, const Periode& pPeriode);
 
   // The catalogue item of a key, or null for key 0, "" or an item the catalogue lacks.
   std::shared_ptr<const Rubrique> RubriqueDe(const Variant& rubrique);
@@ -777,6 +780,7 @@ class Calc : protected EtatConserveRecalcul,
   Suite ChargeEtTesteAgent(EtatCalcul& e);
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);
+  Suite EchecVariables(EtatCalcul& e, const std::string& texte);
   Suite Controles(EtatCalcul& e);
   void PrepareNetCible();
   Suite Passes(EtatCalcul& e);
@@ -800,7 +804,7 @@ class Calc : protected EtatConserveRecalcul,
   VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source);
   VariableICCSG VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
                                     const std::string& source);
-  bool LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle);
+  [[nodiscard]] bool LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle);
   Currency SommeLignes2017(const std::string& colonne, const std::string& condition);
   // The 2019 income against 2018 (4 decimals); 0 without a 2018 income.
   Currency RatioRevenus2019();

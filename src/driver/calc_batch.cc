@@ -236,7 +236,9 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
         VerrouSituation::Libere(*calc.mBaseDonnees);
     }
   } garde_verrou{calc_};
-  batch.MajAvancement(Base(), 0, 0);
+  // The percentage only shows the progress (a failure is logged by the writer); the situations'
+  // statuses and the end status are what a run records.
+  (void)batch.MajAvancement(Base(), 0, 0);
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
@@ -353,9 +355,11 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   // outcome is unknown: its status, committed with it or not, is not written over.
   if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) return false;
   if (ecrit != code) {
-    // A refused situation keeps the reason of its refusal, which the driver does not return.
-    batch.MajStatutAg(Base(), id_situ, code,
-                      code == kCodeRefusTestAgent ? RaisonRefus() : DerniereErreur());
+    // A refused situation keeps the reason of its refusal, which the driver does not return. A
+    // status that could not be written (the writer logs it) leaves the situation to a resume,
+    // which computes it again and replaces its payslip.
+    (void)batch.MajStatutAg(Base(), id_situ, code,
+                            code == kCodeRefusTestAgent ? RaisonRefus() : DerniereErreur());
   }
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
@@ -367,7 +371,8 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
       ++nb_erreurs_;
     }
   }
-  batch.MajAvancement(Base(), nb_situations_, nb_faites_);
+  // Progress only, as above.
+  (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
@@ -429,7 +434,8 @@ int16_t BatchRun::Interruption() {
   batch.Interrompu = true;
   batch.LogBatch("INTERRUPTION DU CALCUL BATCH, à reprendre ", true);
   Base().EffaceErreurBase();
-  batch.MajLogEnCours(Base());
+  // The log text only; the batch stays running for a resume whether it is written or not.
+  (void)batch.MajLogEnCours(Base());
   return kCodeBatchAnnule;
 }
 
@@ -440,7 +446,9 @@ int16_t BatchRun::FinErreur() {
   if (!calc_.mBatch) return resultat_;
   LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
                      true);
-  if (LeBatch().Demarre()) LeBatch().MajFin(Base(), resultat_);
+  // The run fails with its code either way; a batch whose end could not be written stays running,
+  // for a resume.
+  if (LeBatch().Demarre()) (void)LeBatch().MajFin(Base(), resultat_);
   return resultat_;
 }
 

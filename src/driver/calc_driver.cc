@@ -411,18 +411,12 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   const int16_t entreprise = mEtablissement->IDENTREPRISE;
   mBaseDonnees->EffaceErreurBase();
   if (!LoadVariables(entreprise, mIdSitu, *mPeriode)) {
-    e.code = kCodeErreurVariables;
-    TexteSiVide("Erreur au chargement des variables");
-    AjouteErreurBase(mBaseDonnees.get());
-    return Suite::kErreur;
+    return EchecVariables(e, "Erreur au chargement des variables");
   }
   mBaseDonnees->EffaceErreurBase();
   if (Context().script_version >= kVersionScriptIJSS &&
       !mIJSS->LoadIJSS(*mBaseDonnees, entreprise, mIdSitu, *mPeriode, *mRubriques)) {
-    e.code = kCodeErreurVariables;
-    TexteSiVide("Erreur au chargement des IJSS");
-    AjouteErreurBase(mBaseDonnees.get());
-    return Suite::kErreur;
+    return EchecVariables(e, "Erreur au chargement des IJSS");
   }
   mBaseDonnees->EffaceErreurBase();
   if (!LoadAbsence(mIdSitu)) {
@@ -441,6 +435,15 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   // A target-net-pay rerun gets these back instead of the cleared values.
   MemoriseValeursChargees();
   return Suite::kContinue;
+}
+
+// The failure of a load of the entered elements (-3): its text, unless the load left its own, and
+// what the database answered.
+Calc::Suite Calc::EchecVariables(EtatCalcul& e, const std::string& texte) {
+  e.code = kCodeErreurVariables;
+  TexteSiVide(texte);
+  AjouteErreurBase(mBaseDonnees.get());
+  return Suite::kErreur;
 }
 
 Calc::Suite Calc::Controles(EtatCalcul& e) {
@@ -493,7 +496,13 @@ Calc::Suite Calc::Passes(EtatCalcul& e) {
     if (e.code == 0) e.code = Calcule_Bas();
     if (e.code != 0) return Suite::kErreur;
     if (TestRecalcul(mNetCible) != Currency::FromInt(1)) break;
-    LoadVariables(mEtablissement->IDENTREPRISE, mIdSitu, *mPeriode);
+    // The rerun computes from the entered elements read again: read as none, they would vanish.
+    mBaseDonnees->EffaceErreurBase();
+    const std::string texteAvant = std::exchange(Context().last_error, std::string());
+    if (!LoadVariables(mEtablissement->IDENTREPRISE, mIdSitu, *mPeriode)) {
+      return EchecVariables(e, "Erreur au chargement des variables");
+    }
+    Context().last_error = texteAvant;
   }
   if (mNetCibleNonAtteint) {
     e.code = kCodeNetCibleNonAtteint;
@@ -566,7 +575,7 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   if (mBaseDonnees->ConnexionPerdue()) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   TrapVbError("Calc MajEtatAgent", [&] {
-    mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");
+    (void)mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");
   });
 }
 

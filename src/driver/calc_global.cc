@@ -68,8 +68,8 @@ int16_t Calc::Connecte() {
     return kCodeErreurInitConnexion;
   }
   if (!LireVersionScript(base)) {
-    // Without it the engine would not know which stored data to load: the connection fails, and
-    // the next call opens a new one.
+    // Read as 0, the version would skip the sickness allowances: the connection is closed, so
+    // that the next call opens it again and reads the version anew.
     Context().last_error =
         base.AvecErreurBase("Erreur à la récupération de la version de la base " + base.NomBase());
     TrapVbError("Calc Connecte", [&] { base.Disconnect(); });

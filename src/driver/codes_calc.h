@@ -15,7 +15,7 @@ namespace remuvax {
 // Calcul: 0 without update; with update, MajAgent's result (0, 29 or 30) on success.
 inline constexpr int16_t kCodeSucces = 0;
 inline constexpr int16_t kCodeErreurConnexion = -1000;
-// The connection's session set-up failed; in a batch run, also the database version read.
+// The connection's session set-up failed, or its script version could not be read.
 inline constexpr int16_t kCodeErreurInitConnexion = -1001;
 inline constexpr int16_t kCodeErreurPeriode = -20;
 inline constexpr int16_t kCodePeriodeFermee = -21;

@@ -123,7 +123,7 @@ class Agent {
 
   // Clears the record and loads situation `pIdSitu` for period `pPeriod`. False at the first
   // failing step, with the last error text set (the loaders log their own failures).
-  bool LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  [[nodiscard]] bool LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
 
   // True when one of the loan amounts is not 0.
   bool VerifMontPret() const;
@@ -133,7 +133,7 @@ class Agent {
 
   // Stores the computed payslip in one transaction; 0, 29 or 30 when committed, negative when
   // rolled back (the error pay state is then written in a transaction of its own).
-  int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  [[nodiscard]] int16_t MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
 
   // Called by MajAgent inside its transaction and lock, once every step ran, just before the
   // commit, with the result it is about to return: a batch records the situation's status there,
@@ -196,20 +196,22 @@ class Agent {
   bool TestAgent(BaseDonnees& pDatabase, int32_t pIdSitu, bool& p_bTest);
 
   // Loads a few stored totals of period `pIdPeriodHisto` into the mHist fields; false when no
-  // row was found (the defaults, from this period's values, then stand).
-  bool LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriodHisto);
+  // row was found (the defaults, from this period's values, then stand). A failed statement is
+  // logged and raised again: it is never "no row".
+  [[nodiscard]] bool LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu,
+                                    int16_t pIdPeriodHisto);
 
   // Writes pay state `nEtat` of the situation for the period (update or insert).
-  bool MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
-                    const int16_t& nEtat);
+  [[nodiscard]] bool MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                                  const int16_t& nEtat);
 
   // The one rule for the pay state a failed payslip leaves, shared by MajAgent and the driver:
   // in a transaction of its own, writes `nEtat` (kEtatErreur or kEtatRefuse) unless the stored
   // state is kEtatPaye (or cannot be read): a payslip already paid keeps its state whatever
   // stopped a new calculation. `name` names the state query in the log. True when written.
   // Raises what MajEtatAgent does not trap; the transaction is then rolled back.
-  bool MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, int16_t nEtat,
-                    const std::string& name);
+  [[nodiscard]] bool MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                                  int16_t nEtat, const std::string& name);
 
   // Read-only views for the writers' tests and the driver.
   int16_t EtatPaie() const { return mEtatPaie; }
@@ -229,22 +231,23 @@ class Agent {
   // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults.
   // The three below read the one row LitSituation reads (null when its query failed).
   bool TestIdsitu(const RowSet* situation, int32_t pIdSitu);
-  bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
-                     Periode& pPeriod);
+  [[nodiscard]] bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
+                                   Periode& pPeriod);
   void ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut);
-  bool LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
+  [[nodiscard]] bool LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
   // The situation row with its person's name and the period's pay state, in one query; false
   // (after the log line of LoadSituation's failure) when it cannot run.
-  bool LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod, RowSet& rs);
-  bool LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
-  bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
-  bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode, Currency& nbi,
-                        CumulArray& cells, bool& found);
+  [[nodiscard]] bool LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                                  RowSet& rs);
+  [[nodiscard]] bool LoadRubAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
+  [[nodiscard]] bool LoadAncienIndice(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  [[nodiscard]] bool LectureMoisCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode,
+                                      Currency& nbi, CumulArray& cells, bool& found);
   // The period's, month 0's and the previous period's cumulative rows in one query, with the
   // former index (what LoadAncienIndice and LectureMoisCumul read one row at a time). False with
   // `echec`, the text of the failed load, when the rows cannot be read.
-  bool LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
-                     std::string& echec);
+  [[nodiscard]] bool LectureCumuls(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode& pPeriod,
+                                   std::string& echec);
 
   // Logs `texte` at level 0 and keeps it for the payslip's messages (mAnomaliesChargement).
   void Anomalie(const std::string& texte);
@@ -253,24 +256,26 @@ class Agent {
   // Writers chained by MajAgent.
   // New ids of `table` from the session's blocks (ecriture::ReserveIds); a block that could not be
   // taken is the payslip's cause.
-  bool ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode, size_t n,
-                  int64_t& id);
-  bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
-  bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
-  bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
-  bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
-  bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
-  bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
-  bool InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
-  bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  [[nodiscard]] bool ReserveIds(BaseDonnees& pDatabase, const std::string& table, int32_t periode,
+                                size_t n, int64_t& id);
+  [[nodiscard]] bool SuppressionLignes(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  [[nodiscard]] bool InsertionLignes(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  [[nodiscard]] bool SuppressionEtatSuivi(BaseDonnees& pDatabase, int32_t pIdSitu,
+                                          int16_t pIdPeriode);
+  [[nodiscard]] bool InsertionEtatSuivi(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  [[nodiscard]] bool SuppressionCumul(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPeriode);
+  [[nodiscard]] bool InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  [[nodiscard]] bool InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
+  [[nodiscard]] bool HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin);
   // The entered-variable rows the calculation wrote for the payslip (agent_write_variables.cc);
   // false after a log line at the first statement that fails.
-  bool InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
+  [[nodiscard]] bool InsertionVariablesCalculees(BaseDonnees& pDatabase,
+                                                 const clsBulletin& p_Bulletin);
   // Inside MajAgent's lock: when a cumulative row of the payslip appeared since the load
   // (another engine stored the same payslip meanwhile), reads them again, so that the period row
   // is replaced and the month-0 row updated rather than written twice. Reads in the same query
   // the largest ids the inserts go on from (mIdsMax). False when a read fails.
-  bool RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
+  [[nodiscard]] bool RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
 
   Tab<std::string, kNbRubAgent> TRUB;
   Tab<std::string, kNbRubAgent> TCODE;
@@ -326,8 +331,10 @@ class Agent {
   bool mGardeReferences = false;
   std::map<std::string, std::pair<int32_t, std::vector<std::string>>> mReferences;
   std::map<int32_t, std::optional<Currency>> mIndicesMajores;
-  int32_t LigneReference(BaseDonnees& pDatabase, const std::string& sql,
-                         std::vector<std::string>& ligne, const std::string& name);
+  // SelectLigne through that memory: the count, or kSelectAucuneLigne; a failed statement raises
+  // (EchecInstruction) and is not kept.
+  [[nodiscard]] int32_t LigneReference(BaseDonnees& pDatabase, const std::string& sql,
+                                       std::vector<std::string>& ligne, const std::string& name);
 };
 
 }  // namespace remuvax

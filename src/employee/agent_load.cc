@@ -1,6 +1,7 @@
 // Loading of the employee record: one query per loader, traced under the loader's label. A failure
 // before the query has run is logged by the loader and makes it fail; once the rows are read, a
-// failing statement is skipped and the field concerned keeps its value.
+// column that cannot be read or converted is skipped and the field concerned keeps its value, but a
+// lookup whose statement fails (a majored index, a nomenclature, a grade) fails the load.
 #include <exception>
 #include <string>
 #include <vector>
@@ -156,7 +157,9 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32
   }
   int32_t id_brut = 0;
   SignaleColonnesAbsentes(rs, pIdSitu, pas);
-  ReadSituation(pDatabase, rs, pas, id_brut);
+  // A column that cannot be read keeps its default; a lookup whose statement fails fails the load.
+  const std::string procedure = "AGENT LoadSituation( " + Num(pIdSitu) + ")";
+  if (!TrapVbError(procedure, [&] { ReadSituation(pDatabase, rs, pas, id_brut); })) return false;
   if (mC323 < Currency()) {
     // Priced as it stands: the salary line comes out negative.
     Anomalie("Situation " + Num(pIdSitu) + " : temps rémunéré négatif (TEMPS_REM = " +
@@ -168,15 +171,18 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32
       return true;
     }
   }
-  SkipOnError([&] {
+  // Without its majored index the employee would be paid no salary: a failed read fails the load
+  // (and is not kept); only a value that is not a number is passed over.
+  return TrapVbError("AGENT LoadIndMaj( " + Num(id_brut) + ")", [&] {
     RowSet maj = PreparedQuery(pDatabase, "select MAJORE FROM QIRGPBRUTMAJ WHERE ID = ?", {id_brut},
                                "LoadIndMaj :", kShortQueryTimeout);
-    std::optional<Currency> majore;
-    if (!maj.AtEnd()) majore = getRsColMontant(maj, "MAJORE");
-    if (majore) mINDM = *majore;
-    if (mGardeReferences) mIndicesMajores[id_brut] = majore;
+    SkipOnError([&] {
+      std::optional<Currency> majore;
+      if (!maj.AtEnd()) majore = getRsColMontant(maj, "MAJORE");
+      if (majore) mINDM = *majore;
+      if (mGardeReferences) mIndicesMajores[id_brut] = majore;
+    });
   });
-  return true;
 }
 
 int32_t Agent::LigneReference(BaseDonnees& pDatabase, const std::string& sql,
@@ -189,7 +195,8 @@ int32_t Agent::LigneReference(BaseDonnees& pDatabase, const std::string& sql,
   }
   const int32_t n = SelectLigne(pDatabase, sql, ligne, name);
   // A failed lookup is not kept: the next payslip tries again.
-  if (mGardeReferences && (n >= 0 || pDatabase.ErreurBase().empty())) mReferences[sql] = {n, ligne};
+  if (n == kSelectEchec) throw EchecInstruction(pDatabase);
+  if (mGardeReferences) mReferences[sql] = {n, ligne};
   return n;
 }
 
@@ -498,13 +505,17 @@ bool Agent::LoadHistorique(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdP
   RowSet rs;
   const std::string procedure =
       "TABLE4 LoadHistorique( " + Num(pIdSitu) + " / " + Num(pIdPeriodHisto) + ")";
-  if (!TrapVbError(procedure, [&] {
-        rs = LoaderQuery(pDatabase,
-                         "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
-                         "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" +
-                             Num(pIdSitu) + " AND IDPERIODE = " + Num(pIdPeriodHisto),
-                         "LoadHistorique :", kShortQueryTimeout);
-      })) {
+  if (!TrapVbError(
+          procedure,
+          [&] {
+            rs = LoaderQuery(
+                pDatabase,
+                "SELECT  INDM,NBI,C494,C493,C419,C418,C411,C433,C434,C435,C410,C417,C553,"
+                "C561,C524  FROM QIRGPCUMUL  WHERE IDSITU =" +
+                    Num(pIdSitu) + " AND IDPERIODE = " + Num(pIdPeriodHisto),
+                "LoadHistorique :", kShortQueryTimeout);
+          },
+          RelanceEchecRequete())) {
     return false;
   }
   if (rs.AtEnd()) return false;
@@ -554,12 +565,17 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
   if (!LectureCumuls(pDatabase, pIdSitu, pPeriod, echec)) return fail(echec);
   AffectCumulCalcul(pPeriod);
   if (pPeriod.FirstPeriode) {
-    // The repaid validation capital runs on across the change of year.
-    int16_t h = pPeriod.GetPeriodHisto(pDatabase, static_cast<int16_t>(pPeriod.AA - 1), 0);
-    if (LoadHistorique(pDatabase, pIdSitu, h) && h > 0) {
-      mCumulMois[124] = Currency();
-      Tcc4[124] = mHistCapitalRembourse;
-      mCumulMois0[124] = Tcc4[124];
+    // The repaid validation capital runs on across the change of year; a history that could not be
+    // read fails the load (the reads have logged their line).
+    try {
+      int16_t h = pPeriod.GetPeriodHisto(pDatabase, static_cast<int16_t>(pPeriod.AA - 1), 0);
+      if (LoadHistorique(pDatabase, pIdSitu, h) && h > 0) {
+        mCumulMois[124] = Currency();
+        Tcc4[124] = mHistCapitalRembourse;
+        mCumulMois0[124] = Tcc4[124];
+      }
+    } catch (const VbError&) {
+      return fail("Erreur au chargement de l'historique de l'agent dans QIRGPCUMUL");
     }
   }
   return true;

@@ -351,6 +351,8 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     // A row the load found is still there (no engine deletes one): no need to count it.
     const bool connue = pIdSitu == mEtatPaieSitu && pIdPeriode == mEtatPaiePeriode;
     const int64_t count = connue ? 1 : SqlCount(pDatabase, "QIRXETATPAIE", cond, "");
+    // A count that failed (logged) tells neither update nor insert: nothing is written.
+    if (count < 0) return false;
     std::string error;
     if (count > 0) {
       // The update of every rerun: prepared once per session.
@@ -625,9 +627,10 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
     // Nor is the failure state of a try whose connection was lost: it could only be written on
     // another session (a driver that reconnected on its own), over a payslip this try may have
-    // committed, and the driver computes the payslip again on a new connection.
+    // committed, and the driver computes the payslip again on a new connection. The failure state
+    // is a record beside the failure, which is returned either way.
     if (mConflitAReprendre == 0 && !pDatabase.ConnexionPerdue()) {
-      MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
+      (void)MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     }
     return code;
   };

@@ -308,12 +308,12 @@ bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
   const bool ecrit = verrouille && SqlCount(pDatabase, "QIRXETATPAIE", paye, name) == 0 &&
                      MajEtatAgent(pDatabase, pIdSitu, pIdPeriode, nEtat);
   // Nothing half-done stays: a state that could not be written leaves the row as it was.
-  if (ecrit) {
-    transaction.Commit();
-  } else {
+  if (!ecrit) {
     transaction.Rollback();
+    return false;
   }
-  return ecrit;
+  // A refused commit wrote nothing.
+  return transaction.Commit();
 }
 
 int Agent::CommitEnregistre(BaseDonnees& pDatabase, const CommitSansReponse& commit) {

@@ -13,8 +13,8 @@ namespace remuvax::ecriture {
 
 // Runs a prepared command and reports its failure: a raised error, or an entry in the connection's
 // error list. `rows` receives the rows affected.
-bool Run(BaseDonnees& db, Command& cmd, const std::string& trace, std::string& error,
-         int64_t* rows = nullptr);
+[[nodiscard]] bool Run(BaseDonnees& db, Command& cmd, const std::string& trace, std::string& error,
+                       int64_t* rows = nullptr);
 
 // Whether every amount parameter fits its DECIMAL column; else `error` names the first that does
 // not (both databases then fail alike).
@@ -22,7 +22,8 @@ bool AmountsFit(const Command& cmd, std::string& error);
 
 // The column list of `table` as the database's catalogue gives it, in column order; read once per
 // connection.
-bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::string>& names);
+[[nodiscard]] bool ListeColonnes(BaseDonnees& db, const std::string& table,
+                                 std::vector<std::string>& names);
 
 // `libelle` cut to the `largeur` characters of its column; a label cut is logged at level 1 with
 // the column, the item and the situation, and the whole label.
@@ -31,15 +32,15 @@ std::string LibelleCoupe(const std::string& libelle, size_t largeur, const std::
 
 // Deletes the rows of `table` stored for the situation and period; false after a log line. `step`
 // names the writer in the trace, `args` its arguments in the line of a raised error.
-bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
-                  const std::string& step, const std::string& args);
+[[nodiscard]] bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ,
+                                int16_t per, const std::string& step, const std::string& args);
 
 // On a server with blocks of ids: takes `n` new ids of `table` (numbered within period `periode`,
 // or over the whole table when it is negative) and leaves `id` on the one before the first, where
 // a writer's numbering starts as it does from a largest id read. No row takes none. False when
 // the block could not be taken, `cause` then saying why.
-bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n, int64_t& id,
-                std::string& cause);
+[[nodiscard]] bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size_t n,
+                              int64_t& id, std::string& cause);
 
 // On a server with session locks (BlocsIds::Geres), first in the payslip's transaction: writes
 // the situation's pay state `etat` for the period (inserting the row when missing). The row then
@@ -47,12 +48,12 @@ bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size
 // the other (the second waits up to the row-lock wait) while other situations store at once; the
 // driver's situation lock, taken before the load, already keeps whole payslips apart. False, with
 // `error` set, when the statement failed; `attente` tells a wait that ran out from another failure.
-bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
-                   bool& attente);
+[[nodiscard]] bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat,
+                                 std::string& error, bool& attente);
 
 // On such a server, in MajEtatEchec's transaction: locks the situation's pay-state row when there
 // is one (waiting for an engine storing that situation), changing nothing. False after a log line.
-bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per);
+[[nodiscard]] bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per);
 
 }  // namespace remuvax::ecriture
 

@@ -1,6 +1,7 @@
 // The two error modes of the passes, written once. The upper pass keeps going after a failing
-// statement group (its payslip is still worth showing, the message says what went wrong); the two
-// later passes stop at their first error and return their code, so the payslip is not stored.
+// statement group (its payslip is still worth showing, the message says what went wrong), except
+// after a failed database statement, which fails the payslip; the two later passes stop at their
+// first error and return their code, so the payslip is not stored.
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "driver/calc.h"
 #include "reference/bulletin.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
@@ -44,6 +46,9 @@ bool Calc::ReprendSurErreur(const char* etape, const std::function<void()>& grou
     Context().last_error = texte;
     EcritLog(0, std::string("Calcule_Haut étape ") + etape + " : " + texte);
     AjouteAuxMessages(texte);
+    // A failed statement is not a group's error the payslip can go on without: what it read would
+    // stand for "nothing". Logged, it then fails the payslip.
+    if (EchecRequete(err)) throw;
     return false;
   }
 }

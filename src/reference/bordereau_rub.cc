@@ -50,11 +50,14 @@ std::string TypePeriode(BaseDonnees& db, const std::string& prefix, const Varian
   std::string sql =
       prefix + (codeFour.IsNull() ? std::string("NULL") : SqlChaine(TrimSpaces(codeFour.ToText())));
   std::vector<std::string> ligne;
-  if (SelectLigne(db, sql, ligne, "QIRGPRFOUR") == 1) return ligne[0];
-  return "";
+  const int32_t n = SelectLigne(db, sql, ligne, "QIRGPRFOUR");
+  // A fund whose period type cannot be read is not a fund without one: the load fails.
+  if (n == kSelectEchec) throw EchecInstruction(db);
+  return n == 1 ? ligne[0] : "";
 }
 
-// The usable declaration links (CSG id, URSSAF id) of a statement; none when they cannot be read.
+// The usable declaration links (CSG id, URSSAF id) of a statement; a link whose columns cannot be
+// read is passed over, a failed statement raises.
 std::vector<std::pair<std::string, std::string>> DeclarationLinks(BaseDonnees& db, int32_t id) {
   std::vector<std::pair<std::string, std::string>> liens;
   SkipOnError([&] {
@@ -104,6 +107,7 @@ bool BordereauRubCol::LoadBordereauRub(BaseDonnees& pDatabase, int16_t pIdEntrep
     return true;
   }
   EcritLog(0, "LoadBordereauRub : " + last_error_);
+  mCol.clear();  // never a part of the statements for a whole
   return false;
 }
 
@@ -120,42 +124,48 @@ bool BordereauRubCol::LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t
           [&](const VbError& e) { last_error_ = e.description(); })) {
     return false;
   }
-  const std::string prefix = FundQueryPrefix(pDatabase);
-  // Rows come one per statement and pay item; the fund's period type and the declaration links
-  // depend on the statement alone, so each is read once per fund or statement.
-  std::map<std::string, std::string> typesParFonds;
-  std::map<int32_t, std::vector<std::pair<std::string, std::string>>> liensParBordereau;
-  for (; !rs.AtEnd(); rs.Next()) {
-    std::string typePeriode;
-    SkipOnError([&] {
-      const Variant codeFour = getRsCol(rs, 4, Variant::Null());
-      const std::string cle = codeFour.IsNull() ? std::string(1, '\0') : codeFour.ToText();
-      auto it = typesParFonds.find(cle);
-      if (it == typesParFonds.end()) {
-        it = typesParFonds.emplace(cle, TypePeriode(pDatabase, prefix, codeFour)).first;
-      }
-      typePeriode = it->second;
-    });
-    int produced = 0;
-    SkipOnError([&] {
-      const int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
-      auto it = liensParBordereau.find(id);
-      if (it == liensParBordereau.end()) {
-        it = liensParBordereau.emplace(id, DeclarationLinks(pDatabase, id)).first;
-      }
-      for (const auto& [csg, urssaf] : it->second) {
-        auto item = StatementItem(rs, typePeriode);
-        item->IdCsg = csg;
-        item->IdUrssaf = urssaf;
-        AjouteBordereauRub(item);
-        ++produced;
-      }
-    });
-    // A statement without a usable declaration link (or whose links could not be read) applies
-    // whatever the employee's declaration ids.
-    if (produced == 0) AjouteBordereauRub(StatementItem(rs, typePeriode));
-  }
-  return true;
+  // A column that cannot be read is passed over; a statement that fails (a fund's period type, a
+  // statement's declaration links) fails the load.
+  return TrapVbError(
+      "LoadBordereauRubEntreprise",
+      [&] {
+        const std::string prefix = FundQueryPrefix(pDatabase);
+        // Rows come one per statement and pay item; the fund's period type and the declaration
+        // links depend on the statement alone, so each is read once per fund or statement.
+        std::map<std::string, std::string> typesParFonds;
+        std::map<int32_t, std::vector<std::pair<std::string, std::string>>> liensParBordereau;
+        for (; !rs.AtEnd(); rs.Next()) {
+          std::string typePeriode;
+          SkipOnError([&] {
+            const Variant codeFour = getRsCol(rs, 4, Variant::Null());
+            const std::string cle = codeFour.IsNull() ? std::string(1, '\0') : codeFour.ToText();
+            auto it = typesParFonds.find(cle);
+            if (it == typesParFonds.end()) {
+              it = typesParFonds.emplace(cle, TypePeriode(pDatabase, prefix, codeFour)).first;
+            }
+            typePeriode = it->second;
+          });
+          int produced = 0;
+          SkipOnError([&] {
+            const int32_t id = getRsCol(rs, 1, int32_t{0}).ToLong();
+            auto it = liensParBordereau.find(id);
+            if (it == liensParBordereau.end()) {
+              it = liensParBordereau.emplace(id, DeclarationLinks(pDatabase, id)).first;
+            }
+            for (const auto& [csg, urssaf] : it->second) {
+              auto item = StatementItem(rs, typePeriode);
+              item->IdCsg = csg;
+              item->IdUrssaf = urssaf;
+              AjouteBordereauRub(item);
+              ++produced;
+            }
+          });
+          // A statement without a usable declaration link (or whose link columns could not be read)
+          // applies whatever the employee's declaration ids.
+          if (produced == 0) AjouteBordereauRub(StatementItem(rs, typePeriode));
+        }
+      },
+      [&](const VbError& e) { last_error_ = e.description(); });
 }
 
 }  // namespace remuvax

@@ -35,14 +35,14 @@ class BordereauRubCol {
   // Replaces the contents with the items of `pIdEntreprise`, then the common ones it does not
   // shadow. On failure logs "LoadBordereauRub : <description>" at level 0 and returns false; the
   // items loaded so far stay.
-  bool LoadBordereauRub(BaseDonnees& pDatabase, int16_t pIdEntreprise);
+  [[nodiscard]] bool LoadBordereauRub(BaseDonnees& pDatabase, int16_t pIdEntreprise);
 
   // Appends the items of one set: the enterprise's own when `pIdEntreprise` is not 0, else the
   // common statements not shadowed by an in-use statement of `pIdEntrepriseCalc` with the same
   // title. On failure of the statement query logs "LoadBordereauRubEntreprise : <description>" at
   // level 0 and returns false.
-  bool LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise,
-                                  int16_t pIdEntrepriseCalc);
+  [[nodiscard]] bool LoadBordereauRubEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise,
+                                                int16_t pIdEntrepriseCalc);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.size()); }
   auto begin() const { return mCol.begin(); }

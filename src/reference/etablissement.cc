@@ -91,9 +91,10 @@ bool Etablissement::LoadEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise
     SkipOnError([&] { PasTypeTaux = getRsCol(rs, "PASTYPETAUX", "13").ToText(); });
   }
   if (Pas > 0) {
-    // The scale's own failure has logged its line; the enterprise stays loaded without it.
+    // Without its neutral scale an employee without a rate of his own would be withheld nothing:
+    // the scale's failure (its line logged) fails the enterprise.
     PasTauxNeutreCol = std::make_shared<clsPasTauxNeutreCol>();
-    (void)PasTauxNeutreCol->LoadPasTauxNeutre(pDatabase);
+    if (!PasTauxNeutreCol->LoadPasTauxNeutre(pDatabase)) return false;
   }
   return true;
 }

@@ -37,13 +37,13 @@ class Etablissement {
   // chargement de l'établissement : <id>, établissement inexistant" at level 0 and returns false; a
   // failed query logs "ETABLISSEMENT LoadEtablissement : <description>". On every failure IdEtab is
   // -1, so the next call loads again.
-  bool LoadEtablissement(BaseDonnees& pDatabase, int16_t pId);
+  [[nodiscard]] bool LoadEtablissement(BaseDonnees& pDatabase, int16_t pId);
 
   // Loads the enterprise's name and withholding settings from QIRGPENTREPRISE (the columns PAS and
-  // PASTYPETAUX may be missing) and, when Pas > 0, the neutral-rate scale, whose own result is not
-  // examined. No row: logs "Erreur au chargement de l'entreprise : <id>, entreprise inexistante"
+  // PASTYPETAUX may be missing) and, when Pas > 0, the neutral-rate scale, whose failure fails the
+  // enterprise. No row: logs "Erreur au chargement de l'entreprise : <id>, entreprise inexistante"
   // and returns false; a failed query logs "ETABLISSEMENT LoadEntreprise : <description>".
-  bool LoadEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise);
+  [[nodiscard]] bool LoadEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise);
 };
 
 }  // namespace remuvax

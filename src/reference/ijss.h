@@ -63,8 +63,8 @@ class clsIJSSCol {
   // Replaces the lines with those of situation `pIdSitu` paid in the month of `pPeriode` (stored
   // as year AA and month MM - 1). `pIdEntreprise` is not used. On failure logs "LoadIJSS :
   // <description>" at level 0 and returns false with no line.
-  bool LoadIJSS(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
-                const Periode& pPeriode, const RubriquesCol& pRubriques);
+  [[nodiscard]] bool LoadIJSS(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
+                              const Periode& pPeriode, const RubriquesCol& pRubriques);
 
   const std::vector<std::shared_ptr<clsIJSS>>& Lignes() const { return mCol; }
   // Adds one allowance line after the loaded ones (a caller that has its lines from elsewhere).

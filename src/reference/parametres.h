@@ -40,7 +40,7 @@ class ParametresCol {
   // unit code already loaded keeps its first row. A value that cannot be converted leaves its
   // field at 0. When the query fails: logs "PARAMETRES LoadParametres : <description>" at level 0,
   // keeps the previous collection and returns false.
-  bool LoadParametres(BaseDonnees& pDatabase);
+  [[nodiscard]] bool LoadParametres(BaseDonnees& pDatabase);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.Count()); }
   // Iteration in load order (the collection's enumerator).

@@ -27,7 +27,7 @@ class clsPasTauxNeutreCol {
 
   // Replaces the scale by the table's contents. On failure logs "LoadPasTauxNeutre :
   // <description>" at level 0 and returns false with an empty scale.
-  bool LoadPasTauxNeutre(BaseDonnees& pDatabase);
+  [[nodiscard]] bool LoadPasTauxNeutre(BaseDonnees& pDatabase);
 
   size_t Count() const { return mCol.size(); }
   auto begin() const { return mCol.begin(); }

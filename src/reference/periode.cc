@@ -138,7 +138,8 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
                                       " AND AA = " + Num(AA) + " AND MM = 0",
                                   "GetPeriodMois0 :", kShortQueryTimeout);
     if (!existant.AtEnd()) {
-      transaction.Commit();
+      // Nothing was written in it: its end's answer changes nothing.
+      (void)transaction.Commit();
       SkipOnError([&] { IdPeriodeMois0 = getRsCol(existant, "ID", int16_t{-1}).ToInteger(); });
       return true;
     }
@@ -172,14 +173,17 @@ bool Periode::CreatePeriodMois0(BaseDonnees& pDatabase) {
 
 int16_t Periode::GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM) {
   RowSet rs;
-  if (!TrapVbError("PERIODE GetPeriodHisto", [&] {
-        rs = LoaderQuery(
-            pDatabase,
-            std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
-                " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) + " AND AA = " + Num(pAA) +
-                " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
-            "GetPeriodPrec :", kShortQueryTimeout);
-      })) {
+  if (!TrapVbError(
+          "PERIODE GetPeriodHisto",
+          [&] {
+            rs = LoaderQuery(
+                pDatabase,
+                std::string("SELECT ID, DATEDEBUT, DATEFIN, AA, MM, FERME ") + " FROM QIRGPERIOD " +
+                    " WHERE " + " IDETABLISSEMENT = " + Num(IdEtablissement) +
+                    " AND AA = " + Num(pAA) + " AND MM = " + Num(pMM) + " ORDER by DATEDEBUT DESC",
+                "GetPeriodPrec :", kShortQueryTimeout);
+          },
+          RelanceEchecRequete())) {
     return -1;
   }
   int16_t id = -1;

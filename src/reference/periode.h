@@ -34,16 +34,16 @@ class Periode {
   // Loads period `pIdPeriod`, its previous period (with totals) and its month-0 period, creating
   // the latter when missing. Returns false as soon as a step fails (that step has logged its line);
   // IdPeriode is then -1, so the next call loads again.
-  bool LoadPeriod(BaseDonnees& pDatabase, int16_t pIdPeriod);
+  [[nodiscard]] bool LoadPeriod(BaseDonnees& pDatabase, int16_t pIdPeriod);
 
   // Reads the row of IdPeriode. No row: logs "PERIODE Erreur au chargement de la période : <id>,
   // période inexistante" at level 0 and returns false.
-  bool GetPeriod(BaseDonnees& pDatabase);
+  [[nodiscard]] bool GetPeriod(BaseDonnees& pDatabase);
 
   // Finds the latest earlier real month of the establishment (with `bTestCumuls`, one that has
   // rows in QIRGPCUMUL) into IdPeriodePrec (-1 when none) and FirstPeriode (set when it belongs to
   // another year, unchanged when there is none). True unless the query fails.
-  bool GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls);
+  [[nodiscard]] bool GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls);
 
   // Finds the month-0 period of the year into IdPeriodeMois0, or creates it in a transaction of
   // its own (nested in the caller's when one is open): id = the table's largest id + 1 (1 on an
@@ -52,8 +52,9 @@ class Periode {
   bool GetPeriodMois0(BaseDonnees& pDatabase);
 
   // The id of the establishment's period of year `pAA` and month `pMM` with the latest start date,
-  // with or without totals; -1 when there is none or the query fails.
-  int16_t GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM);
+  // with or without totals; -1 when there is none. A failed statement is logged and raised again
+  // (never "no period"); a value that cannot be read gives -1.
+  [[nodiscard]] int16_t GetPeriodHisto(BaseDonnees& pDatabase, int16_t pAA, int16_t pMM);
 
  private:
   bool CreatePeriodMois0(BaseDonnees& pDatabase);

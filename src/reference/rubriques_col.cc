@@ -58,15 +58,14 @@ std::string SqlMethodes(int16_t ent) {
          std::to_string(ent) + " AND NORDRE IN (1, 2)";
 }
 
-// One query for every method text of the enterprise. A failure is logged and leaves no text, as a
-// failing lookup per item would have.
-MethodesParCle LitMethodes(BaseDonnees& db, int16_t ent) {
-  MethodesParCle out(db.dbpbrand() == kBrandMySql);
+// One query for every method text of the enterprise into `out`. A failure is logged and returns
+// false: a catalogue without its methods would price its items without them.
+bool LitMethodes(BaseDonnees& db, int16_t ent, MethodesParCle& out) {
   RowSet rs;
   if (!TrapVbError("PARUB GetMethode", [&] {
         rs = LoaderQuery(db, SqlMethodes(ent), "GetMethode :", kShortQueryTimeout);
       })) {
-    return out;
+    return false;
   }
   for (; !rs.AtEnd(); rs.Next()) {
     SkipOnError([&] {
@@ -81,7 +80,7 @@ MethodesParCle LitMethodes(BaseDonnees& db, int16_t ent) {
       m.texte[i] = v.IsNull() ? std::string() : v.ToText();
     });
   }
-  return out;
+  return true;
 }
 
 std::string SqlRubriques(int16_t ent) {
@@ -248,7 +247,8 @@ bool RubriquesCol::LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEn
       })) {
     return false;
   }
-  const MethodesParCle methodes = LitMethodes(pDatabase, pIdEntreprise);
+  MethodesParCle methodes(pDatabase.dbpbrand() == kBrandMySql);
+  if (!LitMethodes(pDatabase, pIdEntreprise, methodes)) return false;
   for (; !rs.AtEnd(); rs.Next()) {
     // A row whose key cannot be read could never be looked up: it is left out.
     bool a_charger = false;

@@ -42,13 +42,13 @@ class RubriquesCol {
   // those of enterprise 0 (keys already loaded are skipped), then replaces the article groups by
   // every row of QIRGPRUBART. On failure logs "PARUB LoadRubriques : <description>" at level 0,
   // keeps what was loaded, sets IDENTREPRISE to -1 and returns false.
-  bool LoadRubriques(BaseDonnees& pDatabase, int16_t pIdEntreprise);
+  [[nodiscard]] bool LoadRubriques(BaseDonnees& pDatabase, int16_t pIdEntreprise);
 
   // Adds the items of one enterprise (QIRGPRUB rows, their method texts from QIRGPRUBMETH under the
   // same enterprise) to the catalogue; a key already present keeps its record. Two queries whatever
   // the number of items. On failure of the items query logs "PARUB LoadRubriquesEntreprise :
   // <description>" at level 0 and returns false; rows added before stay.
-  bool LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise);
+  [[nodiscard]] bool LoadRubriquesEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise);
 
   // Adds `rub` under its key; a key already present keeps the first record.
   void AjouteRubrique(std::shared_ptr<Rubrique> rub) { mCol.Add(rub, rub->CLERUB); }

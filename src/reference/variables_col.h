@@ -50,8 +50,8 @@ class Variablescol {
   // type cannot hold, is left out, logged at level 0 and named in Anomalies(). On failure logs
   // "VARIABLESCOL LoadVariables(<situ>) : <description>" at level 0 and returns false with an empty
   // collection.
-  bool LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
-                     const Periode& pPeriode);
+  [[nodiscard]] bool LoadVariables(BaseDonnees& pDatabase, int16_t pIdEntreprise, int32_t pIdSitu,
+                                   const Periode& pPeriode);
 
   int32_t Count() const { return static_cast<int32_t>(mCol.Count()); }
   // What the last load left out and why (an item in no catalogue, an amount beyond the amount

@@ -165,7 +165,8 @@ bool Calc::get_continuite_ICCSG() {
         }
         // The series must reach the month before the pay month.
         if (derniere < precedent) continu = false;
-      });
+      },
+      RelanceEchecRequete());
   return continu;
 }
 
@@ -386,6 +387,9 @@ void Calc::upd_Variable_ICCSG(const std::string& rubrique, const std::string& li
 }
 
 // --- Incomes -------------------------------------------------------------------------------------
+// The readers below trap their errors and log them; a failed statement is raised again once
+// logged (RelanceEchecRequete), so that the contributions pass fails instead of paying the
+// allowance on months it could not read.
 
 namespace {
 
@@ -436,7 +440,8 @@ RevenusICCSG Calc::get_Revenus_2017() {
         }
         r.revenu = Annualise(r.revenu, r.mois);
         r.charges = Annualise(r.charges, r.mois);
-      });
+      },
+      RelanceEchecRequete());
   return r;
 }
 
@@ -455,7 +460,8 @@ Currency Calc::get_Revenus_annee(int16_t annee) {
                   revenu += Montant(rs, 1);
                 }
                 revenu = Annualise(revenu, mois);
-              });
+              },
+              RelanceEchecRequete());
   return revenu;
 }
 
@@ -477,7 +483,8 @@ RevenusICCSG Calc::get_Revenus_2018() {
                 r.mois = static_cast<int16_t>(Entier32(rs, 0));
                 r.revenu = Montant(rs, 1) - Montant(rs, 4);
                 r.c493 = Montant(rs, 2);
-              });
+              },
+              RelanceEchecRequete());
   return r;
 }
 
@@ -510,7 +517,8 @@ void Calc::calc_rappel_Revenus_2018(Currency montantMensuel) {
                   ins_Variable_ICCSG("ICCSR", mRubLibelle, mBase, Cur(mTaux), mMontant);
                   EcritLigne();
                 }
-              });
+              },
+              RelanceEchecRequete());
 }
 
 }  // namespace remuvax

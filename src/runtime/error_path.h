@@ -39,6 +39,19 @@ struct NoAction {
 
 }  // namespace error_path_internal
 
+// True for the error of a database statement that failed (prepared, run or read), as against a
+// column that is missing or whose value cannot be converted.
+inline bool EchecRequete(const VbError& e) { return e.number() == kErrDatabase; }
+
+// An `on_error` for TrapVbError and TrapVbErrorOr around a block that reads the database: once the
+// trap has logged its line, a failed statement is raised again to the caller, so that it is never
+// taken for "no row" or "nothing"; any other error stays trapped.
+struct RelanceEchecRequete {
+  void operator()(const VbError& e) const {
+    if (EchecRequete(e)) throw e;
+  }
+};
+
 // Runs `block` and returns true when it ends normally. When it raises VbError, logs
 // "<procedure> : <description>" at level 0 (the log writes "++ERREUR++ " before it), then calls
 // `on_error` with the error and returns false. Other exceptions are not caught.

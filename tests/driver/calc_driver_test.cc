@@ -52,6 +52,17 @@ void AjouteVariable(Fixture& f, int id, const std::string& item, const char* mon
                            {"ADDUSER", "test"}});
 }
 
+// The small employer with a target net pay entered for situation 101 in June (item 19999).
+Fixture AvecNetCible(const char* cible) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
+                     {"CLERUB", "19999"},
+                     {"LIBELLE", "Net cible"},
+                     {"VERSEXCEPTDSN", 0}});
+  AjouteVariable(f, 100, "19999", cible);
+  return f;
+}
+
 void AjouteRubrique(Fixture& f, const std::string& key) {
   f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
                      {"CLERUB", key},
@@ -484,12 +495,7 @@ TEST_P(CalcDriverTest, CellOutsideTheTableFailsThePayslipWithoutCorruptingIt) {
 
 // Every rerun of a target-net-pay search computes with the values loaded with the employee.
 TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "2500");
+  Fixture f = AvecNetCible("2500");
   Prepare(f);
   int runs = 0;
   bool same = true;
@@ -506,14 +512,47 @@ TEST_P(CalcDriverTest, TargetSearchRerunsKeepTheLoadedValues) {
   EXPECT_TRUE(same);
 }
 
+// A rerun whose entered elements cannot be read again fails with the entered elements' code: it
+// never computes without them. The same Calc then stores the clean payslip.
+TEST_P(CalcDriverTest, TargetSearchRerunThatCannotReadTheEnteredElementsFails) {
+  Fixture f = AvecNetCible("2500");
+  Prepare(f);
+  int runs = 0;
+  bool casse = true;
+  haut_ = [&] {
+    ++runs;
+    // Between the first run and the rerun's reload, the entered elements become unreadable.
+    if (casse && runs == 1) Exec("ALTER TABLE QIRGPVARIABLES RENAME TO QIRGPVARIABLES_X");
+    return int16_t{0};
+  };
+  charges_ = [] { return int16_t{0}; };
+  bas_ = [&] {
+    // Net pay reaches the target on the second run.
+    mCumul[24] = runs >= 2 ? Cur("2501") : Cur("1000");
+    return int16_t{0};
+  };
+  EXPECT_EQ(Calcul(true), kCodeErreurVariables);
+  EXPECT_EQ(runs, 1);
+  const std::string texte = GetMessageErreur();
+  EXPECT_EQ(texte.rfind("Erreur au chargement des variables\r\n", 0), 0u) << texte;
+  EXPECT_NE(UpperCase(texte).find("QIRGPVARIABLES"), std::string::npos) << texte;
+  EXPECT_NE(ReadLog().find("++ERREUR++ VARIABLESCOL LoadVariables(101) : "), std::string::npos);
+  RowSet rs = Query("select count(*) from QIRGPLIGNES where IDSITU = " + std::to_string(kSitu) +
+                    " and IDPERIODE = " + std::to_string(kPeriode));
+  EXPECT_EQ(rs.At(0, 0).ToLong(), 0);
+  EXPECT_EQ(EtatPaie(kSitu), 3);
+
+  casse = false;
+  runs = 0;
+  Exec("ALTER TABLE QIRGPVARIABLES_X RENAME TO QIRGPVARIABLES");
+  EXPECT_EQ(Calcul(true), 0) << GetMessageErreur();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(EtatPaie(kSitu), 2);
+}
+
 TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
+  Fixture f = AvecNetCible("2000");
   f.Row("QIRGPSITU", {{"ID", kSitu}}).Set("IDBRUT", nullptr);
-  AjouteVariable(f, 100, "19999", "2000");
   Prepare(f);
   int runs = 0;
   haut_ = [&runs] {
@@ -529,12 +568,7 @@ TEST_P(CalcDriverTest, TargetSearchStopsAtTheCap) {
 // rewrites (an element taken, a code, a column) is back, and only the index the search moved stays
 // moved.
 TEST_P(CalcDriverTest, TargetSearchRerunsStartFromTheStandingElementsCodesAndColumns) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "2500");
+  Fixture f = AvecNetCible("2500");
   Prepare(f);
   struct Vu {
     std::vector<std::string> rubriques;
@@ -701,12 +735,7 @@ TEST_P(CalcDriverTest, TargetSearchStoresTheIndexItPaidAt) {
 // the index then stands beyond its limit, and the search runs to the cap and reports the target as
 // missed instead of failing with an overflow.
 TEST_P(CalcDriverTest, UnreachableTargetRunsToTheCap) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "200000");
+  Fixture f = AvecNetCible("200000");
   Prepare(f);
   int runs = 0;
   haut_ = [&] {
@@ -780,12 +809,7 @@ TEST_P(CalcDriverTest, BracketsKeepFifteenRowsAndReadNullsAsZero) {
 
 // The employee, the entered elements and the withholding rate as the passes will read them.
 TEST_P(CalcDriverTest, LoadsTheEmployeeAndThePeriodData) {
-  Fixture f = Fixture::Employer();
-  f.Add("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise},
-                     {"CLERUB", "19999"},
-                     {"LIBELLE", "Net cible"},
-                     {"VERSEXCEPTDSN", 0}});
-  AjouteVariable(f, 100, "19999", "50");
+  Fixture f = AvecNetCible("50");
   AjouteVariable(f, 101, "ICCSG");
   // The bonus is left to the end of the lower pass, which pays it from its entry and consumes only
   // its key, so that the rest of its loaded entry can be read after the calculation.

@@ -394,6 +394,11 @@ TEST_P(AgentLoadTest, HistoryOfAnotherPeriod) {
   ASSERT_TRUE(agent_.LoadHistorique(db(), 999, 2604));
   EXPECT_EQ(agent_.mHistHS, Int(15));
   EXPECT_EQ(agent_.mHistINDM, Currency());
+  // A history that cannot be read is not a month without one: logged, then raised.
+  Exec("ALTER TABLE QIRGPCUMUL RENAME TO QIRGPCUMUL_X");
+  EXPECT_THROW((void)agent_.LoadHistorique(db(), employer::kFullTimeCivilServant, 2604), VbError);
+  EXPECT_NE(ReadLog().find("++ERREUR++ TABLE4 LoadHistorique( 101 / 2604) : "), std::string::npos);
+  Exec("ALTER TABLE QIRGPCUMUL_X RENAME TO QIRGPCUMUL");
 }
 
 TEST_P(AgentLoadTest, FirstPeriodOfTheYearCarriesTheRepaidCapitalOver) {

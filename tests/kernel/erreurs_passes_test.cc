@@ -57,6 +57,20 @@ TEST_F(PassErrorTest, UpperPassRecordsLogsAndGoesOn) {
   EXPECT_EQ(mNomProcedure, "SALAIRE_BASE");
 }
 
+// A failed database statement (the December index of the purchasing-power guarantee, a history
+// read) is recorded and logged as any error of a group, then fails the payslip: what it did not
+// read would stand for 0.
+TEST_F(PassErrorTest, UpperPassRaisesAFailedStatementOnceRecorded) {
+  mNoRubrique = Variant(int32_t{7911});
+  mNomProcedure = "FamilleS";
+  EXPECT_THROW(ReprendSurErreur("S", [] { throw VbError(kErrDatabase, "[42S02] QIRGPERIOD"); }),
+               VbError);
+  const std::string texte =
+      "Erreur Calcule_Haut \r\nRubrique 7911\r\n Fonction FamilleS\r\n[42S02] QIRGPERIOD";
+  EXPECT_EQ(GetMessageErreur(), texte);
+  EXPECT_NE(Log().find("++ERREUR++ Calcule_Haut étape S : " + texte), std::string::npos);
+}
+
 TEST_F(PassErrorTest, LaterPassesStopWithTheirCodeAndText) {
   struct Case {
     const char* passe;

@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 
 #include "fixtures/fixture.h"
+#include "runtime/text.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -108,10 +109,20 @@ TEST_P(BordereauRubTest, EnterpriseStatementsThenUnshadowedCommonOnes) {
 
 TEST_P(BordereauRubTest, FailedQueries) {
   LoadFixture(Statements());
-  Exec("DROP TABLE QIRGPBORDDUCS");
-  ASSERT_TRUE(col_.LoadBordereauRub(db(), 3));  // no readable link: one link-less item each
-  EXPECT_EQ(col_.Count(), 5);
-  EXPECT_EQ(col_.BordereauRubGet("1210", "", "")->IDBORDEREAU, 10);
+  // Links or a fund's period type that cannot be read are not "none": the load fails whole.
+  Exec("ALTER TABLE QIRGPBORDDUCS RENAME TO QIRGPBORDDUCS_X");
+  EXPECT_FALSE(col_.LoadBordereauRub(db(), 3));
+  EXPECT_EQ(col_.Count(), 0);
+  // The database's answer names the table (in lower case on a server).
+  EXPECT_NE(UpperCase(ReadLog()).find("LOADBORDEREAURUB : ["), std::string::npos) << ReadLog();
+  EXPECT_NE(UpperCase(ReadLog()).find("QIRGPBORDDUCS"), std::string::npos) << ReadLog();
+  Exec("ALTER TABLE QIRGPBORDDUCS_X RENAME TO QIRGPBORDDUCS");
+  Exec("ALTER TABLE QIRGPRFOUR RENAME TO QIRGPRFOUR_X");
+  EXPECT_FALSE(col_.LoadBordereauRub(db(), 3));
+  EXPECT_EQ(col_.Count(), 0);
+  Exec("ALTER TABLE QIRGPRFOUR_X RENAME TO QIRGPRFOUR");
+  ASSERT_TRUE(col_.LoadBordereauRub(db(), 3));
+  EXPECT_EQ(col_.Count(), 7);  // as in EnterpriseStatementsThenUnshadowedCommonOnes
 
   Exec("DROP TABLE QIRGPBORDCOL");
   EXPECT_FALSE(col_.LoadBordereauRub(db(), 3));

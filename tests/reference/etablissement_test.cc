@@ -158,14 +158,13 @@ TEST_P(EtablissementTest, NullWithholdingColumnsGiveTheirDefaults) {
   EXPECT_EQ(etab_.PasTauxNeutreCol, nullptr);
 }
 
-TEST_P(EtablissementTest, ScaleFailureDoesNotFailTheEnterprise) {
+// Without its scale, an employee without a rate of his own would be withheld nothing.
+TEST_P(EtablissementTest, ScaleFailureFailsTheEstablishment) {
   LoadFixture(fixture_);
   Exec("DROP TABLE QIRGPPASTAUXNEUTRE");
-  ASSERT_TRUE(etab_.LoadEtablissement(db(), employer::kEstablishment)) << ReadLog();
-  EXPECT_EQ(etab_.Pas, 2);
-  ASSERT_NE(etab_.PasTauxNeutreCol, nullptr);
-  EXPECT_EQ(etab_.PasTauxNeutreCol->PasTauxNeutreGet(2026, Currency::FromInt(1700)),
-            Currency::FromInt(-1));
+  EXPECT_FALSE(etab_.LoadEtablissement(db(), employer::kEstablishment));
+  EXPECT_EQ(etab_.IdEtab, -1);  // loaded again by the next call
+  EXPECT_TRUE(ContainsLog("++ERREUR++ LoadPasTauxNeutre : [")) << ReadLog();
 }
 
 TEST_P(EtablissementTest, MissingRowsFailAndLeaveNoLoadedId) {

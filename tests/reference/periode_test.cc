@@ -139,8 +139,9 @@ TEST_P(PeriodeTest, GetPeriodHistoTakesTheLatestStartWithOrWithoutTotals) {
   EXPECT_EQ(periode_.GetPeriodHisto(db(), 2026, 4), 2700);
   EXPECT_EQ(periode_.GetPeriodHisto(db(), 2026, 7), employer::PeriodOfMonth(7));  // no totals
   EXPECT_EQ(periode_.GetPeriodHisto(db(), 2025, 4), -1);
+  // A failed read is never "no period": logged, then raised.
   Exec("DROP TABLE QIRGPERIOD");
-  EXPECT_EQ(periode_.GetPeriodHisto(db(), 2026, 4), -1);
+  EXPECT_THROW((void)periode_.GetPeriodHisto(db(), 2026, 4), VbError);
   EXPECT_NE(ReadLog().find("++ERREUR++ PERIODE GetPeriodHisto : "), std::string::npos);
 }
 
@@ -148,7 +149,7 @@ TEST_P(PeriodeTest, QueriesAreTracedUnderTheirLabels) {
   LoadFixture(fixture_);
   SetNiveauTrace(2);
   ASSERT_TRUE(periode_.LoadPeriod(db(), employer::kOpenPeriod));
-  periode_.GetPeriodHisto(db(), 2026, 4);
+  (void)periode_.GetPeriodHisto(db(), 2026, 4);  // only its trace is looked at
   const std::string log = ReadLog();
   for (
       const char* line : {

@@ -316,10 +316,11 @@ TEST_P(RubriquesColTest, ReloadReplacesTheItemsOfTheFormerEnterprise) {
   EXPECT_TRUE(col_.RubriqueGet("130"));  // the common item, no longer shadowed
 }
 
-TEST_P(RubriquesColTest, MissingMethodTableLoadsItemsWithoutMethods) {
+// Items without their methods would be priced wrong (a November-only bonus paid every month).
+TEST_P(RubriquesColTest, FailedMethodReadFailsTheCatalogue) {
   Exec("DROP TABLE QIRGPRUBMETH");
-  ASSERT_TRUE(col_.LoadRubriques(db(), kEnt));
-  EXPECT_EQ(col_.RubriqueGet("4530")->METHODE, "");
+  EXPECT_FALSE(col_.LoadRubriques(db(), kEnt));
+  EXPECT_EQ(col_.IDENTREPRISE, -1);
   EXPECT_NE(ReadLog().find("++ERREUR++ PARUB GetMethode : "), std::string::npos) << ReadLog();
 }
 

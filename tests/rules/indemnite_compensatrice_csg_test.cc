@@ -463,14 +463,26 @@ TEST_P(IndemniteCSGTest, February2020PaysJanuaryBackOnly) {
 
 TEST_P(IndemniteCSGTest, FailedReads) {
   Charge(2019, 6);
-  Exec("DROP TABLE QIRGPCUMUL");
-  // The income readers trap their error, log it under their name and the situation, and answer 0.
-  EXPECT_EQ(get_Revenus_annee(2018), Currency());
-  EXPECT_EQ(get_Revenus_2017().mois, 0);
-  EXPECT_NE(ReadLog().find("++ERREUR++ get_Revenus_annee: 100 : "), std::string::npos);
-  EXPECT_NE(ReadLog().find("++ERREUR++ get_Revenus_2017: 100 : "), std::string::npos);
+  Exec("ALTER TABLE QIRGPCUMUL RENAME TO QIRGPCUMUL_X");
+  // The income readers trap their error and log it under their name and the situation, then raise
+  // it: months that cannot be read are never months without income (an allowance of 0).
+  EXPECT_THROW((void)get_Revenus_annee(2018), VbError);
+  EXPECT_THROW((void)get_Revenus_2017(), VbError);
+  EXPECT_THROW((void)get_Revenus_2018(), VbError);
+  EXPECT_THROW(calc_rappel_Revenus_2018(C("100")), VbError);
+  for (const char* ligne : {"get_Revenus_annee: 100 : ", "get_Revenus_2017: 100 : ",
+                            "get_Revenus_2018: 100 : ", "calc_rappel_Revenus_2018: 100 : "}) {
+    EXPECT_NE(ReadLog().find(std::string("++ERREUR++ ") + ligne), std::string::npos) << ligne;
+  }
+  Exec("ALTER TABLE QIRGPCUMUL_X RENAME TO QIRGPCUMUL");
+  // Nor is a series of allowance months that cannot be read a broken series.
+  Exec("ALTER TABLE QIRGPLIGNES RENAME TO QIRGPLIGNES_X");
+  EXPECT_THROW((void)get_continuite_ICCSG(), VbError);
+  EXPECT_NE(ReadLog().find("++ERREUR++ get_continuite_ICCSG: 100 : "), std::string::npos);
+  Exec("ALTER TABLE QIRGPLIGNES_X RENAME TO QIRGPLIGNES");
   // The others raise, so that the pass stops instead of taking the failure for a missing row and
   // computing the allowance again.
+  Exec("DROP TABLE QIRGPCUMUL");
   Exec("DROP TABLE QIRGPVARIABLES");
   EXPECT_THROW(CalculICCSG(), VbError);
   EXPECT_THROW(get_C493_Reference(), VbError);

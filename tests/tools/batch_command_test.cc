@@ -254,8 +254,8 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is
 // due."; a missing SQLite file is a connection failure, and the file is not created.
 TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
-  // The engine's database (one of its tables, and the scripts' version table, without which the
-  // connection fails with -1001), without the batch tables.
+  // The engine's database (one of its tables, and its script version: without it the connection
+  // itself fails, -1001), without the batch tables.
   Exec(CreateTableIfMissingSql("QIRGPERIOD",
                                IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb));
   Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");

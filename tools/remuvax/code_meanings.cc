@@ -12,12 +12,15 @@ constexpr unsigned kSituationPeriod = kAboutSituation | kAboutPeriod;
 
 constexpr CodeMeaning kMeanings[] = {
     {kCodeErreurConnexion, "connection failed", kAboutDatabase},
-    {kCodeErreurInitConnexion, "the connection's set-up failed", kAboutDatabase},
+    {kCodeErreurInitConnexion,
+     "the connection's set-up failed, or its script version could not be read", kAboutDatabase},
     {kCodeErreurPeriode, "period not found", kAboutPeriod},
     {kCodePeriodeFermee,
      "period closed, or, when storing, the employee test refused the situation at the write",
      kSituationPeriod},
-    {kCodeErreurEtablissement, "the period's establishment not found", kAboutPeriod},
+    {kCodeErreurEtablissement,
+     "the period's establishment not found, or its enterprise or withholding scale not read",
+     kAboutPeriod},
     {kCodeErreurRubriques,
      "pay-item catalogue, statement items or elected officials' brackets not loaded", kAboutPeriod},
     {kCodeErreurAgent, "employee not loaded, or a run-time failure while storing", kAboutSituation},
@@ -25,8 +28,8 @@ constexpr CodeMeaning kMeanings[] = {
      "employee refused by the test: archived, forbidden, paid or refused; nothing written",
      kAboutSituation},
     {kCodeErreurVariables,
-     "entered elements (more than 25) or sickness allowances not loaded, or a TPP item of another "
-     "category",
+     "entered elements (more than 25, or not read again by a target-net-pay rerun) or sickness "
+     "allowances not loaded, or a TPP item of another category",
      kSituationPeriod},
     {kCodeErreurAbsences, "absences not loaded", kSituationPeriod},
     {kCodeAgentNonCalculable, "no withholding rate where one is due, or nothing to pay",

@@ -343,9 +343,10 @@ void PasseHaut::Regle57S() {
   c.EcritLigne();
 }
 
-// The index of the employee's December payslip of `annee` (0 when it cannot be read). A December
+// The index of the employee's December payslip of `annee` (0 when there is none). A December
 // without its period or without the employee's row leaves the guarantee without one of its two
-// indexes: the messages name the missing month.
+// indexes: the messages name the missing month. A history whose statement fails raises: it never
+// becomes an index of 0 in the line's amount.
 Currency PasseHaut::IndiceDecembreS(Currency annee) {
   Calc& c = c_;
   if (!c.mBaseDonnees || !c.mPeriode || !c.mAgent) return Currency();

@@ -84,7 +84,7 @@ class BaseDonnees {
   // Opens a new connection from the template of the brand (the configuration file's, else the
   // default). Never raises: on failure logs "++ERREUR++ <context> : <description>" at level 0,
   // drops the connection object and returns false. Passwords are shown as "****" in the log.
-  bool Connect();
+  [[nodiscard]] bool Connect();
   // SQLite: why the file the connection opened is not the engine's database, "" when it is (and on
   // other brands): it holds no table, or none of the engine's tables. Connect then sets nothing on
   // it, neither the journal mode nor anything else, and leaves the refusal to its caller.
@@ -96,8 +96,8 @@ class BaseDonnees {
   // dooms the whole transaction: the outermost commit then rolls back and returns false. Each
   // returns true when done or not needed (not connected), false when the database refused.
   // Nothing is logged.
-  bool BeginTransaction();
-  bool CommitTransaction();
+  [[nodiscard]] bool BeginTransaction();
+  [[nodiscard]] bool CommitTransaction();
   bool RollbackTransaction();
   // Number of begins not yet matched by a commit or rollback.
   int TransactionDepth() const { return depth_; }
@@ -253,7 +253,7 @@ class Transaction {
   // CommitTransaction's answer; false also when the transaction is not open. A commit the
   // database refused may leave the connection out of auto-commit: Rollback, or the destructor,
   // then closes what is left.
-  bool Commit();
+  [[nodiscard]] bool Commit();
   // Rolls back now (RollbackTransaction's answer; true when nothing was open).
   bool Rollback();
 

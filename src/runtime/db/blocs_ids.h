@@ -35,8 +35,8 @@ class BlocsIds {
   // more. False, after a log line, when a read or a write of the counter fails still; `cause`
   // then receives why, naming the counters' connection, or the missing counter table and how to
   // create it.
-  static bool Reserve(BaseDonnees& db, const std::string& table, int32_t periode, int64_t n,
-                      int64_t& premier, std::string* cause = nullptr);
+  [[nodiscard]] static bool Reserve(BaseDonnees& db, const std::string& table, int32_t periode,
+                                    int64_t n, int64_t& premier, std::string* cause = nullptr);
   // Start of a payslip's transaction; Annule, when it was rolled back, gives back the ids taken
   // since, so that the next payslip takes them as it would have.
   static void Debut(BaseDonnees& db);

@@ -471,13 +471,12 @@ void Connection::RetourAutoCommit() {
           ? SQL_ERROR
           : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
   if (SQL_SUCCEEDED(rc)) return;
-  // Left out of auto-commit, the next statements would never be committed: the engine opens a
-  // new connection before its next payslip. The failure is remembered; the error list keeps the
-  // answer of what ended the transaction, which the caller reports.
+  // The failure is remembered (a payslip running fails on it); the error list keeps the answer of
+  // what ended the transaction, which the caller reports. SQLite's driver refuses it after a
+  // transaction the database itself rolled back, and takes the next begin as usual.
   std::vector<OdbcError> avant = errors_;
   Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   if (!avant.empty()) errors_ = std::move(avant);
-  session_lost_ = true;
 }
 
 void Connection::Rollback() {

@@ -259,8 +259,7 @@ class Connection {
     int attendus = 0;  // EchecsAttendus scopes open
   };
   void ForgetSession();
-  // Restores auto-commit after a transaction ended; a driver that refuses leaves the connection in
-  // a mode the engine did not ask for: it is given up (session_lost), the failure remembered.
+  // Restores auto-commit after a transaction ended; a refusal is remembered (PremierEchec).
   void RetourAutoCommit();
   std::shared_ptr<Echecs> echecs_ = std::make_shared<Echecs>();
   void PerdsCommit(bool apres);

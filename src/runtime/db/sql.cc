@@ -31,19 +31,23 @@ bool RunStatement(BaseDonnees& db, const std::string& sql, const std::string& tr
       failure,
       [&] {
         cmd = std::make_unique<Command>(db.mCnx(), sql);
-        if (transaction) {
-          db.BeginTransaction();
-          entered = db.TransactionDepth() > depth_before;
-        }
+        // A begin refused leaves the connection in auto-commit, where the statement stands on
+        // its own (as in the writers whose own begin was refused): nothing is then to commit.
+        if (transaction) entered = db.BeginTransaction() && db.TransactionDepth() > depth_before;
         db.mCnx()->ClearErrors();
         body(*cmd);
-        if (transaction) db.CommitTransaction();
+        if (entered) {
+          entered = false;  // ended here, whatever its answer
+          // A commit refused stored nothing: the runner fails.
+          if (!db.CommitTransaction()) throw EchecInstruction(db);
+        }
       },
       [&](const VbError&) {
         if (cmd) db.TraceRequete(*cmd, trace_name, true);
-        // A transaction of our own is undone; an enclosing one is left to its owner.
+        // A transaction of our own is undone; an enclosing one is left to its owner. Their answers
+        // add nothing: the runner reports its failure either way.
         if (entered && depth_before == 0) db.RollbackTransaction();
-        if (entered && depth_before > 0) db.CommitTransaction();
+        if (entered && depth_before > 0) (void)db.CommitTransaction();
       });
 }
 
@@ -237,7 +241,8 @@ int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql, const std::strin
 int32_t SelectLigne(BaseDonnees& db, const std::string& sql, std::vector<std::string>& ligne,
                     const std::string& name) {
   RowSet rs;
-  if (!FirstRow(db, sql, name, rs) || rs.empty()) return -1;
+  if (!FirstRow(db, sql, name, rs)) return kSelectEchec;
+  if (rs.empty()) return kSelectAucuneLigne;
   const size_t n = rs.column_count();
   ligne.assign(n + 1, std::string());
   for (size_t i = 0; i < n; ++i) {
@@ -255,7 +260,8 @@ int32_t SelectLigne(BaseDonnees& db, const std::string& sql, std::vector<std::st
 int32_t SelectLigneV(BaseDonnees& db, const std::string& sql, std::vector<Variant>& ligne,
                      const std::string& name) {
   RowSet rs;
-  if (!FirstRow(db, sql, name, rs) || rs.empty()) return -1;
+  if (!FirstRow(db, sql, name, rs)) return kSelectEchec;
+  if (rs.empty()) return kSelectAucuneLigne;
   const size_t n = rs.column_count();
   ligne.assign(n + 1, Variant());
   for (size_t i = 0; i < n; ++i) {
@@ -265,13 +271,19 @@ int32_t SelectLigneV(BaseDonnees& db, const std::string& sql, std::vector<Varian
   return static_cast<int32_t>(n);
 }
 
+VbError EchecInstruction(const BaseDonnees& db) {
+  const std::string cause = db.ErreurBase();
+  return VbError(kErrDatabase, cause.empty() ? VbError::DescriptionOf(kErrDatabase) : cause);
+}
+
 int64_t SqlCount(BaseDonnees& db, const std::string& table, const std::string& condition,
                  const std::string& name) {
   std::string sql = "SELECT COUNT(*) FROM " + table;
   if (!condition.empty()) sql += " WHERE " + condition;
   sql = ReplaceAll(ReplaceAll(sql, "= NULL", "is NULL"), "=NULL", "is NULL");
   std::vector<std::string> ligne;
-  if (SelectLigne(db, sql, ligne, name) < 0) return -1;
+  // COUNT(*) always gives a row: none at all is a failure too.
+  if (SelectLigne(db, sql, ligne, name) < 1) return -1;
   std::optional<int64_t> count = WholeNumber(Variant(ligne[0]));
   if (!count) {
     EcritLog(0,
@@ -288,13 +300,10 @@ bool InitSessionOracle(BaseDonnees& db) {
 
 bool LireVersionScript(BaseDonnees& db) {
   std::vector<std::string> ligne;
-  // SelectLigne answers -1 for no row as for a failure: the connection's count of failed
-  // statements tells them apart.
-  const uint64_t echecs = db.NombreEchecs();
   int32_t n = SelectLigne(
       db, "SELECT VERSION FROM QIRSCRIPTVERSION WHERE SCRIPT = 'ZUROD' order by VERSION DESC",
       ligne, "VERSION FROM QIRSCRIPTVERSION");
-  if (n < 0 && db.NombreEchecs() != echecs) return false;
+  if (n == kSelectEchec) return false;
   Context().script_version = n >= 1 ? Variant(ligne[0]).ToLong() : 0;
   return true;
 }

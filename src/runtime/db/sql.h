@@ -15,6 +15,7 @@
 #include "runtime/currency.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/error_path.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -99,12 +100,14 @@ Command& PreparedWriteCommand(BaseDonnees& db, const std::string& sql,
                               std::initializer_list<int64_t> keys, int timeout);
 
 // Runs one statement of a row loop; a run-time error skips that statement only, so the field
-// concerned keeps the value it had.
+// concerned keeps the value it had. Only a missing or unconvertible value is skipped: a database
+// statement that fails inside it (a lookup) goes on up to the caller, whose load then fails.
 template <typename Statement>
 void SkipOnError(Statement&& statement) {
   try {
     std::forward<Statement>(statement)();
-  } catch (const VbError&) {
+  } catch (const VbError& e) {
+    if (EchecRequete(e)) throw;
   }
 }
 
@@ -117,52 +120,60 @@ void SkipOnError(Statement&& statement) {
 
 // "DELETE FROM <table>[ WHERE <condition>]". With `log`, logs "Suppression <table> : <n>
 // enregistrements" at level 1. Failure: "Erreur delete : <table> : <description>", false.
-bool SqlDelete(BaseDonnees& db, const std::string& table, const std::string& condition, bool log,
-               bool transaction);
+[[nodiscard]] bool SqlDelete(BaseDonnees& db, const std::string& table,
+                             const std::string& condition, bool log, bool transaction);
 // Runs `sql` and returns the rows affected (0 when the driver reports no count). With `log`, logs
 // "Exécution requête <name> : <n> enregistrements" at level 1. Failure: "Exécution requête <name> :
 // <description>", -1.
-int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql, const std::string& name, bool log,
-                       bool transaction);
+[[nodiscard]] int64_t ExecuteRequete(BaseDonnees& db, const std::string& sql,
+                                     const std::string& name, bool log, bool transaction);
+// What SelectLigne and SelectLigneV return when the statement ran and found no row, and when it
+// failed: a failure is never "no row".
+inline constexpr int32_t kSelectAucuneLigne = -1;
+inline constexpr int32_t kSelectEchec = -2;
 // Runs `sql` and puts the first row's columns as text into `ligne` (n + 1 entries, the last one
 // empty): NULL gives "NULL" for text and date columns (129, 200, 133) and "0" for the others.
-// Returns n, or -1 when there is no row (nothing logged, `ligne` untouched) or on failure
-// ("Exécution requête <name> : <description>").
-int32_t SelectLigne(BaseDonnees& db, const std::string& sql, std::vector<std::string>& ligne,
-                    const std::string& name);
+// Returns n; kSelectAucuneLigne when the statement found no row (nothing logged, `ligne`
+// untouched); kSelectEchec when it failed ("Exécution requête <name> : <description>" logged, the
+// cause in the connection's error list).
+[[nodiscard]] int32_t SelectLigne(BaseDonnees& db, const std::string& sql,
+                                  std::vector<std::string>& ligne, const std::string& name);
 // As SelectLigne with the values themselves: NULL gives "" for text (129, 200) and the integer 0
 // for every other type.
-int32_t SelectLigneV(BaseDonnees& db, const std::string& sql, std::vector<Variant>& ligne,
-                     const std::string& name);
+[[nodiscard]] int32_t SelectLigneV(BaseDonnees& db, const std::string& sql,
+                                   std::vector<Variant>& ligne, const std::string& name);
+// The error to raise for a statement whose runner reported its failure (kSelectEchec, false): the
+// database's answer (BaseDonnees::ErreurBase) as its description.
+VbError EchecInstruction(const BaseDonnees& db);
 // "SELECT COUNT(*) FROM <table>[ WHERE <condition>]", with "= NULL" and "=NULL" turned into
 // "is NULL". Returns the count, or -1 on failure.
-int64_t SqlCount(BaseDonnees& db, const std::string& table, const std::string& condition,
-                 const std::string& name);
+[[nodiscard]] int64_t SqlCount(BaseDonnees& db, const std::string& table,
+                               const std::string& condition, const std::string& name);
 // On an Oracle connection sets the session's date format; true elsewhere, nothing run.
-bool InitSessionOracle(BaseDonnees& db);
-// Reads the highest version of the stored script into the thread's script version (0 when there is
-// none). False, the version left as it was, when the query failed: the version is then unknown,
-// not 0 (the data stored from a version on would not be loaded). A version that is not a number
-// raises VbError 13.
+[[nodiscard]] bool InitSessionOracle(BaseDonnees& db);
+// Reads the highest version of the stored script into the thread's script version (0 when the
+// table holds none). False, the version left as it was, when the statement fails: a version that
+// could not be read is never 0. A version that is not a number raises VbError 13.
 [[nodiscard]] bool LireVersionScript(BaseDonnees& db);
 
 // The rows an UPDATE touched, read as the rows it found: `reported`, the driver's count, when above
 // 0; otherwise the rows of `table` matching `condition` (some drivers count only the rows whose
 // values changed, so an update that writes the stored values again reports 0). -1 when that count
 // fails.
-int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& table,
-                       const std::string& condition);
+[[nodiscard]] int64_t LignesTrouvees(BaseDonnees& db, int64_t reported, const std::string& table,
+                                     const std::string& condition);
 
 // For new row ids: runs `sql`, a query of one value such as "SELECT MAX(ID) FROM T", and stores the
 // value as a whole number in `max_id`. NULL (whatever type the driver reports for it), no row, an
 // empty text and the "NULL" placeholder all give 0. Returns false, after the runners' failure line
 // "Exécution requête <name> : <description>", when the statement fails or the value is not a
 // number.
-bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name, int64_t& max_id);
+[[nodiscard]] bool SelectMaxId(BaseDonnees& db, const std::string& sql, const std::string& name,
+                               int64_t& max_id);
 // As SelectMaxId for a prepared command of one row holding several such values, stored in `ids`
 // in column order.
-bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name,
-                  std::vector<int64_t>& ids);
+[[nodiscard]] bool SelectMaxIds(BaseDonnees& db, Command& cmd, const std::string& name,
+                                std::vector<int64_t>& ids);
 
 }  // namespace remuvax
 

@@ -44,7 +44,7 @@ class VerrouEcriture {
   // open transaction, and holds until that transaction ends: call it again at the start of every
   // transaction it is to cover. On MariaDB it is taken once and held until the object goes. False,
   // after a log line, when the wait ran out or the statement failed; true on other servers.
-  bool Prend(int attente = 25);
+  [[nodiscard]] bool Prend(int attente = 25);
 
  private:
   BaseDonnees& db_;
@@ -64,7 +64,8 @@ class VerrouSituation {
   // session locks, or when the session already holds it; false, after a log line, when the wait ran
   // out or the request failed. `erreur` receives the database's answer to a failed request, ""
   // when the wait ran out.
-  static bool Prend(BaseDonnees& db, int32_t situ, int attente, std::string* erreur = nullptr);
+  [[nodiscard]] static bool Prend(BaseDonnees& db, int32_t situ, int attente,
+                                  std::string* erreur = nullptr);
   // Releases the lock the session holds, if any.
   static void Libere(BaseDonnees& db);
   // The situation whose lock the session holds, or -1.

@@ -7,6 +7,7 @@
 
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
 
@@ -80,8 +81,11 @@ TEST_P(SqlRunnerTest, SelectFailuresLogTheLineAndTheStatement) {
   std::vector<std::string> ligne{"x"};
   std::vector<Variant> values;
   const size_t before = ReadLog().size();
-  EXPECT_EQ(SelectLigne(db(), "SELECT A FROM NOPE", ligne, "Lire"), -1);
-  EXPECT_EQ(SelectLigneV(db(), "SELECT B FROM NOPE", values, "LireV"), -1);
+  // A failure is never "no row" (kSelectAucuneLigne).
+  EXPECT_EQ(SelectLigne(db(), "SELECT A FROM NOPE", ligne, "Lire"), kSelectEchec);
+  EXPECT_EQ(SelectLigneV(db(), "SELECT B FROM NOPE", values, "LireV"), kSelectEchec);
+  EXPECT_EQ(EchecInstruction(db()).number(), kErrDatabase);
+  EXPECT_NE(UpperCase(EchecInstruction(db()).description()).find("NOPE"), std::string::npos);
   EXPECT_EQ(ligne, std::vector<std::string>{"x"});
   std::string log = LogSince(before);
   EXPECT_NE(log.find("Exécution requête Lire : "), std::string::npos) << log;
@@ -197,11 +201,10 @@ TEST_P(SqlRunnerTest, ScriptVersionAndSessionSetUp) {
   EXPECT_EQ(LogSince(before), "");
 
   Context().script_version = 9;
-  // No table: the statement failed (logged), the version is unknown, not 0.
-  EXPECT_FALSE(LireVersionScript(db()));
+  EXPECT_FALSE(LireVersionScript(db()));  // no table: logged, and never read as version 0
   EXPECT_EQ(Context().script_version, 9);
   Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");
-  EXPECT_TRUE(LireVersionScript(db()));  // no row: version 0
+  EXPECT_TRUE(LireVersionScript(db()));  // an empty table: version 0
   EXPECT_EQ(Context().script_version, 0);
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('ZUROD', 3)");
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('ZUROD', 12)");
