@@ -250,6 +250,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
   manual_commit_ = false;
+  auto_commit_refuse_ = false;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
     throw Failure(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "ODBC environment not available");
   }
@@ -370,7 +371,7 @@ void Connection::SetManualCommit(bool manual) {
 }
 
 void Connection::CommitOutsideWrite(bool succeeded) {
-  if (!manual_commit_ || in_transaction_ || !h_->connected) return;
+  if ((!manual_commit_ && !auto_commit_refuse_) || in_transaction_ || !h_->connected) return;
   SQLRETURN rc =
       Injecte(Appel::kEndTransaction, nullptr)
           ? SQL_ERROR
@@ -470,10 +471,12 @@ void Connection::RetourAutoCommit() {
       Injecte(Appel::kConnectionAttr, nullptr)
           ? SQL_ERROR
           : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  auto_commit_refuse_ = !SQL_SUCCEEDED(rc);
   if (SQL_SUCCEEDED(rc)) return;
-  // The failure is remembered (a payslip running fails on it); the error list keeps the answer of
-  // what ended the transaction, which the caller reports. SQLite's driver refuses it after a
-  // transaction the database itself rolled back, and takes the next begin as usual.
+  // Left out of auto-commit, a write outside a transaction would never be committed: until
+  // auto-commit comes back (the next transaction's end tries again), each one is committed as in
+  // manual-commit mode (CommitOutsideWrite). The failure is remembered (a payslip running fails on
+  // it); the error list keeps the answer of what ended the transaction, which the caller reports.
   std::vector<OdbcError> avant = errors_;
   Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   if (!avant.empty()) errors_ = std::move(avant);

@@ -275,6 +275,7 @@ class Connection {
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
   int session_time_limit_ = -1;  // the session's max_statement_time; -1 while none was set
   bool manual_commit_ = false;
+  bool auto_commit_refuse_ = false;  // the driver refused auto-commit back after a transaction
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
   std::unordered_map<std::string, std::vector<std::string>> facts_;
