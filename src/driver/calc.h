@@ -785,6 +785,12 @@ class Calc : protected EtatConserveRecalcul,
   void PrepareNetCible();
   Suite Passes(EtatCalcul& e);
   Suite Termine(EtatCalcul& e);
+  // Before any result is reported: a statement of the payslip that failed while no step reported
+  // it (BaseDonnees::EchecInstruction) fails the payslip with -99 and its cause.
+  Suite VerifieInstructions(EtatCalcul& e);
+  // The reference data loaded since the connection's failures were last forgotten may hold what
+  // a failed read left: marked not loaded, so that the next payslip loads it again.
+  void OublieReferencesChargees();
   void EtiquetteErreur(EtatCalcul& e, const std::string& description);
   void EtiquetteFin(const EtatCalcul& e, const std::string& description);
   bool EchecChargeGlobal(const std::string& texte);

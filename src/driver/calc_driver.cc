@@ -205,6 +205,8 @@ int16_t Calc::IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code
 int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   EtatCalcul e(bMiseAJour, reessai);
   Context().last_error.clear();
+  // What failed before this try (between payslips, or a try rolled back) is not this try's.
+  if (mBaseDonnees) mBaseDonnees->OublieEchecs();
   e.total.Debut();
   EcritLog(1,
            "Calcul unitaire Situation=" + std::to_string(mIdSitu) +
@@ -232,6 +234,7 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
     suite = Suite::kErreur;
     if (e.code == 0) e.code = kCodeErreurExecution;
   }
+  if (mBaseDonnees && !mBaseDonnees->EchecInstruction().empty()) OublieReferencesChargees();
   if (suite == Suite::kTermine) return e.code;
   if (suite == Suite::kErreur) EtiquetteErreur(e, description);
   EtiquetteFin(e, description);
@@ -509,7 +512,27 @@ Calc::Suite Calc::Passes(EtatCalcul& e) {
   return Suite::kContinue;
 }
 
+Calc::Suite Calc::VerifieInstructions(EtatCalcul& e) {
+  // A lost connection is opened again and the payslip computed again (Calcul).
+  if (!mBaseDonnees || mBaseDonnees->ConnexionPerdue()) return Suite::kContinue;
+  const std::string cause = mBaseDonnees->EchecInstruction();
+  if (cause.empty()) return Suite::kContinue;
+  e.code = kCodeErreurExecution;
+  Context().last_error = BaseDonnees::TexteEchecInstruction(cause);
+  return Suite::kErreur;
+}
+
+void Calc::OublieReferencesChargees() {
+  if (mPeriode) mPeriode->IdPeriode = -1;
+  if (mEtablissement) mEtablissement->IdEtab = -1;
+  if (mRubriques) mRubriques->IDENTREPRISE = -1;
+  mIdEntrepriseBordereaux = -1;
+  mIdEntrepriseElus = -1;
+  if (mAgent) mAgent->OublieReferences();
+}
+
 Calc::Suite Calc::Termine(EtatCalcul& e) {
+  if (Suite suite = VerifieInstructions(e); suite != Suite::kContinue) return suite;
   RemplitBulletin();
   mBulletin->MajNUMORDRE();
   mBulletin->mBorderaux = mBordereaux;

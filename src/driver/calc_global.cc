@@ -19,6 +19,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/timer.h"
 
@@ -139,6 +140,7 @@ bool Calc::ChargeGlobal(int16_t pIdPeriode) {
   if (OuvreConnexion() != 0) return EchecChargeGlobal("");
   CreeObjets();
   BaseDonnees& base = *mBaseDonnees;
+  base.OublieEchecs();
   base.EffaceErreurBase();
   if (!mPeriode->LoadPeriod(base, pIdPeriode)) {
     return EchecChargeGlobal("Erreur au chargement des périodes " +
@@ -168,6 +170,11 @@ bool Calc::ChargeGlobal(int16_t pIdPeriode) {
   base.EffaceErreurBase();
   if (!LoadElu()) return EchecChargeGlobal("Erreur au chargement des élus");
   mIdEntrepriseElus = entreprise;
+  // A read that failed while its loader went on: nothing of the preload is kept.
+  if (const std::string cause = base.EchecInstruction(); !cause.empty()) {
+    OublieReferencesChargees();
+    return EchecChargeGlobal(BaseDonnees::TexteEchecInstruction(cause));
+  }
   chrono.Fin();
   EcritLog(1, "Fin ChargeGlobal " + chrono.ResultatStr());
   return true;

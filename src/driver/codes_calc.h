@@ -35,6 +35,8 @@ inline constexpr int16_t kCodeNetCibleNonAtteint = -8;
 // A run-time failure inside the driver's own steps, which must never read as success; also what
 // the C interface returns for a calculation that raised.
 inline constexpr int16_t kCodeErreurExecution = -99;
+// A statement that failed without a step reporting it fails the payslip with the same code.
+static_assert(kMajAgentEchecInstruction == kCodeErreurExecution);
 // A run-time error stopped the contributions pass, or the lower pass.
 inline constexpr int16_t kCodeErreurPasseCharges = -4000;
 inline constexpr int16_t kCodeErreurPasseBas = -5000;

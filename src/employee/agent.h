@@ -33,6 +33,9 @@ inline constexpr int16_t kMajAgentErreurInsertionLignes = -25;
 inline constexpr int16_t kMajAgentErreurInsertionCumuls = -26;
 inline constexpr int16_t kMajAgentErreurEtat = -27;  // also: no transaction, or commit refused
 inline constexpr int16_t kMajAgentErreurEtatSuivi = -28;
+// A database statement of the payslip failed (BaseDonnees::EchecInstruction) and no step reported
+// it: the driver's run-time failure code.
+inline constexpr int16_t kMajAgentEchecInstruction = -99;
 // Positive: committed, but the comment or the situation snapshot could not be written.
 inline constexpr int16_t kMajAgentErreurCommentaire = 29;
 inline constexpr int16_t kMajAgentErreurHistorique = 30;
@@ -166,6 +169,10 @@ class Agent {
   // run). Turning it on or off forgets what was kept.
   void GardeReferences(bool garder) {
     mGardeReferences = garder;
+    OublieReferences();
+  }
+  // Forgets what was kept (after a payslip on which a statement failed), keeping the mode.
+  void OublieReferences() {
     mReferences.clear();
     mIndicesMajores.clear();
   }

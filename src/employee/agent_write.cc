@@ -742,6 +742,14 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                  avec_cause("Erreur à l'insertion des variables de l'indemnité compensatrice CSG",
                             "InsertionVariablesCalculees", "QIRGPVARIABLES"));
   }
+  // A statement of the payslip that failed while its step went on (a read taken for "no row", in
+  // the computation or here) rolls the payslip back; the tolerated steps below are checked apart.
+  auto instruction_echouee = [&] { return !pDatabase.EchecInstruction().empty(); };
+  auto echec_instruction = [&] {
+    return echec(kMajAgentEchecInstruction,
+                 BaseDonnees::TexteEchecInstruction(pDatabase.EchecInstruction()));
+  };
+  if (instruction_echouee()) return echec_instruction();
   // A failure of the comment or the snapshot leaves the payslip stored, with its code and text.
   // The first one's cause (its text's second line) is kept: a commit refused afterwards names it
   // first, that failure being often what broke the transaction (connection lost, disk full).
@@ -753,9 +761,13 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       premiere_cause = Context().last_error.substr(std::strlen(message) + 2);
     }
   };
+  // The statement that failed in a tolerated step is the failure its code reports.
   if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
     tolere(kMajAgentErreurCommentaire, "Erreur à l'insertion du commentaire moteur",
            "InsertionCommentaire", "QIRGPPACOM");
+    pDatabase.OublieEchecs();
+  } else if (instruction_echouee()) {
+    return echec_instruction();
   }
   // On a server the state was written with the lock.
   if (!serveur && !MajEtatAgent(pDatabase, situ, per, kEtatCalcule)) {
@@ -763,9 +775,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                  avec_cause("Erreur à la mise à jour de l'état calculé de l'agent", "MajEtatAgent",
                             "QIRXETATPAIE"));
   }
+  if (instruction_echouee()) return echec_instruction();
   if (!HistoriseSituation(pDatabase, p_Bulletin)) {
     tolere(kMajAgentErreurHistorique, "Erreur à l'historisation de la situation",
            "HistoriseSituation", "QIRGPSITU_HISTO");
+    pDatabase.OublieEchecs();
   }
   // A lock conflict lost by any step, one whose failure is tolerated too (the comment, the
   // snapshot), leaves the payslip half written: the server undid only the statement that waited.
@@ -778,6 +792,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
              Num(pDatabase.mCnx()->conflit()) + ") : rien n'est enregistré";
     return echec(kMajAgentErreurEtat, texte);
   }
+  if (instruction_echouee()) return echec_instruction();
   // What the database answers from here on is the commit's.
   pDatabase.EffaceErreurBase();
   if (!transaction.Commit()) {

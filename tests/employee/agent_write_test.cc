@@ -51,7 +51,10 @@ class AgentWriteTest : public testing::DbTest {
   }
 
   // A fresh load of the employee, as the driver does before each payslip.
+  // The start of a payslip: what failed before it (a refused write of the previous case) is
+  // forgotten, as the driver forgets it.
   std::unique_ptr<Agent> Load(int situ = kSitu) {
+    db().OublieEchecs();
     auto a = std::make_unique<Agent>();
     EXPECT_TRUE(a->LoadAgent(db(), situ, periode_)) << ReadLog();
     return a;

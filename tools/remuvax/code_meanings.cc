@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "driver/codes_calc.h"
+#include "runtime/db/base_donnees.h"
 
 namespace remuvax::tools {
 namespace {
@@ -35,7 +36,10 @@ constexpr CodeMeaning kMeanings[] = {
      kSituationPeriod},
     {kCodeNetCibleNonAtteint, "target net pay not reached after 100 runs of the passes",
      kSituationPeriod},
-    {kCodeErreurExecution, "run-time failure inside the calculation", kSituationPeriod},
+    {kCodeErreurExecution,
+     "run-time failure inside the calculation, or a database statement that failed while no step "
+     "reported it; nothing stored",
+     kSituationPeriod},
     {kCodeErreurPasseCharges, "a run-time error stopped the contributions pass", kSituationPeriod},
     {kCodeErreurPasseBas, "a run-time error stopped the lower pass", kSituationPeriod},
     {kCodeMajAgentErreurSuppressionCumul,
@@ -63,6 +67,9 @@ constexpr CauseMeaning kCauses[] = {
     {kCodeMajAgentErreurEtat, "non obtenu après",
      "storing: another engine kept the situation locked past the wait; nothing written, not even "
      "a pay state"},
+    {kCodeErreurExecution, kTexteEchecInstruction,
+     "a database statement failed while the payslip was computed or stored (its answer follows in "
+     "the text); nothing stored, the pay state says failed"},
     {kCodeErreurConnexion, "issue inconnue",
      "the connection was lost at the payslip's commit and not opened again: whether it was stored "
      "is unknown (the engine's text names the row that tells); computing it again is safe"},

@@ -469,4 +469,8 @@ std::string BaseDonnees::AvecErreurBase(const std::string& texte) const {
   return texte + "\r\n" + erreur;
 }
 
+std::string BaseDonnees::TexteEchecInstruction(const std::string& cause) {
+  return std::string(kTexteEchecInstruction) + "\r\n" + cause;
+}
+
 }  // namespace remuvax

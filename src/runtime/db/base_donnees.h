@@ -22,6 +22,10 @@ enum DbBrand : int16_t {
   kBrandSqlite = 40,
 };
 
+// The first line of the text of a payslip failed by a statement that no step reported.
+inline constexpr const char* kTexteEchecInstruction =
+    "Échec d'une instruction de la base de données pendant le calcul : rien n'est enregistré";
+
 class BaseDonnees {
  public:
   BaseDonnees();
@@ -158,6 +162,16 @@ class BaseDonnees {
   std::string ErreurBase() const;
   // Forgets the errors of earlier statements, before a step whose failure ErreurBase will explain.
   void EffaceErreurBase();
+  // The first statement that failed since OublieEchecs on the session's connections
+  // (Connection::PremierEchec), "" when none or not connected; a payslip's driver forgets at its
+  // start and checks before it reports or stores anything.
+  std::string EchecInstruction() const { return cnx_ ? cnx_->PremierEchec() : std::string(); }
+  uint64_t NombreEchecs() const { return cnx_ ? cnx_->NombreEchecs() : 0; }
+  void OublieEchecs() {
+    if (cnx_) cnx_->OublieEchecs();
+  }
+  // The text of a payslip that EchecInstruction fails: kTexteEchecInstruction, then `cause`.
+  static std::string TexteEchecInstruction(const std::string& cause);
   // `texte`, then ErreurBase on a new line (CR LF) when there is one that `texte` does not hold
   // yet: the message of a failed step that also says what the database answered.
   std::string AvecErreurBase(const std::string& texte) const;

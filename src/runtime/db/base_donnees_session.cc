@@ -98,6 +98,8 @@ void VerifieCasseTables(Connection& cnx) {
            " ORDER BY 1";
   }();
   std::string tables;
+  // A failure here is an answer: the check is skipped.
+  EchecsAttendus attendus(cnx);
   try {
     for (RowSet rs = Command(&cnx, kSql).Query(); !rs.AtEnd(); rs.Next()) {
       const std::string nom = rs.Get("NOM").ToText();
@@ -204,6 +206,8 @@ void BaseDonnees::PrepareSession() {
     // one statement's wait: every later statement of the payslip (the script version, the
     // period...) would wait as long again before failing.
     const std::string modele = LowerCase(TemplateOfBrand());
+    // A setting the file refuses is an answer (the file keeps its own), not a failed statement.
+    EchecsAttendus attendus(*cnx_);
     if (modele.find("journalmode") == std::string::npos) {
       try {
         Command(cnx_.get(), "PRAGMA journal_mode = WAL").Query();
@@ -258,6 +262,8 @@ void BaseDonnees::TermineSessionPrecedente() {
   const std::string id = std::to_string(ancienne);
   const auto depuis = std::chrono::steady_clock::now() - mDebutSessionPrecedente;
   const int64_t secondes = std::chrono::duration_cast<std::chrono::seconds>(depuis).count();
+  // Best effort, its failures only logged: answers, not failed statements of a payslip.
+  EchecsAttendus attendus(*cnx_);
   TrapVbError("Session " + id, [&] {
     // A server started again since that session opened has not kept it, and its number may be
     // another program's now.
@@ -298,6 +304,8 @@ bool BaseDonnees::EstLaSession(const Variant& id) const {
 bool BaseDonnees::SessionPerdue() {
   if (ConnexionPerdue()) return true;
   if (mdbpbrand != kBrandMySql || mIdSession < 0) return false;
+  // A question that fails is the answer "lost".
+  EchecsAttendus attendus(*cnx_);
   try {
     cnx_->ClearErrors();
     Command& cmd = cnx_->Prepared("SELECT CONNECTION_ID()");

@@ -32,10 +32,14 @@ Connection& Compteurs(BaseDonnees& db) {
   etat.compteurs.reset();
   etat.creation_refusee.clear();
   auto cnx = std::make_unique<Connection>();
+  // A failed statement of the counters belongs to the payslip that asked for the block.
+  if (db.mCnx() != nullptr) cnx->PartageEchecs(*db.mCnx());
   cnx->Open(db.BuildOpeningString(), db.TimeoutConnexion());
   Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = 30")
       .Execute();
   try {
+    // Refused to a user who may not create tables: an answer, not a failure.
+    EchecsAttendus attendus(*cnx);
     Command(cnx.get(), CreateTableIfMissingSql(BlocsIds::kTableCompteurs, SqlDialect::kMariaDb))
         .Execute();
   } catch (const VbError& e) {
@@ -183,12 +187,18 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
     std::string texte;
     bool pris = false;
     bool table_absente = false;
+    const uint64_t echecs_avant = db.mCnx()->NombreEchecs();
     for (int essai = 1; essai <= 2 && !pris && !table_absente; ++essai) {
       try {
         if (!PrendBloc(db, numerotation, table, periode, n, bloc)) return echec("aucun bloc libre");
         pris = true;
       } catch (const VbError& e) {
         texte = CauseEchec(etat, e, table_absente);
+        // A counters' connection found lost (closed by the server while idle) is an answer: the
+        // block is asked for again on a new one, and only that request's failure counts.
+        if (essai == 1 && echecs_avant == 0 && etat.compteurs && etat.compteurs->session_lost()) {
+          db.mCnx()->OublieEchecs();
+        }
         if (!table_absente) {
           EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
           etat.compteurs.reset();

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/odbc_valeurs.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -19,6 +21,8 @@
 namespace remuvax {
 
 using namespace odbc_valeurs;
+using odbc_test_seam::Appel;
+using odbc_test_seam::Injecte;
 
 namespace {
 
@@ -175,10 +179,23 @@ bool TransactionRolledBack(const std::vector<OdbcError>& records) {
 
 }  // namespace
 
-VbError Connection::Failure(int16_t handle_type, void* handle, const std::string& what) {
-  std::vector<OdbcError> records = ReadDiagnostics(handle_type, handle);
+VbError Connection::Failure(int16_t handle_type, void* handle, const std::string& what,
+                            const std::string* sql) {
+  std::vector<OdbcError> records;
+  if (std::optional<OdbcError> injecte = odbc_test_seam::PrendDiagnostic()) {
+    records.push_back(std::move(*injecte));
+  } else {
+    records = ReadDiagnostics(handle_type, handle);
+  }
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
   errors_ = std::move(records);
+  if (echecs_->attendus == 0) {
+    if (echecs_->nombre++ == 0) {
+      echecs_->premier = errors_.front().Description() + "\r\n" + what;
+      // The statement, cut: enough to find it in the code and the log.
+      if (sql != nullptr) echecs_->premier += " : " + CharLeft(*sql, 300);
+    }
+  }
   for (const OdbcError& r : errors_) {
     if (r.native == 1213 || r.native == 1205) conflit_ = r.native;
   }
@@ -233,6 +250,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   time_limit_ = StatementTimeLimit::kOdbcAttribute;
   session_time_limit_ = -1;
   manual_commit_ = false;
+  auto_commit_refuse_ = false;
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
     throw Failure(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "ODBC environment not available");
   }
@@ -332,32 +350,43 @@ void Connection::SetManualCommit(bool manual) {
     if (in_transaction_) return;
     // The reads since the last commit ran in an implicit transaction: ended here, before
     // auto-commit comes back.
-    SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
-    SQLRETURN rc =
-        SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
+                       ? SQL_ERROR
+                       : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+    if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
+    rc = Injecte(Appel::kConnectionAttr, nullptr)
+             ? SQL_ERROR
+             : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
     return;
   }
   if (!in_transaction_) {
     SQLRETURN rc =
-        SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+        Injecte(Appel::kConnectionAttr, nullptr)
+            ? SQL_ERROR
+            : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   }
   manual_commit_ = true;
 }
 
 void Connection::CommitOutsideWrite(bool succeeded) {
-  if (!manual_commit_ || in_transaction_ || !h_->connected) return;
-  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), succeeded ? SQL_COMMIT : SQL_ROLLBACK);
+  if ((!manual_commit_ && !auto_commit_refuse_) || in_transaction_ || !h_->connected) return;
+  SQLRETURN rc =
+      Injecte(Appel::kEndTransaction, nullptr)
+          ? SQL_ERROR
+          : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), succeeded ? SQL_COMMIT : SQL_ROLLBACK);
   if (succeeded && !SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
 }
 
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   // In manual-commit mode auto-commit is already off: the transaction is the server's current one.
-  SQLRETURN rc = manual_commit_ ? SQL_SUCCESS
-                                : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT,
-                                                    IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+  SQLRETURN rc =
+      manual_commit_ ? SQL_SUCCESS
+      : Injecte(Appel::kConnectionAttr, nullptr)
+          ? SQL_ERROR
+          : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
@@ -417,14 +446,15 @@ void Connection::Commit() {
     VbError e = LostFailure();
     in_transaction_ = false;
     lost_ = false;
-    if (!manual_commit_)
-      SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    RetourAutoCommit();
     throw e;
   }
 #ifndef NDEBUG
   if (std::optional<bool> apres = PerteCommitDemandee()) PerdsCommit(*apres);
 #endif
-  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+  SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
+                     ? SQL_ERROR
+                     : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) {
     VbError e = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
     // The COMMIT went out: a connection that dropped before its answer leaves it unknown.
@@ -432,18 +462,37 @@ void Connection::Commit() {
     throw e;
   }
   in_transaction_ = false;
-  if (!manual_commit_)
-    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  RetourAutoCommit();
+}
+
+void Connection::RetourAutoCommit() {
+  if (manual_commit_) return;
+  const SQLRETURN rc =
+      Injecte(Appel::kConnectionAttr, nullptr)
+          ? SQL_ERROR
+          : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  auto_commit_refuse_ = !SQL_SUCCEEDED(rc);
+  if (SQL_SUCCEEDED(rc)) return;
+  // Left out of auto-commit, a write outside a transaction would never be committed: until
+  // auto-commit comes back (the next transaction's end tries again), each one is committed as in
+  // manual-commit mode (CommitOutsideWrite). The failure is remembered (a payslip running fails on
+  // it); the error list keeps the answer of what ended the transaction, which the caller reports.
+  std::vector<OdbcError> avant = errors_;
+  Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
+  if (!avant.empty()) errors_ = std::move(avant);
 }
 
 void Connection::Rollback() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
-  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+  SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
+                     ? SQL_ERROR
+                     : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   in_transaction_ = false;
   lost_ = false;
-  if (!manual_commit_)
-    SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
-  if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
+  std::optional<VbError> echec;
+  if (!SQL_SUCCEEDED(rc)) echec = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
+  RetourAutoCommit();
+  if (echec) throw *echec;
 }
 
 std::vector<ConnectionProperty> Connection::Properties() {
@@ -604,7 +653,12 @@ void Command::Run() {
   // text, so that the session's does not move back and forth.
   const std::string limit_text = connection_->StatementTimePrefix(timeout_seconds_);
   if (stmt_->query_timeout != timeout_seconds_) {
-    SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0);
+    // A statement without its time-out could wait for ever on a lock.
+    if (Injecte(Appel::kStatementAttr, &sql_) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
+                                      IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0))) {
+      throw connection_->Failure(SQL_HANDLE_STMT, h, "query time-out", &sql_);
+    }
     stmt_->query_timeout = timeout_seconds_;
   }
   auto text = [&] { return limit_text + sent_prefix_ + sql_; };
@@ -612,15 +666,15 @@ void Command::Run() {
   if (params_.empty() && !keep_prepared_) {
     // Sent once: its columns are described again for each run, since nothing is kept of them.
     stmt_->described = false;
-    rc = SQLExecDirect(h, Chars(text()), SQL_NTS);
+    rc = Injecte(Appel::kExecute, &sql_) ? SQL_ERROR : SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
     const int prepared_limit =
         limit_text.empty() ? -1 : (timeout_seconds_ < 0 ? 0 : timeout_seconds_);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
-      rc = SQLPrepare(h, Chars(text()), SQL_NTS);
+      rc = Injecte(Appel::kPrepare, &sql_) ? SQL_ERROR : SQLPrepare(h, Chars(text()), SQL_NTS);
       if (!SQL_SUCCEEDED(rc)) {
         stmt_->prepared = false;
-        throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare");
+        throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare", &sql_);
       }
       stmt_->prepared = true;
       stmt_->prepared_limit = prepared_limit;
@@ -629,11 +683,11 @@ void Command::Run() {
       for (ParamSlot& slot : stmt_->params) slot.bound = false;
     }
     BindParams(h);
-    rc = SQLExecute(h);
+    rc = Injecte(Appel::kExecute, &sql_) ? SQL_ERROR : SQLExecute(h);
   }
   const bool succeeded = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
   if (!succeeded) {
-    VbError e = connection_->Failure(SQL_HANDLE_STMT, h, "execute");
+    VbError e = connection_->Failure(SQL_HANDLE_STMT, h, "execute", &sql_);
     if (IsWrite(sql_)) connection_->CommitOutsideWrite(false);
     throw e;
   }
@@ -643,7 +697,14 @@ int64_t Command::Execute() {
   Run();
   SQLHSTMT h = stmt_->handle.get();
   SQLLEN rows = -1;
-  if (!sent_prefix_.empty() || !SQL_SUCCEEDED(SQLRowCount(h, &rows))) rows = -1;
+  // A count the driver cannot give reads as unknown (-1), as the callers already take it; the
+  // statement ran, so nothing is raised, but the failure is remembered: a payslip does not go on
+  // to be stored on it.
+  if (sent_prefix_.empty() &&
+      (Injecte(Appel::kRowCount, &sql_) || !SQL_SUCCEEDED(SQLRowCount(h, &rows)))) {
+    connection_->Failure(SQL_HANDLE_STMT, h, "row count", &sql_);
+    rows = -1;
+  }
   SQLFreeStmt(h, SQL_CLOSE);
   stmt_->open = false;
   if (IsWrite(sql_)) connection_->CommitOutsideWrite(true);
@@ -657,8 +718,10 @@ void Command::BindParams(void* handle) {
     ParamSlot& slot = stmt_->params[i];
     if (!FillParam(params_[i], slot)) continue;
     slot.bound = false;
-    if (!SQL_SUCCEEDED(BindSlot(h, static_cast<SQLUSMALLINT>(i + 1), slot))) {
-      throw connection_->Failure(SQL_HANDLE_STMT, h, "bind");
+    // The injected failure of a binding stands for every parameter's: the first is counted.
+    if ((i == 0 && Injecte(Appel::kBind, &sql_)) ||
+        !SQL_SUCCEEDED(BindSlot(h, static_cast<SQLUSMALLINT>(i + 1), slot))) {
+      throw connection_->Failure(SQL_HANDLE_STMT, h, "bind", &sql_);
     }
     slot.bound = true;
   }
@@ -670,12 +733,22 @@ void Command::DescribeResult(void* handle) {
   if (!stmt_->slots.empty()) SQLFreeStmt(h, SQL_UNBIND);
   stmt_->slots.clear();
   stmt_->columns.reset();
+  // A failure leaves the statement undescribed: its next run describes it again, never reading
+  // a result of no column (no row) for the rest of the session.
   SQLSMALLINT count = 0;
-  SQLNumResultCols(h, &count);
+  if (Injecte(Appel::kColumnCount, &sql_) || !SQL_SUCCEEDED(SQLNumResultCols(h, &count))) {
+    throw connection_->Failure(SQL_HANDLE_STMT, h, "column count", &sql_);
+  }
   auto columns = std::make_shared<std::vector<ColumnInfo>>();
   columns->reserve(static_cast<size_t>(count));
   for (SQLSMALLINT c = 1; c <= count; ++c) {
-    columns->push_back(DescribeColumn(h, static_cast<SQLUSMALLINT>(c)));
+    ColumnInfo info;
+    // The injected failure of a description stands for every column's: the first is counted.
+    if ((c == 1 && Injecte(Appel::kDescribe, &sql_)) ||
+        !SQL_SUCCEEDED(DescribeColumn(h, static_cast<SQLUSMALLINT>(c), info))) {
+      throw connection_->Failure(SQL_HANDLE_STMT, h, "describe", &sql_);
+    }
+    columns->push_back(std::move(info));
   }
   stmt_->slots.resize(columns->size());
   for (size_t c = 0; c < columns->size(); ++c) {
@@ -710,14 +783,23 @@ RowSet Command::Query() {
   const size_t width = slots.size();
   std::vector<Variant> values;
   values.reserve(std::max(width, std::min<size_t>(stmt_->values_hint, 4096)));
-  auto fail = [&] { throw connection_->Failure(SQL_HANDLE_STMT, h, "fetch"); };
+  auto fail = [&] { throw connection_->Failure(SQL_HANDLE_STMT, h, "fetch", &sql_); };
+  // The injected failure of a fetch stands for every row's: the first two are counted (the first
+  // row, and one after it).
+  // Of the values read with SQLGetData, the first is counted.
+  size_t fetches = 0;
+  bool get_data_compte = false;
   while (width > 0) {
-    SQLRETURN rc = SQLFetch(h);
+    SQLRETURN rc = (++fetches <= 2 && Injecte(Appel::kFetch, &sql_)) ? SQL_ERROR : SQLFetch(h);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) fail();
     for (size_t c = 0; c < width; ++c) {
       const auto number = static_cast<SQLUSMALLINT>(c + 1);
       const ColumnSlot& slot = slots[c];
+      if (slot.c_type == 0 && !get_data_compte) {
+        get_data_compte = true;
+        if (Injecte(Appel::kGetData, &sql_)) fail();
+      }
       values.push_back(slot.c_type != 0 ? BoundValue(h, number, slot, fail)
                                         : ReadValue(h, number, slot.type, fail));
     }

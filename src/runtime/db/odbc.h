@@ -1,7 +1,9 @@
 // The engine's thin access layer over ODBC: a connection opened from a connection string, commands
 // with positional parameters, and result sets read whole into memory. Text is UTF-8 throughout.
 // Every database failure raises VbError(kErrDatabase, "[SQLSTATE] driver message") and fills the
-// connection's error list.
+// connection's error list (a row count the driver cannot give reads as -1 instead); the connection
+// remembers the first one since it last forgot (Connection::PremierEchec), unless the statement ran
+// inside an EchecsAttendus scope.
 #ifndef REMUVAX_RUNTIME_DB_ODBC_H_
 #define REMUVAX_RUNTIME_DB_ODBC_H_
 
@@ -206,8 +208,26 @@ class Connection {
   void CommitOutsideWrite(bool succeeded);
 
   // Records the diagnostics of a failed call on `handle` (of ODBC kind `handle_type`) in the error
-  // list and returns the VbError to throw. Used by Command.
-  VbError Failure(int16_t handle_type, void* handle, const std::string& what);
+  // list, remembers the failure (PremierEchec) unless it is expected, and returns the VbError to
+  // throw. `sql` is the statement's text, when the call was on one. Used by Command.
+  VbError Failure(int16_t handle_type, void* handle, const std::string& what,
+                  const std::string* sql = nullptr);
+
+  // The first failure since OublieEchecs that no EchecsAttendus scope covered, on this connection
+  // or on one sharing its memory (PartageEchecs): its database answer, then the step and the
+  // statement ("[HY000] message\r\nexecute : SELECT ..."); empty when none. A payslip's driver
+  // forgets at its start and checks before it reports or stores anything: a statement that failed
+  // fails the payslip even when the code that ran it went on as if it had found no row.
+  const std::string& PremierEchec() const { return echecs_->premier; }
+  // Failures remembered since OublieEchecs (the first one's text is kept, the others counted).
+  uint64_t NombreEchecs() const { return echecs_->nombre; }
+  void OublieEchecs() {
+    echecs_->premier.clear();
+    echecs_->nombre = 0;
+  }
+  // This connection's failures are remembered with `autre`'s from now on (a second connection of
+  // the same session).
+  void PartageEchecs(const Connection& autre) { echecs_ = autre.echecs_; }
 
   // The command of this SQL text kept for the life of the session: built (without parameters) on
   // first use, prepared by the database once and executed again with new parameter values at
@@ -232,7 +252,16 @@ class Connection {
   std::unordered_map<std::string, std::vector<std::string>>& session_facts() { return facts_; }
 
  private:
+  friend class EchecsAttendus;
+  struct Echecs {
+    std::string premier;
+    uint64_t nombre = 0;
+    int attendus = 0;  // EchecsAttendus scopes open
+  };
   void ForgetSession();
+  // Restores auto-commit after a transaction ended; a refusal is remembered (PremierEchec).
+  void RetourAutoCommit();
+  std::shared_ptr<Echecs> echecs_ = std::make_shared<Echecs>();
   void PerdsCommit(bool apres);
   struct Handles;
   std::unique_ptr<Handles> h_;
@@ -246,11 +275,29 @@ class Connection {
   StatementTimeLimit time_limit_ = StatementTimeLimit::kOdbcAttribute;
   int session_time_limit_ = -1;  // the session's max_statement_time; -1 while none was set
   bool manual_commit_ = false;
+  bool auto_commit_refuse_ = false;  // the driver refused auto-commit back after a transaction
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
   std::unordered_map<std::string, std::vector<std::string>> facts_;
   bool recompiles_writes_ = false;
   bool fetches_bound_columns_ = false;
+};
+
+// While it lives, the failures of the statements run on `connection` are answers the code that
+// runs them expects and handles (a setting the server refuses, a table created when missing, a
+// question whose failure means "no"): they raise and fill the error list as any other, but the
+// connection does not remember them (Connection::PremierEchec). Scopes nest.
+class EchecsAttendus {
+ public:
+  explicit EchecsAttendus(Connection& connection) : echecs_(connection.echecs_) {
+    ++echecs_->attendus;
+  }
+  ~EchecsAttendus() { --echecs_->attendus; }
+  EchecsAttendus(const EchecsAttendus&) = delete;
+  EchecsAttendus& operator=(const EchecsAttendus&) = delete;
+
+ private:
+  std::shared_ptr<Connection::Echecs> echecs_;
 };
 
 // Kinds of command parameters and how they are bound.
@@ -312,7 +359,7 @@ class Command {
   void set_sent_prefix(std::string prefix) { sent_prefix_ = std::move(prefix); }
 
   // Runs the statement and returns the number of rows it affected (-1 when the driver reports
-  // none).
+  // none, or fails to: that failure is remembered, Connection::PremierEchec).
   int64_t Execute();
   // Runs the statement and reads its whole result (an empty RowSet when it returns no result).
   RowSet Query();

@@ -77,18 +77,19 @@ static std::string ColumnText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT fiel
   return buf;
 }
 
-ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT col) {
+SQLRETURN DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT col, ColumnInfo& c) {
   SQLCHAR name[512] = {0};
   SQLSMALLINT name_length = 0, sql_type = 0, digits = 0, nullable = 0;
   SQLULEN size = 0;
-  SQLDescribeCol(stmt, col, name, sizeof name, &name_length, &sql_type, &size, &digits, &nullable);
-  ColumnInfo c;
+  const SQLRETURN rc = SQLDescribeCol(stmt, col, name, sizeof name, &name_length, &sql_type, &size,
+                                      &digits, &nullable);
+  if (!SQL_SUCCEEDED(rc)) return rc;
   c.name = reinterpret_cast<char*>(name);
   c.sql_type = sql_type;
   c.size = size;
   c.scale = digits;
   c.type = TypeCode(sql_type, ColumnText(stmt, col, SQL_DESC_TYPE_NAME));
-  return c;
+  return rc;
 }
 
 bool ReadChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT c_type, std::string& out,

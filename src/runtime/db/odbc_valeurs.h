@@ -23,8 +23,8 @@ namespace remuvax::odbc_valeurs {
 // The FieldType code a column of the driver's type `sql_type` (named `type_name`) is read as.
 int TypeCode(SQLSMALLINT sql_type, const std::string& type_name);
 
-// Name, type, size and scale of result column `col` of `stmt`.
-ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT col);
+// Name, type, size and scale of result column `col` of `stmt` into `c`; the driver's answer.
+SQLRETURN DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT col, ColumnInfo& c);
 
 // Reads a character or binary column whole, in pieces. False on SQL NULL.
 bool ReadChunks(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT c_type, std::string& out,

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "runtime/vb_error.h"
@@ -226,6 +227,54 @@ TEST_P(OdbcTest, FailureRaisesAndFillsTheErrorList) {
   c.ClearErrors();
   EXPECT_TRUE(c.errors().empty());
 }
+
+#ifdef REMUVAX_ODBC_TEST_SEAM
+// Every kind of call that fails raises with its diagnostic, and the connection remembers the first
+// failure (with the statement) until it forgets; a prepared query whose column count or column
+// description failed is described again at its next run and reads its rows, never a result of no
+// column for the rest of the session. Failures inside an EchecsAttendus scope are not remembered.
+TEST_P(OdbcTest, AFailedCallRaisesIsRememberedAndLeavesNoEmptyShape) {
+  namespace seam = odbc_test_seam;
+  using seam::Appel;
+  Exec("CREATE TABLE T (ID INTEGER)");
+  Exec("INSERT INTO T VALUES (1)");
+  Exec("INSERT INTO T VALUES (2)");
+  Connection& c = *db().mCnx();
+  for (Appel appel : {Appel::kStatementAttr, Appel::kPrepare, Appel::kBind, Appel::kExecute,
+                      Appel::kColumnCount, Appel::kDescribe, Appel::kFetch}) {
+    SCOPED_TRACE(seam::Nom(appel));
+    c.OublieEchecs();
+    const std::string marque = std::string("'") + seam::Nom(appel) + "'";
+    Command& q = c.Prepared("SELECT ID FROM T WHERE ID >= ? AND " + marque + " = " + marque);
+    q.AddInteger("ID", 1);
+    seam::EchoueRequete(marque, appel);
+    EXPECT_THROW(q.Query(), VbError);
+    seam::Arrete();
+    EXPECT_TRUE(seam::Declenche());
+    EXPECT_EQ(c.NombreEchecs(), 1u);
+    EXPECT_NE(c.PremierEchec().find("[HY000] Échec injecté"), std::string::npos)
+        << c.PremierEchec();
+    EXPECT_NE(c.PremierEchec().find(marque), std::string::npos) << c.PremierEchec();
+    RowSet rs = q.Query();
+    EXPECT_EQ(rs.column_count(), 1u);
+    EXPECT_EQ(rs.row_count(), 2u);
+  }
+  // A row count the driver cannot give reads as unknown, and is remembered.
+  c.OublieEchecs();
+  seam::EchoueRequete("UPDATE T", Appel::kRowCount);
+  EXPECT_EQ(Command(&c, "UPDATE T SET ID = ID").Execute(), -1);
+  seam::Arrete();
+  EXPECT_EQ(c.NombreEchecs(), 1u);
+  c.OublieEchecs();
+  {
+    EchecsAttendus attendus(c);
+    EXPECT_THROW(Command(&c, "SELECT * FROM NO_SUCH_TABLE").Query(), VbError);
+  }
+  EXPECT_EQ(c.PremierEchec(), "");
+  EXPECT_THROW(Command(&c, "SELECT * FROM NO_SUCH_TABLE").Query(), VbError);
+  EXPECT_NE(c.PremierEchec().find("NO_SUCH_TABLE"), std::string::npos) << c.PremierEchec();
+}
+#endif
 
 TEST_P(OdbcTest, CommandsNeedAnOpenConnection) {
   EXPECT_THROW(Command(nullptr, "SELECT 1"), VbError);

@@ -1,0 +1,99 @@
+#include "runtime/db/odbc_test_seam.h"
+
+#include <utility>
+
+namespace remuvax::odbc_test_seam {
+
+const char* Nom(Appel appel) {
+  switch (appel) {
+    case Appel::kPrepare:
+      return "prepare";
+    case Appel::kExecute:
+      return "execute";
+    case Appel::kBind:
+      return "bind";
+    case Appel::kFetch:
+      return "fetch";
+    case Appel::kGetData:
+      return "get-data";
+    case Appel::kDescribe:
+      return "describe";
+    case Appel::kColumnCount:
+      return "column count";
+    case Appel::kRowCount:
+      return "row count";
+    case Appel::kStatementAttr:
+      return "statement attribute";
+    case Appel::kConnectionAttr:
+      return "connection attribute";
+    case Appel::kEndTransaction:
+      return "end of transaction";
+  }
+  return "?";
+}
+
+#ifdef REMUVAX_ODBC_TEST_SEAM
+namespace {
+
+struct Etat {
+  bool arme = false;
+  uint64_t appels = 0;
+  uint64_t par_sorte[static_cast<int>(Appel::kEndTransaction) + 1] = {};
+  uint64_t cible = 0;  // 0: no k-th call armed
+  std::string fragment;
+  std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
+  bool declenche = false;
+  std::optional<OdbcError> diagnostic;
+};
+
+thread_local Etat etat;
+
+void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte) {
+  etat = Etat{};
+  etat.arme = true;
+  etat.cible = k;
+  etat.fragment = std::move(fragment);
+  etat.sorte = sorte;
+}
+
+}  // namespace
+
+void EchoueAppel(uint64_t k) { Arme(k, "", std::nullopt); }
+
+void EchoueRequete(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel);
+}
+
+void Arrete() {
+  etat.arme = false;
+  etat.diagnostic.reset();
+}
+
+uint64_t Appels() { return etat.appels; }
+
+uint64_t Appels(Appel appel) { return etat.par_sorte[static_cast<int>(appel)]; }
+
+bool Declenche() { return etat.declenche; }
+
+bool Injecte(Appel appel, const std::string* sql) {
+  if (!etat.arme) return false;
+  ++etat.appels;
+  ++etat.par_sorte[static_cast<int>(appel)];
+  if (etat.declenche) return false;
+  const bool par_rang = etat.cible != 0 && etat.appels == etat.cible;
+  const bool par_texte = !etat.fragment.empty() && sql != nullptr &&
+                         sql->find(etat.fragment) != std::string::npos &&
+                         (!etat.sorte || *etat.sorte == appel);
+  if (!par_rang && !par_texte) return false;
+  etat.declenche = true;
+  std::string message =
+      std::string("Échec injecté : appel ") + std::to_string(etat.appels) + " (" + Nom(appel) + ")";
+  if (sql != nullptr) message += " de " + sql->substr(0, 120);
+  etat.diagnostic = OdbcError{"HY000", 0, message};
+  return true;
+}
+
+std::optional<OdbcError> PrendDiagnostic() { return std::exchange(etat.diagnostic, std::nullopt); }
+#endif
+
+}  // namespace remuvax::odbc_test_seam

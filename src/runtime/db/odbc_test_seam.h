@@ -1,0 +1,78 @@
+// The ODBC layer's fault injection, for the tests: makes one chosen call to the driver fail as the
+// driver would, with a diagnostic record ("[HY000] Échec injecté ..."), without reaching the
+// driver. Compiled in only where REMUVAX_ODBC_TEST_SEAM is defined (the tests' build); elsewhere
+// Injecte is an inline `false` and the layer pays nothing for it.
+//
+//   odbc_test_seam::EchoueAppel(k);        // the k-th call counted from now fails (1 the first)
+//   ... calc.Calcul(true) ...
+//   odbc_test_seam::Arrete();              // nothing fails any more
+//   odbc_test_seam::Appels();              // calls counted since EchoueAppel (or Compte)
+//
+//   odbc_test_seam::EchoueRequete("QIRGPBUDGET");  // the first call on a statement whose SQL
+//                                                  // text holds the fragment fails
+//   odbc_test_seam::EchoueRequete("QIRGPBUDGET", odbc_test_seam::Appel::kFetch);  // its first
+//   fetch
+//
+// Of the calls made once per value or row, one stands for all: the first binding of a run, the
+// first column's description, the first two fetches and the first value read with SQLGetData of
+// a result are counted and may fail, the others are not.
+//
+// The counts and the armed failure belong to the calling thread. One failure per arming: the
+// calls after it run normally.
+#ifndef REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_
+#define REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "runtime/db/odbc.h"
+
+namespace remuvax::odbc_test_seam {
+
+// The calls that can fail, counted alike.
+enum class Appel {
+  kPrepare,         // SQLPrepare
+  kExecute,         // SQLExecute, SQLExecDirect
+  kBind,            // SQLBindParameter
+  kFetch,           // SQLFetch
+  kGetData,         // SQLGetData (the first piece of a value)
+  kDescribe,        // SQLDescribeCol
+  kColumnCount,     // SQLNumResultCols
+  kRowCount,        // SQLRowCount
+  kStatementAttr,   // SQLSetStmtAttr
+  kConnectionAttr,  // SQLSetConnectAttr (auto-commit)
+  kEndTransaction,  // SQLEndTran
+};
+
+const char* Nom(Appel appel);
+
+#ifdef REMUVAX_ODBC_TEST_SEAM
+// Counts from now on; the k-th call (k >= 1) fails. k = 0 only counts.
+void EchoueAppel(uint64_t k);
+// Counts from now on; the first call on a statement whose text holds `fragment` fails, or, with
+// `appel`, the first call of that kind on such a statement.
+void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// Only counts (EchoueAppel(0)).
+inline void Compte() { EchoueAppel(0); }
+// Disarms; the count stays readable.
+void Arrete();
+// Calls counted since the last EchoueAppel, EchoueRequete or Compte; of one kind.
+uint64_t Appels();
+uint64_t Appels(Appel appel);
+// True once the armed failure happened.
+bool Declenche();
+// The layer's own hook: counts the call and returns true when it is the one to fail. `sql` is the
+// statement's text, or null for a call on the connection.
+bool Injecte(Appel appel, const std::string* sql);
+// The diagnostic record of the failure just injected, handed over once (Connection::Failure
+// reports it instead of the handle's, which has none).
+std::optional<OdbcError> PrendDiagnostic();
+#else
+inline bool Injecte(Appel, const std::string*) { return false; }
+inline std::optional<OdbcError> PrendDiagnostic() { return std::nullopt; }
+#endif
+
+}  // namespace remuvax::odbc_test_seam
+
+#endif  // REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_

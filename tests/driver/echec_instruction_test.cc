@@ -1,0 +1,128 @@
+// A database statement that fails while a payslip runs never becomes "no row" in a result: the
+// payslip fails (its step's code, or -99 and the statement's cause when only the driver's final
+// check finds it), a preview too; a script version that cannot be read fails the connection; and
+// reference data whose load failed is loaded again by the next payslip on the same handle, which
+// then stores what a fresh handle stores.
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+
+#include "driver/bulletins_stockes.h"
+#include "driver/calc.h"
+#include "driver/codes_calc.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "runtime/db/odbc_test_seam.h"
+#include "testing/calc_sur_base.h"
+#include "testing/db_support.h"
+
+#ifdef REMUVAX_ODBC_TEST_SEAM
+
+namespace remuvax {
+namespace {
+
+namespace employer = fixtures::employer;
+namespace seam = odbc_test_seam;
+
+class EchecInstructionTest : public testing::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    LoadFixture(fixtures::Fixture::DemoEmployer());
+  }
+
+  std::unique_ptr<testing::CalcSurBase> Moteur(int situ) {
+    auto calc = std::make_unique<testing::CalcSurBase>(database());
+    calc->SetSitu(situ);
+    calc->SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    return calc;
+  }
+
+  // Calcul with the first call on a statement holding `fragment` failing (of kind `appel` when
+  // given).
+  static int16_t CalculEchouant(Calc& calc, bool maj, const std::string& fragment,
+                                std::optional<seam::Appel> appel = std::nullopt) {
+    seam::EchoueRequete(fragment, appel);
+    const int16_t code = calc.Calcul(maj);
+    const bool declenche = seam::Declenche();
+    seam::Arrete();
+    EXPECT_TRUE(declenche) << fragment;
+    return code;
+  }
+
+  size_t LignesDeJuin(int situ) {
+    return Query("SELECT ID FROM QIRGPLIGNES WHERE IDSITU = " + std::to_string(situ) +
+                 " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod))
+        .row_count();
+  }
+
+  // What a fresh handle stores for the situation, after what is stored now was read.
+  std::string StockeParUnMoteurNeuf(int situ) {
+    auto neuf = Moteur(situ);
+    EXPECT_EQ(neuf->Calcul(true), kCodeSucces) << neuf->GetMessageErreur();
+    return testing::Bulletin(*db().mCnx(), situ);
+  }
+};
+
+// The sickness allowance is stored from a script version on: a version read that fails is not
+// version 0, which would store situation 103's payslip without it.
+TEST_P(EchecInstructionTest, AScriptVersionThatCannotBeReadFailsTheConnection) {
+  auto calc = Moteur(employer::kContractAgent);
+  EXPECT_EQ(CalculEchouant(*calc, true, "FROM QIRSCRIPTVERSION"), kCodeErreurInitConnexion);
+  const std::string texte = calc->GetMessageErreur();
+  EXPECT_NE(texte.find("Erreur à la récupération de la version de la base"), std::string::npos)
+      << texte;
+  EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
+  EXPECT_EQ(LignesDeJuin(employer::kContractAgent), 0u);
+  // The next call opens a new connection and reads the version.
+  ASSERT_EQ(calc->Calcul(true), kCodeSucces) << calc->GetMessageErreur();
+  const std::string stocke = testing::Bulletin(*db().mCnx(), employer::kContractAgent);
+  EXPECT_EQ(testing::Ecarts(stocke, StockeParUnMoteurNeuf(employer::kContractAgent)), "");
+}
+
+// The catalogue's methods (situation 101's November-only bonus) and the enterprise's
+// establishment: a load that fails, in a payslip or in the preload, is never kept.
+TEST_P(EchecInstructionTest, AFailedReferenceLoadIsLoadedAgainByTheNextPayslip) {
+  const int situ = employer::kFullTimeCivilServant;
+  for (const char* fragment : {"FROM QIRGPRUBMETH", "FROM QIRGPPASTAUXNEUTRE"}) {
+    SCOPED_TRACE(fragment);
+    auto calc = Moteur(situ);
+    EXPECT_LT(CalculEchouant(*calc, true, fragment, seam::Appel::kFetch), 0);
+    EXPECT_NE(calc->GetMessageErreur().find("Échec injecté"), std::string::npos)
+        << calc->GetMessageErreur();
+    ASSERT_EQ(calc->Calcul(true), kCodeSucces) << calc->GetMessageErreur();
+    const std::string stocke = testing::Bulletin(*db().mCnx(), situ);
+    EXPECT_EQ(testing::Ecarts(stocke, StockeParUnMoteurNeuf(situ)), "");
+
+    auto lot = Moteur(situ);
+    seam::EchoueRequete(fragment, seam::Appel::kFetch);
+    const bool charge = lot->ChargeGlobal(static_cast<int16_t>(employer::kOpenPeriod));
+    seam::Arrete();
+    EXPECT_FALSE(charge);
+    ASSERT_EQ(lot->Calcul(true), kCodeSucces) << lot->GetMessageErreur();
+    EXPECT_EQ(testing::Ecarts(testing::Bulletin(*db().mCnx(), situ), stocke), "");
+  }
+}
+
+// A read the employee's loader goes on from (the majored index of 106): a preview fails too,
+// with the statement's cause, and a payslip with update stores nothing.
+TEST_P(EchecInstructionTest, AFailedReadFailsAPreviewAndStoresNothing) {
+  const int situ = employer::kFamilyCivilServant;
+  for (bool maj : {false, true}) {
+    SCOPED_TRACE(maj);
+    auto calc = Moteur(situ);
+    EXPECT_LT(CalculEchouant(*calc, maj, "FROM QIRGPBRUTMAJ", seam::Appel::kFetch), 0);
+    const std::string texte = calc->GetMessageErreur();
+    EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
+    EXPECT_NE(texte.find("QIRGPBRUTMAJ"), std::string::npos) << texte;
+    EXPECT_EQ(LignesDeJuin(situ), 0u);
+  }
+}
+
+REMUVAX_DB_TEST_SUITE(EchecInstructionTest);
+
+}  // namespace
+}  // namespace remuvax
+
+#endif  // REMUVAX_ODBC_TEST_SEAM
