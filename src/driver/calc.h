@@ -18,6 +18,7 @@
 
 #include "driver/calc_state.h"
 #include "driver/codes_calc.h"
+#include "driver/copies_chargees.h"
 #include "driver/etat_driver.h"
 #include "employee/agent.h"
 #include "reference/rubrique.h"
@@ -54,7 +55,8 @@ class Calc : protected EtatConserveRecalcul,
              protected RubriqueCourante,
              protected LigneEnCours,
              protected TravailPasses,
-             protected TravailRecalculSeul {
+             protected TravailRecalculSeul,
+             public CopiesChargees {
  public:
   // Starts the log under its default name and reads the configuration; sets no field.
   Calc();
@@ -702,37 +704,11 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
-
-  // --- Establishment and parameter values --------------------------------------------------------
-  std::string mUC;
-  int16_t mTaxeSal = 0;
-  int16_t mTopEtab = 0;
-  std::string mParam1;
-  std::string mParam2;
-  std::string mNomen;
-  std::string mArticleTaxe;  // 8-character article slots; slot 2 = salary-tax article
-  std::string mArticleAgent;
-
-  // --- Employee copy (the rest is in EtatConserveRecalcul and ValeursChargees) -------------------
-  std::string mNom;
-  std::string mFonction;
-  std::string mCCAL;
-  Currency mC337;
-  std::string mTABLE2;                           // 26 characters
-  Tab<Currency, kDerniereCellule> mTcc4{};       // year-to-date cell k before this payslip
-  Tab<Currency, kDerniereCellule> mTMoisPrec{};  // previous month's cell k
-  Tab<Currency, kDerniereCellule> mTHist{};
-  // The year-to-date value of cumulative cell k before this payslip and the previous month's value
-  // of cell k: the one way the rules read mTcc4 and mTMoisPrec (k = 0..250, else error 9).
-  Currency CumulAnnee(int k) const { return mTcc4[k]; }
-  Currency CumulMoisPrec(int k) const { return mTMoisPrec[k]; }
+  // --- The employee as loaded, kept for the reruns -----------------------------------------------
   ValeursChargees mValeursChargeesMemo;
   // Taken by MemoriseAgentAvantPasses before the first run of the passes; none before (a rerun
   // reset without it restores nothing).
   std::optional<AgentAvantPasses> mAgentAvantPassesMemo;
-
-  // --- Target code of the entered variables, not cleared by the resets ---------------------------
-  int16_t mCodeCible = 0;
 
   // --- Pass control and messages -----------------------------------------------------------------
   std::string mNomProcedure;  // running procedure or phase, quoted by error texts
