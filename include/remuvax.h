@@ -108,6 +108,10 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 #define REMUVAX_CODE_ERREUR_INIT_CONNEXION (-1001)
 #define REMUVAX_CODE_ERREUR_PERIODE (-20)
 #define REMUVAX_CODE_PERIODE_FERMEE (-21)
+/* A later month of the same establishment and year already holds a stored payslip of the
+ * situation: the year to date of this month would count it. Nothing is written, not even a pay
+ * state; remuvax_GetMessageErreur names the later period and what to do. */
+#define REMUVAX_CODE_MOIS_ULTERIEUR_CALCULE (-22)
 #define REMUVAX_CODE_ERREUR_ETABLISSEMENT (-30)
 #define REMUVAX_CODE_ERREUR_RUBRIQUES (-40)
 /* Loading the employee failed, or a run-time error stopped the writing of the payslip. */

@@ -46,6 +46,7 @@ static_assert(REMUVAX_CODE_ERREUR_CONNEXION == remuvax::kCodeErreurConnexion);
 static_assert(REMUVAX_CODE_ERREUR_INIT_CONNEXION == remuvax::kCodeErreurInitConnexion);
 static_assert(REMUVAX_CODE_ERREUR_PERIODE == remuvax::kCodeErreurPeriode);
 static_assert(REMUVAX_CODE_PERIODE_FERMEE == remuvax::kCodePeriodeFermee);
+static_assert(REMUVAX_CODE_MOIS_ULTERIEUR_CALCULE == remuvax::kCodeMoisUlterieurCalcule);
 static_assert(REMUVAX_CODE_ERREUR_ETABLISSEMENT == remuvax::kCodeErreurEtablissement);
 static_assert(REMUVAX_CODE_ERREUR_RUBRIQUES == remuvax::kCodeErreurRubriques);
 static_assert(REMUVAX_CODE_ERREUR_AGENT == remuvax::kCodeErreurAgent);

@@ -3,7 +3,9 @@
 
 #include "driver/texte_connexion.h"
 #include "reference/hs_var.h"
+#include "reference/ijss.h"
 #include "reference/rappel.h"
+#include "reference/variables_col.h"
 #include "remuvax_version.h"
 #include "runtime/config.h"
 #include "runtime/db/base_donnees.h"
@@ -122,6 +124,16 @@ void Calc::InitVariablesGlobalesCalc() {
   mNbCalculsCible = 0;
   mNetCibleNonAtteint = false;
   mNoBox = 1;
+  VideChargementsBulletin();
+}
+
+void Calc::VideChargementsBulletin() {
+  // The sickness allowances: loaded only from script version 130 on.
+  mIJSS = std::make_shared<clsIJSSCol>();
+  // The entered elements: the payslip's record reads the load's anomalies.
+  mVariables = std::make_shared<Variablescol>();
+  // The withholding rate (not loaded for a cross-border worker or an establishment without
+  // withholding) and the other values of ValeursChargees are cleared by RazEtatCalcul above.
 }
 
 void Calc::InitVariablesRecalculeCalc() {

@@ -172,6 +172,12 @@ class Calc : protected EtatConserveRecalcul,
   // --- Resets ----------------------------------------------------------------------------------
   // Start of every payslip.
   void InitVariablesGlobalesCalc();
+  // Start of every payslip (InitVariablesGlobalesCalc): empties what the loads of the period fill
+  // for one payslip, so that a load this payslip skips (the sickness allowances below script
+  // version 130) or never reaches leaves it empty, never holding the rows of the payslip computed
+  // before on this object. The run's reference data (catalogue, preload, the employee's cache of
+  // majored indexes) is not the payslip's and stays.
+  void VideChargementsBulletin();
   // Before the passes run again for a target net pay.
   void InitVariablesRecalculeCalc();
   // Keeps the values of ValeursChargees as loaded, so a rerun gets them back.
@@ -400,6 +406,11 @@ class Calc : protected EtatConserveRecalcul,
   // period or no history (or nothing is loaded to read it from).
   [[nodiscard]] bool ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& mois,
                                             int16_t& annee);
+  // A month a back pay leaves out for want of its history: named in the payslip's messages (a
+  // report, which a batch counts), once per month and payslip, unless the situation's entry date
+  // (DTE_ENTREE_COLL) is after the month: a situation that did not exist yet has no history to
+  // miss.
+  void SignaleHistoriqueManquant(int16_t mois, int16_t annee);
   // New-base conversion (nouvelle_base.cc). One record into mNouvelleBase and, when the item is not
   // empty, the element (item, amount, code kind x 10 + method value, or kind x 100 + value from 10)
   // into the first free standing element; none free raises error 9.
@@ -754,6 +765,9 @@ class Calc : protected EtatConserveRecalcul,
   Suite ChargeReferenceEntreprise(EtatCalcul& e);
   Suite PrendVerrouSituation(EtatCalcul& e);
   Suite ChargeEtTesteAgent(EtatCalcul& e);
+  // Refuses (-22 into `code`, nothing written) a payslip whose situation has a stored payslip in a
+  // later month of the same establishment and year; one indexed query.
+  Suite RefuseApresMoisUlterieur(int16_t& code);
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);
   Suite EchecVariables(EtatCalcul& e, const std::string& texte);

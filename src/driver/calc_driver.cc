@@ -219,6 +219,7 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
     suite = ChargeReference(e);
     if (suite == Suite::kContinue) suite = PrendVerrouSituation(e);
     if (suite == Suite::kContinue) suite = ChargeEtTesteAgent(e);
+    if (suite == Suite::kContinue) suite = RefuseApresMoisUlterieur(e.code);
     if (suite == Suite::kContinue) suite = ChargeDonneesPeriode(e);
     if (suite == Suite::kContinue) suite = Controles(e);
     if (suite == Suite::kContinue) suite = Passes(e);
@@ -414,7 +415,7 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
     return EchecVariables(e, "Erreur au chargement des variables");
   }
   mBaseDonnees->EffaceErreurBase();
-  if (Context().script_version >= kVersionScriptIJSS &&
+  if (mBaseDonnees->VersionScripts() >= kVersionScriptIJSS &&
       !mIJSS->LoadIJSS(*mBaseDonnees, entreprise, mIdSitu, *mPeriode, *mRubriques)) {
     return EchecVariables(e, "Erreur au chargement des IJSS");
   }

@@ -19,6 +19,9 @@ inline constexpr int16_t kCodeErreurConnexion = -1000;
 inline constexpr int16_t kCodeErreurInitConnexion = -1001;
 inline constexpr int16_t kCodeErreurPeriode = -20;
 inline constexpr int16_t kCodePeriodeFermee = -21;
+// A later month of the same establishment and year holds a stored payslip of the situation: no pay
+// state written, nothing stored changed; a batch counts it failed.
+inline constexpr int16_t kCodeMoisUlterieurCalcule = -22;
 inline constexpr int16_t kCodeErreurEtablissement = -30;
 inline constexpr int16_t kCodeErreurRubriques = -40;
 // Loading the employee failed, or a run-time error stopped the writing of the payslip.

@@ -4,6 +4,7 @@
 #define REMUVAX_DRIVER_ETAT_REGLES_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct EtatRegles {
   // RemplitBulletin, which hands them to MajAgent. Both resets clear them, so a rerun of the passes
   // queues its rows anew and a payslip stores them once.
   std::vector<VariableCalculee> mVariablesCalculees;
+  // The months ("m/yyyy") whose missing history the messages of this run of the passes already
+  // name: set by SignaleHistoriqueManquant, so that a month two back pays skip is named once; both
+  // resets empty it, as each run builds its payslip record anew.
+  std::set<std::string> mHistoriquesManquantsDits;
 };
 
 }  // namespace remuvax

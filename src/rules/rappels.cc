@@ -6,6 +6,7 @@
 #include "employee/agent.h"
 #include "kernel/outils_lignes.h"
 #include "reference/periode.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -72,9 +73,22 @@ bool Calc::ChargeHistoriqueRappel(double reference, int16_t moisAvant, int16_t& 
   if (mBaseDonnees && mPeriode && mAgent) {
     const int16_t periode = mPeriode->GetPeriodHisto(*mBaseDonnees, annee, mois);
     lu = periode > 0 && mAgent->LoadHistorique(*mBaseDonnees, mIdSitu, periode);
+    if (!lu) SignaleHistoriqueManquant(mois, annee);
   }
   if (!lu) EcritLog(1, "Pas d'historique pour : " + Num(mois) + "/" + Num(annee));
   return lu;
+}
+
+void Calc::SignaleHistoriqueManquant(int16_t mois, int16_t annee) {
+  if (mAgent->mDTENTREECOLL > 0) {
+    const Ymd entree = YmdOf(mAgent->mDTENTREECOLL);
+    if (entree.year * 12 + entree.month > annee * 12 + mois) return;
+  }
+  const std::string moisAnnee = Num(mois) + "/" + Num(annee);
+  if (!mHistoriquesManquantsDits.insert(moisAnnee).second) return;
+  SignaleAuBulletin("Situation " + std::to_string(mIdSitu) + " : rubrique " +
+                    TexteCle(mNoRubrique) + " : pas d'historique pour " + moisAnnee +
+                    ", le rappel ne couvre pas ce mois");
 }
 
 Variant Calc::CalculRappelSFT(Currency& nbMois, Currency& nbEnfants, std::string& nMethode) {

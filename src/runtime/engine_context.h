@@ -1,6 +1,6 @@
 // Module-wide state of the engine: one copy per thread, shared by every Calc object on that thread
-// (log path, trace level and why the log is not written, last error text, script engine, script
-// version).
+// (log path, trace level and why the log is not written, last error text, script engine). The
+// stored scripts' version is not here: it belongs to the connection it was read on (BaseDonnees).
 #ifndef REMUVAX_RUNTIME_ENGINE_CONTEXT_H_
 #define REMUVAX_RUNTIME_ENGINE_CONTEXT_H_
 
@@ -36,8 +36,6 @@ struct EngineContext {
   int32_t NiveauTrace = 0;
   // The last error text of the component (GetMessageErreur).
   std::string last_error;
-  // Version of the stored scripts, read by LireVersionScript.
-  int32_t script_version = 0;
   // The formula engine, created on first use by the script host.
   std::shared_ptr<ScriptEngine> script;
 };

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "driver/calc.h"
 #include "employee/agent.h"
@@ -20,7 +21,9 @@
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "runtime/log.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 
 namespace remuvax {
 namespace {
@@ -106,7 +109,11 @@ TEST_P(RappelsTest, FamilySupplementOverFourMonths) {
       "\r\nFévrier  2026       89,93"
       "\r\nMai  2026           92,06";
   EXPECT_EQ(mDetail, detail);
-  EXPECT_EQ(Commentaire(), detail);
+  // April is left out, and the payslip says so in front of the detail.
+  EXPECT_EQ(Commentaire(),
+            "Situation 102 : rubrique 1708 : pas d'historique pour 4/2026, le rappel ne couvre pas "
+            "ce mois\r\n" +
+                detail);
   EXPECT_EQ(mTopSansObservation, 0);
   // The caller's values, the working time and the month's supplement are as before.
   EXPECT_EQ(mois, Cur(4));
@@ -222,6 +229,69 @@ TEST_P(RappelsTest, AMonthWithoutIndexPaysOnlyThePointsInsteadOfDividingByZero) 
 }
 
 REMUVAX_DB_TEST_SUITE(RappelsTest);
+
+// A promotion recorded in June 2026 and effective from 21 November 2025: 10 index points of back
+// pay over "7.10" months (November counts 10 days out of 30, then December to May). The history of
+// November 2025 is missing (its period is there, the situation's row is not): the back pay leaves
+// the month out and the payslip's messages name it, once although the detail and the line both go
+// through it; December's is there and is not named. A situation that entered the employer in
+// December had no November to miss: nothing is named.
+class RappelHistoriqueManquantTest : public testing::DbTest {
+ protected:
+  std::string Messages(bool entree_en_decembre) {
+    fixtures::Fixture f = fixtures::Fixture::Employer();
+    const int situ = emp::kPartTimeCivilServant;
+    for (const auto& [id, mois] : {std::pair{2511, 11}, std::pair{2512, 12}}) {
+      const std::string debut = "2025-" + std::to_string(mois) + "-01";
+      f.Add("QIRGPERIOD", {{"ID", id},
+                           {"IDETABLISSEMENT", emp::kEstablishment},
+                           {"DATEDEBUT", debut},
+                           {"DATEFIN", "2025-" + std::to_string(mois) + "-30"},
+                           {"AA", 2025},
+                           {"MM", mois},
+                           {"FERME", "1"}});
+    }
+    f.Add("QIRGPCUMUL", {{"IDPERIODE", 2512},
+                         {"ID", 9512},
+                         {"IDSITU", situ},
+                         {"INDM", 382},
+                         {"C493", 80},
+                         {"C494", Cur("5907.34")}});
+    testing::Rubrique(f, "3612", "Rappel de points d'indice");
+    testing::ElementSaisiJuin(f, 95, situ, "3612", {{"BASE_E", "10"}, {"TAUX_E", "7.10"}});
+    if (entree_en_decembre) {
+      f.Row("QIRGPSITU", {{"ID", situ}}).Set("DTE_ENTREE_COLL", "2025-12-01");
+    }
+    LoadFixture(f);
+    testing::CalcSurBase calc(database());
+    calc.SetPeriod(static_cast<int16_t>(emp::kOpenPeriod));
+    calc.SetSitu(situ);
+    EXPECT_EQ(calc.Calcul(false), 0) << calc.GetMessageErreur();
+    std::string lignes, cumuls, agent, message;
+    int32_t id = 0;
+    calc.GetBulletin(id, lignes, cumuls, agent);
+    EXPECT_NE(lignes.find("3612"), std::string::npos) << lignes;
+    calc.GetLigneMessage(1, message);
+    return message;
+  }
+};
+
+TEST_P(RappelHistoriqueManquantTest, TheMissingMonthIsNamedUnlessTheSituationCameLater) {
+  const std::string manque =
+      "Situation 102 : rubrique 3612 : pas d'historique pour 11/2025, le rappel ne couvre pas "
+      "ce mois";
+  const std::string nomme = Messages(false);
+  const size_t at = nomme.find(manque);
+  EXPECT_NE(at, std::string::npos) << nomme;
+  EXPECT_EQ(nomme.find(manque, at + 1), std::string::npos) << nomme;
+  EXPECT_EQ(nomme.find("12/2025"), std::string::npos) << nomme;
+}
+
+TEST_P(RappelHistoriqueManquantTest, NothingIsNamedForASituationThatEnteredLater) {
+  EXPECT_EQ(Messages(true).find("pas d'historique"), std::string::npos);
+}
+
+REMUVAX_DB_TEST_SUITE(RappelHistoriqueManquantTest);
 
 // Without a loaded employee (a host that calls before any payslip) every month is a month without
 // history; no months at all only sets the detail text and posts it.

@@ -34,6 +34,7 @@ TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
                                       kCodeErreurInitConnexion,
                                       kCodeErreurPeriode,
                                       kCodePeriodeFermee,
+                                      kCodeMoisUlterieurCalcule,
                                       kCodeErreurEtablissement,
                                       kCodeErreurRubriques,
                                       kCodeErreurAgent,

@@ -18,6 +18,11 @@ constexpr CodeMeaning kMeanings[] = {
     {kCodePeriodeFermee,
      "period closed, or, when storing, the employee test refused the situation at the write",
      kSituationPeriod},
+    {kCodeMoisUlterieurCalcule,
+     "a later month of the year already holds the situation's stored payslip; nothing written "
+     "(correct in the latest month, or remove the later months' pay and compute them again after "
+     "this one)",
+     kSituationPeriod},
     {kCodeErreurEtablissement,
      "the period's establishment not found, or its enterprise or withholding scale not read",
      kAboutPeriod},

@@ -68,6 +68,10 @@ class BaseDonnees {
   void PortBase(const std::string& value) { mPortBase = value; }
 
   bool Connected() const { return mConnected; }
+  // The stored scripts' version of this database, as LireVersionScript read it on this connection
+  // (0 until read): two handles on one thread may be connected to databases of other versions.
+  int32_t VersionScripts() const { return mVersionScripts; }
+  void VersionScripts(int32_t version) { mVersionScripts = version; }
   int16_t dbpbrand() const { return mdbpbrand; }
   // mDriverConnu and mSqlIni, read-only from outside.
   bool DriverConnu() const { return mDriverConnu; }
@@ -210,6 +214,7 @@ class BaseDonnees {
   int16_t mdbpbrand = kBrandSqlBase;
   std::string mSqlIni;
   bool mConnected = false;
+  int32_t mVersionScripts = 0;
   std::string mDriverodbc;
   std::string mDriverodbcSqlbase;
   std::string mDriverodbcMySQL;

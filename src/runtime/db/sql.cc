@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -304,7 +303,7 @@ bool LireVersionScript(BaseDonnees& db) {
       db, "SELECT VERSION FROM QIRSCRIPTVERSION WHERE SCRIPT = 'ZUROD' order by VERSION DESC",
       ligne, "VERSION FROM QIRSCRIPTVERSION");
   if (n == kSelectEchec) return false;
-  Context().script_version = n >= 1 ? Variant(ligne[0]).ToLong() : 0;
+  db.VersionScripts(n >= 1 ? Variant(ligne[0]).ToLong() : 0);
   return true;
 }
 

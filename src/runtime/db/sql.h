@@ -151,9 +151,10 @@ VbError EchecInstruction(const BaseDonnees& db);
                                const std::string& condition, const std::string& name);
 // On an Oracle connection sets the session's date format; true elsewhere, nothing run.
 [[nodiscard]] bool InitSessionOracle(BaseDonnees& db);
-// Reads the highest version of the stored script into the thread's script version (0 when the
-// table holds none). False, the version left as it was, when the statement fails: a version that
-// could not be read is never 0. A version that is not a number raises VbError 13.
+// Reads the highest version of the stored script into the connection's script version
+// (BaseDonnees::VersionScripts; 0 when the table holds none). False, the version left as it was,
+// when the statement fails: a version that could not be read is never 0. A version that is not a
+// number raises VbError 13.
 [[nodiscard]] bool LireVersionScript(BaseDonnees& db);
 
 // The rows an UPDATE touched, read as the rows it found: `reported`, the driver's count, when above

@@ -5,7 +5,6 @@
 
 #include "gtest/gtest.h"
 
-#include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -200,17 +199,17 @@ TEST_P(SqlRunnerTest, ScriptVersionAndSessionSetUp) {
   EXPECT_TRUE(InitSessionOracle(db()));
   EXPECT_EQ(LogSince(before), "");
 
-  Context().script_version = 9;
+  db().VersionScripts(9);
   EXPECT_FALSE(LireVersionScript(db()));  // no table: logged, and never read as version 0
-  EXPECT_EQ(Context().script_version, 9);
+  EXPECT_EQ(db().VersionScripts(), 9);
   Exec("CREATE TABLE QIRSCRIPTVERSION (SCRIPT VARCHAR(10), VERSION INTEGER)");
   EXPECT_TRUE(LireVersionScript(db()));  // an empty table: version 0
-  EXPECT_EQ(Context().script_version, 0);
+  EXPECT_EQ(db().VersionScripts(), 0);
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('ZUROD', 3)");
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('ZUROD', 12)");
   Exec("INSERT INTO QIRSCRIPTVERSION VALUES ('AUTRE', 40)");
   EXPECT_TRUE(LireVersionScript(db()));
-  EXPECT_EQ(Context().script_version, 12);
+  EXPECT_EQ(db().VersionScripts(), 12);
 }
 
 REMUVAX_DB_TEST_SUITE(SqlRunnerTest);
