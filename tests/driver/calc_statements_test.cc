@@ -30,12 +30,13 @@ namespace employer = fixtures::employer;
 // payslip and its locks: on SQLite the write lock, one statement (its first write); on MariaDB the
 // situation's lock, taken before the load and released after the commit (a batch releases it with
 // the next situation's request), and no write lock. The CSG compensation allowance reads once, for
-// this employee of population "43", the months its line was paid. The engine's comments are not
+// this employee of population "43", the months its line was paid. One read tells whether a later
+// month of the year holds a stored payslip of the situation. The engine's comments are not
 // deleted: the employee has none (the read under the lock says so).
-constexpr uint64_t kStatementsParBulletin = 21;
+constexpr uint64_t kStatementsParBulletin = 22;
 // The same for a payslip of a batch, its status and the batch's cancel flag included: the batch
 // keeps the reference lookups, and its cancel read brings the period's closed flag.
-constexpr uint64_t kStatementsParBulletinDuLot = 19;
+constexpr uint64_t kStatementsParBulletinDuLot = 20;
 
 class CalcStatementsTest : public testing::DbTest, public Calc {};
 

@@ -3,8 +3,9 @@
 // sickness allowances (version 120: the allowances are not loaded there), the first's are not
 // (130). Whatever the order the two handles compute in, each payslip is the one a fresh handle
 // computes for that situation alone on its database: the contract agent's June allowance (situation
-// 103, "980PP" and its withholding line "9809") neither reaches the civil servant computed after her on
-// the same handle, nor vanishes from her payslip because the other handle connected in between.
+// 103, "980PP" and its withholding line "9809") neither reaches the civil servant computed after
+// her on the same handle, nor vanishes from her payslip because the other handle connected in
+// between.
 #include <memory>
 #include <string>
 #include <vector>

@@ -117,18 +117,18 @@ TEST_P(MoisUlterieurTest, JuneAfterJulyIsRefusedAndChangesNothing) {
   const std::map<std::string, std::string> situ_avant = DeLaSituation(situ);
   CalcSurBase lot(database());
   ASSERT_EQ(lot.CalcIdBatch(employer::kQueuedBatch), kCodeBatchTermine) << lot.GetMessageErreur();
-  RowSet rs = Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
-                    std::to_string(employer::kQueuedBatch) + " AND IDSITU = " +
-                    std::to_string(situ));
+  RowSet rs =
+      Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+            std::to_string(employer::kQueuedBatch) + " AND IDSITU = " + std::to_string(situ));
   ASSERT_FALSE(rs.AtEnd());
   EXPECT_EQ(rs.Get("STATUT").ToLong(), kCodeMoisUlterieurCalcule);
   EXPECT_NE(rs.Get("MESSAGE").ToText().find("07/2026"), std::string::npos);
-  EXPECT_NE(Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = " +
-                  std::to_string(employer::kQueuedBatch))
-                .Get(size_t{0})
-                .ToText()
-                .find("en erreur de calcul = 1"),
-            std::string::npos);
+  EXPECT_NE(
+      Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
+          .Get(size_t{0})
+          .ToText()
+          .find("en erreur de calcul = 1"),
+      std::string::npos);
   EXPECT_EQ(DeLaSituation(situ), situ_avant);
   EXPECT_FALSE(Query("SELECT ETAT FROM QIRXETATPAIE WHERE IDPERIODE = " + std::to_string(kJuin) +
                      " AND IDSITU = " + std::to_string(employer::kPartTimeCivilServant))
@@ -153,10 +153,9 @@ TEST_P(MoisUlterieurTest, TheLaterMonthIsTheSameEstablishmentsAndYearsByItsMonth
       {"mars, id après juin", 2650, employer::kEstablishment, 2026, 3, agent, false, kCodeSucces},
       {"autre établissement", 2652, 99, 2026, 9, agent, false, kCodeSucces},
       {"année suivante", 2701, employer::kEstablishment, 2027, 1, agent, false, kCodeSucces},
-      {"juin fermé", kJuillet, employer::kEstablishment, 2026, 7, agent, true,
-       kCodePeriodeFermee},
-      {"agent archivé", kJuillet, employer::kEstablishment, 2026, 7,
-       employer::kArchivedSituation, false, kCodeRefusTestAgent},
+      {"juin fermé", kJuillet, employer::kEstablishment, 2026, 7, agent, true, kCodePeriodeFermee},
+      {"agent archivé", kJuillet, employer::kEstablishment, 2026, 7, employer::kArchivedSituation,
+       false, kCodeRefusTestAgent},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
