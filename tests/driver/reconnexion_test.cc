@@ -27,6 +27,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "testing/calc_sur_base.h"
@@ -396,6 +397,53 @@ TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   }
 }
 
+// What a lost COMMIT's text says when the rerun cannot store, or when nobody could ask: a COMMIT
+// that never reached the server on both tries fails -1000, its text saying that the payslip
+// stored before stays as it was (and it does); a COMMIT whose outcome the new connection could not
+// read (the question fails) is told unknown on a connection that was opened again, and nothing is
+// written over the payslip the server committed.
+TEST_P(ReconnexionTest, ALostCommitThatCannotBeSettledSaysWhatIsStored) {
+  const int situ = employer::kFullTimeCivilServant;
+  Moteur calc(*base_, log_);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(situ);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  const std::string reference = testing::Bulletin(*admin_, situ);
+  SuitLesEtats();
+
+  Connection::PerdsReponsesCommit({false, false});
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion);
+  Connection::PerdsReponsesCommit({});
+  std::string message = calc.GetMessageErreur();
+  EXPECT_NE(message.find(" perdue à nouveau pendant le calcul du bulletin (situation " +
+                         std::to_string(situ)),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Rien n'a été enregistré (vérifié après la reconnexion) : le bulletin "
+                         "enregistré auparavant pour la période reste tel qu'il était"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
+  EXPECT_EQ(EtatsEchec(), "");
+
+#ifdef REMUVAX_ODBC_TEST_SEAM
+  Connection::PerdsReponsesCommit({true});
+  odbc_test_seam::EchoueRequete("LOCK IN SHARE MODE");
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion);
+  EXPECT_TRUE(odbc_test_seam::Declenche());
+  odbc_test_seam::Arrete();
+  Connection::PerdsReponsesCommit({});
+  message = calc.GetMessageErreur();
+  EXPECT_NE(message.find("issue inconnue, connexion rétablie mais la lecture de son "
+                         "enregistrement a échoué ; le bulletin est peut-être enregistré"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Échec injecté"), std::string::npos) << message;
+  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
+  EXPECT_EQ(EtatsEchec(), "");
+#endif
+}
+
 // A batch whose payslips lose their COMMIT's answer twice ends as an uninterrupted run.
 TEST_P(ReconnexionTest, ABatchWhoseCommitAnswersAreLostEndsAsOneRunnerAlone) {
   const std::map<int, std::string> reference = Reference();
@@ -424,7 +472,7 @@ TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
   calc.SetSitu(employer::kPartTimeCivilServant);
   EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion);
   const std::string message = calc.GetMessageErreur();
-  EXPECT_NE(message.find("issue inconnue"), std::string::npos) << message;
+  EXPECT_NE(message.find("issue inconnue, connexion non rétablie"), std::string::npos) << message;
   EXPECT_NE(message.find("QIRGPCUMUL a la ligne IDPERIODE = " +
                          std::to_string(employer::kOpenPeriod) + ", ID = "),
             std::string::npos)
