@@ -518,8 +518,9 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
       ++nb_avec_erreurs_;
     }
   }
-  // Progress only, as above.
-  (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
+  // Progress only, as above; never on a session the driver reopened by itself after a loss (the
+  // next payslip opens a new connection first).
+  if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
@@ -577,8 +578,9 @@ int16_t BatchRun::Interruption() {
   batch.Interrompu = true;
   batch.LogBatch("INTERRUPTION DU CALCUL BATCH, à reprendre ", true);
   Base().EffaceErreurBase();
-  // The log text only; the batch stays running for a resume whether it is written or not.
-  (void)batch.MajLogEnCours(Base());
+  // The log text only; the batch stays running for a resume whether it is written or not. Never on
+  // a session the driver reopened by itself after a loss.
+  if (!Base().ConnexionPerdue()) (void)batch.MajLogEnCours(Base());
   return kCodeBatchAnnule;
 }
 
