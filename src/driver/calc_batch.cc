@@ -80,8 +80,9 @@ class BatchRun {
   // Writes the end status `statut` on a batch still running. A write is never sent on a session
   // the driver reopened by itself: a lost or replaced session is replaced by a new connection of
   // the runner's first. After a lost answer the row, read on the new connection, says whether the
-  // write was committed; a batch still running is written again.
-  IssueFin EcritFin(int16_t statut);
+  // write was committed; a batch still running is written again. Without `reconnecte`, a lost or
+  // replaced session writes nothing and gives kInjoignable at once.
+  IssueFin EcritFin(int16_t statut, bool reconnecte = true);
   // Ends the run with the end status `statut` written: none when written, else the run's code
   // (the batch left running, or its end not written).
   std::optional<int16_t> FinEcrite(int16_t statut);
@@ -241,7 +242,7 @@ bool BatchRun::RemplaceSession() {
   return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / ")) == kCodeSucces;
 }
 
-BatchRun::IssueFin BatchRun::EcritFin(int16_t statut) {
+BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   Batch& batch = LeBatch();
   statut_lu_.reset();
   // A session the driver reopened by itself has no run lock and may not be this runner's: the
@@ -250,7 +251,7 @@ BatchRun::IssueFin BatchRun::EcritFin(int16_t statut) {
   bool relire = false;
   for (int essai = 0; essai < 3; ++essai) {
     if (verifiee && essai == 0 ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
-      if (!RemplaceSession()) {
+      if (!reconnecte || !RemplaceSession()) {
         return pris_ailleurs_ ? IssueFin::kPrisAilleurs : IssueFin::kInjoignable;
       }
     }
@@ -592,10 +593,9 @@ int16_t BatchRun::FinErreur() {
   LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
                      true);
   // The run fails with its code either way; a batch whose end could not be written stays running,
-  // for a resume, and one that has ended keeps its status.
-  if (LeBatch().Demarre() && EcritFin(resultat_) == IssueFin::kInjoignable) {
-    LeBatch().Interrompu = true;
-  }
+  // for a resume (so after a lost connection: no new one is opened for it), and one that has ended
+  // keeps its status.
+  if (LeBatch().Demarre()) (void)EcritFin(resultat_, false);
   return resultat_;
 }
 
