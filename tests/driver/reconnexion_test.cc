@@ -396,12 +396,13 @@ TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   }
 }
 
-// A batch whose payslips lose their COMMIT's answer twice ends as an uninterrupted run.
+// A batch whose claim, then payslips twice, lose their COMMIT's answer ends as an uninterrupted
+// run.
 TEST_P(ReconnexionTest, ABatchWhoseCommitAnswersAreLostEndsAsOneRunnerAlone) {
   const std::map<int, std::string> reference = Reference();
   SuitLesEtats();
   Moteur runner(*base_, log_);
-  Connection::PerdsReponsesCommit({true, true});
+  Connection::PerdsReponsesCommit({true, true, true});
   EXPECT_EQ(runner.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
       << runner.GetMessageErreur();
   EXPECT_EQ(Echecs(), "");
