@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -434,13 +435,16 @@ TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   }
 }
 
-// A batch whose claim, then payslips twice, lose their COMMIT's answer ends as an uninterrupted
-// run.
+// A batch whose payslips lose their COMMIT's answer twice ends as an uninterrupted run. Armed
+// after the first payslip, so that the COMMITs lost are payslips' (the claim's has its own test).
 TEST_P(ReconnexionTest, ABatchWhoseCommitAnswersAreLostEndsAsOneRunnerAlone) {
   const std::map<int, std::string> reference = Reference();
   SuitLesEtats();
   Moteur runner(*base_, log_);
-  Connection::PerdsReponsesCommit({true, true, true});
+  bool arme = false;
+  runner.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+    if (!std::exchange(arme, true)) Connection::PerdsReponsesCommit({true, true});
+  });
   EXPECT_EQ(runner.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
       << runner.GetMessageErreur();
   EXPECT_EQ(Echecs(), "");
