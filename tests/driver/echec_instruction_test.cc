@@ -120,6 +120,31 @@ TEST_P(EchecInstructionTest, AFailedReadFailsAPreviewAndStoresNothing) {
   }
 }
 
+// The id counters' own connection (MariaDB) failing on its first statement, its session's
+// settings: it is opened again and its block asked for once more, so that the payslip, and a
+// batch, store what they store when nothing fails.
+TEST_P(EchecInstructionTest, TheCountersConnectionFailingAtItsStartIsOpenedAgain) {
+  if (IsSqlite()) GTEST_SKIP() << "no id counters on SQLite";
+  const std::string premiere = "SET SESSION tx_isolation";
+  const int situ = employer::kFullTimeCivilServant;
+  auto calc = Moteur(situ);
+  EXPECT_EQ(CalculEchouant(*calc, true, premiere), kCodeSucces) << calc->GetMessageErreur();
+  const std::string stocke = testing::Bulletin(*db().mCnx(), situ);
+  EXPECT_EQ(testing::Ecarts(stocke, StockeParUnMoteurNeuf(situ)), "");
+
+  auto lot = Moteur(situ);
+  seam::EchoueRequete(premiere);
+  const int16_t code = lot->CalcIdBatch(employer::kDemoBatch);
+  EXPECT_TRUE(seam::Declenche());
+  seam::Arrete();
+  EXPECT_EQ(code, kCodeBatchTermine) << lot->GetMessageErreur();
+  EXPECT_EQ(Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+                  std::to_string(employer::kDemoBatch) +
+                  " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
+                .row_count(),
+            0u);
+}
+
 REMUVAX_DB_TEST_SUITE(EchecInstructionTest);
 
 }  // namespace
