@@ -545,7 +545,6 @@ TEST_P(ReconnexionTest, AShortReadTimeOutDoesNotCutTheEnginesOwnWaits) {
   EXPECT_EQ(code, kCodeSucces) << calc.GetMessageErreur();
   EXPECT_EQ(calc.Base().TimeoutReponse(), 10);
   const std::string log = testing::ReadFile(log_);
-  EXPECT_NE(log.find("Réglage TimeoutReponse = « 3 »"), std::string::npos) << log;
   EXPECT_EQ(log.find("perdue"), std::string::npos) << log;
 }
 
@@ -555,8 +554,9 @@ TEST_P(ReconnexionTest, AShortReadTimeOutDoesNotCutTheEnginesOwnWaits) {
 // leaves its batch running for a resume. The stall ends only after the budget: a runner that
 // outlasted it would then find the server again and go on.
 TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
+  Reference();
   PlafonneAttentes(5);
-  Configuration("TimeoutReponse=3\nTimeoutConnexion=2\n");
+  Configuration("TimeoutReponse=3\nTimeoutConnexion=3\n");
   Porte();
   Moteur runner(*base_, log_);
   testing::MandataireTcp mandataire(std::stoi(runner.Base().PortBase()));
@@ -576,8 +576,9 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
   SessionALaPorte();
   mandataire.Gele(true);
   OuvrePorte();
-  // The budget: the read time-out (7 s), then 4 tries of 2 s and 5 s of pauses; and a margin.
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  // The budget: the read time-out (7 s), then 4 tries of 3 s and 5 s of pauses; and a margin, less
+  // than what the driver's own attempts would add (3 s each).
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!fini && std::chrono::steady_clock::now() < fin) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

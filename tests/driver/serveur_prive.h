@@ -5,6 +5,7 @@
 #ifndef REMUVAX_TESTS_DRIVER_SERVEUR_PRIVE_H_
 #define REMUVAX_TESTS_DRIVER_SERVEUR_PRIVE_H_
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -107,7 +108,14 @@ class ServeurPrive {
       argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "mariadbd", nullptr, nullptr, argv.data(), environ) != 0) {
+    // What the server says before its log is open goes nowhere: the test's output stays its own.
+    posix_spawn_file_actions_t sorties;
+    posix_spawn_file_actions_init(&sorties);
+    posix_spawn_file_actions_addopen(&sorties, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&sorties, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int lance = posix_spawnp(&pid_, "mariadbd", &sorties, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&sorties);
+    if (lance != 0) {
       pid_ = -1;
       return;
     }
