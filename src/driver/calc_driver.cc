@@ -353,8 +353,9 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   // Another engine kept the situation past the wait, maybe storing this very payslip, or the
   // request failed (its answer is given): nothing is written, not even a failure state.
   e.code = kCodeMajAgentErreurEtat;
-  erreur = erreur.empty() ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"
-                          : "la demande du verrou a échoué : " + erreur;
+  erreur = erreur.empty()
+               ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"
+               : "la demande du verrou a échoué : " + erreur;
   Context().last_error = mBaseDonnees->AvecErreurBase(
       "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
       std::to_string(mIdSitu) + " : " + erreur);

@@ -118,8 +118,9 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args) {
   return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
-    Command& cmd = PreparedWriteCommand(
-        db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}, kAttenteEcriture);
+    Command& cmd =
+        PreparedWriteCommand(db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?",
+                             {situ, per}, kAttenteEcriture);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
     const std::string sql =

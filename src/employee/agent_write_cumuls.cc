@@ -248,7 +248,8 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
         // With blocks of ids, only which of the payslip's rows are there: the ids are the blocks'.
         Command& cmd =
             blocs ? PreparedCommand(pDatabase, cumuls + commentaires + ", " + presents,
-                                    {situ, per, situ, per0, situ, situ, per, situ, per}, kAttenteEcriture)
+                                    {situ, per, situ, per0, situ, situ, per, situ, per},
+                                    kAttenteEcriture)
                   : PreparedCommand(
                         pDatabase,
                         cumuls + plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +

@@ -138,11 +138,11 @@ TEST_P(EchecInstructionTest, TheCountersConnectionFailingAtItsStartIsOpenedAgain
   EXPECT_TRUE(seam::Declenche());
   seam::Arrete();
   EXPECT_EQ(code, kCodeBatchTermine) << lot->GetMessageErreur();
-  EXPECT_EQ(Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
-                  std::to_string(employer::kDemoBatch) +
-                  " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
-                .row_count(),
-            0u);
+  EXPECT_EQ(
+      Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+            std::to_string(employer::kDemoBatch) + " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
+          .row_count(),
+      0u);
 }
 
 REMUVAX_DB_TEST_SUITE(EchecInstructionTest);

@@ -139,8 +139,9 @@ class MandataireTcp {
         const ssize_t n = read(p[i].fd, tampon.data(), tampon.size());
         const int vers = i == 0 ? serveur : client;
         if (i == 0 && n > 0 && au_commit_ &&
-            std::string_view(tampon.data(), static_cast<size_t>(n)).find("\x03" "COMMIT") !=
-                std::string_view::npos &&
+            std::string_view(tampon.data(), static_cast<size_t>(n))
+                    .find("\x03"
+                          "COMMIT") != std::string_view::npos &&
             au_commit_.exchange(false)) {
           etat.gele = true;
           break;

@@ -531,11 +531,9 @@ TEST_P(ReconnexionTest, AShortReadTimeOutDoesNotCutTheEnginesOwnWaits) {
   calc.SetSitu(situ);
   auto autre = testing::OpenConnection(*base_);
   const std::string verrou = NomVerrou(calc.Base(), "situ." + std::to_string(situ));
-  ASSERT_EQ(Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 0)")
-                .Query()
-                .Get(size_t{0})
-                .ToLong(),
-            1);
+  ASSERT_EQ(
+      Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 0)").Query().Get(size_t{0}).ToLong(),
+      1);
   std::thread tenant([&] {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     Command(autre.get(), "SELECT RELEASE_LOCK('" + verrou + "')").Query();
@@ -545,7 +543,7 @@ TEST_P(ReconnexionTest, AShortReadTimeOutDoesNotCutTheEnginesOwnWaits) {
   EXPECT_EQ(code, kCodeSucces) << calc.GetMessageErreur();
   EXPECT_EQ(calc.Base().TimeoutReponse(), 10);
   const std::string log = testing::ReadFile(log_);
-  EXPECT_EQ(log.find("perdue"), std::string::npos) << log;
+  EXPECT_EQ(log.find("nouvelle connexion"), std::string::npos) << log;
 }
 
 // The whole network stalls under a runner, new connections too, for longer than the reconnection

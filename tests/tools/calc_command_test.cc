@@ -531,10 +531,12 @@ TEST(CalcCommand, OddTimeOutsAreNamed) {
   EXPECT_TRUE(Contains(run.err,
                        "remuvax calc: warning: Réglage TimeoutConnexion = « 1.5 » (section qirpaie "
                        "de " +
-                           root + "/QIRDRAN/BIN32/QIRWWWSRV.INI) : pas un nombre entier de "
-                                  "secondes ; 15 s pris\n"))
+                           root +
+                           "/QIRDRAN/BIN32/QIRWWWSRV.INI) : pas un nombre entier de "
+                           "secondes ; 15 s pris\n"))
       << run.err;
-  EXPECT_TRUE(Contains(run.err, "remuvax calc: warning: Réglage TimeoutReponse = « 5 »")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "remuvax calc: warning: Réglage TimeoutReponse = « 5 »"))
+      << run.err;
   EXPECT_TRUE(Contains(run.err, " ; 42 s pris\n")) << run.err;
 }
 

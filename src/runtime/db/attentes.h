@@ -4,6 +4,8 @@
 #ifndef REMUVAX_RUNTIME_DB_ATTENTES_H_
 #define REMUVAX_RUNTIME_DB_ATTENTES_H_
 
+#include <algorithm>
+
 namespace remuvax {
 
 // The limit of most statements (the session's max_statement_time on MariaDB).
@@ -37,9 +39,9 @@ inline int Attente(int secondes) { return secondes; }
 // The longest time a server may keep silent on purpose within one of the engine's statements:
 // the longest statement limit (every wait above ends within its statement's limit).
 inline int PlusLongueAttente() {
-  return Attente(kLongQueryTimeout > kAttenteVerrouSituation + kMargeDemandeVerrou
-                     ? kLongQueryTimeout
-                     : kAttenteVerrouSituation + kMargeDemandeVerrou);
+  return Attente(std::max({kShortQueryTimeout, kLongQueryTimeout, kAttenteEcriture,
+                           kAttenteVerrouLigne, kAttenteVerrouSituation + kMargeDemandeVerrou,
+                           kAttenteVerrouEcriture + kMargeDemandeVerrou}));
 }
 
 }  // namespace remuvax

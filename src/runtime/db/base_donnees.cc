@@ -198,9 +198,11 @@ int SecondesIni(const std::string& file, const char* cle, int defaut, int planch
   if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) {
     pourquoi = "pas un nombre entier de secondes";
   } else if (error == std::errc::result_out_of_range || lu < kMinTimeout || lu > kMaxTimeout) {
-    const bool bas = error == std::errc::result_out_of_range ? texte.front() == '-' : lu < kMinTimeout;
+    const bool bas =
+        error == std::errc::result_out_of_range ? texte.front() == '-' : lu < kMinTimeout;
     secondes = bas ? kMinTimeout : kMaxTimeout;
-    pourquoi = "hors de " + std::to_string(kMinTimeout) + " à " + std::to_string(kMaxTimeout) + " s";
+    pourquoi =
+        "hors de " + std::to_string(kMinTimeout) + " à " + std::to_string(kMaxTimeout) + " s";
   } else {
     secondes = static_cast<int>(lu);
   }
@@ -212,7 +214,8 @@ int SecondesIni(const std::string& file, const char* cle, int defaut, int planch
                 "comme une connexion perdue";
     secondes = plancher;
   }
-  if (!pourquoi.empty()) NommeReglage(cle, texte, pourquoi + " ; " + std::to_string(secondes) + " s pris");
+  if (!pourquoi.empty())
+    NommeReglage(cle, texte, pourquoi + " ; " + std::to_string(secondes) + " s pris");
   return secondes;
 }
 

@@ -620,8 +620,8 @@ void Command::Run() {
   if (stmt_->query_timeout != limite) {
     // A statement without its time-out could wait for ever on a lock.
     if (Injecte(Appel::kStatementAttr, &sql_) ||
-        !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
-                                      IntAttr(static_cast<SQLULEN>(limite)), 0))) {
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(limite)), 0))) {
       throw connection_->Failure(SQL_HANDLE_STMT, h, "query time-out", &sql_);
     }
     stmt_->query_timeout = limite;
@@ -633,8 +633,7 @@ void Command::Run() {
     stmt_->described = false;
     rc = Injecte(Appel::kExecute, &sql_) ? SQL_ERROR : SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
-    const int prepared_limit =
-        limit_text.empty() ? -1 : (limite < 0 ? 0 : limite);
+    const int prepared_limit = limit_text.empty() ? -1 : (limite < 0 ? 0 : limite);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
       rc = Injecte(Appel::kPrepare, &sql_) ? SQL_ERROR : SQLPrepare(h, Chars(text()), SQL_NTS);
       if (!SQL_SUCCEEDED(rc)) {

@@ -141,8 +141,8 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
             throw VbError(0, reponse);
           }
           if (rs.At(0, i).ToLong() != 1) {
-            EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(Attente(attente)) +
-                        " s");
+            EcritLog(0, "Verrou " + nom + " : non obtenu après " +
+                            std::to_string(Attente(attente)) + " s");
             return false;
           }
         } catch (const VbError& e) {
