@@ -171,13 +171,14 @@ std::vector<std::string>& AvertissementsEnAttente() {
 
 // A setting's text that the engine does not take as given: said once per process and text, in
 // the log at level 0 and to the host (PrendAvertissementsReglages).
-void NommeReglage(const std::string& cle, const std::string& texte, const std::string& pourquoi) {
+void NommeReglage(const std::string& file, const std::string& cle, const std::string& texte,
+                  const std::string& pourquoi) {
   {
     std::lock_guard<std::mutex> garde(mutex_reglages);
     if (!ReglagesNommes().insert(cle + "=" + texte).second) return;
   }
-  const std::string ligne = "Réglage " + cle + " = « " + texte + " » (section qirpaie de " +
-                            RacineChemin("QIRDRAN/BIN32/QIRWWWSRV.INI") + ") : " + pourquoi;
+  const std::string ligne =
+      "Réglage " + cle + " = « " + texte + " » (section qirpaie de " + file + ") : " + pourquoi;
   EcritLog(0, ligne);
   std::lock_guard<std::mutex> garde(mutex_reglages);
   AvertissementsEnAttente().push_back(ligne);
@@ -214,8 +215,9 @@ int SecondesIni(const std::string& file, const char* cle, int defaut, int planch
                 "comme une connexion perdue";
     secondes = plancher;
   }
-  if (!pourquoi.empty())
-    NommeReglage(cle, texte, pourquoi + " ; " + std::to_string(secondes) + " s pris");
+  if (!pourquoi.empty()) {
+    NommeReglage(file, cle, texte, pourquoi + " ; " + std::to_string(secondes) + " s pris");
+  }
   return secondes;
 }
 
