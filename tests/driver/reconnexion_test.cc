@@ -224,6 +224,15 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   void OuvrePorte() { Command(admin_.get(), "SELECT RELEASE_LOCK('" + NomPorte() + "')").Query(); }
   std::string NomPorte() const { return "porte." + base_->name(); }
 
+  // A proxy of the test's in front of the test's server, the engine's handle pointed at it.
+  std::unique_ptr<testing::MandataireTcp> Mandataire(Moteur& moteur) {
+    auto mandataire = std::make_unique<testing::MandataireTcp>(std::stoi(moteur.Base().PortBase()));
+    moteur.Base().HostBase("127.0.0.1");
+    moteur.Base().PortBase(std::to_string(mandataire->Port()));
+    moteur.Base().NomBase(base_->name());
+    return mandataire;
+  }
+
   // The runner's batch on a thread of its own; its code and message (the engine's, of that
   // thread) once it has ended.
   std::thread Lance(Moteur& runner, int16_t& code, std::string& message) {
@@ -464,16 +473,13 @@ TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
   Configuration("TimeoutReponse=3\n");
   Porte();
   Moteur runner(*base_, log_);
-  testing::MandataireTcp mandataire(std::stoi(runner.Base().PortBase()));
-  ASSERT_NE(mandataire.Port(), 0);
-  runner.Base().HostBase("127.0.0.1");
-  runner.Base().PortBase(std::to_string(mandataire.Port()));
-  runner.Base().NomBase(base_->name());
+  auto mandataire = Mandataire(runner);
+  ASSERT_NE(mandataire->Port(), 0);
   int16_t code = 0;
   std::string message;
   std::thread t = Lance(runner, code, message);
   const int64_t session = SessionALaPorte();
-  mandataire.Gele();
+  mandataire->Gele();
   OuvrePorte();
   t.join();
   EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
@@ -495,18 +501,15 @@ TEST_P(ReconnexionTest, AHeldCommitsOldSessionIsEndedAndThePayslipStored) {
   Configuration("TimeoutReponse=3\n");
   const int situ = employer::kFullTimeCivilServant;
   Moteur calc(*base_, log_);
-  testing::MandataireTcp mandataire(std::stoi(calc.Base().PortBase()));
-  ASSERT_NE(mandataire.Port(), 0);
-  calc.Base().HostBase("127.0.0.1");
-  calc.Base().PortBase(std::to_string(mandataire.Port()));
-  calc.Base().NomBase(base_->name());
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
   calc.SetPeriod(employer::kOpenPeriod);
   calc.SetSitu(situ);
   // The first payslip takes the blocks of ids: the second one's only COMMIT is its own.
   ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
   const std::string reference = testing::Bulletin(*admin_, situ);
   const int64_t ancienne = calc.Base().IdSession();
-  mandataire.GeleAuCommit();
+  mandataire->GeleAuCommit();
   EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
   EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
   EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
@@ -557,11 +560,8 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
   Configuration("TimeoutReponse=3\nTimeoutConnexion=3\n");
   Porte();
   Moteur runner(*base_, log_);
-  testing::MandataireTcp mandataire(std::stoi(runner.Base().PortBase()));
-  ASSERT_NE(mandataire.Port(), 0);
-  runner.Base().HostBase("127.0.0.1");
-  runner.Base().PortBase(std::to_string(mandataire.Port()));
-  runner.Base().NomBase(base_->name());
+  auto mandataire = Mandataire(runner);
+  ASSERT_NE(mandataire->Port(), 0);
   int16_t code = 0;
   std::string message;
   std::atomic<bool> fini{false};
@@ -572,7 +572,7 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
     fini = true;
   });
   SessionALaPorte();
-  mandataire.Gele(true);
+  mandataire->Gele(true);
   OuvrePorte();
   // The budget: the read time-out (7 s), then 4 tries of 3 s and 5 s of pauses; and a margin, less
   // than what the driver's own attempts would add (3 s each).
@@ -580,7 +580,7 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
   while (!fini && std::chrono::steady_clock::now() < fin) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  mandataire.Degele();
+  mandataire->Degele();
   t.join();
   EXPECT_EQ(code, kCodeErreurConnexion) << message << testing::ReadFile(log_);
   EXPECT_TRUE(runner.LaisseEnCours());

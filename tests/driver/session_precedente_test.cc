@@ -107,6 +107,19 @@ class SessionPrecedenteServer : public ::testing::Test {
 
   std::string Journal() const { return testing::ReadFile(log_); }
 
+  // The engine's next payslip, on a new connection, leaves `autre` (numbered `ancienne`) alive,
+  // ends nothing, and says why in the log.
+  void NeTermineRien(Moteur& moteur, Connection& autre, int64_t ancienne) {
+    EXPECT_EQ(moteur.Calcul(true), kCodeSucces) << moteur.GetMessageErreur();
+    EXPECT_TRUE(Vivante(autre, ancienne));
+    const std::string journal = Journal();
+    EXPECT_NE(journal.find("Session " + std::to_string(ancienne) +
+                           " de la connexion perdue : non terminée, son verrou"),
+              std::string::npos)
+        << journal;
+    EXPECT_EQ(journal.find("terminée (KILL)"), std::string::npos) << journal;
+  }
+
   std::unique_ptr<testing::ScopedEnv> racine_;
   std::string log_;
 };
@@ -124,14 +137,7 @@ TEST_F(SessionPrecedenteServer, AQuickRestartEndsNothing) {
   ASSERT_TRUE(serveur->Pret());
   auto autre = SessionNumero(*serveur, ancienne);
   ASSERT_NE(autre, nullptr);
-  EXPECT_EQ(moteur->Calcul(true), kCodeSucces) << moteur->GetMessageErreur();
-  EXPECT_TRUE(Vivante(*autre, ancienne));
-  const std::string journal = Journal();
-  EXPECT_NE(journal.find("Session " + std::to_string(ancienne) +
-                         " de la connexion perdue : non terminée, son verrou"),
-            std::string::npos)
-      << journal;
-  EXPECT_EQ(journal.find("terminée (KILL)"), std::string::npos) << journal;
+  NeTermineRien(*moteur, *autre, ancienne);
 }
 
 // The address the engine connects to now leads to another server (a proxy pointed elsewhere, as
@@ -150,14 +156,7 @@ TEST_F(SessionPrecedenteServer, AnotherServerBehindTheSameAddressKeepsItsSession
   auto autre = SessionNumero(*b, ancienne);
   ASSERT_NE(autre, nullptr);
   mandataire.Redirige(b->Port());
-  EXPECT_EQ(moteur->Calcul(true), kCodeSucces) << moteur->GetMessageErreur();
-  EXPECT_TRUE(Vivante(*autre, ancienne));
-  const std::string journal = Journal();
-  EXPECT_NE(journal.find("Session " + std::to_string(ancienne) +
-                         " de la connexion perdue : non terminée, son verrou"),
-            std::string::npos)
-      << journal;
-  EXPECT_EQ(journal.find("terminée (KILL)"), std::string::npos) << journal;
+  NeTermineRien(*moteur, *autre, ancienne);
 }
 
 // A reconnection that fails keeps the old number for the next try with the same settings (given

@@ -176,13 +176,11 @@ bool BaseDonnees::Connect() {
           mIdSessionPrecedente = -1;
           mVerrouSessionPrecedente.clear();
         }
-        if (cnx_ && mConnected) {
+        if (cnx_ && cnx_->is_open() && cnx_->session_lost()) {
+          FermeEnArrierePlan(std::move(cnx_));
+        } else if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
-          if (cnx_->is_open() && cnx_->session_lost()) {
-            FermeEnArrierePlan(std::move(cnx_));
-          } else if (cnx_->is_open()) {
-            cnx_->Close();
-          }
+          if (cnx_->is_open()) cnx_->Close();
         }
         mEtatSession.reset();
         mNomBaseServeur.clear();
