@@ -4,6 +4,7 @@
 // reference data whose load failed is loaded again by the next payslip on the same handle, which
 // then stores what a fresh handle stores.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -120,29 +121,111 @@ TEST_P(EchecInstructionTest, AFailedReadFailsAPreviewAndStoresNothing) {
   }
 }
 
-// The id counters' own connection (MariaDB) failing on its first statement, its session's
-// settings: it is opened again and its block asked for once more, so that the payslip, and a
-// batch, store what they store when nothing fails.
+// A handle whose every new connection in place of a lost one arms the same loss again: the rerun
+// on the new connection loses it where the first try did.
+class PerdChaqueEssai : public testing::CalcSurBase {
+ public:
+  PerdChaqueEssai(const testing::TestDatabase& database, int situ, const std::string& fragment,
+                  std::optional<seam::Appel> appel)
+      : CalcSurBase(database) {
+    SetSitu(situ);
+    SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    mApresReconnexion = [this, fragment, appel] {
+      ++reconnexions;
+      seam::PerdConnexion(fragment, appel);
+      return int16_t{0};
+    };
+  }
+  int reconnexions = 0;
+};
+
+// A payslip whose rerun on a new connection loses its connection too fails -1000 with the lost
+// statement's cause, a preview as an update, and stores nothing: never a code >= 0 from reads
+// that never ran (106's majored index is a read its loader goes on from), and never the data's
+// own "no rate" for a withholding rate that could not be read.
+TEST_P(EchecInstructionTest, AConnectionLostOnBothTriesFailsThePayslip) {
+  struct Cas {
+    const char* fragment;
+    std::optional<seam::Appel> appel;
+    int situ;
+    const char* etape;  // the failed step's text, before the lost statement's cause
+  };
+  const Cas cas[] = {
+      {"from QIRGPLIGNES, QIRGPERIOD", std::nullopt, employer::kNbiCivilServant,
+       "Échec d'une instruction de la base de données pendant le calcul"},
+      {"from QIRGPPASPERS", std::nullopt, employer::kFullTimeCivilServant,
+       "Erreur au chargement du taux de prélèvement à la source"},
+  };
+  // 108's standing item 4530 priced by a formula that reads the item's stored lines of the year:
+  // a read the upper pass traps and goes on from, which only the driver's final check finds.
+  Exec("INSERT INTO QIRGPRUBAGENT (IDSITU, RUB, VALEUR, METH) VALUES (" +
+       std::to_string(employer::kNbiCivilServant) + ", '4530', 0, '0')");
+  Exec("UPDATE QIRGPRUBMETH SET METHODE = 'MONTANT=R_AN_4530+SM*15/100' WHERE CLERUB = '4530'");
+  for (const Cas& c : cas) {
+    const std::string stocke = StockeParUnMoteurNeuf(c.situ);
+    for (const bool maj : {false, true}) {
+      SCOPED_TRACE(std::string(c.fragment) + (maj ? ", update" : ", preview"));
+      PerdChaqueEssai calc(database(), c.situ, c.fragment, c.appel);
+      seam::PerdConnexion(c.fragment, c.appel);
+      EXPECT_EQ(calc.Calcul(maj), kCodeErreurConnexion);
+      seam::Arrete();
+      EXPECT_EQ(calc.reconnexions, 1);
+      const std::string texte = calc.GetMessageErreur();
+      EXPECT_EQ(texte.rfind("Connexion à la base " + calc.Base().NomBase() +
+                                " perdue à nouveau pendant le calcul du bulletin (situation " +
+                                std::to_string(c.situ) + ", période " +
+                                std::to_string(employer::kOpenPeriod) + ")",
+                            0),
+                0u)
+          << texte;
+      EXPECT_NE(texte.find(std::string("\r\n") + c.etape), std::string::npos) << texte;
+      EXPECT_NE(texte.find("[08S01] Lost connection"), std::string::npos) << texte;
+      EXPECT_EQ(texte.find("aucun taux renseigné"), std::string::npos) << texte;
+      int16_t lignes = -1;
+      calc.GetNbLignesBulletin(lignes);
+      EXPECT_EQ(lignes, 0);
+      EXPECT_EQ(testing::Ecarts(testing::Bulletin(*db().mCnx(), c.situ), stocke), "");
+    }
+  }
+}
+
+// The id counters' own connection (MariaDB) losing its connection, or failing, on its first
+// statement (its session's settings): it is opened again and its block asked for once more, so
+// that the payslip, and a batch, store what they store when nothing fails.
 TEST_P(EchecInstructionTest, TheCountersConnectionFailingAtItsStartIsOpenedAgain) {
   if (IsSqlite()) GTEST_SKIP() << "no id counters on SQLite";
   const std::string premiere = "SET SESSION tx_isolation";
   const int situ = employer::kFullTimeCivilServant;
-  auto calc = Moteur(situ);
-  EXPECT_EQ(CalculEchouant(*calc, true, premiere), kCodeSucces) << calc->GetMessageErreur();
-  const std::string stocke = testing::Bulletin(*db().mCnx(), situ);
-  EXPECT_EQ(testing::Ecarts(stocke, StockeParUnMoteurNeuf(situ)), "");
+  for (const bool perdue : {true, false}) {
+    SCOPED_TRACE(perdue ? "connection lost" : "statement failed");
+    auto arme = [&] {
+      if (perdue) {
+        seam::PerdConnexion(premiere);
+      } else {
+        seam::EchoueRequete(premiere);
+      }
+    };
+    auto calc = Moteur(situ);
+    arme();
+    EXPECT_EQ(calc->Calcul(true), kCodeSucces) << calc->GetMessageErreur();
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    const std::string stocke = testing::Bulletin(*db().mCnx(), situ);
+    EXPECT_EQ(testing::Ecarts(stocke, StockeParUnMoteurNeuf(situ)), "");
 
-  auto lot = Moteur(situ);
-  seam::EchoueRequete(premiere);
-  const int16_t code = lot->CalcIdBatch(employer::kDemoBatch);
-  EXPECT_TRUE(seam::Declenche());
-  seam::Arrete();
-  EXPECT_EQ(code, kCodeBatchTermine) << lot->GetMessageErreur();
-  EXPECT_EQ(
-      Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
-            std::to_string(employer::kDemoBatch) + " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
-          .row_count(),
-      0u);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(employer::kDemoBatch));
+    auto lot = Moteur(situ);
+    arme();
+    const int16_t code = lot->CalcIdBatch(employer::kDemoBatch);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_EQ(code, kCodeBatchTermine) << lot->GetMessageErreur();
+    EXPECT_EQ(Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+                    std::to_string(employer::kDemoBatch) +
+                    " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
+                  .row_count(),
+              0u);
+  }
 }
 
 REMUVAX_DB_TEST_SUITE(EchecInstructionTest);
