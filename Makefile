@@ -9,7 +9,8 @@ deps:
 	@scripts/install-deps.sh
 
 build-test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON -DREMUVAX_FUZZ=ON
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON -DREMUVAX_FUZZ=ON \
+	  -DREMUVAX_TEST_SEAMS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
@@ -26,7 +27,7 @@ demo: build-demo
 # The whole tree (tests, benchmarks and fuzz target included) built with clang 14, warnings as errors.
 build-clang: deps
 	cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
-	  -DCMAKE_CXX_COMPILER=clang++-14 -DREMUVAX_FUZZ=ON
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DREMUVAX_FUZZ=ON -DREMUVAX_TEST_SEAMS=ON
 	cmake --build build/clang -j $(JOBS)
 
 # Formats the sources with clang-format 14; `make test` checks that they are.

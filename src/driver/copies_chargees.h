@@ -12,6 +12,8 @@
 
 namespace remuvax {
 
+// A base of Calc, protected there as its own fields were: the passes and rules reach them as
+// Calc's members.
 struct CopiesChargees {
   // --- Establishment and parameter values --------------------------------------------------------
   std::string mUC;

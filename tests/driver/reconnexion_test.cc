@@ -82,7 +82,9 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   }
 
   void TearDown() override {
+#ifdef REMUVAX_TEST_SEAMS
     Connection::PerdsReponsesCommit({});
+#endif
     if (!compte_.empty()) Command(admin_.get(), "DROP USER IF EXISTS " + compte_).Execute();
     admin_.reset();
     base_.reset();
@@ -361,6 +363,8 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   ReprisApresLaReconnexion(user, reference);
 }
 
+#ifdef REMUVAX_TEST_SEAMS
+// The lost answers of COMMITs are a test seam of the connection.
 // A payslip's COMMIT whose answer is lost with the connection (the session killed right after the
 // COMMIT, or instead of it): a new connection asks whether this try was committed. Committed, the
 // payslip is reported stored; not, it is computed again; and no failure state is ever committed
@@ -445,6 +449,8 @@ TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
       << calc.GetMessageErreur();
   ReprisApresLaReconnexion(user, reference);
 }
+
+#endif  // REMUVAX_TEST_SEAMS
 
 // The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
 // sockets open and forwards nothing): the wait for the answer ends within the bound the
