@@ -12,8 +12,7 @@
 
 namespace remuvax {
 
-// A base of Calc, protected there as its own fields were: the passes and rules reach them as
-// Calc's members.
+// A protected base of Calc, as the rest of its state: only Calc and what derives from it reach it.
 struct CopiesChargees {
   // --- Establishment and parameter values --------------------------------------------------------
   std::string mUC;
