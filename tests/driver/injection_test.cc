@@ -176,6 +176,7 @@ class Banc {
       Command(&admin(), "DELETE FROM " + copie).Execute();
       Command(&admin(), "INSERT INTO " + copie + " SELECT * FROM " + t.name).Execute();
     }
+    sommes_reference_ = Sommes(admin(), reference_->name());
   }
 
   // Every table but the id counters and `sauf`, whole.
@@ -192,12 +193,20 @@ class Banc {
   // none: one statement counts the differing rows of every portion, a second lists those of a
   // portion that has some.
   std::string Ecarts(Copie copie, const std::vector<Portion>& portions) {
+    // On the server, a table whose checksum is its copy's holds the same rows: only the others
+    // are compared.
+    std::map<std::string, std::string> sommes;
+    if (kind_ != DbKind::kSqlite) sommes = Sommes(admin(), base_->name());
+    const std::map<std::string, std::string>& copies =
+        copie == Copie::kVierge ? sommes_vierges_ : sommes_reference_;
     std::string compte;
     for (const Portion& p : portions) {
+      if (!sommes.empty() && sommes.at(p.table) == copies.at(p.table)) continue;
       compte += std::string(compte.empty() ? "" : " UNION ALL ") + "SELECT '" + p.table +
                 "', COUNT(*) FROM (" + Differentes(copie, p) + ") D";
     }
     std::string out;
+    if (compte.empty()) return out;
     RowSet rs = Command(&admin(), compte).Query();
     for (; !rs.AtEnd(); rs.Next()) {
       if (rs.Get(size_t{1}).ToLong() == 0) continue;
@@ -294,6 +303,7 @@ class Banc {
   std::unique_ptr<testing::TestDatabase> reference_;
   std::unique_ptr<Connection> admin_;
   std::map<std::string, std::string> sommes_vierges_;
+  std::map<std::string, std::string> sommes_reference_;
   std::map<std::string, std::vector<std::string>> colonnes_;  // per table, as compared
 };
 
