@@ -82,6 +82,12 @@ class Calc : protected EtatConserveRecalcul,
   int16_t Calcul(bool bMiseAJour);
   // The tries the last Calcul made again after losing a lock conflict with another engine.
   int16_t GetNbReessais() const { return mNbReessais; }
+  // The first report of the engine in the messages of the payslip computed last (a formula that
+  // cannot be evaluated, a history month missing, an entry the full entered-element table left
+  // out...), "" when it holds none; after a failed Calcul, the failed payslip's. A payslip with a
+  // report is stored and computed, with errors: it is never told as clean. The catalogue's own
+  // comment (a message of kind 1) is no report.
+  std::string PremierSignalement() const;
   int16_t CalcBatch();
   int16_t CalcIdBatch(int32_t pIdBatch);
   // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
@@ -676,7 +682,8 @@ class Calc : protected EtatConserveRecalcul,
   // The sum of the entered bases on a pay item, over every loaded element.
   Currency SommeVariable(const Variant& rubrique) const;
   [[nodiscard]] bool LoadAbsence(int32_t pIdSitu);
-  // The withholding rate valid in the period into mTauxPAS and mTypeTauxPAS; false when none.
+  // The withholding rate valid in the period into mTauxPAS and mTypeTauxPAS; false when none, or
+  // when the read failed (logged; the database's answer is then BaseDonnees::ErreurBase).
   [[nodiscard]] bool LoadPAS(int32_t pIdSitu, const Periode& pPeriode);
 
   // The catalogue item of a key, or null for key 0, "" or an item the catalogue lacks.
@@ -745,6 +752,9 @@ class Calc : protected EtatConserveRecalcul,
   // is unknown and how to check it; `recalcul` set when the try is known not stored (the code is
   // then `code`, the try's own failure).
   int16_t IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul);
+  // The payslip's rerun on a new connection lost its connection too: -1000, with a text that says
+  // so before the try's own (the step, then the lost statement's cause).
+  int16_t PerteSansNouvelEssai(bool bMiseAJour);
   // One try of Calcul; `reessai` when another try follows a lost lock conflict. `conflit`
   // receives the lock conflict that rolled the try back for another, 0 when the try stands.
   int16_t CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit);
