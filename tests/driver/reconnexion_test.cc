@@ -537,6 +537,7 @@ TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
   AttendLesBulletins(reference);
 }
 
+#ifdef REMUVAX_TEST_SEAMS
 // The answer of the batch's end write is lost: the COMMIT's after the server committed, or before,
 // or the UPDATE's (its session killed while a trigger holds it). The runner learns on a new
 // connection what the row says and ends as it does: finished, the row in status 2, never a failure
@@ -645,6 +646,8 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
     Relance();
   }
 }
+
+#endif  // REMUVAX_TEST_SEAMS
 
 std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {
   return *modele.param == '\0' ? "DefaultTemplate" : "ReconnectingTemplate";
