@@ -1,5 +1,7 @@
 # The two set-up commands: `make demo` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
+# clang-tidy's test checks this many files at once, on as many processors reserved from CTest.
+TIDY_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 TEST_DIR := build/test
 DEMO_DIR := build/release
 
@@ -10,7 +12,7 @@ deps:
 
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON -DREMUVAX_FUZZ=ON \
-	  -DREMUVAX_TEST_SEAMS=ON
+	  -DREMUVAX_TEST_SEAMS=ON -DREMUVAX_TIDY_JOBS=$(TIDY_JOBS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test

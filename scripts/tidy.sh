@@ -2,10 +2,7 @@
 # Runs clang-tidy 14 with the checks of .clang-tidy on every file of src/, tools/ and fixtures/ that
 # BUILD_DIR compiles (its compile_commands.json), several at once.
 #
-# Usage: scripts/tidy.sh BUILD_DIR [JOBS [PART/PARTS]]
-#   JOBS: files checked at once, by default the cores. PART/PARTS (e.g. 3/8): only the files whose
-#   rank in the sorted list, counted from 1, leaves PART when divided by PARTS (PARTS for 0), so that
-#   the PARTS runs together check every file once.
+# Usage: scripts/tidy.sh BUILD_DIR [JOBS]   (JOBS: files checked at once, by default the cores)
 # Prints the findings of each file that fails and exits 1 when there is one.
 set -euo pipefail
 
@@ -15,14 +12,6 @@ if [ $# -lt 1 ]; then
 fi
 build="$(cd "$1" && pwd)"
 jobs="${2:-$(nproc 2>/dev/null || echo 2)}"
-part="${3:-1/1}"
-if ! [[ "$part" =~ ^([0-9]+)/([0-9]+)$ ]] || [ "${BASH_REMATCH[1]}" -lt 1 ] ||
-  [ "${BASH_REMATCH[1]}" -gt "${BASH_REMATCH[2]}" ]; then
-  echo "$0: PART/PARTS must read like 3/8 (PART from 1 to PARTS), not '$part'" >&2
-  exit 2
-fi
-part_number="${BASH_REMATCH[1]}"
-parts="${BASH_REMATCH[2]}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 if ! command -v clang-tidy-14 >/dev/null 2>&1; then
@@ -40,14 +29,6 @@ mapfile -t files < <(grep -oE '"file": *"[^"]+"' "$build/compile_commands.json" 
 if [ ${#files[@]} -eq 0 ]; then
   echo "$build compiles no file of src/, tools/ or fixtures/ of $root" >&2
   exit 1
-fi
-if [ "$parts" -gt 1 ]; then
-  mine=()
-  for i in "${!files[@]}"; do
-    if [ $(((i + 1 - part_number) % parts)) -eq 0 ]; then mine+=("${files[$i]}"); fi
-  done
-  files=("${mine[@]}")
-  [ ${#files[@]} -ne 0 ] || { echo "clang-tidy: no file in part $part"; exit 0; }
 fi
 
 out="$(mktemp -d)"
