@@ -26,6 +26,8 @@
 #include "runtime/db/schema.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
+#include "driver/bulletins_stockes.h"
+#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
@@ -180,6 +182,101 @@ TEST_P(ColonnesAbsentesTest, EachColumnDroppedInTurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ColonnesAbsentesTest, ::testing::Range(0, kParts));
+
+// The same on both databases for the columns that used to give another payslip under code 0, and
+// for columns named in a statement's text: the column is renamed for the failed payslip, which
+// stores nothing, and named back for a clean one.
+class ColonneRenommeeTest : public testing::DbTest {
+ protected:
+  // What the engine stores of the situation's June payslip, but its pay state: a failed payslip
+  // may record its state "failed".
+  std::string Stocke(int situ) {
+    Connection& cnx = *db().mCnx();
+    const std::string s = "IDSITU = " + std::to_string(situ);
+    const std::string juin = std::to_string(employer::kOpenPeriod);
+    const std::string mois0 = std::to_string(employer::kMonth0Period);
+    return testing::Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
+           testing::Lignes(cnx, "QIRGPCUMUL",
+                           s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"}) +
+           testing::Lignes(cnx, "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"}) +
+           testing::Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
+  }
+  void Renomme(const std::string& table, const std::string& de, const std::string& vers) {
+    Exec("ALTER TABLE " + table + " RENAME COLUMN " + de + " TO " + vers);
+  }
+};
+
+TEST_P(ColonneRenommeeTest, AMissingColumnFailsThePayslipThatReadsIt) {
+  struct Case {
+    const char* table;
+    const char* colonne;
+    int situ;
+    int16_t code;
+    const char* texte;  // the step's text; the column's follows
+  };
+  const Case cases[] = {
+      // Read from the whole row of their table: no index salary, no withholding rate or bound,
+      // no employer's part of the pension, no population code.
+      {"QIRGPSITU", "IDBRUT", employer::kFullTimeCivilServant, -100,
+       "Erreur au chargement de l'agent dans QIRGPSITU"},
+      {"QIRGPPASTAUXNEUTRE", "TAUX", employer::kContractAgent, -30,
+       "Erreur au chargement de l'établissement "},
+      {"QIRGPPASTAUXNEUTRE", "MONTANT_MAX", employer::kContractAgent, -30,
+       "Erreur au chargement de l'établissement "},
+      {"QIRGPSITU", "C308", employer::kFullTimeCivilServant, -100,
+       "Erreur au chargement de l'agent dans QIRGPSITU"},
+      {"QIRGPSITU", "DSU_CODEPOP", employer::kContractAgent, -100,
+       "Erreur au chargement de l'agent dans QIRGPSITU"},
+      // Named in a statement: the database's answer names the column, the engine the table too
+      // (through the statement's alias for the second).
+      {"QIRGPETAB", "RS", employer::kFullTimeCivilServant, -30,
+       "Erreur au chargement de l'établissement "},
+      {"QIRGPRUBAGENT", "VALEUR", employer::kFullTimeCivilServant, -100,
+       "Erreur au chargement des rubrique de l'agent dans QIRGPRUBAGENT"},
+  };
+  LoadFixture(fixtures::Fixture::DemoEmployer());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.colonne);
+    const std::string avant = Stocke(c.situ);
+    Renomme(c.table, c.colonne, std::string(c.colonne) + "_X");
+    {
+      testing::CalcSurBase calc(database());
+      calc.SetPeriod(employer::kOpenPeriod);
+      calc.SetSitu(c.situ);
+      EXPECT_EQ(calc.Calcul(true), c.code);
+      const std::string texte = calc.GetMessageErreur();
+      EXPECT_EQ(texte.rfind(c.texte, 0), 0u) << texte;
+      // "colonne ..." after the database's answer, "[42S22] Colonne ..." on its own.
+      EXPECT_NE(texte.find(TexteColonneAbsente(c.table, c.colonne).substr(1)), std::string::npos)
+          << texte;
+      int16_t n = -1;
+      calc.GetNbLignesBulletin(n);
+      EXPECT_EQ(n, 0);
+    }
+    Renomme(c.table, std::string(c.colonne) + "_X", c.colonne);
+    EXPECT_EQ(testing::Ecarts(Stocke(c.situ), avant), "");
+    testing::CalcSurBase propre(database());
+    propre.SetPeriod(employer::kOpenPeriod);
+    propre.SetSitu(c.situ);
+    EXPECT_EQ(propre.Calcul(true), 0) << propre.GetMessageErreur();
+  }
+
+  // An optional column: the enterprise without its withholding setting withholds nothing, and
+  // the log says so.
+  Renomme("QIRGPENTREPRISE", "PAS", "PAS_X");
+  testing::CalcSurBase calc(database());
+  InitLog(log_path());  // a new Calc logs where the host's environment says
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kContractAgent);
+  EXPECT_EQ(calc.Calcul(false), 0) << calc.GetMessageErreur();
+  EXPECT_NE(ReadLog().find("Colonne facultative QIRGPENTREPRISE.PAS absente de la base : valeur "
+                           "prise 0"),
+            std::string::npos)
+      << ReadLog();
+  Renomme("QIRGPENTREPRISE", "PAS_X", "PAS");
+}
+
+REMUVAX_DB_TEST_SUITE(ColonneRenommeeTest);
 
 }  // namespace
 }  // namespace remuvax

@@ -63,17 +63,26 @@ std::vector<std::string> Mots(std::string_view sql) {
   return mots;
 }
 
+// "colonne T1.C ou T2.C absente du schéma de la base de données".
+std::string TexteColonnesAbsentes(const std::vector<std::string>& tables,
+                                  std::string_view colonne) {
+  std::string texte = "colonne ";
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (i > 0) texte += " ou ";
+    texte += tables[i];
+    texte += '.';
+    texte += colonne;
+  }
+  texte += " absente du schéma de la base de données";
+  return texte;
+}
+
 }  // namespace
 
 std::span<const ColonneFacultative> ColonnesFacultatives() { return kFacultatives; }
 
 std::string TexteColonneAbsente(std::string_view table, std::string_view colonne) {
-  std::string texte = "colonne ";
-  texte += table;
-  texte += '.';
-  texte += colonne;
-  texte += " absente du schéma de la base de données";
-  return texte;
+  return TexteColonnesAbsentes({std::string(table)}, colonne);
 }
 
 std::string ColonneAbsenteDeReponse(const OdbcError& reponse, std::string_view sql) {
@@ -98,9 +107,7 @@ std::string ColonneAbsenteDeReponse(const OdbcError& reponse, std::string_view s
     }
   }
   if (tables.empty()) return "";
-  std::string liste = tables.front();
-  for (size_t i = 1; i < tables.size(); ++i) liste += " ou " + tables[i];
-  return TexteColonneAbsente(liste, colonne);
+  return TexteColonnesAbsentes(tables, colonne);
 }
 
 ColonnesLues::ColonnesLues(Connection& connexion, const RowSet& rs, std::string_view table)

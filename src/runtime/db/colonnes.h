@@ -30,8 +30,8 @@ std::string TexteColonneAbsente(std::string_view table, std::string_view colonne
 // For a statement that failed: when the database's answer says a column is unknown (SQLite's "no
 // such column: X" and "has no column named X", MariaDB's "Unknown column 'X'"), the text of
 // TexteColonneAbsente for the table of the statement whose description in the engine's schema has
-// that column (an alias resolved where the statement gives it; several tables joined by " ou "
-// when the column alone cannot tell); "" otherwise.
+// that column (an alias resolved where the statement gives it; "T1.C ou T2.C" when the column
+// alone cannot tell); "" otherwise.
 std::string ColonneAbsenteDeReponse(const OdbcError& reponse, std::string_view sql);
 
 // The result set of a statement that reads every column of one table ("SELECT *"): the columns of
