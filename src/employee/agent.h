@@ -229,8 +229,9 @@ class Agent {
 
  private:
   // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults
-  // for NULL; a column the table lacks fails the load (but the optional ones: runtime/db/colonnes.h).
-  // The three below read the one row LitSituation reads (null when its query failed).
+  // for NULL; a column the table lacks fails the load (but the optional ones:
+  // runtime/db/colonnes.h). The three below read the one row LitSituation reads (null when its
+  // query failed).
   bool TestIdsitu(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu);
   [[nodiscard]] bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
                                    Periode& pPeriod);

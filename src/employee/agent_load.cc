@@ -221,7 +221,8 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
   if (mHRHEBPOSTE == Currency()) mHRHEBPOSTE = Currency::FromInt(35);
   if (mHRHEBAG == Currency()) mHRHEBAG = mHRHEBPOSTE;
   SkipOnError([&] { mCARACTIV = Text(rs, col("DSU_CARACTIV"), ""); });
-  SkipOnError([&] { mDTENTREECOLL = getRsCol(rs, col("DTE_ENTREE_COLL"), Variant::Date(0)).ToDate(); });
+  SkipOnError(
+      [&] { mDTENTREECOLL = getRsCol(rs, col("DTE_ENTREE_COLL"), Variant::Date(0)).ToDate(); });
   if (pas) {
     SkipOnError([&] { mCONTRATCOURT = getRsCol(rs, col("CONTRATCOURT"), false).ToBool(); });
     SkipOnError([&] { mFRONTALIER = Text(rs, col("S21_G00_30_022"), ""); });

@@ -17,16 +17,16 @@
 
 #include "gtest/gtest.h"
 
+#include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
-#include "runtime/db/odbc.h"
 #include "runtime/db/colonnes.h"
+#include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
-#include "driver/bulletins_stockes.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -196,8 +196,8 @@ class ColonneRenommeeTest : public testing::DbTest {
     const std::string juin = std::to_string(employer::kOpenPeriod);
     const std::string mois0 = std::to_string(employer::kMonth0Period);
     return testing::Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
-           testing::Lignes(cnx, "QIRGPCUMUL",
-                           s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"}) +
+           testing::Lignes(cnx, "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")",
+                           {"ID"}) +
            testing::Lignes(cnx, "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"}) +
            testing::Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
   }

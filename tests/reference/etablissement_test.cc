@@ -159,8 +159,9 @@ TEST_P(EtablissementTest, EnterpriseWithoutWithholdingColumnsKeepsItsSettings) {
   db().Disconnect();
   ASSERT_TRUE(db().Connect());
   EXPECT_FALSE(fresh.LoadEtablissement(db(), employer::kEstablishment));
-  EXPECT_EQ(db().ErreurBase(),
-            "[42S22] Colonne QIRGPENTREPRISE.ENTREPRISENAME absente du schéma de la base de données");
+  EXPECT_EQ(
+      db().ErreurBase(),
+      "[42S22] Colonne QIRGPENTREPRISE.ENTREPRISENAME absente du schéma de la base de données");
 }
 
 TEST_P(EtablissementTest, NullWithholdingColumnsGiveTheirDefaults) {
