@@ -188,19 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, ColonnesAbsentesTest, ::testing::Range(0, kPart
 // stores nothing, and named back for a clean one.
 class ColonneRenommeeTest : public testing::DbTest {
  protected:
-  // What the engine stores of the situation's June payslip, but its pay state: a failed payslip
-  // may record its state "failed".
-  std::string Stocke(int situ) {
-    Connection& cnx = *db().mCnx();
-    const std::string s = "IDSITU = " + std::to_string(situ);
-    const std::string juin = std::to_string(employer::kOpenPeriod);
-    const std::string mois0 = std::to_string(employer::kMonth0Period);
-    return testing::Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
-           testing::Lignes(cnx, "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")",
-                           {"ID"}) +
-           testing::Lignes(cnx, "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"}) +
-           testing::Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
-  }
   void Renomme(const std::string& table, const std::string& de, const std::string& vers) {
     Exec("ALTER TABLE " + table + " RENAME COLUMN " + de + " TO " + vers);
   }
@@ -237,7 +224,7 @@ TEST_P(ColonneRenommeeTest, AMissingColumnFailsThePayslipThatReadsIt) {
   LoadFixture(fixtures::Fixture::DemoEmployer());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + "." + c.colonne);
-    const std::string avant = Stocke(c.situ);
+    const std::string avant = testing::BulletinSansEtat(*db().mCnx(), c.situ);
     Renomme(c.table, c.colonne, std::string(c.colonne) + "_X");
     {
       testing::CalcSurBase calc(database());
@@ -254,7 +241,7 @@ TEST_P(ColonneRenommeeTest, AMissingColumnFailsThePayslipThatReadsIt) {
       EXPECT_EQ(n, 0);
     }
     Renomme(c.table, std::string(c.colonne) + "_X", c.colonne);
-    EXPECT_EQ(testing::Ecarts(Stocke(c.situ), avant), "");
+    EXPECT_EQ(testing::Ecarts(testing::BulletinSansEtat(*db().mCnx(), c.situ), avant), "");
     testing::CalcSurBase propre(database());
     propre.SetPeriod(employer::kOpenPeriod);
     propre.SetSitu(c.situ);

@@ -121,9 +121,12 @@ ColonnesLues::ColonnesLues(Connection& connexion, const RowSet& rs, std::string_
       for (const ColumnDef& c : def->columns) {
         if (rs.ColumnIndex(c.name)) continue;
         absentes.push_back(c.name);
+        // Not an error, an older schema: written whatever the trace level, without the error mark.
         if (const ColonneFacultative* f = Facultative(table_, c.name)) {
-          EcritLog(0, "Colonne facultative " + table_ + "." + c.name +
-                          " absente de la base : valeur prise " + f->valeur);
+          EcritLog(1,
+                   "Colonne facultative " + table_ + "." + c.name +
+                       " absente de la base : valeur prise " + f->valeur,
+                   true);
         }
       }
     }
