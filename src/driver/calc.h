@@ -676,7 +676,8 @@ class Calc : protected EtatConserveRecalcul,
   // The sum of the entered bases on a pay item, over every loaded element.
   Currency SommeVariable(const Variant& rubrique) const;
   [[nodiscard]] bool LoadAbsence(int32_t pIdSitu);
-  // The withholding rate valid in the period into mTauxPAS and mTypeTauxPAS; false when none.
+  // The withholding rate valid in the period into mTauxPAS and mTypeTauxPAS; false when none, or
+  // when the read failed (logged; the database's answer is then BaseDonnees::ErreurBase).
   [[nodiscard]] bool LoadPAS(int32_t pIdSitu, const Periode& pPeriode);
 
   // The catalogue item of a key, or null for key 0, "" or an item the catalogue lacks.
@@ -745,6 +746,9 @@ class Calc : protected EtatConserveRecalcul,
   // is unknown and how to check it; `recalcul` set when the try is known not stored (the code is
   // then `code`, the try's own failure).
   int16_t IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul);
+  // The payslip's rerun on a new connection lost its connection too: -1000, with a text that says
+  // so before the try's own (the step, then the lost statement's cause).
+  int16_t PerteSansNouvelEssai(bool bMiseAJour);
   // One try of Calcul; `reessai` when another try follows a lost lock conflict. `conflit`
   // receives the lock conflict that rolled the try back for another, 0 when the try stands.
   int16_t CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit);

@@ -208,7 +208,7 @@ bool Calc::LoadAbsence(int32_t /*pIdSitu*/) {
 
 bool Calc::LoadPAS(int32_t pIdSitu, const Periode& pPeriode) {
   mNomProcedure = "LoadPAS";
-  try {
+  return TrapVbErrorOr("LoadPAS( " + std::to_string(pIdSitu) + ")", false, [&] {
     std::string sql = std::string("select P.DATEDEB, P.DATEFIN, P.TYPETAUX, P.TAUX ") +
                       " from QIRGPPASPERS P join QIRGPSITU S on P.IDPERS = S.IDPERS " +
                       " where S.ID  = ?" +
@@ -226,9 +226,7 @@ bool Calc::LoadPAS(int32_t pIdSitu, const Periode& pPeriode) {
     mTauxPAS = getRsCol(rs, "taux", Variant(Currency())).ToCurrency();
     mTypeTauxPAS = getRsCol(rs, "TYPETAUX", Variant("01")).ToText();
     return true;
-  } catch (const VbError&) {
-    return false;
-  }
+  });
 }
 
 }  // namespace remuvax

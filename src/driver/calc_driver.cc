@@ -128,13 +128,22 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     if (commit && mBaseDonnees && mBaseDonnees->Connected()) {
       bool recalcul = false;
       code = IssueDuCommit(*commit, code, recalcul);
-      if (!recalcul || reconnecte) break;
+      if (!recalcul) break;
+      if (reconnecte) {
+        code = PerteSansNouvelEssai(bMiseAJour);
+        break;
+      }
       reconnecte = true;
       --essai;
       continue;
     }
-    if (!reconnecte && mBaseDonnees && mBaseDonnees->Connected() &&
-        mBaseDonnees->ConnexionPerdue()) {
+    if (mBaseDonnees && mBaseDonnees->Connected() && mBaseDonnees->ConnexionPerdue()) {
+      // The rerun on a new connection is made once: a second loss fails the payslip, whatever
+      // the try computed from the reads it lost.
+      if (reconnecte) {
+        code = PerteSansNouvelEssai(bMiseAJour);
+        break;
+      }
       reconnecte = true;
       const std::string cause = Context().last_error;
       code = Reconnecte(ReplaceAll(cause, "\r\n", " / "));
@@ -182,22 +191,46 @@ int16_t Calc::IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code
     return reconnexion;
   }
   if (enregistre == 0) {
+    // The COMMIT never reached the server: the payslip stored before this try, if any, is still
+    // the stored one.
+    const std::string avant = mAgent && mAgent->ExisteCumulMois()
+                                  ? " : le bulletin enregistré auparavant pour la période reste " +
+                                        std::string("tel qu'il était")
+                                  : std::string();
     EcritLog(0, "Calcul " + calcul + " : la réponse du COMMIT a été perdue avec la connexion ; " +
-                    "rien n'a été enregistré");
-    Context().last_error = echec + "\r\nRien n'a été enregistré (vérifié après la reconnexion)";
+                    "rien n'a été enregistré" + avant);
+    Context().last_error =
+        echec + "\r\nRien n'a été enregistré (vérifié après la reconnexion)" + avant;
     recalcul = true;
     return code;
   }
-  // Nobody can tell yet: nothing is written for this payslip, and its text says how to find out.
+  // Nobody can tell yet: nothing is written for this payslip, and its text says how to find out,
+  // and whether a new connection could be opened at all or only the question on it failed.
   mEnregistrementInconnu = true;
+  const bool rouverte = base.Connected();
   const std::string cause = reconnexion == 0 ? base.ErreurBase() : texte_reconnexion;
   Context().last_error =
       "Connexion à la base " + base.NomBase() + " perdue pendant la validation (COMMIT) du " +
-      "bulletin (" + calcul + ") : issue inconnue, le bulletin est peut-être enregistré. " +
+      "bulletin (" + calcul + ") : issue inconnue, " +
+      (rouverte ? "connexion rétablie mais la lecture de son enregistrement a échoué"
+                : "connexion non rétablie") +
+      " ; le bulletin est peut-être enregistré. " +
       "Il l'est si QIRGPCUMUL a la ligne IDPERIODE = " + std::to_string(commit.periode) +
       ", ID = " + std::to_string(commit.id_cumul) + " (IDSITU = " + std::to_string(commit.situ) +
       ") ; sinon rien n'en est enregistré. Le calculer à nouveau est sans risque." + kCrLf + echec +
       (cause.empty() ? std::string() : kCrLf + cause);
+  EcritLog(0, Context().last_error);
+  return kCodeErreurConnexion;
+}
+
+int16_t Calc::PerteSansNouvelEssai(bool bMiseAJour) {
+  const std::string texte = Context().last_error;
+  Context().last_error =
+      "Connexion à la base " + mBaseDonnees->NomBase() + " perdue à nouveau pendant le calcul " +
+      "du bulletin (situation " + std::to_string(mIdSitu) + ", période " +
+      std::to_string(mIdPeriode) + "), déjà repris une fois sur une nouvelle connexion : " +
+      (bMiseAJour ? "rien n'en a été enregistré" : "le bulletin n'est pas calculé") +
+      (texte.empty() ? std::string() : kCrLf + texte);
   EcritLog(0, Context().last_error);
   return kCodeErreurConnexion;
 }
@@ -428,7 +461,13 @@ Calc::Suite Calc::ChargeDonneesPeriode(EtatCalcul& e) {
   mBaseDonnees->EffaceErreurBase();
   if (mFrontalier.empty() && mEtablissement->Pas > 0 && !LoadPAS(mIdSitu, *mPeriode)) {
     e.code = kCodeAgentNonCalculable;
-    TexteSiVide("Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
+    // "No rate" is a fact of the data only when the rate's read ran: a read that failed (the
+    // database answered it) is told as such.
+    if (mBaseDonnees->ErreurBase().empty()) {
+      TexteSiVide("Agent non calculable : aucun taux renseigné pour le prélèvement à la source");
+    } else {
+      Context().last_error = "Erreur au chargement du taux de prélèvement à la source";
+    }
     AjouteErreurBase(mBaseDonnees.get());
     return Suite::kErreur;
   }
@@ -513,9 +552,17 @@ Calc::Suite Calc::Passes(EtatCalcul& e) {
 }
 
 Calc::Suite Calc::VerifieInstructions(EtatCalcul& e) {
-  // A lost connection is opened again and the payslip computed again (Calcul).
-  if (!mBaseDonnees || mBaseDonnees->ConnexionPerdue()) return Suite::kContinue;
+  if (!mBaseDonnees) return Suite::kContinue;
   const std::string cause = mBaseDonnees->EchecInstruction();
+  // A try that lost its connection ends here: what it computed after the loss stands on reads
+  // that never ran, and nothing of it may be stored, not even on a session a driver reopened on
+  // its own. Calcul computes the payslip again on a new connection, or fails it.
+  if (mBaseDonnees->ConnexionPerdue()) {
+    e.code = kCodeErreurConnexion;
+    Context().last_error =
+        BaseDonnees::TexteEchecInstruction(cause.empty() ? mBaseDonnees->ErreurBase() : cause);
+    return Suite::kFin;
+  }
   if (cause.empty()) return Suite::kContinue;
   e.code = kCodeErreurExecution;
   Context().last_error = BaseDonnees::TexteEchecInstruction(cause);

@@ -4,6 +4,7 @@
 // reference data whose load failed is loaded again by the next payslip on the same handle, which
 // then stores what a fresh handle stores.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -117,6 +118,74 @@ TEST_P(EchecInstructionTest, AFailedReadFailsAPreviewAndStoresNothing) {
     EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
     EXPECT_NE(texte.find("QIRGPBRUTMAJ"), std::string::npos) << texte;
     EXPECT_EQ(LignesDeJuin(situ), 0u);
+  }
+}
+
+// A handle whose every new connection in place of a lost one arms the same loss again: the rerun
+// on the new connection loses it where the first try did.
+class PerdChaqueEssai : public testing::CalcSurBase {
+ public:
+  PerdChaqueEssai(const testing::TestDatabase& database, int situ, const std::string& fragment,
+                  std::optional<seam::Appel> appel)
+      : CalcSurBase(database) {
+    SetSitu(situ);
+    SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    mApresReconnexion = [this, fragment, appel] {
+      ++reconnexions;
+      seam::PerdConnexion(fragment, appel);
+      return int16_t{0};
+    };
+  }
+  int reconnexions = 0;
+};
+
+// A payslip whose rerun on a new connection loses its connection too fails -1000 with the lost
+// statement's cause, a preview as an update, and stores nothing: never a code >= 0 from reads
+// that never ran (106's majored index is a read its loader goes on from), and never the data's
+// own "no rate" for a withholding rate that could not be read.
+TEST_P(EchecInstructionTest, AConnectionLostOnBothTriesFailsThePayslip) {
+  struct Cas {
+    const char* fragment;
+    std::optional<seam::Appel> appel;
+    int situ;
+    const char* etape;  // the failed step's text, before the lost statement's cause
+  };
+  const Cas cas[] = {
+      {"from QIRGPLIGNES, QIRGPERIOD", std::nullopt, employer::kNbiCivilServant,
+       "Échec d'une instruction de la base de données pendant le calcul"},
+      {"from QIRGPPASPERS", std::nullopt, employer::kFullTimeCivilServant,
+       "Erreur au chargement du taux de prélèvement à la source"},
+  };
+  // 108's standing item 4530 priced by a formula that reads the item's stored lines of the year:
+  // a read the upper pass traps and goes on from, which only the driver's final check finds.
+  Exec("INSERT INTO QIRGPRUBAGENT (IDSITU, RUB, VALEUR, METH) VALUES (" +
+       std::to_string(employer::kNbiCivilServant) + ", '4530', 0, '0')");
+  Exec("UPDATE QIRGPRUBMETH SET METHODE = 'MONTANT=R_AN_4530+SM*15/100' WHERE CLERUB = '4530'");
+  for (const Cas& c : cas) {
+    const std::string stocke = StockeParUnMoteurNeuf(c.situ);
+    for (const bool maj : {false, true}) {
+      SCOPED_TRACE(std::string(c.fragment) + (maj ? ", update" : ", preview"));
+      PerdChaqueEssai calc(database(), c.situ, c.fragment, c.appel);
+      seam::PerdConnexion(c.fragment, c.appel);
+      EXPECT_EQ(calc.Calcul(maj), kCodeErreurConnexion);
+      seam::Arrete();
+      EXPECT_EQ(calc.reconnexions, 1);
+      const std::string texte = calc.GetMessageErreur();
+      EXPECT_EQ(texte.rfind("Connexion à la base " + calc.Base().NomBase() +
+                                " perdue à nouveau pendant le calcul du bulletin (situation " +
+                                std::to_string(c.situ) + ", période " +
+                                std::to_string(employer::kOpenPeriod) + ")",
+                            0),
+                0u)
+          << texte;
+      EXPECT_NE(texte.find(std::string("\r\n") + c.etape), std::string::npos) << texte;
+      EXPECT_NE(texte.find("[08S01] Lost connection"), std::string::npos) << texte;
+      EXPECT_EQ(texte.find("aucun taux renseigné"), std::string::npos) << texte;
+      int16_t lignes = -1;
+      calc.GetNbLignesBulletin(lignes);
+      EXPECT_EQ(lignes, 0);
+      EXPECT_EQ(testing::Ecarts(testing::Bulletin(*db().mCnx(), c.situ), stocke), "");
+    }
   }
 }
 

@@ -3,12 +3,14 @@
 // stored. Each read is made to fail for real: its table is renamed just before the payslip, and
 // named back before a clean payslip on the same Calc, which must store what a fresh Calc stores
 // (reference data whose load failed is not kept).
+#include <functional>
 #include <string>
 
 #include "gtest/gtest.h"
 
 #include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
+#include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
@@ -71,6 +73,10 @@ TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
       // The establishment's neutral withholding scale.
       {"QIRGPPASTAUXNEUTRE", employer::kContractAgent, -30,
        "Erreur au chargement de l'établissement ", "++ERREUR++ LoadPasTauxNeutre : "},
+      // The employee's withholding rate: a rate that could not be read is not a missing rate.
+      {"QIRGPPASPERS", employer::kFullTimeCivilServant, -7,
+       "Erreur au chargement du taux de prélèvement à la source\r\n",
+       "++ERREUR++ LoadPAS( 101) : "},
       // The CSG allowance's earlier months, read by the contributions pass (population 43).
       {"QIRGPLIGNES", employer::kFullTimeCivilServant, -4000, "Erreur Calcule_Charges ",
        "++ERREUR++ get_continuite_ICCSG: 101 : "},
@@ -106,6 +112,39 @@ TEST_P(LecturesEchoueesTest, AFailedReadFailsThePayslipAndIsNotKept) {
     neuf.SetSitu(c.situ);
     ASSERT_EQ(neuf.Calcul(true), 0) << neuf.GetMessageErreur();
     EXPECT_EQ(testing::Ecarts(propre, Stocke(c.situ)), "");
+  }
+}
+
+// The texts that state a fact of the data (a period or a batch that does not exist) are kept for
+// the read that ran and found no row: a read that failed is told as the step, then the database's
+// answer.
+TEST_P(LecturesEchoueesTest, AFailedReadIsNotToldAsMissingData) {
+  struct Case {
+    const char* table;
+    const char* texte;   // the step's text, followed by the database's answer
+    const char* donnee;  // the text of the data's own case, which must not appear
+    std::function<void(CalcSurBase&)> appel;
+  };
+  const Case cases[] = {
+      {"QIRGPERIOD", "Erreur au chargement des périodes \r\n", "période inexistante",
+       [](CalcSurBase& calc) { EXPECT_FALSE(calc.ChargeGlobal(employer::kOpenPeriod)); }},
+      {"QIRGPBATCH", "Erreur à la lecture du batch\r\n", "n'existe pas",
+       [](CalcSurBase& calc) {
+         EXPECT_EQ(calc.CalcIdBatch(employer::kDemoBatch), kCodeBatchErreurLecture);
+       }},
+  };
+  LoadFixture(fixtures::Fixture::DemoEmployer());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    CalcSurBase calc(database());
+    const std::string table = c.table;
+    Exec("ALTER TABLE " + table + " RENAME TO " + table + "_X");
+    c.appel(calc);
+    Exec("ALTER TABLE " + table + "_X RENAME TO " + table);
+    const std::string texte = calc.GetMessageErreur();
+    EXPECT_EQ(texte.rfind(c.texte, 0), 0u) << texte;
+    EXPECT_NE(UpperCase(texte).find(table), std::string::npos) << texte;
+    EXPECT_EQ(texte.find(c.donnee), std::string::npos) << texte;
   }
 }
 

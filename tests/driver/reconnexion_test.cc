@@ -27,6 +27,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "testing/calc_sur_base.h"
@@ -363,18 +364,43 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
 
 // A payslip's COMMIT whose answer is lost with the connection (the session killed right after the
 // COMMIT, or instead of it): a new connection asks whether this try was committed. Committed, the
-// payslip is reported stored; not, it is computed again; and no failure state is ever committed
-// over it, even by a driver that reconnects on its own.
+// payslip is reported stored; not, it is computed again, and a rerun whose COMMIT does not reach
+// the server either fails -1000 saying that the payslip stored before stays as it was (it does);
+// when the question on the new connection fails, the outcome is told unknown on a connection that
+// was opened again. No failure state is ever committed over the payslip, even by a driver that
+// reconnects on its own.
 TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   struct Cas {
     const char* nom;
     std::vector<bool> pertes;  // per COMMIT: true when the server committed before the loss
+    bool question_echoue;      // the question on the new connection fails
+    int16_t code;
     const char* journal;
+    const char* texte;  // in the payslip's text, "" for none
   };
   const Cas cas[] = {
-      {"answer lost once", {true}, "le bulletin est enregistré"},
-      {"COMMIT lost before the server", {false}, "rien n'a été enregistré"},
-      {"the COMMIT and its rerun's answer lost", {false, true}, "le bulletin est enregistré"},
+      {"answer lost once", {true}, false, kCodeSucces, "le bulletin est enregistré", ""},
+      {"COMMIT lost before the server", {false}, false, kCodeSucces, "rien n'a été enregistré", ""},
+      {"the COMMIT and its rerun's answer lost",
+       {false, true},
+       false,
+       kCodeSucces,
+       "le bulletin est enregistré",
+       ""},
+      {"the COMMIT and its rerun's lost before the server",
+       {false, false},
+       false,
+       kCodeErreurConnexion,
+       "perdue à nouveau pendant le calcul du bulletin",
+       "Rien n'a été enregistré (vérifié après la reconnexion) : le bulletin enregistré "
+       "auparavant pour la période reste tel qu'il était"},
+      {"the question on the new connection fails",
+       {true},
+       true,
+       kCodeErreurConnexion,
+       "issue inconnue",
+       "issue inconnue, connexion rétablie mais la lecture de son enregistrement a échoué ; le "
+       "bulletin est peut-être enregistré"},
   };
   const int situ = employer::kFullTimeCivilServant;
   Moteur calc(*base_, log_);
@@ -385,10 +411,22 @@ TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   SuitLesEtats();
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
+#ifdef REMUVAX_ODBC_TEST_SEAM
+    if (c.question_echoue) odbc_test_seam::EchoueRequete("LOCK IN SHARE MODE");
+#else
+    if (c.question_echoue) continue;
+#endif
     std::ofstream(log_, std::ios::trunc).close();
     Connection::PerdsReponsesCommit(c.pertes);
-    EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    EXPECT_EQ(calc.Calcul(true), c.code) << calc.GetMessageErreur();
     Connection::PerdsReponsesCommit({});
+#ifdef REMUVAX_ODBC_TEST_SEAM
+    if (c.question_echoue) {
+      EXPECT_TRUE(odbc_test_seam::Declenche());
+    }
+    odbc_test_seam::Arrete();
+#endif
+    EXPECT_NE(calc.GetMessageErreur().find(c.texte), std::string::npos) << calc.GetMessageErreur();
     EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
     EXPECT_EQ(EtatsEchec(), "");
     const std::string log = testing::ReadFile(log_);
@@ -424,7 +462,7 @@ TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
   calc.SetSitu(employer::kPartTimeCivilServant);
   EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion);
   const std::string message = calc.GetMessageErreur();
-  EXPECT_NE(message.find("issue inconnue"), std::string::npos) << message;
+  EXPECT_NE(message.find("issue inconnue, connexion non rétablie"), std::string::npos) << message;
   EXPECT_NE(message.find("QIRGPCUMUL a la ligne IDPERIODE = " +
                          std::to_string(employer::kOpenPeriod) + ", ID = "),
             std::string::npos)

@@ -74,7 +74,8 @@ TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
 
 TEST(CodeMeanings, NamesTheIdsOfTheCode) {
   const tools::CodeIds ids = {"/srv/paie.sqlite", 100, 2606};
-  EXPECT_EQ(ExplainCode(kCodeErreurPeriode, ids), "period not found (period 2606)");
+  EXPECT_EQ(ExplainCode(kCodeErreurPeriode, ids),
+            "period not found, or its read failed (period 2606)");
   EXPECT_EQ(ExplainCode(kCodeRefusTestAgent, ids),
             "employee refused by the test: archived, forbidden, paid or refused; nothing written "
             "(situation 100)");
@@ -96,18 +97,66 @@ TEST(CodeMeanings, NamesTheIdsOfTheCode) {
             "storing: the request for the situation's lock failed (the server's answer follows "
             "the engine's text); nothing written, not even a pay state (situation 100, period "
             "2606)");
-  // A commit whose outcome could not be asked: neither "failed" nor "nothing stored".
-  EXPECT_EQ(
-      ExplainCode(kCodeErreurConnexion, ids,
-                  "Connexion à la base paie perdue pendant la validation (COMMIT) du bulletin "
-                  "(situation 100, période 2606) : issue inconnue, ..."),
-      "the connection was lost at the payslip's commit and not opened again: whether it "
-      "was stored is unknown (the engine's text names the row that tells); computing it "
-      "again is safe (database /srv/paie.sqlite)");
   EXPECT_EQ(ExplainCode(kCodeMajAgentErreurEtat, ids, "Erreur à la mise à jour de l'état"),
             "storing: the pay state not written; nothing stored (situation 100, period 2606)");
   EXPECT_EQ(ExplainCode(kCodeSucces, ids), "");
   EXPECT_EQ(ExplainCode(-12345, ids), "");
+}
+
+// After a lost connection the line says what became of the payslip: a commit whose outcome is
+// unknown is neither "not computed" nor "nothing stored", whether no new connection could be
+// opened or only the question on it failed; a rerun that lost its connection too stored nothing;
+// a withholding rate that could not be read is no missing rate.
+TEST(CodeMeanings, TellsWhatALostConnectionLeft) {
+  const tools::CodeIds ids = {"paie", 100, 2606};
+  const std::string commit =
+      "Connexion à la base paie perdue pendant la validation (COMMIT) du bulletin (situation 100, "
+      "période 2606) : issue inconnue, ";
+  const struct {
+    int16_t code;
+    std::string error;
+    const char* outcome;
+    const char* meaning;
+  } cases[] = {
+      {kCodeErreurConnexion,
+       commit + "connexion non rétablie ; le bulletin est peut-être enregistré. ...\r\nConnexion "
+                "à la base paie perdue, non rétablie après 4 essais en 5 s",
+       "payslip computed, whether it was stored is unknown",
+       "the connection was lost at the payslip's commit and could not be opened again: whether "
+       "the payslip was stored is unknown (the engine's text names the row that tells); "
+       "computing it again is safe (database paie)"},
+      {kCodeErreurConnexion,
+       commit + "connexion rétablie mais la lecture de son enregistrement a échoué ; le bulletin "
+                "est peut-être enregistré. ...",
+       "payslip computed, whether it was stored is unknown",
+       "the connection was lost at the payslip's commit and opened again, but reading whether "
+       "the payslip was stored failed: that is unknown (the engine's text names the row that "
+       "tells); computing it again is safe (database paie)"},
+      {kCodeErreurConnexion,
+       "Connexion à la base paie perdue à nouveau pendant le calcul du bulletin (situation 100, "
+       "période 2606), déjà repris une fois sur une nouvelle connexion : rien n'en a été "
+       "enregistré",
+       "payslip not computed",
+       "the connection was lost again by the payslip's rerun on a new connection: nothing of it "
+       "stored (a payslip stored earlier for the period stays as it was); computing it again is "
+       "safe (database paie)"},
+      {kCodeErreurConnexion, "Erreur de connexion à la base paie", "payslip not computed",
+       "connection failed (database paie)"},
+      {kCodeAgentNonCalculable,
+       "Erreur au chargement du taux de prélèvement à la source\r\n[08S01] Lost connection",
+       "payslip not computed",
+       "the withholding rate's read failed (the database's answer follows the engine's text) "
+       "(situation 100, period 2606)"},
+      {kCodeAgentNonCalculable,
+       "Agent non calculable : aucun taux renseigné pour le prélèvement à la source",
+       "payslip not computed",
+       "no withholding rate where one is due, or nothing to pay (situation 100, period 2606)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(tools::FailureOutcome(c.code, c.error), c.outcome);
+    EXPECT_EQ(ExplainCode(c.code, ids, c.error), c.meaning);
+  }
 }
 
 // The host on the fixture employer: the engine's text is kept as it is, the explanation follows.
@@ -130,7 +179,7 @@ TEST_P(CodeMeaningsTest, CalcExplainsTheCodeAfterTheEnginesText) {
   } cases[] = {
       {employer::kFullTimeCivilServant, 2699,
        "remuvax calc: payslip not computed (code -20): Erreur au chargement de la période! -- "
-       "period not found (period 2699)"},
+       "period not found, or its read failed (period 2699)"},
       {employer::kArchivedSituation, employer::kOpenPeriod,
        "remuvax calc: payslip not computed (code -60): Agent non calculable : archivé -- "
        "employee refused by the test: archived, "

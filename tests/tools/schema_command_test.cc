@@ -107,7 +107,7 @@ TEST_P(SchemaCommandTest, ScriptCreatesADatabaseTheEngineReads) {
   testing::HostOutput calc = RunRemuvax(args);
   EXPECT_EQ(calc.status, 1);
   EXPECT_EQ(calc.err.rfind("remuvax calc: payslip not computed (code -20): Erreur au chargement "
-                           "de la période! -- period not found (period 1)",
+                           "de la période! -- period not found, or its read failed (period 1)",
                            0),
             0u)
       << calc.err;

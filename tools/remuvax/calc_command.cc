@@ -196,8 +196,8 @@ int RunCalc(const CalcOptions& options) {
   }
   const std::string meaning =
       ExplainCode(code, {options.connexion[0], *options.situation, *options.period}, error);
-  std::fprintf(stderr, "remuvax calc: payslip not computed (code %d)%s%s%s%s\n", code,
-               error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
+  std::fprintf(stderr, "remuvax calc: %s (code %d)%s%s%s%s\n", FailureOutcome(code, error).c_str(),
+               code, error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
                meaning.c_str());
   return kExitFailed;
 }

@@ -14,12 +14,13 @@ constexpr CodeMeaning kMeanings[] = {
     {kCodeErreurConnexion, "connection failed", kAboutDatabase},
     {kCodeErreurInitConnexion,
      "the connection's set-up failed, or its script version could not be read", kAboutDatabase},
-    {kCodeErreurPeriode, "period not found", kAboutPeriod},
+    {kCodeErreurPeriode, "period not found, or its read failed", kAboutPeriod},
     {kCodePeriodeFermee,
      "period closed, or, when storing, the employee test refused the situation at the write",
      kSituationPeriod},
     {kCodeErreurEtablissement,
-     "the period's establishment not found, or its enterprise or withholding scale not read",
+     "the period's establishment or its enterprise not found, or their read or the withholding "
+     "scale's failed",
      kAboutPeriod},
     {kCodeErreurRubriques,
      "pay-item catalogue, statement items or elected officials' brackets not loaded", kAboutPeriod},
@@ -57,9 +58,11 @@ constexpr CodeMeaning kMeanings[] = {
 };
 
 // The pay state's write and the situation's lock share -27: the lock's time-out writes nothing,
-// nor does a lock request that failed otherwise. A connection lost at the COMMIT and not opened
-// again gives -1000 with an outcome nobody knows yet. When several markers are in the text, the
-// last row wins.
+// nor does a lock request that failed otherwise. A connection lost at the COMMIT gives -1000 with
+// an outcome nobody knows yet when no new connection could be opened, or when one was and the
+// question on it failed; a connection lost again by the payslip's rerun gives -1000 too. A
+// withholding rate whose read failed is not a missing rate. When several markers are in the text,
+// the last row wins.
 constexpr CauseMeaning kCauses[] = {
     {kCodeMajAgentErreurEtat, "Verrou situation",
      "storing: the request for the situation's lock failed (the server's answer follows the "
@@ -70,9 +73,20 @@ constexpr CauseMeaning kCauses[] = {
     {kCodeErreurExecution, kTexteEchecInstruction,
      "a database statement failed while the payslip was computed or stored (its answer follows in "
      "the text); nothing stored, the pay state says failed"},
-    {kCodeErreurConnexion, "issue inconnue",
-     "the connection was lost at the payslip's commit and not opened again: whether it was stored "
-     "is unknown (the engine's text names the row that tells); computing it again is safe"},
+    {kCodeAgentNonCalculable, "Erreur au chargement du taux de prélèvement",
+     "the withholding rate's read failed (the database's answer follows the engine's text)"},
+    {kCodeErreurConnexion, "perdue à nouveau",
+     "the connection was lost again by the payslip's rerun on a new connection: nothing of it "
+     "stored (a payslip stored earlier for the period stays as it was); computing it again is "
+     "safe"},
+    {kCodeErreurConnexion, "issue inconnue, connexion non rétablie",
+     "the connection was lost at the payslip's commit and could not be opened again: whether the "
+     "payslip was stored is unknown (the engine's text names the row that tells); computing it "
+     "again is safe"},
+    {kCodeErreurConnexion, "issue inconnue, connexion rétablie",
+     "the connection was lost at the payslip's commit and opened again, but reading whether the "
+     "payslip was stored failed: that is unknown (the engine's text names the row that tells); "
+     "computing it again is safe"},
 };
 
 }  // namespace
@@ -98,6 +112,13 @@ std::string ExplainCode(int16_t code, const CodeIds& ids, const std::string& err
     return std::string(meaning) + " (" + about + ")";
   }
   return "";
+}
+
+std::string FailureOutcome(int16_t code, const std::string& error) {
+  if (code == kCodeErreurConnexion && error.find("issue inconnue") != std::string::npos) {
+    return "payslip computed, whether it was stored is unknown";
+  }
+  return "payslip not computed";
 }
 
 }  // namespace remuvax::tools

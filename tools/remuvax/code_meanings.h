@@ -47,6 +47,11 @@ struct CodeIds {
 // engine's text `error` names one) and the ids it is about; "" for a code the table does not hold.
 std::string ExplainCode(int16_t code, const CodeIds& ids, const std::string& error = "");
 
+// What the failure line says of the payslip before its code: "payslip not computed", or, when the
+// engine's text `error` says that the outcome of its commit is unknown, that it was computed and
+// may be stored.
+std::string FailureOutcome(int16_t code, const std::string& error);
+
 }  // namespace remuvax::tools
 
 #endif  // REMUVAX_TOOLS_REMUVAX_CODE_MEANINGS_H_

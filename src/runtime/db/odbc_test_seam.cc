@@ -43,13 +43,15 @@ struct Etat {
   std::string fragment;
   std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
   bool declenche = false;
+  bool perte = false;  // told as a lost connection
   std::optional<OdbcError> diagnostic;
 };
 
 thread_local Etat etat;
 
-void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte) {
+void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte, bool perte = false) {
   etat = Etat{};
+  etat.perte = perte;
   etat.arme = true;
   etat.cible = k;
   etat.fragment = std::move(fragment);
@@ -62,6 +64,10 @@ void EchoueAppel(uint64_t k) { Arme(k, "", std::nullopt); }
 
 void EchoueRequete(std::string fragment, std::optional<Appel> appel) {
   Arme(0, std::move(fragment), appel);
+}
+
+void PerdConnexion(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, true);
 }
 
 void Arrete() {
@@ -89,7 +95,10 @@ bool Injecte(Appel appel, const std::string* sql) {
   std::string message =
       std::string("Échec injecté : appel ") + std::to_string(etat.appels) + " (" + Nom(appel) + ")";
   if (sql != nullptr) message += " de " + sql->substr(0, 120);
-  etat.diagnostic = OdbcError{"HY000", 0, message};
+  etat.diagnostic =
+      etat.perte
+          ? OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"}
+          : OdbcError{"HY000", 0, message};
   return true;
 }
 

@@ -12,6 +12,7 @@
 //                                                  // text holds the fragment fails
 //   odbc_test_seam::EchoueRequete("QIRGPBUDGET", odbc_test_seam::Appel::kFetch);  // its first
 //   fetch
+//   odbc_test_seam::PerdConnexion("QIRGPBUDGET");  // the same call fails as a lost connection
 //
 // Of the calls made once per value or row, one stands for all: the first binding of a run, the
 // first column's description, the first two fetches and the first value read with SQLGetData of
@@ -53,6 +54,10 @@ void EchoueAppel(uint64_t k);
 // Counts from now on; the first call on a statement whose text holds `fragment` fails, or, with
 // `appel`, the first call of that kind on such a statement.
 void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// As EchoueRequete, the failure told as a connection lost during the call ("[08S01] Lost
+// connection to server during query", error 2013): the layer takes the session for lost, while
+// the real one goes on answering.
+void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullopt);
 // Only counts (EchoueAppel(0)).
 inline void Compte() { EchoueAppel(0); }
 // Disarms; the count stays readable.
