@@ -92,7 +92,12 @@ REMUVAX_API int remuvax_SetNiveauTrace(remuvax_calc* calc, int16_t nNiveauTrace)
 REMUVAX_API char* remuvax_GetNomFichierLog(remuvax_calc* calc);
 /* The library's version at run time, "major.minor.patch" followed by its description. */
 REMUVAX_API char* remuvax_GetVersion(remuvax_calc* calc);
-/* The last error text of the engine ("" after a successful calculation). */
+/* The last error text of the engine ("" after a successful calculation). Lines are separated by
+ * CR LF. The text of a failure the calculation found once it had begun with the period open ends
+ * with CR LF, which a host trims: -21 of a closed period, -60, -3, -6, -7, -8, -4000, -5000, and
+ * -99 of a statement that failed. The others end with their last word: -20, -30, -40, -100, -1000,
+ * -1001, the writing's codes (-21 of the writer's refusal, -23 to -28), the batch codes, and -99 of
+ * a run-time error, which its description ends. */
 REMUVAX_API char* remuvax_GetMessageErreur(remuvax_calc* calc);
 /* Preloads the reference data of a period: 1 loaded, 0 not. */
 REMUVAX_API int remuvax_ChargeGlobal(remuvax_calc* calc, int16_t pIdPeriode);

@@ -7,10 +7,12 @@
 #   demo/QIRDRAN/BIN32/QIRWWWSRV.INI     [qirpaie] DriverodbcSQLite: the ODBC connection template
 #                                        of the "sqlite" driver keyword
 #   demo/Qir_Remuvax.log                 the engine's log
+#
+# REMUVAX_DEMO_DIR names another folder than demo/ (the demo's own test uses one of its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build/release}
-demo="$root/demo"
+demo="${REMUVAX_DEMO_DIR:-$root/demo}"
 mkdir -p "$demo/QIRDRAN/BIN32"
 db="$demo/remuvax-demo.sqlite"
 rm -f "$db"
@@ -63,6 +65,21 @@ SELECT B.IDSITU AS situation, P.NOM AS name, B.STATUT AS code, B.MESSAGE AS mess
  WHERE B.IDBATCH = 3
  ORDER BY B.IDSITU;
 SQL
+# Any other batch the database queues is still waiting: said, with why and what runs it, so that a
+# first `remuvax batch` of one's own does not run it unawares.
+waiting=$(sqlite3 -separator '|' "$db" \
+  "SELECT ID, NOM, DATEB, HEUREB FROM QIRGPBATCH WHERE STATUT = 0 AND (ANNULER IS NULL OR ANNULER <> '1') ORDER BY ID")
+if [ -n "$waiting" ]; then
+  echo
+  while IFS='|' read -r id name dateb heureb; do
+    echo "Batch $id \"$name\" is still waiting (STATUT 0, due from ${dateb%% *} at ${heureb}:00): the demo"
+    echo "database queues it as an example of a batch another application queues, and the demo does not"
+    echo "run it. The next run of the oldest due batch runs it:"
+    echo "  remuvax batch --sqlite $db"
+    echo "To cancel it:"
+    echo "  sqlite3 $db \"UPDATE QIRGPBATCH SET ANNULER = '1' WHERE ID = $id\""
+  done <<< "$waiting"
+fi
 if [ "$status" -ne 0 ]; then
   echo "demo: the batch did not finish (exit status $status); see the log named above" >&2
   exit "$status"

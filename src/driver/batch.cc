@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr char kAgentFait[] = "(B.STATUT IS NOT NULL AND B.STATUT <> 1)";
 constexpr int64_t kCodeRefus = -60;
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
+// MESSAGE of a payslip stored clean.
+constexpr char kCalcule[] = "Calculé";
 
 // Runs one statement of the batch and returns the rows it changed. The connection's error list is
 // cleared first, so a failure found afterwards is this statement's. Raises VbError on failure.
@@ -116,10 +119,11 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
   EcritLog(2, "LoadBatch id=" + Num(pIdBatch));
   LogBatch("Chargement Calcul Batch numéro : " + Num(pIdBatch), true);
   return TrapVbErrorOr("BATCH LoadBatch", false, [&] {
-    RowSet rs = LoaderQuery(pDatabase,
-                            std::string("SELECT ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG") +
-                                " FROM QIRGPBATCH " + " WHERE ID = " + Num(pIdBatch),
-                            "LoadBatch :", kBatchTimeout);
+    RowSet rs =
+        LoaderQuery(pDatabase,
+                    std::string("SELECT ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG, STATUT") +
+                        " FROM QIRGPBATCH " + " WHERE ID = " + Num(pIdBatch),
+                    "LoadBatch :", kBatchTimeout);
     if (rs.AtEnd()) {
       const std::string texte =
           "BATCH Erreur au chargement du batch numéro : " + Num(pIdBatch) + ", batch inexistant";
@@ -133,6 +137,7 @@ bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
     IdPeriode = getRsCol(rs, "IDPERIODE", int16_t{0}).ToInteger();
     Nom = getRsCol(rs, "NOM", "").ToText();
     Niveaulog = getRsCol(rs, "NIVEAULOG", int16_t{0}).ToInteger();
+    Statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
     EcritLog(2, "LoadBatch: nom=" + Nom + ", etab = " + Num(IdEtablissement) +
                     ", Periode = " + Num(IdPeriode));
     return true;
@@ -171,6 +176,8 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
 bool Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
   return TrapVbErrorOr("BATCH MajDebut", false, [&] {
+    Transaction transaction(pDatabase);
+    if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
     // is left as it is, and so are its situations.
     const int64_t lignes =
@@ -183,21 +190,52 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
       EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
       return false;
     }
+    PrepareSituations(pDatabase);
+    if (!transaction.Commit()) throw VbError(0, "BATCH MajDebut : validation refusée");
     demarre_ = true;
-    Executer(pDatabase,
-             std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = NULL" + ", MESSAGE = NULL" +
-                 " WHERE IDBATCH = " + id,
-             "MajDebut 2:");
-    Executer(pDatabase,
-             std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
-                 "Agent non calculable : archivé" + "'" + " WHERE IDBATCH = " + id +
-                 " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE ARCHIVE = '1')",
-             "MajDebut 2:");
-    Executer(pDatabase,
-             std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
-                 "Agent non calculable : interdit de calcul" + "'" + " WHERE IDBATCH = " + id +
-                 " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE CALCULPAIEINTERDIT = '1')",
-             "MajDebut 3:");
+    return true;
+  });
+}
+
+bool Batch::RefaitPreparation(BaseDonnees& pDatabase) {
+  return TrapVbErrorOr("BATCH RefaitPreparation", false, [&] {
+    Transaction transaction(pDatabase);
+    if (!transaction.Began()) throw VbError(0, "BATCH RefaitPreparation : transaction refusée");
+    PrepareSituations(pDatabase);
+    if (!transaction.Commit()) throw VbError(0, "BATCH RefaitPreparation : validation refusée");
+    demarre_ = true;
+    return true;
+  });
+}
+
+void Batch::PrepareSituations(BaseDonnees& pDatabase) {
+  const std::string id = Num(idBatch);
+  Executer(pDatabase,
+           std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = NULL" + ", MESSAGE = NULL" +
+               " WHERE IDBATCH = " + id,
+           "MajDebut 2:");
+  Executer(pDatabase,
+           std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
+               "Agent non calculable : archivé" + "'" + " WHERE IDBATCH = " + id +
+               " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE ARCHIVE = '1')",
+           "MajDebut 2:");
+  Executer(pDatabase,
+           std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
+               "Agent non calculable : interdit de calcul" + "'" + " WHERE IDBATCH = " + id +
+               " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE CALCULPAIEINTERDIT = '1')",
+           "MajDebut 3:");
+}
+
+bool Batch::LitStatut(BaseDonnees& pDatabase, std::optional<int16_t>& statut) {
+  statut.reset();
+  return TrapVbErrorOr("BATCH LitStatut", false, [&] {
+    // On a server, what is committed: a transaction still writing the row is waited for.
+    const std::string verrou =
+        pDatabase.dbpbrand() == kBrandMySql ? " LOCK IN SHARE MODE" : std::string();
+    RowSet rs =
+        LoaderQuery(pDatabase, "SELECT STATUT FROM QIRGPBATCH WHERE ID = " + Num(idBatch) + verrou,
+                    "BATCH LitStatut :", kBatchTimeout);
+    if (!rs.AtEnd()) statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
     return true;
   });
 }
@@ -241,9 +279,14 @@ bool LigneDeSituation(const std::string& log, const std::string& situ) {
 
 }  // namespace
 
-bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
-                        int64_t& erreurs) {
-  faits = calcules = erreurs = 0;
+bool Batch::AvecErreurs(const ResultatSituation& resultat) {
+  return resultat.statut == 0 && !resultat.message.empty() && resultat.message != kCalcule;
+}
+
+bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs,
+                        int64_t& avec_erreurs) {
+  faits = calcules = erreurs = avec_erreurs = 0;
+  ResultatsAnterieurs.clear();
   return TrapVbErrorOr("BATCH AgentsFaits", false, [&] {
     RowSet rs = LoaderQuery(pDatabase,
                             "SELECT B.STATUT, B.IDSITU, B.MESSAGE " + FinListeAgents() + " AND " +
@@ -254,18 +297,20 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcule
     // of the ended batch names every situation.
     std::string refaites;
     for (; !rs.AtEnd(); rs.Next()) {
-      const int64_t statut = getRsCol(rs, "STATUT", int32_t{0}).ToLong();
-      const std::string situ = getRsCol(rs, "IDSITU", int32_t{0}).ToText();
+      const ResultatSituation resultat{getRsCol(rs, "IDSITU", int32_t{0}).ToLong(),
+                                       getRsCol(rs, "STATUT", int16_t{0}).ToInteger(),
+                                       getRsCol(rs, "MESSAGE", "").ToText()};
+      const std::string situ = Num(resultat.idSitu);
       if (Niveaulog > 0 && !LigneDeSituation(MessLogBatch, situ)) {
         refaites += (refaites.empty() ? "" : ", ") + situ;
-        LogBatch("Situation=" + situ +
-                     " (relevée à la reprise) : " + getRsCol(rs, "MESSAGE", "").ToText(),
-                 true);
+        LogBatch("Situation=" + situ + " (relevée à la reprise) : " + resultat.message, true);
       }
       ++faits;
-      if (statut == kCodeRefus) continue;
+      ResultatsAnterieurs.push_back(resultat);
+      if (resultat.statut == kCodeRefus) continue;
       ++calcules;
-      if (statut != 0) ++erreurs;
+      if (resultat.statut != 0) ++erreurs;
+      if (AvecErreurs(resultat)) ++avec_erreurs;
     }
     if (!refaites.empty()) {
       EcritLog(1, "BATCH AgentsFaits : lignes du journal du batch refaites pour " + refaites);
@@ -303,20 +348,26 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   });
 }
 
-bool Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
-  return TrapVbErrorOr("BATCH MajFin", false, [&] {
+Batch::Fin Batch::MajFin(BaseDonnees& pDatabase, int16_t pStatut) {
+  const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
+  return TrapVbErrorOr("BATCH MajFin", Fin::kEchec, [&] {
+    // A transaction of its own, whose COMMIT is a call apart: a write whose answer is lost is then
+    // told from one that failed, and the row read again on a new connection says which it was.
+    Transaction transaction(pDatabase);
+    if (!transaction.Began()) throw VbError(0, "BATCH MajFin : transaction refusée");
     const int64_t lignes = Trouvees(
         pDatabase,
         Executer(pDatabase,
                  std::string("UPDATE QIRGPBATCH ") + " SET DATEFCALC = ?" +
-                     " , STATUT = " + Num(pStatut) + ", LOGB = ?" + " WHERE ID = " + Num(idBatch),
+                     " , STATUT = " + Num(pStatut) + ", LOGB = ?" + " WHERE " + cle,
                  "MajFin :", {Horodatage("DATEDEFCALC", clock_()), TexteLog(MessLogBatch)}),
-        "QIRGPBATCH", "ID = " + Num(idBatch));
+        "QIRGPBATCH", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajFin : " + Num(lignes) + kLignesMisesAJour);
-      return false;
+      return lignes == 0 ? Fin::kPasEnCours : Fin::kEchec;
     }
-    return true;
+    if (!transaction.Commit()) throw VbError(0, "BATCH MajFin : validation refusée");
+    return Fin::kEcrite;
   });
 }
 
@@ -402,7 +453,8 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
                         const std::string& pMessage) {
   // A message longer than the column would make the update fail on a strict server and leave the
   // situation without its status.
-  const std::string message = pStatut == 0 ? "Calculé" : CharLeft(pMessage, LargeurMessage());
+  const std::string message =
+      pStatut == 0 && pMessage.empty() ? kCalcule : CharLeft(pMessage, LargeurMessage());
   return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
     const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
     // Run for every situation: prepared once per session.

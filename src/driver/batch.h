@@ -34,7 +34,7 @@ class Batch {
   double DateDebut = 0;     // not set by any operation
   double DateFin = 0;       // not set by any operation
   int16_t Pourcent = 0;     // not set by any operation: the last percentage written is kept apart
-  int16_t Statut = 0;       // not set by any operation
+  int16_t Statut = 0;       // as LoadBatch read it
   bool Annulation = false;  // the last answer of Annuler
   // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
   // payslip computed next; none when that read failed or the period has no row.
@@ -71,27 +71,50 @@ class Batch {
   // failed (a read that fails is never a cancellation). The same query reads the period's closed
   // flag into FermePeriode and, on a server, sets SessionVerifiee.
   [[nodiscard]] bool Annuler(BaseDonnees& pDatabase);
-  // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations:
-  // their statuses cleared, archived and forbidden ones marked 1 with their reason. The claim only
-  // takes a waiting batch, so two runners never run the same one: when no row changed, nothing else
-  // is written and the result is false.
+  // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations
+  // (PrepareSituations), in one transaction: a claim is never committed without its situations'
+  // statuses cleared. The claim only takes a waiting batch, so two runners never run the same one:
+  // when no row changed, nothing is written and the result is false.
   [[nodiscard]] bool MajDebut(BaseDonnees& pDatabase);
+  // Prepares the situations of a batch this object claimed: their statuses cleared, archived and
+  // forbidden ones marked 1 with their reason; in a transaction of its own. For a claim whose
+  // answer was lost and that the row shows committed (the run lock proving it this runner's).
+  [[nodiscard]] bool RefaitPreparation(BaseDonnees& pDatabase);
+  // The batch's STATUT as committed (on a server, a locking read, which waits for a transaction
+  // still writing the row); none when the row has gone. False when the read fails.
+  [[nodiscard]] bool LitStatut(BaseDonnees& pDatabase, std::optional<int16_t>& statut);
   // Takes back a running batch (status 1) whose runner died: clears the end stamp and keeps the
   // situations' results and the log text, which the resumed run continues. Only a batch in status 1
   // is taken: the result is false when no row matches, and nothing is written then.
   [[nodiscard]] bool MajReprise(BaseDonnees& pDatabase);
-  // The situations a resumed run finds recorded: their number, those computed and those in error,
-  // counted as the driver counts them (a refusal by the employee test is neither). False when the
-  // query fails.
+  // A situation's result as a run recorded it: its status and its text.
+  struct ResultatSituation {
+    int32_t idSitu = 0;
+    int16_t statut = 0;
+    std::string message;
+  };
+  // The situations a resumed run finds recorded: their number, those computed, those in error and
+  // those computed with errors (status 0 with a report of the engine for its text), counted as the
+  // driver counts them (a refusal by the employee test is neither). Their results go into
+  // ResultatsAnterieurs. False when the query fails.
   [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
-                                 int64_t& erreurs);
+                                 int64_t& erreurs, int64_t& avec_erreurs);
+  // Set by AgentsFaits: the results earlier runs recorded, by IDSITU, so that the run that finishes
+  // the batch reports all of it.
+  std::vector<ResultatSituation> ResultatsAnterieurs;
+  // True for the recorded result of a payslip stored with a report of the engine: status 0 whose
+  // text is the report, not "Calculé".
+  static bool AvecErreurs(const ResultatSituation& resultat);
   // True when MajDebut or MajReprise claimed the batch for this object.
   bool Demarre() const { return demarre_; }
   // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the
   // last one written (a batch of one situation always writes). False when the row was not updated.
   [[nodiscard]] bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
-  // Writes the end stamp, the final status and the log text. False when no single row was updated.
-  [[nodiscard]] bool MajFin(BaseDonnees& pDatabase, int16_t pStatut);
+  // Writes the end stamp, the final status and the log text of a batch still running (status 1),
+  // in a transaction of its own: a batch that has ended keeps its status. kPasEnCours when no row
+  // was running, kEchec when the write or its commit failed.
+  enum class Fin { kEcrite, kPasEnCours, kEchec };
+  [[nodiscard]] Fin MajFin(BaseDonnees& pDatabase, int16_t pStatut);
   // Writes the log text of a batch that stays running (status 1). False when no single row was
   // updated.
   [[nodiscard]] bool MajLogEnCours(BaseDonnees& pDatabase);
@@ -107,7 +130,8 @@ class Batch {
   // either query fails. Also lists into SituationsAbsentes the situations of QIRGPBATCHAGENT that
   // QIRGPSITU does not have, which the list leaves out (none when that read fails).
   [[nodiscard]] bool AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer);
-  // Records a situation's result: "Calculé" for status 0, else pMessage cut to the column's width.
+  // Records a situation's result: pMessage cut to the column's width, "Calculé" for status 0
+  // without a message (a payslip stored clean; one with a report of the engine has the report).
   [[nodiscard]] bool MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut,
                                  const std::string& pMessage);
   // Appends to the log text: with bRet a new line dated "dd/mm/yyyy hh:mm:ss : ", else on the same
@@ -123,6 +147,8 @@ class Batch {
  private:
   // " FROM ... WHERE ..." of the batch's situations (tables QIRGPBATCHAGENT B and QIRGPSITU S).
   std::string FinListeAgents() const;
+  // The statements of PrepareSituations' work, without a transaction; raise VbError.
+  void PrepareSituations(BaseDonnees& pDatabase);
   std::vector<int32_t> ListeSituationsAbsentes(BaseDonnees& pDatabase) const;
 
   Clock clock_;

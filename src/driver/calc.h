@@ -82,6 +82,12 @@ class Calc : protected EtatConserveRecalcul,
   int16_t Calcul(bool bMiseAJour);
   // The tries the last Calcul made again after losing a lock conflict with another engine.
   int16_t GetNbReessais() const { return mNbReessais; }
+  // The first report of the engine in the messages of the payslip computed last (a formula that
+  // cannot be evaluated, a history month missing, an entry the full entered-element table left
+  // out...), "" when it holds none; after a failed Calcul, the failed payslip's. A payslip with a
+  // report is stored and computed, with errors: it is never told as clean. The catalogue's own
+  // comment (a message of kind 1) is no report.
+  std::string PremierSignalement() const;
   int16_t CalcBatch();
   int16_t CalcIdBatch(int32_t pIdBatch);
   // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the

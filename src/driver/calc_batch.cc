@@ -65,6 +65,30 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
   bool PrendVerrou(bool reprise);
   bool Demarre(bool reprise);
+  // After a claim whose answer was lost: on a new connection, the run lock taken again, the row
+  // says whether the claim was committed (then the situations are prepared again) or not (then it
+  // is claimed again).
+  bool DemarreApresPerte();
+  // What became of a write of the batch's end status.
+  enum class IssueFin {
+    kEcrite,        // written now, or found written after its answer was lost (statut_lu_)
+    kDejaFinie,     // the row had ended already, with statut_lu_ (or has gone: none)
+    kInjoignable,   // the database stayed out of reach: the batch is left running
+    kPrisAilleurs,  // another runner took the batch while the connection was lost
+    kEchec,         // the write failed, the connection standing
+  };
+  // Writes the end status `statut` on a batch still running. A write is never sent on a session
+  // the driver reopened by itself: a lost or replaced session is replaced by a new connection of
+  // the runner's first. After a lost answer the row, read on the new connection, says whether the
+  // write was committed; a batch still running is written again. Without `reconnecte`, a lost or
+  // replaced session writes nothing and gives kInjoignable at once.
+  IssueFin EcritFin(int16_t statut, bool reconnecte = true);
+  // Ends the run with the end status `statut` written: none when written, else the run's code
+  // (the batch left running, or its end not written).
+  std::optional<int16_t> FinEcrite(int16_t statut);
+  // A lost or replaced session: a new connection, the run lock taken again. False when none could
+  // be opened (the last error text says why) or the batch was taken meanwhile.
+  bool RemplaceSession();
   // Turns the connection's manual-commit mode on or off on a MariaDB or MySQL server; a connection
   // that refuses stays in auto-commit, which stores the same rows.
   void ModeCommitManuel(bool manuel);
@@ -77,8 +101,11 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
+  int64_t nb_avec_erreurs_ = 0;  // stored with a report of the engine (computed with errors)
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
+  bool mode_lot_ = false;       // the run's manual-commit mode is on (ModeCommitManuel)
+  std::optional<int16_t> statut_lu_;  // the row's status as EcritFin last read it
 };
 
 // The message says what the database answered too, when the step failed on a statement.
@@ -167,14 +194,102 @@ bool BatchRun::Demarre(bool reprise) {
   Batch& batch = LeBatch();
   if (reprise && batch.MajReprise(Base())) {
     batch.Reprise = true;
-    if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_)) {
+    if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_, nb_avec_erreurs_)) {
       return Echec(kCodeBatchErreurListe,
                    "Erreur à l'initialisation de la liste d'agents à calculer");
     }
     return true;
   }
   if (batch.MajDebut(Base())) return true;
+  if (Base().ConnexionPerdue()) return DemarreApresPerte();
   return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+}
+
+bool BatchRun::DemarreApresPerte() {
+  Batch& batch = LeBatch();
+  const std::string echec = "Erreur à la mise à jour de début de batch ";
+  for (int essai = 0; essai < 2; ++essai) {
+    if (!RemplaceSession()) {
+      if (pris_ailleurs_) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
+      return Echec(kCodeErreurConnexion, DerniereErreur());
+    }
+    std::optional<int16_t> statut;
+    if (!batch.LitStatut(Base(), statut)) {
+      if (Base().ConnexionPerdue()) continue;
+      break;
+    }
+    if (statut == 1) {
+      // Committed: the run lock, held before the claim and taken again now, proves it this
+      // runner's. Its situations were prepared with it; prepared again, at no cost to anyone.
+      EcritLog(0, "BATCH " + Num(batch.idBatch) +
+                      " : la réponse de la mise à jour de début a été perdue ; le batch est pris");
+      if (batch.RefaitPreparation(Base())) return true;
+    } else if (statut == 0) {
+      EcritLog(0, "BATCH " + Num(batch.idBatch) +
+                      " : la réponse de la mise à jour de début a été perdue ; rien n'a été "
+                      "enregistré, le batch est pris à nouveau");
+      if (batch.MajDebut(Base())) return true;
+    } else {
+      break;
+    }
+    if (!Base().ConnexionPerdue()) break;
+  }
+  return Echec(kCodeBatchErreurDebut, echec);
+}
+
+bool BatchRun::RemplaceSession() {
+  const std::string cause = Base().ErreurBase();
+  return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / ")) == kCodeSucces;
+}
+
+BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
+  Batch& batch = LeBatch();
+  statut_lu_.reset();
+  // A session the driver reopened by itself has no run lock and may not be this runner's: the
+  // check costs one short statement on a server, unless the cancel flag's read just made it.
+  const bool verifiee = std::exchange(batch.SessionVerifiee, false);
+  bool relire = false;
+  for (int essai = 0; essai < 3; ++essai) {
+    if (verifiee && essai == 0 ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
+      if (!reconnecte || !RemplaceSession()) {
+        return pris_ailleurs_ ? IssueFin::kPrisAilleurs : IssueFin::kInjoignable;
+      }
+    }
+    if (relire) {
+      std::optional<int16_t> lu;
+      if (!batch.LitStatut(Base(), lu)) {
+        if (Base().ConnexionPerdue()) continue;
+        return IssueFin::kEchec;
+      }
+      if (lu != 1) {
+        statut_lu_ = lu;
+        EcritLog(0, "BATCH " + Num(batch.idBatch) +
+                        " : la réponse de la mise à jour de fin a été perdue ; le batch a le "
+                        "statut " +
+                        (lu ? Num(*lu) : std::string("(ligne absente)")));
+        return lu == statut ? IssueFin::kEcrite : IssueFin::kDejaFinie;
+      }
+      EcritLog(0, "BATCH " + Num(batch.idBatch) +
+                      " : la réponse de la mise à jour de fin a été perdue ; le batch est encore "
+                      "en cours, fin écrite à nouveau");
+    }
+    Base().EffaceErreurBase();
+    switch (batch.MajFin(Base(), statut)) {
+      case Batch::Fin::kEcrite:
+        statut_lu_ = statut;
+        return IssueFin::kEcrite;
+      case Batch::Fin::kPasEnCours: {
+        std::optional<int16_t> lu;
+        if (batch.LitStatut(Base(), lu)) statut_lu_ = lu;
+        return IssueFin::kDejaFinie;
+      }
+      case Batch::Fin::kEchec:
+        break;
+    }
+    if (!Base().ConnexionPerdue()) return IssueFin::kEchec;
+    relire = true;
+  }
+  return IssueFin::kInjoignable;
 }
 
 int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
@@ -187,6 +302,13 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   // written of an earlier batch.
   calc_.mBatch = std::make_shared<Batch>();
   Batch& batch = LeBatch();
+  // A connection lost during the run is opened again by the payslip's driver, or by the run's own
+  // writes of its row, which then call back here; the hook goes with the run.
+  struct GardeReconnexion {
+    Calc& calc;
+    ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
+  } garde_reconnexion{calc_};
+  calc_.mApresReconnexion = [this] { return ApresReconnexion(); };
   if (!VerifieConnexion()) return FinErreur();
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
@@ -223,8 +345,12 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   // Back to auto-commit when the run ends, however it ends.
   struct ModeLot {
     BatchRun& run;
-    ~ModeLot() { run.ModeCommitManuel(false); }
+    ~ModeLot() {
+      run.mode_lot_ = false;
+      run.ModeCommitManuel(false);
+    }
   } mode{*this};
+  mode_lot_ = true;
   ModeCommitManuel(true);
   // Each situation's lock is released by the next one's request, the last one's when the run ends.
   struct GardeVerrou {
@@ -252,13 +378,6 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     EcritLog(0, "Calcul Batch " + Num(pIdBatch) + " : " + texte);
     batch.LogBatch(texte, true);
   }
-  // A connection lost between or during the payslips is opened again by the payslip's driver,
-  // which then calls back here; the hook goes with the run.
-  struct GardeReconnexion {
-    Calc& calc;
-    ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
-  } garde_reconnexion{calc_};
-  calc_.mApresReconnexion = [this] { return ApresReconnexion(); };
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
     ++nb_faites_;
     if (!CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
@@ -285,17 +404,36 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
   const std::string fin =
       "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " + Num(nb_calculees_) +
       ", en erreur de calcul = " + Num(nb_erreurs_) +
+      (nb_avec_erreurs_ > 0 ? ", calculés avec erreurs = " + Num(nb_avec_erreurs_) : "") +
       ", nombre d'agents dans le batch = " + Num(nb_situations_) +
       (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
       chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
-  Base().EffaceErreurBase();
-  if (!LeBatch().MajFin(Base(), kCodeBatchTermine)) {
-    Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
-    return FinErreur();
-  }
+  if (std::optional<int16_t> code = FinEcrite(kCodeBatchTermine)) return *code;
   EcritLog(1, fin);
   return kCodeBatchTermine;
+}
+
+std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
+  switch (EcritFin(statut)) {
+    case IssueFin::kEcrite:
+      return std::nullopt;
+    case IssueFin::kInjoignable:
+    case IssueFin::kPrisAilleurs:
+      return ArretConnexion();
+    case IssueFin::kDejaFinie:
+      // Nothing is written over a batch that has ended.
+      resultat_ = kCodeBatchErreurChargement;
+      DerniereErreur() = "Erreur à la mise à jour de fin de batch \r\nLe batch " +
+                         Num(LeBatch().idBatch) + " n'est plus en cours (statut " +
+                         (statut_lu_ ? Num(*statut_lu_) : std::string("absent")) + ")";
+      EcritLog(0, DerniereErreur() + " : " + Num(resultat_));
+      return resultat_;
+    case IssueFin::kEchec:
+      break;
+  }
+  Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
+  return FinErreur();
 }
 
 // The reference data shared by every payslip of the period, loaded once for the run.
@@ -334,8 +472,12 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   // any other outcome, a rolled-back payslip included, is recorded after it as before.
   if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
   std::optional<int16_t> ecrit;
+  // A payslip stored with a report of the engine is recorded with its first report.
+  const auto message = [&](int16_t resultat) {
+    return resultat == kCodeSucces ? calc_.PremierSignalement() : DerniereErreur();
+  };
   calc_.mAgent->mAvantCommit = [&](int16_t resultat) {
-    if (batch.MajStatutAg(Base(), id_situ, resultat, DerniereErreur())) ecrit = resultat;
+    if (batch.MajStatutAg(Base(), id_situ, resultat, message(resultat))) ecrit = resultat;
   };
   // The closed flag read with the cancel flag just before serves this payslip, and this one only.
   calc_.mFermeLuParLeLot = std::exchange(batch.FermePeriode, std::nullopt);
@@ -359,7 +501,7 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
     // status that could not be written (the writer logs it) leaves the situation to a resume,
     // which computes it again and replaces its payslip.
     (void)batch.MajStatutAg(Base(), id_situ, code,
-                            code == kCodeRefusTestAgent ? RaisonRefus() : DerniereErreur());
+                            code == kCodeRefusTestAgent ? RaisonRefus() : message(code));
   }
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
@@ -370,9 +512,16 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
       batch.LogBatch("*** Erreur=" + Num(code) + " : " + DerniereErreur(), true);
       ++nb_erreurs_;
     }
+    const std::string signalement = code >= 0 ? calc_.PremierSignalement() : std::string();
+    if (!signalement.empty()) {
+      batch.LogBatch("*** Situation=" + Num(id_situ) + " calculée avec erreurs : " + signalement,
+                     true);
+      ++nb_avec_erreurs_;
+    }
   }
-  // Progress only, as above.
-  (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
+  // Progress only, as above; never on a session the driver reopened by itself after a loss (the
+  // next payslip opens a new connection first).
+  if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
@@ -383,7 +532,7 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
 // of this live runner is never resumed by another; when another runner resumed it meanwhile, this
 // one stops and leaves the batch to it.
 int16_t BatchRun::ApresReconnexion() {
-  ModeCommitManuel(true);
+  if (mode_lot_) ModeCommitManuel(true);
   if (!verrou_) return kCodeSucces;
   verrou_->Oublie();
   if (verrou_->Prend() != VerrouExecution::Resultat::kPrisAilleurs) return kCodeSucces;
@@ -411,11 +560,7 @@ int16_t BatchRun::Annulation() {
   EcritLog(1, "Calc CalcIdBatch : Annulation demandée.");
   resultat_ = kCodeBatchAnnule;
   LeBatch().LogBatch("ANNULATION DU CALCUL BATCH ", true);
-  Base().EffaceErreurBase();
-  if (!LeBatch().MajFin(Base(), kCodeBatchAnnule)) {
-    Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
-    return FinErreur();
-  }
+  if (std::optional<int16_t> code = FinEcrite(kCodeBatchAnnule)) return *code;
   return kCodeBatchAnnule;
 }
 
@@ -434,8 +579,9 @@ int16_t BatchRun::Interruption() {
   batch.Interrompu = true;
   batch.LogBatch("INTERRUPTION DU CALCUL BATCH, à reprendre ", true);
   Base().EffaceErreurBase();
-  // The log text only; the batch stays running for a resume whether it is written or not.
-  (void)batch.MajLogEnCours(Base());
+  // The log text only; the batch stays running for a resume whether it is written or not. Never on
+  // a session the driver reopened by itself after a loss.
+  if (!Base().ConnexionPerdue()) (void)batch.MajLogEnCours(Base());
   return kCodeBatchAnnule;
 }
 
@@ -447,8 +593,9 @@ int16_t BatchRun::FinErreur() {
   LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
                      true);
   // The run fails with its code either way; a batch whose end could not be written stays running,
-  // for a resume.
-  if (LeBatch().Demarre()) (void)LeBatch().MajFin(Base(), resultat_);
+  // for a resume (so after a lost connection: no new one is opened for it), and one that has ended
+  // keeps its status.
+  if (LeBatch().Demarre()) (void)EcritFin(resultat_, false);
   return resultat_;
 }
 

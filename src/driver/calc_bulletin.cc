@@ -94,4 +94,8 @@ void Calc::GetLigneMessage(int16_t /*nNumLigne*/, std::string& sMessage) const {
   if (mBulletin) sMessage = mBulletin->mCommentaire;
 }
 
+std::string Calc::PremierSignalement() const {
+  return mBulletin && !mBulletin->mSignalements.empty() ? mBulletin->mSignalements.front() : "";
+}
+
 }  // namespace remuvax

@@ -3,6 +3,7 @@
 #include "driver/batch.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,7 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   EXPECT_EQ(Statuts(2), prepared);
 
   // A second runner finds the batch taken and changes nothing of it.
-  ASSERT_TRUE(batch.MajStatutAg(db(), 101, 0, "ignoré"));
+  ASSERT_TRUE(batch.MajStatutAg(db(), 101, 0, ""));
   Batch second;
   ASSERT_TRUE(second.LoadBatch(db(), employer::kQueuedBatch));
   EXPECT_FALSE(second.MajDebut(db()));
@@ -256,20 +257,35 @@ TEST(BatchPercentage, RoundsHalvesToEven) {
   }
 }
 
-TEST_P(BatchTest, MajFinWritesStatusEndStampAndTheWholeLogText) {
+// The end is written on a running batch only: one that has ended, or is still waiting, keeps its
+// status (no failure is ever written over a finished batch).
+TEST_P(BatchTest, MajFinWritesStatusEndStampAndTheWholeLogTextOfARunningBatch) {
   Batch batch;
   ASSERT_TRUE(batch.LoadBatch(db(), employer::kQueuedBatch));
+  EXPECT_EQ(batch.MajFin(db(), 3), Batch::Fin::kPasEnCours);
+  EXPECT_EQ(Colonne(2, "STATUT").ToLong(), 0);
+  Sql("UPDATE QIRGPBATCH SET STATUT = 1 WHERE ID = 2");
   std::string text;
   while (CharLength(text) < 25000) text += "Période é ";
   text = CharLeft(text, 25000);
   batch.MessLogBatch = text;
-  ASSERT_TRUE(batch.MajFin(db(), 3));
+  ASSERT_EQ(batch.MajFin(db(), 3), Batch::Fin::kEcrite);
   EXPECT_EQ(Colonne(2, "STATUT").ToLong(), 3);
   EXPECT_FALSE(Colonne(2, "DATEFCALC").IsNull());
   EXPECT_EQ(Colonne(2, "LOGB").ToText(), text);
+  std::optional<int16_t> statut;
+  ASSERT_TRUE(batch.LitStatut(db(), statut));
+  EXPECT_EQ(statut, 3);
+
+  Batch fini;
+  ASSERT_TRUE(fini.LoadBatch(db(), employer::kDoneBatch));
+  EXPECT_EQ(fini.MajFin(db(), -52), Batch::Fin::kPasEnCours);
+  EXPECT_EQ(Colonne(1, "STATUT").ToLong(), 2);
 
   EXPECT_FALSE(batch.LoadBatch(db(), 55));
-  EXPECT_FALSE(batch.MajFin(db(), -50));
+  EXPECT_EQ(batch.MajFin(db(), -50), Batch::Fin::kPasEnCours);
+  ASSERT_TRUE(batch.LitStatut(db(), statut));
+  EXPECT_FALSE(statut.has_value());
   EXPECT_NE(ReadLog().find("BATCH MajFin : 0 ligne(s) mise(s) à jour."), std::string::npos);
 }
 
@@ -305,7 +321,10 @@ TEST_P(BatchTest, MajStatutAgRecordsTheResultCutToTheColumn) {
     std::string stored;
   };
   const Case cases[] = {
-      {101, 0, "ignoré", "Calculé"},
+      {101, 0, "", "Calculé"},
+      // Stored with a report of the engine: the report.
+      {100, 0, "Situation 100 : rubrique 4530 : la formule",
+       "Situation 100 : rubrique 4530 : la formule"},
       {102, -60, "\r\n", "\r\n"},
       {103, -21, "La période de paie à calculer est fermée!\r\n",
        "La période de paie à calculer est fermée!\r\n"},

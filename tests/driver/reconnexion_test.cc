@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -434,12 +435,16 @@ TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   }
 }
 
-// A batch whose payslips lose their COMMIT's answer twice ends as an uninterrupted run.
+// A batch whose payslips lose their COMMIT's answer twice ends as an uninterrupted run. Armed
+// after the first payslip, so that the COMMITs lost are payslips' (the claim's has its own test).
 TEST_P(ReconnexionTest, ABatchWhoseCommitAnswersAreLostEndsAsOneRunnerAlone) {
   const std::map<int, std::string> reference = Reference();
   SuitLesEtats();
   Moteur runner(*base_, log_);
-  Connection::PerdsReponsesCommit({true, true});
+  bool arme = false;
+  runner.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+    if (!std::exchange(arme, true)) Connection::PerdsReponsesCommit({true, true});
+  });
   EXPECT_EQ(runner.CalcIdBatch(employer::kDemoBatch), kCodeBatchTermine)
       << runner.GetMessageErreur();
   EXPECT_EQ(Echecs(), "");
@@ -475,9 +480,18 @@ TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
   Logins(true);
   calc.SetSitu(employer::kFullTimeCivilServant);
   ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  // Resumed from its start, so that the first COMMIT of the run is a payslip's (a run claiming a
+  // waiting batch commits its claim first).
+  Command(admin_.get(),
+          "UPDATE QIRGPBATCH SET STATUT = 1 WHERE ID = " + std::to_string(employer::kDemoBatch))
+      .Execute();
+  Command(admin_.get(),
+          "UPDATE QIRGPBATCHAGENT SET STATUT = NULL, MESSAGE = NULL WHERE IDBATCH = " +
+              std::to_string(employer::kDemoBatch))
+      .Execute();
   Logins(false);
   Connection::PerdsReponsesCommit({true});
-  EXPECT_EQ(calc.CalcIdBatch(employer::kDemoBatch), kCodeErreurConnexion);
+  EXPECT_EQ(calc.ReprendIdBatch(employer::kDemoBatch), kCodeErreurConnexion);
   EXPECT_TRUE(calc.LaisseEnCours());
   EXPECT_NE(calc.GetMessageErreur().find("issue inconnue"), std::string::npos)
       << calc.GetMessageErreur();
@@ -515,6 +529,115 @@ TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
             std::string::npos)
       << log;
   AttendLesBulletins(reference);
+}
+
+// The answer of the batch's end write is lost: the COMMIT's after the server committed, or before,
+// or the UPDATE's (its session killed while a trigger holds it). The runner learns on a new
+// connection what the row says and ends as it does: finished, the row in status 2, never a failure
+// written over it.
+TEST_P(ReconnexionTest, ALostAnswerOfTheBatchsEndLeavesItFinished) {
+  const std::map<int, std::string> reference = Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  struct Cas {
+    const char* nom;
+    std::vector<bool> pertes;  // the COMMITs lost from the last payslip's progress on
+    bool update = false;       // the UPDATE's answer lost instead
+    const char* journal;
+  };
+  const Cas cas[] = {
+      {"COMMIT answered after the server committed", {true}, false, "le batch a le statut 2"},
+      {"COMMIT lost before the server", {false}, false, "fin écrite à nouveau"},
+      {"both in turn", {false, true}, false, "le batch a le statut 2"},
+      {"the UPDATE's answer lost", {}, true, "fin écrite à nouveau"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::ofstream(log_, std::ios::trunc).close();
+    if (c.update) {
+      Command(admin_.get(),
+              "CREATE TRIGGER porte_fin BEFORE UPDATE ON QIRGPBATCH FOR EACH ROW BEGIN IF "
+              "NEW.STATUT = 2 THEN DO GET_LOCK('" +
+                  NomPorte() + "', 30); DO RELEASE_LOCK('" + NomPorte() + "'); END IF; END")
+          .Execute();
+      EXPECT_EQ(Valeur("SELECT GET_LOCK('" + NomPorte() + "', 0)"), 1);
+    }
+    Moteur runner(*base_, log_);
+    runner.SetProgressCallback([&](int16_t pourcent, int32_t, int16_t) {
+      if (pourcent == 100) Connection::PerdsReponsesCommit(c.pertes);
+    });
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    if (c.update) {
+      Tue(SessionALaPorte());
+      OuvrePorte();
+    }
+    t.join();
+    Connection::PerdsReponsesCommit({});
+    if (c.update) Command(admin_.get(), "DROP TRIGGER porte_fin").Execute();
+    EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), kCodeBatchTermine);
+    EXPECT_EQ(Echecs(), "");
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_NE(log.find(c.journal), std::string::npos) << log;
+    AttendLesBulletins(reference);
+    Relance();
+  }
+}
+
+// The end's COMMIT lost while no new connection can be opened: the runner cannot know, says the
+// batch is left running (-1000), and the row, not committed, says the same; a resume ends it.
+TEST_P(ReconnexionTest, ABatchsEndLostWithTheDatabaseOutOfReachIsLeftRunning) {
+  const std::map<int, std::string> reference = Reference();
+  const std::string user = CompteALui();
+  Moteur runner(*base_, log_, user, "rx");
+  runner.SetProgressCallback([&](int16_t pourcent, int32_t, int16_t) {
+    if (pourcent != 100) return;
+    Logins(false);
+    Connection::PerdsReponsesCommit({false});
+  });
+  const int16_t code = runner.CalcIdBatch(employer::kDemoBatch);
+  Connection::PerdsReponsesCommit({});
+  EXPECT_EQ(code, kCodeErreurConnexion) << runner.GetMessageErreur();
+  EXPECT_TRUE(runner.LaisseEnCours());
+  EXPECT_NE(runner.GetMessageErreur().find("non rétablie"), std::string::npos)
+      << runner.GetMessageErreur();
+  ReprisApresLaReconnexion(user, reference);
+}
+
+// The claim's COMMIT loses its answer, after the server committed or before: either way the batch
+// ends claimed by this runner with its situations' earlier statuses cleared (committed with the
+// claim, or cleared again), never running on its previous run's results. The runner is asked to
+// stop before its first payslip, so that the row shows what the start left.
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  for (const bool apres : {true, false}) {
+    SCOPED_TRACE(apres ? "committed" : "rolled back");
+    // Every situation as the reference run left it: "0:Calculé".
+    ASSERT_EQ(
+        Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE STATUT IS NOT NULL AND IDBATCH = " +
+               lot),
+        static_cast<int64_t>(SituationsDuLot().size()));
+    Moteur runner(*base_, log_);
+    runner.SetStopRequest([] { return true; });
+    Connection::PerdsReponsesCommit({apres});
+    EXPECT_EQ(runner.CalcIdBatch(employer::kDemoBatch), kCodeBatchAnnule)
+        << runner.GetMessageErreur();
+    Connection::PerdsReponsesCommit({});
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+    EXPECT_EQ(
+        Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE STATUT IS NOT NULL AND IDBATCH = " +
+               lot),
+        0);
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_NE(log.find("début a été perdue ; le batch est pris"), std::string::npos) << log;
+    EXPECT_EQ(log.find("le batch est pris à nouveau") == std::string::npos, apres) << log;
+    Command(admin_.get(),
+            "UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = " + lot)
+        .Execute();
+    Relance();
+  }
 }
 
 std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {

@@ -150,7 +150,8 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
        nullptr,
        nullptr,
        0,
-       {"finished (2)\n", "situations: 5, computed: 4, refused by the test: 1, failed: 0\n"}},
+       {"finished (2)\n",
+        "situations: 5, computed: 4, computed with errors: 0, refused by the test: 1, failed: 0\n"}},
       {"closed period: every payslip fails",
        [](Fixture& f) {
          f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
@@ -158,7 +159,7 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
        nullptr,
        5,
        {"finished (2)\n",
-        "situations: 5, computed: 0, refused by the test: 0, failed: 5\n"
+        "situations: 5, computed: 0, computed with errors: 0, refused by the test: 0, failed: 5\n"
         "  failed situations:\n"
         "    situation 100, code -21: La période de paie à calculer est fermée!\n"
         "    situation 101, code -21: La période de paie à calculer est fermée!\n"}},
@@ -168,14 +169,14 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
        },
        nullptr,
        5,
-       {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
+       {"situations: 5, computed: 4, computed with errors: 0, refused by the test: 1, failed: 0\n",
         "  left out: situation(s) 999 of the batch, not in QIRGPSITU\n"},
        "Situations du batch absentes de QIRGPSITU, non calculées : 999"},
       {"no snapshot table: stored with a warning",
        nullptr,
        "DROP TABLE QIRGPSITU_HISTO",
        0,
-       {"situations: 5, computed: 4, refused by the test: 1, failed: 0\n",
+       {"situations: 5, computed: 4, computed with errors: 0, refused by the test: 1, failed: 0\n",
         "  warning: 4 payslip(s) stored without the situation snapshot, QIRGPSITU_HISTO (code "
         "30)\n"}},
   };
@@ -197,6 +198,179 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
         Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
     EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
   }
+}
+
+// Item 4530 (MONTANT= a formula) given to situations 101 (standing) and 103 (entered for June),
+// its formula broken: both payslips are stored, each formula counting 0, but never told as clean.
+void FormuleCassee(Fixture& f) {
+  f.Add("QIRGPRUBAGENT", {{"IDSITU", employer::kFullTimeCivilServant},
+                          {"RUB", "4530"},
+                          {"VALEUR", "0"},
+                          {"METH", "0"}});
+  f.Add("QIRGPVARIABLES", {{"IDSITU", employer::kContractAgent},
+                           {"IDENTREPRISE", employer::kEnterprise},
+                           {"NRUBRIQUE", "4530"},
+                           {"NORDRE", 1},
+                           {"PDEBUT", "2026-06-01"},
+                           {"PFIN", "2026-06-30"},
+                           {"MONT_E", "0"}});
+  f.Row("QIRGPRUBMETH", {{"CLERUB", "4530"}}).Set("METHODE", "MONTANT=SM*15/0");
+}
+
+std::string Rapport(int situation) {
+  return "Situation " + std::to_string(situation) +
+         " : rubrique 4530 : la formule \"MONTANT=SM*15/0\" ne peut pas être évaluée (erreur 11 : "
+         "Division par zéro), elle vaut 0";
+}
+
+// A payslip stored with a report of the engine is computed with errors: counted and named apart
+// with its first report, recorded with it instead of "Calculé", said in LOGB, and the batch (and
+// `calc`) exits with 6.
+TEST_P(BatchCommandTest, APayslipWithAReportOfTheEngineIsComputedWithErrors) {
+  Fixture f = Fixture::Employer();
+  FormuleCassee(f);
+  LoadFixture(f);
+  Sortie run = Lance("");
+  EXPECT_TRUE(Dit(run, 6,
+                  "finished (2)\n  situations: 5, computed: 2, computed with errors: 2, refused by "
+                  "the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
+                  "engine):\n    situation 101: " +
+                      Rapport(101) + "\n    situation 103: " + Rapport(103) + "\n"));
+  RowSet rs = Query(
+      "SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND "
+      "IDSITU IN (101, 102) ORDER BY IDSITU");
+  ASSERT_FALSE(rs.AtEnd());
+  EXPECT_EQ(rs.Get("STATUT").ToLong(), 0);
+  EXPECT_EQ(rs.Get("MESSAGE").ToText(), Rapport(101));
+  rs.Next();
+  EXPECT_EQ(rs.Get("MESSAGE").ToText(), "Calculé");
+  const std::string logb =
+      Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
+  EXPECT_NE(logb.find("*** Situation=101 calculée avec erreurs : " + Rapport(101)),
+            std::string::npos)
+      << logb;
+  EXPECT_NE(logb.find("calculés avec erreurs = 2"), std::string::npos) << logb;
+
+  // `calc`, a preview or an update, exits with 6 and names the report on stderr.
+  for (const char* update : {"", "--update"}) {
+    SCOPED_TRACE(update);
+    std::vector<std::string> args = {"calc",
+                                     "--connexion",
+                                     Base(),
+                                     "--situation",
+                                     "101",
+                                     "--period",
+                                     std::to_string(employer::kOpenPeriod)};
+    if (*update != '\0') args.emplace_back(update);
+    testing::HostOutput calc = testing::RunHost(args);
+    EXPECT_EQ(calc.status, 6) << calc.out << calc.err;
+    EXPECT_NE(calc.out.find("Return code: 0\n"), std::string::npos) << calc.out;
+    EXPECT_NE(calc.err.find("remuvax calc: payslip computed with errors (" +
+                            std::string(*update != '\0' ? "stored" : "not stored") +
+                            "): " + Rapport(101) + "\n"),
+              std::string::npos)
+        << calc.err;
+  }
+  testing::HostOutput propre =
+      testing::RunHost({"calc", "--connexion", Base(), "--situation", "102", "--period",
+                        std::to_string(employer::kOpenPeriod)});
+  EXPECT_EQ(propre.status, 0) << propre.out << propre.err;
+}
+
+// The run that finishes a resumed batch tells the whole batch: what its earlier runs recorded (a
+// failure, a payslip computed with errors, a refusal) is counted, named and sets the exit status.
+TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
+  struct Cas {
+    const char* nom;
+    int statut;
+    std::string message;
+    int exit;
+    std::string dit;
+  } cas[] = {
+      {"an earlier failure", -27, "Verrou situation 101 : non obtenu après 30 s", 5,
+       "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 0, refused "
+       "by the test: 1, failed: 1\n  failed situations:\n    situation 101, code -27: Verrou "
+       "situation 101 : non obtenu après 30 s\n  refused by the test:\n    situation 100: Agent "
+       "non calculable : archivé\n"},
+      {"an earlier payslip computed with errors", 0, Rapport(101), 6,
+       "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 1, refused "
+       "by the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
+       "engine):\n    situation 101: " +
+           Rapport(101) + "\n"},
+  };
+  bool premier = true;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (!std::exchange(premier, false)) {
+      TearDown();
+      SetUp();
+    }
+    Fixture f = Fixture::Employer();
+    f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("STATUT", 1);
+    f.Row("QIRGPBATCHAGENT",
+          {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", employer::kFullTimeCivilServant}})
+        .Set("STATUT", c.statut)
+        .Set("MESSAGE", c.message);
+    LoadFixture(f);
+    Sortie run = Lance("--id 2 --resume");
+    EXPECT_TRUE(Dit(run, c.exit, c.dit));
+    EXPECT_EQ(run.out.find("situation 101  code"), std::string::npos) << run.out;
+    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 2);
+  }
+}
+
+// A run that fails says so on stderr, stdout keeping only what is not a failure; a batch that was
+// not started, or resumed, says why from its state.
+TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPBATCH", {{"ID", 7},
+                       {"NOM", "Annulé"},
+                       {"IDETABLISSEMENT", employer::kEstablishment},
+                       {"IDPERIODE", employer::kOpenPeriod},
+                       {"NIVEAULOG", 0},
+                       {"DATEB", "2026-06-01"},
+                       {"HEUREB", 0},
+                       {"STATUT", 3}});
+  f.Add("QIRGPBATCH", {{"ID", 8},
+                       {"NOM", "Échoué"},
+                       {"IDETABLISSEMENT", employer::kEstablishment},
+                       {"IDPERIODE", employer::kOpenPeriod},
+                       {"NIVEAULOG", 0},
+                       {"DATEB", "2026-06-01"},
+                       {"HEUREB", 0},
+                       {"STATUT", -52}});
+  LoadFixture(f);
+  struct Cas {
+    std::vector<std::string> args;
+    std::string err;
+  } cas[] = {
+      {{"--id", "77"}, "Batch 77: the batch could not be read (-50)\n"},
+      {{"--id", "1"},
+       "Batch 1 \"Paie de mai 2026\": not started: the batch has finished (STATUT "
+       "2) (-51)\n"},
+      {{"--id", "1", "--resume"},
+       "Batch 1 \"Paie de mai 2026\": not resumed: the batch has finished (STATUT 2) (-51)\n"},
+      {{"--id", "7", "--resume"},
+       "Batch 7 \"Annulé\": not resumed: the batch was cancelled (STATUT 3) (-51)\n"},
+      {{"--id", "8", "--resume"},
+       "Batch 8 \"Échoué\": not resumed: the batch has ended failed (STATUT -52) (-51)\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    std::vector<std::string> args = {"batch", "--connexion", Base()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing::HostOutput run = testing::RunHost(args);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+  }
+  if (!IsSqlite()) return;
+  const std::string absent = testing::MakeTempDir("absent") + "/paie.db";
+  testing::HostOutput sans_fichier = testing::RunHost({"batch", "--sqlite", absent});
+  EXPECT_EQ(sans_fichier.status, 1);
+  EXPECT_EQ(sans_fichier.out, "");
+  EXPECT_EQ(sans_fichier.err.rfind("Batch: no connection to the database (-1000)\n", 0), 0u)
+      << sans_fichier.err;
 }
 
 // A run with more failed payslips than the summary names: the first ten with their code and
@@ -313,9 +487,12 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(reprise.status, 0) << reprise.out;
   EXPECT_EQ(reprise.out.find("situation 100 "), std::string::npos) << reprise.out;
   EXPECT_NE(reprise.out.find("100 %  situation 104  code "), std::string::npos) << reprise.out;
-  EXPECT_NE(reprise.out.find("situations: 5 in the batch, 4 by this run, computed: 4, refused by "
-                             "the test: 0, failed: 0\n"),
-            std::string::npos)
+  // The earlier run's refusal is the batch's too.
+  EXPECT_NE(
+      reprise.out.find("situations: 5 in the batch, 4 by this run, computed: 4, computed with "
+                       "errors: 0, refused by the test: 1, failed: 0\n  refused by the test:\n"
+                       "    situation 100: Agent non calculable : archivé\n"),
+      std::string::npos)
       << reprise.out;
   EXPECT_NE(reprise.out.find("Batch 2 \"Paie de juin 2026\": finished (2)"), std::string::npos)
       << reprise.out;
@@ -433,8 +610,10 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
                            " (3): left running, resume it with remuvax batch --id 2 --resume\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("situations: 1, computed: 0, refused by the test: 1, failed: 0"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find(
+            "situations: 1, computed: 0, computed with errors: 0, refused by the test: 1, failed: 0"),
+        std::string::npos)
         << run.out;
     EXPECT_EQ(run.err,
               "remuvax batch: stopping after the payslip in progress (a second signal stops at "
@@ -550,11 +729,13 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
   Query("SELECT RELEASE_LOCK('" + porte + "')");
   const testing::HostOutput run = testing::WaitHost(pid, dir);
   EXPECT_EQ(run.status, 4) << run.out << run.err;
-  EXPECT_NE(run.out.find("no connection to the database (-1000): left running, resume it with "
+  // The run's failure on stderr, its counts on stdout.
+  EXPECT_NE(run.err.find("no connection to the database (-1000): left running, resume it with "
                          "remuvax batch --id 2 --resume\n"),
             std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find("non rétablie après 4 essais"), std::string::npos) << run.out;
+      << run.err;
+  EXPECT_NE(run.err.find("non rétablie après 4 essais"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("  situations: 1, computed: 0,"), std::string::npos) << run.out;
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
 }
 

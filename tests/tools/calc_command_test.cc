@@ -62,6 +62,15 @@ TEST(CalcCommand, HelpOnEveryCommand) {
     EXPECT_EQ(run.out.rfind(c.start, 0), 0u) << run.out;
     EXPECT_EQ(run.err, "");
   }
+  // Every exit status the commands give is listed in their help.
+  const std::string calc = RunHost({"calc", "--help"}).out;
+  for (const char* status :
+       {"  0  computed", "  1  not computed", "  2  wrong usage", "  6  computed with errors"}) {
+    EXPECT_TRUE(Contains(calc, status)) << status << "\n" << calc;
+  }
+  const std::string batch = RunHost({"batch", "--help"}).out;
+  EXPECT_TRUE(Contains(batch, ", 6 finished\nbut a payslip of the batch was computed with errors"))
+      << batch;
 }
 
 // Asking for the version names the log file and writes nothing to it.

@@ -46,16 +46,21 @@ constexpr char kBatchUsageOptions[] =
     "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
     "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
     "live runner, or the batch left running because the database stayed out of reach (resume it\n"
-    "later), 5 finished but a payslip of the run failed or a situation was left out\n";
+    "later), 5 finished but a payslip of the batch failed or a situation was left out, 6 finished\n"
+    "but a payslip of the batch was computed with errors (stored, a report of the engine in its\n"
+    "messages: a formula that cannot be evaluated, a history month missing...); 4 and 5 come\n"
+    "before 6. A run that finishes a resumed batch counts the earlier runs' situations too.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCancelled = 3;
 constexpr int kExitLeftRunning = 4;
 constexpr int kExitPayslipsFailed = 5;
+constexpr int kExitWithErrors = 6;
 
 constexpr int kBarWidth = 30;
-// Failed situations the summary names, with their code and cause; the rest it counts.
+// Situations the summary names per kind (failed, computed with errors, refused), with their code
+// and cause; the rest it counts.
 constexpr size_t kFailuresNamed = 10;
 
 struct Options {
@@ -157,36 +162,68 @@ const char* SignalName(int signal_number) {
   }
 }
 
-// A situation whose payslip failed: its code and the engine's text, on one line.
+// A situation whose payslip failed, was refused or was computed with errors: its code and the
+// engine's text, on one line.
 struct Failure {
   int32_t situation = 0;
   int16_t code = 0;
   std::string cause;
 };
 
-// What the run did, counted from the per-situation reports.
+// Situations of one kind: how many, and the first kFailuresNamed of them.
+struct Named {
+  int64_t count = 0;
+  std::vector<Failure> first;
+
+  void Add(const Failure& f) {
+    ++count;
+    if (first.size() < kFailuresNamed) first.push_back(f);
+  }
+  void Add(const Named& other) {
+    count += other.count;
+    for (const Failure& f : other.first) {
+      if (first.size() < kFailuresNamed) first.push_back(f);
+    }
+  }
+};
+
+// What became of the situations, counted from the per-situation reports: computed (stored
+// clean, with or without a warning), computed with errors, refused and failed add up to done.
 struct Tally {
   int64_t done = 0;
-  int64_t computed = 0;          // stored, with or without a warning
+  int64_t computed = 0;
   int64_t without_comment = 0;   // stored without its comment (29)
   int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
-  int64_t refused = 0;
-  int64_t failed = 0;
-  std::vector<Failure> failures;  // the first kFailuresNamed of them
+  Named with_errors;             // stored with a report of the engine (its first)
+  Named refused;
+  Named failed;
 
-  void Count(int32_t situation, int16_t code, const std::string& cause) {
+  // `report`: the payslip's first report of the engine, "" when it has none.
+  void Count(int32_t situation, int16_t code, const std::string& cause, const std::string& report) {
     ++done;
     if (code == kCodeRefusTestAgent) {
-      ++refused;
+      refused.Add({situation, code, OneLine(cause)});
     } else if (code < 0) {
-      ++failed;
-      if (failures.size() < kFailuresNamed) failures.push_back({situation, code, OneLine(cause)});
+      failed.Add({situation, code, OneLine(cause)});
     } else {
       // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
-      ++computed;
       if (code == kCodeMajAgentErreurCommentaire) ++without_comment;
       if (code == kCodeMajAgentErreurHistorique) ++without_snapshot;
+      if (report.empty()) {
+        ++computed;
+      } else {
+        with_errors.Add({situation, code, OneLine(report)});
+      }
     }
+  }
+  void Add(const Tally& other) {
+    done += other.done;
+    computed += other.computed;
+    without_comment += other.without_comment;
+    without_snapshot += other.without_snapshot;
+    with_errors.Add(other.with_errors);
+    refused.Add(other.refused);
+    failed.Add(other.failed);
   }
 };
 
@@ -201,6 +238,18 @@ class BatchHost : public Calc {
   int64_t NbSituations() const { return mBatch ? mBatch->NbSituations : 0; }
   std::vector<int32_t> SituationsAbsentes() const {
     return mBatch ? mBatch->SituationsAbsentes : std::vector<int32_t>{};
+  }
+  // The batch's state as the run read it (STATUT), before it claimed it.
+  int16_t StatutLu() const { return mBatch ? mBatch->Statut : 0; }
+  // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
+  Tally Anterieurs() const {
+    Tally tally;
+    if (!mBatch || !mBatch->Reprise) return tally;
+    for (const Batch::ResultatSituation& r : mBatch->ResultatsAnterieurs) {
+      const bool errors = Batch::AvecErreurs(r);
+      tally.Count(r.idSitu, r.statut, errors ? "" : r.message, errors ? r.message : "");
+    }
+    return tally;
   }
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
@@ -221,18 +270,22 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
   std::printf("\r[%s] %3d %%  %lld done, %lld failed  (situation %d)  ", bar.c_str(), pourcent,
-              static_cast<long long>(tally.done), static_cast<long long>(tally.failed), situ);
+              static_cast<long long>(tally.done), static_cast<long long>(tally.failed.count), situ);
   std::fflush(stdout);
 }
 
 // A batch the run left running, without being asked to stop: the database stayed out of reach.
 bool LaisseEnCours(const BatchHost& calc, int16_t code) { return code < 0 && calc.Interrompu(); }
 
-// A finished batch whose run failed a payslip, or left out a situation, has a status of its own:
-// a cron job tells it from a run where every payslip was stored.
+// A finished batch with a failed payslip or a situation left out, or with a payslip computed with
+// errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
+// clean. `tally` covers the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
   if (LaisseEnCours(calc, code)) return kExitLeftRunning;
-  if (code == kCodeBatchTermine) return tally.failed > 0 || left_out > 0 ? kExitPayslipsFailed : 0;
+  if (code == kCodeBatchTermine) {
+    if (tally.failed.count > 0 || left_out > 0) return kExitPayslipsFailed;
+    return tally.with_errors.count > 0 ? kExitWithErrors : 0;
+  }
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
 }
@@ -262,14 +315,18 @@ const char* ResultText(int16_t code) {
   }
 }
 
-// The failed situations of the run, each with its code and cause, the first ones by name.
-void PrintFailures(const Tally& tally) {
-  if (tally.failures.empty()) return;
-  std::printf("  failed situations:\n");
-  for (const Failure& f : tally.failures) {
-    std::printf("    situation %d, code %d: %s\n", f.situation, f.code, f.cause.c_str());
+// The situations of one kind, each with its code and cause, the first ones by name.
+void PrintNamed(const char* title, const Named& named, bool with_code) {
+  if (named.first.empty()) return;
+  std::printf("  %s:\n", title);
+  for (const Failure& f : named.first) {
+    if (with_code) {
+      std::printf("    situation %d, code %d: %s\n", f.situation, f.code, f.cause.c_str());
+    } else {
+      std::printf("    situation %d: %s\n", f.situation, f.cause.c_str());
+    }
   }
-  const int64_t more = tally.failed - static_cast<int64_t>(tally.failures.size());
+  const int64_t more = named.count - static_cast<int64_t>(named.first.size());
   if (more > 0) {
     std::printf(
         "    and %lld more: each situation's code and cause are in QIRGPBATCHAGENT (STATUT, "
@@ -278,16 +335,23 @@ void PrintFailures(const Tally& tally) {
   }
 }
 
-void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
+// `run` is what this run did, `whole` the whole batch (the earlier runs' situations too, on a
+// resumed batch).
+void PrintCounts(BatchHost& calc, const Tally& run, const Tally& whole, double seconds) {
   std::printf("  situations: %lld",
-              static_cast<long long>(calc.Reprise() ? calc.NbSituations() : tally.done));
+              static_cast<long long>(calc.Reprise() ? calc.NbSituations() : run.done));
   if (calc.Reprise()) {
-    std::printf(" in the batch, %lld by this run", static_cast<long long>(tally.done));
+    std::printf(" in the batch, %lld by this run", static_cast<long long>(run.done));
   }
-  std::printf(", computed: %lld, refused by the test: %lld, failed: %lld\n",
-              static_cast<long long>(tally.computed), static_cast<long long>(tally.refused),
-              static_cast<long long>(tally.failed));
-  PrintFailures(tally);
+  std::printf(
+      ", computed: %lld, computed with errors: %lld, refused by the test: %lld, failed: %lld\n",
+      static_cast<long long>(whole.computed), static_cast<long long>(whole.with_errors.count),
+      static_cast<long long>(whole.refused.count), static_cast<long long>(whole.failed.count));
+  PrintNamed("failed situations", whole.failed, true);
+  PrintNamed("computed with errors (stored; the first report of the engine)", whole.with_errors,
+             false);
+  PrintNamed("refused by the test", whole.refused, false);
+  const Tally& tally = whole;
   if (tally.without_comment > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
                 static_cast<long long>(tally.without_comment), kCodeMajAgentErreurCommentaire);
@@ -304,8 +368,7 @@ void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
     for (int32_t id : left_out) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     std::printf("  left out: situation(s) %s of the batch, not in QIRGPSITU\n", ids.c_str());
   }
-  const double per_payslip =
-      tally.done > 0 ? seconds * 1000.0 / static_cast<double>(tally.done) : 0;
+  const double per_payslip = run.done > 0 ? seconds * 1000.0 / static_cast<double>(run.done) : 0;
   std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
   // No path when the log was refused: the line on stderr said so at the start.
   if (DernierEchecLog().cause == EchecOuvertureLog::kAucun) {
@@ -316,6 +379,24 @@ void PrintCounts(BatchHost& calc, const Tally& tally, double seconds) {
 // Exits with the status of the run. A run that found no batch due also looks for batches left
 // running with no live runner, which no run would ever take again: a cron job must not take that
 // for "nothing to do".
+// Why a batch was not started (-51), from its state as the run read it.
+std::string StartRefusal(const BatchHost& calc, const Options& options) {
+  const std::string refused = options.resume ? "not resumed: " : "not started: ";
+  const int16_t statut = calc.StatutLu();
+  switch (statut) {
+    case kCodeBatchTermine:
+      return refused + "the batch has finished (STATUT 2)";
+    case kCodeBatchAnnule:
+      return refused + "the batch was cancelled (STATUT 3)";
+    case 1:
+      return refused + "the batch is running (STATUT 1)";
+    case 0:
+      return refused + "the batch is waiting (STATUT 0), and another runner holds it";
+    default:
+      return refused + "the batch has ended failed (STATUT " + std::to_string(statut) + ")";
+  }
+}
+
 int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Tally& tally,
                  double seconds) {
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
@@ -327,39 +408,49 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
     }
     return left.empty() ? 0 : kExitLeftRunning;
   }
+  // A failure of the run is told on stderr; the counts stay on stdout.
+  FILE* const out = code < 0 ? stderr : stdout;
+  std::fflush(stdout);
   if (calc.IdBatch() > 0) {
-    std::printf("Batch %d \"%s\": ", calc.IdBatch(), calc.NomBatch().c_str());
+    std::fprintf(out, "Batch %d \"%s\": ", calc.IdBatch(), calc.NomBatch().c_str());
   } else if (options.id) {
-    std::printf("Batch %d: ", *options.id);
+    std::fprintf(out, "Batch %d: ", *options.id);
   } else {
-    std::printf("Batch: ");
+    std::fprintf(out, "Batch: ");
   }
   if (code == kCodeBatchAnnule && calc.Interrompu()) {
-    std::printf("interrupted by %s (%d): left running, resume it with %s\n",
-                SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
+    std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
+                 SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {
-    std::printf("%s (%d): left running, resume it with %s\n", ResultText(code), code,
-                ResumeCommand(calc.IdBatch()).c_str());
+    std::fprintf(out, "%s (%d): left running, resume it with %s\n", ResultText(code), code,
+                 ResumeCommand(calc.IdBatch()).c_str());
+  } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
+    std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
   } else {
-    std::printf("%s (%d)\n", ResultText(code), code);
+    std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }
   if (code < 0 && !calc.GetMessageErreur().empty()) {
     // The step's text, then its cause or the database's own, each on its own line.
-    std::printf("  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
+    std::fprintf(out, "  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     const std::vector<int32_t> left = calc.LeftRunning();
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
-      std::printf("  Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-                  calc.IdBatch(), ResumeCommand(calc.IdBatch()).c_str());
+      std::fprintf(out,
+                   "  Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
+                   calc.IdBatch(), ResumeCommand(calc.IdBatch()).c_str());
     }
   }
+  std::fflush(out);
   const size_t left_out = calc.SituationsAbsentes().size();
+  // The run that finishes a resumed batch tells the whole batch.
+  Tally whole = calc.Anterieurs();
+  whole.Add(tally);
   if (tally.done == 0 && left_out == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
-    return ExitStatus(calc, code, tally, left_out);
+    return ExitStatus(calc, code, whole, left_out);
   }
-  PrintCounts(calc, tally, seconds);
-  return ExitStatus(calc, code, tally, left_out);
+  PrintCounts(calc, tally, whole, seconds);
+  return ExitStatus(calc, code, whole, left_out);
 }
 
 }  // namespace
@@ -386,7 +477,7 @@ int BatchCommand(int argc, char** argv) {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
-      tally.Count(situ, code, calc.GetMessageErreur());
+      tally.Count(situ, code, calc.GetMessageErreur(), code >= 0 ? calc.PremierSignalement() : "");
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
     calc.SetStopRequest([] { return stop_signal != 0; });

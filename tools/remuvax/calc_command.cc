@@ -29,12 +29,13 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitWithErrors = 6;
 
 constexpr char kCalcUsageHead[] =
     "usage: remuvax calc --situation ID --period ID [connection] [options]\n"
     "\n"
     "Computes the payslip of one situation for one pay period and prints its lines, its messages\n"
-    "and the engine's return code. Exits with 1 when the code is negative.\n"
+    "and the engine's return code.\n"
     "\n";
 constexpr char kCalcUsageOptions[] =
     "\n"
@@ -50,7 +51,15 @@ constexpr char kCalcUsageOptions[] =
     "                     A warning on stderr names the test's reason and the pay state\n"
     "  --strings          print the payslip as the delimited texts of GetBulletin, the end of a\n"
     "                     field shown as \"|\" and the end of a line record as a new line\n"
-    "  --help             print this help\n";
+    "  --help             print this help\n"
+    "\n"
+    "exit status:\n"
+    "  0  computed (with --update: stored)\n"
+    "  1  not computed: a negative code, its cause on stderr\n"
+    "  2  wrong usage: one line on stderr\n"
+    "  6  computed with errors: computed (with --update: stored), but the engine reports a\n"
+    "     failure in the payslip's messages (a formula that cannot be evaluated counts as 0, a\n"
+    "     history month missing...); its first report is on stderr\n";
 
 struct CalcOptions {
   std::vector<std::string> connexion;  // fields of the connection text
@@ -192,7 +201,11 @@ int RunCalc(const CalcOptions& options) {
   if (code >= 0) {
     if (!error.empty()) std::fprintf(stderr, "remuvax calc: warning: %s\n", error.c_str());
     if (!options.test_agent) WarnTestOff(calc, options);
-    return kExitOk;
+    const std::string report = OneLine(calc.PremierSignalement());
+    if (report.empty()) return kExitOk;
+    std::fprintf(stderr, "remuvax calc: payslip computed with errors (%s): %s\n",
+                 options.update ? "stored" : "not stored", report.c_str());
+    return kExitWithErrors;
   }
   const std::string meaning =
       ExplainCode(code, {options.connexion[0], *options.situation, *options.period}, error);
