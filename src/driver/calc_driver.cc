@@ -82,8 +82,6 @@ struct Calc::EtatCalcul {
 
 namespace {
 
-// Seconds a payslip waits for another engine computing the same situation.
-constexpr int kAttenteVerrouSituation = 30;
 // Tries of a payslip that keep losing a lock conflict with another engine, before it fails.
 constexpr int kEssaisConflit = 4;
 
@@ -388,8 +386,9 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   // Another engine kept the situation past the wait, maybe storing this very payslip, or the
   // request failed (its answer is given): nothing is written, not even a failure state.
   e.code = kCodeMajAgentErreurEtat;
-  erreur = erreur.empty() ? "non obtenu après " + std::to_string(kAttenteVerrouSituation) + " s"
-                          : "la demande du verrou a échoué : " + erreur;
+  erreur = erreur.empty()
+               ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"
+               : "la demande du verrou a échoué : " + erreur;
   Context().last_error = mBaseDonnees->AvecErreurBase(
       "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
       std::to_string(mIdSitu) + " : " + erreur);

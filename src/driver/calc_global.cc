@@ -1,6 +1,7 @@
 // The global preload: the reference data every payslip of one period shares, loaded once before a
 // series of payslips. The one-payslip driver then finds it loaded and does not load it again.
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -87,6 +88,16 @@ namespace {
 // stops it within about five seconds (plus the opening's own time-out per try).
 constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
 
+// The whole reconnection's budget: the pauses and one connection time-out per try. No try begins
+// past it (a try that took longer than its time-out, as when the server answers the connection
+// and then keeps silent, leaves less time to the next).
+std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion) {
+  int pauses = 0;
+  for (const int pause : kPausesReconnexionMs) pauses += pause;
+  const auto essais = static_cast<int>(std::size(kPausesReconnexionMs));
+  return std::chrono::milliseconds(pauses) + std::chrono::seconds(essais * timeout_connexion);
+}
+
 }  // namespace
 
 int16_t Calc::VerifieSession() {
@@ -102,10 +113,14 @@ int16_t Calc::Reconnecte(const std::string& cause) {
   EcritLog(0, "Connexion à la base " + base.NomBase() + " perdue" +
                   (cause.empty() ? std::string() : " : " + cause) + " ; nouvelle connexion");
   const auto debut = std::chrono::steady_clock::now();
+  const auto limite = debut + BudgetReconnexion(base.TimeoutConnexion());
   int16_t code = kCodeErreurConnexion;
   int essais = 0;
   for (const int pause : kPausesReconnexionMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
+    // A try begins only with a whole connection time-out left before the budget's end.
+    if (essais > 0 && depart + std::chrono::seconds(base.TimeoutConnexion()) > limite) break;
+    std::this_thread::sleep_until(depart);
     ++essais;
     code = Connecte();
     if (code == 0) break;

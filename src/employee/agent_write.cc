@@ -88,7 +88,7 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
   }
   const bool lu = TrapVbError("HistoriseSituation " + table, [&] {
     Command cmd(db.mCnx(), sql);
-    cmd.set_timeout(30);
+    cmd.set_timeout(kAttenteEcriture);
     db.TraceRequete(cmd, "HistoriseSituation :");
     RowSet rs = cmd.Query();
     for (; !rs.AtEnd(); rs.Next()) {
@@ -105,7 +105,7 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
   if (lu) {
     TrapVbError("HistoriseSituation " + table, [&] {
       Command cmd(db.mCnx(), "SELECT * FROM " + table + " WHERE 1 = 0");
-      cmd.set_timeout(30);
+      cmd.set_timeout(kAttenteEcriture);
       db.TraceRequete(cmd, "HistoriseSituation :");
       cmd.Query();
     });
@@ -118,8 +118,9 @@ bool ListeColonnes(BaseDonnees& db, const std::string& table, std::vector<std::s
 bool SupprimePaie(BaseDonnees& db, const std::string& table, int32_t situ, int16_t per,
                   const std::string& step, const std::string& args) {
   return TrapVbErrorOr("AGENT " + step + "( " + args + ")", false, [&] {
-    Command& cmd = PreparedWriteCommand(
-        db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?", {situ, per}, 30);
+    Command& cmd =
+        PreparedWriteCommand(db, "DELETE  FROM " + table + "  WHERE IDSITU = ? AND IDPERIODE = ?",
+                             {situ, per}, kAttenteEcriture);
     std::string error;
     if (Run(db, cmd, step + " :", error)) return true;
     const std::string sql =
@@ -170,7 +171,7 @@ bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std
         db,
         "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (?,?,?,'1')"
         " ON DUPLICATE KEY UPDATE ETAT = VALUES(ETAT), MAJ = 1",
-        {per, situ, etat}, 30);
+        {per, situ, etat}, kAttenteEcriture);
     return Run(db, cmd, "MajEtatAgent :", error);
   });
   if (!ok) attente = AttenteEpuisee(db);
@@ -181,7 +182,7 @@ bool VerrouilleEtat(BaseDonnees& db, int32_t situ, int16_t per) {
   return TrapVbErrorOr("AGENT VerrouilleEtat( " + Num(situ) + ")", false, [&] {
     Command& cmd = PreparedCommand(
         db, "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = ? AND IDPERIODE = ? FOR UPDATE",
-        {situ, per}, 30);
+        {situ, per}, kAttenteEcriture);
     db.TraceRequete(cmd, "VerrouilleEtat :");
     cmd.Query();
     return true;
@@ -359,7 +360,7 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
       Command& cmd = PreparedWriteCommand(
           pDatabase,
           "UPDATE QIRXETATPAIE set   ETAT = ?, MAJ = 1  WHERE  IDSITU = ? And IDPERIODE = ?",
-          {nEtat, pIdSitu, pIdPeriode}, 30);
+          {nEtat, pIdSitu, pIdPeriode}, kAttenteEcriture);
       if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
       EcritLog(0, report + " : " + error);
       return false;
@@ -367,7 +368,7 @@ bool Agent::MajEtatAgent(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
     // The first computation of every payslip of a period: prepared once per session too.
     Command& cmd = PreparedWriteCommand(
         pDatabase, "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ) VALUES (?,?,?,'1')",
-        {pIdPeriode, pIdSitu, nEtat}, 30);
+        {pIdPeriode, pIdSitu, nEtat}, kAttenteEcriture);
     if (Run(pDatabase, cmd, "MajEtatAgent :", error)) return true;
     EcritLog(0, report + " : " + error);
     return false;
@@ -479,7 +480,7 @@ bool SupprimeLignesEtSuivi(BaseDonnees& db, int32_t situ, int16_t per) {
         "DELETE L, S FROM (SELECT 0 AS K UNION ALL SELECT 1) D"
         " LEFT JOIN QIRGPLIGNES L ON D.K = 0 AND L.IDSITU = ? AND L.IDPERIODE = ?"
         " LEFT JOIN QIRXETATSUIVI S ON D.K = 1 AND S.IDSITU = ? AND S.IDPERIODE = ?",
-        {situ, per, situ, per}, 30);
+        {situ, per, situ, per}, kAttenteEcriture);
     std::string error;
     if (Run(db, cmd, "SuppressionLignes :", error)) return true;
     EcritLog(1, "Suppression QIRGPLIGNES QIRXETATSUIVI IdSitu : " + Num(situ) + " : " + error);

@@ -69,7 +69,7 @@ bool Agent::InsertionCommentaire(BaseDonnees& pDatabase, clsBulletin& p_Bulletin
                       pDatabase,
                       "DELETE  FROM QIRGPPACOM   WHERE IDSITU = ? AND MOTEUR = '1'  AND PDEBUT <= '" +
                           d1 + "' AND PFIN >= '" + d2 + "'",
-                      {p_Bulletin.mIdSitu}, 30);
+                      {p_Bulletin.mIdSitu}, kAttenteEcriture);
         if (suppression != nullptr &&
             !Run(pDatabase, *suppression, "Suppression QIRGPPACOM :", error)) {
           // Inserting now would put the new lines next to the old ones.

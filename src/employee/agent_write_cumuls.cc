@@ -131,7 +131,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
           a.AddInteger("IDSITU", 0);
           AjouteColonnesCumul(a);
         }
-        a.set_timeout(30);
+        a.set_timeout(kAttenteEcriture);
         a.param(0).value = b.mIdPeriode;
         a.param(1).value = static_cast<int32_t>(id_periode + 1);
         a.param(2).value = b.mIdSitu;
@@ -166,7 +166,7 @@ bool Agent::InsertionCumuls(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
           u.AddInteger("IDPERIODE", 0);
           u.AddInteger("IDSITU", 0);
         }
-        u.set_timeout(30);
+        u.set_timeout(kAttenteEcriture);
         u.param(u.param_count() - 2).value = b.mIdPeriodeMois0;
         u.param(u.param_count() - 1).value = b.mIdSitu;
         u.param(0).value = b.mIND;
@@ -248,7 +248,8 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
         // With blocks of ids, only which of the payslip's rows are there: the ids are the blocks'.
         Command& cmd =
             blocs ? PreparedCommand(pDatabase, cumuls + commentaires + ", " + presents,
-                                    {situ, per, situ, per0, situ, situ, per, situ, per}, 30)
+                                    {situ, per, situ, per0, situ, situ, per, situ, per},
+                                    kAttenteEcriture)
                   : PreparedCommand(
                         pDatabase,
                         cumuls + plus_grand("QIRGPLIGNES", "IDPERIODE = ? AND IDSITU <> ?") + ", " +
@@ -258,7 +259,7 @@ bool Agent::RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
                             ", " + commentaires + ", " + presents,
                         {situ, per, situ, per0, per, situ, per, situ, per0, situ, per, situ, situ,
                          per, situ, per},
-                        30);
+                        kAttenteEcriture);
         pDatabase.TraceRequete(cmd, "RelitCumuls :");
         std::vector<int64_t> ids;
         if (!SelectMaxIds(pDatabase, cmd, "MAX(ID) QIRGPLIGNES QIRGPCUMUL QIRXETATSUIVI", ids) ||
@@ -322,7 +323,7 @@ int Agent::CommitEnregistre(BaseDonnees& pDatabase, const CommitSansReponse& com
     Command cmd(pDatabase.mCnx(), "SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE = " +
                                       Num(commit.periode) + " AND ID = " + Num(commit.id_cumul) +
                                       " AND IDSITU = " + Num(commit.situ) + " LOCK IN SHARE MODE");
-    cmd.set_timeout(30);
+    cmd.set_timeout(kAttenteEcriture);
     pDatabase.TraceRequete(cmd, "CommitEnregistre :");
     RowSet rs = cmd.Query();
     return !rs.AtEnd() && rs.Get(size_t{0}).ToLong() > 0 ? 1 : 0;

@@ -69,7 +69,7 @@ bool SnapshotRemplacable(BaseDonnees& db) {
   std::map<std::string, std::set<std::string>> index;
   const bool lu = TrapVbError("HistoriseSituation clés", [&] {
     Command cmd(db.mCnx(), sql);
-    cmd.set_timeout(30);
+    cmd.set_timeout(kAttenteEcriture);
     db.TraceRequete(cmd, "HistoriseSituation :");
     for (RowSet rs = cmd.Query(); !rs.AtEnd(); rs.Next()) {
       index[rs.Get("INDEX_NAME").ToText()].insert(UpperCase(rs.Get("COLUMN_NAME").ToText()));
@@ -107,7 +107,7 @@ bool Agent::HistoriseSituation(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) 
   auto execute = [&](const std::string& sql, std::initializer_list<int64_t> cles,
                      const std::string& nom) {
     return TrapVbErrorOr("Exécution requête " + nom, false, [&] {
-      Command& cmd = PreparedWriteCommand(pDatabase, sql, cles, 30);
+      Command& cmd = PreparedWriteCommand(pDatabase, sql, cles, kAttenteEcriture);
       std::string error;
       if (Run(pDatabase, cmd, nom, error)) return true;
       pDatabase.TraceRequete(cmd, nom, true);

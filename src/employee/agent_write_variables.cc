@@ -55,7 +55,7 @@ bool Agent::InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulleti
       nom = "INS qirgpvariable " + v.rubrique + " :";
     }
     Command cmd(pDatabase.mCnx(), sql);
-    cmd.set_timeout(30);
+    cmd.set_timeout(kAttenteEcriture);
     if (v.maj) {
       cmd.AddText("LIBELLE", libelle);
       AjouteMontants(cmd, v);

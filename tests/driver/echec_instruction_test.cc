@@ -189,6 +189,45 @@ TEST_P(EchecInstructionTest, AConnectionLostOnBothTriesFailsThePayslip) {
   }
 }
 
+// The id counters' own connection (MariaDB) losing its connection, or failing, on its first
+// statement (its session's settings): it is opened again and its block asked for once more, so
+// that the payslip, and a batch, store what they store when nothing fails.
+TEST_P(EchecInstructionTest, TheCountersConnectionFailingAtItsStartIsOpenedAgain) {
+  if (IsSqlite()) GTEST_SKIP() << "no id counters on SQLite";
+  const std::string premiere = "SET SESSION tx_isolation";
+  const int situ = employer::kFullTimeCivilServant;
+  for (const bool perdue : {true, false}) {
+    SCOPED_TRACE(perdue ? "connection lost" : "statement failed");
+    auto arme = [&] {
+      if (perdue) {
+        seam::PerdConnexion(premiere);
+      } else {
+        seam::EchoueRequete(premiere);
+      }
+    };
+    auto calc = Moteur(situ);
+    arme();
+    EXPECT_EQ(calc->Calcul(true), kCodeSucces) << calc->GetMessageErreur();
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    const std::string stocke = testing::Bulletin(*db().mCnx(), situ);
+    EXPECT_EQ(testing::Ecarts(stocke, StockeParUnMoteurNeuf(situ)), "");
+
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(employer::kDemoBatch));
+    auto lot = Moteur(situ);
+    arme();
+    const int16_t code = lot->CalcIdBatch(employer::kDemoBatch);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_EQ(code, kCodeBatchTermine) << lot->GetMessageErreur();
+    EXPECT_EQ(Query("SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+                    std::to_string(employer::kDemoBatch) +
+                    " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
+                  .row_count(),
+              0u);
+  }
+}
+
 REMUVAX_DB_TEST_SUITE(EchecInstructionTest);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // A TCP proxy of the tests' own, on loopback only, in front of a server: it forwards both ways
 // until told to stall the connections open at that moment, whose sockets it then holds open
 // without forwarding anything more (a network that stops carrying them: neither side hears of
-// the other again); connections opened later are forwarded. It stops by itself after its time,
-// and when destroyed, closing every socket.
+// the other again); connections opened later are forwarded, or held as well when the whole
+// network stalls. It can be pointed at another server (an address that moves: the connections
+// open are cut, later ones reach the new server). It stops by itself after its time, and when
+// destroyed, closing every socket.
 #ifndef REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
 #define REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,10 +56,26 @@ class MandataireTcp {
   // 0 when the proxy could not listen.
   int Port() const { return port_; }
 
-  // Every connection open now stops being carried, for good.
-  void Gele() {
+  // Every connection open now stops being carried, for good; with `nouvelles`, every one opened
+  // later too (accepted, then held without a word).
+  void Gele(bool nouvelles = false) {
     std::lock_guard<std::mutex> garde(mutex_);
-    for (const auto& gele : connexions_) *gele = true;
+    for (const auto& etat : connexions_) etat->gele = true;
+    if (nouvelles) tout_gele_ = true;
+  }
+
+  // The next COMMIT a client sends (the query "COMMIT" of the server's protocol) never reaches the
+  // server: its connection stalls from that packet on.
+  void GeleAuCommit() { au_commit_ = true; }
+
+  // Connections opened from now on are forwarded again (those stalled stay so).
+  void Degele() { tout_gele_ = false; }
+
+  // The connections open now are cut (closed both ways); later ones reach `port` of 127.0.0.1.
+  void Redirige(int port) {
+    std::lock_guard<std::mutex> garde(mutex_);
+    port_serveur_ = port;
+    for (const auto& etat : connexions_) etat->coupe = true;
   }
 
  private:
@@ -77,6 +96,10 @@ class MandataireTcp {
       if (poll(&p, 1, 50) <= 0) continue;
       const int client = accept4(ecoute_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
+      if (tout_gele_) {
+        tenues_.push_back(client);
+        continue;
+      }
       const int serveur = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_in adresse = Loopback(port_serveur_);
       if (serveur < 0 || connect(serveur, Sockaddr(adresse), sizeof adresse) != 0) {
@@ -84,18 +107,25 @@ class MandataireTcp {
         if (serveur >= 0) close(serveur);
         continue;
       }
-      auto gele = std::make_shared<std::atomic<bool>>(false);
+      auto etat = std::make_shared<Etat>();
       std::lock_guard<std::mutex> garde(mutex_);
-      connexions_.push_back(gele);
-      relais_.emplace_back([this, client, serveur, gele] { Relaie(client, serveur, *gele); });
+      connexions_.push_back(etat);
+      relais_.emplace_back([this, client, serveur, etat] { Relaie(client, serveur, *etat); });
     }
+    for (const int fd : tenues_) close(fd);
   }
+
+  struct Etat {
+    std::atomic<bool> gele{false};
+    std::atomic<bool> coupe{false};
+  };
 
   // Carries the bytes of one connection both ways until either side closes it, the proxy stops,
   // or, once stalled, only holds both sockets open.
-  void Relaie(int client, int serveur, const std::atomic<bool>& gele) {
+  void Relaie(int client, int serveur, Etat& etat) {
     std::array<char, 16384> tampon{};
-    while (!Fini()) {
+    const std::atomic<bool>& gele = etat.gele;
+    while (!Fini() && !etat.coupe) {
       if (gele) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
@@ -108,6 +138,14 @@ class MandataireTcp {
         if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         const ssize_t n = read(p[i].fd, tampon.data(), tampon.size());
         const int vers = i == 0 ? serveur : client;
+        if (i == 0 && n > 0 && au_commit_ &&
+            std::string_view(tampon.data(), static_cast<size_t>(n))
+                    .find("\x03"
+                          "COMMIT") != std::string_view::npos &&
+            au_commit_.exchange(false)) {
+          etat.gele = true;
+          break;
+        }
         ferme = n <= 0 || !EcritTout(vers, tampon.data(), static_cast<size_t>(n));
       }
       if (ferme) break;
@@ -126,13 +164,16 @@ class MandataireTcp {
     return true;
   }
 
-  int port_serveur_;
+  std::atomic<int> port_serveur_;
+  std::atomic<bool> tout_gele_{false};
+  std::atomic<bool> au_commit_{false};
+  std::vector<int> tenues_;  // sockets accepted while the whole network stalls
   std::chrono::steady_clock::time_point limite_;
   int ecoute_ = -1;
   int port_ = 0;
   std::atomic<bool> fin_{false};
   std::mutex mutex_;
-  std::vector<std::shared_ptr<std::atomic<bool>>> connexions_;
+  std::vector<std::shared_ptr<Etat>> connexions_;
   std::vector<std::thread> relais_;
   std::thread accepteur_;
 };

@@ -4,6 +4,7 @@
 // leaves its batch running for a resume. Each with the default connection template and with one
 // whose driver reconnects on its own (and then talks to a new session without the first one's
 // prepared statements, settings or locks).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "driver/mandataire_tcp.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/odbc_test_seam.h"
@@ -84,6 +86,9 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   }
 
   void TearDown() override {
+#ifdef REMUVAX_ODBC_TEST_SEAM
+    PlafonneAttentes(0);
+#endif
     Connection::PerdsReponsesCommit({});
     if (!compte_.empty()) Command(admin_.get(), "DROP USER IF EXISTS " + compte_).Execute();
     admin_.reset();
@@ -220,6 +225,15 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   }
   void OuvrePorte() { Command(admin_.get(), "SELECT RELEASE_LOCK('" + NomPorte() + "')").Query(); }
   std::string NomPorte() const { return "porte." + base_->name(); }
+
+  // A proxy of the test's in front of the test's server, the engine's handle pointed at it.
+  std::unique_ptr<testing::MandataireTcp> Mandataire(Moteur& moteur) {
+    auto mandataire = std::make_unique<testing::MandataireTcp>(std::stoi(moteur.Base().PortBase()));
+    moteur.Base().HostBase("127.0.0.1");
+    moteur.Base().PortBase(std::to_string(mandataire->Port()));
+    moteur.Base().NomBase(base_->name());
+    return mandataire;
+  }
 
   // The runner's batch on a thread of its own; its code and message (the engine's, of that
   // thread) once it has ended.
@@ -498,39 +512,6 @@ TEST_P(ReconnexionTest, ACommitWhoseOutcomeCannotBeAskedIsToldUnknown) {
   ReprisApresLaReconnexion(user, reference);
 }
 
-// The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
-// sockets open and forwards nothing): the wait for the answer ends within the bound the
-// configuration sets, the connection counts as lost, the old session, which the server keeps
-// with the situation's lock and the payslip's row locks, is ended, and the batch ends as one
-// runner alone.
-TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
-  const std::map<int, std::string> reference = Reference();
-  Configuration("TimeoutReponse=3\n");
-  Porte();
-  Moteur runner(*base_, log_);
-  testing::MandataireTcp mandataire(std::stoi(runner.Base().PortBase()));
-  ASSERT_NE(mandataire.Port(), 0);
-  runner.Base().HostBase("127.0.0.1");
-  runner.Base().PortBase(std::to_string(mandataire.Port()));
-  runner.Base().NomBase(base_->name());
-  int16_t code = 0;
-  std::string message;
-  std::thread t = Lance(runner, code, message);
-  const int64_t session = SessionALaPorte();
-  mandataire.Gele();
-  OuvrePorte();
-  t.join();
-  EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
-  EXPECT_EQ(Echecs(), "");
-  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(session)), 0);
-  const std::string log = testing::ReadFile(log_);
-  EXPECT_NE(log.find("Session " + std::to_string(session) +
-                     " de la connexion perdue toujours ouverte sur le serveur"),
-            std::string::npos)
-      << log;
-  AttendLesBulletins(reference);
-}
-
 // The answer of the batch's end write is lost: the COMMIT's after the server committed, or before,
 // or the UPDATE's (its session killed while a trigger holds it). The runner learns on a new
 // connection what the row says and ends as it does: finished, the row in status 2, never a failure
@@ -639,6 +620,137 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
     Relance();
   }
 }
+
+#ifdef REMUVAX_ODBC_TEST_SEAM
+// The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
+// sockets open and forwards nothing): the wait for the answer ends within the bound the
+// configuration sets, the connection counts as lost, the old session, which the server keeps
+// with the situation's lock and the payslip's row locks, is ended, and the batch ends as one
+// runner alone. (The engine's own waits are shortened to 5 s, so that the read time-out may be
+// as short: 7 s.)
+TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
+  const std::map<int, std::string> reference = Reference();
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\n");
+  Porte();
+  Moteur runner(*base_, log_);
+  auto mandataire = Mandataire(runner);
+  ASSERT_NE(mandataire->Port(), 0);
+  int16_t code = 0;
+  std::string message;
+  std::thread t = Lance(runner, code, message);
+  const int64_t session = SessionALaPorte();
+  mandataire->Gele();
+  OuvrePorte();
+  t.join();
+  EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
+  EXPECT_EQ(Echecs(), "");
+  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(session)), 0);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("Session " + std::to_string(session) +
+                     " de la connexion perdue toujours ouverte sur le serveur"),
+            std::string::npos)
+      << log;
+  AttendLesBulletins(reference);
+}
+
+// A payslip's COMMIT held by the network on its way (it never reaches the server): the old
+// session keeps the payslip's transaction and locks. Once reconnected, the engine proves that
+// session its own, ends it, learns that nothing was committed, and stores the payslip again.
+TEST_P(ReconnexionTest, AHeldCommitsOldSessionIsEndedAndThePayslipStored) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\n");
+  const int situ = employer::kFullTimeCivilServant;
+  Moteur calc(*base_, log_);
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(situ);
+  // The first payslip takes the blocks of ids: the second one's only COMMIT is its own.
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  const std::string reference = testing::Bulletin(*admin_, situ);
+  const int64_t ancienne = calc.Base().IdSession();
+  mandataire->GeleAuCommit();
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
+  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("Session " + std::to_string(ancienne) +
+                     " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("rien n'a été enregistré"), std::string::npos) << log;
+}
+
+// A read time-out set below the engine's own waits is raised above them, and said: another
+// program holds the situation's lock for longer than the time-out set, less than the engine's
+// wait for it, and the payslip waits and is stored. (The waits shortened to 8 s, the time-out's
+// floor 10 s; as 12 s of a lock under a time-out of 5 s with the waits as built.)
+TEST_P(ReconnexionTest, AShortReadTimeOutDoesNotCutTheEnginesOwnWaits) {
+  PlafonneAttentes(8);
+  Configuration("TimeoutReponse=3\n");
+  const int situ = employer::kFullTimeCivilServant;
+  Moteur calc(*base_, log_);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(situ);
+  auto autre = testing::OpenConnection(*base_);
+  const std::string verrou = NomVerrou(calc.Base(), "situ." + std::to_string(situ));
+  ASSERT_EQ(
+      Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 0)").Query().Get(size_t{0}).ToLong(),
+      1);
+  std::thread tenant([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    Command(autre.get(), "SELECT RELEASE_LOCK('" + verrou + "')").Query();
+  });
+  const int16_t code = calc.Calcul(true);
+  tenant.join();
+  EXPECT_EQ(code, kCodeSucces) << calc.GetMessageErreur();
+  EXPECT_EQ(calc.Base().TimeoutReponse(), 10);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_EQ(log.find("nouvelle connexion"), std::string::npos) << log;
+}
+
+// The whole network stalls under a runner, new connections too, for longer than the reconnection
+// may take (4 tries, each within TimeoutConnexion, after pauses of 5 s in all): with either
+// template, the driver's own attempts included, the runner gives up within that budget and
+// leaves its batch running for a resume. The stall ends only after the budget: a runner that
+// outlasted it would then find the server again and go on.
+TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
+  Reference();
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\nTimeoutConnexion=3\n");
+  Porte();
+  Moteur runner(*base_, log_);
+  auto mandataire = Mandataire(runner);
+  ASSERT_NE(mandataire->Port(), 0);
+  int16_t code = 0;
+  std::string message;
+  std::atomic<bool> fini{false};
+  std::thread t([&] {
+    InitLog(log_);
+    code = runner.CalcIdBatch(employer::kDemoBatch);
+    message = runner.GetMessageErreur();
+    fini = true;
+  });
+  SessionALaPorte();
+  mandataire->Gele(true);
+  OuvrePorte();
+  // The budget: the read time-out (7 s), then 4 tries of 3 s and 5 s of pauses; and a margin, less
+  // than what the driver's own attempts would add (3 s each).
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fini && std::chrono::steady_clock::now() < fin) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  mandataire->Degele();
+  t.join();
+  EXPECT_EQ(code, kCodeErreurConnexion) << message << testing::ReadFile(log_);
+  EXPECT_TRUE(runner.LaisseEnCours());
+  EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+  EXPECT_EQ(
+      Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+      1);
+}
+#endif
 
 std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {
   return *modele.param == '\0' ? "DefaultTemplate" : "ReconnectingTemplate";

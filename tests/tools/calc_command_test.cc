@@ -526,5 +526,28 @@ TEST(CalcCommand, ConnectionFailure) {
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/paie.db"));
 }
 
+// Time-outs of the configuration file that the engine does not take as given are named on stderr,
+// with the value taken: one line each.
+TEST(CalcCommand, OddTimeOutsAreNamed) {
+  testing::InstallOdbcDrivers();
+  const std::string root = MakeTempDir("root");
+  testing::ScopedEnv racine("REMUVAX_ROOT", root);
+  testing::WriteFile(root + "/QIRDRAN/BIN32/QIRWWWSRV.INI",
+                     "[qirpaie]\nTimeoutConnexion=1.5\nTimeoutReponse=5\n");
+  HostRun run = RunHost({"calc", "--situation", "101", "--period", "2606", "--base",
+                         "/nonexistent-folder/paie.db", "--driver", "sqlite"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Contains(run.err,
+                       "remuvax calc: warning: Réglage TimeoutConnexion = « 1.5 » (section qirpaie "
+                       "de " +
+                           root +
+                           "/QIRDRAN/BIN32/QIRWWWSRV.INI) : pas un nombre entier de "
+                           "secondes ; 15 s pris\n"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "remuvax calc: warning: Réglage TimeoutReponse = « 5 »"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, " ; 42 s pris\n")) << run.err;
+}
+
 }  // namespace
 }  // namespace remuvax

@@ -477,6 +477,7 @@ int BatchCommand(int argc, char** argv) {
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
+      ReportSettingWarnings("batch");
       tally.Count(situ, code, calc.GetMessageErreur(), code >= 0 ? calc.PremierSignalement() : "");
       ShowProgress(terminal, tally, pourcent, situ, code);
     });
@@ -492,6 +493,7 @@ int BatchCommand(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (terminal && tally.done > 0) std::printf("\n");
+    ReportSettingWarnings("batch");
     return PrintSummary(calc, options, code, tally, seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "remuvax batch: %s\n", e.what());

@@ -190,6 +190,7 @@ int RunCalc(const CalcOptions& options) {
               options.update ? "with update" : "preview (no update)");
   std::fflush(stdout);
   const int16_t code = calc.Calcul(options.update);
+  ReportSettingWarnings("calc");
   if (code >= 0) {
     const std::string payslip = options.strings ? PayslipStrings(calc) : PayslipTable(calc);
     std::fputs(payslip.c_str(), stdout);

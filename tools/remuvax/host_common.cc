@@ -12,6 +12,7 @@
 
 #include "connexion_check.h"
 #include "driver/texte_connexion.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -252,6 +253,13 @@ void ReportLogFailure(const char* command) {
   std::fprintf(stderr,
                "remuvax %s: the log is not written: %s (set TEMP to a folder of your own)\n",
                command, why.c_str());
+}
+
+void ReportSettingWarnings(const char* command) {
+  for (const std::string& text : PrendAvertissementsReglages()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "remuvax %s: warning: %s\n", command, OneLine(text).c_str());
+  }
 }
 
 }  // namespace remuvax::tools

@@ -104,6 +104,11 @@ std::string ReadPasswordFile(const std::string& path);
 // written its start banner.
 void ReportLogFailure(const char* command);
 
+// One line on stderr, "remuvax <command>: warning: <text>", for each setting the engine named as
+// not taken as given since the last call (a time-out of its configuration file out of range, not
+// a whole number, or below the engine's own waits: the text says which value it took).
+void ReportSettingWarnings(const char* command);
+
 }  // namespace remuvax::tools
 
 #endif  // REMUVAX_TOOLS_REMUVAX_HOST_COMMON_H_

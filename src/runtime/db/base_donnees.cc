@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "runtime/config.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
@@ -144,24 +148,77 @@ std::string WithAttribute(std::string cs, const std::string& attribute) {
 constexpr int kSqliteBusyMilliseconds = 7500;
 
 constexpr int kDefaultConnectionTimeout = 15;
-constexpr int kMaxConnectionTimeout = 3600;
+constexpr int kMinTimeout = 1;
+constexpr int kMaxTimeout = 3600;
 // Seconds a server connection waits for each answer of the server (and for each write to it)
-// before it counts as lost: above the longest wait the engine makes on purpose (a statement of
-// 40 s, the situation's lock waited 30 s), below an hour of silence.
+// before it counts as lost: above the longest wait the engine makes on purpose, below an hour of
+// silence.
 constexpr int kDefaultAnswerTimeout = 60;
+// A read time-out is at least this much above the longest wait the engine makes on purpose: the
+// answer that ends such a wait still has to come back.
+constexpr int kMargeReponse = 2;
 
-// Whole seconds from 1 to 3600 given by key `cle` of the section "qirpaie" of `file`, else
-// `defaut`.
-int SecondesIni(const std::string& file, const char* cle, int defaut) {
-  const std::string texte = TrimSpaces(LireIni(file, "qirpaie", cle, ""));
-  int seconds = 0;
-  const char* last = texte.data() + texte.size();
-  const auto [end, error] = std::from_chars(texte.data(), last, seconds);
-  if (!texte.empty() && error == std::errc() && end == last && seconds >= 1 &&
-      seconds <= kMaxConnectionTimeout) {
-    return seconds;
+// The settings' texts already named in this process ("key=value"): each is named once.
+std::mutex mutex_reglages;
+std::set<std::string>& ReglagesNommes() {
+  static std::set<std::string> nommes;
+  return nommes;
+}
+std::vector<std::string>& AvertissementsEnAttente() {
+  static std::vector<std::string> textes;
+  return textes;
+}
+
+// A setting's text that the engine does not take as given: said once per process and text, in
+// the log at level 0 and to the host (PrendAvertissementsReglages).
+void NommeReglage(const std::string& file, const std::string& cle, const std::string& texte,
+                  const std::string& pourquoi) {
+  {
+    std::lock_guard<std::mutex> garde(mutex_reglages);
+    if (!ReglagesNommes().insert(cle + "=" + texte).second) return;
   }
-  return defaut;
+  const std::string ligne =
+      "Réglage " + cle + " = « " + texte + " » (section qirpaie de " + file + ") : " + pourquoi;
+  EcritLog(0, ligne);
+  std::lock_guard<std::mutex> garde(mutex_reglages);
+  AvertissementsEnAttente().push_back(ligne);
+}
+
+// Whole seconds given by key `cle` of the section "qirpaie" of `file`: `defaut` when the key is
+// missing or its text is not a whole number, the nearest bound for a whole number out of 1 to
+// 3600, then at least `plancher`. A text not taken as given is named (NommeReglage).
+int SecondesIni(const std::string& file, const char* cle, int defaut, int plancher = 0) {
+  const std::string texte = TrimSpaces(LireIni(file, "qirpaie", cle, ""));
+  if (texte.empty()) return defaut;
+  long long lu = 0;
+  const char* last = texte.data() + texte.size();
+  const char* first = texte.data() + (texte.front() == '+' ? 1 : 0);
+  const auto [end, error] = std::from_chars(first, last, lu);
+  std::string pourquoi;
+  int secondes = defaut;
+  if (end != last || (error != std::errc() && error != std::errc::result_out_of_range)) {
+    pourquoi = "pas un nombre entier de secondes";
+  } else if (error == std::errc::result_out_of_range || lu < kMinTimeout || lu > kMaxTimeout) {
+    const bool bas =
+        error == std::errc::result_out_of_range ? texte.front() == '-' : lu < kMinTimeout;
+    secondes = bas ? kMinTimeout : kMaxTimeout;
+    pourquoi =
+        "hors de " + std::to_string(kMinTimeout) + " à " + std::to_string(kMaxTimeout) + " s";
+  } else {
+    secondes = static_cast<int>(lu);
+  }
+  if (secondes < plancher) {
+    pourquoi += std::string(pourquoi.empty() ? "" : ", et ") +
+                "en dessous de l'attente la plus longue que le moteur fait exprès (" +
+                std::to_string(plancher - kMargeReponse) +
+                " s : une instruction, un verrou attendu) : un délai plus court la couperait "
+                "comme une connexion perdue";
+    secondes = plancher;
+  }
+  if (!pourquoi.empty()) {
+    NommeReglage(file, cle, texte, pourquoi + " ; " + std::to_string(secondes) + " s pris");
+  }
+  return secondes;
 }
 
 bool IsPasswordKey(std::string_view key) {
@@ -345,7 +402,8 @@ void BaseDonnees::LireDriversOdbc() {
   }
   EcritLog(2, "Modèles de connexion : fichier de configuration " + file);
   mTimeoutConnexion = SecondesIni(file, "TimeoutConnexion", kDefaultConnectionTimeout);
-  mTimeoutReponse = SecondesIni(file, "TimeoutReponse", kDefaultAnswerTimeout);
+  mTimeoutReponse = SecondesIni(file, "TimeoutReponse", kDefaultAnswerTimeout,
+                                PlusLongueAttente() + kMargeReponse);
   mDriverodbc = LireIni(file, "qirpaie", "Driverodbc", "");
   mDriverodbcSqlbase = LireIni(file, "qirpaie", "DriverodbcSqlbase", "");
   mDriverodbcMySQL = LireIni(file, "qirpaie", "DriverodbcMySQL", "");
@@ -471,6 +529,11 @@ std::string BaseDonnees::AvecErreurBase(const std::string& texte) const {
 
 std::string BaseDonnees::TexteEchecInstruction(const std::string& cause) {
   return std::string(kTexteEchecInstruction) + "\r\n" + cause;
+}
+
+std::vector<std::string> PrendAvertissementsReglages() {
+  std::lock_guard<std::mutex> garde(mutex_reglages);
+  return std::exchange(AvertissementsEnAttente(), {});
 }
 
 }  // namespace remuvax

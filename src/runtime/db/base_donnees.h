@@ -4,10 +4,11 @@
 #ifndef REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 #define REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 
-#include <chrono>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/db/odbc.h"
 
@@ -117,12 +118,18 @@ class BaseDonnees {
   bool EstLaSession(const Variant& id) const;
   // After Connect replaced a lost connection (MariaDB, MySQL): the server may keep the old session
   // alive, with its transaction, the situation's lock and its row locks, when it never heard the
-  // client go (a network that stalled). That session, the number Connect had read for it, is
-  // ended (KILL) and waited for until the server has let it go (up to TimeoutConnexion), so that
-  // the engine never waits for itself; nothing is done when the server was started again since
-  // (its sessions went with it) or the session is not there any more. Only logged; once per
-  // replaced connection.
+  // client go (a network that stalled). Every session Connect opens takes a named lock of its own
+  // (NomVerrouSession); the old session's number is ended (KILL) only when the server answers
+  // that this very number holds the old session's lock (IS_USED_LOCK), and waited for until the
+  // server has let it go (up to TimeoutConnexion), so that the engine never waits for itself.
+  // Otherwise (the server restarted, another server answers at the address, the session is
+  // gone) nothing is ended and the log says why. A Connect with other settings (driver, host,
+  // port, database, user) than the old session's forgets it. Only logged; once per replaced
+  // connection.
   void TermineSessionPrecedente();
+  // The named lock the session Connect opened holds for its whole life (MariaDB, MySQL): a random
+  // name, "remuvax.session.<16 hexadecimal digits>"; "" elsewhere, or when it could not be taken.
+  const std::string& NomVerrouSession() const { return mVerrouSession; }
   // True when the last COMMIT was sent and its answer lost with the connection
   // (Connection::commit_incertain): the transaction may have been committed.
   bool CommitIncertain() const { return cnx_ && cnx_->commit_incertain(); }
@@ -148,13 +155,16 @@ class BaseDonnees {
 
   // Seconds the opening of a connection, and any later request other than a statement, may wait
   // for the server: key "TimeoutConnexion" of the section "qirpaie" of the QIRDRAN configuration
-  // file, read at every Connect; 15 when it is missing or not a whole number from 1 to 3600.
+  // file, read at every Connect; 15 when it is missing or its text is not a whole number, the
+  // nearest of 1 and 3600 for a whole number beyond them.
   int TimeoutConnexion() const { return mTimeoutConnexion; }
   // Seconds a MariaDB or MySQL connection waits for each answer of an established session, and
   // for each write to it, before it counts as lost (the driver's READ_TIMEOUT and WRITE_TIMEOUT,
   // added to the connection string unless the template names them): key "TimeoutReponse" of the
-  // same section, read at every Connect; 60 when it is missing or not a whole number from 1 to
-  // 3600.
+  // same section, read at every Connect; 60 when it is missing or its text is not a whole number,
+  // the nearest of 1 and 3600 for a whole number beyond them, and raised to just above the
+  // longest wait the engine makes on purpose (PlusLongueAttente) when below it. A value not taken
+  // as given, of either key, is named once per process: PrendAvertissementsReglages.
   int TimeoutReponse() const { return mTimeoutReponse; }
   // The database's own text of the last failure: the reason the last Connect failed while there is
   // no connection object, else the first record of the connection's error list; empty when there
@@ -224,10 +234,15 @@ class BaseDonnees {
   int depth_ = 0;
   bool doomed_ = false;
   int64_t mIdSession = -1;
-  std::chrono::steady_clock::time_point mDebutSession;
-  // The session the last Connect replaced, and when it was opened; -1 when none is to be ended.
+  std::string mVerrouSession;  // see NomVerrouSession
+  // The settings a session was opened with: driver keyword, host, port, database, user.
+  using Reglages = std::array<std::string, 5>;
+  Reglages ReglagesActuels() const;
+  Reglages mReglagesSession;
+  // The session the last Connect replaced, its lock and its settings; -1 when none is to be ended.
   int64_t mIdSessionPrecedente = -1;
-  std::chrono::steady_clock::time_point mDebutSessionPrecedente;
+  std::string mVerrouSessionPrecedente;
+  Reglages mReglagesPrecedents;
   std::shared_ptr<void> mEtatSession;
 };
 
@@ -265,6 +280,11 @@ class Transaction {
   bool began_ = false;
   State state_ = State::kNotBegun;
 };
+
+// The texts naming the settings' values the engine did not take as given (a time-out that is not
+// a whole number, out of range, or below the engine's own waits), each once per process, written
+// to the log at level 0 as they were read, handed over once: a host says them to its user.
+std::vector<std::string> PrendAvertissementsReglages();
 
 // Whether a payslip's try that failed is computed again: the lock conflict (1213, 1205) that the
 // session's transaction lost with another session (the try's own: cleared when the transaction

@@ -1,9 +1,12 @@
 // Opening the connection, checking that its session is still the one opened, and the
 // payslip's transactions.
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -119,6 +122,30 @@ void VerifieCasseTables(Connection& cnx) {
                     "lower_case_table_names = 1.");
 }
 
+// Closes a connection whose session is lost on a thread of its own, so that the new connection
+// does not wait for it: a driver that reconnects by itself (OPTION 4194304) tries to reach the
+// server again for each statement it frees, each try waiting up to the connection's time-out,
+// for as long as the network stays down. Nothing of the engine's is touched there.
+void FermeEnArrierePlan(std::unique_ptr<Connection> cnx) {
+  std::thread([cnx = std::move(cnx)]() mutable {
+    try {
+      cnx->Close();
+    } catch (const VbError&) {
+      // Closed already: nothing left to do.
+    }
+    cnx.reset();
+  }).detach();
+}
+
+// A lock name no other session takes: drawn at random for each session.
+std::string NouveauNomVerrouSession() {
+  thread_local std::mt19937_64 hasard{(static_cast<uint64_t>(std::random_device{}()) << 32) ^
+                                      std::random_device{}()};
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hasard()));
+  return std::string("remuvax.session.") + hex;
+}
+
 }  // namespace
 
 bool BaseDonnees::Connect() {
@@ -132,14 +159,26 @@ bool BaseDonnees::Connect() {
           context = " Le nom de la base n'est pas renseigné!";
           throw VbError(0, "");
         }
-        // A session lost (not one closed, nor one left for other settings) may still live on the
-        // server: TermineSessionPrecedente ends it once a new one is open. A failed try keeps it.
+        // A session lost (not one closed) may still live on the server: TermineSessionPrecedente
+        // ends it once a new one is open. A failed try keeps it for the next try with the same
+        // settings; other settings may reach another server, where that number is another
+        // program's session: it is forgotten for good.
         if (cnx_) {
           const bool perdue = cnx_->is_open() && cnx_->session_lost() && mIdSession >= 0;
           mIdSessionPrecedente = perdue ? mIdSession : -1;
-          if (perdue) mDebutSessionPrecedente = mDebutSession;
+          mVerrouSessionPrecedente = perdue ? mVerrouSession : std::string();
+          mReglagesPrecedents = mReglagesSession;
         }
-        if (cnx_ && mConnected) {
+        if (mIdSessionPrecedente >= 0 && ReglagesActuels() != mReglagesPrecedents) {
+          EcritLog(0, "Session " + std::to_string(mIdSessionPrecedente) +
+                          " de la connexion perdue : oubliée, la connexion est ouverte avec "
+                          "d'autres paramètres (pilote, hôte, port, base ou utilisateur)");
+          mIdSessionPrecedente = -1;
+          mVerrouSessionPrecedente.clear();
+        }
+        if (cnx_ && cnx_->is_open() && cnx_->session_lost()) {
+          FermeEnArrierePlan(std::move(cnx_));
+        } else if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
         }
@@ -149,6 +188,8 @@ bool BaseDonnees::Connect() {
         cnx_ = std::make_unique<Connection>();
         mConnected = false;
         mIdSession = -1;
+        mVerrouSession.clear();
+        mReglagesSession = ReglagesActuels();
         depth_ = 0;
         doomed_ = false;
         if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
@@ -231,56 +272,78 @@ void BaseDonnees::PrepareSession() {
     return;
   }
   if (mdbpbrand != kBrandMySql) return;
-  // A row lock waited for gives up before the payslip's writes' own limit (30 s), as a lock-wait
-  // time-out (1205) that the payslip retries, not as a statement stopped by its time-out.
+  // A row lock waited for gives up before the payslip's writes' own limit, as a lock-wait time-out
+  // (1205) that the payslip retries, not as a statement stopped by its time-out.
   Command cmd(cnx_.get(),
               "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), "
               "'NO_BACKSLASH_ESCAPES'), innodb_lock_wait_timeout = " +
-                  std::to_string(kAttenteVerrouLigne));
+                  std::to_string(Attente(kAttenteVerrouLigne)));
   cmd.Execute();
   // Most statements wait 15 s: that is the session's limit, set once; the few that may wait
   // longer say so in their own text.
   cnx_->SetSessionStatementTime(kShortQueryTimeout);
   // The locks shared with other engines are named after the database: the one the server
   // resolved, since a server that ignores the case of names reaches one database through "paie"
-  // and "PAIE" while its lock names keep their case. The session's number comes with it.
-  RowSet rs =
-      Command(cnx_.get(), "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID()").Query();
+  // and "PAIE" while its lock names keep their case. The session's number comes with it, and the
+  // session's own lock, which only this session can hold: after a lost connection, the server's
+  // answer to who holds it tells whether a number is still this session's
+  // (TermineSessionPrecedente).
+  const std::string verrou = NouveauNomVerrouSession();
+  RowSet rs = Command(cnx_.get(),
+                      "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID(), GET_LOCK(" +
+                          SqlChaine(verrou) + ", 0)")
+                  .Query();
   if (rs.AtEnd()) return;
   if (!rs.At(0, 0).IsNull()) {
     const std::string nom = rs.At(0, 0).ToText();
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
   }
   if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
-  mDebutSession = std::chrono::steady_clock::now();
+  if (!rs.At(0, 3).IsNull() && rs.At(0, 3).ToLong() == 1) mVerrouSession = verrou;
+}
+
+BaseDonnees::Reglages BaseDonnees::ReglagesActuels() const {
+  return {LowerCase(mDriverBase), mHostBase, mPortBase, mNomBase, mUserBase};
 }
 
 void BaseDonnees::TermineSessionPrecedente() {
   const int64_t ancienne = std::exchange(mIdSessionPrecedente, -1);
-  // Session numbers only grow while the server runs: a smaller one is another server's.
-  if (mdbpbrand != kBrandMySql || !mConnected || ancienne < 0 || mIdSession <= ancienne) return;
+  const std::string verrou = std::exchange(mVerrouSessionPrecedente, std::string());
+  if (mdbpbrand != kBrandMySql || !mConnected || ancienne < 0) return;
   const std::string id = std::to_string(ancienne);
-  const auto depuis = std::chrono::steady_clock::now() - mDebutSessionPrecedente;
-  const int64_t secondes = std::chrono::duration_cast<std::chrono::seconds>(depuis).count();
+  const std::string session = "Session " + id + " de la connexion perdue";
+  if (verrou.empty()) {
+    EcritLog(0, session + " : non terminée, elle ne tenait pas de verrou qui la prouve");
+    return;
+  }
   // Best effort, its failures only logged: answers, not failed statements of a payslip.
   EchecsAttendus attendus(*cnx_);
   TrapVbError("Session " + id, [&] {
-    // A server started again since that session opened has not kept it, and its number may be
-    // another program's now.
-    RowSet uptime = Command(cnx_.get(), "SHOW GLOBAL STATUS LIKE 'Uptime'").Query();
-    if (uptime.AtEnd() || uptime.At(0, 1).ToDouble() + 1 < static_cast<double>(secondes)) return;
-    const std::string presente =
-        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id +
-        " AND USER = SUBSTRING_INDEX(USER(), '@', 1)";
-    if (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() == 0) return;
-    EcritLog(0, "Session " + id + " de la connexion perdue toujours ouverte sur le serveur : " +
-                    "terminée (KILL), avec sa transaction et ses verrous");
+    // A number alone proves nothing: a restarted server, or another server at the same address,
+    // gives it to another program's session. Only the old session holds its lock.
+    RowSet rs = Command(cnx_.get(), "SELECT IS_USED_LOCK(" + SqlChaine(verrou) + ")").Query();
+    const Variant tenant = rs.AtEnd() ? Variant() : rs.At(0, 0);
+    if (tenant.IsNull()) {
+      EcritLog(0, session + " : non terminée, son verrou " + verrou +
+                      " n'est tenu par aucune session de ce serveur (elle est terminée, le serveur "
+                      "a redémarré, ou un autre serveur répond à cette adresse)");
+      return;
+    }
+    if (NumeroSession(tenant) != ancienne) {
+      EcritLog(0, session + " : non terminée, son verrou " + verrou + " est tenu par la session " +
+                      std::to_string(NumeroSession(tenant)));
+      return;
+    }
+    EcritLog(0, session + " toujours ouverte sur le serveur : terminée (KILL), avec sa " +
+                    "transaction et ses verrous");
     try {
       Command(cnx_.get(), "KILL CONNECTION " + id).Execute();
     } catch (const VbError&) {
       // Gone meanwhile (1094, unknown thread): nothing left to end.
       cnx_->ClearErrors();
     }
+    const std::string presente =
+        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(mTimeoutConnexion);
     while (Command(cnx_.get(), presente).Query().Get(size_t{0}).ToLong() != 0) {
       if (std::chrono::steady_clock::now() > limite) {

@@ -35,7 +35,8 @@ Connection& Compteurs(BaseDonnees& db) {
   // A failed statement of the counters belongs to the payslip that asked for the block.
   if (db.mCnx() != nullptr) cnx->PartageEchecs(*db.mCnx());
   cnx->Open(db.BuildOpeningString(), db.TimeoutConnexion());
-  Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = 30")
+  Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = " +
+                         std::to_string(Attente(kAttenteEcriture)))
       .Execute();
   try {
     // Refused to a user who may not create tables: an answer, not a failure.
@@ -182,8 +183,9 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
   session::Bloc& bloc = etat.blocs[numerotation];
   if (bloc.debut < 0 || bloc.suivant + n - 1 > bloc.fin) {
     // Used up (its rest is lost) or none yet: a new block. The counters' connection may have been
-    // lost since the last one (killed, or closed by the server while idle): a block is committed
-    // before any id of it is used, so it is asked for once more on a new connection.
+    // lost since the last one (killed, or closed by the server while idle), or while it was being
+    // opened (its first statement): a block is committed before any id of it is used, so it is
+    // asked for once more on a new connection.
     std::string texte;
     bool pris = false;
     bool table_absente = false;
@@ -194,11 +196,9 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
         pris = true;
       } catch (const VbError& e) {
         texte = CauseEchec(etat, e, table_absente);
-        // A counters' connection found lost (closed by the server while idle) is an answer: the
-        // block is asked for again on a new one, and only that request's failure counts.
-        if (essai == 1 && echecs_avant == 0 && etat.compteurs && etat.compteurs->session_lost()) {
-          db.mCnx()->OublieEchecs();
-        }
+        // The first request's failure is an answer when the block is asked for again on a new
+        // connection: only that request's failure counts.
+        if (essai == 1 && echecs_avant == 0 && !table_absente) db.mCnx()->OublieEchecs();
         if (!table_absente) {
           EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
           etat.compteurs.reset();

@@ -292,7 +292,7 @@ void* Connection::native_handle() const { return h_->dbc.get(); }
 
 void Connection::SetSessionStatementTime(int seconds) {
   if (time_limit_ != StatementTimeLimit::kSessionMaxStatementTime) return;
-  if (seconds < 0) seconds = 0;
+  seconds = seconds < 0 ? 0 : Attente(seconds);
   StmtHandle stmt;
   if (!SQL_SUCCEEDED(stmt.Allocate(h_->dbc.get()))) {
     throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "statement time-out");
@@ -457,11 +457,15 @@ void Connection::RetourAutoCommit() {
 
 void Connection::Rollback() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
+  in_transaction_ = false;
+  lost_ = false;
+  // A session already gone has nothing to roll back (the server did it), and a driver that
+  // reconnects by itself would first try to reach the server again, for as long as the
+  // connection's time-out, to send it.
+  if (session_lost_) return;
   SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
                      ? SQL_ERROR
                      : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
-  in_transaction_ = false;
-  lost_ = false;
   std::optional<VbError> echec;
   if (!SQL_SUCCEEDED(rc)) echec = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
   RetourAutoCommit();
@@ -624,15 +628,16 @@ void Command::Run() {
   stmt_->open = true;
   // The session's limit serves most statements; one with another time-out carries its own in its
   // text, so that the session's does not move back and forth.
-  const std::string limit_text = connection_->StatementTimePrefix(timeout_seconds_);
-  if (stmt_->query_timeout != timeout_seconds_) {
+  const int limite = Attente(timeout_seconds_);
+  const std::string limit_text = connection_->StatementTimePrefix(limite);
+  if (stmt_->query_timeout != limite) {
     // A statement without its time-out could wait for ever on a lock.
     if (Injecte(Appel::kStatementAttr, &sql_) ||
-        !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
-                                      IntAttr(static_cast<SQLULEN>(timeout_seconds_)), 0))) {
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(limite)), 0))) {
       throw connection_->Failure(SQL_HANDLE_STMT, h, "query time-out", &sql_);
     }
-    stmt_->query_timeout = timeout_seconds_;
+    stmt_->query_timeout = limite;
   }
   auto text = [&] { return limit_text + sent_prefix_ + sql_; };
   SQLRETURN rc;
@@ -641,8 +646,7 @@ void Command::Run() {
     stmt_->described = false;
     rc = Injecte(Appel::kExecute, &sql_) ? SQL_ERROR : SQLExecDirect(h, Chars(text()), SQL_NTS);
   } else {
-    const int prepared_limit =
-        limit_text.empty() ? -1 : (timeout_seconds_ < 0 ? 0 : timeout_seconds_);
+    const int prepared_limit = limit_text.empty() ? -1 : (limite < 0 ? 0 : limite);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
       rc = Injecte(Appel::kPrepare, &sql_) ? SQL_ERROR : SQLPrepare(h, Chars(text()), SQL_NTS);
       if (!SQL_SUCCEEDED(rc)) {

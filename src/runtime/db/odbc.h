@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/currency.h"
+#include "runtime/db/attentes.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -380,7 +381,7 @@ class Command {
   void DescribeResult(void* handle);
   Connection* connection_;
   std::string sql_;
-  int timeout_seconds_ = 30;
+  int timeout_seconds_ = kAttenteEcriture;
   bool keep_prepared_ = false;
   std::string sent_prefix_;
   std::vector<Param> params_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/currency.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/error_path.h"
@@ -70,12 +71,7 @@ Currency MontantOuZero(const Variant& value);
 
 // --- Queries of the loaders ---------------------------------------------------------------------
 
-// Time-outs of the loaders' queries, in seconds.
-inline constexpr int kShortQueryTimeout = 15;
-// Seconds a statement waits for a row another session locked, on a server
-// (innodb_lock_wait_timeout).
-inline constexpr int kAttenteVerrouLigne = 20;
-inline constexpr int kLongQueryTimeout = 40;
+// Time-outs of the loaders' queries: kShortQueryTimeout and kLongQueryTimeout (attentes.h).
 
 // Runs `sql` as a text command on the connection of `db` with `timeout` seconds, traced first under
 // `label`, and returns its whole result. Raises VbError when there is no connection or the

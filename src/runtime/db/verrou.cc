@@ -41,10 +41,9 @@ int64_t DemandeVerrou(BaseDonnees& db, const std::string& nom, int attente) {
   if (db.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
   // Taken for every payslip: prepared once per session.
   Command& cmd = db.mCnx()->Prepared("SELECT GET_LOCK(" + SqlChaine(nom) + ", " +
-                                     std::to_string(attente) + ")");
-  // The server's own wait decides, not the statement time-out (30 s, the default, for the
-  // writers' wait of 25 s).
-  cmd.set_timeout(attente + 5);
+                                     std::to_string(Attente(attente)) + ")");
+  // The server's own wait decides, not the statement's limit.
+  cmd.set_timeout(attente + kMargeDemandeVerrou);
   db.TraceRequete(cmd, "Verrou :");
   RowSet rs = cmd.Query();
   if (rs.AtEnd() || rs.At(0, 0).IsNull()) throw VbError(0, "GET_LOCK " + nom + " : NULL");
@@ -99,7 +98,7 @@ bool VerrouEcriture::Prend(int attente) {
                            return true;
                          }
                          EcritLog(0, "Verrou " + NomVerrou(db_, nom_) + " : non obtenu après " +
-                                         std::to_string(attente) + " s");
+                                         std::to_string(Attente(attente)) + " s");
                          return false;
                        });
 }
@@ -119,7 +118,7 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
         // its own for the release. The release comes first, so that a session never waits for a
         // lock while it holds another (two engines walking situations in other orders never
         // deadlock).
-        const std::string prendre = "GET_LOCK(?, " + std::to_string(attente) + ")";
+        const std::string prendre = "GET_LOCK(?, " + std::to_string(Attente(attente)) + ")";
         const std::string sql = autre ? "SELECT RELEASE_LOCK(?), " + prendre : "SELECT " + prendre;
         bool fresh = false;
         Command& cmd = db.mCnx()->Prepared(sql, &fresh);
@@ -130,7 +129,7 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
         size_t i = 0;
         if (autre) cmd.param(i++).value = NomVerrou(db, "situ." + std::to_string(etat.situation));
         cmd.param(i).value = nom;
-        cmd.set_timeout(attente + 5);
+        cmd.set_timeout(attente + kMargeDemandeVerrou);
         db.TraceRequete(cmd, "Verrou :");
         etat.situation = -1;
         try {
@@ -142,7 +141,8 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
             throw VbError(0, reponse);
           }
           if (rs.At(0, i).ToLong() != 1) {
-            EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(attente) + " s");
+            EcritLog(0, "Verrou " + nom + " : non obtenu après " +
+                            std::to_string(Attente(attente)) + " s");
             return false;
           }
         } catch (const VbError& e) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 
 namespace remuvax {
@@ -44,7 +45,7 @@ class VerrouEcriture {
   // open transaction, and holds until that transaction ends: call it again at the start of every
   // transaction it is to cover. On MariaDB it is taken once and held until the object goes. False,
   // after a log line, when the wait ran out or the statement failed; true on other servers.
-  [[nodiscard]] bool Prend(int attente = 25);
+  [[nodiscard]] bool Prend(int attente = kAttenteVerrouEcriture);
 
  private:
   BaseDonnees& db_;

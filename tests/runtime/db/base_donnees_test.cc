@@ -160,34 +160,56 @@ TEST_F(BaseDonneesTest, ValuesWithSeparatorsAreBracedAndPasswordsMasked) {
 }
 
 // The waits the engine adds to what it opens, unless the template sets them: the connection
-// time-out of the configuration (15 s when missing or unusable) and the wait for each answer (60 s)
-// on MySQL, the lock wait on SQLite.
+// time-out of the configuration and the wait for each answer on MySQL, the lock wait on SQLite.
+// A time-out's text that is not a whole number takes the default (15 s, 60 s), a whole number out
+// of 1 to 3600 the nearest bound, and a wait for each answer below the engine's longest statement
+// (40 s) is raised above it (42 s): each such value is named, in the log and to the host, once.
 TEST_F(BaseDonneesTest, OpeningStringCarriesTheWaits) {
   struct Case {
     const char* ini;  // the TimeoutConnexion or TimeoutReponse line, or a template
     const char* driver;
     const char* ends_with;
+    const char* named;  // the end of the warning naming the value, "" when none
   } cases[] = {
-      {"", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion=2\n", "mysql", "PWD=****;CONN_TIMEOUT=2;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60", ""},
+      {"TimeoutConnexion=2\n", "mysql", "PWD=****;CONN_TIMEOUT=2;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       ""},
       {"TimeoutConnexion = 40 \n", "mysql",
-       "PWD=****;CONN_TIMEOUT=40;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion=0\n", "mysql",
-       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+       "PWD=****;CONN_TIMEOUT=40;READ_TIMEOUT=60;WRITE_TIMEOUT=60", ""},
+      {"TimeoutConnexion=0\n", "mysql", "PWD=****;CONN_TIMEOUT=1;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       "TimeoutConnexion = « 0 »|hors de 1 à 3600 s ; 1 s pris"},
+      {"TimeoutConnexion=-5\n", "mysql", "PWD=****;CONN_TIMEOUT=1;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       "TimeoutConnexion = « -5 »|hors de 1 à 3600 s ; 1 s pris"},
       {"TimeoutConnexion=abc\n", "mysql",
-       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       "TimeoutConnexion = « abc »|pas un nombre entier de secondes ; 15 s pris"},
+      {"TimeoutConnexion=1.5\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       "TimeoutConnexion = « 1.5 »|pas un nombre entier de secondes ; 15 s pris"},
       {"TimeoutConnexion=9999\n", "mysql",
-       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+       "PWD=****;CONN_TIMEOUT=3600;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       "TimeoutConnexion = « 9999 »|hors de 1 à 3600 s ; 3600 s pris"},
       // The answers' wait, from the file or the template.
-      {"TimeoutReponse=5\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=5;WRITE_TIMEOUT=5"},
-      {"TimeoutReponse=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60"},
+      {"TimeoutReponse=45\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=45;WRITE_TIMEOUT=45",
+       ""},
+      {"TimeoutReponse=5\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=42;WRITE_TIMEOUT=42",
+       "TimeoutReponse = « 5 »|en dessous de l'attente la plus longue que le moteur fait exprès "
+       "(40 s"},
+      {"TimeoutReponse=0\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=42;WRITE_TIMEOUT=42",
+       "TimeoutReponse = « 0 »|hors de 1 à 3600 s, et en dessous"},
+      {"TimeoutReponse=3601\n", "mysql",
+       "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=3600;WRITE_TIMEOUT=3600",
+       "TimeoutReponse = « 3601 »|hors de 1 à 3600 s ; 3600 s pris"},
+      {"TimeoutReponse=abc\n", "mysql", "PWD=****;CONN_TIMEOUT=15;READ_TIMEOUT=60;WRITE_TIMEOUT=60",
+       "TimeoutReponse = « abc »|pas un nombre entier de secondes ; 60 s pris"},
       {"DriverodbcMySQL=DRIVER=NoSuchDriver;DATABASE=$BD;conn_timeout=9;Read_Timeout=120\n",
-       "mysql", "DATABASE=paie;conn_timeout=9;Read_Timeout=120;WRITE_TIMEOUT=60"},
-      {"TimeoutConnexion=2\n", "sqlite", "DATABASE=paie;NoCreat=1;Timeout=7500"},
+       "mysql", "DATABASE=paie;conn_timeout=9;Read_Timeout=120;WRITE_TIMEOUT=60", ""},
+      {"TimeoutConnexion=2\n", "sqlite", "DATABASE=paie;NoCreat=1;Timeout=7500", ""},
       {"DriverodbcSQLite=DRIVER=NoSuchDriver;DATABASE=$BD;TIMEOUT=100\n", "sqlite",
-       "DATABASE=paie;TIMEOUT=100"},
-      {"", "oracle", "SERVER=paie;UID=u;PWD=****"},
+       "DATABASE=paie;TIMEOUT=100", ""},
+      {"", "oracle", "SERVER=paie;UID=u;PWD=****", ""},
   };
+  PrendAvertissementsReglages();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.driver) + " " + c.ini);
     // The case's line comes first: the first of two equal keys is the one read.
@@ -209,6 +231,21 @@ TEST_F(BaseDonneesTest, OpeningStringCarriesTheWaits) {
     const std::string shown = log.substr(line, log.find("\r\n", line) - line);
     EXPECT_TRUE(shown.ends_with(c.ends_with)) << shown;
     EXPECT_EQ(shown.find("secret"), std::string::npos);
+    // Named once, by the first connection that reads it.
+    const std::vector<std::string> named = PrendAvertissementsReglages();
+    EXPECT_FALSE(db.Connect());
+    EXPECT_EQ(PrendAvertissementsReglages(), std::vector<std::string>());
+    if (*c.named == '\0') {
+      EXPECT_EQ(named, std::vector<std::string>());
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u);
+    const std::string attendu = c.named;
+    const size_t barre = attendu.find('|');
+    for (const std::string& part : {attendu.substr(0, barre), attendu.substr(barre + 1)}) {
+      EXPECT_NE(named[0].find(part), std::string::npos) << named[0];
+      EXPECT_NE(log.find(part), std::string::npos) << log;
+    }
   }
 }
 
