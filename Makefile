@@ -1,5 +1,7 @@
 # The two set-up commands: `make demo` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
+# clang-tidy's test checks this many files at once, on as many processors reserved from CTest.
+TIDY_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 TEST_DIR := build/test
 DEMO_DIR := build/release
 
@@ -9,7 +11,8 @@ deps:
 	@scripts/install-deps.sh
 
 build-test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON -DREMUVAX_FUZZ=ON
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON -DREMUVAX_FUZZ=ON \
+	  -DREMUVAX_TEST_SEAMS=ON -DREMUVAX_TIDY_JOBS=$(TIDY_JOBS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
@@ -26,7 +29,7 @@ demo: build-demo
 # The whole tree (tests, benchmarks and fuzz target included) built with clang 14, warnings as errors.
 build-clang: deps
 	cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
-	  -DCMAKE_CXX_COMPILER=clang++-14 -DREMUVAX_FUZZ=ON
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DREMUVAX_FUZZ=ON -DREMUVAX_TEST_SEAMS=ON
 	cmake --build build/clang -j $(JOBS)
 
 # Formats the sources with clang-format 14; `make test` checks that they are.

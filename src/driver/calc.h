@@ -56,7 +56,7 @@ class Calc : protected EtatConserveRecalcul,
              protected LigneEnCours,
              protected TravailPasses,
              protected TravailRecalculSeul,
-             public CopiesChargees {
+             protected CopiesChargees {
  public:
   // Starts the log under its default name and reads the configuration; sets no field.
   Calc();

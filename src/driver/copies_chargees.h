@@ -12,6 +12,7 @@
 
 namespace remuvax {
 
+// A protected base of Calc, as the rest of its state: only Calc and what derives from it reach it.
 struct CopiesChargees {
   // --- Establishment and parameter values --------------------------------------------------------
   std::string mUC;

@@ -670,11 +670,13 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
       premiere_cause = Context().last_error.substr(std::strlen(message) + 2);
     }
   };
-  // The statement that failed in a tolerated step is the failure its code reports.
+  // The statement that failed in a tolerated step is the failure its code reports: only that
+  // step's failures are forgotten.
+  const uint64_t echecs_avant_commentaire = pDatabase.NombreEchecs();
   if (!InsertionCommentaire(pDatabase, p_Bulletin)) {
     tolere(kMajAgentErreurCommentaire, "Erreur à l'insertion du commentaire moteur",
            "InsertionCommentaire", "QIRGPPACOM");
-    pDatabase.OublieEchecs();
+    pDatabase.OublieEchecsDepuis(echecs_avant_commentaire);
   } else if (instruction_echouee()) {
     return echec_instruction();
   }
@@ -685,10 +687,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
                             "QIRXETATPAIE"));
   }
   if (instruction_echouee()) return echec_instruction();
+  const uint64_t echecs_avant_historique = pDatabase.NombreEchecs();
   if (!HistoriseSituation(pDatabase, p_Bulletin)) {
     tolere(kMajAgentErreurHistorique, "Erreur à l'historisation de la situation",
            "HistoriseSituation", "QIRGPSITU_HISTO");
-    pDatabase.OublieEchecs();
+    pDatabase.OublieEchecsDepuis(echecs_avant_historique);
   }
   // A lock conflict lost by any step, one whose failure is tolerated too (the comment, the
   // snapshot), leaves the payslip half written: the server undid only the statement that waited.

@@ -18,7 +18,7 @@
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 
-#ifdef REMUVAX_ODBC_TEST_SEAM
+#ifdef REMUVAX_TEST_SEAMS
 
 namespace remuvax {
 namespace {
@@ -233,4 +233,4 @@ REMUVAX_DB_TEST_SUITE(EchecInstructionTest);
 }  // namespace
 }  // namespace remuvax
 
-#endif  // REMUVAX_ODBC_TEST_SEAM
+#endif  // REMUVAX_TEST_SEAMS

@@ -6,6 +6,14 @@
 // readers call), or is stored exactly as the clean run stored it (code 0, a retry),
 // or stored with only its comment (29) or snapshot (30) missing. A batch of three situations
 // failing at every k ends with a status and counts that agree with what it stored.
+//
+// The situations' payslips begin with the same calls (the reference data loaded before the
+// employee): the calls each situation's clean run makes as the first situation's does (same kind,
+// statement and bound values, in the same order) are the same run up to there, and are swept by the
+// first situation alone; every other situation is swept from its first call of its own. What the
+// database holds is compared inside the database with copies of its first state and of the clean
+// run's, table by table, as multisets of rows.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,7 +25,6 @@
 
 #include "gtest/gtest.h"
 
-#include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
 #include "employee/agent.h"
@@ -28,11 +35,12 @@
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/schema.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
 
-#ifdef REMUVAX_ODBC_TEST_SEAM
+#ifdef REMUVAX_TEST_SEAMS
 
 namespace remuvax {
 namespace {
@@ -40,26 +48,6 @@ namespace {
 namespace employer = fixtures::employer;
 namespace seam = odbc_test_seam;
 using testing::DbKind;
-
-// What the database holds: each table's rows as sorted text, without their ids (a payslip stored
-// again on a new connection may take other ids on a server).
-using Etat = std::map<std::string, std::string>;
-
-// The tables whose changes are never a payslip's: the id counters move in transactions of their
-// own, and a block taken is not given back to the database.
-const std::set<std::string> kIgnorees = {"QIRXBLOCSIDS"};
-
-// The tables of `a` and `b` that differ, but `sauf`, with their differing rows.
-std::string Differences(const Etat& a, const Etat& b, const std::set<std::string>& sauf = {}) {
-  std::string out;
-  for (const auto& [table, lignes] : a) {
-    if (kIgnorees.count(table) != 0 || sauf.count(table) != 0) continue;
-    auto it = b.find(table);
-    const std::string autre = it == b.end() ? "" : it->second;
-    if (lignes != autre) out += testing::Ecarts(lignes, autre);
-  }
-  return out;
-}
 
 // The lines of `texte` that hold every one of `marques` (`avec`), or the others.
 std::string Tri(const std::string& texte, const std::vector<std::string>& marques, bool avec) {
@@ -75,9 +63,6 @@ std::string Tri(const std::string& texte, const std::vector<std::string>& marque
 std::string SansLignes(const std::string& texte, const std::vector<std::string>& marques) {
   return Tri(texte, marques, false);
 }
-std::string LignesAvec(const std::string& texte, const std::vector<std::string>& marques) {
-  return Tri(texte, marques, true);
-}
 
 // A Calc on the bench's database writing the test's log.
 class Moteur : public testing::CalcSurBase {
@@ -87,36 +72,67 @@ class Moteur : public testing::CalcSurBase {
   }
 };
 
+// The copies of the database the bench keeps: its first state, and what a clean run stored.
+enum class Copie { kVierge, kReference };
+
+// Part of a table: its rows that `where` selects.
+struct Portion {
+  std::string table;
+  std::string where = "1 = 1";
+};
+
 // The fixture's demo employer in a database brought back to its first state before every run: on
 // SQLite a copy of the file, on the server the tables that changed, copied from a second database
-// that keeps the first state.
+// that keeps the first state. What the database holds is compared with that first state or with
+// the reference (GardeReference) inside the database.
 class Banc {
  public:
+  // The tables whose changes are never a payslip's: the id counters move in transactions of their
+  // own, and a block taken is not given back to the database.
+  static constexpr const char* kIgnoree = "QIRXBLOCSIDS";
+
   // `prepare` changes the demo's rows before the first state is taken.
   Banc(DbKind kind, const std::vector<std::string>& prepare) : kind_(kind) {
     testing::InstallOdbcDrivers();
-    const std::string dossier = testing::MakeTempDir("injection");
-    racine_ = std::make_unique<testing::ScopedEnv>("REMUVAX_ROOT", dossier);
-    log_ = dossier + "/moteur.log";
+    dossier_ = testing::MakeTempDir("injection");
+    racine_ = std::make_unique<testing::ScopedEnv>("REMUVAX_ROOT", dossier_);
+    log_ = dossier_ + "/moteur.log";
     base_ = testing::TestDatabase::Create(kind);
     Remplit(*base_, prepare);
     if (kind == DbKind::kSqlite) {
-      vierge_fichier_ = dossier + "/vierge.db";
-      std::filesystem::copy_file(base_->name(), vierge_fichier_);
+      std::filesystem::copy_file(base_->name(), Fichier(Copie::kVierge));
     } else {
       vierge_ = testing::TestDatabase::Create(kind);
       Remplit(*vierge_, prepare);
-      admin_ = testing::OpenConnection(*base_);
-      sommes_vierges_ = Sommes(*admin_, vierge_->name());
+      sommes_vierges_ = Sommes(admin(), vierge_->name());
     }
-    vierge_etat_ = Lit();
+    // The columns compared: every one but the row ids (a payslip stored again on a new
+    // connection may take other ids on a server).
+    for (const TableDef& t : SchemaTables()) {
+      if (t.name == kIgnoree) continue;
+      RowSet rs = Command(&admin(), "SELECT * FROM " + t.name + " WHERE 1 = 0").Query();
+      std::vector<std::string>& cles = colonnes_[t.name];
+      for (size_t c = 0; c < rs.column_count(); ++c) {
+        const ColumnInfo& col = rs.column(c);
+        if (UpperCase(col.name) == "ID") continue;
+        cles.push_back(Cle(col));
+      }
+    }
   }
 
   const testing::TestDatabase& base() const { return *base_; }
   const std::string& log() const { return log_; }
-  const Etat& vierge() const { return vierge_etat_; }
   Connection& admin() {
-    if (!admin_) admin_ = testing::OpenConnection(*base_);
+    if (!admin_) {
+      admin_ = testing::OpenConnection(*base_);
+      if (kind_ == DbKind::kSqlite) {
+        for (Copie copie : {Copie::kVierge, Copie::kReference}) {
+          if (!std::filesystem::exists(Fichier(copie))) continue;
+          Command(admin_.get(), "ATTACH DATABASE '" + Fichier(copie) + "' AS " + Schema(copie))
+              .Execute();
+        }
+      }
+    }
     return *admin_;
   }
 
@@ -125,7 +141,7 @@ class Banc {
     if (kind_ == DbKind::kSqlite) {
       admin_.reset();
       for (const char* fin : {"", "-wal", "-shm"}) std::filesystem::remove(base_->name() + fin);
-      std::filesystem::copy_file(vierge_fichier_, base_->name());
+      std::filesystem::copy_file(Fichier(Copie::kVierge), base_->name());
       return;
     }
     const std::map<std::string, std::string> sommes = Sommes(admin(), base_->name());
@@ -138,24 +154,116 @@ class Banc {
     }
   }
 
-  // What the database holds now.
-  Etat Lit() {
-    Etat etat;
+  // What the database holds now becomes the reference: a copy of the file on SQLite, of the
+  // tables on the server.
+  void GardeReference() {
+    if (kind_ == DbKind::kSqlite) {
+      admin_.reset();
+      std::filesystem::remove(Fichier(Copie::kReference));
+      std::filesystem::copy_file(base_->name(), Fichier(Copie::kReference));
+      return;
+    }
+    if (!reference_) {
+      reference_ = testing::TestDatabase::Create(kind_);
+      for (const TableDef& t : SchemaTables()) {
+        const std::string copie = "`" + reference_->name() + "`." + t.name;
+        Command(&admin(), "DROP TABLE IF EXISTS " + copie).Execute();
+        Command(&admin(), "CREATE TABLE " + copie + " LIKE " + t.name).Execute();
+      }
+    }
+    for (const TableDef& t : SchemaTables()) {
+      const std::string copie = "`" + reference_->name() + "`." + t.name;
+      Command(&admin(), "DELETE FROM " + copie).Execute();
+      Command(&admin(), "INSERT INTO " + copie + " SELECT * FROM " + t.name).Execute();
+    }
+    sommes_reference_ = Sommes(admin(), reference_->name());
+  }
+
+  // Every table but the id counters and `sauf`, whole.
+  static std::vector<Portion> Tables(const std::set<std::string>& sauf = {}) {
+    std::vector<Portion> out;
+    for (const TableDef& t : SchemaTables()) {
+      if (t.name != kIgnoree && sauf.count(t.name) == 0) out.push_back({t.name});
+    }
+    return out;
+  }
+
+  // The rows of `portions` that the database and `copie` do not hold the same number of times,
+  // compared on every column but the row ids ("+n" more now, "-n" fewer, then the row), "" when
+  // none: one statement counts the differing rows of every portion, a second lists those of a
+  // portion that has some.
+  std::string Ecarts(Copie copie, const std::vector<Portion>& portions) {
+    // On the server, a table whose checksum is its copy's holds the same rows: only the others
+    // are compared.
     std::map<std::string, std::string> sommes;
     if (kind_ != DbKind::kSqlite) sommes = Sommes(admin(), base_->name());
-    for (const TableDef& t : SchemaTables()) {
-      // On the server, a table whose checksum did not move holds its first rows.
-      if (!sommes.empty() && !vierge_etat_.empty() &&
-          sommes.at(t.name) == sommes_vierges_.at(t.name)) {
-        etat[t.name] = vierge_etat_.at(t.name);
-        continue;
-      }
-      etat[t.name] = testing::Lignes(admin(), t.name, "1 = 1", {"ID"});
+    const std::map<std::string, std::string>& copies =
+        copie == Copie::kVierge ? sommes_vierges_ : sommes_reference_;
+    std::string compte;
+    for (const Portion& p : portions) {
+      if (!sommes.empty() && sommes.at(p.table) == copies.at(p.table)) continue;
+      compte += std::string(compte.empty() ? "" : " UNION ALL ") + "SELECT '" + p.table +
+                "', COUNT(*) FROM (" + Differentes(copie, p) + ") D";
     }
-    return etat;
+    std::string out;
+    if (compte.empty()) return out;
+    RowSet rs = Command(&admin(), compte).Query();
+    for (; !rs.AtEnd(); rs.Next()) {
+      if (rs.Get(size_t{1}).ToLong() == 0) continue;
+      const std::string table = rs.Get(size_t{0}).ToText();
+      const Portion* p = nullptr;
+      for (const Portion& q : portions) {
+        if (q.table == table) p = &q;
+      }
+      RowSet lignes = Command(&admin(), Differentes(copie, *p)).Query();
+      for (; !lignes.AtEnd(); lignes.Next()) {
+        const int64_t ecart = lignes.Get(lignes.column_count() - 1).ToLong();
+        out += table + (ecart > 0 ? " +" : " ") + std::to_string(ecart) + "|";
+        for (size_t c = 0; c + 1 < lignes.column_count(); ++c) {
+          const Variant& v = lignes.Get(c);
+          out += colonnes_.at(table)[c].substr(0, colonnes_.at(table)[c].find(' ')) + "=" +
+                 (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
+        }
+        out += "\n";
+      }
+    }
+    return out;
   }
 
  private:
+  std::string Fichier(Copie copie) const {
+    return dossier_ + (copie == Copie::kVierge ? "/vierge.db" : "/reference.db");
+  }
+  // How the statements name a table of `copie`: an attached file on SQLite, a database on the
+  // server.
+  std::string Schema(Copie copie) const {
+    if (kind_ == DbKind::kSqlite) return copie == Copie::kVierge ? "VIERGE" : "REFERENCE";
+    return "`" + (copie == Copie::kVierge ? vierge_ : reference_)->name() + "`";
+  }
+  // A column as the comparison takes it: texts compared byte for byte, as the text of a row
+  // would be (neither letter case nor trailing blanks ignored).
+  std::string Cle(const ColumnInfo& col) const {
+    if (kind_ == DbKind::kSqlite) return col.name + " COLLATE BINARY";
+    const bool texte =
+        col.type == kTypeChar || col.type == kTypeVarChar || col.type == kTypeLongVarChar;
+    return texte ? col.name + " COLLATE utf8mb4_nopad_bin" : col.name;
+  }
+  // The rows of portion `p` whose count differs between the database and `copie`, each with the
+  // difference (last column).
+  std::string Differentes(Copie copie, const Portion& p) const {
+    const std::vector<std::string>& cles = colonnes_.at(p.table);
+    std::string liste, groupe;
+    for (size_t c = 0; c < cles.size(); ++c) {
+      const std::string k = "K" + std::to_string(c);
+      liste += cles[c] + " AS " + k + ", ";
+      groupe += (c == 0 ? "" : ", ") + k;
+    }
+    return "SELECT " + groupe + ", SUM(SENS_) FROM (SELECT " + liste + "1 AS SENS_ FROM " +
+           p.table + " WHERE " + p.where + " UNION ALL SELECT " + liste + "-1 FROM " +
+           Schema(copie) + "." + p.table + " WHERE " + p.where + ") U GROUP BY " + groupe +
+           " HAVING SUM(SENS_) <> 0";
+  }
+
   static void Remplit(const testing::TestDatabase& base, const std::vector<std::string>& prepare) {
     std::unique_ptr<Connection> cnx = testing::OpenConnection(base);
     const SqlDialect dialecte =
@@ -187,17 +295,19 @@ class Banc {
   }
 
   DbKind kind_;
+  std::string dossier_;
   std::unique_ptr<testing::ScopedEnv> racine_;
   std::string log_;
   std::unique_ptr<testing::TestDatabase> base_;
   std::unique_ptr<testing::TestDatabase> vierge_;
-  std::string vierge_fichier_;
+  std::unique_ptr<testing::TestDatabase> reference_;
   std::unique_ptr<Connection> admin_;
   std::map<std::string, std::string> sommes_vierges_;
-  Etat vierge_etat_;
+  std::map<std::string, std::string> sommes_reference_;
+  std::map<std::string, std::vector<std::string>> colonnes_;  // per table, as compared
 };
 
-// One run with call `k` failing (0: none), its calls counted.
+// One run with call `k` failing (0: none, its calls kept), its calls counted.
 struct Essai {
   int16_t code = 0;
   std::string texte;
@@ -205,7 +315,34 @@ struct Essai {
   std::string bulletin;  // GetBulletin's lines and totals
   uint64_t appels = 0;
   bool declenche = false;
+  std::vector<seam::AppelTrace> trace;  // the clean run's calls
 };
+
+// The payslip of `situ` in June on a fresh database, call `k` failing.
+Essai Lance(Banc& banc, int situ, uint64_t k) {
+  banc.Restaure();
+  Essai e;
+  Moteur calc(banc.base(), banc.log());
+  calc.SetSitu(situ);
+  calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+  if (k == 0) {
+    seam::Enregistre();
+  } else {
+    seam::EchoueAppel(k);
+  }
+  e.code = calc.Calcul(true);
+  e.appels = seam::Appels();
+  e.declenche = seam::Declenche();
+  if (k == 0) e.trace = seam::Trace();
+  seam::Arrete();
+  e.texte = calc.GetMessageErreur();
+  calc.GetNbLignesBulletin(e.lignes);
+  int32_t lue = 0;
+  std::string lignes, cumuls, agents;
+  calc.GetBulletin(lue, lignes, cumuls, agents);
+  e.bulletin = lignes + cumuls;
+  return e;
+}
 
 std::string Nom(const ::testing::TestParamInfo<std::tuple<DbKind, int>>& info) {
   return (std::get<0>(info.param) == DbKind::kSqlite ? "SQLite_" : "MariaDB_") +
@@ -213,61 +350,59 @@ std::string Nom(const ::testing::TestParamInfo<std::tuple<DbKind, int>>& info) {
 }
 
 // A titular with children (106), a contract agent above the ceiling (111), entered elements
-// (101), an elected official (104), a sickness allowance and an entered amount of May (103).
-class InjectionPaieTest : public ::testing::TestWithParam<std::tuple<DbKind, int>> {
- protected:
-  Essai Lance(Banc& banc, uint64_t k) {
-    banc.Restaure();
-    Essai e;
-    {
-      Moteur calc(banc.base(), banc.log());
-      calc.SetSitu(std::get<1>(GetParam()));
-      calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
-      seam::EchoueAppel(k);
-      e.code = calc.Calcul(true);
-      e.appels = seam::Appels();
-      e.declenche = seam::Declenche();
-      seam::Arrete();
-      e.texte = calc.GetMessageErreur();
-      calc.GetNbLignesBulletin(e.lignes);
-      int32_t situ = 0;
-      std::string lignes, cumuls, agents;
-      calc.GetBulletin(situ, lignes, cumuls, agents);
-      e.bulletin = lignes + cumuls;
-    }
-    return e;
-  }
-};
+// (101), an elected official (104), a sickness allowance and an entered amount of May (103). The
+// first one sweeps the calls all of them share.
+constexpr int kSituations[] = {employer::kFamilyCivilServant, employer::kContractAboveCeiling,
+                               employer::kFullTimeCivilServant, employer::kElectedOfficial,
+                               employer::kContractAgent};
+
+class InjectionPaieTest : public ::testing::TestWithParam<std::tuple<DbKind, int>> {};
 
 TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
   const int situ = std::get<1>(GetParam());
   Banc banc(std::get<0>(GetParam()), {});
-  const Essai propre = Lance(banc, 0);
+  // The calls this situation makes as the first situation does, from the first one: the first
+  // situation's sweep fails each of them.
+  std::vector<seam::AppelTrace> premiere;
+  if (situ != kSituations[0]) {
+    const Essai e = Lance(banc, kSituations[0], 0);
+    ASSERT_EQ(e.code, kCodeSucces) << e.texte;
+    premiere = e.trace;
+  }
+  const Essai propre = Lance(banc, situ, 0);
   ASSERT_EQ(propre.code, kCodeSucces) << propre.texte;
-  const Etat reference = banc.Lit();
-  ASSERT_NE(Differences(reference, banc.vierge()), "");
+  size_t communs = 0;
+  while (communs < premiere.size() && communs < propre.trace.size() &&
+         premiere[communs] == propre.trace[communs]) {
+    ++communs;
+  }
+  banc.GardeReference();
+  ASSERT_NE(banc.Ecarts(Copie::kVierge, Banc::Tables()), "");
   const uint64_t n = propre.appels;
   ASSERT_GT(n, 50u);
+  ASSERT_LT(communs, n) << "no call of its own";
   RecordProperty("appels", std::to_string(n));
-  const std::string juin = "|IDPERIODE=" + std::to_string(employer::kOpenPeriod) + "|";
-  const std::string de_situ = "|IDSITU=" + std::to_string(situ) + "|";
+  RecordProperty("communs", std::to_string(communs));
+  const std::string juin_situ = "IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
+                                " AND IDSITU = " + std::to_string(situ);
   std::map<int16_t, int> codes;
-  for (uint64_t k = 1; k <= n; ++k) {
+  for (uint64_t k = communs + 1; k <= n; ++k) {
     SCOPED_TRACE("appel " + std::to_string(k) + " sur " + std::to_string(n));
-    const Essai e = Lance(banc, k);
+    const Essai e = Lance(banc, situ, k);
     ++codes[e.code];
     ASSERT_TRUE(e.declenche) << "the payslip made fewer calls: " << e.appels;
-    const Etat etat = banc.Lit();
     if (e.code < 0) {
       // Nothing stored; the pay state of the situation's June may say "failed".
-      EXPECT_EQ(Differences(etat, banc.vierge(), {"QIRXETATPAIE"}), "") << e.code << " " << e.texte;
-      EXPECT_EQ(SansLignes(etat.at("QIRXETATPAIE"), {juin, de_situ}),
-                SansLignes(banc.vierge().at("QIRXETATPAIE"), {juin, de_situ}));
-      const std::string etat_juin = LignesAvec(etat.at("QIRXETATPAIE"), {juin, de_situ});
-      if (!etat_juin.empty() &&
-          etat_juin != LignesAvec(banc.vierge().at("QIRXETATPAIE"), {juin, de_situ})) {
-        EXPECT_NE(etat_juin.find("|ETAT=" + std::to_string(kEtatErreur) + "|"), std::string::npos)
-            << etat_juin;
+      std::vector<Portion> portions = Banc::Tables({"QIRXETATPAIE"});
+      portions.push_back({"QIRXETATPAIE", "NOT (" + juin_situ + ")"});
+      EXPECT_EQ(banc.Ecarts(Copie::kVierge, portions), "") << e.code << " " << e.texte;
+      if (banc.Ecarts(Copie::kVierge, {{"QIRXETATPAIE", juin_situ}}) != "") {
+        RowSet rs = Command(&banc.admin(),
+                            "SELECT COUNT(*), SUM(CASE WHEN ETAT = " + std::to_string(kEtatErreur) +
+                                " THEN 1 ELSE 0 END) FROM QIRXETATPAIE WHERE " + juin_situ)
+                        .Query();
+        EXPECT_TRUE(rs.Get(size_t{0}).ToLong() == 0 || rs.Get(size_t{1}).ToLong() > 0)
+            << banc.Ecarts(Copie::kVierge, {{"QIRXETATPAIE", juin_situ}});
       }
       // The host's readers (the C interface's forward to these) hand over no payslip.
       EXPECT_EQ(e.lignes, 0) << e.code << " " << e.texte;
@@ -276,17 +411,17 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
         EXPECT_NE(e.texte.find("Échec injecté"), std::string::npos) << e.texte;
       }
     } else if (e.code == kCodeSucces) {
-      EXPECT_EQ(Differences(etat, reference), "") << e.texte;
+      EXPECT_EQ(banc.Ecarts(Copie::kReference, Banc::Tables()), "") << e.texte;
     } else if (e.code == kCodeMajAgentErreurCommentaire ||
                e.code == kCodeMajAgentErreurHistorique) {
       const std::string manque =
           e.code == kCodeMajAgentErreurCommentaire ? "QIRGPPACOM" : "QIRGPSITU_HISTO";
-      EXPECT_EQ(Differences(etat, reference, {manque}), "") << e.texte;
+      EXPECT_EQ(banc.Ecarts(Copie::kReference, Banc::Tables({manque})), "") << e.texte;
       // Missing, or whole when the statement ran and only its row count failed after it.
-      EXPECT_TRUE(etat.at(manque) == banc.vierge().at(manque) ||
-                  etat.at(manque) == reference.at(manque))
+      const std::string sans = banc.Ecarts(Copie::kVierge, {{manque}});
+      EXPECT_TRUE(sans.empty() || banc.Ecarts(Copie::kReference, {{manque}}).empty())
           << e.texte << "\n"
-          << testing::Ecarts(etat.at(manque), reference.at(manque));
+          << sans;
     } else {
       ADD_FAILURE() << "code " << e.code << " : " << e.texte;
     }
@@ -298,10 +433,6 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
   RecordProperty("codes", resume);
 }
 
-constexpr int kSituations[] = {employer::kFamilyCivilServant, employer::kContractAboveCeiling,
-                               employer::kFullTimeCivilServant, employer::kElectedOfficial,
-                               employer::kContractAgent};
-
 INSTANTIATE_TEST_SUITE_P(Sqlite, InjectionPaieTest,
                          ::testing::Combine(::testing::Values(DbKind::kSqlite),
                                             ::testing::ValuesIn(kSituations)),
@@ -310,6 +441,100 @@ INSTANTIATE_TEST_SUITE_P(Server, InjectionPaieTest,
                          ::testing::Combine(::testing::Values(DbKind::kMariaDb),
                                             ::testing::ValuesIn(kSituations)),
                          Nom);
+
+// The comparison sees a one-cell change in each table a payslip writes, on the payslip's own
+// rows, a line held twice instead of once (under another id), and a text that differs only in
+// letter case or by a trailing blank.
+class ComparaisonTest : public ::testing::TestWithParam<DbKind> {};
+
+TEST_P(ComparaisonTest, UneCelluleChangeeSeVoitDansChaqueTableQueLeBulletinEcrit) {
+  const int situ = kSituations[0];
+  Banc banc(GetParam(), {});
+  ASSERT_EQ(Lance(banc, situ, 0).code, kCodeSucces);
+  banc.GardeReference();
+  ASSERT_EQ(banc.Ecarts(Copie::kReference, Banc::Tables()), "");
+  std::vector<std::string> ecrites;
+  for (const Portion& p : Banc::Tables()) {
+    if (!banc.Ecarts(Copie::kVierge, {p}).empty()) ecrites.push_back(p.table);
+  }
+  ASSERT_GE(ecrites.size(), 5u);
+  const bool sqlite = GetParam() == DbKind::kSqlite;
+  // Each change is made in a transaction rolled back after the comparison, which finds it in its
+  // table alone.
+  auto voit = [&](const std::string& table, const std::string& sql) {
+    SCOPED_TRACE(sql);
+    Connection& cnx = banc.admin();
+    cnx.BeginTransaction();
+    EXPECT_EQ(Command(&cnx, sql).Execute(), 1);
+    const std::string ecarts = banc.Ecarts(Copie::kReference, Banc::Tables());
+    cnx.Rollback();
+    EXPECT_NE(ecarts, "");
+    EXPECT_EQ(SansLignes(ecarts, {table + " "}), "") << ecarts;
+  };
+  for (const std::string& table : ecrites) {
+    SCOPED_TRACE(table);
+    const TableDef& t = *FindTable(table);
+    // One row of the situation's (the key, read first), and the last column outside the key
+    // and the ids that holds a number, or else a text.
+    const bool par_situ = t.FindColumn("IDSITU") != nullptr;
+    std::string cle;
+    for (const std::string& c : t.primary_key) cle += (cle.empty() ? "" : ", ") + c;
+    RowSet rs =
+        Command(&banc.admin(), "SELECT " + cle + " FROM " + table + " WHERE " +
+                                   (par_situ ? "IDSITU = " + std::to_string(situ) : "1 = 1"))
+            .Query();
+    ASSERT_FALSE(rs.AtEnd());
+    std::string ligne;
+    for (size_t c = 0; c < t.primary_key.size(); ++c) {
+      ligne +=
+          (c == 0 ? "" : " AND ") + t.primary_key[c] + " = '" + rs.Get(c).ToInvariantText() + "'";
+    }
+    const ColumnDef* nombre = nullptr;
+    const ColumnDef* texte = nullptr;
+    for (const ColumnDef& c : t.columns) {
+      if (c.name == "ID" ||
+          std::find(t.primary_key.begin(), t.primary_key.end(), c.name) != t.primary_key.end()) {
+        continue;
+      }
+      if (c.type == ColumnType::kInteger || c.type == ColumnType::kSmallInt ||
+          c.type == ColumnType::kDecimal) {
+        nombre = &c;
+      } else if (c.type == ColumnType::kVarchar || c.type == ColumnType::kLongText) {
+        texte = &c;
+      }
+    }
+    ASSERT_TRUE(nombre != nullptr || texte != nullptr);
+    const std::string change =
+        nombre != nullptr ? nombre->name + " = COALESCE(" + nombre->name + ", 0) + 1"
+                          : texte->name + " = " +
+                                (sqlite ? "COALESCE(" + texte->name + ", '') || 'x'"
+                                        : "CONCAT(COALESCE(" + texte->name + ", ''), 'x')");
+    voit(table, "UPDATE " + table + " SET " + change + " WHERE " + ligne);
+  }
+  // A line twice (under another id); its label's letter case, or a trailing blank, changed.
+  const std::string juin = "IDSITU = " + std::to_string(situ) +
+                           " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod);
+  const std::string ligne = juin + " AND ID = " +
+                            Command(&banc.admin(), "SELECT MIN(ID) FROM QIRGPLIGNES WHERE " + juin)
+                                .Query()
+                                .Get(size_t{0})
+                                .ToInvariantText();
+  std::string autres;
+  for (const ColumnDef& c : FindTable("QIRGPLIGNES")->columns) {
+    if (c.name != "ID") autres += ", " + c.name;
+  }
+  voit("QIRGPLIGNES", "INSERT INTO QIRGPLIGNES (ID" + autres + ") SELECT ID + 1000000" + autres +
+                          " FROM QIRGPLIGNES WHERE " + ligne);
+  Command(&banc.admin(), "UPDATE QIRGPLIGNES SET LIBELLE = 'abc' WHERE " + ligne).Execute();
+  banc.GardeReference();
+  voit("QIRGPLIGNES", "UPDATE QIRGPLIGNES SET LIBELLE = 'ABC' WHERE " + ligne);
+  voit("QIRGPLIGNES", "UPDATE QIRGPLIGNES SET LIBELLE = 'abc ' WHERE " + ligne);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, ComparaisonTest, ::testing::Values(DbKind::kSqlite),
+                         testing::DbKindName);
+INSTANTIATE_TEST_SUITE_P(Server, ComparaisonTest, ::testing::Values(DbKind::kMariaDb),
+                         testing::DbKindName);
 
 // The demo's batch cut to three situations.
 class InjectionLotTest : public ::testing::TestWithParam<DbKind> {};
@@ -341,13 +566,29 @@ TEST_P(InjectionLotTest, LeLotDitCeQuIlAStocke) {
     for (; !rs.AtEnd(); rs.Next()) out[rs.Get(size_t{0}).ToLong()] = rs.Get(size_t{1});
     return out;
   };
+  // What the batch stores of a situation's June payslip (testing::Bulletin): its lines, its
+  // totals of June and of the year to date, its pay state, its follow-up rows and the engine's
+  // comment lines, but `sauf`.
+  auto bulletin = [](int situ, const std::set<std::string>& sauf) {
+    const std::string s = "IDSITU = " + std::to_string(situ);
+    const std::string juin = " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod);
+    const std::vector<Portion> tout = {
+        {"QIRGPLIGNES", s + juin},
+        {"QIRGPCUMUL", s + " AND IDPERIODE IN (" + std::to_string(employer::kOpenPeriod) + ", " +
+                           std::to_string(employer::kMonth0Period) + ")"},
+        {"QIRXETATPAIE", s + juin},
+        {"QIRXETATSUIVI", s + juin},
+        {"QIRGPPACOM", s + " AND MOTEUR = '1'"}};
+    std::vector<Portion> out;
+    for (const Portion& p : tout) {
+      if (sauf.count(p.table) == 0) out.push_back(p);
+    }
+    return out;
+  };
   int16_t code = 0;
   const uint64_t n = lance(0, code);
   ASSERT_EQ(code, kCodeBatchTermine);
-  const std::map<int, std::string> reference = testing::Bulletins(banc.admin(), situations);
-  banc.Restaure();
-  const std::map<int, std::string> vierges = testing::Bulletins(banc.admin(), situations);
-  const std::string juin = "|IDPERIODE=" + std::to_string(employer::kOpenPeriod) + "|";
+  banc.GardeReference();
   for (uint64_t k = 1; k <= n; ++k) {
     SCOPED_TRACE("appel " + std::to_string(k) + " sur " + std::to_string(n));
     lance(k, code);
@@ -356,25 +597,19 @@ TEST_P(InjectionLotTest, LeLotDitCeQuIlAStocke) {
     for (int situ : situations) {
       SCOPED_TRACE("situation " + std::to_string(situ));
       const Variant& s = statut.at(situ);
-      const std::string stocke = testing::Bulletin(banc.admin(), situ);
       const int64_t resultat = s.IsNull() ? kCodeSucces - 1 : s.ToLong();
       if (!s.IsNull() && resultat != kCodeSucces) ++en_erreur;
       // Stored; with 29 without its comment (the snapshot is not in these rows).
       if (resultat == kCodeSucces || resultat == kCodeMajAgentErreurHistorique) {
-        EXPECT_EQ(testing::Ecarts(stocke, reference.at(situ)), "");
+        EXPECT_EQ(banc.Ecarts(Copie::kReference, bulletin(situ, {})), "");
         continue;
       }
       if (resultat == kCodeMajAgentErreurCommentaire) {
-        EXPECT_EQ(testing::Ecarts(SansLignes(stocke, {"QIRGPPACOM|"}),
-                                  SansLignes(reference.at(situ), {"QIRGPPACOM|"})),
-                  "");
+        EXPECT_EQ(banc.Ecarts(Copie::kReference, bulletin(situ, {"QIRGPPACOM"})), "");
         continue;
       }
       // Not computed, or failed: nothing of it stored but a pay state "failed".
-      const std::string de_situ = "|IDSITU=" + std::to_string(situ) + "|";
-      EXPECT_EQ(testing::Ecarts(SansLignes(stocke, {"QIRXETATPAIE|", juin}),
-                                SansLignes(vierges.at(situ), {"QIRXETATPAIE|", juin})),
-                "")
+      EXPECT_EQ(banc.Ecarts(Copie::kVierge, bulletin(situ, {"QIRXETATPAIE"})), "")
           << "status " << (s.IsNull() ? "NULL" : s.ToText());
       if (code == kCodeBatchTermine) {
         EXPECT_FALSE(s.IsNull()) << "a finished batch left it out";
@@ -404,4 +639,4 @@ INSTANTIATE_TEST_SUITE_P(Server, InjectionLotTest, ::testing::Values(DbKind::kMa
 }  // namespace
 }  // namespace remuvax
 
-#endif  // REMUVAX_ODBC_TEST_SEAM
+#endif  // REMUVAX_TEST_SEAMS

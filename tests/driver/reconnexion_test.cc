@@ -86,10 +86,10 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
   }
 
   void TearDown() override {
-#ifdef REMUVAX_ODBC_TEST_SEAM
+#ifdef REMUVAX_TEST_SEAMS
     PlafonneAttentes(0);
-#endif
     Connection::PerdsReponsesCommit({});
+#endif
     if (!compte_.empty()) Command(admin_.get(), "DROP USER IF EXISTS " + compte_).Execute();
     admin_.reset();
     base_.reset();
@@ -377,6 +377,8 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   ReprisApresLaReconnexion(user, reference);
 }
 
+#ifdef REMUVAX_TEST_SEAMS
+// The lost answers of COMMITs, the failed reads and the capped waits are test seams.
 // A payslip's COMMIT whose answer is lost with the connection (the session killed right after the
 // COMMIT, or instead of it): a new connection asks whether this try was committed. Committed, the
 // payslip is reported stored; not, it is computed again, and a rerun whose COMMIT does not reach
@@ -426,21 +428,15 @@ TEST_P(ReconnexionTest, ACommitWhoseAnswerIsLostIsAskedAboutOnANewConnection) {
   SuitLesEtats();
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-#ifdef REMUVAX_ODBC_TEST_SEAM
     if (c.question_echoue) odbc_test_seam::EchoueRequete("LOCK IN SHARE MODE");
-#else
-    if (c.question_echoue) continue;
-#endif
     std::ofstream(log_, std::ios::trunc).close();
     Connection::PerdsReponsesCommit(c.pertes);
     EXPECT_EQ(calc.Calcul(true), c.code) << calc.GetMessageErreur();
     Connection::PerdsReponsesCommit({});
-#ifdef REMUVAX_ODBC_TEST_SEAM
     if (c.question_echoue) {
       EXPECT_TRUE(odbc_test_seam::Declenche());
     }
     odbc_test_seam::Arrete();
-#endif
     EXPECT_NE(calc.GetMessageErreur().find(c.texte), std::string::npos) << calc.GetMessageErreur();
     EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
     EXPECT_EQ(EtatsEchec(), "");
@@ -621,7 +617,6 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
   }
 }
 
-#ifdef REMUVAX_ODBC_TEST_SEAM
 // The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
 // sockets open and forwards nothing): the wait for the answer ends within the bound the
 // configuration sets, the connection counts as lost, the old session, which the server keeps

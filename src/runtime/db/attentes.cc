@@ -1,6 +1,6 @@
 #include "runtime/db/attentes.h"
 
-#ifdef REMUVAX_ODBC_TEST_SEAM
+#ifdef REMUVAX_TEST_SEAMS
 #include <algorithm>
 #include <atomic>
 

@@ -27,7 +27,7 @@ inline constexpr int kMargeDemandeVerrou = 5;
 
 // `secondes` as the engine waits them: as given, except in the tests' build while the tests cap
 // the waits (PlafonneAttentes).
-#ifdef REMUVAX_ODBC_TEST_SEAM
+#ifdef REMUVAX_TEST_SEAMS
 int Attente(int secondes);
 // Tests only: every wait above at most `secondes` (0: as built), the read time-out's floor
 // (PlusLongueAttente) with them, so that a test may shorten both together.

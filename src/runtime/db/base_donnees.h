@@ -180,6 +180,10 @@ class BaseDonnees {
   void OublieEchecs() {
     if (cnx_) cnx_->OublieEchecs();
   }
+  // Forgets only the failures since NombreEchecs() was `nombre` (Connection::OublieEchecsDepuis).
+  void OublieEchecsDepuis(uint64_t nombre) {
+    if (cnx_) cnx_->OublieEchecsDepuis(nombre);
+  }
   // The text of a payslip that EchecInstruction fails: kTexteEchecInstruction, then `cause`.
   static std::string TexteEchecInstruction(const std::string& cause);
   // `texte`, then ErreurBase on a new line (CR LF) when there is one that `texte` does not hold

@@ -82,6 +82,63 @@ std::vector<OdbcError> ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle
   return out;
 }
 
+// The driver's calls that the tests' fault injection (odbc_test_seam.h) can make fail, each under
+// a name of its own: the layer calls these, never the driver's own for them. In a build without
+// the test seams each is the driver's call alone. Of the calls made once per value or row, one
+// stands for all (`compte`): the first binding of a run, the first column's description, the first
+// two fetches and the first value read with SQLGetData of a result.
+SQLRETURN FinTransaction(SQLHDBC dbc, SQLSMALLINT fin) {
+  return Injecte(Appel::kEndTransaction, nullptr) ? SQL_ERROR
+                                                  : SQLEndTran(SQL_HANDLE_DBC, dbc, fin);
+}
+SQLRETURN AutoCommit(SQLHDBC dbc, bool actif) {
+  return Injecte(Appel::kConnectionAttr, nullptr)
+             ? SQL_ERROR
+             : SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                 IntAttr(actif ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+}
+SQLRETURN DelaiRequete(SQLHSTMT h, int secondes, const Command& c) {
+  return Injecte(Appel::kStatementAttr, &c.sql(), &c.params())
+             ? SQL_ERROR
+             : SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(secondes)),
+                              0);
+}
+SQLRETURN ExecuteTexte(SQLHSTMT h, const std::string& texte, const Command& c) {
+  return Injecte(Appel::kExecute, &c.sql(), &c.params()) ? SQL_ERROR
+                                                         : SQLExecDirect(h, Chars(texte), SQL_NTS);
+}
+SQLRETURN Prepare(SQLHSTMT h, const std::string& texte, const Command& c) {
+  return Injecte(Appel::kPrepare, &c.sql(), &c.params()) ? SQL_ERROR
+                                                         : SQLPrepare(h, Chars(texte), SQL_NTS);
+}
+SQLRETURN ExecutePrepare(SQLHSTMT h, const Command& c) {
+  return Injecte(Appel::kExecute, &c.sql(), &c.params()) ? SQL_ERROR : SQLExecute(h);
+}
+SQLRETURN NombreLignes(SQLHSTMT h, SQLLEN* lignes, const Command& c) {
+  return Injecte(Appel::kRowCount, &c.sql(), &c.params()) ? SQL_ERROR : SQLRowCount(h, lignes);
+}
+SQLRETURN Lie(SQLHSTMT h, SQLUSMALLINT numero, ParamSlot& slot, const Command& c, bool compte) {
+  return (compte && Injecte(Appel::kBind, &c.sql(), &c.params())) ? SQL_ERROR
+                                                                  : BindSlot(h, numero, slot);
+}
+SQLRETURN NombreColonnes(SQLHSTMT h, SQLSMALLINT* colonnes, const Command& c) {
+  return Injecte(Appel::kColumnCount, &c.sql(), &c.params()) ? SQL_ERROR
+                                                             : SQLNumResultCols(h, colonnes);
+}
+SQLRETURN DecritColonne(SQLHSTMT h, SQLUSMALLINT numero, ColumnInfo& info, const Command& c,
+                        bool compte) {
+  return (compte && Injecte(Appel::kDescribe, &c.sql(), &c.params()))
+             ? SQL_ERROR
+             : DescribeColumn(h, numero, info);
+}
+SQLRETURN LigneSuivante(SQLHSTMT h, const Command& c, bool compte) {
+  return (compte && Injecte(Appel::kFetch, &c.sql(), &c.params())) ? SQL_ERROR : SQLFetch(h);
+}
+// The value itself is read by ReadValue, which fails on its own: only the injected failure here.
+bool LectureValeurInjectee(const Command& c) {
+  return Injecte(Appel::kGetData, &c.sql(), &c.params());
+}
+
 }  // namespace
 
 // --- Connection --------------------------------------------------------------------------------
@@ -323,21 +380,14 @@ void Connection::SetManualCommit(bool manual) {
     if (in_transaction_) return;
     // The reads since the last commit ran in an implicit transaction: ended here, before
     // auto-commit comes back.
-    SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
-                       ? SQL_ERROR
-                       : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+    SQLRETURN rc = FinTransaction(h_->dbc.get(), SQL_COMMIT);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
-    rc = Injecte(Appel::kConnectionAttr, nullptr)
-             ? SQL_ERROR
-             : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+    rc = AutoCommit(h_->dbc.get(), true);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
     return;
   }
   if (!in_transaction_) {
-    SQLRETURN rc =
-        Injecte(Appel::kConnectionAttr, nullptr)
-            ? SQL_ERROR
-            : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+    const SQLRETURN rc = AutoCommit(h_->dbc.get(), false);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   }
   manual_commit_ = true;
@@ -345,21 +395,14 @@ void Connection::SetManualCommit(bool manual) {
 
 void Connection::CommitOutsideWrite(bool succeeded) {
   if ((!manual_commit_ && !auto_commit_refuse_) || in_transaction_ || !h_->connected) return;
-  SQLRETURN rc =
-      Injecte(Appel::kEndTransaction, nullptr)
-          ? SQL_ERROR
-          : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), succeeded ? SQL_COMMIT : SQL_ROLLBACK);
+  const SQLRETURN rc = FinTransaction(h_->dbc.get(), succeeded ? SQL_COMMIT : SQL_ROLLBACK);
   if (succeeded && !SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
 }
 
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   // In manual-commit mode auto-commit is already off: the transaction is the server's current one.
-  SQLRETURN rc =
-      manual_commit_ ? SQL_SUCCESS
-      : Injecte(Appel::kConnectionAttr, nullptr)
-          ? SQL_ERROR
-          : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_OFF), 0);
+  const SQLRETURN rc = manual_commit_ ? SQL_SUCCESS : AutoCommit(h_->dbc.get(), false);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
@@ -368,7 +411,7 @@ void Connection::BeginTransaction() {
   conflit_ = 0;
 }
 
-#ifndef NDEBUG
+#ifdef REMUVAX_TEST_SEAMS
 namespace {
 
 // The test seam's COMMITs to lose, in order (true: after the server committed).
@@ -384,15 +427,10 @@ std::optional<bool> PerteCommitDemandee() {
 }
 
 }  // namespace
-#endif
 
 void Connection::PerdsReponsesCommit(const std::vector<bool>& apres) {
-#ifndef NDEBUG
   std::lock_guard<std::mutex> garde(perte_commit_mutex);
   pertes_commit.assign(apres.begin(), apres.end());
-#else
-  (void)apres;
-#endif
 }
 
 // The session ends (killed by itself, after the COMMIT or instead of it), and the COMMIT fails as
@@ -410,6 +448,7 @@ void Connection::PerdsCommit(bool apres) {
   commit_incertain_ = true;
   throw VbError(kErrDatabase, errors_.front().Description());
 }
+#endif  // REMUVAX_TEST_SEAMS
 
 void Connection::Commit() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
@@ -422,12 +461,10 @@ void Connection::Commit() {
     RetourAutoCommit();
     throw e;
   }
-#ifndef NDEBUG
+#ifdef REMUVAX_TEST_SEAMS
   if (std::optional<bool> apres = PerteCommitDemandee()) PerdsCommit(*apres);
 #endif
-  SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
-                     ? SQL_ERROR
-                     : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_COMMIT);
+  const SQLRETURN rc = FinTransaction(h_->dbc.get(), SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) {
     VbError e = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
     // The COMMIT went out: a connection that dropped before its answer leaves it unknown.
@@ -440,10 +477,7 @@ void Connection::Commit() {
 
 void Connection::RetourAutoCommit() {
   if (manual_commit_) return;
-  const SQLRETURN rc =
-      Injecte(Appel::kConnectionAttr, nullptr)
-          ? SQL_ERROR
-          : SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_AUTOCOMMIT, IntAttr(SQL_AUTOCOMMIT_ON), 0);
+  const SQLRETURN rc = AutoCommit(h_->dbc.get(), true);
   auto_commit_refuse_ = !SQL_SUCCEEDED(rc);
   if (SQL_SUCCEEDED(rc)) return;
   // Left out of auto-commit, a write outside a transaction would never be committed: until
@@ -463,9 +497,7 @@ void Connection::Rollback() {
   // reconnects by itself would first try to reach the server again, for as long as the
   // connection's time-out, to send it.
   if (session_lost_) return;
-  SQLRETURN rc = Injecte(Appel::kEndTransaction, nullptr)
-                     ? SQL_ERROR
-                     : SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+  const SQLRETURN rc = FinTransaction(h_->dbc.get(), SQL_ROLLBACK);
   std::optional<VbError> echec;
   if (!SQL_SUCCEEDED(rc)) echec = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
   RetourAutoCommit();
@@ -632,9 +664,7 @@ void Command::Run() {
   const std::string limit_text = connection_->StatementTimePrefix(limite);
   if (stmt_->query_timeout != limite) {
     // A statement without its time-out could wait for ever on a lock.
-    if (Injecte(Appel::kStatementAttr, &sql_) ||
-        !SQL_SUCCEEDED(
-            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(limite)), 0))) {
+    if (!SQL_SUCCEEDED(DelaiRequete(h, limite, *this))) {
       throw connection_->Failure(SQL_HANDLE_STMT, h, "query time-out", &sql_);
     }
     stmt_->query_timeout = limite;
@@ -644,11 +674,11 @@ void Command::Run() {
   if (params_.empty() && !keep_prepared_) {
     // Sent once: its columns are described again for each run, since nothing is kept of them.
     stmt_->described = false;
-    rc = Injecte(Appel::kExecute, &sql_) ? SQL_ERROR : SQLExecDirect(h, Chars(text()), SQL_NTS);
+    rc = ExecuteTexte(h, text(), *this);
   } else {
     const int prepared_limit = limit_text.empty() ? -1 : (limite < 0 ? 0 : limite);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
-      rc = Injecte(Appel::kPrepare, &sql_) ? SQL_ERROR : SQLPrepare(h, Chars(text()), SQL_NTS);
+      rc = Prepare(h, text(), *this);
       if (!SQL_SUCCEEDED(rc)) {
         stmt_->prepared = false;
         throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare", &sql_);
@@ -660,7 +690,7 @@ void Command::Run() {
       for (ParamSlot& slot : stmt_->params) slot.bound = false;
     }
     BindParams(h);
-    rc = Injecte(Appel::kExecute, &sql_) ? SQL_ERROR : SQLExecute(h);
+    rc = ExecutePrepare(h, *this);
   }
   const bool succeeded = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
   if (!succeeded) {
@@ -677,8 +707,7 @@ int64_t Command::Execute() {
   // A count the driver cannot give reads as unknown (-1), as the callers already take it; the
   // statement ran, so nothing is raised, but the failure is remembered: a payslip does not go on
   // to be stored on it.
-  if (sent_prefix_.empty() &&
-      (Injecte(Appel::kRowCount, &sql_) || !SQL_SUCCEEDED(SQLRowCount(h, &rows)))) {
+  if (sent_prefix_.empty() && !SQL_SUCCEEDED(NombreLignes(h, &rows, *this))) {
     connection_->Failure(SQL_HANDLE_STMT, h, "row count", &sql_);
     rows = -1;
   }
@@ -695,9 +724,7 @@ void Command::BindParams(void* handle) {
     ParamSlot& slot = stmt_->params[i];
     if (!FillParam(params_[i], slot)) continue;
     slot.bound = false;
-    // The injected failure of a binding stands for every parameter's: the first is counted.
-    if ((i == 0 && Injecte(Appel::kBind, &sql_)) ||
-        !SQL_SUCCEEDED(BindSlot(h, static_cast<SQLUSMALLINT>(i + 1), slot))) {
+    if (!SQL_SUCCEEDED(Lie(h, static_cast<SQLUSMALLINT>(i + 1), slot, *this, i == 0))) {
       throw connection_->Failure(SQL_HANDLE_STMT, h, "bind", &sql_);
     }
     slot.bound = true;
@@ -713,16 +740,14 @@ void Command::DescribeResult(void* handle) {
   // A failure leaves the statement undescribed: its next run describes it again, never reading
   // a result of no column (no row) for the rest of the session.
   SQLSMALLINT count = 0;
-  if (Injecte(Appel::kColumnCount, &sql_) || !SQL_SUCCEEDED(SQLNumResultCols(h, &count))) {
+  if (!SQL_SUCCEEDED(NombreColonnes(h, &count, *this))) {
     throw connection_->Failure(SQL_HANDLE_STMT, h, "column count", &sql_);
   }
   auto columns = std::make_shared<std::vector<ColumnInfo>>();
   columns->reserve(static_cast<size_t>(count));
   for (SQLSMALLINT c = 1; c <= count; ++c) {
     ColumnInfo info;
-    // The injected failure of a description stands for every column's: the first is counted.
-    if ((c == 1 && Injecte(Appel::kDescribe, &sql_)) ||
-        !SQL_SUCCEEDED(DescribeColumn(h, static_cast<SQLUSMALLINT>(c), info))) {
+    if (!SQL_SUCCEEDED(DecritColonne(h, static_cast<SQLUSMALLINT>(c), info, *this, c == 1))) {
       throw connection_->Failure(SQL_HANDLE_STMT, h, "describe", &sql_);
     }
     columns->push_back(std::move(info));
@@ -761,13 +786,10 @@ RowSet Command::Query() {
   std::vector<Variant> values;
   values.reserve(std::max(width, std::min<size_t>(stmt_->values_hint, 4096)));
   auto fail = [&] { throw connection_->Failure(SQL_HANDLE_STMT, h, "fetch", &sql_); };
-  // The injected failure of a fetch stands for every row's: the first two are counted (the first
-  // row, and one after it).
-  // Of the values read with SQLGetData, the first is counted.
   size_t fetches = 0;
   bool get_data_compte = false;
   while (width > 0) {
-    SQLRETURN rc = (++fetches <= 2 && Injecte(Appel::kFetch, &sql_)) ? SQL_ERROR : SQLFetch(h);
+    const SQLRETURN rc = LigneSuivante(h, *this, ++fetches <= 2);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) fail();
     for (size_t c = 0; c < width; ++c) {
@@ -775,7 +797,7 @@ RowSet Command::Query() {
       const ColumnSlot& slot = slots[c];
       if (slot.c_type == 0 && !get_data_compte) {
         get_data_compte = true;
-        if (Injecte(Appel::kGetData, &sql_)) fail();
+        if (LectureValeurInjectee(*this)) fail();
       }
       values.push_back(slot.c_type != 0 ? BoundValue(h, number, slot, fail)
                                         : ReadValue(h, number, slot.type, fail));

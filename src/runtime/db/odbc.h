@@ -145,11 +145,13 @@ class Connection {
   // the next transaction begins: only what the transaction wrote, read back on another
   // connection, tells whether it was committed.
   bool commit_incertain() const { return commit_incertain_; }
-  // Test seam, in builds with assertions only (the optimised build has none): the answers of the
-  // next COMMITs of the process are lost, one entry per COMMIT. With `apres` the COMMIT reaches
-  // the server and is committed, without it the transaction is rolled back; either way the session
-  // is then killed and the COMMIT fails as the driver fails one whose connection dropped.
+#ifdef REMUVAX_TEST_SEAMS
+  // Test seam, in the build with the test seams only: the answers of the next COMMITs of the
+  // process are lost, one entry per COMMIT. With `apres` the COMMIT reaches the server and is
+  // committed, without it the transaction is rolled back; either way the session is then killed
+  // and the COMMIT fails as the driver fails one whose connection dropped.
   static void PerdsReponsesCommit(const std::vector<bool>& apres);
+#endif
   void Rollback();
   bool in_transaction() const { return in_transaction_; }
   // True from a failure that lost the connection inside the transaction until the transaction
@@ -229,6 +231,15 @@ class Connection {
     echecs_->premier.clear();
     echecs_->nombre = 0;
   }
+  // Forgets the failures remembered after NombreEchecs() was `nombre` (those of a step whose
+  // failure is tolerated and reported apart), keeping the ones before.
+  void OublieEchecsDepuis(uint64_t nombre) {
+    if (nombre == 0) {
+      OublieEchecs();
+    } else if (echecs_->nombre > nombre) {
+      echecs_->nombre = nombre;
+    }
+  }
   // This connection's failures are remembered with `autre`'s from now on (a second connection of
   // the same session).
   void PartageEchecs(const Connection& autre) { echecs_ = autre.echecs_; }
@@ -268,7 +279,9 @@ class Connection {
   // Restores auto-commit after a transaction ended; a refusal is remembered (PremierEchec).
   void RetourAutoCommit();
   std::shared_ptr<Echecs> echecs_ = std::make_shared<Echecs>();
+#ifdef REMUVAX_TEST_SEAMS
   void PerdsCommit(bool apres);
+#endif
   struct Handles;
   std::unique_ptr<Handles> h_;
   std::string connection_string_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#ifdef REMUVAX_TEST_SEAMS
 namespace remuvax::odbc_test_seam {
 
 const char* Nom(Appel appel) {
@@ -32,7 +33,6 @@ const char* Nom(Appel appel) {
   return "?";
 }
 
-#ifdef REMUVAX_ODBC_TEST_SEAM
 namespace {
 
 struct Etat {
@@ -45,6 +45,8 @@ struct Etat {
   bool declenche = false;
   bool perte = false;  // told as a lost connection
   std::optional<OdbcError> diagnostic;
+  bool enregistre = false;
+  std::vector<AppelTrace> trace;
 };
 
 thread_local Etat etat;
@@ -61,6 +63,13 @@ void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte, bool per
 }  // namespace
 
 void EchoueAppel(uint64_t k) { Arme(k, "", std::nullopt); }
+
+void Enregistre() {
+  Arme(0, "", std::nullopt);
+  etat.enregistre = true;
+}
+
+const std::vector<AppelTrace>& Trace() { return etat.trace; }
 
 void EchoueRequete(std::string fragment, std::optional<Appel> appel) {
   Arme(0, std::move(fragment), appel);
@@ -81,10 +90,20 @@ uint64_t Appels(Appel appel) { return etat.par_sorte[static_cast<int>(appel)]; }
 
 bool Declenche() { return etat.declenche; }
 
-bool Injecte(Appel appel, const std::string* sql) {
+bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* valeurs) {
   if (!etat.arme) return false;
   ++etat.appels;
   ++etat.par_sorte[static_cast<int>(appel)];
+  if (etat.enregistre) {
+    AppelTrace t{appel, sql != nullptr ? *sql : std::string(), ""};
+    if (valeurs != nullptr) {
+      for (const Param& p : *valeurs) {
+        t.valeurs += std::to_string(static_cast<int>(p.kind)) + ":" +
+                     (p.value.IsNull() ? "NULL" : p.value.ToInvariantText()) + "|";
+      }
+    }
+    etat.trace.push_back(std::move(t));
+  }
   if (etat.declenche) return false;
   const bool par_rang = etat.cible != 0 && etat.appels == etat.cible;
   const bool par_texte = !etat.fragment.empty() && sql != nullptr &&
@@ -103,6 +122,6 @@ bool Injecte(Appel appel, const std::string* sql) {
 }
 
 std::optional<OdbcError> PrendDiagnostic() { return std::exchange(etat.diagnostic, std::nullopt); }
-#endif
 
 }  // namespace remuvax::odbc_test_seam
+#endif  // REMUVAX_TEST_SEAMS

@@ -1,7 +1,8 @@
 // The ODBC layer's fault injection, for the tests: makes one chosen call to the driver fail as the
 // driver would, with a diagnostic record ("[HY000] Échec injecté ..."), without reaching the
-// driver. Compiled in only where REMUVAX_ODBC_TEST_SEAM is defined (the tests' build); elsewhere
-// Injecte is an inline `false` and the layer pays nothing for it.
+// driver. Compiled in only where REMUVAX_TEST_SEAMS is defined (the tests' build, CMake option
+// REMUVAX_TEST_SEAMS); elsewhere Injecte is an inline `false`, the layer pays nothing for it and
+// the library holds none of it.
 //
 //   odbc_test_seam::EchoueAppel(k);        // the k-th call counted from now fails (1 the first)
 //   ... calc.Calcul(true) ...
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/db/odbc.h"
 
@@ -46,9 +48,8 @@ enum class Appel {
   kEndTransaction,  // SQLEndTran
 };
 
+#ifdef REMUVAX_TEST_SEAMS
 const char* Nom(Appel appel);
-
-#ifdef REMUVAX_ODBC_TEST_SEAM
 // Counts from now on; the k-th call (k >= 1) fails. k = 0 only counts.
 void EchoueAppel(uint64_t k);
 // Counts from now on; the first call on a statement whose text holds `fragment` fails, or, with
@@ -60,6 +61,17 @@ void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullo
 void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullopt);
 // Only counts (EchoueAppel(0)).
 inline void Compte() { EchoueAppel(0); }
+// A call counted, as Enregistre keeps it.
+struct AppelTrace {
+  Appel appel = Appel::kExecute;
+  std::string sql;      // the statement's text, "" for a call on the connection
+  std::string valeurs;  // the statement's bound values, in order
+  bool operator==(const AppelTrace&) const = default;
+};
+// Counts as Compte and keeps every call counted, in order (Trace): two runs that make the same
+// calls with the same values are the same run up to where their traces part.
+void Enregistre();
+const std::vector<AppelTrace>& Trace();
 // Disarms; the count stays readable.
 void Arrete();
 // Calls counted since the last EchoueAppel, EchoueRequete or Compte; of one kind.
@@ -68,13 +80,15 @@ uint64_t Appels(Appel appel);
 // True once the armed failure happened.
 bool Declenche();
 // The layer's own hook: counts the call and returns true when it is the one to fail. `sql` is the
-// statement's text, or null for a call on the connection.
-bool Injecte(Appel appel, const std::string* sql);
+// statement's text and `valeurs` its parameters, or null for a call on the connection.
+bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* valeurs = nullptr);
 // The diagnostic record of the failure just injected, handed over once (Connection::Failure
 // reports it instead of the handle's, which has none).
 std::optional<OdbcError> PrendDiagnostic();
 #else
-inline bool Injecte(Appel, const std::string*) { return false; }
+inline bool Injecte(Appel, const std::string*, const std::vector<Param>* = nullptr) {
+  return false;
+}
 inline std::optional<OdbcError> PrendDiagnostic() { return std::nullopt; }
 #endif
 

@@ -228,7 +228,7 @@ TEST_P(OdbcTest, FailureRaisesAndFillsTheErrorList) {
   EXPECT_TRUE(c.errors().empty());
 }
 
-#ifdef REMUVAX_ODBC_TEST_SEAM
+#ifdef REMUVAX_TEST_SEAMS
 // Every kind of call that fails raises with its diagnostic, and the connection remembers the first
 // failure (with the statement) until it forgets; a prepared query whose column count or column
 // description failed is described again at its next run and reads its rows, never a result of no
@@ -273,6 +273,15 @@ TEST_P(OdbcTest, AFailedCallRaisesIsRememberedAndLeavesNoEmptyShape) {
   EXPECT_EQ(c.PremierEchec(), "");
   EXPECT_THROW(Command(&c, "SELECT * FROM NO_SUCH_TABLE").Query(), VbError);
   EXPECT_NE(c.PremierEchec().find("NO_SUCH_TABLE"), std::string::npos) << c.PremierEchec();
+  // A step whose failure is tolerated forgets its own failures, never those before it.
+  const uint64_t avant = c.NombreEchecs();
+  EXPECT_THROW(Command(&c, "SELECT * FROM NO_OTHER_TABLE").Query(), VbError);
+  EXPECT_EQ(c.NombreEchecs(), avant + 1);
+  c.OublieEchecsDepuis(avant);
+  EXPECT_EQ(c.NombreEchecs(), avant);
+  EXPECT_NE(c.PremierEchec().find("NO_SUCH_TABLE"), std::string::npos) << c.PremierEchec();
+  c.OublieEchecsDepuis(0);
+  EXPECT_EQ(c.PremierEchec(), "");
 }
 #endif
 
