@@ -228,11 +228,14 @@ class Agent {
   static std::string NomColonneCumul(int i);
 
  private:
-  // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults.
-  // The three below read the one row LitSituation reads (null when its query failed).
-  bool TestIdsitu(const RowSet* situation, int32_t pIdSitu);
+  // Loaders of LoadAgent, run in the same frame: one traced query, its columns read with defaults
+  // for NULL; a column the table lacks fails the load (but the optional ones:
+  // runtime/db/colonnes.h). The three below read the one row LitSituation reads (null when its
+  // query failed).
+  bool TestIdsitu(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu);
   [[nodiscard]] bool LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
                                    Periode& pPeriod);
+  // Raises, as a failed statement, when the situation table lacks a column it reads.
   void ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut);
   [[nodiscard]] bool LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod);
   // The situation row with its person's name and the period's pay state, in one query; false
@@ -251,7 +254,6 @@ class Agent {
 
   // Logs `texte` at level 0 and keeps it for the payslip's messages (mAnomaliesChargement).
   void Anomalie(const std::string& texte);
-  void SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas);
 
   // Writers chained by MajAgent.
   // New ids of `table` from the session's blocks (ecriture::ReserveIds); a block that could not be

@@ -1,7 +1,8 @@
 // Loading of the employee record: one query per loader, traced under the loader's label. A failure
 // before the query has run is logged by the loader and makes it fail; once the rows are read, a
-// column that cannot be read or converted is skipped and the field concerned keeps its value, but a
-// lookup whose statement fails (a majored index, a nomenclature, a grade) fails the load.
+// value that cannot be converted is skipped and the field concerned keeps its value, but a column
+// the situation table lacks (runtime/db/colonnes.h) and a lookup whose statement fails (a majored
+// index, a nomenclature, a grade) fail the load.
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
+#include "runtime/db/colonnes.h"
 #include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
@@ -89,17 +91,18 @@ bool Agent::LitSituation(BaseDonnees& pDatabase, int32_t pIdSitu, const Periode&
   });
 }
 
-bool Agent::TestIdsitu(const RowSet* situation, int32_t pIdSitu) {
+bool Agent::TestIdsitu(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu) {
   // The test is a safeguard: when the situation cannot be read, it passes.
-  if (situation == nullptr || situation->AtEnd()) return true;
+  if (situation == nullptr || situation->AtEnd() || pDatabase.mCnx() == nullptr) return true;
   const RowSet& rs = *situation;
+  const ColonnesLues colonnes(*pDatabase.mCnx(), rs, "QIRGPSITU");
   int32_t init = 0;
   int16_t init_type = 0;
   // Databases without these columns hold no declaration situation.
-  if (RsColExiste(rs, "idsituinit")) {
+  if (colonnes.Presente("IDSITUINIT")) {
     SkipOnError([&] { init = getRsCol(rs, "idsituinit", 0).ToLong(); });
   }
-  if (RsColExiste(rs, "idsituinit_type")) {
+  if (colonnes.Presente("IDSITUINIT_TYPE")) {
     SkipOnError([&] { init_type = getRsCol(rs, "idsituinit_type", int16_t{0}).ToInteger(); });
   }
   if (init_type <= 0) return true;
@@ -114,29 +117,6 @@ bool Agent::TestIdsitu(const RowSet* situation, int32_t pIdSitu) {
 void Agent::Anomalie(const std::string& texte) {
   EcritLog(0, "AGENT LoadAgent : " + texte);
   mAnomaliesChargement.push_back(texte);
-}
-
-// A situation table without one of the columns the load reads is computed on that column's
-// default, as the load always did; the log says which.
-void Agent::SignaleColonnesAbsentes(const RowSet& rs, int32_t pIdSitu, bool pas) {
-  static constexpr const char* kColonnes[] = {
-      "IDETABLISSEMENT", "IDPOSITSTAT", "C308",         "IDCCAL",
-      "IDBRUT",          "IDARTICLE",   "NBI",          "MATRICULE",
-      "NBHMOIS",         "TEMPS_REM",   "ARCHIVE",      "CALCULPAIEINTERDIT",
-      "CDCOL",           "CDBUDGET",    "IDURSSAF",     "IDCSG",
-      "NBHREAG",         "NBHREPOST",   "DSU_CARACTIV", "DTE_ENTREE_COLL",
-      "IDGRADE",         "DSU_CODEPOP"};
-  static constexpr const char* kColonnesPas[] = {"CONTRATCOURT", "S21_G00_30_022"};
-  auto verifie = [&](const char* colonne) {
-    if (!RsColExiste(rs, colonne)) {
-      EcritLog(1, "AGENT LoadSituation( " + Num(pIdSitu) + ") : colonne " + colonne +
-                      " absente de QIRGPSITU, valeur par défaut");
-    }
-  };
-  for (const char* colonne : kColonnes) verifie(colonne);
-  if (pas) {
-    for (const char* colonne : kColonnesPas) verifie(colonne);
-  }
 }
 
 bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32_t pIdSitu,
@@ -156,8 +136,8 @@ bool Agent::LoadSituation(BaseDonnees& pDatabase, const RowSet* situation, int32
     return false;
   }
   int32_t id_brut = 0;
-  SignaleColonnesAbsentes(rs, pIdSitu, pas);
-  // A column that cannot be read keeps its default; a lookup whose statement fails fails the load.
+  // A value that cannot be converted keeps its default; a column the table lacks and a lookup
+  // whose statement fails fail the load.
   const std::string procedure = "AGENT LoadSituation( " + Num(pIdSitu) + ")";
   if (!TrapVbError(procedure, [&] { ReadSituation(pDatabase, rs, pas, id_brut); })) return false;
   if (mC323 < Currency()) {
@@ -201,31 +181,33 @@ int32_t Agent::LigneReference(BaseDonnees& pDatabase, const std::string& sql,
 }
 
 void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut) {
+  const ColonnesLues colonnes(*pDatabase.mCnx(), rs, "QIRGPSITU");
+  auto col = [&](const char* colonne) { return colonnes.Requise(colonne); };
   SkipOnError([&] {
-    mIdEtab = getRsCol(rs, "IDETABLISSEMENT", int16_t{0}).ToInteger();
+    mIdEtab = getRsCol(rs, col("IDETABLISSEMENT"), int16_t{0}).ToInteger();
     mUC = Num(mIdEtab);
   });
   SkipOnError([&] { mNOM = Text(rs, "NOM", ""); });
-  SkipOnError([&] { mCATEG = Text(rs, "IDPOSITSTAT", ""); });
+  SkipOnError([&] { mCATEG = Text(rs, col("IDPOSITSTAT"), ""); });
   mFONCTION.clear();
-  SkipOnError([&] { mC308 = Amount(rs, "C308"); });
-  SkipOnError([&] { mCCAL = Text(rs, "IDCCAL", ""); });
+  SkipOnError([&] { mC308 = Amount(rs, col("C308")); });
+  SkipOnError([&] { mCCAL = Text(rs, col("IDCCAL"), ""); });
   mNMUT.clear();
-  SkipOnError([&] { id_brut = getRsCol(rs, "IDBRUT", 0).ToLong(); });
-  SkipOnError([&] { mARTICLE = Text(rs, "IDARTICLE", ""); });
+  SkipOnError([&] { id_brut = getRsCol(rs, col("IDBRUT"), 0).ToLong(); });
+  SkipOnError([&] { mARTICLE = Text(rs, col("IDARTICLE"), ""); });
   SkipOnError([&] {
-    mC337 = Amount(rs, "NBI");
+    mC337 = Amount(rs, col("NBI"));
     mNBI = mC337;
   });
-  SkipOnError([&] { mMATRICULE = Text(rs, "MATRICULE", ""); });
-  SkipOnError([&] { mC302 = Amount(rs, "NBHMOIS"); });
-  SkipOnError([&] { mC323 = Amount(rs, "TEMPS_REM"); });
-  SkipOnError([&] { mArchive = Text(rs, "ARCHIVE", "0"); });
-  SkipOnError([&] { mCalculPaieInterdit = Text(rs, "CALCULPAIEINTERDIT", "0"); });
-  SkipOnError([&] { mCDCOL = Text(rs, "CDCOL", "0"); });
-  SkipOnError([&] { mBudget = Text(rs, "CDBUDGET", "0"); });
-  SkipOnError([&] { mIDURSSAF = Text(rs, "IDURSSAF", ""); });
-  SkipOnError([&] { mIDCSG = Text(rs, "IDCSG", ""); });
+  SkipOnError([&] { mMATRICULE = Text(rs, col("MATRICULE"), ""); });
+  SkipOnError([&] { mC302 = Amount(rs, col("NBHMOIS")); });
+  SkipOnError([&] { mC323 = Amount(rs, col("TEMPS_REM")); });
+  SkipOnError([&] { mArchive = Text(rs, col("ARCHIVE"), "0"); });
+  SkipOnError([&] { mCalculPaieInterdit = Text(rs, col("CALCULPAIEINTERDIT"), "0"); });
+  SkipOnError([&] { mCDCOL = Text(rs, col("CDCOL"), "0"); });
+  SkipOnError([&] { mBudget = Text(rs, col("CDBUDGET"), "0"); });
+  SkipOnError([&] { mIDURSSAF = Text(rs, col("IDURSSAF"), ""); });
+  SkipOnError([&] { mIDCSG = Text(rs, col("IDCSG"), ""); });
   SkipOnError([&] {
     // The codes come from the situation row: quoted, so that an apostrophe cannot break the query.
     std::vector<std::string> ligne;
@@ -234,17 +216,18 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
                       " AND IDETABLISSEMENT = " + Num(mIdEtab);
     if (LigneReference(pDatabase, sql, ligne, "QIRGPBUDGET") == 1) mNomen = ligne[0];
   });
-  SkipOnError([&] { mHRHEBAG = Amount(rs, "NBHREAG"); });
-  SkipOnError([&] { mHRHEBPOSTE = Amount(rs, "NBHREPOST"); });
+  SkipOnError([&] { mHRHEBAG = Amount(rs, col("NBHREAG")); });
+  SkipOnError([&] { mHRHEBPOSTE = Amount(rs, col("NBHREPOST")); });
   if (mHRHEBPOSTE == Currency()) mHRHEBPOSTE = Currency::FromInt(35);
   if (mHRHEBAG == Currency()) mHRHEBAG = mHRHEBPOSTE;
-  SkipOnError([&] { mCARACTIV = Text(rs, "DSU_CARACTIV", ""); });
-  SkipOnError([&] { mDTENTREECOLL = getRsCol(rs, "DTE_ENTREE_COLL", Variant::Date(0)).ToDate(); });
+  SkipOnError([&] { mCARACTIV = Text(rs, col("DSU_CARACTIV"), ""); });
+  SkipOnError(
+      [&] { mDTENTREECOLL = getRsCol(rs, col("DTE_ENTREE_COLL"), Variant::Date(0)).ToDate(); });
   if (pas) {
-    SkipOnError([&] { mCONTRATCOURT = getRsCol(rs, "CONTRATCOURT", false).ToBool(); });
-    SkipOnError([&] { mFRONTALIER = Text(rs, "S21_G00_30_022", ""); });
+    SkipOnError([&] { mCONTRATCOURT = getRsCol(rs, col("CONTRATCOURT"), false).ToBool(); });
+    SkipOnError([&] { mFRONTALIER = Text(rs, col("S21_G00_30_022"), ""); });
   }
-  SkipOnError([&] { mIdGrade = Text(rs, "IDGRADE", ""); });
+  SkipOnError([&] { mIdGrade = Text(rs, col("IDGRADE"), ""); });
   if (!mIdGrade.empty()) {
     SkipOnError([&] {
       std::vector<std::string> ligne;
@@ -258,7 +241,7 @@ void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, in
       }
     });
   }
-  SkipOnError([&] { mDSU_CODEPOP = Text(rs, "DSU_CODEPOP", ""); });
+  SkipOnError([&] { mDSU_CODEPOP = Text(rs, col("DSU_CODEPOP"), ""); });
 }
 
 bool Agent::LoadXEtatPaie(const RowSet* situation, int32_t pIdSitu, Periode& pPeriod) {
@@ -544,7 +527,7 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
   mAnomaliesChargement.clear();
   RowSet situation;
   const RowSet* lue = LitSituation(pDatabase, pIdSitu, pPeriod, situation) ? &situation : nullptr;
-  if (!TestIdsitu(lue, pIdSitu)) return false;
+  if (!TestIdsitu(pDatabase, lue, pIdSitu)) return false;
   if (!LoadSituation(pDatabase, lue, pIdSitu, pPeriod)) {
     // The situation may be there without its person: the host is told which row is missing.
     const std::string personne = PersonneManquante(lue, pIdSitu);

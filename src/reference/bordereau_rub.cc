@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/db/colonnes.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -56,8 +57,8 @@ std::string TypePeriode(BaseDonnees& db, const std::string& prefix, const Varian
   return n == 1 ? ligne[0] : "";
 }
 
-// The usable declaration links (CSG id, URSSAF id) of a statement; a link whose columns cannot be
-// read is passed over, a failed statement raises.
+// The usable declaration links (CSG id, URSSAF id) of a statement; a link whose values cannot be
+// converted is passed over, a failed statement and a column the table lacks raise.
 std::vector<std::pair<std::string, std::string>> DeclarationLinks(BaseDonnees& db, int32_t id) {
   std::vector<std::pair<std::string, std::string>> liens;
   SkipOnError([&] {
@@ -66,10 +67,11 @@ std::vector<std::pair<std::string, std::string>> DeclarationLinks(BaseDonnees& d
                     "SELECT * FROM QIRGPBORDDUCS WHERE TRANSVERSAL = '0' and IDBORDEREAU = " +
                         std::to_string(id),
                     "QIRGPBORDDUCS :", kLongQueryTimeout);
+    const ColonnesLues colonnes(*db.mCnx(), ducs, "QIRGPBORDDUCS");
     for (; !ducs.AtEnd(); ducs.Next()) {
       std::string csg, urssaf;
-      SkipOnError([&] { csg = getRsCol(ducs, "IDCSG", "").ToText(); });
-      SkipOnError([&] { urssaf = getRsCol(ducs, "IDURSSAF", "").ToText(); });
+      SkipOnError([&] { csg = getRsCol(ducs, colonnes.Requise("IDCSG"), "").ToText(); });
+      SkipOnError([&] { urssaf = getRsCol(ducs, colonnes.Requise("IDURSSAF"), "").ToText(); });
       if (!csg.empty() || !urssaf.empty()) liens.emplace_back(csg, urssaf);
     }
   });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "reference/pas_taux_neutre.h"
+#include "runtime/db/colonnes.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -82,12 +83,19 @@ bool Etablissement::LoadEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise
                     ", entreprise inexistante");
     return false;
   }
-  SkipOnError([&] { EntrepriseName = getRsCol(rs, "EntrepriseName", "").ToText(); });
+  // Older schemas lack the withholding settings: an enterprise without them withholds nothing.
+  const ColonnesLues colonnes(*pDatabase.mCnx(), rs, "QIRGPENTREPRISE");
+  if (!TrapVbError("ETABLISSEMENT LoadEntreprise", [&] {
+        const char* nom = colonnes.Requise("ENTREPRISENAME");
+        SkipOnError([&] { EntrepriseName = getRsCol(rs, nom, "").ToText(); });
+      })) {
+    return false;
+  }
   Pas = 0;
-  if (RsColExiste(rs, "PAS")) {
+  if (colonnes.Presente("PAS")) {
     SkipOnError([&] { Pas = getRsCol(rs, "PAS", int16_t{0}).ToInteger(); });
   }
-  if (RsColExiste(rs, "PASTYPETAUX")) {
+  if (colonnes.Presente("PASTYPETAUX")) {
     SkipOnError([&] { PasTypeTaux = getRsCol(rs, "PASTYPETAUX", "13").ToText(); });
   }
   if (Pas > 0) {

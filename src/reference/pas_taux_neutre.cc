@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "runtime/db/colonnes.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -38,16 +39,22 @@ bool clsPasTauxNeutreCol::LoadPasTauxNeutre(BaseDonnees& pDatabase) {
       })) {
     return false;
   }
-  for (; !rs.AtEnd(); rs.Next()) {
-    auto band = std::make_shared<clsPasTauxNeutre>();
-    // A null or unreadable value leaves its field at 0; the band is still kept.
-    SkipOnError([&] { band->annee = rs.Get("annee").ToInteger(); });
-    SkipOnError([&] { band->montant_mini = rs.Get("montant_mini").ToCurrency(); });
-    SkipOnError([&] { band->montant_maxi = rs.Get("montant_max").ToCurrency(); });
-    SkipOnError([&] { band->taux = rs.Get("taux").ToCurrency(); });
-    mCol.push_back(band);
-  }
-  return true;
+  // A scale without its rates or bounds would withhold nothing or the wrong rate: a column the
+  // table lacks fails the load, as a failed statement does.
+  const ColonnesLues colonnes(*pDatabase.mCnx(), rs, "QIRGPPASTAUXNEUTRE");
+  return TrapVbError("LoadPasTauxNeutre", [&] {
+    for (; !rs.AtEnd(); rs.Next()) {
+      auto band = std::make_shared<clsPasTauxNeutre>();
+      // A null or unconvertible value leaves its field at 0; the band is still kept.
+      SkipOnError([&] { band->annee = rs.Get(colonnes.Requise("ANNEE")).ToInteger(); });
+      SkipOnError(
+          [&] { band->montant_mini = rs.Get(colonnes.Requise("MONTANT_MINI")).ToCurrency(); });
+      SkipOnError(
+          [&] { band->montant_maxi = rs.Get(colonnes.Requise("MONTANT_MAX")).ToCurrency(); });
+      SkipOnError([&] { band->taux = rs.Get(colonnes.Requise("TAUX")).ToCurrency(); });
+      mCol.push_back(band);
+    }
+  });
 }
 
 }  // namespace remuvax

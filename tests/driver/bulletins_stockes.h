@@ -69,6 +69,19 @@ inline std::string Bulletin(Connection& cnx, int situ) {
          Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"});
 }
 
+// Bulletin without the pay state, for a payslip that failed (it may record its state "failed"),
+// the tables in the order of their names, so that Ecarts compares sorted texts.
+inline std::string BulletinSansEtat(Connection& cnx, int situ) {
+  const std::string s = "IDSITU = " + std::to_string(situ);
+  const std::string juin = std::to_string(employer::kOpenPeriod);
+  const std::string mois0 = std::to_string(employer::kMonth0Period);
+  return Lignes(cnx, "QIRGPCUMUL", s + " AND IDPERIODE IN (" + juin + ", " + mois0 + ")", {"ID"},
+                {"IDPERIODE", "IDSITU"}, true) +
+         Lignes(cnx, "QIRGPLIGNES", s + " AND IDPERIODE = " + juin, {"ID"}) +
+         Lignes(cnx, "QIRGPPACOM", s + " AND MOTEUR = '1'", {"ID"}) +
+         Lignes(cnx, "QIRXETATSUIVI", s + " AND IDPERIODE = " + juin, {"ID"});
+}
+
 inline std::map<int, std::string> Bulletins(Connection& cnx, const std::vector<int>& situations) {
   std::map<int, std::string> out;
   for (int situ : situations) out[situ] = Bulletin(cnx, situ);

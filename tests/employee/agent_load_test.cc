@@ -213,6 +213,19 @@ TEST_P(AgentLoadTest, RefusedLoadsSetTheirTexts) {
   EXPECT_EQ(Context().last_error,
             "Calcul de paie impossible pour la situation: 102 créée pour la déclaration N4DS."
             "Veuillez utiliser la situation en cours : 15");
+  // Older schemas hold no declaration situation: without the columns the test passes, and the
+  // log names each once per connection.
+  Exec("ALTER TABLE QIRGPSITU DROP COLUMN IDSITUINIT_TYPE");
+  db().Disconnect();
+  ASSERT_TRUE(db().Connect());
+  Exec("UPDATE QIRGPSITU SET IDSITUINIT = 15 WHERE ID = 101");
+  EXPECT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
+  EXPECT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
+  const std::string facultative =
+      "Colonne facultative QIRGPSITU.IDSITUINIT_TYPE absente de la base : valeur prise 0";
+  const std::string log = ReadLog();
+  ASSERT_NE(log.find(facultative), std::string::npos) << log;
+  EXPECT_EQ(log.find(facultative, log.find(facultative) + 1), std::string::npos) << log;
 
   Exec("UPDATE QIRGPSITU SET IDETABLISSEMENT = 4 WHERE ID = 103");
   EXPECT_FALSE(Load(employer::kContractAgent));
@@ -363,16 +376,20 @@ TEST_P(AgentLoadTest, WhatTheLoadDropsOrTakesAsItStandsIsSaid) {
   EXPECT_NE(log.find("++ERREUR++ AGENT LoadAgent : " + montant), std::string::npos) << log;
   EXPECT_EQ(log.find("absente de QIRGPSITU"), std::string::npos) << log;
 
-  // A situation table without IDBRUT: no majored index, and the log names the column.
+  // A situation table without IDBRUT: no majored index would pay no salary. The load fails as a
+  // failed statement does, naming the table and the column, and the connection remembers it.
   Exec("ALTER TABLE QIRGPSITU DROP COLUMN IDBRUT");
   db().Disconnect();  // a table of another shape is one the session starts with
   ASSERT_TRUE(db().Connect());
-  ASSERT_TRUE(Load(employer::kFullTimeCivilServant)) << ReadLog();
-  EXPECT_EQ(agent_.mINDM, Currency());
-  EXPECT_NE(
-      ReadLog().find("AGENT LoadSituation( " + std::to_string(employer::kFullTimeCivilServant) +
-                     ") : colonne IDBRUT absente de QIRGPSITU, valeur par défaut"),
-      std::string::npos);
+  EXPECT_FALSE(Load(employer::kFullTimeCivilServant));
+  const std::string absente =
+      "[42S22] Colonne QIRGPSITU.IDBRUT absente du schéma de la base de données";
+  EXPECT_EQ(db().ErreurBase(), absente);
+  EXPECT_EQ(db().EchecInstruction(), absente + "\r\ncolonnes de QIRGPSITU");
+  EXPECT_NE(ReadLog().find("++ERREUR++ AGENT LoadSituation( " +
+                           std::to_string(employer::kFullTimeCivilServant) + ") : " + absente),
+            std::string::npos)
+      << ReadLog();
 }
 
 TEST_P(AgentLoadTest, HistoryOfAnotherPeriod) {
@@ -442,6 +459,15 @@ TEST_P(AgentLoadTest, ShortContractIsReadOnlyWithWithholdingAtSource) {
   ASSERT_TRUE(Load(employer::kContractAgent)) << ReadLog();
   EXPECT_FALSE(agent_.mCONTRATCOURT);
   EXPECT_EQ(agent_.mFRONTALIER, "");
+  // A column read only with withholding at source fails only the loads that read it.
+  Exec("ALTER TABLE QIRGPSITU DROP COLUMN CONTRATCOURT");
+  db().Disconnect();
+  ASSERT_TRUE(db().Connect());
+  EXPECT_TRUE(Load(employer::kContractAgent)) << ReadLog();
+  periode_.Etablissement->Pas = 1;
+  EXPECT_FALSE(Load(employer::kContractAgent));
+  EXPECT_EQ(db().ErreurBase(),
+            "[42S22] Colonne QIRGPSITU.CONTRATCOURT absente du schéma de la base de données");
 }
 
 TEST_P(AgentLoadTest, FailedLoaderQueryStopsTheLoadWithItsText) {

@@ -130,6 +130,8 @@ TEST_P(EtablissementTest, EnterpriseWithoutWithholdingColumnsKeepsItsSettings) {
   Exec("DROP TABLE QIRGPENTREPRISE");
   Exec("CREATE TABLE QIRGPENTREPRISE (ID INTEGER, ENTREPRISENAME VARCHAR(100))");
   Exec("INSERT INTO QIRGPENTREPRISE VALUES (1, 'Sans retenue')");
+  db().Disconnect();  // a table of another shape is one the session starts with
+  ASSERT_TRUE(db().Connect());
   ASSERT_TRUE(etab_.LoadEtablissement(db(), employer::kEstablishment)) << ReadLog();
   EXPECT_EQ(etab_.EntrepriseName, "Sans retenue");
   EXPECT_EQ(etab_.Pas, 0);
@@ -140,6 +142,26 @@ TEST_P(EtablissementTest, EnterpriseWithoutWithholdingColumnsKeepsItsSettings) {
   ASSERT_TRUE(fresh.LoadEtablissement(db(), employer::kEstablishment));
   EXPECT_EQ(fresh.PasTypeTaux, "13");
   EXPECT_EQ(fresh.PasTauxNeutreCol, nullptr);
+  // Each missing column named once for the connection, however many loads read the table.
+  const std::string log = ReadLog();
+  for (const char* ligne :
+       {"Colonne facultative QIRGPENTREPRISE.PAS absente de la base : valeur prise 0",
+        "Colonne facultative QIRGPENTREPRISE.PASTYPETAUX absente de la base : valeur prise 13"}) {
+    ASSERT_NE(log.find(ligne), std::string::npos) << log;
+    EXPECT_EQ(log.find(ligne, log.find(ligne) + 1), std::string::npos) << log;
+  }
+
+  // The enterprise's name is required: without it the establishment is not loaded, and the
+  // text names the column.
+  Exec("DROP TABLE QIRGPENTREPRISE");
+  Exec("CREATE TABLE QIRGPENTREPRISE (ID INTEGER, PAS SMALLINT)");
+  Exec("INSERT INTO QIRGPENTREPRISE VALUES (1, 0)");
+  db().Disconnect();
+  ASSERT_TRUE(db().Connect());
+  EXPECT_FALSE(fresh.LoadEtablissement(db(), employer::kEstablishment));
+  EXPECT_EQ(
+      db().ErreurBase(),
+      "[42S22] Colonne QIRGPENTREPRISE.ENTREPRISENAME absente du schéma de la base de données");
 }
 
 TEST_P(EtablissementTest, NullWithholdingColumnsGiveTheirDefaults) {

@@ -12,6 +12,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "runtime/db/colonnes.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/odbc_valeurs.h"
 #include "runtime/text.h"
@@ -205,20 +206,32 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
     records = ReadDiagnostics(handle_type, handle);
   }
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
-  errors_ = std::move(records);
-  if (echecs_->attendus == 0) {
-    if (echecs_->nombre++ == 0) {
-      echecs_->premier = errors_.front().Description() + "\r\n" + what;
-      // The statement, cut: enough to find it in the code and the log.
-      if (sql != nullptr) echecs_->premier += " : " + CharLeft(*sql, 300);
-    }
+  if (sql != nullptr) {
+    // A column the engine reads and the table lacks: the answer says which table too.
+    const std::string absente = ColonneAbsenteDeReponse(records.front(), *sql);
+    if (!absente.empty()) records.front().message += " : " + absente;
   }
+  errors_ = std::move(records);
+  RetientEchec(what, sql);
   for (const OdbcError& r : errors_) {
     if (r.native == 1213 || r.native == 1205) conflit_ = r.native;
   }
   const bool perdue = ConnectionLost(errors_);
   if (perdue) session_lost_ = true;
   if (in_transaction_ && (perdue || TransactionRolledBack(errors_))) lost_ = true;
+  return VbError(kErrDatabase, errors_.front().Description());
+}
+
+void Connection::RetientEchec(const std::string& what, const std::string* sql) {
+  if (echecs_->attendus != 0 || echecs_->nombre++ != 0) return;
+  echecs_->premier = errors_.front().Description() + "\r\n" + what;
+  // The statement, cut: enough to find it in the code and the log.
+  if (sql != nullptr) echecs_->premier += " : " + CharLeft(*sql, 300);
+}
+
+VbError Connection::EchecConstate(OdbcError record, const std::string& what) {
+  errors_ = {std::move(record)};
+  RetientEchec(what, nullptr);
   return VbError(kErrDatabase, errors_.front().Description());
 }
 

@@ -215,6 +215,9 @@ class Connection {
   // throw. `sql` is the statement's text, when the call was on one. Used by Command.
   VbError Failure(int16_t handle_type, void* handle, const std::string& what,
                   const std::string* sql = nullptr);
+  // Records `record`, a failure the engine finds in what a statement that ran gave back (a column
+  // its table lacks), as Failure records a failed call, and returns the VbError to throw.
+  VbError EchecConstate(OdbcError record, const std::string& what);
 
   // The first failure since OublieEchecs that no EchecsAttendus scope covered, on this connection
   // or on one sharing its memory (PartageEchecs): its database answer, then the step and the
@@ -271,6 +274,8 @@ class Connection {
     int attendus = 0;  // EchecsAttendus scopes open
   };
   void ForgetSession();
+  // Remembers the failure at the head of the error list (PremierEchec) unless it is expected.
+  void RetientEchec(const std::string& what, const std::string* sql);
   // Restores auto-commit after a transaction ended; a refusal is remembered (PremierEchec).
   void RetourAutoCommit();
   std::shared_ptr<Echecs> echecs_ = std::make_shared<Echecs>();
