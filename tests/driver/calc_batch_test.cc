@@ -1,6 +1,7 @@
 // The batch drivers on both databases: which batch runs, the codes of a run that cannot start or
 // cannot go on, cancellation, progress and the statuses a run leaves.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -603,6 +605,64 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
   EXPECT_EQ(calc_->ReprendIdBatch(30), -51);  // an ended batch is not resumed
   EXPECT_EQ(Colonne(30, "STATUT").ToLong(), 2);
 }
+
+#ifdef REMUVAX_TEST_SEAMS
+// A situation's record that fails to be written (102's, after its refusal -22: a later month holds
+// its payslip) is written again, on a new connection when the write lost it: the batch ends
+// finished with every situation recorded. One that fails again ends the batch failed, naming the
+// situation, never finished; the situations after it are left for no one.
+TEST_P(CalcBatchTest, EverySituationOfAFinishedBatchHasItsRecord) {
+  namespace seam = odbc_test_seam;
+  const int situ = employer::kPartTimeCivilServant;
+  const std::string fiche = "UPDATE QIRGPBATCHAGENT  SET STATUT = ?";
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    int16_t code;
+  };
+  const Cas cas[] = {
+      {"an error", [&] { seam::EchoueRequete(fiche, seam::Appel::kExecute); }, 2},
+      {"a lost connection", [&] { seam::PerdConnexion(fiche, seam::Appel::kExecute); }, 2},
+      {"a deadlock", [&] { seam::Interblocage(fiche, seam::Appel::kExecute); }, 2},
+      {"an error twice", [&] { seam::EchoueRequete(fiche, seam::Appel::kExecute, 2); }, -53},
+  };
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPCUMUL", {{"IDPERIODE", employer::PeriodOfMonth(7)}, {"ID", 9000}, {"IDSITU", situ}});
+  Charge(f);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+    calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
+      if (situ_id == employer::kFullTimeCivilServant) c.arme();
+    });
+    const int16_t code = calc_->CalcIdBatch(employer::kQueuedBatch);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_EQ(code, c.code) << calc_->GetMessageErreur() << Erreurs();
+    EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), c.code);
+    const std::map<int32_t, std::string> statuts = Statuts(employer::kQueuedBatch);
+    EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
+    if (c.code == 2) {
+      EXPECT_EQ(statuts.at(situ).rfind("-22:", 0), 0u) << statuts.at(situ);
+      for (const auto& [id, statut] : statuts) EXPECT_NE(statut, "NULL:NULL") << id;
+    } else {
+      EXPECT_EQ(calc_->GetMessageErreur().rfind(
+                    "Erreur à l'enregistrement du résultat de la situation 102 (code -22) dans "
+                    "QIRGPBATCHAGENT\r\n[HY000] Échec injecté",
+                    0),
+                0u)
+          << calc_->GetMessageErreur();
+      EXPECT_EQ(statuts.at(situ), "NULL:NULL");
+      EXPECT_EQ(statuts.at(employer::kContractAgent), "NULL:NULL");
+      EXPECT_NE(Colonne(employer::kQueuedBatch, "LOGB")
+                    .ToText()
+                    .find("ERREUR CALCUL BATCH : -53 : Erreur à l'enregistrement du résultat de "
+                          "la situation 102"),
+                std::string::npos);
+    }
+  }
+}
+#endif
 
 // Only a server can fail the list of situations and not their count (see batch_test.cc).
 class CalcBatchListTest : public CalcBatchTest {};

@@ -275,6 +275,18 @@ TEST_P(BatchCommandTest, APayslipWithAReportOfTheEngineIsComputedWithErrors) {
       testing::RunHost({"calc", "--connexion", Base(), "--situation", "102", "--period",
                         std::to_string(employer::kOpenPeriod)});
   EXPECT_EQ(propre.status, 0) << propre.out << propre.err;
+
+  // Its snapshot not written either (30): recorded 0 with its report first, then that failure, cut
+  // to the column, so that it still counts computed with errors (a resume reads it so).
+  Exec("DROP TABLE QIRGPSITU_HISTO");
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+  EXPECT_TRUE(Dit(Lance(""), 6, "computed with errors: 2, refused by the test: 1, failed: 0\n"));
+  rs = Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND IDSITU = 101");
+  EXPECT_EQ(rs.Get("STATUT").ToLong(), 0);
+  const std::string message = rs.Get("MESSAGE").ToText();
+  EXPECT_EQ(message.rfind(Rapport(101) + "\r\nErreur à l'historisation de la situation\r\n", 0), 0u)
+      << message;
+  EXPECT_LE(CharLength(message), 255u) << message;
 }
 
 // The run that finishes a resumed batch tells the whole batch: what its earlier runs recorded (a
@@ -405,8 +417,9 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
        " WHERE ID = 2");
   EXPECT_TRUE(Dit(Lance("--id 2"), 1,
                   "(-51)\n  Erreur à la mise à jour de début de batch \n"
-                  "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
-                  "with remuvax batch --id 2 --resume\n"));
+                  "  Batch 2 is left running (STATUT 1) and no runner holds it now (a runner "
+                  "reconnecting to the database takes it back within 65 s): resume it with "
+                  "remuvax batch --id 2 --resume\n"));
   // A batch that has ended gets no such line.
   Sortie done = Lance("--id 1");
   EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
@@ -635,8 +648,9 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
-      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) with no live "
-                               "runner: resume it with remuvax batch --id 2 --resume\n"),
+      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) and no runner "
+                               "holds it now (a runner reconnecting to the database takes it "
+                               "back within 65 s): resume it with remuvax batch --id 2 --resume\n"),
                 std::string::npos)
           << plain.out;
       // A batch a live runner holds is running indeed: nothing to say.

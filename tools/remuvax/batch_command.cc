@@ -254,10 +254,27 @@ class BatchHost : public Calc {
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
   }
+  // The longest a runner that lost its connection may take to open a new one and take its batch's
+  // run lock back, in whole seconds.
+  int64_t ReconnectionSeconds() const {
+    const int timeout = mBaseDonnees ? mBaseDonnees->TimeoutConnexion() : 15;
+    const auto budget = BudgetReconnexion(timeout);
+    return std::chrono::ceil<std::chrono::seconds>(budget).count();
+  }
 };
 
 std::string ResumeCommand(int32_t id) {
   return "remuvax batch --id " + std::to_string(id) + " --resume";
+}
+
+// A batch in STATUT 1 whose run lock nobody holds now: its runner died, was interrupted, or is
+// opening a new connection in place of a lost one, which it may take for up to the reconnection's
+// budget before it takes the lock back.
+std::string LeftRunningLine(const BatchHost& calc, int32_t id) {
+  return "Batch " + std::to_string(id) +
+         " is left running (STATUT 1) and no runner holds it now (a runner reconnecting to the "
+         "database takes it back within " +
+         std::to_string(calc.ReconnectionSeconds()) + " s): resume it with " + ResumeCommand(id);
 }
 
 void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t situ, int16_t code) {
@@ -303,7 +320,7 @@ const char* ResultText(int16_t code) {
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
     case kCodeBatchErreurListe:
-      return "the list of situations could not be read";
+      return "the list of situations could not be read, or a situation's result not recorded";
     case kCodeBatchErreurReprise:
       return "not resumed";
     case kCodeErreurConnexion:
@@ -402,10 +419,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
     std::printf("No batch is due.\n");
     const std::vector<int32_t> left = calc.LeftRunning();
-    for (int32_t id : left) {
-      std::printf("Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-                  id, ResumeCommand(id).c_str());
-    }
+    for (int32_t id : left) std::printf("%s\n", LeftRunningLine(calc, id).c_str());
     return left.empty() ? 0 : kExitLeftRunning;
   }
   // A failure of the run is told on stderr; the counts stay on stdout.
@@ -436,9 +450,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     const std::vector<int32_t> left = calc.LeftRunning();
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
-      std::fprintf(out,
-                   "  Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-                   calc.IdBatch(), ResumeCommand(calc.IdBatch()).c_str());
+      std::fprintf(out, "  %s\n", LeftRunningLine(calc, calc.IdBatch()).c_str());
     }
   }
   std::fflush(out);
