@@ -419,9 +419,10 @@ TEST_P(ReconnexionTest, APayslipLostTwiceIsRecordedOnANewConnection) {
   const std::string lot = std::to_string(employer::kDemoBatch);
   const std::string premiere = " FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
                                " AND IDSITU = " + std::to_string(situations.front());
-  EXPECT_EQ(Valeur("SELECT STATUT" + premiere), kCodeErreurConnexion) << Echecs();
-  EXPECT_EQ(Valeur("SELECT COUNT(*)" + premiere + " AND MESSAGE LIKE '%perdue à nouveau%'"), 1)
-      << Echecs();
+  EXPECT_EQ(Valeur("SELECT COUNT(*)" + premiere + " AND STATUT = " +
+                   std::to_string(kCodeErreurConnexion) + " AND MESSAGE LIKE '%perdue à nouveau%'"),
+            1)
+      << Fiches();
   EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
                    " AND (STATUT IS NULL OR NOT (STATUT = 0 AND MESSAGE = 'Calculé'))"),
             1)
