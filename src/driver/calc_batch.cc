@@ -126,6 +126,10 @@ class BatchRun {
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
   bool mode_lot_ = false;       // the run's manual-commit mode is on (ModeCommitManuel)
+  // Between the claim and the write of the end: the row is this run's at status 1, and found
+  // otherwise after a new connection, another run ended it (ApresReconnexion). The claim's and the
+  // end's own writes, whose answers may be lost, read the row themselves.
+  bool en_cours_ = false;
   std::optional<int16_t> statut_lu_;  // the row's status as EcritFin last read it
 };
 
@@ -265,6 +269,7 @@ bool BatchRun::RemplaceSession() {
 
 BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   Batch& batch = LeBatch();
+  en_cours_ = false;
   statut_lu_.reset();
   // A session the driver reopened by itself has no run lock and may not be this runner's: the
   // check costs one short statement on a server, unless the cancel flag's read just made it.
@@ -344,6 +349,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
+  en_cours_ = true;
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!Precharge()) {
@@ -601,7 +607,7 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
       verrou_->Prend(static_cast<int>(std::clamp<int64_t>(reste, 0, kAttenteVerrouExecution)));
   std::optional<int16_t> statut;
   // Read before the run's manual-commit mode comes back: the row's shared lock ends with the read.
-  const bool lu = LeBatch().LitStatut(Base(), statut);
+  const bool lu = en_cours_ && LeBatch().LitStatut(Base(), statut);
   if (mode_lot_) ModeCommitManuel(true);
   const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
   if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
