@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 #include "tools/run_host.h"
 
@@ -96,6 +98,21 @@ class BatchCommandTest : public DbTest {
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
+  }
+
+  // A live runner of batch `id`: a connection of its own holding the batch's run lock.
+  struct Vivant {
+    BaseDonnees base;
+    std::optional<VerrouExecution> verrou;
+  };
+  // The runner holds the lock while the result lives.
+  std::unique_ptr<Vivant> TientLeBatch(int id) {
+    auto vivant = std::make_unique<Vivant>();
+    database().Configure(vivant->base);
+    EXPECT_TRUE(vivant->base.Connect());
+    vivant->verrou.emplace(vivant->base, "lot." + std::to_string(id));
+    EXPECT_EQ(vivant->verrou->Prend(), VerrouExecution::Resultat::kTenu);
+    return vivant;
   }
 };
 
@@ -448,15 +465,8 @@ TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
   // Cancelled too, but not due yet: nothing to say of it.
-  f.Add("QIRGPBATCH", {{"ID", 9},
-                       {"NOM", "Paie de juin 2026, reprise"},
-                       {"IDETABLISSEMENT", employer::kEstablishment},
-                       {"IDPERIODE", employer::kOpenPeriod},
-                       {"NIVEAULOG", 0},
-                       {"DATEB", "2099-01-01"},
-                       {"HEUREB", 0},
-                       {"STATUT", 0},
-                       {"ANNULER", "1"}});
+  testing::BatchEnAttente(f, 9, 0, "Paie de juin 2026, reprise");
+  f.Row("QIRGPBATCH", {{"ID", 9}}).Set("DATEB", "2099-01-01").Set("ANNULER", "1");
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", employer::kPartTimeCivilServant}});
   LoadFixture(f);
   const std::string etat = "SELECT STATUT, DATEDCALC, LOGB FROM QIRGPBATCH WHERE ID = 2";
@@ -485,11 +495,7 @@ TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
 
   // Held by a live runner, it is running indeed.
   Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 9");
-  BaseDonnees vivant;
-  database().Configure(vivant);
-  ASSERT_TRUE(vivant.Connect());
-  VerrouExecution tenu(vivant, "lot.2");
-  ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+  const std::unique_ptr<Vivant> vivant = TientLeBatch(2);
   Sortie tenue = Lance("");
   EXPECT_TRUE(Dit(tenue, 0, "Batch 9 \"Paie de juin 2026, reprise\": finished (2)\n"));
   EXPECT_EQ(tenue.out.find("is left running"), std::string::npos) << tenue.out;
@@ -574,11 +580,7 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_NE(sans_id.out.find("--resume needs the batch's --id"), std::string::npos) << sans_id.out;
 
   {
-    BaseDonnees vivant;
-    database().Configure(vivant);
-    ASSERT_TRUE(vivant.Connect());
-    VerrouExecution tenu(vivant, "lot." + std::to_string(employer::kQueuedBatch));
-    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    const std::unique_ptr<Vivant> vivant = TientLeBatch(employer::kQueuedBatch);
     Sortie refus = Lance("--id 2 --resume");
     EXPECT_EQ(refus.status, 1) << refus.out;
     EXPECT_NE(refus.out.find("not resumed (-54)"), std::string::npos) << refus.out;
@@ -753,11 +755,7 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
                 std::string::npos)
           << plain.out;
       // A batch a live runner holds is running indeed: nothing to say.
-      BaseDonnees vivant;
-      database().Configure(vivant);
-      ASSERT_TRUE(vivant.Connect());
-      VerrouExecution tenu(vivant, "lot.2");
-      ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+      const std::unique_ptr<Vivant> vivant = TientLeBatch(2);
       Sortie held = Lance("");
       EXPECT_EQ(held.status, 0) << held.out;
       EXPECT_EQ(held.out, "No batch is due.\n");

@@ -51,7 +51,8 @@ constexpr char kBatchUsageOptions[] =
     "database stayed out of reach (resume it later), 5 finished but a payslip of the batch failed\n"
     "or a situation was left out, 6 finished but a payslip of the batch was computed with errors\n"
     "(stored, a report of the engine in its messages: a formula that cannot be evaluated, a\n"
-    "history month missing...); 4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs' situations too.\n";
+    "history month missing...); 4 and 5 come before 6. A run that finishes a resumed batch counts\n"
+    "the earlier runs' situations too.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -211,11 +212,11 @@ class Causes {
   };
 
   void Add(const Failure& f) {
-    Add(f.code, WithoutSituation(f.cause, f.situation), f.cause, f.situation);
+    Record(f.code, WithoutSituation(f.cause, f.situation), f.cause, f.situation);
   }
   void Add(const Causes& other) {
     for (const Cause& c : other.causes_) {
-      for (int32_t situation : c.situations) Add(c.code, c.shared, c.text, situation);
+      for (int32_t situation : c.situations) Record(c.code, c.shared, c.text, situation);
     }
   }
   int64_t count() const { return count_; }
@@ -235,7 +236,7 @@ class Causes {
   }
 
  private:
-  void Add(int16_t code, const std::string& shared, const std::string& text, int32_t situation) {
+  void Record(int16_t code, const std::string& shared, const std::string& text, int32_t situation) {
     ++count_;
     const auto [it, added] = index_.try_emplace({code, shared}, causes_.size());
     if (added) causes_.push_back({code, text, shared, {}});
