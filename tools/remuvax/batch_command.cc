@@ -46,13 +46,14 @@ constexpr char kBatchUsageOptions[] =
     "A second signal, of any of the three, stops at once.\n"
     "\n"
     "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
-    "2 wrong arguments, 3 cancelled or interrupted, 4 a batch left running with no live runner\n"
-    "(no batch due, or the due batch run otherwise clean), or the batch left running because the\n"
-    "database stayed out of reach (resume it later), 5 finished but a payslip of the batch failed\n"
-    "or a situation was left out, 6 finished but a payslip of the batch was computed with errors\n"
-    "(stored, a report of the engine in its messages: a formula that cannot be evaluated, a\n"
-    "history month missing...); 4 and 5 come before 6. A run that finishes a resumed batch counts\n"
-    "the earlier runs' situations too.\n";
+    "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
+    "live runner, or the batch left running because the database stayed out of reach (resume it\n"
+    "later), 5 finished but a payslip of the batch failed or a situation was left out, 6 finished\n"
+    "but a payslip of the batch was computed with errors (stored, a report of the engine in its\n"
+    "messages: a formula that cannot be evaluated, a history month missing...); 4 and 5 come\n"
+    "before 6. A run that finishes a resumed batch counts the earlier runs' situations too. A run\n"
+    "of the due batch, otherwise clean, that names a batch left running with no live runner exits\n"
+    "with 4 too.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
