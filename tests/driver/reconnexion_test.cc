@@ -63,7 +63,6 @@ class Moteur : public testing::CalcSurBase {
       Base().MotPasseBase(password);
     }
   }
-  bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
 };
 
 class ReconnexionTest : public ::testing::TestWithParam<const char*> {
@@ -613,6 +612,70 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
     Command(admin_.get(),
             "UPDATE QIRGPBATCHAGENT SET STATUT = 0, MESSAGE = 'Calculé' WHERE IDBATCH = " + lot)
         .Execute();
+    Relance();
+  }
+}
+
+// The claim's answer lost again and again: past its tries the runner stops and tells the batch's
+// state as it read it last, or that it is unknown, never another runner holding it. Still waiting
+// (every claim lost before the server): nothing recorded. Running from its own third claim, whose
+// situations' preparation lost its answer too: left running for a resume. Not read again after a
+// lost answer: unknown, left for a resume, which takes a waiting batch as a running one.
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostAgainTellsTheBatchsState) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  struct Cas {
+    const char* nom;
+    std::vector<bool> pertes;  // per COMMIT: true when the server committed before the loss
+    bool relecture_echoue;     // the row's read on the new connection fails
+    int64_t statut;            // the row's STATUT afterwards
+    bool laisse;               // left for a resume
+    const char* etat;          // the state told
+  };
+  const Cas cas[] = {
+      {"every claim lost before the server",
+       {false, false, false},
+       false,
+       0,
+       false,
+       "a été perdue avec la connexion (3 fois) ; il est en attente (STATUT 0) : rien n'a été "
+       "enregistré"},
+      {"the third committed, its preparation's answer lost",
+       {false, false, true, true},
+       false,
+       1,
+       true,
+       "a été perdue avec la connexion (3 fois) ; il est en cours (STATUT 1) sans traitement qui "
+       "le tienne : à reprendre"},
+      {"the row not read again",
+       {true},
+       true,
+       1,
+       true,
+       "a été perdue avec la connexion (1 fois) ; son statut n'a pas pu être relu : il est "
+       "inconnu"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Moteur runner(*base_, log_);
+    runner.SetStopRequest([] { return true; });
+    if (c.relecture_echoue) odbc_test_seam::EchoueRequete("LOCK IN SHARE MODE");
+    Connection::PerdsReponsesCommit(c.pertes);
+    const int16_t code = runner.CalcIdBatch(employer::kDemoBatch);
+    Connection::PerdsReponsesCommit({});
+    odbc_test_seam::Arrete();
+    const std::string message = runner.GetMessageErreur();
+    EXPECT_EQ(code, kCodeErreurConnexion) << message;
+    EXPECT_EQ(message.rfind("Erreur à la mise à jour de début de batch \r\nLa réponse de la mise "
+                            "à jour de début du batch " +
+                                lot + " " + c.etat,
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(runner.LaisseEnCours(), c.laisse);
+    ASSERT_NE(runner.LeBatch(), nullptr);
+    EXPECT_EQ(runner.LeBatch()->StatutInconnu, c.relecture_echoue);
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.statut);
     Relance();
   }
 }
