@@ -680,6 +680,47 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostAgainTellsTheBatchsState) {
   }
 }
 
+// A claim whose answer was lost finds the batch running from another runner's claim, a runner that
+// died and let its run lock go: the reconnection takes the lock again, which proves nothing. The
+// start stamp is not this claim's: the batch is left as it is, its situations' records kept. (The
+// batch is seen waiting through another session's update, rolled back once the runner reads the
+// row again: what the runner sees when the other claim comes between its own and the read.)
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostNeverTakesAnotherRunnersClaim) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  Command(admin_.get(),
+          "UPDATE QIRGPBATCH SET STATUT = 1, DATEDCALC = '2026-06-22 20:00:05' "
+          "WHERE ID = " +
+              lot)
+      .Execute();
+  const std::string enregistrees =
+      testing::Lignes(*admin_, "QIRGPBATCHAGENT", "IDBATCH = " + lot, {});
+  auto autre = testing::OpenConnection(*base_);
+  Command(autre.get(), "START TRANSACTION").Execute();
+  Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + lot).Execute();
+  Moteur runner(*base_, log_);
+  int16_t code = 0;
+  std::string message;
+  std::thread t([&] {
+    InitLog(log_);
+    odbc_test_seam::PerdConnexion("SET STATUT = 1 , DATEDCALC");
+    code = runner.CalcIdBatch(employer::kDemoBatch);
+    odbc_test_seam::Arrete();
+    message = runner.GetMessageErreur();
+  });
+  Attentes attentes(*admin_, base_->name());
+  EXPECT_TRUE(Jusqua([&] { return attentes.Lignes() > 0; }));
+  Command(autre.get(), "ROLLBACK").Execute();
+  t.join();
+  EXPECT_EQ(code, kCodeBatchErreurDebut) << message;
+  EXPECT_EQ(runner.LeBatch()->Statut, 1);
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+  EXPECT_EQ(testing::Lignes(*admin_, "QIRGPBATCHAGENT", "IDBATCH = " + lot, {}), enregistrees);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("par un autre début que le sien : il n'est pas pris"), std::string::npos)
+      << log;
+}
+
 // The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
 // sockets open and forwards nothing): the wait for the answer ends within the bound the
 // configuration sets, the connection counts as lost, the old session, which the server keeps
