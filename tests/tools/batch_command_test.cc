@@ -579,9 +579,10 @@ TEST_P(BatchCommandTest, TheEndAndTheStartOfABatchAreToldAsTheyAre) {
   };
   Refuse("refus_fin", "UPDATE", "QIRGPBATCH", "NEW.STATUT = 2");
   Sortie fin = Lance("");
-  EXPECT_TRUE(Dit(fin, 4,
-                  "situations: 5, computed: 4, computed with errors: 0, refused by the test: 1, "
-                  "failed: 0\n"));
+  EXPECT_TRUE(
+      Dit(fin, 4,
+          "situations: 5 in the batch, 5 by this run, computed: 4, computed with errors: 0, "
+          "refused by the test: 1, failed: 0\n"));
   EXPECT_TRUE(Dit(fin, 4,
                   "Batch 2 \"Paie de juin 2026\": the end status could not be written (-52): left "
                   "running, resume it with remuvax batch --id 2 --resume\n  Erreur à la mise à "
