@@ -44,7 +44,7 @@ struct Etat {
   std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
   bool declenche = false;
   int restantes = 1;  // the failures of calls on statements holding `fragment` still to come
-  enum class Sorte { kErreur, kPerte, kInterblocage } sorte_echec = Sorte::kErreur;
+  enum class Sorte { kErreur, kPerte, kInterblocage, kAttente } sorte_echec = Sorte::kErreur;
   std::optional<OdbcError> diagnostic;
   bool enregistre = false;
   std::vector<AppelTrace> trace;
@@ -84,6 +84,10 @@ void PerdConnexion(std::string fragment, std::optional<Appel> appel, int fois) {
 
 void Interblocage(std::string fragment, std::optional<Appel> appel) {
   Arme(0, std::move(fragment), appel, Etat::Sorte::kInterblocage);
+}
+
+void DepasseAttente(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kAttente);
 }
 
 void Arrete() {
@@ -130,6 +134,9 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
     case Etat::Sorte::kInterblocage:
       etat.diagnostic =
           OdbcError{"40001", 1213, "Deadlock found when trying to get lock (" + message + ")"};
+      break;
+    case Etat::Sorte::kAttente:
+      etat.diagnostic = OdbcError{"HYT00", 0, "Timeout expired (" + message + ")"};
       break;
     case Etat::Sorte::kErreur:
       etat.diagnostic = OdbcError{"HY000", 0, message};

@@ -15,6 +15,7 @@
 //   fetch
 //   odbc_test_seam::PerdConnexion("QIRGPBUDGET");  // the same call fails as a lost connection
 //   odbc_test_seam::Interblocage("QIRGPBUDGET");   // ... as a deadlock's victim (1213)
+//   odbc_test_seam::DepasseAttente("QIRGPBUDGET");  // ... as a wait that ran out
 //   odbc_test_seam::EchoueRequete("QIRGPBUDGET", std::nullopt, 2);  // the first two such calls
 //
 // Of the calls made once per value or row, one stands for all: the first binding of a run, the
@@ -64,6 +65,9 @@ void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullo
 // As EchoueRequete, the failure told as the server's choice of this transaction as a deadlock's
 // victim ("[40001] Deadlock found when trying to get lock", error 1213).
 void Interblocage(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// As EchoueRequete, the failure told as a wait that ran out ("[HYT00] Timeout expired"): a row or a
+// file another session kept locked, a statement stopped by its limit. The session stays.
+void DepasseAttente(std::string fragment, std::optional<Appel> appel = std::nullopt);
 // Only counts (EchoueAppel(0)).
 inline void Compte() { EchoueAppel(0); }
 // A call counted, as Enregistre keeps it.
