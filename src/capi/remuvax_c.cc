@@ -24,8 +24,11 @@ class HostCalc : public remuvax::Calc {
  public:
   // Forgets the batch of an earlier calculation, so that a calculation that reads none (a
   // connection that fails first) reports none.
-  void ForgetBatch() { mBatch.reset(); }
-  int32_t IdBatch() const { return mBatch ? mBatch->idBatch : 0; }
+  void ForgetBatch() {
+    mBatch.reset();
+    mIssueLot = remuvax::IssueLot{};
+  }
+  int32_t IdBatch() const { return DernierLot().id_batch; }
 };
 
 }  // namespace

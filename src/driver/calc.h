@@ -21,6 +21,7 @@
 #include "driver/codes_calc.h"
 #include "driver/copies_chargees.h"
 #include "driver/etat_driver.h"
+#include "driver/issue_lot.h"
 #include "employee/agent.h"
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
@@ -108,7 +109,10 @@ class Calc : protected EtatConserveRecalcul,
   // The payslips of the batch that the last batch calculation (CalcBatch, CalcIdBatch or
   // ReprendIdBatch) found stored with a report of the engine, computed with errors: its own and,
   // on a resumed batch, those its earlier runs recorded; 0 when it read no batch.
-  int64_t GetNbCalculesAvecErreurs() const { return mNbCalculesAvecErreurs; }
+  int64_t GetNbCalculesAvecErreurs() const { return mIssueLot.nb_avec_erreurs; }
+  // What the last batch calculation came to; during the run (from the progress callback), the
+  // results so far.
+  const IssueLot& DernierLot() const { return mIssueLot; }
   // 1 when the last payslip has a message (its comment), else 0. After a failed Calcul, the
   // failed payslip's messages (what its loads and passes reported), never an earlier payslip's.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
@@ -746,8 +750,8 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
-  // Counted by the run of the last batch calculation (GetNbCalculesAvecErreurs).
-  int64_t mNbCalculesAvecErreurs = 0;
+  // Filled by the run of the last batch calculation (DernierLot).
+  IssueLot mIssueLot;
   // --- The employee as loaded, kept for the reruns -----------------------------------------------
   ValeursChargees mValeursChargeesMemo;
   // Taken by MemoriseAgentAvantPasses before the first run of the passes; none before (a rerun

@@ -57,9 +57,14 @@ bool AttenteEpuisee(const BaseDonnees& db) {
 // One run of a batch driver on a Calc, with the counters of the run.
 class BatchRun {
  public:
-  explicit BatchRun(Calc& calc) : calc_(calc), nb_avec_erreurs_(calc.mNbCalculesAvecErreurs) {
-    nb_avec_erreurs_ = 0;
+  explicit BatchRun(Calc& calc)
+      : calc_(calc), issue_(calc.mIssueLot), nb_avec_erreurs_(issue_.nb_avec_erreurs) {
+    issue_ = IssueLot{};
   }
+
+  // The run's outcome completed with its code and the batch's state as the run leaves it; gives
+  // back the code.
+  int16_t Conclut(int16_t code);
 
   int16_t ChercheEtLance();
   // With `reprise`, takes back a batch left running by a runner that died and computes the
@@ -144,6 +149,7 @@ class BatchRun {
   void ModeCommitManuel(bool manuel);
 
   Calc& calc_;
+  IssueLot& issue_;  // the Calc's, which its host reads
   // Held for the whole run, so that the batch of a live runner is never resumed.
   std::unique_ptr<VerrouExecution> verrou_;
   int16_t resultat_ = kCodeBatchTermine;
@@ -151,8 +157,7 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
-  // Stored with a report of the engine (computed with errors): the Calc's count, which its host
-  // reads after the run.
+  // Stored with a report of the engine (computed with errors), in the outcome.
   int64_t& nb_avec_erreurs_;
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
@@ -710,6 +715,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   // Progress only, as above; never on a session the driver reopened by itself after a loss (the
   // next payslip opens a new connection first).
   if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
+  issue_.Ajoute({id_situ, code, DerniereErreur(),
+                  code >= 0 ? calc_.PremierSignalement() : std::string()});
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
@@ -806,10 +813,43 @@ int16_t BatchRun::FinErreur() {
   return resultat_;
 }
 
-int16_t Calc::CalcBatch() { return BatchRun(*this).ChercheEtLance(); }
+int16_t BatchRun::Conclut(int16_t code) {
+  issue_.code = code;
+  if (!calc_.mBatch) return code;
+  const Batch& batch = LeBatch();
+  issue_.id_batch = batch.idBatch;
+  issue_.nom = batch.Nom;
+  issue_.reprise = batch.Reprise;
+  issue_.laisse_en_cours = batch.Interrompu;
+  issue_.statut_lu = batch.Statut;
+  issue_.statut_inconnu = batch.StatutInconnu;
+  issue_.nb_situations = batch.NbSituations;
+  issue_.situations_absentes = batch.SituationsAbsentes;
+  issue_.anterieurs.clear();
+  if (batch.Reprise) {
+    // A recorded status 0 whose text is a report of the engine: stored with errors.
+    for (const Batch::ResultatSituation& r : batch.ResultatsAnterieurs) {
+      const bool avec_erreurs = Batch::AvecErreurs(r);
+      issue_.anterieurs.push_back({r.idSitu, r.statut, avec_erreurs ? std::string() : r.message,
+                                   avec_erreurs ? r.message : std::string()});
+    }
+  }
+  return code;
+}
 
-int16_t Calc::CalcIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch); }
+int16_t Calc::CalcBatch() {
+  BatchRun run(*this);
+  return run.Conclut(run.ChercheEtLance());
+}
 
-int16_t Calc::ReprendIdBatch(int32_t pIdBatch) { return BatchRun(*this).Lance(pIdBatch, true); }
+int16_t Calc::CalcIdBatch(int32_t pIdBatch) {
+  BatchRun run(*this);
+  return run.Conclut(run.Lance(pIdBatch));
+}
+
+int16_t Calc::ReprendIdBatch(int32_t pIdBatch) {
+  BatchRun run(*this);
+  return run.Conclut(run.Lance(pIdBatch, true));
+}
 
 }  // namespace remuvax

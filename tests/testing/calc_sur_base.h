@@ -21,7 +21,7 @@ class CalcSurBase : public Calc {
   // The batch record of the last batch run; none before one.
   const Batch* LeBatch() const { return mBatch.get(); }
   // The last batch run left its batch running for a resume.
-  bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
+  bool LaisseEnCours() const { return DernierLot().laisse_en_cours; }
 };
 
 }  // namespace remuvax::testing

@@ -260,23 +260,31 @@ struct Tally {
   Causes refused;
   Causes failed;
 
-  // `report`: the payslip's first report of the engine, "" when it has none.
-  void Count(int32_t situation, int16_t code, const std::string& cause, const std::string& report) {
+  void Count(const ResultatLot& r) {
     ++done;
-    if (code == kCodeRefusTestAgent) {
-      refused.Add({situation, code, OneLine(cause)});
-    } else if (code < 0) {
-      failed.Add({situation, code, OneLine(cause)});
-    } else {
-      // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
-      if (code == kCodeMajAgentErreurCommentaire) ++without_comment;
-      if (code == kCodeMajAgentErreurHistorique) ++without_snapshot;
-      if (report.empty()) {
+    const Failure f{r.situation, r.code, OneLine(r.cause)};
+    switch (r.genre()) {
+      case ResultatLot::Genre::kRefuse:
+        refused.Add(f);
+        return;
+      case ResultatLot::Genre::kEchec:
+        failed.Add(f);
+        return;
+      case ResultatLot::Genre::kCalcule:
         ++computed;
-      } else {
-        with_errors.Add({situation, code, OneLine(report)});
-      }
+        break;
+      case ResultatLot::Genre::kAvecErreurs:
+        with_errors.Add({r.situation, r.code, OneLine(r.signalement)});
+        break;
     }
+    // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
+    if (r.code == kCodeMajAgentErreurCommentaire) ++without_comment;
+    if (r.code == kCodeMajAgentErreurHistorique) ++without_snapshot;
+  }
+  static Tally Of(const std::vector<ResultatLot>& results) {
+    Tally tally;
+    for (const ResultatLot& r : results) tally.Count(r);
+    return tally;
   }
   void Add(const Tally& other) {
     done += other.done;
@@ -293,31 +301,19 @@ struct Tally {
 // batches are left running with no live runner.
 class BatchHost : public Calc {
  public:
-  int32_t IdBatch() const { return mBatch ? mBatch->idBatch : 0; }
-  std::string NomBatch() const { return mBatch ? mBatch->Nom : ""; }
-  bool Interrompu() const { return mBatch && mBatch->Interrompu; }
-  bool Reprise() const { return mBatch && mBatch->Reprise; }
+  int32_t IdBatch() const { return DernierLot().id_batch; }
+  std::string NomBatch() const { return DernierLot().nom; }
+  bool Interrompu() const { return DernierLot().laisse_en_cours; }
+  bool Reprise() const { return DernierLot().reprise; }
   // The situations of the batch, once the run has read its list.
-  std::optional<int64_t> NbSituations() const {
-    return mBatch ? mBatch->NbSituations : std::nullopt;
-  }
-  std::vector<int32_t> SituationsAbsentes() const {
-    return mBatch ? mBatch->SituationsAbsentes : std::vector<int32_t>{};
-  }
+  std::optional<int64_t> NbSituations() const { return DernierLot().nb_situations; }
+  std::vector<int32_t> SituationsAbsentes() const { return DernierLot().situations_absentes; }
   // The batch's state (STATUT) as the run read it last, and whether a write whose answer was lost
   // left it unknown.
-  int16_t StatutLu() const { return mBatch ? mBatch->Statut : 0; }
-  bool StatutInconnu() const { return mBatch && mBatch->StatutInconnu; }
+  int16_t StatutLu() const { return DernierLot().statut_lu; }
+  bool StatutInconnu() const { return DernierLot().statut_inconnu; }
   // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
-  Tally Anterieurs() const {
-    Tally tally;
-    if (!mBatch || !mBatch->Reprise) return tally;
-    for (const Batch::ResultatSituation& r : mBatch->ResultatsAnterieurs) {
-      const bool errors = Batch::AvecErreurs(r);
-      tally.Count(r.idSitu, r.statut, errors ? "" : r.message, errors ? r.message : "");
-    }
-    return tally;
-  }
+  Tally Anterieurs() const { return Tally::Of(DernierLot().anterieurs); }
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
   }
@@ -345,8 +341,8 @@ std::string ResumeCommand(int32_t id) {
 
 // `with_errors`: the payslip was stored with a report of the engine, its code 0 (or 29, 30)
 // notwithstanding.
-void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t situ, int16_t code,
-                  bool with_errors) {
+void ShowProgress(bool terminal, const IssueLot::Compte& run, int16_t pourcent, int32_t situ,
+                  int16_t code, bool with_errors) {
   if (!terminal) {
     std::printf("%3d %%  situation %d  code %d%s\n", pourcent, situ, code,
                 with_errors ? " (computed with errors)" : "");
@@ -357,9 +353,8 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
   std::printf("\r[%s] %3d %%  %lld done, %lld failed, %lld with errors  (situation %d)  ",
-              bar.c_str(), pourcent, static_cast<long long>(tally.done),
-              static_cast<long long>(tally.failed.count()),
-              static_cast<long long>(tally.with_errors.count()), situ);
+              bar.c_str(), pourcent, static_cast<long long>(run.faits),
+              static_cast<long long>(run.echecs), static_cast<long long>(run.avec_erreurs), situ);
   std::fflush(stdout);
 }
 
@@ -645,12 +640,13 @@ int BatchCommand(int argc, char** argv) {
     calc.SetBaseDonnes(options.connexion);
     if (options.trace) calc.SetNiveauTrace(*options.trace);
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
       ReportSettingWarnings("batch");
-      const std::string report = code >= 0 ? calc.PremierSignalement() : "";
-      tally.Count(situ, code, calc.GetMessageErreur(), report);
-      ShowProgress(terminal, tally, pourcent, situ, code, !report.empty());
+      const IssueLot& lot = calc.DernierLot();
+      const bool with_errors =
+          !lot.resultats.empty() &&
+          lot.resultats.back().genre() == ResultatLot::Genre::kAvecErreurs;
+      ShowProgress(terminal, lot.execution, pourcent, situ, code, with_errors);
     });
     calc.SetStopRequest([] { return stop_signal != 0; });
     const auto start = std::chrono::steady_clock::now();
@@ -663,6 +659,7 @@ int BatchCommand(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Tally tally = Tally::Of(calc.DernierLot().resultats);
     if (terminal && tally.done > 0) std::printf("\n");
     ReportSettingWarnings("batch");
     return PrintSummary(calc, options, code, tally, seconds);

@@ -1,0 +1,95 @@
+// What a batch run came to, told once: the code it returned, the batch it ran and how it left it,
+// and every situation's result, this run's and, on a resumed batch, those its earlier runs
+// recorded. The run fills it as it goes; its host (the command line, the C interface) reads it
+// during the run, from the progress callback, and after it, and counts nothing of its own.
+#ifndef REMUVAX_DRIVER_ISSUE_LOT_H_
+#define REMUVAX_DRIVER_ISSUE_LOT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/codes_calc.h"
+
+namespace remuvax {
+
+// A situation's result as the run had it: its payslip's code, the failure's text and the first
+// report of the engine ("" when the payslip has none).
+struct ResultatLot {
+  // What became of the situation. A payslip stored with a report of the engine is computed with
+  // errors whatever its code (0, or 29 and 30, stored without its comment or snapshot).
+  enum class Genre { kCalcule, kAvecErreurs, kRefuse, kEchec };
+
+  int32_t situation = 0;
+  int16_t code = kCodeSucces;
+  std::string cause;
+  std::string signalement;
+
+  Genre genre() const {
+    if (code == kCodeRefusTestAgent) return Genre::kRefuse;
+    if (code < 0) return Genre::kEchec;
+    return signalement.empty() ? Genre::kCalcule : Genre::kAvecErreurs;
+  }
+};
+
+struct IssueLot {
+  // The situations of one genre, and all of them.
+  struct Compte {
+    int64_t faits = 0;
+    int64_t calcules = 0;
+    int64_t avec_erreurs = 0;
+    int64_t refuses = 0;
+    int64_t echecs = 0;
+
+    void Ajoute(const ResultatLot& r) {
+      ++faits;
+      switch (r.genre()) {
+        case ResultatLot::Genre::kCalcule:
+          ++calcules;
+          break;
+        case ResultatLot::Genre::kAvecErreurs:
+          ++avec_erreurs;
+          break;
+        case ResultatLot::Genre::kRefuse:
+          ++refuses;
+          break;
+        case ResultatLot::Genre::kEchec:
+          ++echecs;
+          break;
+      }
+    }
+  };
+
+  int16_t code = kCodeBatchTermine;  // what the run returned
+  int32_t id_batch = 0;              // 0 when the run read no batch (none due, or unreadable)
+  std::string nom;
+  // The run resumed a batch left running, and took its earlier runs' results.
+  bool reprise = false;
+  // The run left the batch running for a resume (its host asked it to stop, or the database stayed
+  // out of reach), or, with `statut_inconnu`, may have.
+  bool laisse_en_cours = false;
+  // STATUT as the run read it last, and whether a write whose answer was lost left it unknown.
+  int16_t statut_lu = 0;
+  bool statut_inconnu = false;
+  // The batch's situations, once the run read its list, and those QIRGPSITU does not have.
+  std::optional<int64_t> nb_situations;
+  std::vector<int32_t> situations_absentes;
+  // The results of the earlier runs of a resumed batch, and this run's, in the order computed.
+  std::vector<ResultatLot> anterieurs;
+  std::vector<ResultatLot> resultats;
+  Compte execution;  // this run's results
+  // The payslips of the whole batch stored with a report of the engine, as the run counted them
+  // (its earlier runs' included).
+  int64_t nb_avec_erreurs = 0;
+
+  void Ajoute(ResultatLot r) {
+    execution.Ajoute(r);
+    resultats.push_back(std::move(r));
+  }
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_DRIVER_ISSUE_LOT_H_
