@@ -36,9 +36,6 @@ class Batch {
   int16_t Pourcent = 0;  // not set by any operation: the last percentage written is kept apart
   // STATUT as the run read it last: LoadBatch, the resume's start, the reads after a lost answer.
   int16_t Statut = 0;
-  // Set by the driver when the answer of a write that may have changed STATUT was lost and the row
-  // could not be read again: Statut is then what it was before that write.
-  bool StatutInconnu = false;
   bool Annulation = false;  // the last answer of Annuler
   // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
   // payslip computed next; none when that read failed or the period has no row.
@@ -49,9 +46,6 @@ class Batch {
   std::string Nom;
   std::string MessLogBatch;  // the log text written to LOGB
   RowSet mRsAg;              // the situations of the batch, by IDSITU, opened by AgentsInitReq
-  // Set by the driver when it left the batch running for a resume: its host asked it to stop, or
-  // the database stayed out of reach after a lost connection.
-  bool Interrompu = false;
   // Set by the driver for the resumed run of a batch whose runner died: AgentsInitReq then lists
   // only the situations that run did not record.
   bool Reprise = false;
@@ -126,7 +120,15 @@ class Batch {
   // Writes the end stamp, the final status and the log text of a batch still running (status 1),
   // in a transaction of its own: a batch that has ended keeps its status. kPasEnCours when no row
   // was running, kEchec when the write or its commit failed.
-  enum class Fin { kEcrite, kPasEnCours, kEchec };
+  // What became of a write of the end status, as the write and the driver's run tell it: the run
+  // adds the two ends of a write it did not send (or whose answer it could not learn).
+  enum class Fin {
+    kEcrite,        // written now, or found written after its answer was lost
+    kPasEnCours,    // the row had ended already (or has gone)
+    kEchec,         // the write failed, the connection standing
+    kInjoignable,   // the run's: the database stayed out of reach, the batch left running
+    kPrisAilleurs,  // the run's: another runner took the batch while the connection was lost
+  };
   [[nodiscard]] Fin MajFin(BaseDonnees& pDatabase, int16_t pStatut);
   // Writes the log text of a batch that stays running (status 1). False when no single row was
   // updated.

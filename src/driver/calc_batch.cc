@@ -12,6 +12,7 @@
 
 #include "driver/batch.h"
 #include "driver/calc.h"
+#include "driver/vie_lot.h"
 #include "employee/agent.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
@@ -124,20 +125,12 @@ class BatchRun {
   bool DebutDeCeTraitement() const;
   // The claim's answers lost until the tries ran out: the state read last, or unknown, is told.
   bool DebutPerdu(bool connu, int debuts, const std::string& cause);
-  // What became of a write of the batch's end status.
-  enum class IssueFin {
-    kEcrite,        // written now, or found written after its answer was lost (statut_lu_)
-    kDejaFinie,     // the row had ended already, with statut_lu_ (or has gone: none)
-    kInjoignable,   // the database stayed out of reach: the batch is left running
-    kPrisAilleurs,  // another runner took the batch while the connection was lost
-    kEchec,         // the write failed, the connection standing
-  };
   // Writes the end status `statut` on a batch still running. A write is never sent on a session
   // the driver reopened by itself: a lost or replaced session is replaced by a new connection of
   // the runner's first. After a lost answer the row, read on the new connection, says whether the
   // write was committed; a batch still running is written again. Without `reconnecte`, a lost or
   // replaced session writes nothing and gives kInjoignable at once.
-  IssueFin EcritFin(int16_t statut, bool reconnecte = true);
+  Batch::Fin EcritFin(int16_t statut, bool reconnecte = true);
   // Ends the run with the end status `statut` written: none when written, else the run's code
   // (the batch left running, or its end not written).
   std::optional<int16_t> FinEcrite(int16_t statut);
@@ -164,11 +157,9 @@ class BatchRun {
   bool attente_lue_ = false;    // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
   bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
-  // Between the claim and the write of the end: the row is this run's at status 1, and found
-  // otherwise after a new connection, another run ended it (ApresReconnexion). The claim's and the
-  // end's own writes, whose answers may be lost, read the row themselves.
-  bool en_cours_ = false;
-  std::optional<int16_t> statut_lu_;  // the row's status as EcritFin last read it
+  // The batch's state as this run knows it: every claim, resume, reconnection and end goes
+  // through it, and the outcome tells it.
+  VieLot vie_;
 };
 
 // The message says what the database answered too, when the step failed on a statement.
@@ -263,6 +254,7 @@ bool BatchRun::Demarre(bool reprise) {
   if (reprise && batch.Statut != 0) {
     switch (batch.MajReprise(Base())) {
       case Batch::IssueReprise::kPrise:
+        vie_.Pris();
         break;
       case Batch::IssueReprise::kPasEnCours:
         // Its state (Statut) tells why.
@@ -279,7 +271,10 @@ bool BatchRun::Demarre(bool reprise) {
   }
   attente_lue_ = batch.Statut == 0;
   verrou_avant_debut_ = verrou_ && verrou_->Tenu();
-  if (batch.MajDebut(Base())) return true;
+  if (batch.MajDebut(Base())) {
+    vie_.Pris();
+    return true;
+  }
   if (Base().ConnexionPerdue()) return DemarreApresPerte();
   return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
 }
@@ -290,7 +285,7 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   const bool perdue = Base().ConnexionPerdue();
   if (perdue || AttenteEpuisee(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
-    batch.Interrompu = batch.Statut == 1;
+    if (batch.Statut == 1) vie_.Laisse();
     return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
                  "Reprise interrompue : " + etape + " (" +
                      (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
@@ -329,7 +324,10 @@ bool BatchRun::DemarreApresPerte() {
     if (statut == 1 && DebutDeCeTraitement()) {
       // Committed: its situations were prepared with it; prepared again, at no cost to anyone.
       EcritLog(0, tete + "la réponse de la mise à jour de début a été perdue ; le batch est pris");
-      if (batch.RefaitPreparation(Base())) return true;
+      if (batch.RefaitPreparation(Base())) {
+        vie_.Pris();
+        return true;
+      }
     } else if (statut == 0 && debuts < kEssaisDebut) {
       EcritLog(0, tete +
                       "la réponse de la mise à jour de début a été perdue ; rien n'a été "
@@ -337,7 +335,10 @@ bool BatchRun::DemarreApresPerte() {
       ++debuts;
       connu = false;
       verrou_avant_debut_ = verrou_ && verrou_->Tenu();
-      if (batch.MajDebut(Base())) return true;
+      if (batch.MajDebut(Base())) {
+        vie_.Pris();
+        return true;
+      }
     } else if (statut == 0) {
       break;  // still waiting after the last claim: told below
     } else {
@@ -360,13 +361,12 @@ bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
   std::string etat;
   if (!connu) {
     // The row may be running with no runner, or still waiting: a resume takes either.
-    batch.StatutInconnu = true;
-    batch.Interrompu = true;
+    vie_.Inconnu();
     etat =
         "son statut n'a pas pu être relu : il est inconnu (en cours sans traitement, ou en "
         "attente) ; une reprise le prend dans les deux cas";
   } else if (batch.Statut == 1) {
-    batch.Interrompu = true;
+    vie_.Laisse();
     etat = "il est en cours (STATUT 1) sans traitement qui le tienne : à reprendre";
   } else {
     etat = "il est en attente (STATUT 0) : rien n'a été enregistré";
@@ -385,10 +385,9 @@ bool BatchRun::RemplaceSession() {
   return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / ")) == kCodeSucces;
 }
 
-BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
+Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   Batch& batch = LeBatch();
-  en_cours_ = false;
-  statut_lu_.reset();
+  vie_.FinEnvoyee();
   // A session the driver reopened by itself has no run lock and may not be this runner's: the
   // check costs one short statement on a server, unless the cancel flag's read just made it.
   const bool verifiee = std::exchange(batch.SessionVerifiee, false);
@@ -397,22 +396,22 @@ BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   for (int essai = 0; essai < (reessai ? 4 : 3); ++essai) {
     if (verifiee && essai == 0 ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
       if (!reconnecte || !RemplaceSession()) {
-        return pris_ailleurs_ ? IssueFin::kPrisAilleurs : IssueFin::kInjoignable;
+        return pris_ailleurs_ ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
       }
     }
     if (relire) {
       std::optional<int16_t> lu;
       if (!batch.LitStatut(Base(), lu)) {
         if (Base().ConnexionPerdue()) continue;
-        return IssueFin::kEchec;
+        return Batch::Fin::kEchec;
       }
       if (lu != 1) {
-        statut_lu_ = lu;
+        vie_.Fini(lu);
         EcritLog(0, "BATCH " + Num(batch.idBatch) +
                         " : la réponse de la mise à jour de fin a été perdue ; le batch a le "
                         "statut " +
                         (lu ? Num(*lu) : std::string("(ligne absente)")));
-        return lu == statut ? IssueFin::kEcrite : IssueFin::kDejaFinie;
+        return lu == statut ? Batch::Fin::kEcrite : Batch::Fin::kPasEnCours;
       }
       EcritLog(0, "BATCH " + Num(batch.idBatch) +
                       " : la réponse de la mise à jour de fin a été perdue ; le batch est encore "
@@ -421,27 +420,27 @@ BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
     Base().EffaceErreurBase();
     switch (batch.MajFin(Base(), statut)) {
       case Batch::Fin::kEcrite:
-        statut_lu_ = statut;
-        return IssueFin::kEcrite;
+        vie_.Fini(statut);
+        return Batch::Fin::kEcrite;
       case Batch::Fin::kPasEnCours: {
         std::optional<int16_t> lu;
-        if (batch.LitStatut(Base(), lu)) statut_lu_ = lu;
-        return IssueFin::kDejaFinie;
+        if (batch.LitStatut(Base(), lu)) vie_.Fini(lu);
+        return Batch::Fin::kPasEnCours;
       }
-      case Batch::Fin::kEchec:
+      default:
         break;
     }
     if (!Base().ConnexionPerdue()) {
       // The connection stands: a row another session kept locked past the statement's limit, or
       // a plain error. Tried once more: keyed on a running batch, a repeat is safe.
-      if (std::exchange(reessai, true)) return IssueFin::kEchec;
+      if (std::exchange(reessai, true)) return Batch::Fin::kEchec;
       EcritLog(0, "BATCH " + Num(batch.idBatch) + " : la mise à jour de fin a échoué (" +
                       ReplaceAll(Base().ErreurBase(), "\r\n", " / ") + ") ; nouvel essai");
       continue;
     }
     relire = true;
   }
-  return IssueFin::kInjoignable;
+  return Batch::Fin::kInjoignable;
 }
 
 int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
@@ -475,7 +474,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
-  en_cours_ = true;
+  vie_.Lance();
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!Precharge()) {
@@ -572,25 +571,25 @@ int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
 
 std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
   switch (EcritFin(statut)) {
-    case IssueFin::kEcrite:
+    case Batch::Fin::kEcrite:
       return std::nullopt;
-    case IssueFin::kInjoignable:
-    case IssueFin::kPrisAilleurs:
+    case Batch::Fin::kInjoignable:
+    case Batch::Fin::kPrisAilleurs:
       return ArretConnexion();
-    case IssueFin::kDejaFinie:
+    case Batch::Fin::kPasEnCours:
       // Nothing is written over a batch that has ended.
       resultat_ = kCodeBatchErreurChargement;
       DerniereErreur() = "Erreur à la mise à jour de fin de batch \r\nLe batch " +
                          Num(LeBatch().idBatch) + " n'est plus en cours (statut " +
-                         (statut_lu_ ? Num(*statut_lu_) : std::string("absent")) + ")";
+                         (vie_.StatutFin() ? Num(*vie_.StatutFin()) : std::string("absent")) + ")";
       EcritLog(0, DerniereErreur() + " : " + Num(resultat_));
       return resultat_;
-    case IssueFin::kEchec:
+    case Batch::Fin::kEchec:
       break;
   }
   // Never a failure over a batch whose every situation has its record: it stays running, for a
   // resume, which finds nothing left to compute and writes its end.
-  LeBatch().Interrompu = true;
+  vie_.Laisse();
   Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch \r\nLe batch " +
                                         Num(LeBatch().idBatch) +
                                         " reste en cours (STATUT 1) : sa reprise écrira sa fin");
@@ -741,7 +740,7 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
       verrou_->Prend(static_cast<int>(std::clamp<int64_t>(reste, 0, kAttenteVerrouExecution)));
   std::optional<int16_t> statut;
   // Read before the run's manual-commit mode comes back: the row's shared lock ends with the read.
-  const bool lu = en_cours_ && LeBatch().LitStatut(Base(), statut);
+  const bool lu = vie_.EnCours() && LeBatch().LitStatut(Base(), statut);
   if (mode_lot_) ModeCommitManuel(true);
   const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
   if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
@@ -763,7 +762,7 @@ int16_t BatchRun::ArretConnexion() {
     // Nothing can be written: the batch stays running (STATUT 1), its results so far recorded,
     // for a resume once the database is back.
     resultat_ = kCodeErreurConnexion;
-    LeBatch().Interrompu = true;
+    vie_.Laisse();
   }
   EcritLog(0, "Calc CalcIdBatch : arrêt, le batch " + Num(LeBatch().idBatch) +
                   " reste en cours : " + DerniereErreur() + " : " + Num(resultat_));
@@ -790,7 +789,7 @@ int16_t BatchRun::Interruption() {
   EcritLog(1, "Calc CalcIdBatch : Interruption demandée par l'hôte.");
   resultat_ = kCodeBatchAnnule;
   Batch& batch = LeBatch();
-  batch.Interrompu = true;
+  vie_.Laisse();
   batch.LogBatch("INTERRUPTION DU CALCUL BATCH, à reprendre ", true);
   Base().EffaceErreurBase();
   // The log text only; the batch stays running for a resume whether it is written or not. Never on
@@ -809,7 +808,7 @@ int16_t BatchRun::FinErreur() {
   // The run fails with its code either way; a batch whose end could not be written stays running,
   // for a resume (so after a lost connection: no new one is opened for it), and one that has ended
   // keeps its status.
-  if (LeBatch().Demarre()) (void)EcritFin(resultat_, false);
+  if (vie_.Notre()) (void)EcritFin(resultat_, false);
   return resultat_;
 }
 
@@ -820,9 +819,10 @@ int16_t BatchRun::Conclut(int16_t code) {
   issue_.id_batch = batch.idBatch;
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
-  issue_.laisse_en_cours = batch.Interrompu;
+  issue_.etat = vie_.etat();
+  issue_.laisse_en_cours = vie_.LaisseEnCours();
   issue_.statut_lu = batch.Statut;
-  issue_.statut_inconnu = batch.StatutInconnu;
+  issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;
   issue_.nb_situations = batch.NbSituations;
   issue_.situations_absentes = batch.SituationsAbsentes;
   issue_.anterieurs.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/codes_calc.h"
+#include "driver/vie_lot.h"
 
 namespace remuvax {
 
@@ -65,6 +66,8 @@ struct IssueLot {
   int16_t code = kCodeBatchTermine;  // what the run returned
   int32_t id_batch = 0;              // 0 when the run read no batch (none due, or unreadable)
   std::string nom;
+  // The batch's state as the run left it.
+  EtatLot etat = EtatLot::kEnAttente;
   // The run resumed a batch left running, and took its earlier runs' results.
   bool reprise = false;
   // The run left the batch running for a resume (its host asked it to stop, or the database stayed

@@ -750,7 +750,7 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostAgainTellsTheBatchsState) {
         << message;
     EXPECT_EQ(runner.LaisseEnCours(), c.laisse);
     ASSERT_NE(runner.LeBatch(), nullptr);
-    EXPECT_EQ(runner.LeBatch()->StatutInconnu, c.relecture_echoue);
+    EXPECT_EQ(runner.DernierLot().statut_inconnu, c.relecture_echoue);
     EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.statut);
     Relance();
   }
