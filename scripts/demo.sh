@@ -87,8 +87,8 @@ if [ -n "$waiting" ]; then
   done <<< "$waiting"
 fi
 echo
-echo "The command-line tool is $cli: the README's examples call it remuvax, with its folder on the"
-echo "PATH (see Getting started in the README)."
+echo "The command-line tool is $cli"
+echo "(the README's examples call it remuvax, with its folder on the PATH: see Getting started)."
 if [ "$status" -ne 0 ]; then
   echo "demo: the batch did not finish (exit status $status); see the log named above" >&2
   exit "$status"
