@@ -33,23 +33,13 @@ namespace employer = fixtures::employer;
 class DatabaseOutOfReachTest : public testing::DbTest {
  protected:
   // The connection options of the test's database, with `port` or `password` in place of its own.
-  std::vector<std::string> Options(const std::string& port = "",
-                                   const std::string& password = "") {
+  std::vector<std::string> Options(const std::string& port = "", const std::string& password = "") {
     BaseDonnees b;
     database().Configure(b);
     if (IsSqlite()) return {"--sqlite", b.NomBase()};
-    return {"--base",
-            b.NomBase(),
-            "--driver",
-            "mysql",
-            "--host",
-            b.HostBase(),
-            "--port",
-            port.empty() ? b.PortBase() : port,
-            "--user",
-            b.UserBase(),
-            "--password",
-            password.empty() ? b.MotPasseBase() : password};
+    return {"--base", b.NomBase(),  "--driver",   "mysql",
+            "--host", b.HostBase(), "--port",     port.empty() ? b.PortBase() : port,
+            "--user", b.UserBase(), "--password", password.empty() ? b.MotPasseBase() : password};
   }
 };
 
@@ -93,27 +83,26 @@ TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
                      std::nullopt});
     // A folder the engine may read but not write (as root, the run gives up root's rights).
     const bool root = geteuid() == 0;
-    cases.push_back(
-        {"read-only folder", Options(), 1,
-         "the engine cannot write the SQLite file " + file +
-             ", or create and write beside it, in the folder " + folder +
-             ", the files test.db-wal and test.db-shm that every connection needs",
-         [&, root] {
-           // The last connection closed takes the -wal and -shm files away with it.
-           db().Disconnect();
-           const auto odbc = fs::path(std::getenv("ODBCSYSINI"));
-           const fs::perms odbc_perms = fs::status(odbc).permissions();
-           fs::permissions(odbc, fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
-           fs::permissions(folder, root ? fs::perms(0755) : fs::perms(0555));
-           return [=, this] {
-             fs::permissions(folder, fs::perms::owner_all);
-             fs::permissions(odbc, odbc_perms);
-             EXPECT_TRUE(db().Connect());
-           };
-         },
-         root ? std::optional<uid_t>(65534) : std::nullopt});
+    cases.push_back({"read-only folder", Options(), 1,
+                     "the engine cannot write the SQLite file " + file +
+                         ", or create and write beside it, in the folder " + folder +
+                         ", the files test.db-wal and test.db-shm that every connection needs",
+                     [&, root] {
+                       // The last connection closed takes the -wal and -shm files away with it.
+                       db().Disconnect();
+                       const auto odbc = fs::path(std::getenv("ODBCSYSINI"));
+                       const fs::perms odbc_perms = fs::status(odbc).permissions();
+                       fs::permissions(odbc, fs::perms::owner_all | fs::perms::group_read |
+                                                 fs::perms::group_exec | fs::perms::others_read |
+                                                 fs::perms::others_exec);
+                       fs::permissions(folder, root ? fs::perms(0755) : fs::perms(0555));
+                       return [=, this] {
+                         fs::permissions(folder, fs::perms::owner_all);
+                         fs::permissions(odbc, odbc_perms);
+                         EXPECT_TRUE(db().Connect());
+                       };
+                     },
+                     root ? std::optional<uid_t>(65534) : std::nullopt});
   } else {
     const std::string port = std::to_string(testing::ServeurPrive::PortLibre());
     cases.push_back({"closed port", Options(port), 4,
@@ -156,11 +145,11 @@ TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
           << run.err;
     }
   }
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " +
-                  std::to_string(employer::kQueuedBatch))
-                .Get(size_t{0})
-                .ToLong(),
-            0);
+  EXPECT_EQ(
+      Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
+          .Get(size_t{0})
+          .ToLong(),
+      0);
   EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
 }
 
