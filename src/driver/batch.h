@@ -119,9 +119,8 @@ class Batch {
   [[nodiscard]] bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
   // Writes the end stamp, the final status and the log text of a batch still running (status 1),
   // in a transaction of its own: a batch that has ended keeps its status. kPasEnCours when no row
-  // was running, kEchec when the write or its commit failed.
-  // What became of a write of the end status, as the write and the driver's run tell it: the run
-  // adds the two ends of a write it did not send (or whose answer it could not learn).
+  // was running, kEchec when the write or its commit failed. The same answer serves the driver's
+  // run, which adds the two ends of a write it could not send.
   enum class Fin {
     kEcrite,        // written now, or found written after its answer was lost
     kPasEnCours,    // the row had ended already (or has gone)

@@ -714,8 +714,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   // Progress only, as above; never on a session the driver reopened by itself after a loss (the
   // next payslip opens a new connection first).
   if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
-  issue_.Ajoute({id_situ, code, DerniereErreur(),
-                  code >= 0 ? calc_.PremierSignalement() : std::string()});
+  issue_.Ajoute(
+      {id_situ, code, DerniereErreur(), code >= 0 ? calc_.PremierSignalement() : std::string()});
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }

@@ -4,6 +4,14 @@
 
 namespace remuvax {
 
+bool VieLot::Notre() const { return etat_ == EtatLot::kPris || etat_ == EtatLot::kEnCours; }
+
+bool VieLot::EnCours() const { return etat_ == EtatLot::kEnCours; }
+
+bool VieLot::LaisseEnCours() const {
+  return etat_ == EtatLot::kSansTraitement || etat_ == EtatLot::kInconnu;
+}
+
 void VieLot::Pris() { etat_ = EtatLot::kPris; }
 
 void VieLot::Lance() {

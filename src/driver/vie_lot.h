@@ -25,14 +25,12 @@ class VieLot {
  public:
   EtatLot etat() const { return etat_; }
   // The claim or the resume is this run's: its end status is this run's to write.
-  bool Notre() const { return etat_ == EtatLot::kPris || etat_ == EtatLot::kEnCours; }
+  bool Notre() const;
   // Between the first situation and the end's write: a new connection reads the row to learn
   // whether another run ended the batch meanwhile.
-  bool EnCours() const { return etat_ == EtatLot::kEnCours; }
+  bool EnCours() const;
   // The batch is, or may be, left running for a resume.
-  bool LaisseEnCours() const {
-    return etat_ == EtatLot::kSansTraitement || etat_ == EtatLot::kInconnu;
-  }
+  bool LaisseEnCours() const;
   // The STATUT of an ended row, as written or read; none when the row has gone or is not ended.
   std::optional<int16_t> StatutFin() const { return statut_fin_; }
 

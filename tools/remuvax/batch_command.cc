@@ -674,9 +674,8 @@ int BatchCommand(int argc, char** argv) {
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
       ReportSettingWarnings("batch");
       const IssueLot& lot = calc.DernierLot();
-      const bool with_errors =
-          !lot.resultats.empty() &&
-          lot.resultats.back().genre() == ResultatLot::Genre::kAvecErreurs;
+      const bool with_errors = !lot.resultats.empty() &&
+                               lot.resultats.back().genre() == ResultatLot::Genre::kAvecErreurs;
       ShowProgress(terminal, lot.execution, pourcent, situ, code, with_errors);
     });
     calc.SetStopRequest([] { return stop_signal != 0; });
