@@ -105,9 +105,9 @@ SQLRETURN FinTransaction(Connection& c, SQLSMALLINT fin) {
 }
 SQLRETURN AutoCommit(Connection& c, bool actif) {
   SQLHDBC dbc = c.native_handle();
-  const SQLPOINTER valeur = IntAttr(actif ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
+  const SQLULEN valeur = actif ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
   return Injecte(Appel::kConnectionAttr, nullptr) ? SQL_ERROR : c.Appelle([dbc, valeur] {
-    return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, valeur, 0);
+    return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, IntAttr(valeur), 0);
   });
 }
 SQLRETURN DelaiRequete(SQLHSTMT h, int secondes, const Command& c) {
