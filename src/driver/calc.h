@@ -781,6 +781,9 @@ class Calc : protected EtatConserveRecalcul,
   int16_t OuvreConnexion();
   // Opens a new connection, whatever the state of the current one.
   int16_t Connecte();
+  // The connection Connecte opened was lost again by its own questions: dropped, -1000 with the
+  // cause in the last error text.
+  int16_t EssaiPerdu();
   // Before a payslip, outside any transaction: opens a new connection in place of one that is
   // lost (BaseDonnees::SessionPerdue). 0, or -1000 with the cause in the last error text.
   int16_t VerifieSession();

@@ -91,21 +91,32 @@ TEST_P(DeuxPoigneesTest, EachPayslipIsTheOneComputedAlone) {
   };
   const int agent = employer::kContractAgent;
   const int titulaire = employer::kFullTimeCivilServant;
-  const std::vector<std::vector<Etape>> ordres = {
-      {{false, agent}, {true, titulaire}, {false, titulaire}},
-      {{false, titulaire}, {true, titulaire}, {false, agent}},
+  struct Ordre {
+    // One handle pointed again at each step's database, instead of a handle per database.
+    bool une_poignee;
+    std::vector<Etape> etapes;
+  };
+  const std::vector<Ordre> ordres = {
+      {false, {{false, agent}, {true, titulaire}, {false, titulaire}}},
+      {false, {{false, titulaire}, {true, titulaire}, {false, agent}}},
+      // The older scripts load no allowance: nothing of the agent's may be left to the next
+      // payslip of the handle.
+      {true, {{false, agent}, {true, titulaire}}},
   };
   // The allowance is there to leak: the contract agent's payslip has it, the civil servant's not.
   const std::string seul_agent = Seul(false, agent);
   ASSERT_NE(seul_agent.find(kIndemnites), std::string::npos) << seul_agent;
   ASSERT_EQ(Seul(false, titulaire).find(kIndemnites), std::string::npos);
 
-  for (const std::vector<Etape>& ordre : ordres) {
+  for (const Ordre& ordre : ordres) {
     CalcSurBase a(database());
     CalcSurBase b(*ancienne_);
-    for (const Etape& etape : ordre) {
-      SCOPED_TRACE(std::string(etape.ancienne ? "B:" : "A:") + std::to_string(etape.situ));
-      const std::string bulletin = Bulletin(etape.ancienne ? b : a, etape.situ);
+    for (const Etape& etape : ordre.etapes) {
+      SCOPED_TRACE(std::string(ordre.une_poignee ? "one handle, " : "") +
+                   (etape.ancienne ? "B:" : "A:") + std::to_string(etape.situ));
+      if (ordre.une_poignee) (etape.ancienne ? *ancienne_ : database()).Configure(a.Base());
+      const std::string bulletin =
+          Bulletin(etape.ancienne && !ordre.une_poignee ? b : a, etape.situ);
       EXPECT_EQ(bulletin, Seul(etape.ancienne, etape.situ));
     }
   }

@@ -5,8 +5,10 @@
 #define REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,14 @@ class BaseDonnees {
   EchecConnexion CauseEchecConnexion() const { return mCauseEchec; }
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
+  // The calls to the server of the connection open and of those opened from now on are given up
+  // when `echeance` passes, the connection with them (Connection::Surveille); nullopt lifts it.
+  // For the tries of a reconnection, whose time is counted.
+  void EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance);
+  // A connection Connect opened in place of a lost one and lost again before it could serve (its
+  // own questions failed as a lost session does): closed aside and dropped, its session
+  // forgotten. The lost session it was to replace is kept, for the next try to ask about it.
+  void AbandonneEssai();
 
   // Transactions nest: only the outermost begin and commit reach the database. An inner rollback
   // dooms the whole transaction: the outermost commit then rolls back and returns false. Each
@@ -161,7 +171,8 @@ class BaseDonnees {
   // Otherwise (the server restarted, another server answers at the address, the session is
   // gone) nothing is ended and the log says why. A Connect with other settings (driver, host,
   // port, database, user) than the old session's forgets it. Only logged; once per replaced
-  // connection.
+  // connection, unless the new connection is lost again while it asks (the old session is then
+  // kept for the next one).
   void TermineSessionPrecedente();
   // The named lock the session Connect opened holds for its whole life (MariaDB, MySQL): a random
   // name, "remuvax.session.<16 hexadecimal digits>"; "" elsewhere, or when it could not be taken.
@@ -284,6 +295,7 @@ class BaseDonnees {
   std::string mVerrouSessionPrecedente;
   Reglages mReglagesPrecedents;
   std::shared_ptr<void> mEtatSession;
+  std::optional<std::chrono::steady_clock::time_point> mEcheance;  // see EcheanceConnexion
 };
 
 // One transaction on a BaseDonnees for the life of a scope: begun when built, committed only by

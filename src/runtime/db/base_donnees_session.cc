@@ -249,6 +249,7 @@ bool BaseDonnees::Connect() {
         mNomBaseServeur.clear();
         mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
+        cnx_->Surveille(mEcheance);
         ouverte = cnx_.get();
         mConnected = false;
         mIdSession = -1;
@@ -372,6 +373,22 @@ BaseDonnees::Reglages BaseDonnees::ReglagesActuels() const {
   return {LowerCase(mDriverBase), mHostBase, mPortBase, mNomBase, mUserBase};
 }
 
+void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance) {
+  mEcheance = echeance;
+  if (cnx_) cnx_->Surveille(echeance);
+}
+
+void BaseDonnees::AbandonneEssai() {
+  if (cnx_ && cnx_->is_open()) FermeEnArrierePlan(std::move(cnx_));
+  cnx_.reset();
+  mConnected = false;
+  mIdSession = -1;
+  mVerrouSession.clear();
+  mEtatSession.reset();
+  depth_ = 0;
+  doomed_ = false;
+}
+
 void BaseDonnees::TermineSessionPrecedente() {
   const int64_t ancienne = std::exchange(mIdSessionPrecedente, -1);
   const std::string verrou = std::exchange(mVerrouSessionPrecedente, std::string());
@@ -420,6 +437,11 @@ void BaseDonnees::TermineSessionPrecedente() {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
+  // Lost again while it asked: the old session is asked about on the next try's connection.
+  if (ConnexionPerdue()) {
+    mIdSessionPrecedente = ancienne;
+    mVerrouSessionPrecedente = verrou;
+  }
 }
 
 bool BaseDonnees::ConnexionPerdue() const {
