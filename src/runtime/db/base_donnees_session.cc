@@ -13,6 +13,7 @@
 #include "runtime/config.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/colonnes.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
@@ -186,6 +187,8 @@ bool BaseDonnees::Connect() {
         mNomBaseServeur.clear();
         mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
+        // A statement's answer about a column it does not know names the column's table too.
+        cnx_->set_precision_echec(ColonneAbsenteDeReponse);
         mConnected = false;
         mIdSession = -1;
         mVerrouSession.clear();
