@@ -17,6 +17,7 @@
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "reference/variables_col.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
@@ -82,11 +83,6 @@ int16_t Calc::Connecte() {
 }
 
 namespace {
-
-// The pauses before each try of a new connection in place of a lost one: a server that restarts
-// or a network that comes back within some seconds costs the run nothing; one that stays away
-// stops it within about five seconds (plus the opening's own time-out per try).
-constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
 
 // The whole reconnection's budget: the pauses and one connection time-out per try. No try begins
 // past it (a try that took longer than its time-out, as when the server answers the connection

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/db/attentes.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax {
@@ -234,8 +235,8 @@ class BaseDonnees {
   std::string mDriverodbcMySQL;
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
-  int mTimeoutConnexion = 15;
-  int mTimeoutReponse = 60;
+  int mTimeoutConnexion = kDefaultConnectionTimeout;
+  int mTimeoutReponse = kDefaultAnswerTimeout;
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one

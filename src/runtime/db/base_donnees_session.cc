@@ -354,7 +354,7 @@ void BaseDonnees::TermineSessionPrecedente() {
                         std::to_string(mTimeoutConnexion) + " s");
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalleSondageMs));
     }
   });
 }
