@@ -296,6 +296,20 @@ class Transaction {
 // to the log at level 0 as they were read, handed over once: a host says them to its user.
 std::vector<std::string> PrendAvertissementsReglages();
 
+// A server session's number and the named lock of its own (MariaDB, MySQL). Every connection the
+// engine opens on such a server takes one, of a random name that no other session takes, and holds
+// it for its whole life: after a lost connection, the server's answer to who holds it tells whether
+// a number is still that session's (BaseDonnees::TermineSessionPrecedente).
+struct SessionServeur {
+  int64_t id = -1;     // CONNECTION_ID(); -1 when unknown
+  std::string verrou;  // "remuvax.session.<16 hexadecimal digits>"; "" when it was not taken
+};
+// Asks the server on `cnx`, in one statement, for the expressions of `avant` (a select list, "" for
+// none), then the session's number, and takes the session's own lock without waiting: `session`
+// receives them, and the statement's result is returned (`avant`'s columns first). Raises VbError
+// when the statement fails.
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session);
+
 // Whether a payslip's try that failed is computed again: the lock conflict (1213, 1205) that the
 // session's transaction lost with another session (the try's own: cleared when the transaction
 // began), when another try may follow (`essai_suivant`); 0 when the try stands as it ended. A

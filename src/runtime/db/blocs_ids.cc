@@ -32,6 +32,7 @@ Connection& Compteurs(BaseDonnees& db) {
   if (etat.compteurs && etat.compteurs->is_open()) return *etat.compteurs;
   etat.compteurs.reset();
   etat.creation_refusee.clear();
+  etat.session_compteurs = SessionServeur();
   auto cnx = std::make_unique<Connection>();
   // A failed statement of the counters belongs to the payslip that asked for the block, and reads
   // as one of the session's own connection.
@@ -41,6 +42,9 @@ Connection& Compteurs(BaseDonnees& db) {
   Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = " +
                          std::to_string(Attente(kAttenteEcriture)))
       .Execute();
+  // A session of the engine's like any other: its own lock proves its number after a lost
+  // connection.
+  PrendVerrouSession(*cnx, "", etat.session_compteurs);
   try {
     // Refused to a user who may not create tables: an answer, not a failure.
     EchecsAttendus attendus(*cnx);
