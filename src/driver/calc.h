@@ -88,6 +88,9 @@ class Calc : protected EtatConserveRecalcul,
   // report is stored and computed, with errors: it is never told as clean. The catalogue's own
   // comment (a message of kind 1) is no report.
   std::string PremierSignalement() const;
+  // The reports of the engine on the payslip computed last, as PremierSignalement tells them: how
+  // many it holds and the first of them (0 and "" when it holds none, and before any payslip).
+  void GetSignalements(int32_t& nNbSignalements, std::string& sPremierSignalement) const;
   int16_t CalcBatch();
   int16_t CalcIdBatch(int32_t pIdBatch);
   // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
@@ -95,6 +98,10 @@ class Calc : protected EtatConserveRecalcul,
   // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
   // as CalcIdBatch runs it.
   int16_t ReprendIdBatch(int32_t pIdBatch);
+  // The payslips of the batch that the last batch calculation (CalcBatch, CalcIdBatch or
+  // ReprendIdBatch) found stored with a report of the engine, computed with errors: its own and,
+  // on a resumed batch, those its earlier runs recorded; 0 when it read no batch.
+  int64_t GetNbCalculesAvecErreurs() const { return mNbCalculesAvecErreurs; }
   // 1 when the last payslip has a message (its comment), else 0. After a failed Calcul, the
   // failed payslip's messages (what its loads and passes reported), never an earlier payslip's.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
@@ -234,10 +241,17 @@ class Calc : protected EtatConserveRecalcul,
   // Reports, as SignaleAuBulletin does, that an entry of item `rubrique` (its base and amount) was
   // taken from the entered variables and paid by no line.
   void SignaleSaisieNonValorisee(const Variant& rubrique, Currency base, Currency montant);
-  // Reports, as SignaleAuBulletin does, that the current item's formula `formule` could not be
-  // evaluated (`cause`) and counts as 0: the situation, the item, the text and the cause. Logged
-  // once per item and payslip, and said once in the messages of each run of the passes.
+  // Reports `texte` as SignaleAuBulletin does, once per payslip for the fault `cle` (its kind and
+  // its item): logged once, the reruns of a target-net-pay search included, and said once in the
+  // messages of each run of the passes, as each run builds its payslip record anew.
+  void SignaleUneFois(const std::string& cle, const std::string& texte);
+  // Reports, as SignaleUneFois does, that the current item's formula `formule` could not be
+  // evaluated (`cause`) and counts as 0: the situation, the item, the text and the cause.
   void SignaleFormuleEnEchec(const std::string& formule, const VbError& cause);
+  // The "MOIS=" month list of the current item's method text: mMoisCourant := the pay month's two
+  // digits, true when the text holds them. A text that holds no month 01 to 12 never pays the item:
+  // reported, as SignaleUneFois does, with the situation, the item and the text.
+  bool MoisDansListe();
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 
@@ -722,6 +736,8 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
+  // Counted by the run of the last batch calculation (GetNbCalculesAvecErreurs).
+  int64_t mNbCalculesAvecErreurs = 0;
   // --- The employee as loaded, kept for the reruns -----------------------------------------------
   ValeursChargees mValeursChargeesMemo;
   // Taken by MemoriseAgentAvantPasses before the first run of the passes; none before (a rerun

@@ -34,7 +34,9 @@ std::string& DerniereErreur() { return Context().last_error; }
 // One run of a batch driver on a Calc, with the counters of the run.
 class BatchRun {
  public:
-  explicit BatchRun(Calc& calc) : calc_(calc) {}
+  explicit BatchRun(Calc& calc) : calc_(calc), nb_avec_erreurs_(calc.mNbCalculesAvecErreurs) {
+    nb_avec_erreurs_ = 0;
+  }
 
   int16_t ChercheEtLance();
   // With `reprise`, takes back a batch left running by a runner that died and computes the
@@ -101,7 +103,9 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
-  int64_t nb_avec_erreurs_ = 0;  // stored with a report of the engine (computed with errors)
+  // Stored with a report of the engine (computed with errors): the Calc's count, which its host
+  // reads after the run.
+  int64_t& nb_avec_erreurs_;
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
   bool mode_lot_ = false;       // the run's manual-commit mode is on (ModeCommitManuel)
