@@ -73,6 +73,12 @@ std::string TexteEcheance(double dateb, int32_t heureb) {
   return FormatSqlDate(dateb) + " " + heure.substr(heure.size() - 2) + ":00:00";
 }
 
+// The moment the batch of the current row may start (DATEB and HEUREB), as TexteEcheance writes it.
+std::string EcheanceDe(RowSet& rs) {
+  const double dateb = getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
+  return TexteEcheance(dateb, getRsCol(rs, "HEUREB", int32_t{0}).ToLong());
+}
+
 }  // namespace
 
 Batch::Batch() : clock_(NowAsDate) {}
@@ -90,10 +96,7 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
                             " ORDER BY DATEB ASC, HEUREB ASC",
                         "GetBatch :", kBatchTimeout);
         for (; !rs.AtEnd(); rs.Next()) {
-          const double dateb =
-              getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
-          const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
-          const std::string echeance = TexteEcheance(dateb, heureb);
+          const std::string echeance = EcheanceDe(rs);
           EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
           if (echeance <= maintenant) {
             resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
@@ -106,6 +109,22 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
   }
   EcritLog(2, "GetBatch resultat: " + Num(resultat));
   return resultat;
+}
+
+bool Batch::AnnulesEnAttente(BaseDonnees& pDatabase, std::vector<int32_t>& ids) {
+  ids.clear();
+  const std::string maintenant = FormatSqlDateTime(clock_());
+  return TrapVbErrorOr("BATCH AnnulesEnAttente", false, [&] {
+    // The waiting rows GetBatch leaves out, and only those.
+    RowSet rs = LoaderQuery(pDatabase,
+                            "SELECT ID, DATEB, HEUREB FROM QIRGPBATCH WHERE STATUT = 0 AND "
+                            "ANNULER = '1' ORDER BY ID",
+                            "AnnulesEnAttente :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      if (EcheanceDe(rs) <= maintenant) ids.push_back(getRsCol(rs, "ID", int32_t{0}).ToLong());
+    }
+    return true;
+  });
 }
 
 bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
@@ -409,7 +428,7 @@ std::string Batch::FinListeAgents() const {
 bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   nbAgentsACalculer = 0;
   mRsAg = RowSet();
-  NbSituations = 0;
+  NbSituations.reset();
   SituationsAbsentes.clear();
   const std::string fin = FinListeAgents();
   // A resumed run counts every situation, for its progress, and lists those left.

@@ -52,8 +52,8 @@ class Batch {
   // only the situations that run did not record.
   bool Reprise = false;
   // Set by AgentsInitReq: the situations of the batch it counted (all of them, on a resumed run
-  // too), and those that QIRGPSITU does not have, by IDSITU.
-  int64_t NbSituations = 0;
+  // too; none until it has read the list), and those that QIRGPSITU does not have, by IDSITU.
+  std::optional<int64_t> NbSituations;
   std::vector<int32_t> SituationsAbsentes;
 
   // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1
@@ -62,6 +62,9 @@ class Batch {
   // True when the last GetBatch returned -1 because its query failed (a batch table that cannot be
   // read), not because no batch was due.
   bool LectureEnErreur() const { return lecture_en_erreur_; }
+  // The waiting batches whose day and hour have come but whose ANNULER is set, by ID: GetBatch
+  // skips them, so that no run ever takes them. False when the query fails.
+  [[nodiscard]] bool AnnulesEnAttente(BaseDonnees& pDatabase, std::vector<int32_t>& ids);
   // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
   // exist or the query fails; idBatch is then 0.
   [[nodiscard]] bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);

@@ -23,6 +23,7 @@
 #include "employee/agent.h"
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -721,6 +722,9 @@ class Calc : protected EtatConserveRecalcul,
 
   // --- Loaded objects: created on first use, replaced by the driver when they change -------------
   std::shared_ptr<BaseDonnees> mBaseDonnees;
+  // The connection settings the loaded reference data below were read on: a connection opened
+  // with others forgets them (Connecte).
+  BaseDonnees::Reglages mReglagesReferences;
   std::shared_ptr<Periode> mPeriode;
   std::shared_ptr<Etablissement> mEtablissement;
   std::shared_ptr<RubriquesCol> mRubriques;

@@ -56,6 +56,14 @@ int16_t Calc::Connecte() {
     Context().last_error = base.AvecErreurBase("Erreur de connexion à la base " + base.NomBase());
     return kCodeErreurConnexion;
   }
+  // The period, establishment, catalogue and the rest were read on the database these settings
+  // name: another database (SetBaseDonnes) may hold other rows under the same ids, so they are
+  // read again there. A connection opened again on the same settings, in place of a lost one,
+  // keeps them: a batch does not reload its preload at every reconnection.
+  if (base.ReglagesActuels() != mReglagesReferences) {
+    OublieReferencesChargees();
+    mReglagesReferences = base.ReglagesActuels();
+  }
   // A SQLite file that is not the engine's database is refused before anything reads or writes
   // it: the connection set nothing on it, and closing it leaves it as it was.
   if (!base.FichierEtranger().empty()) {

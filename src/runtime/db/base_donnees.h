@@ -70,6 +70,11 @@ class BaseDonnees {
   void PortBase(const std::string& value) { mPortBase = value; }
 
   bool Connected() const { return mConnected; }
+  // The settings that name the database a connection reaches: driver keyword (lower case), host,
+  // port, database and user, as set now. A connection opened with other settings may reach
+  // another database.
+  using Reglages = std::array<std::string, 5>;
+  Reglages ReglagesActuels() const;
   // The stored scripts' version of this database, as LireVersionScript read it on this connection
   // (0 until read): two handles on one thread may be connected to databases of other versions.
   int32_t VersionScripts() const { return mVersionScripts; }
@@ -246,8 +251,6 @@ class BaseDonnees {
   int64_t mIdSession = -1;
   std::string mVerrouSession;  // see NomVerrouSession
   // The settings a session was opened with: driver keyword, host, port, database, user.
-  using Reglages = std::array<std::string, 5>;
-  Reglages ReglagesActuels() const;
   Reglages mReglagesSession;
   // The session the last Connect replaced, its lock and its settings; -1 when none is to be ended.
   int64_t mIdSessionPrecedente = -1;
