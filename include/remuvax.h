@@ -156,11 +156,13 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 #define REMUVAX_CODE_BATCH_ANNULE 3
 #define REMUVAX_CODE_BATCH_ERREUR_LECTURE (-50)
 #define REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51)
-/* The reference data could not be preloaded, or the end status could not be written. */
+/* The reference data could not be preloaded, or the end status could not be written: a batch whose
+ * every situation is recorded then stays running (STATUT 1), and remuvax_ReprendIdBatch ends it. */
 #define REMUVAX_CODE_BATCH_ERREUR_CHARGEMENT (-52)
 #define REMUVAX_CODE_BATCH_ERREUR_LISTE (-53)
 /* remuvax_ReprendIdBatch: a live runner holds the batch, or the database cannot tell whether one
- * does (Oracle, SQLBase). */
+ * does (Oracle, SQLBase), or the batch could not be taken back (the database's answer in the
+ * message; the batch is left as it was). */
 #define REMUVAX_CODE_BATCH_ERREUR_REPRISE (-54)
 
 /* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
@@ -182,7 +184,9 @@ REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int32_t pIdBatch);
  * REMUVAX_CODE_BATCH_ERREUR_REPRISE (-54) while a live runner holds the batch, and with
  * REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51) for a batch that has ended; a waiting batch is run as
  * remuvax_CalcIdBatch runs it. A host finds the batches left running in QIRGPBATCH (STATUT 1):
- * resuming one that a live runner holds changes nothing. */
+ * resuming one that a live runner holds changes nothing. A resume never claims a running batch
+ * anew nor clears what earlier runs recorded: a connection lost at its start gives -1000 and leaves
+ * the batch as it was, for another resume. */
 REMUVAX_API int16_t remuvax_ReprendIdBatch(remuvax_calc* calc, int32_t IdBatch);
 /* *IdBatch: the batch the last batch calculation of this handle read (remuvax_CalcBatch,
  * remuvax_CalcIdBatch or remuvax_ReprendIdBatch), whatever its result; 0 when it read none: no

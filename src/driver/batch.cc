@@ -193,6 +193,9 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
 
 bool Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
+  const double debut = clock_();
+  // To the second, as the column keeps it.
+  debut_envoye_ = FormatSqlDateTime(debut);
   return TrapVbErrorOr("BATCH MajDebut", false, [&] {
     Transaction transaction(pDatabase);
     if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
@@ -203,7 +206,7 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
                  std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) +
                      " , DATEDCALC = ?" + " , DATEFCALC = NULL" + " , POURCENT = 0" +
                      " , LOGB = NULL" + " WHERE ID = " + id + " AND STATUT = 0",
-                 "MajDebut :", {Horodatage("DATEDEDCALC", clock_())});
+                 "MajDebut :", {Horodatage("DATEDEDCALC", debut)});
     if (lignes != 1) {
       EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -246,26 +249,33 @@ void Batch::PrepareSituations(BaseDonnees& pDatabase) {
 
 bool Batch::LitStatut(BaseDonnees& pDatabase, std::optional<int16_t>& statut) {
   statut.reset();
+  debut_lu_.clear();
   return TrapVbErrorOr("BATCH LitStatut", false, [&] {
     // On a server, what is committed: a transaction still writing the row is waited for.
     const std::string verrou =
         pDatabase.dbpbrand() == kBrandMySql ? " LOCK IN SHARE MODE" : std::string();
-    RowSet rs =
-        LoaderQuery(pDatabase, "SELECT STATUT FROM QIRGPBATCH WHERE ID = " + Num(idBatch) + verrou,
-                    "BATCH LitStatut :", kBatchTimeout);
-    if (!rs.AtEnd()) statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
+    RowSet rs = LoaderQuery(
+        pDatabase, "SELECT STATUT, DATEDCALC FROM QIRGPBATCH WHERE ID = " + Num(idBatch) + verrou,
+        "BATCH LitStatut :", kBatchTimeout);
+    if (!rs.AtEnd()) {
+      statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
+      if (!rs.Get("DATEDCALC").IsNull())
+        debut_lu_ = FormatSqlDateTime(rs.Get("DATEDCALC").ToDate());
+    }
     return true;
   });
 }
 
-bool Batch::MajReprise(BaseDonnees& pDatabase) {
+Batch::IssueReprise Batch::MajReprise(BaseDonnees& pDatabase) {
   const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
-  return TrapVbErrorOr("BATCH MajReprise", false, [&] {
-    RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle,
-                            "MajReprise :", kBatchTimeout);
-    if (rs.AtEnd()) {
+  return TrapVbErrorOr("BATCH MajReprise", IssueReprise::kEchec, [&] {
+    RowSet rs =
+        LoaderQuery(pDatabase, "SELECT LOGB, STATUT FROM QIRGPBATCH WHERE ID = " + Num(idBatch),
+                    "MajReprise :", kBatchTimeout);
+    if (!rs.AtEnd()) Statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
+    if (rs.AtEnd() || Statut != 1) {
       EcritLog(0, "BATCH MajReprise : le batch " + Num(idBatch) + " n'est pas en cours");
-      return false;
+      return IssueReprise::kPasEnCours;
     }
     const std::string ancien = getRsCol(rs, "LOGB", "").ToText();
     const int64_t lignes = Trouvees(
@@ -274,12 +284,12 @@ bool Batch::MajReprise(BaseDonnees& pDatabase) {
         "QIRGPBATCH", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajReprise : " + Num(lignes) + kLignesMisesAJour);
-      return false;
+      return IssueReprise::kPasEnCours;
     }
     demarre_ = true;
     MessLogBatch = ancien + MessLogBatch;
     LogBatch("Reprise du calcul batch numéro : " + Num(idBatch), true);
-    return true;
+    return IssueReprise::kPrise;
   });
 }
 

@@ -31,10 +31,14 @@ class Batch {
   int32_t idBatch = 0;
   int16_t IdEtablissement = 0;
   int16_t IdPeriode = 0;
-  double DateDebut = 0;     // not set by any operation
-  double DateFin = 0;       // not set by any operation
-  int16_t Pourcent = 0;     // not set by any operation: the last percentage written is kept apart
-  int16_t Statut = 0;       // as LoadBatch read it
+  double DateDebut = 0;  // not set by any operation
+  double DateFin = 0;    // not set by any operation
+  int16_t Pourcent = 0;  // not set by any operation: the last percentage written is kept apart
+  // STATUT as the run read it last: LoadBatch, the resume's start, the reads after a lost answer.
+  int16_t Statut = 0;
+  // Set by the driver when the answer of a write that may have changed STATUT was lost and the row
+  // could not be read again: Statut is then what it was before that write.
+  bool StatutInconnu = false;
   bool Annulation = false;  // the last answer of Annuler
   // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
   // payslip computed next; none when that read failed or the period has no row.
@@ -81,15 +85,21 @@ class Batch {
   [[nodiscard]] bool MajDebut(BaseDonnees& pDatabase);
   // Prepares the situations of a batch this object claimed: their statuses cleared, archived and
   // forbidden ones marked 1 with their reason; in a transaction of its own. For a claim whose
-  // answer was lost and that the row shows committed (the run lock proving it this runner's).
+  // answer was lost and that the row shows committed (DebutEnvoye).
   [[nodiscard]] bool RefaitPreparation(BaseDonnees& pDatabase);
   // The batch's STATUT as committed (on a server, a locking read, which waits for a transaction
-  // still writing the row); none when the row has gone. False when the read fails.
+  // still writing the row); none when the row has gone. False when the read fails. Reads the start
+  // stamp with it, for DebutEnvoye.
   [[nodiscard]] bool LitStatut(BaseDonnees& pDatabase, std::optional<int16_t>& statut);
+  // True when the row LitStatut read last holds the start stamp (DATEDCALC) the last MajDebut of
+  // this object sent: that claim, not another runner's, set it running.
+  bool DebutEnvoye() const { return !debut_envoye_.empty() && debut_lu_ == debut_envoye_; }
   // Takes back a running batch (status 1) whose runner died: clears the end stamp and keeps the
   // situations' results and the log text, which the resumed run continues. Only a batch in status 1
-  // is taken: the result is false when no row matches, and nothing is written then.
-  [[nodiscard]] bool MajReprise(BaseDonnees& pDatabase);
+  // is taken: kPasEnCours when the row is in another state (Statut then says which) or has gone,
+  // kEchec when a statement failed; nothing is written then.
+  enum class IssueReprise { kPrise, kPasEnCours, kEchec };
+  [[nodiscard]] IssueReprise MajReprise(BaseDonnees& pDatabase);
   // A situation's result as a run recorded it: its status and its text.
   struct ResultatSituation {
     int32_t idSitu = 0;
@@ -157,6 +167,8 @@ class Batch {
   Clock clock_;
   int16_t dernier_pourcent_ = 0;
   bool demarre_ = false;
+  std::string debut_envoye_;        // the start stamp the last MajDebut sent, as the row keeps it
+  std::string debut_lu_;            // the start stamp LitStatut read last
   bool lecture_en_erreur_ = false;  // set by GetBatch
   bool inexistant_ = false;         // set by LoadBatch
 };

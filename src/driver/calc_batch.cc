@@ -29,6 +29,26 @@ namespace {
 
 std::string& DerniereErreur() { return Context().last_error; }
 
+// Claims a run sends for a waiting batch whose claim loses its answer, the row read again on a new
+// connection after each.
+constexpr int kEssaisDebut = 3;
+
+// A statement that failed because a wait ran out: a row or a file another session kept locked
+// past the wait (MariaDB 1205; SQLite's busy and locked, 5 and 6), or the statement's own limit
+// (MariaDB 1969, the ODBC time-outs HYT00 and HYT01). Trying again later may pass.
+bool AttenteEpuisee(const BaseDonnees& db) {
+  if (db.mCnx() == nullptr) return false;
+  const bool sqlite = db.dbpbrand() == kBrandSqlite;
+  for (const OdbcError& e : db.mCnx()->errors()) {
+    if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
+    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
+               : e.native == 1205 || e.native == 1969) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // One run of a batch driver on a Calc, with the counters of the run.
@@ -67,10 +87,21 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
   bool PrendVerrou(bool reprise);
   bool Demarre(bool reprise);
+  // A resume whose start failed on a statement (`etape` says which): a lost connection or a wait
+  // that ran out leaves the batch as it was, with its records and log text, for another resume;
+  // another failure refuses the resume. Always false, the database's answer in the text.
+  bool EchecReprise(const std::string& etape);
   // After a claim whose answer was lost: on a new connection, the run lock taken again, the row
   // says whether the claim was committed (then the situations are prepared again) or not (then it
-  // is claimed again).
+  // is claimed again, kEssaisDebut claims in all).
   bool DemarreApresPerte();
+  // A row found running after a claim whose answer was lost is this run's claim only when the row
+  // was waiting when this run read it, the run lock was held from before the claim and is held
+  // again, and the row holds the start stamp the claim sent: the run lock alone proves nothing,
+  // since the reconnection takes it again after any other runner that has let it go.
+  bool DebutDeCeTraitement() const;
+  // The claim's answers lost until the tries ran out: the state read last, or unknown, is told.
+  bool DebutPerdu(bool connu, int debuts, const std::string& cause);
   // What became of a write of the batch's end status.
   enum class IssueFin {
     kEcrite,        // written now, or found written after its answer was lost (statut_lu_)
@@ -108,7 +139,9 @@ class BatchRun {
   int64_t& nb_avec_erreurs_;
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
-  bool mode_lot_ = false;       // the run's manual-commit mode is on (ModeCommitManuel)
+  bool attente_lue_ = false;    // the batch was waiting (STATUT 0) when this run read it
+  bool verrou_avant_debut_ = false;   // the run lock was held when the last claim was sent
+  bool mode_lot_ = false;             // the run's manual-commit mode is on (ModeCommitManuel)
   std::optional<int16_t> statut_lu_;  // the row's status as EcritFin last read it
 };
 
@@ -182,8 +215,12 @@ bool BatchRun::PrendVerrou(bool reprise) {
                                                   " est en cours dans un autre traitement");
       }
       return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
-    case VerrouExecution::Resultat::kNonGere:
     case VerrouExecution::Resultat::kErreur:
+      if (reprise && (Base().ConnexionPerdue() || AttenteEpuisee(Base()))) {
+        return EchecReprise("la demande du verrou d'exécution a échoué");
+      }
+      break;
+    case VerrouExecution::Resultat::kNonGere:
       break;
   }
   if (!reprise) return true;
@@ -193,10 +230,20 @@ bool BatchRun::PrendVerrou(bool reprise) {
 }
 
 // Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
-// counted as done.
+// counted as done. A batch already running is resumed, never claimed: a claim would clear what its
+// earlier runs recorded.
 bool BatchRun::Demarre(bool reprise) {
   Batch& batch = LeBatch();
-  if (reprise && batch.MajReprise(Base())) {
+  if (reprise && batch.Statut != 0) {
+    switch (batch.MajReprise(Base())) {
+      case Batch::IssueReprise::kPrise:
+        break;
+      case Batch::IssueReprise::kPasEnCours:
+        // Its state (Statut) tells why.
+        return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+      case Batch::IssueReprise::kEchec:
+        return EchecReprise("la reprise du batch (LOGB, DATEFCALC) a échoué");
+    }
     batch.Reprise = true;
     if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_, nb_avec_erreurs_)) {
       return Echec(kCodeBatchErreurListe,
@@ -204,41 +251,107 @@ bool BatchRun::Demarre(bool reprise) {
     }
     return true;
   }
+  attente_lue_ = batch.Statut == 0;
+  verrou_avant_debut_ = verrou_ && verrou_->Tenu();
   if (batch.MajDebut(Base())) return true;
   if (Base().ConnexionPerdue()) return DemarreApresPerte();
   return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
 }
 
+bool BatchRun::EchecReprise(const std::string& etape) {
+  Batch& batch = LeBatch();
+  const std::string lot = "le batch " + Num(batch.idBatch);
+  const bool perdue = Base().ConnexionPerdue();
+  if (perdue || AttenteEpuisee(Base())) {
+    // Nothing of the batch was changed: left as it was, for another resume.
+    batch.Interrompu = batch.Statut == 1;
+    return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
+                 "Reprise interrompue : " + etape + " (" +
+                     (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
+                     " reste tel qu'il était, à reprendre");
+  }
+  return Echec(kCodeBatchErreurReprise, "Erreur à la reprise du batch " + Num(batch.idBatch) +
+                                            " : " + etape + " ; " + lot + " reste tel qu'il était");
+}
+
+bool BatchRun::DebutDeCeTraitement() const {
+  return attente_lue_ && verrou_avant_debut_ && verrou_ && verrou_->Tenu() &&
+         calc_.mBatch->DebutEnvoye();
+}
+
 bool BatchRun::DemarreApresPerte() {
   Batch& batch = LeBatch();
   const std::string echec = "Erreur à la mise à jour de début de batch ";
-  for (int essai = 0; essai < 2; ++essai) {
+  const std::string tete = "BATCH " + Num(batch.idBatch) + " : ";
+  int debuts = 1;                           // claims sent
+  bool connu = false;                       // the row read since the last answer lost
+  std::string cause = Base().ErreurBase();  // why the last try stopped
+  for (int essai = 0; essai < kEssaisDebut; ++essai) {
     if (!RemplaceSession()) {
       if (pris_ailleurs_) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
-      return Echec(kCodeErreurConnexion, DerniereErreur());
+      cause = DerniereErreur();
+      break;
     }
     std::optional<int16_t> statut;
     if (!batch.LitStatut(Base(), statut)) {
+      cause = Base().ErreurBase();
       if (Base().ConnexionPerdue()) continue;
       break;
     }
-    if (statut == 1) {
-      // Committed: the run lock, held before the claim and taken again now, proves it this
-      // runner's. Its situations were prepared with it; prepared again, at no cost to anyone.
-      EcritLog(0, "BATCH " + Num(batch.idBatch) +
-                      " : la réponse de la mise à jour de début a été perdue ; le batch est pris");
+    connu = true;
+    if (statut) batch.Statut = *statut;
+    if (statut == 1 && DebutDeCeTraitement()) {
+      // Committed: its situations were prepared with it; prepared again, at no cost to anyone.
+      EcritLog(0, tete + "la réponse de la mise à jour de début a été perdue ; le batch est pris");
       if (batch.RefaitPreparation(Base())) return true;
-    } else if (statut == 0) {
-      EcritLog(0, "BATCH " + Num(batch.idBatch) +
-                      " : la réponse de la mise à jour de début a été perdue ; rien n'a été "
+    } else if (statut == 0 && debuts < kEssaisDebut) {
+      EcritLog(0, tete +
+                      "la réponse de la mise à jour de début a été perdue ; rien n'a été "
                       "enregistré, le batch est pris à nouveau");
+      ++debuts;
+      connu = false;
+      verrou_avant_debut_ = verrou_ && verrou_->Tenu();
       if (batch.MajDebut(Base())) return true;
+    } else if (statut == 0) {
+      break;  // still waiting after the last claim: told below
     } else {
-      break;
+      // Running from another claim than this run's, ended, or gone: its state tells why.
+      if (statut == 1) {
+        EcritLog(0, tete +
+                        "la réponse de la mise à jour de début a été perdue ; le batch est en "
+                        "cours (STATUT 1) par un autre début que le sien : il n'est pas pris");
+      }
+      return Echec(kCodeBatchErreurDebut, echec);
     }
-    if (!Base().ConnexionPerdue()) break;
+    if (!Base().ConnexionPerdue()) return Echec(kCodeBatchErreurDebut, echec);
+    cause = Base().ErreurBase();
   }
-  return Echec(kCodeBatchErreurDebut, echec);
+  return DebutPerdu(connu, debuts, cause);
+}
+
+bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
+  Batch& batch = LeBatch();
+  std::string etat;
+  if (!connu) {
+    // The row may be running with no runner, or still waiting: a resume takes either.
+    batch.StatutInconnu = true;
+    batch.Interrompu = true;
+    etat =
+        "son statut n'a pas pu être relu : il est inconnu (en cours sans traitement, ou en "
+        "attente) ; une reprise le prend dans les deux cas";
+  } else if (batch.Statut == 1) {
+    batch.Interrompu = true;
+    etat = "il est en cours (STATUT 1) sans traitement qui le tienne : à reprendre";
+  } else {
+    etat = "il est en attente (STATUT 0) : rien n'a été enregistré";
+  }
+  resultat_ = kCodeErreurConnexion;
+  DerniereErreur() =
+      "Erreur à la mise à jour de début de batch \r\nLa réponse de la mise à jour "
+      "de début du batch " +
+      Num(batch.idBatch) + " a été perdue avec la connexion (" + Num(debuts) + " fois) ; " + etat +
+      (cause.empty() ? std::string() : "\r\n" + cause);
+  return false;
 }
 
 bool BatchRun::RemplaceSession() {
@@ -253,7 +366,8 @@ BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   // check costs one short statement on a server, unless the cancel flag's read just made it.
   const bool verifiee = std::exchange(batch.SessionVerifiee, false);
   bool relire = false;
-  for (int essai = 0; essai < 3; ++essai) {
+  bool reessai = false;  // a write that failed on a live connection was tried again
+  for (int essai = 0; essai < (reessai ? 4 : 3); ++essai) {
     if (verifiee && essai == 0 ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
       if (!reconnecte || !RemplaceSession()) {
         return pris_ailleurs_ ? IssueFin::kPrisAilleurs : IssueFin::kInjoignable;
@@ -290,7 +404,14 @@ BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
       case Batch::Fin::kEchec:
         break;
     }
-    if (!Base().ConnexionPerdue()) return IssueFin::kEchec;
+    if (!Base().ConnexionPerdue()) {
+      // The connection stands: a row another session kept locked past the statement's limit, or
+      // a plain error. Tried once more: keyed on a running batch, a repeat is safe.
+      if (std::exchange(reessai, true)) return IssueFin::kEchec;
+      EcritLog(0, "BATCH " + Num(batch.idBatch) + " : la mise à jour de fin a échoué (" +
+                      ReplaceAll(Base().ErreurBase(), "\r\n", " / ") + ") ; nouvel essai");
+      continue;
+    }
     relire = true;
   }
   return IssueFin::kInjoignable;
@@ -436,8 +557,14 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
     case IssueFin::kEchec:
       break;
   }
-  Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
-  return FinErreur();
+  // Never a failure over a batch whose every situation has its record: it stays running, for a
+  // resume, which finds nothing left to compute and writes its end.
+  LeBatch().Interrompu = true;
+  Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch \r\nLe batch " +
+                                        Num(LeBatch().idBatch) +
+                                        " reste en cours (STATUT 1) : sa reprise écrira sa fin");
+  EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(resultat_));
+  return resultat_;
 }
 
 // The reference data shared by every payslip of the period, loaded once for the run.

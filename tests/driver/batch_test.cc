@@ -177,9 +177,16 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
       "WHERE ID = 2");
   Sql("UPDATE QIRGPBATCHAGENT SET STATUT = -21, MESSAGE = 'ancien' WHERE IDBATCH = 2");
   Batch batch;
+  // A moment with a fraction of a second, which the column does not keep.
+  batch.set_clock([] { return At(2026, 6, 22, 20, 0, 5) + 0.6 / 86400; });
   ASSERT_TRUE(batch.LoadBatch(db(), employer::kQueuedBatch));
   ASSERT_TRUE(batch.MajDebut(db())) << ReadLog();
   EXPECT_TRUE(batch.Demarre());
+  // The row read back holds this claim's start stamp: what tells a claim whose answer was lost.
+  std::optional<int16_t> statut;
+  ASSERT_TRUE(batch.LitStatut(db(), statut));
+  EXPECT_EQ(statut, 1);
+  EXPECT_TRUE(batch.DebutEnvoye());
   EXPECT_EQ(Colonne(2, "STATUT").ToLong(), 1);
   EXPECT_EQ(Colonne(2, "POURCENT").ToLong(), 0);
   EXPECT_TRUE(Colonne(2, "LOGB").IsNull());
@@ -196,9 +203,14 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   // A second runner finds the batch taken and changes nothing of it.
   ASSERT_TRUE(batch.MajStatutAg(db(), 101, 0, ""));
   Batch second;
+  second.set_clock([] { return At(2026, 6, 22, 20, 0, 8); });
   ASSERT_TRUE(second.LoadBatch(db(), employer::kQueuedBatch));
   EXPECT_FALSE(second.MajDebut(db()));
   EXPECT_FALSE(second.Demarre());
+  // The row running is not its claim's.
+  ASSERT_TRUE(second.LitStatut(db(), statut));
+  EXPECT_EQ(statut, 1);
+  EXPECT_FALSE(second.DebutEnvoye());
   EXPECT_EQ(Statuts(2)[1], "101:0:Calculé");
   EXPECT_EQ(Colonne(2, "STATUT").ToLong(), 1);
   EXPECT_NE(ReadLog().find("BATCH MajDebut : 0 ligne(s) mise(s) à jour."), std::string::npos);

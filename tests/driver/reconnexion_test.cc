@@ -63,7 +63,6 @@ class Moteur : public testing::CalcSurBase {
       Base().MotPasseBase(password);
     }
   }
-  bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
 };
 
 class ReconnexionTest : public ::testing::TestWithParam<const char*> {
@@ -615,6 +614,111 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
         .Execute();
     Relance();
   }
+}
+
+// The claim's answer lost again and again: past its tries the runner stops and tells the batch's
+// state as it read it last, or that it is unknown, never another runner holding it. Still waiting
+// (every claim lost before the server): nothing recorded. Running from its own third claim, whose
+// situations' preparation lost its answer too: left running for a resume. Not read again after a
+// lost answer: unknown, left for a resume, which takes a waiting batch as a running one.
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostAgainTellsTheBatchsState) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  struct Cas {
+    const char* nom;
+    std::vector<bool> pertes;  // per COMMIT: true when the server committed before the loss
+    bool relecture_echoue;     // the row's read on the new connection fails
+    int64_t statut;            // the row's STATUT afterwards
+    bool laisse;               // left for a resume
+    const char* etat;          // the state told
+  };
+  const Cas cas[] = {
+      {"every claim lost before the server",
+       {false, false, false},
+       false,
+       0,
+       false,
+       "a été perdue avec la connexion (3 fois) ; il est en attente (STATUT 0) : rien n'a été "
+       "enregistré"},
+      {"the third committed, its preparation's answer lost",
+       {false, false, true, true},
+       false,
+       1,
+       true,
+       "a été perdue avec la connexion (3 fois) ; il est en cours (STATUT 1) sans traitement qui "
+       "le tienne : à reprendre"},
+      {"the row not read again",
+       {true},
+       true,
+       1,
+       true,
+       "a été perdue avec la connexion (1 fois) ; son statut n'a pas pu être relu : il est "
+       "inconnu"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Moteur runner(*base_, log_);
+    runner.SetStopRequest([] { return true; });
+    if (c.relecture_echoue) odbc_test_seam::EchoueRequete("LOCK IN SHARE MODE");
+    Connection::PerdsReponsesCommit(c.pertes);
+    const int16_t code = runner.CalcIdBatch(employer::kDemoBatch);
+    Connection::PerdsReponsesCommit({});
+    odbc_test_seam::Arrete();
+    const std::string message = runner.GetMessageErreur();
+    EXPECT_EQ(code, kCodeErreurConnexion) << message;
+    EXPECT_EQ(message.rfind("Erreur à la mise à jour de début de batch \r\nLa réponse de la mise "
+                            "à jour de début du batch " +
+                                lot + " " + c.etat,
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(runner.LaisseEnCours(), c.laisse);
+    ASSERT_NE(runner.LeBatch(), nullptr);
+    EXPECT_EQ(runner.LeBatch()->StatutInconnu, c.relecture_echoue);
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.statut);
+    Relance();
+  }
+}
+
+// A claim whose answer was lost finds the batch running from another runner's claim, a runner that
+// died and let its run lock go: the reconnection takes the lock again, which proves nothing. The
+// start stamp is not this claim's: the batch is left as it is, its situations' records kept. (The
+// batch is seen waiting through another session's update, rolled back once the runner reads the
+// row again: what the runner sees when the other claim comes between its own and the read.)
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostNeverTakesAnotherRunnersClaim) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  Command(admin_.get(),
+          "UPDATE QIRGPBATCH SET STATUT = 1, DATEDCALC = '2026-06-22 20:00:05' "
+          "WHERE ID = " +
+              lot)
+      .Execute();
+  const std::string enregistrees =
+      testing::Lignes(*admin_, "QIRGPBATCHAGENT", "IDBATCH = " + lot, {});
+  auto autre = testing::OpenConnection(*base_);
+  Command(autre.get(), "START TRANSACTION").Execute();
+  Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + lot).Execute();
+  Moteur runner(*base_, log_);
+  int16_t code = 0;
+  std::string message;
+  std::thread t([&] {
+    InitLog(log_);
+    odbc_test_seam::PerdConnexion("SET STATUT = 1 , DATEDCALC");
+    code = runner.CalcIdBatch(employer::kDemoBatch);
+    odbc_test_seam::Arrete();
+    message = runner.GetMessageErreur();
+  });
+  Attentes attentes(*admin_, base_->name());
+  EXPECT_TRUE(Jusqua([&] { return attentes.Lignes() > 0; }));
+  Command(autre.get(), "ROLLBACK").Execute();
+  t.join();
+  EXPECT_EQ(code, kCodeBatchErreurDebut) << message;
+  EXPECT_EQ(runner.LeBatch()->Statut, 1);
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+  EXPECT_EQ(testing::Lignes(*admin_, "QIRGPBATCHAGENT", "IDBATCH = " + lot, {}), enregistrees);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("par un autre début que le sien : il n'est pas pris"), std::string::npos)
+      << log;
 }
 
 // The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its

@@ -17,6 +17,8 @@
 
 #include "gtest/gtest.h"
 
+#include "driver/bulletins_stockes.h"
+#include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
@@ -562,6 +564,52 @@ TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
             std::string::npos)
       << sans_fichier.out;
   EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+// A complete batch whose end status cannot be written stays running, never marked failed: the
+// command says so and exits with 4, and the resume, with nothing left to compute, writes its end.
+// A resume whose start fails says why, with the database's answer, and clears nothing.
+TEST_P(BatchCommandTest, TheEndAndTheStartOfABatchAreToldAsTheyAre) {
+  LoadFixture(Fixture::Employer());
+  auto situations = [&] {
+    return testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = 2", {});
+  };
+  auto statut = [&] {
+    return Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong();
+  };
+  Refuse("refus_fin", "UPDATE", "QIRGPBATCH", "NEW.STATUT = 2");
+  Sortie fin = Lance("");
+  EXPECT_TRUE(
+      Dit(fin, 4,
+          "situations: 5 in the batch, 5 by this run, computed: 4, computed with errors: 0, "
+          "refused by the test: 1, failed: 0\n"));
+  EXPECT_TRUE(Dit(fin, 4,
+                  "Batch 2 \"Paie de juin 2026\": the end status could not be written (-52): left "
+                  "running, resume it with remuvax batch --id 2 --resume\n  Erreur à la mise à "
+                  "jour de fin de batch \n  Le batch 2 reste en cours (STATUT 1) : sa reprise "
+                  "écrira sa fin\n  ["));
+  // The database's answer: the trigger's.
+  EXPECT_TRUE(Dit(fin, 4, "]refus"));
+  EXPECT_EQ(statut(), 1);
+  Exec("DROP TRIGGER refus_fin");
+
+  // Every update of the batch's row refused: the resume cannot take the batch back.
+  Refuse("refus_reprise", "UPDATE", "QIRGPBATCH");
+  const std::string enregistrees = situations();
+  Sortie refus = Lance("--id 2 --resume");
+  EXPECT_TRUE(Dit(refus, 1,
+                  "Batch 2 \"Paie de juin 2026\": not resumed (-54)\n  Erreur à la reprise du "
+                  "batch 2 : la reprise du batch (LOGB, DATEFCALC) a échoué ; le batch 2 reste tel "
+                  "qu'il était\n  ["));
+  EXPECT_TRUE(Dit(refus, 1, "]refus"));
+  EXPECT_EQ(statut(), 1);
+  EXPECT_EQ(situations(), enregistrees);
+  Exec("DROP TRIGGER refus_reprise");
+
+  EXPECT_TRUE(Dit(Lance("--id 2 --resume"), 0,
+                  "finished (2)\n  situations: 5 in the batch, 0 by this run, computed: 4, "
+                  "computed with errors: 0, refused by the test: 1, failed: 0\n"));
+  EXPECT_EQ(statut(), kCodeBatchTermine);
 }
 
 // The queued batch left running by a runner that died after its first situation; then the same

@@ -47,8 +47,8 @@ constexpr char kBatchUsageOptions[] =
     "\n"
     "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
     "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
-    "live runner, or the batch left running because the database stayed out of reach (resume it\n"
-    "later), 5 finished but a payslip of the batch failed or a situation was left out, 6 finished\n"
+    "live runner, or the batch left running (the database out of reach, or its end status not\n"
+    "written: resume it), 5 finished but a payslip failed or a situation was left out, 6 finished\n"
     "but a payslip of the batch was computed with errors (stored, a report of the engine in its\n"
     "messages: a formula that cannot be evaluated, a history month missing...); 4 and 5 come\n"
     "before 6. A run that finishes a resumed batch counts the earlier runs' situations too. A run\n"
@@ -304,8 +304,10 @@ class BatchHost : public Calc {
   std::vector<int32_t> SituationsAbsentes() const {
     return mBatch ? mBatch->SituationsAbsentes : std::vector<int32_t>{};
   }
-  // The batch's state as the run read it (STATUT), before it claimed it.
+  // The batch's state (STATUT) as the run read it last, and whether a write whose answer was lost
+  // left it unknown.
   int16_t StatutLu() const { return mBatch ? mBatch->Statut : 0; }
+  bool StatutInconnu() const { return mBatch && mBatch->StatutInconnu; }
   // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
   Tally Anterieurs() const {
     Tally tally;
@@ -575,7 +577,12 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {
-    std::fprintf(out, "%s (%d): left running, resume it with %s\n", ResultText(code), code,
+    std::fprintf(out, "%s (%d): %s, resume it with %s\n",
+                 code == kCodeBatchErreurChargement ? "the end status could not be written"
+                                                    : ResultText(code),
+                 code,
+                 calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
+                                      : "left running",
                  ResumeCommand(calc.IdBatch()).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);

@@ -43,7 +43,8 @@ struct Etat {
   std::string fragment;
   std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
   bool declenche = false;
-  bool perte = false;  // told as a lost connection
+  bool perte = false;    // told as a lost connection
+  bool attente = false;  // told as a wait that ran out
   std::optional<OdbcError> diagnostic;
   bool enregistre = false;
   std::vector<AppelTrace> trace;
@@ -51,9 +52,11 @@ struct Etat {
 
 thread_local Etat etat;
 
-void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte, bool perte = false) {
+void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte, bool perte = false,
+          bool attente = false) {
   etat = Etat{};
   etat.perte = perte;
+  etat.attente = attente;
   etat.arme = true;
   etat.cible = k;
   etat.fragment = std::move(fragment);
@@ -77,6 +80,10 @@ void EchoueRequete(std::string fragment, std::optional<Appel> appel) {
 
 void PerdConnexion(std::string fragment, std::optional<Appel> appel) {
   Arme(0, std::move(fragment), appel, true);
+}
+
+void DepasseAttente(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, false, true);
 }
 
 void Arrete() {
@@ -114,10 +121,14 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
   std::string message =
       std::string("Échec injecté : appel ") + std::to_string(etat.appels) + " (" + Nom(appel) + ")";
   if (sql != nullptr) message += " de " + sql->substr(0, 120);
-  etat.diagnostic =
-      etat.perte
-          ? OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"}
-          : OdbcError{"HY000", 0, message};
+  if (etat.perte) {
+    etat.diagnostic =
+        OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"};
+  } else if (etat.attente) {
+    etat.diagnostic = OdbcError{"HYT00", 0, "Timeout expired (" + message + ")"};
+  } else {
+    etat.diagnostic = OdbcError{"HY000", 0, message};
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 //   odbc_test_seam::EchoueRequete("QIRGPBUDGET", odbc_test_seam::Appel::kFetch);  // its first
 //   fetch
 //   odbc_test_seam::PerdConnexion("QIRGPBUDGET");  // the same call fails as a lost connection
+//   odbc_test_seam::DepasseAttente("QIRGPBUDGET");  // ... as a wait that ran out
 //
 // Of the calls made once per value or row, one stands for all: the first binding of a run, the
 // first column's description, the first two fetches and the first value read with SQLGetData of
@@ -59,6 +60,9 @@ void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullo
 // connection to server during query", error 2013): the layer takes the session for lost, while
 // the real one goes on answering.
 void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// As EchoueRequete, the failure told as a wait that ran out ("[HYT00] Timeout expired"): a row or a
+// file another session kept locked, a statement stopped by its limit. The session stays.
+void DepasseAttente(std::string fragment, std::optional<Appel> appel = std::nullopt);
 // Only counts (EchoueAppel(0)).
 inline void Compte() { EchoueAppel(0); }
 // A call counted, as Enregistre keeps it.
