@@ -20,6 +20,8 @@
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
+#include "runtime/db/attentes.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -45,15 +47,24 @@ constexpr char kBatchUsageOptions[] =
     "stored or rolled back whole; the batch stays running, to be finished with --id N --resume.\n"
     "A second signal, of any of the three, stops at once.\n"
     "\n"
-    "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
-    "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
-    "live runner, or the batch left running (the database out of reach, or its end status not\n"
-    "written: resume it), 5 finished but a payslip failed or a situation was left out, 6 finished\n"
-    "but a payslip of the batch was computed with errors (stored, a report of the engine in its\n"
-    "messages: a formula that cannot be evaluated, a history month missing...); 4 and 5 come\n"
-    "before 6. A run that finishes a resumed batch counts the earlier runs' situations too. A run\n"
-    "of the due batch, otherwise clean, that names a batch left running with no live runner exits\n"
-    "with 4 too.\n";
+    "exit status:\n"
+    "  0  finished, every payslip stored (or no batch due)\n"
+    "  1  the batch failed: a negative batch code, its cause on stderr (a connection that trying\n"
+    "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
+    "     folder the engine cannot write...)\n"
+    "  2  wrong arguments\n"
+    "  3  cancelled or interrupted\n"
+    "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
+    "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
+    "     database stayed out of reach or its end status could not be written (resume it later);\n"
+    "     or the database out of reach from the start, its server not answering, refusing the\n"
+    "     connection or busy, or its SQLite file locked by another program past the wait (run the\n"
+    "     command again later)\n"
+    "  5  finished, but a payslip of the batch failed or a situation was left out\n"
+    "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
+    "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
+    "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
+    "situations too.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -321,6 +332,13 @@ class BatchHost : public Calc {
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
   }
+  // The longest a runner that lost its connection may take to open a new one and take its batch's
+  // run lock back, in whole seconds.
+  int64_t ReconnectionSeconds() const {
+    const int timeout = mBaseDonnees ? mBaseDonnees->TimeoutConnexion() : kDefaultConnectionTimeout;
+    const auto budget = BudgetReconnexion(timeout);
+    return std::chrono::ceil<std::chrono::seconds>(budget).count();
+  }
   // The waiting batches whose moment has come but whose ANNULER is set, which no run takes. False,
   // with the database's reason in `cause`, when they could not be read.
   bool Annules(std::vector<int32_t>& ids, std::string& cause) {
@@ -330,6 +348,7 @@ class BatchHost : public Calc {
     cause = mBaseDonnees->ErreurBase();
     return false;
   }
+  const BaseDonnees* Base() const { return mBaseDonnees.get(); }
 };
 
 std::string ResumeCommand(int32_t id) {
@@ -359,11 +378,22 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
 // A batch the run left running, without being asked to stop: the database stayed out of reach.
 bool LaisseEnCours(const BatchHost& calc, int16_t code) { return code < 0 && calc.Interrompu(); }
 
+// A run whose connection could not be opened: what the command line says of it ("" when nothing
+// more than the engine's text), and whether the database is only out of reach for now.
+std::string ConnectionFailure(const BatchHost& calc, int16_t code) {
+  return code == kCodeErreurConnexion && calc.Base() != nullptr ? ConnectionAdvice(*calc.Base())
+                                                                : "";
+}
+bool HorsDePortee(const BatchHost& calc, int16_t code) {
+  return code == kCodeErreurConnexion && calc.Base() != nullptr &&
+         EchecPassager(calc.Base()->CauseEchecConnexion());
+}
+
 // A finished batch with a failed payslip or a situation left out, or with a payslip computed with
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `tally` covers the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
-  if (LaisseEnCours(calc, code)) return kExitLeftRunning;
+  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
   if (code == kCodeBatchTermine) {
     if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
     return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
@@ -385,7 +415,7 @@ const char* ResultText(int16_t code) {
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
     case kCodeBatchErreurListe:
-      return "the list of situations could not be read";
+      return "the list of situations could not be read, or a situation's result not recorded";
     case kCodeBatchErreurReprise:
       return "not resumed";
     case kCodeErreurConnexion:
@@ -512,10 +542,15 @@ std::string StartRefusal(const BatchHost& calc, const Options& options) {
   }
 }
 
-void PrintLeftRunning(FILE* out, const char* indent, int32_t id) {
+// A batch in STATUT 1 whose run lock nobody holds now: its runner died, was interrupted, or is
+// opening a new connection in place of a lost one, which it may take for up to the reconnection's
+// budget before it takes the lock back.
+void PrintLeftRunning(const BatchHost& calc, FILE* out, const char* indent, int32_t id) {
   std::fprintf(out,
-               "%sBatch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-               indent, id, ResumeCommand(id).c_str());
+               "%sBatch %d is left running (STATUT 1) and no runner holds it now (a runner "
+               "reconnecting to the database takes it back within %lld s): resume it with %s\n",
+               indent, id, static_cast<long long>(calc.ReconnectionSeconds()),
+               ResumeCommand(id).c_str());
 }
 
 // No batch was due: the batches that no run would ever take are named all the same, a cron job
@@ -532,7 +567,7 @@ int NoBatchDue(BatchHost& calc) {
                 id);
   }
   const std::vector<int32_t> left = calc.LeftRunning();
-  for (int32_t id : left) PrintLeftRunning(stdout, "", id);
+  for (int32_t id : left) PrintLeftRunning(calc, stdout, "", id);
   if (!read) {
     std::fflush(stdout);
     std::fprintf(stderr, "remuvax batch: the batches whose ANNULER is set could not be read: %s\n",
@@ -553,7 +588,7 @@ int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
   for (int32_t id : calc.LeftRunning()) {
     // The batch of this run, left running, said so already.
     if (id == calc.IdBatch()) continue;
-    PrintLeftRunning(stdout, "", id);
+    PrintLeftRunning(calc, stdout, "", id);
     other = true;
   }
   return other && status == 0 ? kExitLeftRunning : status;
@@ -589,14 +624,23 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   } else {
     std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }
-  if (code < 0 && !calc.GetMessageErreur().empty()) {
+  std::string message = calc.GetMessageErreur();
+  if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
+    // The refusal above says why: the step's own first line would only repeat that it failed.
+    const size_t end = message.find("\r\n");
+    message = end == std::string::npos ? "" : message.substr(end + 2);
+  }
+  if (code < 0 && !message.empty()) {
     // The step's text, then its cause or the database's own, each on its own line.
-    std::fprintf(out, "  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
+    std::fprintf(out, "  %s\n", ReplaceAll(message, "\r\n", "\n  ").c_str());
+  }
+  if (const std::string advice = ConnectionFailure(calc, code); !advice.empty()) {
+    std::fprintf(out, "  %s\n", advice.c_str());
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     const std::vector<int32_t> left = calc.LeftRunning();
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
-      PrintLeftRunning(out, "  ", calc.IdBatch());
+      PrintLeftRunning(calc, out, "  ", calc.IdBatch());
     }
   }
   std::fflush(out);
