@@ -17,6 +17,7 @@
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "reference/variables_col.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
@@ -100,17 +101,9 @@ int16_t Calc::EssaiPerdu() {
   return kCodeErreurConnexion;
 }
 
-namespace {
-
-// The pauses before each try of a new connection in place of a lost one: a server that restarts
-// or a network that comes back within some seconds costs the run nothing; one that stays away
-// stops it within about five seconds (plus the opening's own time-out per try).
-constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
-
-}  // namespace
-
 // No try begins past the budget, and a try still waiting for the server when it runs out is given
-// up (a try that took longer than its time-out leaves less time to the next).
+// up (a try that took longer than its time-out, as when the server answers the connection and then
+// keeps silent, leaves less time to the next).
 std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion) {
   int pauses = 0;
   for (const int pause : kPausesReconnexionMs) pauses += pause;

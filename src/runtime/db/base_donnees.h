@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/db/attentes.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax {
@@ -277,8 +278,8 @@ class BaseDonnees {
   std::string mDriverodbcMySQL;
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
-  int mTimeoutConnexion = 15;
-  int mTimeoutReponse = 60;
+  int mTimeoutConnexion = kDefaultConnectionTimeout;
+  int mTimeoutReponse = kDefaultAnswerTimeout;
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
@@ -337,6 +338,20 @@ class Transaction {
 // a whole number, out of range, or below the engine's own waits), each once per process, written
 // to the log at level 0 as they were read, handed over once: a host says them to its user.
 std::vector<std::string> PrendAvertissementsReglages();
+
+// A server session's number and the named lock of its own (MariaDB, MySQL). Every connection the
+// engine opens on such a server takes one, of a random name that no other session takes, and holds
+// it for its whole life: after a lost connection, the server's answer to who holds it tells whether
+// a number is still that session's (BaseDonnees::TermineSessionPrecedente).
+struct SessionServeur {
+  int64_t id = -1;     // CONNECTION_ID(); -1 when unknown
+  std::string verrou;  // "remuvax.session.<16 hexadecimal digits>"; "" when it was not taken
+};
+// Asks the server on `cnx`, in one statement, for the expressions of `avant` (a select list, "" for
+// none), then the session's number, and takes the session's own lock without waiting: `session`
+// receives them, and the statement's result is returned (`avant`'s columns first). Raises VbError
+// when the statement fails.
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session);
 
 // Whether a payslip's try that failed is computed again: the lock conflict (1213, 1205) that the
 // session's transaction lost with another session (the try's own: cleared when the transaction

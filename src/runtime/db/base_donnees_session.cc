@@ -14,6 +14,7 @@
 #include "runtime/config.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/colonnes.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
@@ -251,6 +252,8 @@ bool BaseDonnees::Connect() {
         cnx_ = std::make_unique<Connection>();
         cnx_->Surveille(mEcheance);
         ouverte = cnx_.get();
+        // A statement's answer about a column it does not know names the column's table too.
+        cnx_->set_precision_echec(ColonneAbsenteDeReponse);
         mConnected = false;
         mIdSession = -1;
         mVerrouSession.clear();
@@ -355,18 +358,27 @@ void BaseDonnees::PrepareSession() {
   // session's own lock, which only this session can hold: after a lost connection, the server's
   // answer to who holds it tells whether a number is still this session's
   // (TermineSessionPrecedente).
-  const std::string verrou = NouveauNomVerrouSession();
-  RowSet rs = Command(cnx_.get(),
-                      "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID(), GET_LOCK(" +
-                          SqlChaine(verrou) + ", 0)")
-                  .Query();
-  if (rs.AtEnd()) return;
-  if (!rs.At(0, 0).IsNull()) {
+  SessionServeur session;
+  RowSet rs = PrendVerrouSession(*cnx_, "DATABASE(), @@lower_case_table_names", session);
+  mIdSession = session.id;
+  mVerrouSession = session.verrou;
+  if (!rs.AtEnd() && !rs.At(0, 0).IsNull()) {
     const std::string nom = rs.At(0, 0).ToText();
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
   }
-  if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
-  if (!rs.At(0, 3).IsNull() && rs.At(0, 3).ToLong() == 1) mVerrouSession = verrou;
+}
+
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session) {
+  const std::string verrou = NouveauNomVerrouSession();
+  RowSet rs = Command(&cnx, "SELECT " + (avant.empty() ? std::string() : avant + ", ") +
+                                "CONNECTION_ID(), GET_LOCK(" + SqlChaine(verrou) + ", 0)")
+                  .Query();
+  session = SessionServeur();
+  if (rs.AtEnd()) return rs;
+  const size_t id = rs.column_count() - 2;
+  if (!rs.At(0, id).IsNull()) session.id = NumeroSession(rs.At(0, id));
+  if (!rs.At(0, id + 1).IsNull() && rs.At(0, id + 1).ToLong() == 1) session.verrou = verrou;
+  return rs;
 }
 
 BaseDonnees::Reglages BaseDonnees::ReglagesActuels() const {
@@ -434,7 +446,7 @@ void BaseDonnees::TermineSessionPrecedente() {
                         std::to_string(mTimeoutConnexion) + " s");
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalleSondageMs));
     }
   });
   // Lost again while it asked: the old session is asked about on the next try's connection.

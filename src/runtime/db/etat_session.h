@@ -29,6 +29,8 @@ struct Etat {
   std::unique_ptr<Connection> compteurs;
   // Why the counters' table could not be created on that connection ("" when it could).
   std::string creation_refusee;
+  // The counters' session: its number and its own lock, as every session of the engine holds one.
+  SessionServeur session_compteurs;
 };
 
 inline Etat& De(BaseDonnees& db) {

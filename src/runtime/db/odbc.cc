@@ -16,7 +16,6 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "runtime/db/colonnes.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/odbc_valeurs.h"
 #include "runtime/text.h"
@@ -343,10 +342,9 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
     records = ReadDiagnostics(handle_type, handle);
   }
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
-  if (sql != nullptr) {
-    // A column the engine reads and the table lacks: the answer says which table too.
-    const std::string absente = ColonneAbsenteDeReponse(records.front(), *sql);
-    if (!absente.empty()) records.front().message += " : " + absente;
+  if (sql != nullptr && precision_echec_ != nullptr) {
+    const std::string precision = precision_echec_(records.front(), *sql);
+    if (!precision.empty()) records.front().message += " : " + precision;
   }
   errors_ = std::move(records);
   RetientEchec(what, sql);

@@ -244,6 +244,12 @@ class Connection {
   // Records `record`, a failure the engine finds in what a statement that ran gave back (a column
   // its table lacks), as Failure records a failed call, and returns the VbError to throw.
   VbError EchecConstate(OdbcError record, const std::string& what);
+  // What the layer that knows the engine's tables reads in a failed statement's answer (the table
+  // of a column the answer says is unknown: runtime/db/colonnes.h), given the answer's first
+  // record and the statement's text: Failure adds it to that record after " : "; "" adds nothing.
+  // None until set: this layer knows no table.
+  using PrecisionEchec = std::string (*)(const OdbcError& reponse, std::string_view sql);
+  void set_precision_echec(PrecisionEchec precision) { precision_echec_ = precision; }
 
   // The first failure since OublieEchecs that no EchecsAttendus scope covered, on this connection
   // or on one sharing its memory (PartageEchecs): its database answer, then the step and the
@@ -329,6 +335,7 @@ class Connection {
   std::unordered_map<std::string, std::vector<std::string>> facts_;
   bool recompiles_writes_ = false;
   bool fetches_bound_columns_ = false;
+  PrecisionEchec precision_echec_ = nullptr;
 };
 
 // While it lives, the failures of the statements run on `connection` are answers the code that
