@@ -24,6 +24,7 @@
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/unite_travail.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -778,11 +779,20 @@ class Calc : protected EtatConserveRecalcul,
   // mApresReconnexion. 0, or -1000 with `cause` (why the old one is known lost) and the last
   // refusal in the last error text.
   int16_t Reconnecte(const std::string& cause);
-  // After a payslip whose COMMIT lost its answer: a new connection asks whether it was committed.
-  // Returns the stored payslip's code (0, 29 or 30), or -1000 with a text saying that the outcome
-  // is unknown and how to check it; `recalcul` set when the try is known not stored (the code is
-  // then `code`, the try's own failure).
-  int16_t IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul);
+  // A payslip's try whose COMMIT lost its answer, and the reconnection after it.
+  struct ReponsePerdue {
+    std::optional<Agent::CommitSansReponse> commit;
+    std::string echec;              // the try's failure text, before the reconnection
+    int16_t reconnexion = 0;        // what the reconnection returned
+    std::string texte_reconnexion;  // and the last error text it left
+  };
+  // On the new connection: whether the try was committed (Agent::CommitEnregistre). When known
+  // not, the text says so for what follows.
+  UniteTravail::Constat ConstateCommit(const ReponsePerdue& perte);
+  // Found committed: the stored payslip's code (0, 29 or 30).
+  int16_t CommitRetrouve(const Agent::CommitSansReponse& commit);
+  // Not known: -1000, with a text saying that the outcome is unknown and how to check it.
+  int16_t CommitInconnu(const ReponsePerdue& perte);
   // The payslip's rerun on a new connection lost its connection too: -1000, with a text that says
   // so before the try's own (the step, then the lost statement's cause).
   int16_t PerteSansNouvelEssai(bool bMiseAJour);
