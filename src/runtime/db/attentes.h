@@ -24,6 +24,9 @@ inline constexpr int kAttenteVerrouSituation = 30;
 inline constexpr int kAttenteVerrouEcriture = 25;
 // A lock request's statement limit beyond the lock's own wait: the server's wait decides.
 inline constexpr int kMargeDemandeVerrou = 5;
+// Seconds the program, as it ends, waits for the connections whose session was lost and which are
+// still being closed in the background.
+inline constexpr int kAttenteFermetures = 5;
 
 // `secondes` as the engine waits them: as given, except in the tests' build while the tests cap
 // the waits (PlafonneAttentes).
