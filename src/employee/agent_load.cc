@@ -527,6 +527,9 @@ bool Agent::LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod)
   mAnomaliesChargement.clear();
   RowSet situation;
   const RowSet* lue = LitSituation(pDatabase, pIdSitu, pPeriod, situation) ? &situation : nullptr;
+  mSituationLue = lue == nullptr ? LectureSituation::kEchouee
+                  : lue->AtEnd() ? LectureSituation::kAbsente
+                                 : LectureSituation::kTrouvee;
   if (!TestIdsitu(pDatabase, lue, pIdSitu)) return false;
   if (!LoadSituation(pDatabase, lue, pIdSitu, pPeriod)) {
     // The situation may be there without its person: the host is told which row is missing.

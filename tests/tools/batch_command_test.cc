@@ -390,6 +390,10 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    // A refusal told from the state says why on its own: nothing follows it.
+    if (c.err.ends_with("(-51)\n")) {
+      EXPECT_EQ(run.err, c.err);
+    }
   }
   if (!IsSqlite()) return;
   const std::string absent = testing::MakeTempDir("absent") + "/paie.db";
@@ -451,8 +455,10 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
 
   Exec("UPDATE QIRGPBATCH SET STATUT = 1, IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
        " WHERE ID = 2");
+  // The refusal says why the batch was not started: the step's own line, which says only that it
+  // failed, is left out.
   EXPECT_TRUE(Dit(Lance("--id 2"), 1,
-                  "(-51)\n  Erreur à la mise à jour de début de batch \n"
+                  "not started: the batch is running (STATUT 1) (-51)\n"
                   "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
                   "with remuvax batch --id 2 --resume\n"));
   // A batch that has ended gets no such line.

@@ -20,6 +20,7 @@
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -45,15 +46,24 @@ constexpr char kBatchUsageOptions[] =
     "stored or rolled back whole; the batch stays running, to be finished with --id N --resume.\n"
     "A second signal, of any of the three, stops at once.\n"
     "\n"
-    "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
-    "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
-    "live runner, or the batch left running (the database out of reach, or its end status not\n"
-    "written: resume it), 5 finished but a payslip failed or a situation was left out, 6 finished\n"
-    "but a payslip of the batch was computed with errors (stored, a report of the engine in its\n"
-    "messages: a formula that cannot be evaluated, a history month missing...); 4 and 5 come\n"
-    "before 6. A run that finishes a resumed batch counts the earlier runs' situations too. A run\n"
-    "of the due batch, otherwise clean, that names a batch left running with no live runner exits\n"
-    "with 4 too.\n";
+    "exit status:\n"
+    "  0  finished, every payslip stored (or no batch due)\n"
+    "  1  the batch failed: a negative batch code, its cause on stderr (a connection that trying\n"
+    "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
+    "     folder the engine cannot write...)\n"
+    "  2  wrong arguments\n"
+    "  3  cancelled or interrupted\n"
+    "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
+    "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
+    "     database stayed out of reach or its end status could not be written (resume it later);\n"
+    "     or the database out of reach from the start, its server not answering, refusing the\n"
+    "     connection or busy, or its SQLite file locked by another program past the wait (run the\n"
+    "     command again later)\n"
+    "  5  finished, but a payslip of the batch failed or a situation was left out\n"
+    "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
+    "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
+    "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
+    "situations too.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -330,6 +340,7 @@ class BatchHost : public Calc {
     cause = mBaseDonnees->ErreurBase();
     return false;
   }
+  const BaseDonnees* Base() const { return mBaseDonnees.get(); }
 };
 
 std::string ResumeCommand(int32_t id) {
@@ -359,11 +370,22 @@ void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t s
 // A batch the run left running, without being asked to stop: the database stayed out of reach.
 bool LaisseEnCours(const BatchHost& calc, int16_t code) { return code < 0 && calc.Interrompu(); }
 
+// A run whose connection could not be opened: what the command line says of it ("" when nothing
+// more than the engine's text), and whether the database is only out of reach for now.
+std::string ConnectionFailure(const BatchHost& calc, int16_t code) {
+  return code == kCodeErreurConnexion && calc.Base() != nullptr ? ConnectionAdvice(*calc.Base())
+                                                                : "";
+}
+bool HorsDePortee(const BatchHost& calc, int16_t code) {
+  return code == kCodeErreurConnexion && calc.Base() != nullptr &&
+         EchecPassager(calc.Base()->CauseEchecConnexion());
+}
+
 // A finished batch with a failed payslip or a situation left out, or with a payslip computed with
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `tally` covers the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
-  if (LaisseEnCours(calc, code)) return kExitLeftRunning;
+  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
   if (code == kCodeBatchTermine) {
     if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
     return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
@@ -589,9 +611,18 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   } else {
     std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }
-  if (code < 0 && !calc.GetMessageErreur().empty()) {
+  std::string message = calc.GetMessageErreur();
+  if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
+    // The refusal above says why: the step's own first line would only repeat that it failed.
+    const size_t end = message.find("\r\n");
+    message = end == std::string::npos ? "" : message.substr(end + 2);
+  }
+  if (code < 0 && !message.empty()) {
     // The step's text, then its cause or the database's own, each on its own line.
-    std::fprintf(out, "  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
+    std::fprintf(out, "  %s\n", ReplaceAll(message, "\r\n", "\n  ").c_str());
+  }
+  if (const std::string advice = ConnectionFailure(calc, code); !advice.empty()) {
+    std::fprintf(out, "  %s\n", advice.c_str());
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     const std::vector<int32_t> left = calc.LeftRunning();

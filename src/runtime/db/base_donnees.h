@@ -23,6 +23,30 @@ enum DbBrand : int16_t {
   kBrandSqlite = 40,
 };
 
+// What kept a connection from opening, told from the driver's SQLSTATE and native error numbers,
+// never from its text: whether trying again later may mend it, and what to check.
+enum class EchecConnexion {
+  kAucun,               // the last Connect opened the connection, or none was tried
+  kServeurInjoignable,  // the server does not answer, refuses the connection or has no room for
+                        // another session (too many connections, shutting down)
+  kFichierVerrouille,   // SQLite: another connection kept the file locked past the wait
+  kAccesRefuse,         // the server refused the user: unknown, wrong password, account locked
+  kLectureSeule,        // SQLite: the file, or its folder (its -wal and -shm files), not writable
+  kAutre,  // anything else: the settings, a missing file, a missing driver, an unknown database...
+};
+
+// True for the failures that may pass by themselves (the database is out of reach for now):
+// trying again later may succeed, where the others need someone to mend something first.
+inline bool EchecPassager(EchecConnexion echec) {
+  return echec == EchecConnexion::kServeurInjoignable ||
+         echec == EchecConnexion::kFichierVerrouille;
+}
+
+// The kind of the failure whose diagnostic records are `erreurs`, on a database of brand `marque`
+// (whose driver gives its own native numbers): the first record of a known kind decides;
+// kAutre when none is (or there is none: a failure the engine found itself).
+EchecConnexion ClasseEchecConnexion(int16_t marque, const std::vector<OdbcError>& erreurs);
+
 // The first line of the text of a payslip failed by a statement that no step reported.
 inline constexpr const char* kTexteEchecInstruction =
     "Échec d'une instruction de la base de données pendant le calcul : rien n'est enregistré";
@@ -99,6 +123,9 @@ class BaseDonnees {
   // other brands): it holds no table, or none of the engine's tables. Connect then sets nothing on
   // it, neither the journal mode nor anything else, and leaves the refusal to its caller.
   const std::string& FichierEtranger() const { return mFichierEtranger; }
+  // What kept the last Connect from opening the connection (kAucun when it opened it): a caller
+  // tells a database out of reach for now from a failure that trying again will not mend.
+  EchecConnexion CauseEchecConnexion() const { return mCauseEchec; }
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
 
@@ -245,6 +272,7 @@ class BaseDonnees {
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
   std::string mFichierEtranger;        // see FichierEtranger; set by each Connect
+  EchecConnexion mCauseEchec = EchecConnexion::kAucun;  // set by each Connect
   int depth_ = 0;
   bool doomed_ = false;
   int64_t mIdSession = -1;
