@@ -26,9 +26,7 @@ Compte& LeCompte() {
 // The owner of the closings: the program that ends waits for those under way, a bounded time
 // (a closing that outlasts it is cut short by the end of the program, as before).
 struct Proprietaire {
-  ~Proprietaire() {
-    (void)Fermetures::Attend(std::chrono::seconds(Attente(kAttenteFermetures)));
-  }
+  ~Proprietaire() { (void)Fermetures::Attend(std::chrono::seconds(Attente(kAttenteFermetures))); }
 };
 Proprietaire proprietaire;
 
