@@ -423,9 +423,10 @@ std::vector<int32_t> Batch::EnCoursSansExecution(BaseDonnees& pDatabase) {
                             "EnCoursSansExecution :", kBatchTimeout);
     for (; !rs.AtEnd(); rs.Next()) {
       const int32_t id = getRsCol(rs, "ID", int32_t{0}).ToLong();
-      // Taken for a moment and let go at once: a live runner holds its lock for its whole run.
+      // Looked at, never taken: a live runner holds its lock for its whole run, and one taking it
+      // back after a new connection must find it free.
       VerrouExecution verrou(pDatabase, NomVerrouExecution(id));
-      if (verrou.Prend() == VerrouExecution::Resultat::kTenu) ids.push_back(id);
+      if (verrou.Regarde() == VerrouExecution::Occupation::kLibre) ids.push_back(id);
     }
   });
   return ids;

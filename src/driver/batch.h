@@ -131,9 +131,11 @@ class Batch {
   // Writes the log text of a batch that stays running (status 1). False when no single row was
   // updated.
   [[nodiscard]] bool MajLogEnCours(BaseDonnees& pDatabase);
-  // The batches left running (status 1) whose run lock no live runner holds, by ID: what a runner
-  // that died or was stopped by its host leaves, for a resume to finish. None where the database
-  // has no run lock, or when the query fails.
+  // The batches left running (status 1) whose run lock no live runner holds now, by ID: what a
+  // runner that died or was stopped by its host leaves, for a resume to finish, and, for a moment,
+  // the batch of a runner opening a new connection in place of a lost one (it takes its lock back
+  // within its reconnection's budget). The locks are looked at, never taken. None where the
+  // database has no run lock, or when the query fails.
   static std::vector<int32_t> EnCoursSansExecution(BaseDonnees& pDatabase);
   // The name of the run lock of batch pIdBatch (VerrouExecution).
   static std::string NomVerrouExecution(int32_t pIdBatch) {

@@ -8,6 +8,7 @@
 #define REMUVAX_DRIVER_CALC_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,11 @@ class Variablescol;
 
 // "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
+
+// The longest a new connection in place of a lost one may take, `timeout_connexion` being the
+// connection time-out (BaseDonnees::TimeoutConnexion): the pauses between tries and one time-out
+// per try. A batch runner takes its run lock back within it.
+std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion);
 
 class Calc : protected EtatConserveRecalcul,
              protected EtatDriver,

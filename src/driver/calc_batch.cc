@@ -1,6 +1,8 @@
 // The batch drivers: CalcBatch runs the oldest due batch, CalcIdBatch a given one. A run claims its
 // batch, preloads the period's reference data once, computes and stores every situation, records
 // each result and the progress, stops when the batch is cancelled and records the end status.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "employee/agent.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
@@ -70,11 +73,25 @@ class BatchRun {
   bool Precharge();
   int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
   void JournalDebut();
-  // False when the run is to stop without recording the situation: the connection was lost and
-  // could not be opened again, or another runner took the batch meanwhile.
-  bool CalculeSituation(int32_t id_situ);
-  // After a new connection opened in place of a lost one: the run's lock and commit mode again.
-  int16_t ApresReconnexion();
+  // None when the run goes on; else the run's end code: the run stopped without recording the
+  // situation (the connection was lost and could not be opened again, or another runner took the
+  // batch meanwhile), or its result could not be recorded (the batch then ends failed).
+  std::optional<int16_t> CalculeSituation(int32_t id_situ);
+  // The status and text that record the result `code` of the situation's payslip.
+  Batch::ResultatSituation Enregistrement(int32_t id_situ, int16_t code);
+  // What became of the record of a situation's result.
+  enum class IssueEnregistrement {
+    kEcrit,
+    kArret,  // the connection was lost and could not be opened again, or the batch was taken
+    kEchec,  // the write failed twice
+  };
+  // Records a situation's result on a live connection: a lost one is replaced first (the run lock
+  // taken again), and a write that fails is tried once more, on a new connection when it lost the
+  // connection.
+  IssueEnregistrement EnregistreSituation(const Batch::ResultatSituation& resultat);
+  // After a new connection opened in place of a lost one, whose budget runs out at `limite`: the
+  // run's lock and commit mode again.
+  int16_t ApresReconnexion(std::chrono::steady_clock::time_point limite);
   // Ends a run stopped by CalculeSituation: the batch stays running, as it is in the database.
   int16_t ArretConnexion();
   std::string RaisonRefus();
@@ -140,8 +157,12 @@ class BatchRun {
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
   bool attente_lue_ = false;    // the batch was waiting (STATUT 0) when this run read it
-  bool verrou_avant_debut_ = false;   // the run lock was held when the last claim was sent
-  bool mode_lot_ = false;             // the run's manual-commit mode is on (ModeCommitManuel)
+  bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
+  bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
+  // Between the claim and the write of the end: the row is this run's at status 1, and found
+  // otherwise after a new connection, another run ended it (ApresReconnexion). The claim's and the
+  // end's own writes, whose answers may be lost, read the row themselves.
+  bool en_cours_ = false;
   std::optional<int16_t> statut_lu_;  // the row's status as EcritFin last read it
 };
 
@@ -361,6 +382,7 @@ bool BatchRun::RemplaceSession() {
 
 BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   Batch& batch = LeBatch();
+  en_cours_ = false;
   statut_lu_.reset();
   // A session the driver reopened by itself has no run lock and may not be this runner's: the
   // check costs one short statement on a server, unless the cancel flag's read just made it.
@@ -433,7 +455,9 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     Calc& calc;
     ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
   } garde_reconnexion{calc_};
-  calc_.mApresReconnexion = [this] { return ApresReconnexion(); };
+  calc_.mApresReconnexion = [this](std::chrono::steady_clock::time_point limite) {
+    return ApresReconnexion(limite);
+  };
   if (!VerifieConnexion()) return FinErreur();
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
@@ -446,6 +470,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
+  en_cours_ = true;
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!Precharge()) {
@@ -505,8 +530,9 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   }
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
     ++nb_faites_;
-    if (!CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
-      return ArretConnexion();
+    if (std::optional<int16_t> fin =
+            CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
+      return *fin;
     }
     if (std::optional<int16_t> fin = Arret()) return *fin;
   }
@@ -593,7 +619,31 @@ std::string BatchRun::RaisonRefus() {
   return raison;
 }
 
-bool BatchRun::CalculeSituation(int32_t id_situ) {
+Batch::ResultatSituation BatchRun::Enregistrement(int32_t id_situ, int16_t code) {
+  // A refused situation keeps the reason of its refusal, which the driver does not return.
+  if (code == kCodeRefusTestAgent) return {id_situ, code, RaisonRefus()};
+  const std::string rapport = code >= 0 ? calc_.PremierSignalement() : std::string();
+  // A payslip stored with a report of the engine is recorded with its report first, even when its
+  // comment or its snapshot could not be written (29, 30: that failure follows): status 0, so that
+  // it counts computed with errors, a resume too.
+  if (code > 0 && !rapport.empty())
+    return {id_situ, kCodeSucces, rapport + "\r\n" + DerniereErreur()};
+  return {id_situ, code, code == kCodeSucces ? rapport : DerniereErreur()};
+}
+
+BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
+    const Batch::ResultatSituation& resultat) {
+  for (int essai = 0; essai < 2; ++essai) {
+    if (Base().ConnexionPerdue() && !RemplaceSession()) return IssueEnregistrement::kArret;
+    Base().EffaceErreurBase();
+    if (LeBatch().MajStatutAg(Base(), resultat.idSitu, resultat.statut, resultat.message)) {
+      return IssueEnregistrement::kEcrit;
+    }
+  }
+  return IssueEnregistrement::kEchec;
+}
+
+std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
@@ -603,12 +653,9 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   // any other outcome, a rolled-back payslip included, is recorded after it as before.
   if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
   std::optional<int16_t> ecrit;
-  // A payslip stored with a report of the engine is recorded with its first report.
-  const auto message = [&](int16_t resultat) {
-    return resultat == kCodeSucces ? calc_.PremierSignalement() : DerniereErreur();
-  };
   calc_.mAgent->mAvantCommit = [&](int16_t resultat) {
-    if (batch.MajStatutAg(Base(), id_situ, resultat, message(resultat))) ecrit = resultat;
+    const Batch::ResultatSituation r = Enregistrement(id_situ, resultat);
+    if (batch.MajStatutAg(Base(), id_situ, r.statut, r.message)) ecrit = resultat;
   };
   // The closed flag read with the cancel flag just before serves this payslip, and this one only.
   calc_.mFermeLuParLeLot = std::exchange(batch.FermePeriode, std::nullopt);
@@ -626,13 +673,23 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   nb_reessais_ += calc_.GetNbReessais();
   // Nothing of this situation is recorded: a resume computes it. So with a payslip whose commit's
   // outcome is unknown: its status, committed with it or not, is not written over.
-  if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) return false;
+  if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) {
+    return ArretConnexion();
+  }
+  // A batch is finished only when every situation has its record: one that cannot be written ends
+  // the batch failed, naming it (a resume would not take a finished batch back).
   if (ecrit != code) {
-    // A refused situation keeps the reason of its refusal, which the driver does not return. A
-    // status that could not be written (the writer logs it) leaves the situation to a resume,
-    // which computes it again and replaces its payslip.
-    (void)batch.MajStatutAg(Base(), id_situ, code,
-                            code == kCodeRefusTestAgent ? RaisonRefus() : message(code));
+    switch (EnregistreSituation(Enregistrement(id_situ, code))) {
+      case IssueEnregistrement::kEcrit:
+        break;
+      case IssueEnregistrement::kArret:
+        return ArretConnexion();
+      case IssueEnregistrement::kEchec:
+        Echec(kCodeBatchErreurListe, "Erreur à l'enregistrement du résultat de la situation " +
+                                         Num(id_situ) + " (code " + Num(code) +
+                                         ") dans QIRGPBATCHAGENT");
+        return FinErreur();
+    }
   }
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
@@ -656,20 +713,39 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
-  return true;
+  return std::nullopt;
 }
 
-// The server let the run's lock go with the lost session: taken again at once, so that the batch
-// of this live runner is never resumed by another; when another runner resumed it meanwhile, this
-// one stops and leaves the batch to it.
-int16_t BatchRun::ApresReconnexion() {
-  if (mode_lot_) ModeCommitManuel(true);
-  if (!verrou_) return kCodeSucces;
+// The server let the run's lock go with the lost session: taken again, so that the batch of this
+// live runner is never resumed by another. The lock may still be held for a moment (the old
+// session on its way out, a command of an older engine checking it): it is waited for within what
+// is left of the reconnection's budget. Then the row says whether another run ended the batch
+// meanwhile. Only when another run holds the batch, or ended it, does this one stop and leave it.
+int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite) {
+  if (!verrou_) {
+    if (mode_lot_) ModeCommitManuel(true);
+    return kCodeSucces;
+  }
   verrou_->Oublie();
-  if (verrou_->Prend() != VerrouExecution::Resultat::kPrisAilleurs) return kCodeSucces;
+  const int64_t reste =
+      std::chrono::duration_cast<std::chrono::seconds>(limite - std::chrono::steady_clock::now())
+          .count();
+  const VerrouExecution::Resultat verrou =
+      verrou_->Prend(static_cast<int>(std::clamp<int64_t>(reste, 0, kAttenteVerrouExecution)));
+  std::optional<int16_t> statut;
+  // Read before the run's manual-commit mode comes back: the row's shared lock ends with the read.
+  const bool lu = en_cours_ && LeBatch().LitStatut(Base(), statut);
+  if (mode_lot_) ModeCommitManuel(true);
+  const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
+  if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
   pris_ailleurs_ = true;
   DerniereErreur() = "Le batch " + Num(LeBatch().idBatch) +
-                     " a été repris par un autre traitement pendant la perte de la connexion";
+                     " a été repris par un autre traitement pendant la perte de la connexion" +
+                     (tenu_ailleurs ? std::string(" : son verrou est tenu par une autre session")
+                                    : std::string()) +
+                     (!lu      ? std::string()
+                      : statut ? " (statut " + Num(*statut) + ")"
+                               : " (ligne absente)");
   return kCodeBatchErreurReprise;
 }
 

@@ -96,17 +96,16 @@ namespace {
 // stops it within about five seconds (plus the opening's own time-out per try).
 constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
 
-// The whole reconnection's budget: the pauses and one connection time-out per try. No try begins
-// past it (a try that took longer than its time-out, as when the server answers the connection
-// and then keeps silent, leaves less time to the next).
+}  // namespace
+
+// No try begins past the budget (a try that took longer than its time-out, as when the server
+// answers the connection and then keeps silent, leaves less time to the next).
 std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion) {
   int pauses = 0;
   for (const int pause : kPausesReconnexionMs) pauses += pause;
   const auto essais = static_cast<int>(std::size(kPausesReconnexionMs));
   return std::chrono::milliseconds(pauses) + std::chrono::seconds(essais * timeout_connexion);
 }
-
-}  // namespace
 
 int16_t Calc::VerifieSession() {
   if (!mBaseDonnees || !mBaseDonnees->Connected()) return 0;  // the payslip opens it
@@ -136,7 +135,7 @@ int16_t Calc::Reconnecte(const std::string& cause) {
   if (code == 0) {
     EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +
                     std::to_string(essais) + ")");
-    return mApresReconnexion ? mApresReconnexion() : int16_t{0};
+    return mApresReconnexion ? mApresReconnexion(limite) : int16_t{0};
   }
   const auto secondes =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - debut)

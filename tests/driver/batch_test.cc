@@ -2,6 +2,7 @@
 // statuses, progress, cancellation and the log text.
 #include "driver/batch.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +12,10 @@
 
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
+#include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -354,6 +358,36 @@ TEST_P(BatchTest, MajStatutAgRecordsTheResultCutToTheColumn) {
   }
   EXPECT_FALSE(batch.MajStatutAg(db(), 4242, -3, "x"));
   EXPECT_NE(ReadLog().find("BATCH MajStatutAg : 0 ligne(s) mise(s) à jour."), std::string::npos);
+}
+
+// The batches left running that no runner holds now: their run locks are looked at, never taken,
+// so that a runner taking its lock back after a new connection never finds it held by a check. No
+// statement asks for a lock on a server; no lock file is made on SQLite.
+TEST_P(BatchTest, EnCoursSansExecutionLooksAtTheRunLocksWithoutTakingThem) {
+  Sql("UPDATE QIRGPBATCH SET STATUT = 1 WHERE ID = 2");
+  const std::vector<int32_t> lot = {employer::kQueuedBatch};
+#ifdef REMUVAX_TEST_SEAMS
+  odbc_test_seam::Enregistre();
+#endif
+  EXPECT_EQ(Batch::EnCoursSansExecution(db()), lot);
+#ifdef REMUVAX_TEST_SEAMS
+  for (const odbc_test_seam::AppelTrace& appel : odbc_test_seam::Trace()) {
+    EXPECT_EQ(appel.sql.find("GET_LOCK"), std::string::npos) << appel.sql;
+  }
+  odbc_test_seam::Arrete();
+#endif
+  if (IsSqlite()) {
+    EXPECT_FALSE(std::filesystem::exists(db().NomBase() + ".verrous"));
+  }
+  {
+    BaseDonnees vivant;
+    database().Configure(vivant);
+    ASSERT_TRUE(vivant.Connect());
+    VerrouExecution tenu(vivant, Batch::NomVerrouExecution(employer::kQueuedBatch));
+    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    EXPECT_EQ(Batch::EnCoursSansExecution(db()), std::vector<int32_t>{});
+  }
+  EXPECT_EQ(Batch::EnCoursSansExecution(db()), lot);
 }
 
 REMUVAX_DB_TEST_SUITE(BatchTest);

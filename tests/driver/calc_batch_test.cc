@@ -619,6 +619,64 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
 }
 
 #ifdef REMUVAX_TEST_SEAMS
+// A situation's record that fails to be written (102's, after its refusal -22: a later month holds
+// its payslip) is written again, on a new connection when the write lost it: the batch ends
+// finished with every situation recorded. One that fails again ends the batch failed, naming the
+// situation, never finished; the situations after it are left for no one.
+TEST_P(CalcBatchTest, EverySituationOfAFinishedBatchHasItsRecord) {
+  namespace seam = odbc_test_seam;
+  const int situ = employer::kPartTimeCivilServant;
+  const std::string fiche = "UPDATE QIRGPBATCHAGENT  SET STATUT = ?";
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    int16_t code;
+  };
+  const Cas cas[] = {
+      {"an error", [&] { seam::EchoueRequete(fiche, seam::Appel::kExecute); }, 2},
+      {"a lost connection", [&] { seam::PerdConnexion(fiche, seam::Appel::kExecute); }, 2},
+      {"a deadlock", [&] { seam::Interblocage(fiche, seam::Appel::kExecute); }, 2},
+      {"an error twice", [&] { seam::EchoueRequete(fiche, seam::Appel::kExecute, 2); }, -53},
+  };
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPCUMUL", {{"IDPERIODE", employer::PeriodOfMonth(7)}, {"ID", 9000}, {"IDSITU", situ}});
+  Charge(f);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+    calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
+      if (situ_id == employer::kFullTimeCivilServant) c.arme();
+    });
+    const int16_t code = calc_->CalcIdBatch(employer::kQueuedBatch);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_EQ(code, c.code) << calc_->GetMessageErreur() << Erreurs();
+    EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), c.code);
+    const std::map<int32_t, std::string> statuts = Statuts(employer::kQueuedBatch);
+    EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
+    if (c.code == 2) {
+      EXPECT_EQ(statuts.at(situ).rfind("-22:", 0), 0u) << statuts.at(situ);
+      for (const auto& [id, statut] : statuts) EXPECT_NE(statut, "NULL:NULL") << id;
+    } else {
+      EXPECT_EQ(calc_->GetMessageErreur().rfind(
+                    "Erreur à l'enregistrement du résultat de la situation 102 (code -22) dans "
+                    "QIRGPBATCHAGENT\r\n[HY000] Échec injecté",
+                    0),
+                0u)
+          << calc_->GetMessageErreur();
+      EXPECT_EQ(statuts.at(situ), "NULL:NULL");
+      EXPECT_EQ(statuts.at(employer::kContractAgent), "NULL:NULL");
+      EXPECT_NE(Colonne(employer::kQueuedBatch, "LOGB")
+                    .ToText()
+                    .find("ERREUR CALCUL BATCH : -53 : Erreur à l'enregistrement du résultat de "
+                          "la situation 102"),
+                std::string::npos);
+    }
+  }
+}
+#endif
+
+#ifdef REMUVAX_TEST_SEAMS
 // A batch left running by a dead runner, taken back by a resume (or asked for by a plain run) whose
 // first statements fail: it is never claimed as a waiting batch, and nothing its earlier run
 // recorded (its situations, its log text) is cleared. A lost connection or a wait that ran out

@@ -189,6 +189,12 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
                            {});
   }
 
+  // Every situation's record of the demo's batch, as text.
+  std::string Fiches() {
+    return testing::Lignes(*admin_, "QIRGPBATCHAGENT",
+                           "IDBATCH = " + std::to_string(employer::kDemoBatch), {});
+  }
+
   // The demo's batch run once by a runner alone, then waiting again: what every run must store.
   std::map<int, std::string> Reference() {
     Moteur seul(*base_, log_);
@@ -316,42 +322,112 @@ TEST_P(ReconnexionTest, ARunnerWhoseSessionIsKilledFinishesItsBatch) {
   AttendLesBulletins(reference);
 }
 
-// While the runner's session is gone, another runner takes the batch's run lock (it was waiting
-// for it, as a resume would find it free): this runner stops without writing anything more, and
-// leaves the batch running to the other.
-TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
+// While the runner's session is gone, another session takes the batch's run lock (it was waiting
+// for it, as a resume or a command checking the lock finds it free). Once reconnected, the runner
+// waits for its lock within what is left of its budget (9 s, with TimeoutConnexion=1): a lock held
+// for a moment, as by a command that looked, is taken back and the batch finished as one runner
+// alone; a lock held for good, or let go by another run that ended the batch, stops the runner
+// without writing anything more, the batch left as the other run has it.
+TEST_P(ReconnexionTest, ARunnerTakesItsLockBackUnlessAnotherRunHoldsItsBatch) {
+  struct Cas {
+    const char* nom;
+    bool lache;           // the other session lets the lock go once the runner waits for it
+    bool termine;         // the other session ends the batch (STATUT 2) first
+    int16_t code;         // the runner's
+    const char* message;  // in the runner's text
+  };
+  const Cas cas[] = {
+      {"held for a moment", true, false, kCodeBatchTermine, ""},
+      {"held for good", false, false, kCodeBatchErreurReprise,
+       "repris par un autre traitement pendant la perte de la connexion : son verrou est tenu par une autre session"},
+      {"let go once the batch has ended", true, true, kCodeBatchErreurReprise,
+       "repris par un autre traitement pendant la perte de la connexion (statut 2)"},
+  };
+  const std::map<int, std::string> reference = Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  Configuration("TimeoutConnexion=1\n");
+  Porte();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (&c != cas) {
+      EXPECT_EQ(Valeur("SELECT GET_LOCK('" + NomPorte() + "', 0)"), 1);
+    }
+    Moteur runner(*base_, log_);
+    const std::string verrou =
+        NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    const int64_t session = SessionALaPorte();
+    auto autre = testing::OpenConnection(*base_);
+    int64_t pris = 0;
+    std::thread preneur([&] {
+      pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)")
+                 .Query()
+                 .Get(size_t{0})
+                 .ToLong();
+    });
+    Attentes attentes(*admin_, base_->name());
+    EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+    Tue(session);
+    preneur.join();
+    EXPECT_EQ(pris, 1);
+    if (c.termine) {
+      Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 2 WHERE ID = " + lot).Execute();
+    }
+    const std::string avant = Fiches();
+    if (c.lache) {
+      // The runner, reconnected, waits for its lock.
+      EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 0; }));
+      Command(autre.get(), "SELECT RELEASE_LOCK('" + verrou + "')").Query();
+    }
+    OuvrePorte();
+    t.join();
+    EXPECT_EQ(code, c.code) << message << testing::ReadFile(log_);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_FALSE(runner.LaisseEnCours());
+    if (c.code == kCodeBatchTermine) {
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), kCodeBatchTermine);
+      EXPECT_EQ(Echecs(), "");
+      AttendLesBulletins(reference);
+    } else {
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.termine ? 2 : 1);
+      EXPECT_EQ(Fiches(), avant);
+    }
+    autre.reset();
+    Relance();
+  }
+}
+
+// A payslip whose rerun on a new connection loses it too (its session killed at the gate, twice)
+// fails -1000: its record is written on a new connection, not on the dead one, and the batch ends
+// with every situation recorded.
+TEST_P(ReconnexionTest, APayslipLostTwiceIsRecordedOnANewConnection) {
   Reference();
+  const std::vector<int> situations = SituationsDuLot();
   Porte();
   Moteur runner(*base_, log_);
-  const std::string verrou =
-      NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
   int16_t code = 0;
   std::string message;
   std::thread t = Lance(runner, code, message);
-  const int64_t session = SessionALaPorte();
-  auto autre = testing::OpenConnection(*base_);
-  int64_t pris = 0;
-  std::thread preneur([&] {
-    pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)")
-               .Query()
-               .Get(size_t{0})
-               .ToLong();
-  });
-  Attentes attentes(*admin_, base_->name());
-  EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
-  Tue(session);
-  preneur.join();
+  Tue(SessionALaPorte());
+  Tue(SessionALaPorte());
   OuvrePorte();
   t.join();
-  EXPECT_EQ(pris, 1);
-  EXPECT_EQ(code, kCodeBatchErreurReprise) << message;
-  EXPECT_NE(message.find("repris par un autre traitement"), std::string::npos) << message;
-  EXPECT_FALSE(runner.LaisseEnCours());
-  EXPECT_EQ(
-      Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
-      1);
+  EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  const std::string premiere = " FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                               " AND IDSITU = " + std::to_string(situations.front());
+  EXPECT_EQ(Valeur("SELECT COUNT(*)" + premiere + " AND STATUT = " +
+                   std::to_string(kCodeErreurConnexion) + " AND MESSAGE LIKE '%perdue à nouveau%'"),
+            1)
+      << Fiches();
+  EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                   " AND (STATUT IS NULL OR NOT (STATUT = 0 AND MESSAGE = 'Calculé'))"),
+            1)
+      << Fiches();
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), kCodeBatchTermine);
 }
-
 // The runner's session killed while its login is refused for longer than its tries: the batch is
 // left running, with the cause, and a resume once the database is back finishes it.
 TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {

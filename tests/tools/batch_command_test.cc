@@ -302,6 +302,18 @@ TEST_P(BatchCommandTest, APayslipWithAReportOfTheEngineIsComputedWithErrors) {
       testing::RunHost({"calc", "--connexion", Base(), "--situation", "102", "--period",
                         std::to_string(employer::kOpenPeriod)});
   EXPECT_EQ(propre.status, 0) << propre.out << propre.err;
+
+  // Its snapshot not written either (30): recorded 0 with its report first, then that failure, cut
+  // to the column, so that it still counts computed with errors (a resume reads it so).
+  Exec("DROP TABLE QIRGPSITU_HISTO");
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+  EXPECT_TRUE(Dit(Lance(""), 6, "computed with errors: 2, refused by the test: 1, failed: 0\n"));
+  rs = Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND IDSITU = 101");
+  EXPECT_EQ(rs.Get("STATUT").ToLong(), 0);
+  const std::string message = rs.Get("MESSAGE").ToText();
+  EXPECT_EQ(message.rfind(Rapport(101) + "\r\nErreur à l'historisation de la situation\r\n", 0), 0u)
+      << message;
+  EXPECT_LE(CharLength(message), 255u) << message;
 }
 
 // The run that finishes a resumed batch tells the whole batch: what its earlier runs recorded (a
@@ -443,7 +455,7 @@ TEST_P(BatchCommandTest, TheSummaryGroupsFailuresByCause) {
               "cause are in QIRGPBATCHAGENT (STATUT, MESSAGE)\n  time: "));
 }
 
-// A preload that fails says why; a batch left running with no live runner, asked for by its id,
+// A preload that fails says why; a batch left running that no runner holds, asked for by its id,
 // comes with the command that resumes it.
 TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
   Fixture f = Fixture::Employer();
@@ -459,8 +471,9 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
   // failed, is left out.
   EXPECT_TRUE(Dit(Lance("--id 2"), 1,
                   "not started: the batch is running (STATUT 1) (-51)\n"
-                  "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
-                  "with remuvax batch --id 2 --resume\n"));
+                  "  Batch 2 is left running (STATUT 1) and no runner holds it now (a runner "
+                  "reconnecting to the database takes it back within 65 s): resume it with "
+                  "remuvax batch --id 2 --resume\n"));
   // A batch that has ended gets no such line.
   Sortie done = Lance("--id 1");
   EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
@@ -495,8 +508,9 @@ TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
   EXPECT_TRUE(Dit(autre, 4,
                   "Batch 9 \"Paie de juin 2026, reprise\": finished (2)\n"
                   "  situations: 1, computed: 1,"));
-  EXPECT_NE(autre.out.find("Batch 2 is left running (STATUT 1) with no live runner: resume it "
-                           "with remuvax batch --id 2 --resume\n"),
+  EXPECT_NE(autre.out.find("Batch 2 is left running (STATUT 1) and no runner holds it now (a "
+                           "runner reconnecting to the database takes it back within 65 s): "
+                           "resume it with remuvax batch --id 2 --resume\n"),
             std::string::npos)
       << autre.out;
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 9").Get(size_t{0}).ToLong(), 2);
@@ -804,8 +818,9 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
-      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) with no live "
-                               "runner: resume it with remuvax batch --id 2 --resume\n"),
+      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) and no runner "
+                               "holds it now (a runner reconnecting to the database takes it "
+                               "back within 65 s): resume it with remuvax batch --id 2 --resume\n"),
                 std::string::npos)
           << plain.out;
       // A batch a live runner holds is running indeed: nothing to say.

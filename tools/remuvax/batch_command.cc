@@ -331,6 +331,13 @@ class BatchHost : public Calc {
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
   }
+  // The longest a runner that lost its connection may take to open a new one and take its batch's
+  // run lock back, in whole seconds.
+  int64_t ReconnectionSeconds() const {
+    const int timeout = mBaseDonnees ? mBaseDonnees->TimeoutConnexion() : 15;
+    const auto budget = BudgetReconnexion(timeout);
+    return std::chrono::ceil<std::chrono::seconds>(budget).count();
+  }
   // The waiting batches whose moment has come but whose ANNULER is set, which no run takes. False,
   // with the database's reason in `cause`, when they could not be read.
   bool Annules(std::vector<int32_t>& ids, std::string& cause) {
@@ -407,7 +414,7 @@ const char* ResultText(int16_t code) {
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
     case kCodeBatchErreurListe:
-      return "the list of situations could not be read";
+      return "the list of situations could not be read, or a situation's result not recorded";
     case kCodeBatchErreurReprise:
       return "not resumed";
     case kCodeErreurConnexion:
@@ -534,10 +541,15 @@ std::string StartRefusal(const BatchHost& calc, const Options& options) {
   }
 }
 
-void PrintLeftRunning(FILE* out, const char* indent, int32_t id) {
+// A batch in STATUT 1 whose run lock nobody holds now: its runner died, was interrupted, or is
+// opening a new connection in place of a lost one, which it may take for up to the reconnection's
+// budget before it takes the lock back.
+void PrintLeftRunning(const BatchHost& calc, FILE* out, const char* indent, int32_t id) {
   std::fprintf(out,
-               "%sBatch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-               indent, id, ResumeCommand(id).c_str());
+               "%sBatch %d is left running (STATUT 1) and no runner holds it now (a runner "
+               "reconnecting to the database takes it back within %lld s): resume it with %s\n",
+               indent, id, static_cast<long long>(calc.ReconnectionSeconds()),
+               ResumeCommand(id).c_str());
 }
 
 // No batch was due: the batches that no run would ever take are named all the same, a cron job
@@ -554,7 +566,7 @@ int NoBatchDue(BatchHost& calc) {
                 id);
   }
   const std::vector<int32_t> left = calc.LeftRunning();
-  for (int32_t id : left) PrintLeftRunning(stdout, "", id);
+  for (int32_t id : left) PrintLeftRunning(calc, stdout, "", id);
   if (!read) {
     std::fflush(stdout);
     std::fprintf(stderr, "remuvax batch: the batches whose ANNULER is set could not be read: %s\n",
@@ -575,7 +587,7 @@ int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
   for (int32_t id : calc.LeftRunning()) {
     // The batch of this run, left running, said so already.
     if (id == calc.IdBatch()) continue;
-    PrintLeftRunning(stdout, "", id);
+    PrintLeftRunning(calc, stdout, "", id);
     other = true;
   }
   return other && status == 0 ? kExitLeftRunning : status;
@@ -627,7 +639,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     const std::vector<int32_t> left = calc.LeftRunning();
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
-      PrintLeftRunning(out, "  ", calc.IdBatch());
+      PrintLeftRunning(calc, out, "  ", calc.IdBatch());
     }
   }
   std::fflush(out);

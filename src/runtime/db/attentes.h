@@ -22,6 +22,9 @@ inline constexpr int kAttenteVerrouLigne = 20;
 inline constexpr int kAttenteVerrouSituation = 30;
 // Seconds a writer waits for the write lock of its kind.
 inline constexpr int kAttenteVerrouEcriture = 25;
+// Seconds at most a batch runner waits to take its run lock back on a new connection opened in
+// place of a lost one (within what is left of the reconnection's budget).
+inline constexpr int kAttenteVerrouExecution = 30;
 // A lock request's statement limit beyond the lock's own wait: the server's wait decides.
 inline constexpr int kMargeDemandeVerrou = 5;
 // Seconds the program, as it ends, waits for the connections whose session was lost and which are
@@ -44,7 +47,8 @@ inline int Attente(int secondes) { return secondes; }
 inline int PlusLongueAttente() {
   return Attente(std::max({kShortQueryTimeout, kLongQueryTimeout, kAttenteEcriture,
                            kAttenteVerrouLigne, kAttenteVerrouSituation + kMargeDemandeVerrou,
-                           kAttenteVerrouEcriture + kMargeDemandeVerrou}));
+                           kAttenteVerrouEcriture + kMargeDemandeVerrou,
+                           kAttenteVerrouExecution + kMargeDemandeVerrou}));
 }
 
 }  // namespace remuvax

@@ -43,8 +43,8 @@ struct Etat {
   std::string fragment;
   std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
   bool declenche = false;
-  bool perte = false;    // told as a lost connection
-  bool attente = false;  // told as a wait that ran out
+  int restantes = 1;  // the failures of calls on statements holding `fragment` still to come
+  enum class Sorte { kErreur, kPerte, kInterblocage, kAttente } sorte_echec = Sorte::kErreur;
   std::optional<OdbcError> diagnostic;
   bool enregistre = false;
   std::vector<AppelTrace> trace;
@@ -52,11 +52,11 @@ struct Etat {
 
 thread_local Etat etat;
 
-void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte, bool perte = false,
-          bool attente = false) {
+void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte,
+          Etat::Sorte sorte_echec = Etat::Sorte::kErreur, int fois = 1) {
   etat = Etat{};
-  etat.perte = perte;
-  etat.attente = attente;
+  etat.sorte_echec = sorte_echec;
+  etat.restantes = fois;
   etat.arme = true;
   etat.cible = k;
   etat.fragment = std::move(fragment);
@@ -74,16 +74,20 @@ void Enregistre() {
 
 const std::vector<AppelTrace>& Trace() { return etat.trace; }
 
-void EchoueRequete(std::string fragment, std::optional<Appel> appel) {
-  Arme(0, std::move(fragment), appel);
+void EchoueRequete(std::string fragment, std::optional<Appel> appel, int fois) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kErreur, fois);
 }
 
-void PerdConnexion(std::string fragment, std::optional<Appel> appel) {
-  Arme(0, std::move(fragment), appel, true);
+void PerdConnexion(std::string fragment, std::optional<Appel> appel, int fois) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kPerte, fois);
+}
+
+void Interblocage(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kInterblocage);
 }
 
 void DepasseAttente(std::string fragment, std::optional<Appel> appel) {
-  Arme(0, std::move(fragment), appel, false, true);
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kAttente);
 }
 
 void Arrete() {
@@ -111,23 +115,32 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
     }
     etat.trace.push_back(std::move(t));
   }
-  if (etat.declenche) return false;
+  if (etat.restantes <= 0) return false;
   const bool par_rang = etat.cible != 0 && etat.appels == etat.cible;
   const bool par_texte = !etat.fragment.empty() && sql != nullptr &&
                          sql->find(etat.fragment) != std::string::npos &&
                          (!etat.sorte || *etat.sorte == appel);
   if (!par_rang && !par_texte) return false;
   etat.declenche = true;
+  --etat.restantes;
   std::string message =
       std::string("Échec injecté : appel ") + std::to_string(etat.appels) + " (" + Nom(appel) + ")";
   if (sql != nullptr) message += " de " + sql->substr(0, 120);
-  if (etat.perte) {
-    etat.diagnostic =
-        OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"};
-  } else if (etat.attente) {
-    etat.diagnostic = OdbcError{"HYT00", 0, "Timeout expired (" + message + ")"};
-  } else {
-    etat.diagnostic = OdbcError{"HY000", 0, message};
+  switch (etat.sorte_echec) {
+    case Etat::Sorte::kPerte:
+      etat.diagnostic =
+          OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"};
+      break;
+    case Etat::Sorte::kInterblocage:
+      etat.diagnostic =
+          OdbcError{"40001", 1213, "Deadlock found when trying to get lock (" + message + ")"};
+      break;
+    case Etat::Sorte::kAttente:
+      etat.diagnostic = OdbcError{"HYT00", 0, "Timeout expired (" + message + ")"};
+      break;
+    case Etat::Sorte::kErreur:
+      etat.diagnostic = OdbcError{"HY000", 0, message};
+      break;
   }
   return true;
 }

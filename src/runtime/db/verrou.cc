@@ -186,23 +186,36 @@ VerrouExecution::~VerrouExecution() {
   if (fd_ >= 0) close(fd_);
 }
 
-VerrouExecution::Resultat VerrouExecution::Prend() {
+namespace {
+
+// The file beside an SQLite database that holds its run locks, one byte per lock name.
+std::string FichierVerrous(const BaseDonnees& db) { return db.NomBase() + ".verrous"; }
+
+// The byte of lock `nom` in that file, for a lock of `type`.
+struct flock ZoneVerrou(const std::string& nom, short type) {
+  struct flock zone {};
+  zone.l_type = type;
+  zone.l_whence = SEEK_SET;
+  zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
+  zone.l_len = 1;
+  return zone;
+}
+
+}  // namespace
+
+VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
   if (Tenu()) return Resultat::kTenu;
   if (db_.dbpbrand() == kBrandSqlite) {
     // One byte per lock name in one file beside the database, locked through the open file (not
     // the process), so that two engines of one process exclude each other too; the system drops
     // the lock when the file is closed, however the process ends.
-    const std::string chemin = db_.NomBase() + ".verrous";
+    const std::string chemin = FichierVerrous(db_);
     const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Resultat::kErreur;
     }
-    struct flock zone {};
-    zone.l_type = F_WRLCK;
-    zone.l_whence = SEEK_SET;
-    zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom_), nullptr, 16) >> 1);
-    zone.l_len = 1;
+    struct flock zone = ZoneVerrou(nom_, F_WRLCK);
     if (fcntl(fd, F_OFD_SETLK, &zone) == 0) {
       fd_ = fd;
       return Resultat::kTenu;
@@ -217,11 +230,45 @@ VerrouExecution::Resultat VerrouExecution::Prend() {
   if (db_.mCnx() == nullptr) return Resultat::kErreur;
   return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, Resultat::kErreur,
                        [&] {
-                         if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1)
+                         if (DemandeVerrou(db_, NomVerrou(db_, nom_), attente) != 1)
                            return Resultat::kPrisAilleurs;
                          tenu_ = true;
                          return Resultat::kTenu;
                        });
+}
+
+VerrouExecution::Occupation VerrouExecution::Regarde() {
+  if (Tenu()) return Occupation::kOccupe;
+  if (db_.dbpbrand() == kBrandSqlite) {
+    const std::string chemin = FichierVerrous(db_);
+    const int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      // No file: no engine has ever taken a run lock of this database.
+      if (errno == ENOENT) return Occupation::kLibre;
+      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
+      return Occupation::kErreur;
+    }
+    // Asks which lock would keep this one from being taken, and takes none.
+    struct flock zone = ZoneVerrou(nom_, F_WRLCK);
+    const int resultat = fcntl(fd, F_OFD_GETLK, &zone);
+    const int erreur = errno;
+    close(fd);
+    if (resultat != 0) {
+      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
+      return Occupation::kErreur;
+    }
+    return zone.l_type == F_UNLCK ? Occupation::kLibre : Occupation::kOccupe;
+  }
+  if (!VerrousServeur(db_)) return Occupation::kNonGere;
+  if (db_.mCnx() == nullptr) return Occupation::kErreur;
+  return TrapVbErrorOr(
+      [&] { return "Verrou " + NomVerrou(db_, nom_); }, Occupation::kErreur,
+      [&] {
+        Command cmd(db_.mCnx(), "SELECT IS_USED_LOCK(" + SqlChaine(NomVerrou(db_, nom_)) + ")");
+        db_.TraceRequete(cmd, "Verrou :");
+        RowSet rs = cmd.Query();
+        return rs.AtEnd() || rs.At(0, 0).IsNull() ? Occupation::kLibre : Occupation::kOccupe;
+      });
 }
 
 }  // namespace remuvax
