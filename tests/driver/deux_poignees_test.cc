@@ -49,14 +49,10 @@ class DeuxPoigneesTest : public testing::DbTest {
   void SetUp() override {
     DbTest::SetUp();
     LoadFixture(fixtures::Fixture::Employer());
-    ancienne_ = TestDatabase::Create(GetParam());
     fixtures::Fixture f = fixtures::Fixture::Employer();
     f.Remove("QIRSCRIPTVERSION", {{"VERSION", 130}});
-    std::unique_ptr<Connection> cnx = testing::OpenConnection(*ancienne_);
-    for (const std::string& sql :
-         f.Statements(IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb)) {
-      Command(cnx.get(), sql).Execute();
-    }
+    ancienne_ = TestDatabase::Create(GetParam(), f);
+    ASSERT_NE(ancienne_, nullptr);
   }
   void TearDown() override {
     ancienne_.reset();

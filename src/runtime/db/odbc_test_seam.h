@@ -14,6 +14,9 @@
 //   odbc_test_seam::EchoueRequete("QIRGPBUDGET", odbc_test_seam::Appel::kFetch);  // its first
 //   fetch
 //   odbc_test_seam::PerdConnexion("QIRGPBUDGET");  // the same call fails as a lost connection
+//   odbc_test_seam::AvantRequete("QIRGPBUDGET", [] { ... });  // runs before the first execution
+//                                                          // of such a statement, which then
+//                                                          // runs normally
 //
 // Of the calls made once per value or row, one stands for all: the first binding of a run, the
 // first column's description, the first two fetches and the first value read with SQLGetData of
@@ -25,6 +28,7 @@
 #define REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +63,11 @@ void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullo
 // connection to server during query", error 2013): the layer takes the session for lost, while
 // the real one goes on answering.
 void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// Counts from now on; `action` runs once, on the calling thread, just before the first call of
+// kind `appel` on a statement whose text holds `fragment`, and the call then runs as usual: a
+// pause point for tests that order two engines' steps.
+void AvantRequete(std::string fragment, std::function<void()> action,
+                  Appel appel = Appel::kExecute);
 // Only counts (EchoueAppel(0)).
 inline void Compte() { EchoueAppel(0); }
 // A call counted, as Enregistre keeps it.

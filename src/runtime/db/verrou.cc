@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "runtime/db/etat_session.h"
@@ -21,6 +26,7 @@ namespace remuvax {
 namespace {
 
 using session::VerrousServeur;
+using session::VerrousSituation;
 
 constexpr size_t kLongueurNomServeur = 64;
 
@@ -34,6 +40,78 @@ std::string Empreinte(const std::string& text) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
+}
+
+// The file beside an SQLite database that holds the engines' locks on it, beside the file the
+// database's name leads to: a name reaching it through a link gives the same file.
+std::string CheminVerrous(const BaseDonnees& db) {
+  char reel[PATH_MAX];
+  const bool resolu = realpath(db.NomBase().c_str(), reel) != nullptr;
+  return (resolu ? std::string(reel) : db.NomBase()) + ".verrous";
+}
+
+// The byte of that file that stands for lock `nom`.
+off_t OctetVerrou(const std::string& nom) {
+  return static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
+}
+
+// Locks (F_WRLCK) or unlocks (F_UNLCK) the byte of `nom` through `fd`, without waiting: 0, or the
+// error (EAGAIN or EACCES when another open file holds it).
+int ZoneVerrou(int fd, const std::string& nom, short type) {
+  struct flock zone {};
+  zone.l_type = type;
+  zone.l_whence = SEEK_SET;
+  zone.l_start = OctetVerrou(nom);
+  zone.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
+}
+
+#ifdef REMUVAX_TEST_SEAMS
+std::atomic<int> attentes_fichier{0};
+#endif
+
+// The situation's lock in SQLite's lock file, through the session's own open file: locks of the
+// open file, not of the process, so that two engines of one process exclude each other too. The
+// system has no wait of its own with a limit: the request is made again, more slowly as the wait
+// goes on, until `attente` seconds have gone. True when taken; false when the wait ran out
+// (`reponse` empty) or the file could not be used (`reponse` says why).
+bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, int attente,
+                  std::string& reponse) {
+  const std::string chemin = CheminVerrous(db);
+  if (etat.fichier.fd < 0) {
+    etat.fichier.fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (etat.fichier.fd < 0) {
+      reponse = chemin + " : " + std::strerror(errno);
+      EcritLog(0, "Verrou " + nom + " : " + reponse);
+      return false;
+    }
+  }
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente));
+  auto pause = std::chrono::milliseconds(1);
+  bool attend = false;
+  int erreur = 0;
+  for (;;) {
+    erreur = ZoneVerrou(etat.fichier.fd, nom, F_WRLCK);
+    if (erreur == EINTR) continue;
+    if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
+#ifdef REMUVAX_TEST_SEAMS
+    if (!attend) ++attentes_fichier;
+#endif
+    attend = true;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
+  }
+#ifdef REMUVAX_TEST_SEAMS
+  if (attend) --attentes_fichier;
+#endif
+  if (erreur == 0) return true;
+  if (erreur == EAGAIN || erreur == EACCES) {
+    EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(Attente(attente)) + " s");
+    return false;
+  }
+  reponse = chemin + " : " + std::strerror(erreur);
+  EcritLog(0, "Verrou " + nom + " : " + reponse);
+  return false;
 }
 
 // GET_LOCK's answer: 1 taken, 0 the wait ran out; a failure raises.
@@ -105,12 +183,24 @@ bool VerrouEcriture::Prend(int attente) {
 
 bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::string* erreur) {
   if (erreur != nullptr) erreur->clear();
-  if (!VerrousServeur(db) || db.mCnx() == nullptr) return true;
+  if (!VerrousSituation(db) || db.mCnx() == nullptr) return true;
   session::Etat& etat = session::De(db);
   if (etat.situation == situ) return true;
   const std::string nom = NomVerrou(db, "situ." + std::to_string(situ));
   const bool autre = etat.situation >= 0;
   std::string reponse;
+  if (!VerrousServeur(db)) {
+    // The lock held goes first, so that a session never waits for a lock while it holds another.
+    if (autre) {
+      (void)ZoneVerrou(etat.fichier.fd, NomVerrou(db, "situ." + std::to_string(etat.situation)),
+                       F_UNLCK);
+      etat.situation = -1;
+    }
+    const bool tenu = PrendFichier(db, etat, nom, attente, reponse);
+    if (tenu) etat.situation = situ;
+    if (erreur != nullptr) *erreur = reponse;
+    return tenu;
+  }
   const bool tenu = TrapVbErrorOr(
       [&] { return "Verrou " + nom; }, false,
       [&] {
@@ -157,11 +247,15 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
 }
 
 void VerrouSituation::Libere(BaseDonnees& db) {
-  if (!VerrousServeur(db) || db.mCnx() == nullptr || !db.EtatSession()) return;
+  if (!VerrousSituation(db) || db.mCnx() == nullptr || !db.EtatSession()) return;
   session::Etat& etat = session::De(db);
   if (etat.situation < 0) return;
   const std::string nom = NomVerrou(db, "situ." + std::to_string(etat.situation));
   etat.situation = -1;
+  if (!VerrousServeur(db)) {
+    (void)ZoneVerrou(etat.fichier.fd, nom, F_UNLCK);
+    return;
+  }
   // The name bound: one prepared statement for every situation.
   TrapVbError("Verrou " + nom, [&] {
     bool fresh = false;
@@ -178,6 +272,10 @@ int32_t VerrouSituation::Tenue(BaseDonnees& db) {
   return session::De(db).situation;
 }
 
+#ifdef REMUVAX_TEST_SEAMS
+int VerrouSituation::AttentesFichier() { return attentes_fichier.load(); }
+#endif
+
 VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom)
     : db_(db), nom_(std::move(nom)) {}
 
@@ -192,22 +290,17 @@ VerrouExecution::Resultat VerrouExecution::Prend() {
     // One byte per lock name in one file beside the database, locked through the open file (not
     // the process), so that two engines of one process exclude each other too; the system drops
     // the lock when the file is closed, however the process ends.
-    const std::string chemin = db_.NomBase() + ".verrous";
+    const std::string chemin = CheminVerrous(db_);
     const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Resultat::kErreur;
     }
-    struct flock zone {};
-    zone.l_type = F_WRLCK;
-    zone.l_whence = SEEK_SET;
-    zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom_), nullptr, 16) >> 1);
-    zone.l_len = 1;
-    if (fcntl(fd, F_OFD_SETLK, &zone) == 0) {
+    const int erreur = ZoneVerrou(fd, nom_, F_WRLCK);
+    if (erreur == 0) {
       fd_ = fd;
       return Resultat::kTenu;
     }
-    const int erreur = errno;
     close(fd);
     if (erreur == EAGAIN || erreur == EACCES) return Resultat::kPrisAilleurs;
     EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
