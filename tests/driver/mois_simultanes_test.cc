@@ -56,7 +56,11 @@ struct Cas {
   Bulletin second;
   bool premier_tenu;  // which one the held engine computes
   Pause pause;
-  bool faite_de = false;  // 102 is made from 101, both of population 10 (the allowance is paid)
+  // The small employer, changed so that the reads the case is about decide the payslip:
+  // 101 paid item 4530 at 1 % of the previous month's gross (C_PR_410);
+  bool brut_precedent = false;
+  // 102 made from 101, both of population 10 (the CSG compensation allowance is paid).
+  bool faite_de = false;
 };
 
 Resultat Calcule(Calc& calc, const Bulletin& b) {
@@ -84,6 +88,10 @@ class MoisSimultanesTest : public testing::DbTest {
  protected:
   static Fixture FixtureDe(const Cas& c) {
     Fixture f = Fixture::Employer();
+    if (c.brut_precedent) {
+      f.Add("QIRGPRUBAGENT", {{"IDSITU", kTitulaire}, {"RUB", "4530"}, {"VALEUR", "0"}, {"METH", "0"}});
+      f.Row("QIRGPRUBMETH", {{"CLERUB", "4530"}}).Set("METHODE", "MONTANT=C_PR_410/100");
+    }
     if (c.faite_de) {
       f.Row("QIRGPSITU", {{"ID", kTitulaire}}).Set("DSU_CODEPOP", "10");
       f.Row("QIRGPSITU", {{"ID", kFaiteDe}}).Set("DSU_CODEPOP", "10").Set("IDSITUINIT", kTitulaire);
@@ -120,10 +128,12 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
       // July's period loaded before any June was stored takes May for its previous month; June of
       // its situation stored meanwhile makes June the previous month.
       {"JulyLoadsItsPeriodBeforeJuneIsStored", {kTitulaire, kJuin}, {kTitulaire, kJuillet}, false,
-       Pause::kPeriodeChargee},
-      // 102's June stores its allowance's row, which 101's July takes over as its own.
+       Pause::kPeriodeChargee, true},
+      // 102's June stores its allowance's row, which 101's July takes over as its own; 101's July,
+      // whose period was loaded before that June, has June for its previous month (no row of
+      // 101's own: no previous gross).
       {"JulyOfASituationTakesTheRowOfOneMadeFromIt", {kFaiteDe, kJuin}, {kTitulaire, kJuillet},
-       false, Pause::kAvantEnregistrement, true},
+       false, Pause::kAvantEnregistrement, true, true},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);

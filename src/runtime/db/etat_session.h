@@ -25,6 +25,7 @@ struct Bloc {
 // kept open: the locks taken through it go when it is closed, with the session.
 struct FichierVerrous {
   int fd = -1;
+  std::string chemin;
   FichierVerrous() = default;
   FichierVerrous(const FichierVerrous&) = delete;
   FichierVerrous& operator=(const FichierVerrous&) = delete;

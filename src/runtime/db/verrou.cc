@@ -50,7 +50,8 @@ std::string CheminVerrous(const BaseDonnees& db) {
   return (resolu ? std::string(reel) : db.NomBase()) + ".verrous";
 }
 
-// The byte of that file that stands for lock `nom`.
+// The byte of that file that stands for lock `nom` ("situ.101", "lot.7": the file is the
+// database's, so its name is no part of the lock's).
 off_t OctetVerrou(const std::string& nom) {
   return static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
 }
@@ -77,11 +78,12 @@ std::atomic<int> attentes_fichier{0};
 // (`reponse` empty) or the file could not be used (`reponse` says why).
 bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, int attente,
                   std::string& reponse) {
-  const std::string chemin = CheminVerrous(db);
-  if (etat.fichier.fd < 0) {
-    etat.fichier.fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (etat.fichier.fd < 0) {
-      reponse = chemin + " : " + std::strerror(errno);
+  session::FichierVerrous& fichier = etat.fichier;
+  if (fichier.fd < 0) {
+    fichier.chemin = CheminVerrous(db);
+    fichier.fd = open(fichier.chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fichier.fd < 0) {
+      reponse = fichier.chemin + " : " + std::strerror(errno);
       EcritLog(0, "Verrou " + nom + " : " + reponse);
       return false;
     }
@@ -91,7 +93,7 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
   bool attend = false;
   int erreur = 0;
   for (;;) {
-    erreur = ZoneVerrou(etat.fichier.fd, nom, F_WRLCK);
+    erreur = ZoneVerrou(fichier.fd, nom, F_WRLCK);
     if (erreur == EINTR) continue;
     if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
 #ifdef REMUVAX_TEST_SEAMS
@@ -106,10 +108,11 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
 #endif
   if (erreur == 0) return true;
   if (erreur == EAGAIN || erreur == EACCES) {
-    EcritLog(0, "Verrou " + nom + " : non obtenu après " + std::to_string(Attente(attente)) + " s");
+    EcritLog(0, "Verrou " + nom + " (" + fichier.chemin + ") : non obtenu après " +
+                    std::to_string(Attente(attente)) + " s");
     return false;
   }
-  reponse = chemin + " : " + std::strerror(erreur);
+  reponse = fichier.chemin + " : " + std::strerror(erreur);
   EcritLog(0, "Verrou " + nom + " : " + reponse);
   return false;
 }
@@ -192,11 +195,10 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
   if (!VerrousServeur(db)) {
     // The lock held goes first, so that a session never waits for a lock while it holds another.
     if (autre) {
-      (void)ZoneVerrou(etat.fichier.fd, NomVerrou(db, "situ." + std::to_string(etat.situation)),
-                       F_UNLCK);
+      (void)ZoneVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
       etat.situation = -1;
     }
-    const bool tenu = PrendFichier(db, etat, nom, attente, reponse);
+    const bool tenu = PrendFichier(db, etat, "situ." + std::to_string(situ), attente, reponse);
     if (tenu) etat.situation = situ;
     if (erreur != nullptr) *erreur = reponse;
     return tenu;
@@ -250,12 +252,13 @@ void VerrouSituation::Libere(BaseDonnees& db) {
   if (!VerrousSituation(db) || db.mCnx() == nullptr || !db.EtatSession()) return;
   session::Etat& etat = session::De(db);
   if (etat.situation < 0) return;
-  const std::string nom = NomVerrou(db, "situ." + std::to_string(etat.situation));
-  etat.situation = -1;
   if (!VerrousServeur(db)) {
-    (void)ZoneVerrou(etat.fichier.fd, nom, F_UNLCK);
+    (void)ZoneVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+    etat.situation = -1;
     return;
   }
+  const std::string nom = NomVerrou(db, "situ." + std::to_string(etat.situation));
+  etat.situation = -1;
   // The name bound: one prepared statement for every situation.
   TrapVbError("Verrou " + nom, [&] {
     bool fresh = false;
