@@ -39,9 +39,8 @@ std::string SqlMoisStockes(double debut_precedent, double premier_jour) {
          " WHERE C.IDSITU = ? AND P.IDETABLISSEMENT = ?"
          " AND ((P.AA = ? AND P.MM > ? AND P.MM <= 12)"
          " OR (P.MM > 0 AND P.ID <> ? AND P.ID <> ? AND P.DATEDEBUT > " +
-         SqlChaine(FormatSqlDate(debut_precedent)) +
-         " AND P.DATEDEBUT < " + SqlChaine(FormatSqlDate(premier_jour)) +
-         ")) ORDER BY P.MM DESC, P.ID DESC";
+         SqlChaine(FormatSqlDate(debut_precedent)) + " AND P.DATEDEBUT < " +
+         SqlChaine(FormatSqlDate(premier_jour)) + ")) ORDER BY P.MM DESC, P.ID DESC";
 }
 
 // "mm/yyyy".
@@ -56,9 +55,8 @@ Calc::Suite Calc::LitMoisStockes(bool bMiseAJour, int16_t& code, MoisUlterieur& 
   Periode& periode = *mPeriode;
   ulterieur = MoisUlterieur{};
   base.EffaceErreurBase();
-  const std::string sql =
-      SqlMoisStockes(periode.IdPeriodePrec >= 0 ? periode.DateDebutPrec : 0,
-                     ConstruitDate(1, periode.MM, periode.AA));
+  const std::string sql = SqlMoisStockes(periode.IdPeriodePrec >= 0 ? periode.DateDebutPrec : 0,
+                                         ConstruitDate(1, periode.MM, periode.AA));
   RowSet rs;
   if (!TrapVbError("Calc mois ultérieur", [&] {
         rs = PreparedQuery(base, sql,
@@ -85,10 +83,10 @@ Calc::Suite Calc::LitMoisStockes(bool bMiseAJour, int16_t& code, MoisUlterieur& 
   }
   // A preview reads without the lock, as it always did.
   if (!entre || !bMiseAJour) return Suite::kContinue;
-  EcritLog(1, "Calc Situation=" + std::to_string(mIdSitu) + ", Période=" +
-                  std::to_string(mIdPeriode) + " : un mois de la situation enregistré après " +
-                  "la période précédente " + std::to_string(periode.IdPeriodePrec) +
-                  ", période précédente relue");
+  EcritLog(1, "Calc Situation=" + std::to_string(mIdSitu) +
+                  ", Période=" + std::to_string(mIdPeriode) +
+                  " : un mois de la situation enregistré après " + "la période précédente " +
+                  std::to_string(periode.IdPeriodePrec) + ", période précédente relue");
   base.EffaceErreurBase();
   if (periode.GetPeriodPrec(base, true)) return Suite::kContinue;
   periode.IdPeriode = -1;  // loaded again by the next call

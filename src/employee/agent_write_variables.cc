@@ -39,9 +39,10 @@ void AjouteMontants(Command& cmd, const VariableCalculee& v) {
 bool Agent::RelitLecturesLiees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin,
                                bool& changees) {
   changees = false;
-  // On a server a plain read may see rows another payslip has not committed, and misses the rows
-  // it commits next: a locking read waits for that payslip to end and holds its rows till the
-  // commit. SQLite's writers are one at a time and this one holds the write lock.
+  // On a server a plain read may see rows another payslip has not committed: a locking read waits
+  // for that payslip to end, reads what it left, and keeps those rows from changing until this
+  // commit (a row another payslip inserts after it is that payslip's, stored after this one).
+  // SQLite's writers go one at a time, and this one holds the write lock.
   const std::string verrou = pDatabase.dbpbrand() == kBrandMySql ? " LOCK IN SHARE MODE" : "";
   for (const LectureLiee& lecture : p_Bulletin.mLecturesLiees) {
     std::string texte;

@@ -199,11 +199,10 @@ Currency Calc::get_C493_Reference() {
 
 // --- The entered variables "ICCSG" and "ICCSR" ---------------------------------------------------
 
-VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::string& source,
-                                      bool liee) {
+VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::string& source, bool liee) {
   VariableICCSG v;
-  RowSet rs = liee ? RequeteLiee(sql, "get_Variable_ICCSG :")
-                   : RequeteICCSG(sql, "get_Variable_ICCSG :");
+  RowSet rs =
+      liee ? RequeteLiee(sql, "get_Variable_ICCSG :") : RequeteICCSG(sql, "get_Variable_ICCSG :");
   if (rs.empty()) return v;
   v.base = Montant(rs, 0);
   v.taux = Montant(rs, 1);
@@ -288,8 +287,7 @@ VariableICCSG Calc::get_Variable_ICCSG() {
             Span(courant) +
             " union all select 2, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
             "where idsitu = ? and NRUBRIQUE = 'ICCSG' " +
-            Span(prec) + " union all" + SqlVariableLiee("?", Span(prec, "var.")) +
-            " order by 1, 6",
+            Span(prec) + " union all" + SqlVariableLiee("?", Span(prec, "var.")) + " order by 1, 6",
         {mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
     // No row of the situation's own: the rows of the situations made from it decide, as they stand
     // when the payslip is stored.
@@ -331,8 +329,8 @@ bool Calc::ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t
         "  where s1.IDSITUINIT = " +
         std::to_string(mIdSitu) + "  and NRUBRIQUE = " + SqlChaine(rubrique) + Span(m);
   }
-  RowSet rs = courante ? RequeteICCSG(sql, "ExisteVariableRub :")
-                       : RequeteLiee(sql, "ExisteVariableRub :");
+  RowSet rs =
+      courante ? RequeteICCSG(sql, "ExisteVariableRub :") : RequeteLiee(sql, "ExisteVariableRub :");
   return !rs.empty() && Montant(rs, 0) > Currency();
 }
 

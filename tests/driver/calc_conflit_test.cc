@@ -256,9 +256,10 @@ TEST_P(CalcConflitTest, SituationLockWaitThatRunsOutIsTriedAgain) {
     return testing::Resultat{calc.Calcul(true), calc.GetMessageErreur()};
   });
   EXPECT_TRUE(testing::Jusqua([&] {
-    return testing::ReadFile(log).find("conflit avec un autre traitement (verrou de la situation "
-                                       "non obtenu après 1 s), rien n'est enregistré ; nouvel "
-                                       "essai 2 sur 4") != std::string::npos;
+    return testing::ReadFile(log).find(
+               "conflit avec un autre traitement (verrou de la situation "
+               "non obtenu après 1 s), rien n'est enregistré ; nouvel "
+               "essai 2 sur 4") != std::string::npos;
   })) << testing::ReadFile(log);
   VerrouSituation::Libere(*autre);
   const testing::Resultat r = moteur.Attend();

@@ -36,7 +36,7 @@ using testing::Resultat;
 constexpr int kJuin = employer::kOpenPeriod;
 constexpr int kJuillet = employer::PeriodOfMonth(7);
 constexpr int kTitulaire = employer::kFullTimeCivilServant;  // 101
-constexpr int kFaiteDe = employer::kPartTimeCivilServant;     // 102, made from 101 in one case
+constexpr int kFaiteDe = employer::kPartTimeCivilServant;    // 102, made from 101 in one case
 
 struct Bulletin {
   int situ;
@@ -72,8 +72,8 @@ Resultat Calcule(Calc& calc, const Bulletin& b) {
 // What the engine stores of the two situations in June, July and the year's month 0, and their
 // entered variables (the allowance's rows), as comparable text.
 std::string Stocke(Connection& cnx) {
-  const std::string situ = "IDSITU IN (" + std::to_string(kTitulaire) + ", " +
-                           std::to_string(kFaiteDe) + ")";
+  const std::string situ =
+      "IDSITU IN (" + std::to_string(kTitulaire) + ", " + std::to_string(kFaiteDe) + ")";
   const std::string mois = std::to_string(kJuin) + ", " + std::to_string(kJuillet);
   return Lignes(cnx, "QIRGPLIGNES", situ + " AND IDPERIODE IN (" + mois + ")", {"ID"}) +
          Lignes(cnx, "QIRGPCUMUL",
@@ -89,7 +89,8 @@ class MoisSimultanesTest : public testing::DbTest {
   static Fixture FixtureDe(const Cas& c) {
     Fixture f = Fixture::Employer();
     if (c.brut_precedent) {
-      f.Add("QIRGPRUBAGENT", {{"IDSITU", kTitulaire}, {"RUB", "4530"}, {"VALEUR", "0"}, {"METH", "0"}});
+      f.Add("QIRGPRUBAGENT",
+            {{"IDSITU", kTitulaire}, {"RUB", "4530"}, {"VALEUR", "0"}, {"METH", "0"}});
       f.Row("QIRGPRUBMETH", {{"CLERUB", "4530"}}).Set("METHODE", "MONTANT=C_PR_410/100");
     }
     if (c.faite_de) {
@@ -101,7 +102,8 @@ class MoisSimultanesTest : public testing::DbTest {
 
   // The two payslips stored in turn by one engine, on a database of their own.
   std::string EnTour(const Cas& c) {
-    std::unique_ptr<testing::TestDatabase> base = testing::TestDatabase::Create(GetParam(), FixtureDe(c));
+    std::unique_ptr<testing::TestDatabase> base =
+        testing::TestDatabase::Create(GetParam(), FixtureDe(c));
     if (base == nullptr) return "";
     {
       testing::CalcSurBase calc(*base);
@@ -123,17 +125,29 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
   const Cas cas[] = {
       // June's year to date and the month-0 row it leaves are July's start: July read before
       // June's store would forget June.
-      {"JuneHeldBeforeItsStoreWhileJulyStores", {kTitulaire, kJuin}, {kTitulaire, kJuillet},
-       true, Pause::kAvantEnregistrement},
+      {"JuneHeldBeforeItsStoreWhileJulyStores",
+       {kTitulaire, kJuin},
+       {kTitulaire, kJuillet},
+       true,
+       Pause::kAvantEnregistrement},
       // July's period loaded before any June was stored takes May for its previous month; June of
       // its situation stored meanwhile makes June the previous month.
-      {"JulyLoadsItsPeriodBeforeJuneIsStored", {kTitulaire, kJuin}, {kTitulaire, kJuillet}, false,
-       Pause::kPeriodeChargee, true},
+      {"JulyLoadsItsPeriodBeforeJuneIsStored",
+       {kTitulaire, kJuin},
+       {kTitulaire, kJuillet},
+       false,
+       Pause::kPeriodeChargee,
+       true},
       // 102's June stores its allowance's row, which 101's July takes over as its own; 101's July,
       // whose period was loaded before that June, has June for its previous month (no row of
       // 101's own: no previous gross).
-      {"JulyOfASituationTakesTheRowOfOneMadeFromIt", {kFaiteDe, kJuin}, {kTitulaire, kJuillet},
-       false, Pause::kAvantEnregistrement, true, true},
+      {"JulyOfASituationTakesTheRowOfOneMadeFromIt",
+       {kFaiteDe, kJuin},
+       {kTitulaire, kJuillet},
+       false,
+       Pause::kAvantEnregistrement,
+       true,
+       true},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -149,7 +163,7 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
     const Bulletin tenu = c.premier_tenu ? c.premier : c.second;
     const Bulletin autre = c.premier_tenu ? c.second : c.premier;
     const char* pause = c.pause == Pause::kPeriodeChargee ? "AND MM = 0"
-                        : IsSqlite() ? "DELETE FROM QIRXETATPAIE WHERE 1 = 0"
+                        : IsSqlite()                      ? "DELETE FROM QIRXETATPAIE WHERE 1 = 0"
                                      : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ)";
     const std::string logs = testing::MakeTempDir("log");
     std::unique_ptr<Moteur> second;

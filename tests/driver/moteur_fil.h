@@ -29,8 +29,7 @@ class Moteur {
 
   // With `majuscules`, the engine reaches the database through its name in capitals (one
   // database for the test server, which ignores the case of names).
-  Moteur(const TestDatabase& database, const std::string& log, Tache tache,
-         bool majuscules = false)
+  Moteur(const TestDatabase& database, const std::string& log, Tache tache, bool majuscules = false)
       : thread_([this, &database, log, tache = std::move(tache), majuscules] {
           CalcSurBase calc(database);
           if (majuscules) calc.Base().NomBase(UpperCase(database.name()));

@@ -90,7 +90,9 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
   }
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente));
   auto pause = std::chrono::milliseconds(1);
+#ifdef REMUVAX_TEST_SEAMS
   bool attend = false;
+#endif
   int erreur = 0;
   for (;;) {
     erreur = ZoneVerrou(fichier.fd, nom, F_WRLCK);
@@ -98,8 +100,8 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
     if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
 #ifdef REMUVAX_TEST_SEAMS
     if (!attend) ++attentes_fichier;
-#endif
     attend = true;
+#endif
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(10));
   }
