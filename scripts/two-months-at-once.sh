@@ -74,7 +74,7 @@ july_batch_sql="INSERT INTO QIRGPBATCH (ID, NOM, IDETABLISSEMENT, IDPERIODE, NIV
   WHERE IDBATCH = $june_batch;"
 
 if [ "$kind" = sqlite ]; then
-  "$fixture" sql --dialect sqlite --demo | sqlite3 -bail "$work/pristine.sqlite"
+  "$fixture" sql --dialect sqlite --demo | sqlite3 -bail "$work/pristine.sqlite" >/dev/null
   sqlite3 -bail "$work/pristine.sqlite" "$july_batch_sql"
   sql() { sqlite3 -bail -separator '|' "$work/$1.sqlite" "$2"; }
   fresh() {
@@ -171,7 +171,7 @@ for s in "${situations[@]}"; do
 done
 
 # The outcome of situation $2 in database $1, June and July having ended with the codes $3 and $4
-# (0 stored; -22 refused; any other negative code failed).
+# (0 stored; -22 refused; any other negative code failed), counted for the mode $mode.
 declare -A counts
 wrong=0
 outcome() {
@@ -192,14 +192,15 @@ outcome() {
   else
     name="WRONG"
     wrong=$((wrong + 1))
-    echo "wrong: $kind situation $s, June $cj, July $cl; stored against June then July:" >&2
+    echo "wrong: $kind $mode, situation $s, June $cj, July $cl; stored against June then July:" >&2
     diff <(echo "${ref[$s.jj]}") <(echo "$state") | head -20 >&2 || true
   fi
-  counts[$name]=$((${counts[$name]:-0} + 1))
+  counts[$mode: $name]=$((${counts[$mode: $name]:-0} + 1))
 }
 
 # --- Single payslips: June and July of one situation started together ---------------------------
 
+mode=single
 for ((p = 0; p < pairs; p++)); do
   s=${situations[$((p % ${#situations[@]}))]}
   fresh pair
@@ -212,10 +213,10 @@ for ((p = 0; p < pairs; p++)); do
   [ "$sl" = 0 ] && cl=0 || cl=${cl#code}
   outcome pair "$s" "${cj:-?}" "${cl:-?}"
 done
-single_total=$pairs
 
 # --- Batches: a runner on June's batch and one on July's ----------------------------------------
 
+mode=batch
 for ((b = 0; b < batches; b++)); do
   fresh pair
   # shellcheck disable=SC2046
@@ -230,7 +231,7 @@ for ((b = 0; b < batches; b++)); do
   done
 done
 
-echo "$kind: $single_total single-payslip pairs and $batches pairs of batch runners ($((batches * ${#situations[@]})) situation pairs):"
+echo "$kind: $pairs single-payslip pairs; $batches pairs of batch runners, $((batches * ${#situations[@]})) situation pairs:"
 for name in "${!counts[@]}"; do echo "  ${counts[$name]}  $name"; done | sort -k2
-echo "  wrong: $wrong"
+echo "  wrong in all: $wrong"
 [ "$wrong" = 0 ]

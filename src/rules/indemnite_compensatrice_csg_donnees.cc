@@ -244,13 +244,17 @@ VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
 
 namespace {
 
-// The third part of get_Variable_ICCSG's statement: the rows of the month of `span` of the
-// situations made from situation `situ` (a number, or "?").
-std::string SqlVariableLiee(const std::string& situ, const std::string& span) {
+// The last parts of get_Variable_ICCSG's statement: the rows of the month of `span` of the
+// situations made from situation `situ` (a number, or "?"), tagged 3, and those situations, tagged
+// 4 (their id last).
+std::string SqlVariablesLiees(const std::string& situ, const std::string& span) {
   return " select 3, var.BASE_E, var.TAUX_E, var.MONT_E, var.LIBELLE, var.ID "
          "from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
          "where s1.IDSITUINIT = " +
-         situ + " and var.NRUBRIQUE = 'ICCSG' " + span;
+         situ + " and var.NRUBRIQUE = 'ICCSG' " + span +
+         " union all select 4, NULL, NULL, NULL, NULL, s2.ID from QIRGPSITU s2 "
+         "where s2.IDSITUINIT = " +
+         situ;
 }
 
 }  // namespace
@@ -287,16 +291,18 @@ VariableICCSG Calc::get_Variable_ICCSG() {
             Span(courant) +
             " union all select 2, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
             "where idsitu = ? and NRUBRIQUE = 'ICCSG' " +
-            Span(prec) + " union all" + SqlVariableLiee("?", Span(prec, "var.")) + " order by 1, 6",
-        {mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
+            Span(prec) + " union all" + SqlVariablesLiees("?", Span(prec, "var.")) +
+            " order by 1, 6",
+        {mIdSitu, mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
     // No row of the situation's own: the rows of the situations made from it decide, as they stand
-    // when the payslip is stored.
-    if (rs.empty() || Entier32(rs, 0) == 3) {
+    // when the payslip is stored. Without such a situation no payslip can write one.
+    const int premier = rs.empty() ? 0 : Entier32(rs, 0);
+    if (premier >= 3 && CLng(rs.At(rs.row_count() - 1, 0)) == 4) {
       mLecturesLiees.push_back(
-          {SqlVariableLiee(std::to_string(mIdSitu), Span(prec, "var.")) + " order by 6",
+          {SqlVariablesLiees(std::to_string(mIdSitu), Span(prec, "var.")) + " order by 1, 6",
            TexteLignesLues(rs)});
     }
-    if (rs.empty()) return v;
+    if (premier == 0 || premier == 4) return v;
     v.base = Montant(rs, 1);
     v.taux = Montant(rs, 2);
     v.montant = Montant(rs, 3);
