@@ -3,7 +3,8 @@
  * One handle stands for one calculation object. Each function remuvax_<Member> calls the member
  * of that name, in the order of the published interface; the one-payslip calculation keeps its
  * published name, remuvax_Calc. Added for hosts, beside them: the handle functions, the progress
- * callback, remuvax_ReprendIdBatch and remuvax_GetIdBatch.
+ * callback, remuvax_ReprendIdBatch, remuvax_GetIdBatch, remuvax_GetNbCalculesAvecErreurs and
+ * remuvax_GetSignalements.
  *
  * Conventions, for every function below:
  *  - Texts in and out are UTF-8, ended by a NUL character. An input text given as NULL reads as
@@ -29,10 +30,11 @@
  *
  * Calling order: remuvax_SetBaseDonnes first (nothing connects before the first calculation),
  * then remuvax_SetPeriod and remuvax_SetSitu, optionally remuvax_SetNiveauTrace and
- * remuvax_SetTestAgent, then remuvax_Calc; then the line and message accessors,
- * remuvax_GetBulletin and remuvax_GetMessageErreur. A batch runner calls remuvax_SetBaseDonnes,
- * then remuvax_CalcBatch, remuvax_CalcIdBatch or remuvax_ReprendIdBatch, and reads which batch
- * ran with remuvax_GetIdBatch.
+ * remuvax_SetTestAgent, then remuvax_Calc; then remuvax_GetSignalements (computed with errors or
+ * not), the line and message accessors, remuvax_GetBulletin and remuvax_GetMessageErreur. A batch
+ * runner calls remuvax_SetBaseDonnes, then remuvax_CalcBatch, remuvax_CalcIdBatch or
+ * remuvax_ReprendIdBatch, and reads which batch ran with remuvax_GetIdBatch and how many of its
+ * payslips were computed with errors with remuvax_GetNbCalculesAvecErreurs.
  *
  * The version of this interface is known at compile time from remuvax_c_version.h, included
  * below: REMUVAX_VERSION_MAJOR, REMUVAX_VERSION_MINOR and REMUVAX_VERSION_PATCH (whole numbers),
@@ -154,11 +156,13 @@ REMUVAX_API int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t No
 #define REMUVAX_CODE_BATCH_ANNULE 3
 #define REMUVAX_CODE_BATCH_ERREUR_LECTURE (-50)
 #define REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51)
-/* The reference data could not be preloaded, or the end status could not be written. */
+/* The reference data could not be preloaded, or the end status could not be written: a batch whose
+ * every situation is recorded then stays running (STATUT 1), and remuvax_ReprendIdBatch ends it. */
 #define REMUVAX_CODE_BATCH_ERREUR_CHARGEMENT (-52)
 #define REMUVAX_CODE_BATCH_ERREUR_LISTE (-53)
 /* remuvax_ReprendIdBatch: a live runner holds the batch, or the database cannot tell whether one
- * does (Oracle, SQLBase). */
+ * does (Oracle, SQLBase), or the batch could not be taken back (the database's answer in the
+ * message; the batch is left as it was). */
 #define REMUVAX_CODE_BATCH_ERREUR_REPRISE (-54)
 
 /* One payslip of the situation and period set before; with bMiseAJour non-zero it is written to
@@ -180,13 +184,21 @@ REMUVAX_API int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int32_t pIdBatch);
  * REMUVAX_CODE_BATCH_ERREUR_REPRISE (-54) while a live runner holds the batch, and with
  * REMUVAX_CODE_BATCH_ERREUR_DEBUT (-51) for a batch that has ended; a waiting batch is run as
  * remuvax_CalcIdBatch runs it. A host finds the batches left running in QIRGPBATCH (STATUT 1):
- * resuming one that a live runner holds changes nothing. */
+ * resuming one that a live runner holds changes nothing. A resume never claims a running batch
+ * anew nor clears what earlier runs recorded: a connection lost at its start gives -1000 and leaves
+ * the batch as it was, for another resume. */
 REMUVAX_API int16_t remuvax_ReprendIdBatch(remuvax_calc* calc, int32_t IdBatch);
 /* *IdBatch: the batch the last batch calculation of this handle read (remuvax_CalcBatch,
  * remuvax_CalcIdBatch or remuvax_ReprendIdBatch), whatever its result; 0 when it read none: no
  * batch was due, the connection failed, or the batch asked for does not exist. 0 before any batch
  * calculation. */
 REMUVAX_API int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch);
+/* *nNbCalculesAvecErreurs: the payslips of that batch stored with a report of the engine (see
+ * remuvax_GetSignalements): computed and stored, code 0 in the progress callback, but with errors.
+ * On a resumed batch, those of the earlier runs too; 0 when the run read no batch, and before any
+ * batch calculation. The batch's QIRGPBATCHAGENT.MESSAGE holds the first report of each. */
+REMUVAX_API int remuvax_GetNbCalculesAvecErreurs(remuvax_calc* calc,
+                                                 int64_t* nNbCalculesAvecErreurs);
 /* Called by the batch calculations after each situation, once its status and the batch's progress
  * are stored and before the cancellation flag is read: the percentage done (0 to 100), the
  * situation, its payslip code and the pointer given with the callback. It runs on the calling
@@ -212,6 +224,16 @@ REMUVAX_API int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress
 REMUVAX_API int remuvax_GetNbLignesMessage(remuvax_calc* calc, int16_t* nNbLigne);
 /* The payslip's comment, whatever nNumLigne ("" when it has none). */
 REMUVAX_API int remuvax_GetLigneMessage(remuvax_calc* calc, int16_t nNumLigne, char** sMessage);
+/* Tells a payslip computed with errors from a clean one. *nNbSignalements: the number of reports
+ * of the engine on the last payslip (a formula that cannot be evaluated, a month list naming no
+ * month, a history month missing, an entry the engine could not take or pay...), and
+ * *sPremierSignalement the first of them ("" when there is none). A payslip with a report is
+ * computed, and stored with bMiseAJour, with code 0 (or 29, 30): its amounts are not to be trusted
+ * before the catalogue or the data is corrected. The reports are also in the payslip's comment
+ * (remuvax_GetLigneMessage), with the ordinary comments of the catalogue, which are no report.
+ * After a failed remuvax_Calc, the failed payslip's reports; 0 and "" before any payslip. */
+REMUVAX_API int remuvax_GetSignalements(remuvax_calc* calc, int32_t* nNbSignalements,
+                                        char** sPremierSignalement);
 /* *nNbLigne: the number of lines of the last payslip (0 before any, and after a failure). */
 REMUVAX_API int remuvax_GetNbLignesBulletin(remuvax_calc* calc, int16_t* nNbLigne);
 /* Line nNumLigne (1 to the count; 0 to 100 are readable, others fail with 9), values as computed,

@@ -13,6 +13,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-build/release}
 demo="${REMUVAX_DEMO_DIR:-$root/demo}"
+# The command-line host by its full path: the build does not put it on the PATH, and the commands the
+# demo prints at its end must run as pasted, from any folder.
+cli="$(cd "$build_dir/tools" && pwd)/remuvax"
 mkdir -p "$demo/QIRDRAN/BIN32"
 db="$demo/remuvax-demo.sqlite"
 rm -f "$db"
@@ -30,18 +33,21 @@ export REMUVAX_ROOT="$demo"
 export TEMP="$demo"
 
 # Without the SQLite3 ODBC driver in the machine's driver list, use a list of the demo's own.
+# The commands printed at the end carry it too.
+odbc=""
 if ! odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
   printf '[SQLite3]\nDriver=libsqlite3odbc.so\n' > "$demo/odbcinst.ini"
   export ODBCSYSINI="$demo"
+  odbc="ODBCSYSINI=$(printf %q "$demo") "
 fi
 
-"$build_dir/tools/remuvax" version
+"$cli" version
 echo
 # Two payslips of June 2026, the first open period, computed and stored: a civil servant at the
 # lowest index (105) and a contract agent paid above the social-security ceiling (111). "¤"
 # separates the fields database, user, password and driver.
 for situation in 105 111; do
-  "$build_dir/tools/remuvax" calc --connexion "$db¤rarazo¤rarazo¤sqlite" \
+  "$cli" calc --connexion "$db¤rarazo¤rarazo¤sqlite" \
     --situation "$situation" --period 2606 --update
   echo "stored: pay state $(sqlite3 "$db" \
     "SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = $situation AND IDPERIODE = 2606") (2: payslip stored)"
@@ -51,7 +57,7 @@ done
 # June's batch of the whole staff (batch 3 of the demo database), run by the command-line host;
 # the two payslips above are computed again with it.
 status=0
-"$build_dir/tools/remuvax" batch --sqlite "$db" --id 3 || status=$?
+"$cli" batch --sqlite "$db" --id 3 || status=$?
 echo
 sqlite3 -header -column "$db" <<'SQL'
 SELECT B.IDSITU AS situation, P.NOM AS name, B.STATUT AS code, B.MESSAGE AS message,
@@ -75,11 +81,14 @@ if [ -n "$waiting" ]; then
     echo "Batch $id \"$name\" is still waiting (STATUT 0, due from ${dateb%% *} at ${heureb}:00): the demo"
     echo "database queues it as an example of a batch another application queues, and the demo does not"
     echo "run it. The next run of the oldest due batch runs it:"
-    echo "  remuvax batch --sqlite $db"
+    printf '  %s%q batch --sqlite %q\n' "$odbc" "$cli" "$db"
     echo "To cancel it:"
-    echo "  sqlite3 $db \"UPDATE QIRGPBATCH SET ANNULER = '1' WHERE ID = $id\""
+    printf '  sqlite3 %q "UPDATE QIRGPBATCH SET ANNULER = %s WHERE ID = %s"\n' "$db" "'1'" "$id"
   done <<< "$waiting"
 fi
+echo
+echo "The command-line tool is $cli"
+echo "(the README's examples call it remuvax, with its folder on the PATH: see Getting started)."
 if [ "$status" -ne 0 ]; then
   echo "demo: the batch did not finish (exit status $status); see the log named above" >&2
   exit "$status"

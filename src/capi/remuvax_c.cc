@@ -321,6 +321,11 @@ int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch) {
   return 0;
 }
 
+int remuvax_GetNbCalculesAvecErreurs(remuvax_calc* calc, int64_t* nNbCalculesAvecErreurs) {
+  return Guard(
+      calc, [&](remuvax::Calc& c) { Put(nNbCalculesAvecErreurs, c.GetNbCalculesAvecErreurs()); });
+}
+
 int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback, void* user_data) {
   return Guard(calc, [&](remuvax::Calc& c) {
     if (callback == nullptr) {
@@ -345,6 +350,16 @@ int remuvax_GetLigneMessage(remuvax_calc* calc, int16_t nNumLigne, char** sMessa
   std::string message;
   return GuardWithTexts(calc, {{sMessage, &message}},
                         [&](remuvax::Calc& c) { c.GetLigneMessage(nNumLigne, message); });
+}
+
+int remuvax_GetSignalements(remuvax_calc* calc, int32_t* nNbSignalements,
+                            char** sPremierSignalement) {
+  std::string premier;
+  return GuardWithTexts(calc, {{sPremierSignalement, &premier}}, [&](remuvax::Calc& c) {
+    int32_t n = 0;
+    c.GetSignalements(n, premier);
+    Put(nNbSignalements, n);
+  });
 }
 
 int remuvax_GetNbLignesBulletin(remuvax_calc* calc, int16_t* nNbLigne) {

@@ -18,7 +18,6 @@
 namespace remuvax {
 namespace {
 
-constexpr int kBatchTimeout = 15;
 constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
 // situation before the run reaches it, which the run then replaces with the refusal code.
@@ -74,6 +73,12 @@ std::string TexteEcheance(double dateb, int32_t heureb) {
   return FormatSqlDate(dateb) + " " + heure.substr(heure.size() - 2) + ":00:00";
 }
 
+// The moment the batch of the current row may start (DATEB and HEUREB), as TexteEcheance writes it.
+std::string EcheanceDe(RowSet& rs) {
+  const double dateb = getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
+  return TexteEcheance(dateb, getRsCol(rs, "HEUREB", int32_t{0}).ToLong());
+}
+
 }  // namespace
 
 Batch::Batch() : clock_(NowAsDate) {}
@@ -91,10 +96,7 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
                             " ORDER BY DATEB ASC, HEUREB ASC",
                         "GetBatch :", kBatchTimeout);
         for (; !rs.AtEnd(); rs.Next()) {
-          const double dateb =
-              getRsCol(rs, "DATEB", Variant::Date(DateSerial(1900, 1, 1))).ToDate();
-          const int32_t heureb = getRsCol(rs, "HEUREB", int32_t{0}).ToLong();
-          const std::string echeance = TexteEcheance(dateb, heureb);
+          const std::string echeance = EcheanceDe(rs);
           EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
           if (echeance <= maintenant) {
             resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
@@ -107,6 +109,22 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
   }
   EcritLog(2, "GetBatch resultat: " + Num(resultat));
   return resultat;
+}
+
+bool Batch::AnnulesEnAttente(BaseDonnees& pDatabase, std::vector<int32_t>& ids) {
+  ids.clear();
+  const std::string maintenant = FormatSqlDateTime(clock_());
+  return TrapVbErrorOr("BATCH AnnulesEnAttente", false, [&] {
+    // The waiting rows GetBatch leaves out, and only those.
+    RowSet rs = LoaderQuery(pDatabase,
+                            "SELECT ID, DATEB, HEUREB FROM QIRGPBATCH WHERE STATUT = 0 AND "
+                            "ANNULER = '1' ORDER BY ID",
+                            "AnnulesEnAttente :", kBatchTimeout);
+    for (; !rs.AtEnd(); rs.Next()) {
+      if (EcheanceDe(rs) <= maintenant) ids.push_back(getRsCol(rs, "ID", int32_t{0}).ToLong());
+    }
+    return true;
+  });
 }
 
 bool Batch::LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch) {
@@ -175,6 +193,9 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
 
 bool Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
+  const double debut = clock_();
+  // To the second, as the column keeps it.
+  debut_envoye_ = FormatSqlDateTime(debut);
   return TrapVbErrorOr("BATCH MajDebut", false, [&] {
     Transaction transaction(pDatabase);
     if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
@@ -185,7 +206,7 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
                  std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) +
                      " , DATEDCALC = ?" + " , DATEFCALC = NULL" + " , POURCENT = 0" +
                      " , LOGB = NULL" + " WHERE ID = " + id + " AND STATUT = 0",
-                 "MajDebut :", {Horodatage("DATEDEDCALC", clock_())});
+                 "MajDebut :", {Horodatage("DATEDEDCALC", debut)});
     if (lignes != 1) {
       EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
       return false;
@@ -228,26 +249,33 @@ void Batch::PrepareSituations(BaseDonnees& pDatabase) {
 
 bool Batch::LitStatut(BaseDonnees& pDatabase, std::optional<int16_t>& statut) {
   statut.reset();
+  debut_lu_.clear();
   return TrapVbErrorOr("BATCH LitStatut", false, [&] {
     // On a server, what is committed: a transaction still writing the row is waited for.
     const std::string verrou =
         pDatabase.dbpbrand() == kBrandMySql ? " LOCK IN SHARE MODE" : std::string();
-    RowSet rs =
-        LoaderQuery(pDatabase, "SELECT STATUT FROM QIRGPBATCH WHERE ID = " + Num(idBatch) + verrou,
-                    "BATCH LitStatut :", kBatchTimeout);
-    if (!rs.AtEnd()) statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
+    RowSet rs = LoaderQuery(
+        pDatabase, "SELECT STATUT, DATEDCALC FROM QIRGPBATCH WHERE ID = " + Num(idBatch) + verrou,
+        "BATCH LitStatut :", kBatchTimeout);
+    if (!rs.AtEnd()) {
+      statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
+      if (!rs.Get("DATEDCALC").IsNull())
+        debut_lu_ = FormatSqlDateTime(rs.Get("DATEDCALC").ToDate());
+    }
     return true;
   });
 }
 
-bool Batch::MajReprise(BaseDonnees& pDatabase) {
+Batch::IssueReprise Batch::MajReprise(BaseDonnees& pDatabase) {
   const std::string cle = "ID = " + Num(idBatch) + " AND STATUT = 1";
-  return TrapVbErrorOr("BATCH MajReprise", false, [&] {
-    RowSet rs = LoaderQuery(pDatabase, "SELECT LOGB FROM QIRGPBATCH WHERE " + cle,
-                            "MajReprise :", kBatchTimeout);
-    if (rs.AtEnd()) {
+  return TrapVbErrorOr("BATCH MajReprise", IssueReprise::kEchec, [&] {
+    RowSet rs =
+        LoaderQuery(pDatabase, "SELECT LOGB, STATUT FROM QIRGPBATCH WHERE ID = " + Num(idBatch),
+                    "MajReprise :", kBatchTimeout);
+    if (!rs.AtEnd()) Statut = getRsCol(rs, "STATUT", int16_t{0}).ToInteger();
+    if (rs.AtEnd() || Statut != 1) {
       EcritLog(0, "BATCH MajReprise : le batch " + Num(idBatch) + " n'est pas en cours");
-      return false;
+      return IssueReprise::kPasEnCours;
     }
     const std::string ancien = getRsCol(rs, "LOGB", "").ToText();
     const int64_t lignes = Trouvees(
@@ -256,12 +284,12 @@ bool Batch::MajReprise(BaseDonnees& pDatabase) {
         "QIRGPBATCH", cle);
     if (lignes != 1) {
       EcritLog(0, "BATCH MajReprise : " + Num(lignes) + kLignesMisesAJour);
-      return false;
+      return IssueReprise::kPasEnCours;
     }
     demarre_ = true;
     MessLogBatch = ancien + MessLogBatch;
     LogBatch("Reprise du calcul batch numéro : " + Num(idBatch), true);
-    return true;
+    return IssueReprise::kPrise;
   });
 }
 
@@ -394,9 +422,10 @@ std::vector<int32_t> Batch::EnCoursSansExecution(BaseDonnees& pDatabase) {
                             "EnCoursSansExecution :", kBatchTimeout);
     for (; !rs.AtEnd(); rs.Next()) {
       const int32_t id = getRsCol(rs, "ID", int32_t{0}).ToLong();
-      // Taken for a moment and let go at once: a live runner holds its lock for its whole run.
+      // Looked at, never taken: a live runner holds its lock for its whole run, and one taking it
+      // back after a new connection must find it free.
       VerrouExecution verrou(pDatabase, NomVerrouExecution(id));
-      if (verrou.Prend() == VerrouExecution::Resultat::kTenu) ids.push_back(id);
+      if (verrou.Regarde() == VerrouExecution::Occupation::kLibre) ids.push_back(id);
     }
   });
   return ids;
@@ -410,7 +439,7 @@ std::string Batch::FinListeAgents() const {
 bool Batch::AgentsInitReq(BaseDonnees& pDatabase, int64_t& nbAgentsACalculer) {
   nbAgentsACalculer = 0;
   mRsAg = RowSet();
-  NbSituations = 0;
+  NbSituations.reset();
   SituationsAbsentes.clear();
   const std::string fin = FinListeAgents();
   // A resumed run counts every situation, for its progress, and lists those left.

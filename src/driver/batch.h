@@ -31,10 +31,14 @@ class Batch {
   int32_t idBatch = 0;
   int16_t IdEtablissement = 0;
   int16_t IdPeriode = 0;
-  double DateDebut = 0;     // not set by any operation
-  double DateFin = 0;       // not set by any operation
-  int16_t Pourcent = 0;     // not set by any operation: the last percentage written is kept apart
-  int16_t Statut = 0;       // as LoadBatch read it
+  double DateDebut = 0;  // not set by any operation
+  double DateFin = 0;    // not set by any operation
+  int16_t Pourcent = 0;  // not set by any operation: the last percentage written is kept apart
+  // STATUT as the run read it last: LoadBatch, the resume's start, the reads after a lost answer.
+  int16_t Statut = 0;
+  // Set by the driver when the answer of a write that may have changed STATUT was lost and the row
+  // could not be read again: Statut is then what it was before that write.
+  bool StatutInconnu = false;
   bool Annulation = false;  // the last answer of Annuler
   // The closed flag (FERME) of the batch's period, read by Annuler with the cancel flag, for the
   // payslip computed next; none when that read failed or the period has no row.
@@ -52,8 +56,8 @@ class Batch {
   // only the situations that run did not record.
   bool Reprise = false;
   // Set by AgentsInitReq: the situations of the batch it counted (all of them, on a resumed run
-  // too), and those that QIRGPSITU does not have, by IDSITU.
-  int64_t NbSituations = 0;
+  // too; none until it has read the list), and those that QIRGPSITU does not have, by IDSITU.
+  std::optional<int64_t> NbSituations;
   std::vector<int32_t> SituationsAbsentes;
 
   // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1
@@ -62,6 +66,9 @@ class Batch {
   // True when the last GetBatch returned -1 because its query failed (a batch table that cannot be
   // read), not because no batch was due.
   bool LectureEnErreur() const { return lecture_en_erreur_; }
+  // The waiting batches whose day and hour have come but whose ANNULER is set, by ID: GetBatch
+  // skips them, so that no run ever takes them. False when the query fails.
+  [[nodiscard]] bool AnnulesEnAttente(BaseDonnees& pDatabase, std::vector<int32_t>& ids);
   // Reads batch pIdBatch into the fields. False, with a line in the log text, when the row does not
   // exist or the query fails; idBatch is then 0.
   [[nodiscard]] bool LoadBatch(BaseDonnees& pDatabase, int32_t pIdBatch);
@@ -78,15 +85,21 @@ class Batch {
   [[nodiscard]] bool MajDebut(BaseDonnees& pDatabase);
   // Prepares the situations of a batch this object claimed: their statuses cleared, archived and
   // forbidden ones marked 1 with their reason; in a transaction of its own. For a claim whose
-  // answer was lost and that the row shows committed (the run lock proving it this runner's).
+  // answer was lost and that the row shows committed (DebutEnvoye).
   [[nodiscard]] bool RefaitPreparation(BaseDonnees& pDatabase);
   // The batch's STATUT as committed (on a server, a locking read, which waits for a transaction
-  // still writing the row); none when the row has gone. False when the read fails.
+  // still writing the row); none when the row has gone. False when the read fails. Reads the start
+  // stamp with it, for DebutEnvoye.
   [[nodiscard]] bool LitStatut(BaseDonnees& pDatabase, std::optional<int16_t>& statut);
+  // True when the row LitStatut read last holds the start stamp (DATEDCALC) the last MajDebut of
+  // this object sent: that claim, not another runner's, set it running.
+  bool DebutEnvoye() const { return !debut_envoye_.empty() && debut_lu_ == debut_envoye_; }
   // Takes back a running batch (status 1) whose runner died: clears the end stamp and keeps the
   // situations' results and the log text, which the resumed run continues. Only a batch in status 1
-  // is taken: the result is false when no row matches, and nothing is written then.
-  [[nodiscard]] bool MajReprise(BaseDonnees& pDatabase);
+  // is taken: kPasEnCours when the row is in another state (Statut then says which) or has gone,
+  // kEchec when a statement failed; nothing is written then.
+  enum class IssueReprise { kPrise, kPasEnCours, kEchec };
+  [[nodiscard]] IssueReprise MajReprise(BaseDonnees& pDatabase);
   // A situation's result as a run recorded it: its status and its text.
   struct ResultatSituation {
     int32_t idSitu = 0;
@@ -118,9 +131,11 @@ class Batch {
   // Writes the log text of a batch that stays running (status 1). False when no single row was
   // updated.
   [[nodiscard]] bool MajLogEnCours(BaseDonnees& pDatabase);
-  // The batches left running (status 1) whose run lock no live runner holds, by ID: what a runner
-  // that died or was stopped by its host leaves, for a resume to finish. None where the database
-  // has no run lock, or when the query fails.
+  // The batches left running (status 1) whose run lock no live runner holds now, by ID: what a
+  // runner that died or was stopped by its host leaves, for a resume to finish, and, for a moment,
+  // the batch of a runner opening a new connection in place of a lost one (it takes its lock back
+  // within its reconnection's budget). The locks are looked at, never taken. None where the
+  // database has no run lock, or when the query fails.
   static std::vector<int32_t> EnCoursSansExecution(BaseDonnees& pDatabase);
   // The name of the run lock of batch pIdBatch (VerrouExecution).
   static std::string NomVerrouExecution(int32_t pIdBatch) {
@@ -154,6 +169,8 @@ class Batch {
   Clock clock_;
   int16_t dernier_pourcent_ = 0;
   bool demarre_ = false;
+  std::string debut_envoye_;        // the start stamp the last MajDebut sent, as the row keeps it
+  std::string debut_lu_;            // the start stamp LitStatut read last
   bool lecture_en_erreur_ = false;  // set by GetBatch
   bool inexistant_ = false;         // set by LoadBatch
 };

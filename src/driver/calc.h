@@ -8,6 +8,7 @@
 #define REMUVAX_DRIVER_CALC_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "employee/agent.h"
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -46,6 +48,11 @@ class Variablescol;
 
 // "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
+
+// The longest a new connection in place of a lost one may take, `timeout_connexion` being the
+// connection time-out (BaseDonnees::TimeoutConnexion): the pauses between tries and one time-out
+// per try. A batch runner takes its run lock back within it.
+std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion);
 
 class Calc : protected EtatConserveRecalcul,
              protected EtatDriver,
@@ -88,6 +95,9 @@ class Calc : protected EtatConserveRecalcul,
   // report is stored and computed, with errors: it is never told as clean. The catalogue's own
   // comment (a message of kind 1) is no report.
   std::string PremierSignalement() const;
+  // The reports of the engine on the payslip computed last, as PremierSignalement tells them: how
+  // many it holds and the first of them (0 and "" when it holds none, and before any payslip).
+  void GetSignalements(int32_t& nNbSignalements, std::string& sPremierSignalement) const;
   int16_t CalcBatch();
   int16_t CalcIdBatch(int32_t pIdBatch);
   // Resumes batch pIdBatch, left running (status 1) by a runner that died: computes only the
@@ -95,6 +105,10 @@ class Calc : protected EtatConserveRecalcul,
   // while a live runner holds the batch, or where the database cannot tell; a waiting batch is run
   // as CalcIdBatch runs it.
   int16_t ReprendIdBatch(int32_t pIdBatch);
+  // The payslips of the batch that the last batch calculation (CalcBatch, CalcIdBatch or
+  // ReprendIdBatch) found stored with a report of the engine, computed with errors: its own and,
+  // on a resumed batch, those its earlier runs recorded; 0 when it read no batch.
+  int64_t GetNbCalculesAvecErreurs() const { return mNbCalculesAvecErreurs; }
   // 1 when the last payslip has a message (its comment), else 0. After a failed Calcul, the
   // failed payslip's messages (what its loads and passes reported), never an earlier payslip's.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
@@ -234,10 +248,17 @@ class Calc : protected EtatConserveRecalcul,
   // Reports, as SignaleAuBulletin does, that an entry of item `rubrique` (its base and amount) was
   // taken from the entered variables and paid by no line.
   void SignaleSaisieNonValorisee(const Variant& rubrique, Currency base, Currency montant);
-  // Reports, as SignaleAuBulletin does, that the current item's formula `formule` could not be
-  // evaluated (`cause`) and counts as 0: the situation, the item, the text and the cause. Logged
-  // once per item and payslip, and said once in the messages of each run of the passes.
+  // Reports `texte` as SignaleAuBulletin does, once per payslip for the fault `cle` (its kind and
+  // its item): logged once, the reruns of a target-net-pay search included, and said once in the
+  // messages of each run of the passes, as each run builds its payslip record anew.
+  void SignaleUneFois(const std::string& cle, const std::string& texte);
+  // Reports, as SignaleUneFois does, that the current item's formula `formule` could not be
+  // evaluated (`cause`) and counts as 0: the situation, the item, the text and the cause.
   void SignaleFormuleEnEchec(const std::string& formule, const VbError& cause);
+  // The "MOIS=" month list of the current item's method text: mMoisCourant := the pay month's two
+  // digits, true when the text holds them. A text that holds no month 01 to 12 never pays the item:
+  // reported, as SignaleUneFois does, with the situation, the item and the text.
+  bool MoisDansListe();
   int16_t FonctionWrite_5(int16_t n, const std::string& texte, Currency base, Currency taux,
                           Currency montantOuv, Currency montantPat, Currency tauxPat);
 
@@ -707,6 +728,9 @@ class Calc : protected EtatConserveRecalcul,
 
   // --- Loaded objects: created on first use, replaced by the driver when they change -------------
   std::shared_ptr<BaseDonnees> mBaseDonnees;
+  // The connection settings the loaded reference data below were read on: a connection opened
+  // with others forgets them (Connecte).
+  BaseDonnees::Reglages mReglagesReferences;
   std::shared_ptr<Periode> mPeriode;
   std::shared_ptr<Etablissement> mEtablissement;
   std::shared_ptr<RubriquesCol> mRubriques;
@@ -722,6 +746,8 @@ class Calc : protected EtatConserveRecalcul,
   std::shared_ptr<clsBulletin> mBulletin;
   std::shared_ptr<clsLigneBulletin> mLigneBulletin;
   std::shared_ptr<Batch> mBatch;
+  // Counted by the run of the last batch calculation (GetNbCalculesAvecErreurs).
+  int64_t mNbCalculesAvecErreurs = 0;
   // --- The employee as loaded, kept for the reruns -----------------------------------------------
   ValeursChargees mValeursChargeesMemo;
   // Taken by MemoriseAgentAvantPasses before the first run of the passes; none before (a rerun
@@ -757,6 +783,9 @@ class Calc : protected EtatConserveRecalcul,
   int16_t OuvreConnexion();
   // Opens a new connection, whatever the state of the current one.
   int16_t Connecte();
+  // The connection Connecte opened was lost again by its own questions: dropped, -1000 with the
+  // cause in the last error text.
+  int16_t EssaiPerdu();
   // Before a payslip, outside any transaction: opens a new connection in place of one that is
   // lost (BaseDonnees::SessionPerdue). 0, or -1000 with the cause in the last error text.
   int16_t VerifieSession();

@@ -1,6 +1,8 @@
 // The batch drivers: CalcBatch runs the oldest due batch, CalcIdBatch a given one. A run claims its
 // batch, preloads the period's reference data once, computes and stores every situation, records
 // each result and the progress, stops when the batch is cancelled and records the end status.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "employee/agent.h"
 #include "reference/etablissement.h"
 #include "reference/periode.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
@@ -29,12 +32,34 @@ namespace {
 
 std::string& DerniereErreur() { return Context().last_error; }
 
+// Claims a run sends for a waiting batch whose claim loses its answer, the row read again on a new
+// connection after each.
+constexpr int kEssaisDebut = 3;
+
+// A statement that failed because a wait ran out: a row or a file another session kept locked
+// past the wait (MariaDB 1205; SQLite's busy and locked, 5 and 6), or the statement's own limit
+// (MariaDB 1969, the ODBC time-outs HYT00 and HYT01). Trying again later may pass.
+bool AttenteEpuisee(const BaseDonnees& db) {
+  if (db.mCnx() == nullptr) return false;
+  const bool sqlite = db.dbpbrand() == kBrandSqlite;
+  for (const OdbcError& e : db.mCnx()->errors()) {
+    if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
+    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
+               : e.native == 1205 || e.native == 1969) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // One run of a batch driver on a Calc, with the counters of the run.
 class BatchRun {
  public:
-  explicit BatchRun(Calc& calc) : calc_(calc) {}
+  explicit BatchRun(Calc& calc) : calc_(calc), nb_avec_erreurs_(calc.mNbCalculesAvecErreurs) {
+    nb_avec_erreurs_ = 0;
+  }
 
   int16_t ChercheEtLance();
   // With `reprise`, takes back a batch left running by a runner that died and computes the
@@ -48,11 +73,25 @@ class BatchRun {
   bool Precharge();
   int16_t Termine(int32_t pIdBatch, const clsTimer& chrono);
   void JournalDebut();
-  // False when the run is to stop without recording the situation: the connection was lost and
-  // could not be opened again, or another runner took the batch meanwhile.
-  bool CalculeSituation(int32_t id_situ);
-  // After a new connection opened in place of a lost one: the run's lock and commit mode again.
-  int16_t ApresReconnexion();
+  // None when the run goes on; else the run's end code: the run stopped without recording the
+  // situation (the connection was lost and could not be opened again, or another runner took the
+  // batch meanwhile), or its result could not be recorded (the batch then ends failed).
+  std::optional<int16_t> CalculeSituation(int32_t id_situ);
+  // The status and text that record the result `code` of the situation's payslip.
+  Batch::ResultatSituation Enregistrement(int32_t id_situ, int16_t code);
+  // What became of the record of a situation's result.
+  enum class IssueEnregistrement {
+    kEcrit,
+    kArret,  // the connection was lost and could not be opened again, or the batch was taken
+    kEchec,  // the write failed twice
+  };
+  // Records a situation's result on a live connection: a lost one is replaced first (the run lock
+  // taken again), and a write that fails is tried once more, on a new connection when it lost the
+  // connection.
+  IssueEnregistrement EnregistreSituation(const Batch::ResultatSituation& resultat);
+  // After a new connection opened in place of a lost one, whose budget runs out at `limite`: the
+  // run's lock and commit mode again.
+  int16_t ApresReconnexion(std::chrono::steady_clock::time_point limite);
   // Ends a run stopped by CalculeSituation: the batch stays running, as it is in the database.
   int16_t ArretConnexion();
   std::string RaisonRefus();
@@ -65,10 +104,21 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
   bool PrendVerrou(bool reprise);
   bool Demarre(bool reprise);
+  // A resume whose start failed on a statement (`etape` says which): a lost connection or a wait
+  // that ran out leaves the batch as it was, with its records and log text, for another resume;
+  // another failure refuses the resume. Always false, the database's answer in the text.
+  bool EchecReprise(const std::string& etape);
   // After a claim whose answer was lost: on a new connection, the run lock taken again, the row
   // says whether the claim was committed (then the situations are prepared again) or not (then it
-  // is claimed again).
+  // is claimed again, kEssaisDebut claims in all).
   bool DemarreApresPerte();
+  // A row found running after a claim whose answer was lost is this run's claim only when the row
+  // was waiting when this run read it, the run lock was held from before the claim and is held
+  // again, and the row holds the start stamp the claim sent: the run lock alone proves nothing,
+  // since the reconnection takes it again after any other runner that has let it go.
+  bool DebutDeCeTraitement() const;
+  // The claim's answers lost until the tries ran out: the state read last, or unknown, is told.
+  bool DebutPerdu(bool connu, int debuts, const std::string& cause);
   // What became of a write of the batch's end status.
   enum class IssueFin {
     kEcrite,        // written now, or found written after its answer was lost (statut_lu_)
@@ -101,10 +151,18 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
-  int64_t nb_avec_erreurs_ = 0;  // stored with a report of the engine (computed with errors)
+  // Stored with a report of the engine (computed with errors): the Calc's count, which its host
+  // reads after the run.
+  int64_t& nb_avec_erreurs_;
   int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
   bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
-  bool mode_lot_ = false;       // the run's manual-commit mode is on (ModeCommitManuel)
+  bool attente_lue_ = false;    // the batch was waiting (STATUT 0) when this run read it
+  bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
+  bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
+  // Between the claim and the write of the end: the row is this run's at status 1, and found
+  // otherwise after a new connection, another run ended it (ApresReconnexion). The claim's and the
+  // end's own writes, whose answers may be lost, read the row themselves.
+  bool en_cours_ = false;
   std::optional<int16_t> statut_lu_;  // the row's status as EcritFin last read it
 };
 
@@ -178,8 +236,12 @@ bool BatchRun::PrendVerrou(bool reprise) {
                                                   " est en cours dans un autre traitement");
       }
       return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
-    case VerrouExecution::Resultat::kNonGere:
     case VerrouExecution::Resultat::kErreur:
+      if (reprise && (Base().ConnexionPerdue() || AttenteEpuisee(Base()))) {
+        return EchecReprise("la demande du verrou d'exécution a échoué");
+      }
+      break;
+    case VerrouExecution::Resultat::kNonGere:
       break;
   }
   if (!reprise) return true;
@@ -189,10 +251,20 @@ bool BatchRun::PrendVerrou(bool reprise) {
 }
 
 // Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
-// counted as done.
+// counted as done. A batch already running is resumed, never claimed: a claim would clear what its
+// earlier runs recorded.
 bool BatchRun::Demarre(bool reprise) {
   Batch& batch = LeBatch();
-  if (reprise && batch.MajReprise(Base())) {
+  if (reprise && batch.Statut != 0) {
+    switch (batch.MajReprise(Base())) {
+      case Batch::IssueReprise::kPrise:
+        break;
+      case Batch::IssueReprise::kPasEnCours:
+        // Its state (Statut) tells why.
+        return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+      case Batch::IssueReprise::kEchec:
+        return EchecReprise("la reprise du batch (LOGB, DATEFCALC) a échoué");
+    }
     batch.Reprise = true;
     if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_, nb_avec_erreurs_)) {
       return Echec(kCodeBatchErreurListe,
@@ -200,41 +272,107 @@ bool BatchRun::Demarre(bool reprise) {
     }
     return true;
   }
+  attente_lue_ = batch.Statut == 0;
+  verrou_avant_debut_ = verrou_ && verrou_->Tenu();
   if (batch.MajDebut(Base())) return true;
   if (Base().ConnexionPerdue()) return DemarreApresPerte();
   return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
 }
 
+bool BatchRun::EchecReprise(const std::string& etape) {
+  Batch& batch = LeBatch();
+  const std::string lot = "le batch " + Num(batch.idBatch);
+  const bool perdue = Base().ConnexionPerdue();
+  if (perdue || AttenteEpuisee(Base())) {
+    // Nothing of the batch was changed: left as it was, for another resume.
+    batch.Interrompu = batch.Statut == 1;
+    return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
+                 "Reprise interrompue : " + etape + " (" +
+                     (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
+                     " reste tel qu'il était, à reprendre");
+  }
+  return Echec(kCodeBatchErreurReprise, "Erreur à la reprise du batch " + Num(batch.idBatch) +
+                                            " : " + etape + " ; " + lot + " reste tel qu'il était");
+}
+
+bool BatchRun::DebutDeCeTraitement() const {
+  return attente_lue_ && verrou_avant_debut_ && verrou_ && verrou_->Tenu() &&
+         calc_.mBatch->DebutEnvoye();
+}
+
 bool BatchRun::DemarreApresPerte() {
   Batch& batch = LeBatch();
   const std::string echec = "Erreur à la mise à jour de début de batch ";
-  for (int essai = 0; essai < 2; ++essai) {
+  const std::string tete = "BATCH " + Num(batch.idBatch) + " : ";
+  int debuts = 1;                           // claims sent
+  bool connu = false;                       // the row read since the last answer lost
+  std::string cause = Base().ErreurBase();  // why the last try stopped
+  for (int essai = 0; essai < kEssaisDebut; ++essai) {
     if (!RemplaceSession()) {
       if (pris_ailleurs_) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
-      return Echec(kCodeErreurConnexion, DerniereErreur());
+      cause = DerniereErreur();
+      break;
     }
     std::optional<int16_t> statut;
     if (!batch.LitStatut(Base(), statut)) {
+      cause = Base().ErreurBase();
       if (Base().ConnexionPerdue()) continue;
       break;
     }
-    if (statut == 1) {
-      // Committed: the run lock, held before the claim and taken again now, proves it this
-      // runner's. Its situations were prepared with it; prepared again, at no cost to anyone.
-      EcritLog(0, "BATCH " + Num(batch.idBatch) +
-                      " : la réponse de la mise à jour de début a été perdue ; le batch est pris");
+    connu = true;
+    if (statut) batch.Statut = *statut;
+    if (statut == 1 && DebutDeCeTraitement()) {
+      // Committed: its situations were prepared with it; prepared again, at no cost to anyone.
+      EcritLog(0, tete + "la réponse de la mise à jour de début a été perdue ; le batch est pris");
       if (batch.RefaitPreparation(Base())) return true;
-    } else if (statut == 0) {
-      EcritLog(0, "BATCH " + Num(batch.idBatch) +
-                      " : la réponse de la mise à jour de début a été perdue ; rien n'a été "
+    } else if (statut == 0 && debuts < kEssaisDebut) {
+      EcritLog(0, tete +
+                      "la réponse de la mise à jour de début a été perdue ; rien n'a été "
                       "enregistré, le batch est pris à nouveau");
+      ++debuts;
+      connu = false;
+      verrou_avant_debut_ = verrou_ && verrou_->Tenu();
       if (batch.MajDebut(Base())) return true;
+    } else if (statut == 0) {
+      break;  // still waiting after the last claim: told below
     } else {
-      break;
+      // Running from another claim than this run's, ended, or gone: its state tells why.
+      if (statut == 1) {
+        EcritLog(0, tete +
+                        "la réponse de la mise à jour de début a été perdue ; le batch est en "
+                        "cours (STATUT 1) par un autre début que le sien : il n'est pas pris");
+      }
+      return Echec(kCodeBatchErreurDebut, echec);
     }
-    if (!Base().ConnexionPerdue()) break;
+    if (!Base().ConnexionPerdue()) return Echec(kCodeBatchErreurDebut, echec);
+    cause = Base().ErreurBase();
   }
-  return Echec(kCodeBatchErreurDebut, echec);
+  return DebutPerdu(connu, debuts, cause);
+}
+
+bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
+  Batch& batch = LeBatch();
+  std::string etat;
+  if (!connu) {
+    // The row may be running with no runner, or still waiting: a resume takes either.
+    batch.StatutInconnu = true;
+    batch.Interrompu = true;
+    etat =
+        "son statut n'a pas pu être relu : il est inconnu (en cours sans traitement, ou en "
+        "attente) ; une reprise le prend dans les deux cas";
+  } else if (batch.Statut == 1) {
+    batch.Interrompu = true;
+    etat = "il est en cours (STATUT 1) sans traitement qui le tienne : à reprendre";
+  } else {
+    etat = "il est en attente (STATUT 0) : rien n'a été enregistré";
+  }
+  resultat_ = kCodeErreurConnexion;
+  DerniereErreur() =
+      "Erreur à la mise à jour de début de batch \r\nLa réponse de la mise à jour "
+      "de début du batch " +
+      Num(batch.idBatch) + " a été perdue avec la connexion (" + Num(debuts) + " fois) ; " + etat +
+      (cause.empty() ? std::string() : "\r\n" + cause);
+  return false;
 }
 
 bool BatchRun::RemplaceSession() {
@@ -244,12 +382,14 @@ bool BatchRun::RemplaceSession() {
 
 BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   Batch& batch = LeBatch();
+  en_cours_ = false;
   statut_lu_.reset();
   // A session the driver reopened by itself has no run lock and may not be this runner's: the
   // check costs one short statement on a server, unless the cancel flag's read just made it.
   const bool verifiee = std::exchange(batch.SessionVerifiee, false);
   bool relire = false;
-  for (int essai = 0; essai < 3; ++essai) {
+  bool reessai = false;  // a write that failed on a live connection was tried again
+  for (int essai = 0; essai < (reessai ? 4 : 3); ++essai) {
     if (verifiee && essai == 0 ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
       if (!reconnecte || !RemplaceSession()) {
         return pris_ailleurs_ ? IssueFin::kPrisAilleurs : IssueFin::kInjoignable;
@@ -286,7 +426,14 @@ BatchRun::IssueFin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
       case Batch::Fin::kEchec:
         break;
     }
-    if (!Base().ConnexionPerdue()) return IssueFin::kEchec;
+    if (!Base().ConnexionPerdue()) {
+      // The connection stands: a row another session kept locked past the statement's limit, or
+      // a plain error. Tried once more: keyed on a running batch, a repeat is safe.
+      if (std::exchange(reessai, true)) return IssueFin::kEchec;
+      EcritLog(0, "BATCH " + Num(batch.idBatch) + " : la mise à jour de fin a échoué (" +
+                      ReplaceAll(Base().ErreurBase(), "\r\n", " / ") + ") ; nouvel essai");
+      continue;
+    }
     relire = true;
   }
   return IssueFin::kInjoignable;
@@ -308,7 +455,9 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     Calc& calc;
     ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
   } garde_reconnexion{calc_};
-  calc_.mApresReconnexion = [this] { return ApresReconnexion(); };
+  calc_.mApresReconnexion = [this](std::chrono::steady_clock::time_point limite) {
+    return ApresReconnexion(limite);
+  };
   if (!VerifieConnexion()) return FinErreur();
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
@@ -321,6 +470,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     return FinErreur();
   }
   if (!PrendVerrou(reprise) || !Demarre(reprise)) return FinErreur();
+  en_cours_ = true;
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!Precharge()) {
@@ -380,8 +530,9 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   }
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
     ++nb_faites_;
-    if (!CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
-      return ArretConnexion();
+    if (std::optional<int16_t> fin =
+            CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
+      return *fin;
     }
     if (std::optional<int16_t> fin = Arret()) return *fin;
   }
@@ -432,8 +583,14 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
     case IssueFin::kEchec:
       break;
   }
-  Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch ");
-  return FinErreur();
+  // Never a failure over a batch whose every situation has its record: it stays running, for a
+  // resume, which finds nothing left to compute and writes its end.
+  LeBatch().Interrompu = true;
+  Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch \r\nLe batch " +
+                                        Num(LeBatch().idBatch) +
+                                        " reste en cours (STATUT 1) : sa reprise écrira sa fin");
+  EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(resultat_));
+  return resultat_;
 }
 
 // The reference data shared by every payslip of the period, loaded once for the run.
@@ -462,7 +619,31 @@ std::string BatchRun::RaisonRefus() {
   return raison;
 }
 
-bool BatchRun::CalculeSituation(int32_t id_situ) {
+Batch::ResultatSituation BatchRun::Enregistrement(int32_t id_situ, int16_t code) {
+  // A refused situation keeps the reason of its refusal, which the driver does not return.
+  if (code == kCodeRefusTestAgent) return {id_situ, code, RaisonRefus()};
+  const std::string rapport = code >= 0 ? calc_.PremierSignalement() : std::string();
+  // A payslip stored with a report of the engine is recorded with its report first, even when its
+  // comment or its snapshot could not be written (29, 30: that failure follows): status 0, so that
+  // it counts computed with errors, a resume too.
+  if (code > 0 && !rapport.empty())
+    return {id_situ, kCodeSucces, rapport + "\r\n" + DerniereErreur()};
+  return {id_situ, code, code == kCodeSucces ? rapport : DerniereErreur()};
+}
+
+BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
+    const Batch::ResultatSituation& resultat) {
+  for (int essai = 0; essai < 2; ++essai) {
+    if (Base().ConnexionPerdue() && !RemplaceSession()) return IssueEnregistrement::kArret;
+    Base().EffaceErreurBase();
+    if (LeBatch().MajStatutAg(Base(), resultat.idSitu, resultat.statut, resultat.message)) {
+      return IssueEnregistrement::kEcrit;
+    }
+  }
+  return IssueEnregistrement::kEchec;
+}
+
+std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
@@ -472,12 +653,9 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   // any other outcome, a rolled-back payslip included, is recorded after it as before.
   if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
   std::optional<int16_t> ecrit;
-  // A payslip stored with a report of the engine is recorded with its first report.
-  const auto message = [&](int16_t resultat) {
-    return resultat == kCodeSucces ? calc_.PremierSignalement() : DerniereErreur();
-  };
   calc_.mAgent->mAvantCommit = [&](int16_t resultat) {
-    if (batch.MajStatutAg(Base(), id_situ, resultat, message(resultat))) ecrit = resultat;
+    const Batch::ResultatSituation r = Enregistrement(id_situ, resultat);
+    if (batch.MajStatutAg(Base(), id_situ, r.statut, r.message)) ecrit = resultat;
   };
   // The closed flag read with the cancel flag just before serves this payslip, and this one only.
   calc_.mFermeLuParLeLot = std::exchange(batch.FermePeriode, std::nullopt);
@@ -495,13 +673,23 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   nb_reessais_ += calc_.GetNbReessais();
   // Nothing of this situation is recorded: a resume computes it. So with a payslip whose commit's
   // outcome is unknown: its status, committed with it or not, is not written over.
-  if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) return false;
+  if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) {
+    return ArretConnexion();
+  }
+  // A batch is finished only when every situation has its record: one that cannot be written ends
+  // the batch failed, naming it (a resume would not take a finished batch back).
   if (ecrit != code) {
-    // A refused situation keeps the reason of its refusal, which the driver does not return. A
-    // status that could not be written (the writer logs it) leaves the situation to a resume,
-    // which computes it again and replaces its payslip.
-    (void)batch.MajStatutAg(Base(), id_situ, code,
-                            code == kCodeRefusTestAgent ? RaisonRefus() : message(code));
+    switch (EnregistreSituation(Enregistrement(id_situ, code))) {
+      case IssueEnregistrement::kEcrit:
+        break;
+      case IssueEnregistrement::kArret:
+        return ArretConnexion();
+      case IssueEnregistrement::kEchec:
+        Echec(kCodeBatchErreurListe, "Erreur à l'enregistrement du résultat de la situation " +
+                                         Num(id_situ) + " (code " + Num(code) +
+                                         ") dans QIRGPBATCHAGENT");
+        return FinErreur();
+    }
   }
   if (batch.Niveaulog > 0 && calc_.mAgent) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
@@ -525,20 +713,39 @@ bool BatchRun::CalculeSituation(int32_t id_situ) {
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
   }
-  return true;
+  return std::nullopt;
 }
 
-// The server let the run's lock go with the lost session: taken again at once, so that the batch
-// of this live runner is never resumed by another; when another runner resumed it meanwhile, this
-// one stops and leaves the batch to it.
-int16_t BatchRun::ApresReconnexion() {
-  if (mode_lot_) ModeCommitManuel(true);
-  if (!verrou_) return kCodeSucces;
+// The server let the run's lock go with the lost session: taken again, so that the batch of this
+// live runner is never resumed by another. The lock may still be held for a moment (the old
+// session on its way out, a command of an older engine checking it): it is waited for within what
+// is left of the reconnection's budget. Then the row says whether another run ended the batch
+// meanwhile. Only when another run holds the batch, or ended it, does this one stop and leave it.
+int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite) {
+  if (!verrou_) {
+    if (mode_lot_) ModeCommitManuel(true);
+    return kCodeSucces;
+  }
   verrou_->Oublie();
-  if (verrou_->Prend() != VerrouExecution::Resultat::kPrisAilleurs) return kCodeSucces;
+  const int64_t reste =
+      std::chrono::duration_cast<std::chrono::seconds>(limite - std::chrono::steady_clock::now())
+          .count();
+  const VerrouExecution::Resultat verrou =
+      verrou_->Prend(static_cast<int>(std::clamp<int64_t>(reste, 0, kAttenteVerrouExecution)));
+  std::optional<int16_t> statut;
+  // Read before the run's manual-commit mode comes back: the row's shared lock ends with the read.
+  const bool lu = en_cours_ && LeBatch().LitStatut(Base(), statut);
+  if (mode_lot_) ModeCommitManuel(true);
+  const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
+  if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
   pris_ailleurs_ = true;
   DerniereErreur() = "Le batch " + Num(LeBatch().idBatch) +
-                     " a été repris par un autre traitement pendant la perte de la connexion";
+                     " a été repris par un autre traitement pendant la perte de la connexion" +
+                     (tenu_ailleurs ? std::string(" : son verrou est tenu par une autre session")
+                                    : std::string()) +
+                     (!lu      ? std::string()
+                      : statut ? " (statut " + Num(*statut) + ")"
+                               : " (ligne absente)");
   return kCodeBatchErreurReprise;
 }
 

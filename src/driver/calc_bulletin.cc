@@ -99,4 +99,9 @@ std::string Calc::PremierSignalement() const {
   return mBulletin && !mBulletin->mSignalements.empty() ? mBulletin->mSignalements.front() : "";
 }
 
+void Calc::GetSignalements(int32_t& nNbSignalements, std::string& sPremierSignalement) const {
+  nNbSignalements = mBulletin ? static_cast<int32_t>(mBulletin->mSignalements.size()) : 0;
+  sPremierSignalement = PremierSignalement();
+}
+
 }  // namespace remuvax

@@ -20,6 +20,7 @@
 #include "reference/ijss.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
@@ -104,7 +105,7 @@ std::string TexteConflit(int32_t conflit) {
 // that collided do not collide again in step.
 int PauseAvantEssai(int essai) {
   thread_local std::mt19937 hasard{std::random_device{}()};
-  std::uniform_int_distribution<int> ms(10, 40 * essai);
+  std::uniform_int_distribution<int> ms(kPauseConflitMinMs, kPauseConflitMaxMs * essai);
   return ms(hasard);
 }
 

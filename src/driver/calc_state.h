@@ -58,9 +58,9 @@ struct EtatConserveRecalcul {
   // them for its index entries: taken by the first run of CalcRub110 and given back to the
   // employee by every rerun, which routes the same entries again and must raise the points once.
   std::optional<Currency> mNBIAvantSaisies;
-  // Items whose formula could not be evaluated and has been logged for this payslip: set by
-  // SignaleFormuleEnEchec, so that the reruns of a target-net-pay search log it no more.
-  std::set<std::string> mFormulesEnEchec;
+  // The reports of SignaleUneFois already logged for this payslip (a kind of fault and its item),
+  // so that the reruns of a target-net-pay search log them no more.
+  std::set<std::string> mSignalementsJournalises;
 };
 
 // The employee's columns, options and standing elements as the first run of the passes starts

@@ -299,9 +299,9 @@ struct EtatNoyau {
   // Stored lines of the year per item key, read on the first formula of the payslip that names the
   // item: set and read by the formula binding (CalcScriptInit); both resets empty it.
   std::map<std::string, HistoriqueRubrique> mHistoriqueFormules;
-  // Items whose failed formula the messages of this run of the passes already name: set by
-  // SignaleFormuleEnEchec; both resets empty it, as each run builds its payslip record anew.
-  std::set<std::string> mFormulesEnEchecDites;
+  // The reports of SignaleUneFois that the messages of this run of the passes already hold; both
+  // resets empty it, as each run builds its payslip record anew.
+  std::set<std::string> mSignalementsDits;
 };
 
 }  // namespace remuvax

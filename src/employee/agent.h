@@ -125,6 +125,12 @@ class Agent {
   // failing step, with the last error text set (the loaders log their own failures).
   [[nodiscard]] bool LoadAgent(BaseDonnees& pDatabase, int32_t pIdSitu, Periode& pPeriod);
 
+  // How the last LoadAgent's read of the situation's row went: it failed (the database's answer
+  // is in the load's text), it ran and found no row (the situation is not in QIRGPSITU), or it
+  // found the row; kNonLue before any load.
+  enum class LectureSituation { kNonLue, kEchouee, kAbsente, kTrouvee };
+  LectureSituation SituationLue() const { return mSituationLue; }
+
   // True when one of the loan amounts is not 0.
   bool VerifMontPret() const;
 
@@ -298,6 +304,7 @@ class Agent {
   bool mExisteCumulMois0 = false;
   std::string mArchive;
   std::string mCalculPaieInterdit;
+  LectureSituation mSituationLue = LectureSituation::kNonLue;
   int16_t mEtatPaie = 0;
   // The situation and period whose pay-state row LoadXEtatPaie found (-1 when none): no engine
   // deletes such a row, so MajEtatAgent updates it without counting it first.

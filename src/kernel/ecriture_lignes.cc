@@ -36,6 +36,24 @@ void SigneTypeMontant(std::string& ttype, int16_t& signe, Currency& coef) {
 
 }  // namespace
 
+bool Calc::MoisDansListe() {
+  mMoisCourant = CharRight(mCleMois, 2);
+  // The list is read as the month's two digits anywhere in the text, so that "06-12", "0612" and
+  // "06,12" keep working; a text where no month occurs matches no pay month.
+  bool unMois = false;
+  for (int mois = 1; mois <= 12 && !unMois; ++mois) {
+    unMois = Contient(mRubCodes, (mois < 10 ? "0" : "") + std::to_string(mois));
+  }
+  if (!unMois) {
+    const std::string rubrique = TexteCle(mNoRubrique);
+    SignaleUneFois("mois " + rubrique,
+                   "Situation " + std::to_string(mIdSitu) + " : rubrique " + rubrique +
+                       " : la liste de mois \"" + lignes::TexteCite(mRubCodes) +
+                       "\" ne contient aucun mois de 01 à 12, la rubrique vaut 0");
+  }
+  return Contient(mRubCodes, mMoisCourant);
+}
+
 Currency Calc::getSigneCode() {
   int16_t signe = 1;
   Currency coef;
@@ -113,8 +131,7 @@ void Calc::EcritLigne() {
       return;
     }
     if (Contient(mRubCodes, "MOIS=")) {
-      mMoisCourant = CharRight(mCleMois, 2);
-      if (!Contient(mRubCodes, mMoisCourant)) {
+      if (!MoisDansListe()) {
         mMontant = Currency();
         if (mStatut == 3) mValRub1898 = Currency();
       }

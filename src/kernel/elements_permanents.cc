@@ -10,7 +10,6 @@
 #include "driver/calc.h"
 #include "kernel/nom_procedure.h"
 #include "runtime/cle_rubrique.h"
-#include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
 #include "runtime/variant.h"
@@ -135,7 +134,14 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
   const NomProcedure nomProcedure(mNomProcedure, "Type_URSSAF");
   std::string liste = CharMid(mRubMETHODE, 7) + ";";
   // Every clause is read first: one without value refuses the whole list, so that such a method
-  // text changes nothing. One whose index lies outside the tables is left out, and said.
+  // text changes nothing. One that can set nothing (an index outside the tables, a target other
+  // than 2 or 3, a tail too short to be a clause) is left out, and said.
+  const std::string cle = TexteCle(rubrique);
+  auto ignoree = [&](const std::string& motif, const std::string& clause) {
+    SignaleUneFois(
+        "param " + cle + ";" + clause,
+        "Paramètre " + motif + " ignoré dans la méthode de la rubrique " + cle + " : " + clause);
+  };
   std::vector<Clause> clauses;
   while (CharLength(liste) >= 4) {
     const size_t fin = CharFind(liste, ";");
@@ -158,15 +164,18 @@ void Calc::Type_URSSAF(const Variant& rubrique) {
     } else {
       c.valeur = CharCode(valeur) - 48;
     }
-    if ((c.cible == 2 || c.cible == 3) && (c.indice < 0 || c.indice > kDernierElement)) {
-      const std::string texte = "Paramètre hors limites (0 à " + std::to_string(kDernierElement) +
-                                ") ignoré dans la méthode de la rubrique " + TexteCle(rubrique) +
-                                " : " + clause;
-      SignaleAuBulletin(texte);
+    if (c.cible != 2 && c.cible != 3) {
+      ignoree("de cible autre que 2 ou 3", clause);
+      continue;
+    }
+    if (c.indice < 0 || c.indice > kDernierElement) {
+      ignoree("hors limites (0 à " + std::to_string(kDernierElement) + ")", clause);
       continue;
     }
     clauses.push_back(c);
   }
+  const std::string reste = TrimSpaces(ReplaceAll(liste, ";", ""));
+  if (!reste.empty()) ignoree("incomplet", reste);
   for (const Clause& c : clauses) {
     if (c.cible == 2) {
       mCodesTable2[c.indice] = Variant(c.valeur).ToInteger();

@@ -38,19 +38,18 @@ void Calc::SignaleSaisieNonValorisee(const Variant& rubrique, Currency base, Cur
                     ") n'a pas été valorisée");
 }
 
+void Calc::SignaleUneFois(const std::string& cle, const std::string& texte) {
+  if (mSignalementsJournalises.insert(cle).second) EcritLog(0, texte);
+  if (mSignalementsDits.insert(cle).second) AjouteAuxMessages(texte);
+}
+
 void Calc::SignaleFormuleEnEchec(const std::string& formule, const VbError& cause) {
-  // A runaway text is shown by its start: enough to find it in the catalogue.
-  constexpr size_t kLongueurMontree = 200;
-  std::string texteFormule = CharLeft(formule, kLongueurMontree);
-  if (texteFormule.size() < formule.size()) texteFormule += "...";
   const std::string rubrique = TexteCle(mNoRubrique);
   const std::string texte =
       "Situation " + std::to_string(mIdSitu) + " : rubrique " + rubrique + " : la formule \"" +
-      texteFormule + "\" ne peut pas être évaluée (erreur " + std::to_string(cause.number()) +
-      " : " + cause.description() + "), elle vaut 0";
-  if (mFormulesEnEchec.insert(rubrique).second) EcritLog(0, texte);
-  // Each run of the passes builds a fresh payslip record: the report is said in each, once.
-  if (mFormulesEnEchecDites.insert(rubrique).second) AjouteAuxMessages(texte);
+      lignes::TexteCite(formule) + "\" ne peut pas être évaluée (erreur " +
+      std::to_string(cause.number()) + " : " + cause.description() + "), elle vaut 0";
+  SignaleUneFois("formule " + rubrique, texte);
 }
 
 void Calc::Commentaire(Currency rubrique, const std::string& libelle, int16_t cellule) {

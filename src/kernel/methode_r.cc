@@ -12,7 +12,7 @@
 #include "employee/agent.h"
 #include "kernel/nom_procedure.h"
 #include "reference/periode.h"
-#include "runtime/log.h"
+#include "runtime/cle_rubrique.h"
 #include "runtime/script/ms_script.h"
 #include "runtime/text.h"
 #include "runtime/utils_number.h"
@@ -91,8 +91,7 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
     mValMethodeR = evalue(2, false);
     texteConsomme = false;
   } else if (cible == "MOIS") {
-    mMoisCourant = CharRight(mCleMois, 2);
-    if (mRubCodes.find(mMoisCourant) == std::string::npos) {
+    if (!MoisDansListe()) {
       mMontant = Currency();
     } else {
       mPosRecherche = 0;
@@ -169,10 +168,10 @@ void Calc::Methode_R(Currency baseVar, Currency tauxVar, Currency montantVar) {
 
 // The seniority scale "PRIMEANCIENNETE(m1-p1;m2-p2;...)": the rate p of the last entry whose
 // threshold m (in months since the employee joined the employer) is reached. An entry that is not
-// two numbers is skipped and logged, and the scale goes on with the others.
+// two numbers is skipped and the scale goes on with the others; such entries, or a scale without
+// any entry it can use, are reported whether the employee reaches the scale or not: the catalogue
+// is to be corrected.
 void Calc::AppliqueEchelleAnciennete() {
-  if (!mAgent || !mPeriode || !(mAgent->mDTENTREECOLL > 0)) return;
-  const int32_t mois = MoisEntre(mAgent->mDTENTREECOLL, mPeriode->AA, mPeriode->MM);
   std::string mot;
   for (const std::string& m : Coupe(mRubMETHODE, ' ')) {
     if (m.find("PRIMEANCIENNETE") != std::string::npos) {
@@ -180,26 +179,44 @@ void Calc::AppliqueEchelleAnciennete() {
       break;
     }
   }
-  mot = ReplaceAll(ReplaceAll(mot, "PRIMEANCIENNETE(", ""), ")", "");
-  const std::vector<std::string> entrees = Coupe(mot, ';');
+  struct Entree {
+    double seuil = 0;
+    double taux = 0;
+  };
+  std::vector<Entree> entrees;
   std::string ignorees;
-  for (auto it = entrees.rbegin(); it != entrees.rend(); ++it) {
-    const size_t tiret = it->find('-');
-    if (tiret == std::string::npos) continue;
-    const std::optional<double> seuil = ParseNumber(it->substr(0, tiret));
-    const std::optional<double> taux = ParseNumber(it->substr(tiret + 1));
-    if (!seuil || !taux) {
-      ignorees += (ignorees.empty() ? "" : " ; ") + *it;
-      continue;
-    }
-    if (*seuil <= mois) {
-      mTaux = *taux / 100;
-      break;
+  for (const std::string& entree :
+       Coupe(ReplaceAll(ReplaceAll(mot, "PRIMEANCIENNETE(", ""), ")", ""), ';')) {
+    if (entree.empty()) continue;
+    const size_t tiret = entree.find('-');
+    const std::optional<double> seuil =
+        tiret == std::string::npos ? std::nullopt : ParseNumber(entree.substr(0, tiret));
+    const std::optional<double> taux =
+        tiret == std::string::npos ? std::nullopt : ParseNumber(entree.substr(tiret + 1));
+    if (seuil && taux) {
+      entrees.push_back({*seuil, *taux});
+    } else {
+      ignorees += (ignorees.empty() ? "" : " ; ") + entree;
     }
   }
-  if (!ignorees.empty()) {
-    EcritLog(0, "Methode_R : rubrique " + mNoRubrique.ToInvariantText() +
-                    " : entrée incorrecte de l'échelle d'ancienneté ignorée : " + ignorees);
+  if (entrees.empty() || !ignorees.empty()) {
+    const std::string rubrique = TexteCle(mNoRubrique);
+    const std::string tete =
+        "Situation " + std::to_string(mIdSitu) + " : rubrique " + rubrique + " : ";
+    SignaleUneFois(
+        "anciennete " + rubrique,
+        entrees.empty()
+            ? tete + "l'échelle d'ancienneté \"" + mot +
+                  "\" n'a aucune entrée utilisable, le taux reste inchangé"
+            : tete + "entrée incorrecte de l'échelle d'ancienneté ignorée : " + ignorees);
+  }
+  if (!mAgent || !mPeriode || !(mAgent->mDTENTREECOLL > 0)) return;
+  const int32_t mois = MoisEntre(mAgent->mDTENTREECOLL, mPeriode->AA, mPeriode->MM);
+  for (auto it = entrees.rbegin(); it != entrees.rend(); ++it) {
+    if (it->seuil <= mois) {
+      mTaux = it->taux / 100;
+      break;
+    }
   }
 }
 

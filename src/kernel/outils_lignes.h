@@ -26,6 +26,15 @@ inline VbError TablePleine(const Variant& rubrique) {
 
 inline Currency Entier(int64_t n) { return Currency::FromInt(n); }
 
+// An item's method text as a report quotes it: a runaway text by its start, enough to find it in
+// the catalogue.
+inline std::string TexteCite(const std::string& texte) {
+  constexpr size_t kLongueurMontree = 200;
+  std::string cite = CharLeft(texte, kLongueurMontree);
+  if (cite.size() < texte.size()) cite += "...";
+  return cite;
+}
+
 // The rules computed in floating point: an amount as a double, and a double back as an amount.
 inline double D(Currency x) { return x.ToDouble(); }
 inline Currency Cur(double x) { return Currency::FromDouble(x); }

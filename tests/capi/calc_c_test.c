@@ -1,6 +1,8 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
- * the C interface, then runs its queued batch in a runner process that dies half-way and resumes
- * it. Argument: the path of an SQLite database holding the fixture employer.
+ * the C interface, tells payslips computed with errors from clean ones, then runs the queued batch
+ * in a runner process that dies half-way and resumes it. Arguments: the paths of two SQLite
+ * databases holding the fixture employer, the second with item 4510's month list naming no month
+ * and the item given to situations 101 and 103, whose payslips are then computed with errors.
  * Exit status: 0 passed, 1 failed. */
 #define _POSIX_C_SOURCE 200809L
 
@@ -28,6 +30,27 @@ static int text_is(char* text, const char* expected) {
   if (!same) fprintf(stderr, "  got \"%s\", expected \"%s\"\n", text ? text : "(null)", expected);
   remuvax_free(text);
   return same;
+}
+
+/* The reports of the engine on the last payslip: their number and the start of the first. */
+static int reports_are(remuvax_calc* calc, int32_t expected, const char* first_start) {
+  int32_t count = -1;
+  char* first = NULL;
+  int same = remuvax_GetSignalements(calc, &count, &first) == 0 && count == expected &&
+             first != NULL && strncmp(first, first_start, strlen(first_start)) == 0 &&
+             (first_start[0] != '\0' || first[0] == '\0');
+  if (!same) {
+    fprintf(stderr, "  reports: %d \"%s\", expected %d \"%s...\"\n", count,
+            first ? first : "(null)", expected, first_start);
+  }
+  remuvax_free(first);
+  return same;
+}
+
+static int64_t with_errors(remuvax_calc* calc) {
+  int64_t count = -1;
+  CHECK(remuvax_GetNbCalculesAvecErreurs(calc, &count) == 0);
+  return count;
 }
 
 static int starts_with(char* text, const char* prefix) {
@@ -65,6 +88,8 @@ static void failures_are_results(void) {
   CHECK(remuvax_Calc(NULL, 0) == REMUVAX_CODE_ERREUR_EXECUTION);
   CHECK(remuvax_GetVersion(NULL) == NULL);
   CHECK(remuvax_calc_failure(NULL) == NULL);
+  CHECK(remuvax_GetSignalements(NULL, NULL, NULL) == -1);
+  CHECK(remuvax_GetNbCalculesAvecErreurs(NULL, NULL) == -1);
   remuvax_calc_free(NULL);
   remuvax_free(NULL);
 
@@ -133,6 +158,8 @@ static void settings_and_queries(remuvax_calc* calc) {
   int16_t count = -1;
   CHECK(remuvax_GetNbLignesBulletin(calc, &count) == 0 && count == 0);
   CHECK(remuvax_GetNbLignesMessage(calc, &count) == 0 && count == 0);
+  CHECK(reports_are(calc, 0, ""));
+  CHECK(with_errors(calc) == 0);
   CHECK(remuvax_SetSitu(calc, 101) == 0);
   int32_t situ = 0;
   char *lines = NULL, *totals = NULL, *extra = NULL;
@@ -150,6 +177,7 @@ static void computes_a_payslip(remuvax_calc* calc) {
   if (code != 0) fprintf(stderr, "  Calc: %d %s\n", code, message ? message : "(null)");
   remuvax_free(message);
   CHECK(code == 0);
+  CHECK(reports_are(calc, 0, ""));
 
   int16_t count = -1;
   CHECK(remuvax_GetNbLignesBulletin(calc, &count) == 0 && count >= 0);
@@ -259,10 +287,44 @@ static void no_payslip_after_a_failure(remuvax_calc* calc, const char* connectio
     CHECK(remuvax_GetNbLignesMessage(calc, &count) == 0 && count == 0);
     char* message = NULL;
     CHECK(remuvax_GetLigneMessage(calc, 1, &message) == 0 && text_is(message, ""));
+    CHECK(reports_are(calc, 0, ""));
     if (failure != NULL) CHECK(text_is(remuvax_GetMessageErreur(calc), failure));
     remuvax_free(failure);
   }
   CHECK(remuvax_SetBaseDonnes(calc, connection) == 0);
+}
+
+/* A payslip whose month list names no month is computed, and stored, with code 0 as a clean one
+ * is: the host tells it by its report, which its comment also holds; the next payslip's reports
+ * are its own. */
+static void tells_payslips_computed_with_errors(const char* errors) {
+  static const char report[] =
+      "Situation 101 : rubrique 4510 : la liste de mois \"MOIS=13\" ne contient aucun mois de 01 "
+      "\xC3\xA0 12, la rubrique vaut 0";
+  remuvax_calc* calc = remuvax_calc_new();
+  CHECK(remuvax_SetBaseDonnes(calc, errors) == 0);
+  CHECK(remuvax_SetPeriod(calc, 2606) == 0);
+  for (int update = 0; update <= 1; ++update) {
+    CHECK(remuvax_SetSitu(calc, 101) == 0);
+    CHECK(remuvax_Calc(calc, update) == 0);
+    CHECK(reports_are(calc, 1, report));
+    char* comment = NULL;
+    CHECK(remuvax_GetLigneMessage(calc, 1, &comment) == 0);
+    CHECK(comment != NULL && strstr(comment, report) != NULL);
+    remuvax_free(comment);
+    CHECK(remuvax_GetSignalements(calc, NULL, NULL) == 0);
+
+    CHECK(remuvax_SetSitu(calc, 102) == 0);
+    CHECK(remuvax_Calc(calc, update) == 0);
+    CHECK(reports_are(calc, 0, ""));
+  }
+  /* A failure before the passes has no report, never the payslip's before it. */
+  CHECK(remuvax_SetSitu(calc, 101) == 0);
+  CHECK(remuvax_Calc(calc, 0) == 0 && reports_are(calc, 1, report));
+  CHECK(remuvax_SetPeriod(calc, 2699) == 0);
+  CHECK(remuvax_Calc(calc, 0) == REMUVAX_CODE_ERREUR_PERIODE);
+  CHECK(reports_are(calc, 0, ""));
+  remuvax_calc_free(calc);
 }
 
 struct progress {
@@ -289,8 +351,10 @@ static void on_progress(int16_t pourcent, int32_t id_situ, int16_t code, void* u
 }
 
 /* The fixture's queued batch (2): five situations, the archived one (100) refused by the employee
- * test. A runner process takes the due batch and dies after two situations; the batch is then left
- * running, so no batch is due, and the host resumes it by its id. */
+ * test, 101 and 103 computed with errors. A runner process takes the due batch and dies after two
+ * situations; the batch is then left running, so no batch is due, and the host resumes it by its
+ * id: the batch's payslips computed with errors are the dead runner's (101) and the resume's
+ * (103). */
 #define QUEUED_BATCH 2
 
 static void runs_the_due_batch(const char* connection) {
@@ -323,6 +387,7 @@ static void runs_the_due_batch(const char* connection) {
   CHECK(remuvax_CalcBatch(calc) == REMUVAX_CODE_BATCH_TERMINE);
   CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == 0);
   CHECK(p.calls == 0);
+  CHECK(with_errors(calc) == 0);
 
   /* The resume computes the three situations the dead runner did not record, and ends the batch. */
   int16_t code = remuvax_ReprendIdBatch(calc, QUEUED_BATCH);
@@ -335,11 +400,13 @@ static void runs_the_due_batch(const char* connection) {
   CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == QUEUED_BATCH);
   CHECK(p.calls == 3 && p.last_percentage == 100);
   CHECK(p.first_situation != 100);
+  CHECK(with_errors(calc) == 2);
 
   /* An ended batch is not resumed, and it is still the batch read. */
   CHECK(remuvax_ReprendIdBatch(calc, QUEUED_BATCH) == REMUVAX_CODE_BATCH_ERREUR_DEBUT);
   CHECK(remuvax_GetIdBatch(calc, &id) == 0 && id == QUEUED_BATCH);
   CHECK(p.calls == 3);
+  CHECK(with_errors(calc) == 0);
 
   /* Batch ids are 32-bit: 40000 is looked for as it is, not as -25536; an id below 1 is refused
    * without a look at the database. */
@@ -383,22 +450,24 @@ static void connection_failure(void) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s DATABASE\n", argv[0]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s DATABASE ERRORS_DATABASE\n", argv[0]);
     return 2;
   }
   failures_are_results();
 
   remuvax_calc* calc = remuvax_calc_new();
   CHECK(calc != NULL);
-  char text[4096];
+  char text[4096], errors[4096];
   connection_text(text, sizeof text, argv[1]);
+  connection_text(errors, sizeof errors, argv[2]);
   CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
   settings_and_queries(calc);
   computes_a_payslip(calc);
   no_payslip_after_a_failure(calc, text);
   remuvax_calc_free(calc);
-  runs_the_due_batch(text);
+  tells_payslips_computed_with_errors(errors);
+  runs_the_due_batch(errors);
   connection_failure();
 
   if (failures > 0) {

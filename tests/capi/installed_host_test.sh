@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The engine as a host programmer gets it: `cmake --install` of the build into a fresh prefix, then
 # the C host built against that copy alone, once through pkg-config and once through the CMake
-# package, and run on the fixture database (a payslip, then a batch whose runner dies and which the
-# host resumes). A header, symbol or file missing from the install fails here rather than at a
-# user's. Last, an empty database created from the installed schema script, as a site creates its
-# own, on which the installed command runs.
-# Usage: installed_host_test.sh CMAKE CC BUILD_DIR HOST_SOURCE DATABASE [EXTRA_CFLAGS]
+# package, and run on the fixture database and on its copy whose payslips of situation 101 are
+# computed with errors (payslips, then a batch whose runner dies and which the host resumes). A
+# header, symbol or file missing from the install fails here rather than at a user's. Last, an
+# empty database created from the installed schema script, as a site creates its own, on which the
+# installed command runs.
+# Usage: installed_host_test.sh CMAKE CC BUILD_DIR HOST_SOURCE DATABASE ERRORS_DATABASE [EXTRA_CFLAGS]
 set -euo pipefail
 
-cmake_cmd="$1" cc="$2" build_dir="$3" host_source="$4" database="$5" extra="${6:-}"
+cmake_cmd="$1" cc="$2" build_dir="$3" host_source="$4" database="$5" errors="$6" extra="${7:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
@@ -56,10 +57,12 @@ CMAKE
 
 # Each build runs on its own copy of the fixture database as it was created: the in-tree host test
 # computes on the original at the same time.
-cp "$database" "$work/pc.db"
-cp "$database" "$work/cmake.db"
-"$work/host_pc" "$work/pc.db"
-"$work/cmake/build/host" "$work/cmake.db"
+for build in pc cmake; do
+  cp "$database" "$work/$build.db"
+  cp "$errors" "$work/$build-errors.db"
+done
+"$work/host_pc" "$work/pc.db" "$work/pc-errors.db"
+"$work/cmake/build/host" "$work/cmake.db" "$work/cmake-errors.db"
 
 # The installed scripts are what the installed command prints.
 for dialect in sqlite mariadb; do

@@ -2,6 +2,7 @@
 // statuses, progress, cancellation and the log text.
 #include "driver/batch.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +12,10 @@
 
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
+#include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -177,9 +181,16 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
       "WHERE ID = 2");
   Sql("UPDATE QIRGPBATCHAGENT SET STATUT = -21, MESSAGE = 'ancien' WHERE IDBATCH = 2");
   Batch batch;
+  // A moment with a fraction of a second, which the column does not keep.
+  batch.set_clock([] { return At(2026, 6, 22, 20, 0, 5) + 0.6 / 86400; });
   ASSERT_TRUE(batch.LoadBatch(db(), employer::kQueuedBatch));
   ASSERT_TRUE(batch.MajDebut(db())) << ReadLog();
   EXPECT_TRUE(batch.Demarre());
+  // The row read back holds this claim's start stamp: what tells a claim whose answer was lost.
+  std::optional<int16_t> statut;
+  ASSERT_TRUE(batch.LitStatut(db(), statut));
+  EXPECT_EQ(statut, 1);
+  EXPECT_TRUE(batch.DebutEnvoye());
   EXPECT_EQ(Colonne(2, "STATUT").ToLong(), 1);
   EXPECT_EQ(Colonne(2, "POURCENT").ToLong(), 0);
   EXPECT_TRUE(Colonne(2, "LOGB").IsNull());
@@ -196,9 +207,14 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   // A second runner finds the batch taken and changes nothing of it.
   ASSERT_TRUE(batch.MajStatutAg(db(), 101, 0, ""));
   Batch second;
+  second.set_clock([] { return At(2026, 6, 22, 20, 0, 8); });
   ASSERT_TRUE(second.LoadBatch(db(), employer::kQueuedBatch));
   EXPECT_FALSE(second.MajDebut(db()));
   EXPECT_FALSE(second.Demarre());
+  // The row running is not its claim's.
+  ASSERT_TRUE(second.LitStatut(db(), statut));
+  EXPECT_EQ(statut, 1);
+  EXPECT_FALSE(second.DebutEnvoye());
   EXPECT_EQ(Statuts(2)[1], "101:0:Calculé");
   EXPECT_EQ(Colonne(2, "STATUT").ToLong(), 1);
   EXPECT_NE(ReadLog().find("BATCH MajDebut : 0 ligne(s) mise(s) à jour."), std::string::npos);
@@ -342,6 +358,36 @@ TEST_P(BatchTest, MajStatutAgRecordsTheResultCutToTheColumn) {
   }
   EXPECT_FALSE(batch.MajStatutAg(db(), 4242, -3, "x"));
   EXPECT_NE(ReadLog().find("BATCH MajStatutAg : 0 ligne(s) mise(s) à jour."), std::string::npos);
+}
+
+// The batches left running that no runner holds now: their run locks are looked at, never taken,
+// so that a runner taking its lock back after a new connection never finds it held by a check. No
+// statement asks for a lock on a server; no lock file is made on SQLite.
+TEST_P(BatchTest, EnCoursSansExecutionLooksAtTheRunLocksWithoutTakingThem) {
+  Sql("UPDATE QIRGPBATCH SET STATUT = 1 WHERE ID = 2");
+  const std::vector<int32_t> lot = {employer::kQueuedBatch};
+#ifdef REMUVAX_TEST_SEAMS
+  odbc_test_seam::Enregistre();
+#endif
+  EXPECT_EQ(Batch::EnCoursSansExecution(db()), lot);
+#ifdef REMUVAX_TEST_SEAMS
+  for (const odbc_test_seam::AppelTrace& appel : odbc_test_seam::Trace()) {
+    EXPECT_EQ(appel.sql.find("GET_LOCK"), std::string::npos) << appel.sql;
+  }
+  odbc_test_seam::Arrete();
+#endif
+  if (IsSqlite()) {
+    EXPECT_FALSE(std::filesystem::exists(db().NomBase() + ".verrous"));
+  }
+  {
+    BaseDonnees vivant;
+    database().Configure(vivant);
+    ASSERT_TRUE(vivant.Connect());
+    VerrouExecution tenu(vivant, Batch::NomVerrouExecution(employer::kQueuedBatch));
+    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    EXPECT_EQ(Batch::EnCoursSansExecution(db()), std::vector<int32_t>{});
+  }
+  EXPECT_EQ(Batch::EnCoursSansExecution(db()), lot);
 }
 
 REMUVAX_DB_TEST_SUITE(BatchTest);

@@ -1,6 +1,7 @@
 // The batch drivers on both databases: which batch runs, the codes of a run that cannot start or
 // cannot go on, cancellation, progress and the statuses a run leaves.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -11,9 +12,12 @@
 #include "gtest/gtest.h"
 
 #include "driver/calc.h"
+#include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -125,6 +129,42 @@ class CalcBatchTest : public DbTest {
       for (const std::string& l : lignes) out += l + "\n";
     }
     return out;
+  }
+
+  // The situations of batch 30 (LotLaisseParUnMort), as an SQL list.
+  static std::string SituationsDuLotMort() {
+    return "(8001, 8002, 8003, 8004, 8005, 8006, " + std::to_string(employer::kArchivedSituation) +
+           ")";
+  }
+
+  // Batch 30 (copies 8001 to 8006 of the civil servant, and the archived situation) run once by a
+  // runner alone: what it leaves is returned (Traces). Then the same batch again from the start,
+  // its payslips gone, and a runner that dies after three situations (its Calc stopped by an
+  // exception, its connection and lock gone with it): left running.
+  std::string LotLaisseParUnMort() {
+    Fixture f = Fixture::Employer();
+    testing::BatchEnAttente(f, 30, 1);
+    AjouteCopies(f, 8001, 6, 30);
+    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
+    Charge(f);
+    const std::string situations = SituationsDuLotMort();
+    EXPECT_EQ(calc_->CalcIdBatch(30), 2) << calc_->GetMessageErreur();
+    const std::string reference = Traces(30, situations);
+    for (const char* table :
+         {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
+      Exec(std::string("DELETE FROM ") + table + " WHERE IDSITU IN " + situations);
+    }
+    Exec("DELETE FROM QIRGPSITU_HISTO WHERE ID IN " + situations);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 30");
+    struct Mort {};
+    CalcSurBase mourant(database());
+    InitLog(log_path());
+    int faites = 0;
+    mourant.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+      if (++faites == 3) throw Mort{};
+    });
+    EXPECT_THROW(mourant.CalcIdBatch(30), Mort);
+    return reference;
   }
 
   std::unique_ptr<CalcSurBase> calc_;
@@ -527,38 +567,12 @@ TEST_P(CalcBatchTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
 // resume is refused and changes nothing. The log text of the ended batch names every situation
 // once, those whose lines the dead runner could not write too.
 TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
-  Fixture f = Fixture::Employer();
-  testing::BatchEnAttente(f, 30, 1);
-  AjouteCopies(f, 8001, 6, 30);
-  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 30}, {"IDSITU", employer::kArchivedSituation}});
-  Charge(f);
-  const std::string situations =
-      "(8001, 8002, 8003, 8004, 8005, 8006, " + std::to_string(employer::kArchivedSituation) + ")";
-  ASSERT_EQ(calc_->CalcIdBatch(30), 2) << calc_->GetMessageErreur();
-  const std::string reference = Traces(30, situations);
+  const std::string situations = SituationsDuLotMort();
+  const std::string reference = LotLaisseParUnMort();
   EXPECT_NE(reference.find("IDSITU=" + std::to_string(employer::kArchivedSituation) +
                            "|STATUT=-60|MESSAGE=Agent non calculable : archivé|"),
             std::string::npos)
       << reference;
-
-  // The same batch again from the start, its payslips gone, and a runner that dies after three
-  // situations.
-  for (const char* table :
-       {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
-    Exec(std::string("DELETE FROM ") + table + " WHERE IDSITU IN " + situations);
-  }
-  Exec("DELETE FROM QIRGPSITU_HISTO WHERE ID IN " + situations);
-  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 30");
-  struct Mort {};
-  {
-    CalcSurBase mourant(database());
-    InitLog(log_path());
-    int faites = 0;
-    mourant.SetProgressCallback([&](int16_t, int32_t, int16_t) {
-      if (++faites == 3) throw Mort{};
-    });
-    EXPECT_THROW(mourant.CalcIdBatch(30), Mort);
-  }
   ASSERT_EQ(Colonne(30, "STATUT").ToLong(), 1);
   // As a runner stopped by a lost connection leaves it: the lines since its last progress step
   // (here all of them) never written.
@@ -602,6 +616,274 @@ TEST_P(CalcBatchTest, DeadRunnersBatchResumesWhereItStopped) {
 
   EXPECT_EQ(calc_->ReprendIdBatch(30), -51);  // an ended batch is not resumed
   EXPECT_EQ(Colonne(30, "STATUT").ToLong(), 2);
+}
+
+#ifdef REMUVAX_TEST_SEAMS
+// A situation's record that fails to be written (102's, after its refusal -22: a later month holds
+// its payslip) is written again, on a new connection when the write lost it: the batch ends
+// finished with every situation recorded. One that fails again ends the batch failed, naming the
+// situation, never finished; the situations after it are left for no one.
+TEST_P(CalcBatchTest, EverySituationOfAFinishedBatchHasItsRecord) {
+  namespace seam = odbc_test_seam;
+  const int situ = employer::kPartTimeCivilServant;
+  const std::string fiche = "UPDATE QIRGPBATCHAGENT  SET STATUT = ?";
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    int16_t code;
+  };
+  const Cas cas[] = {
+      {"an error", [&] { seam::EchoueRequete(fiche, seam::Appel::kExecute); }, 2},
+      {"a lost connection", [&] { seam::PerdConnexion(fiche, seam::Appel::kExecute); }, 2},
+      {"a deadlock", [&] { seam::Interblocage(fiche, seam::Appel::kExecute); }, 2},
+      {"an error twice", [&] { seam::EchoueRequete(fiche, seam::Appel::kExecute, 2); }, -53},
+  };
+  Fixture f = Fixture::Employer();
+  f.Add("QIRGPCUMUL", {{"IDPERIODE", employer::PeriodOfMonth(7)}, {"ID", 9000}, {"IDSITU", situ}});
+  Charge(f);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+    calc_->SetProgressCallback([&](int16_t, int32_t situ_id, int16_t) {
+      if (situ_id == employer::kFullTimeCivilServant) c.arme();
+    });
+    const int16_t code = calc_->CalcIdBatch(employer::kQueuedBatch);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_EQ(code, c.code) << calc_->GetMessageErreur() << Erreurs();
+    EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), c.code);
+    const std::map<int32_t, std::string> statuts = Statuts(employer::kQueuedBatch);
+    EXPECT_EQ(statuts.at(employer::kFullTimeCivilServant), "0:Calculé");
+    if (c.code == 2) {
+      EXPECT_EQ(statuts.at(situ).rfind("-22:", 0), 0u) << statuts.at(situ);
+      for (const auto& [id, statut] : statuts) EXPECT_NE(statut, "NULL:NULL") << id;
+    } else {
+      EXPECT_EQ(calc_->GetMessageErreur().rfind(
+                    "Erreur à l'enregistrement du résultat de la situation 102 (code -22) dans "
+                    "QIRGPBATCHAGENT\r\n[HY000] Échec injecté",
+                    0),
+                0u)
+          << calc_->GetMessageErreur();
+      EXPECT_EQ(statuts.at(situ), "NULL:NULL");
+      EXPECT_EQ(statuts.at(employer::kContractAgent), "NULL:NULL");
+      EXPECT_NE(Colonne(employer::kQueuedBatch, "LOGB")
+                    .ToText()
+                    .find("ERREUR CALCUL BATCH : -53 : Erreur à l'enregistrement du résultat de "
+                          "la situation 102"),
+                std::string::npos);
+    }
+  }
+}
+#endif
+
+#ifdef REMUVAX_TEST_SEAMS
+// A batch left running by a dead runner, taken back by a resume (or asked for by a plain run) whose
+// first statements fail: it is never claimed as a waiting batch, and nothing its earlier run
+// recorded (its situations, its log text) is cleared. A lost connection or a wait that ran out
+// leaves it for another resume; another failure refuses the resume with the database's answer; a
+// plain run's claim that loses its connection finds the batch running and leaves it. A resume then
+// finishes it as a runner alone would.
+TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
+  namespace seam = odbc_test_seam;
+  enum class Echec { kPerte, kAttente, kAutre };
+  struct Cas {
+    std::string nom;
+    bool reprise;
+    std::string fragment;  // of the statement that fails
+    Echec echec;
+    int16_t code;
+    bool laisse;                    // left running for a resume
+    std::vector<std::string> dits;  // parts of the message
+  };
+  const std::string perdue = "[08S01] Lost connection";
+  const std::string interrompue = "Reprise interrompue : ";
+  std::vector<Cas> cas = {
+      {"reading LOGB, connection lost",
+       true,
+       "SELECT LOGB",
+       Echec::kPerte,
+       kCodeErreurConnexion,
+       true,
+       {interrompue, perdue}},
+      {"clearing DATEFCALC, connection lost",
+       true,
+       "SET DATEFCALC = NULL",
+       Echec::kPerte,
+       kCodeErreurConnexion,
+       true,
+       {interrompue, perdue}},
+      {"reading LOGB, a wait ran out",
+       true,
+       "SELECT LOGB",
+       Echec::kAttente,
+       kCodeBatchErreurReprise,
+       true,
+       {interrompue, "[HYT00] Timeout expired"}},
+      {"clearing DATEFCALC, a wait ran out",
+       true,
+       "SET DATEFCALC = NULL",
+       Echec::kAttente,
+       kCodeBatchErreurReprise,
+       true,
+       {interrompue, "[HYT00] Timeout expired"}},
+      {"reading LOGB, another failure",
+       true,
+       "SELECT LOGB",
+       Echec::kAutre,
+       kCodeBatchErreurReprise,
+       false,
+       {"Erreur à la reprise du batch 30 : ", "Échec injecté"}},
+      {"the connection's set-up, lost",
+       true,
+       IsSqlite() ? "FROM sqlite_master" : "SET SESSION sql_mode",
+       Echec::kPerte,
+       kCodeErreurConnexion,
+       false,
+       {"Erreur de connexion à la base ", perdue}},
+      {"a plain run's claim, connection lost",
+       false,
+       "SET STATUT = 1 , DATEDCALC",
+       Echec::kPerte,
+       kCodeBatchErreurDebut,
+       false,
+       {"Erreur à la mise à jour de début de batch "}},
+  };
+  // The run lock is a statement on a server only.
+  if (!IsSqlite()) {
+    cas.push_back({"the run lock, connection lost",
+                   true,
+                   "lot.30'",
+                   Echec::kPerte,
+                   kCodeErreurConnexion,
+                   true,
+                   {interrompue, perdue}});
+  }
+  const std::string situations = SituationsDuLotMort();
+  const std::string reference = LotLaisseParUnMort();
+  const std::string laisse = Traces(30, situations);
+  const std::string logb = Colonne(30, "LOGB").ToText();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    CalcSurBase calc(database());
+    InitLog(log_path());
+    switch (c.echec) {
+      case Echec::kPerte:
+        seam::PerdConnexion(c.fragment);
+        break;
+      case Echec::kAttente:
+        seam::DepasseAttente(c.fragment);
+        break;
+      case Echec::kAutre:
+        seam::EchoueRequete(c.fragment);
+        break;
+    }
+    const int16_t code = c.reprise ? calc.ReprendIdBatch(30) : calc.CalcIdBatch(30);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    const std::string message = calc.GetMessageErreur();
+    EXPECT_EQ(code, c.code) << message;
+    EXPECT_EQ(calc.LaisseEnCours(), c.laisse) << message;
+    for (const std::string& dit : c.dits)
+      EXPECT_NE(message.find(dit), std::string::npos) << message;
+    EXPECT_EQ(Traces(30, situations), laisse);
+    EXPECT_EQ(Colonne(30, "LOGB").ToText(), logb);
+  }
+  ASSERT_EQ(calc_->ReprendIdBatch(30), kCodeBatchTermine) << calc_->GetMessageErreur();
+  EXPECT_EQ(Traces(30, situations), reference);
+}
+#endif
+
+// The end status of a complete batch that cannot be written: the batch stays running, every
+// payslip stored and recorded, never marked failed over its results (other applications would read
+// a failed preload, and nobody could finish it), and a resume, with nothing left to compute, writes
+// its end. The end refused by the database, and on a server kept waiting by another session
+// holding the batch's row past the row lock's wait (shortened to 2 s). A write that fails once is
+// written by its second try.
+TEST_P(CalcBatchTest, AnEndThatCannotBeWrittenLeavesTheBatchForAResume) {
+  Charge(Fixture::Employer());
+  const int lot = employer::kQueuedBatch;
+  struct Cas {
+    const char* nom;
+    std::function<void()> bloque, debloque;
+    std::vector<std::string> causes;  // the database's answer, one of them in the message
+  };
+  std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  std::vector<Cas> cas = {
+      {"refused",
+       [&] { Refuse("refus_fin", "UPDATE", "QIRGPBATCH", "NEW.STATUT = 2"); },
+       [&] { Exec("DROP TRIGGER refus_fin"); },
+       {"refus"}},
+  };
+#ifdef REMUVAX_TEST_SEAMS
+  if (!IsSqlite()) {
+    cas.push_back({"row locked by another session",
+                   [&] {
+                     Command(autre.get(), "START TRANSACTION").Execute();
+                     Command(autre.get(), "SELECT ID FROM QIRGPBATCH WHERE ID = " +
+                                              std::to_string(lot) + " FOR UPDATE")
+                         .Query();
+                   },
+                   [&] { Command(autre.get(), "ROLLBACK").Execute(); },
+                   // The row lock's wait and the statement's limit, shortened alike.
+                   {"Lock wait timeout", "max_statement_time exceeded"}});
+  }
+#endif
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(lot));
+#ifdef REMUVAX_TEST_SEAMS
+    PlafonneAttentes(2);
+#endif
+    CalcSurBase runner(database());
+    InitLog(log_path());
+    // Blocked once every situation is recorded, before the end write.
+    runner.SetProgressCallback([&](int16_t pourcent, int32_t, int16_t) {
+      if (pourcent == 100) c.bloque();
+    });
+    const int16_t code = runner.CalcIdBatch(lot);
+    c.debloque();
+#ifdef REMUVAX_TEST_SEAMS
+    PlafonneAttentes(0);
+#endif
+    const std::string message = runner.GetMessageErreur();
+    EXPECT_EQ(code, kCodeBatchErreurChargement) << message;
+    EXPECT_TRUE(runner.LaisseEnCours());
+    EXPECT_EQ(message.rfind("Erreur à la mise à jour de fin de batch \r\nLe batch 2 reste en cours "
+                            "(STATUT 1) : sa reprise écrira sa fin",
+                            0),
+              0u)
+        << message;
+    EXPECT_TRUE(std::any_of(c.causes.begin(), c.causes.end(), [&](const std::string& cause) {
+      return message.find(cause) != std::string::npos;
+    })) << message;
+    EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), 1);
+    EXPECT_EQ(Colonne(lot, "POURCENT").ToLong(), 100);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE STATUT IS NULL AND IDBATCH = " +
+                     std::to_string(lot)),
+              0);
+    EXPECT_NE(ReadLog().find("la mise à jour de fin a échoué"), std::string::npos);
+
+    int calcules = 0;
+    calc_->SetProgressCallback([&](int16_t, int32_t, int16_t) { ++calcules; });
+    ASSERT_EQ(calc_->ReprendIdBatch(lot), kCodeBatchTermine) << calc_->GetMessageErreur();
+    calc_->SetProgressCallback(nullptr);
+    EXPECT_EQ(calcules, 0);
+    EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), kCodeBatchTermine);
+    const std::string logb = Colonne(lot, "LOGB").ToText();
+    EXPECT_NE(logb.find("Reprise du calcul batch numéro : 2"), std::string::npos) << logb;
+    EXPECT_NE(logb.find("Fin calcul Batch Id=2, agents calculés = 4, en erreur de calcul = 0, "
+                        "nombre d'agents dans le batch = 5"),
+              std::string::npos)
+        << logb;
+  }
+#ifdef REMUVAX_TEST_SEAMS
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(lot));
+  odbc_test_seam::EchoueRequete("SET DATEFCALC = ?");
+  EXPECT_EQ(calc_->CalcIdBatch(lot), kCodeBatchTermine) << calc_->GetMessageErreur();
+  EXPECT_TRUE(odbc_test_seam::Declenche());
+  odbc_test_seam::Arrete();
+  EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), kCodeBatchTermine);
+#endif
 }
 
 // Only a server can fail the list of situations and not their count (see batch_test.cc).

@@ -5,7 +5,8 @@
 // computes for that situation alone on its database: the contract agent's June allowance (situation
 // 103, "980PP" and its withholding line "9809") neither reaches the civil servant computed after
 // her on the same handle, nor vanishes from her payslip because the other handle connected in
-// between.
+// between. And one handle given another database by the host reads that database's reference
+// data, not the first one's kept under the same ids.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
+#include "driver/texte_connexion.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/odbc.h"
@@ -59,11 +61,14 @@ class DeuxPoigneesTest : public testing::DbTest {
     DbTest::TearDown();
   }
 
-  // The payslip of `situ` computed alone by a fresh handle on the first database (`ancienne`
-  // false) or on the second.
-  std::string Seul(bool ancienne, int situ) {
-    CalcSurBase calc(ancienne ? *ancienne_ : database());
+  // The payslip of `situ` computed alone by a fresh handle on `base`.
+  static std::string Seul(const TestDatabase& base, int situ) {
+    CalcSurBase calc(base);
     return Bulletin(calc, situ);
+  }
+  // The same on the first database (`ancienne` false) or on the second.
+  std::string Seul(bool ancienne, int situ) {
+    return Seul(ancienne ? *ancienne_ : database(), situ);
   }
 
   std::unique_ptr<TestDatabase> ancienne_;
@@ -76,24 +81,89 @@ TEST_P(DeuxPoigneesTest, EachPayslipIsTheOneComputedAlone) {
   };
   const int agent = employer::kContractAgent;
   const int titulaire = employer::kFullTimeCivilServant;
-  const std::vector<std::vector<Etape>> ordres = {
-      {{false, agent}, {true, titulaire}, {false, titulaire}},
-      {{false, titulaire}, {true, titulaire}, {false, agent}},
+  struct Ordre {
+    // One handle pointed again at each step's database, instead of a handle per database.
+    bool une_poignee;
+    std::vector<Etape> etapes;
+  };
+  const std::vector<Ordre> ordres = {
+      {false, {{false, agent}, {true, titulaire}, {false, titulaire}}},
+      {false, {{false, titulaire}, {true, titulaire}, {false, agent}}},
+      // The older scripts load no allowance: nothing of the agent's may be left to the next
+      // payslip of the handle.
+      {true, {{false, agent}, {true, titulaire}}},
   };
   // The allowance is there to leak: the contract agent's payslip has it, the civil servant's not.
   const std::string seul_agent = Seul(false, agent);
   ASSERT_NE(seul_agent.find(kIndemnites), std::string::npos) << seul_agent;
   ASSERT_EQ(Seul(false, titulaire).find(kIndemnites), std::string::npos);
 
-  for (const std::vector<Etape>& ordre : ordres) {
+  for (const Ordre& ordre : ordres) {
     CalcSurBase a(database());
     CalcSurBase b(*ancienne_);
-    for (const Etape& etape : ordre) {
-      SCOPED_TRACE(std::string(etape.ancienne ? "B:" : "A:") + std::to_string(etape.situ));
-      const std::string bulletin = Bulletin(etape.ancienne ? b : a, etape.situ);
+    for (const Etape& etape : ordre.etapes) {
+      SCOPED_TRACE(std::string(ordre.une_poignee ? "one handle, " : "") +
+                   (etape.ancienne ? "B:" : "A:") + std::to_string(etape.situ));
+      if (ordre.une_poignee) (etape.ancienne ? *ancienne_ : database()).Configure(a.Base());
+      const std::string bulletin =
+          Bulletin(etape.ancienne && !ordre.une_poignee ? b : a, etape.situ);
       EXPECT_EQ(bulletin, Seul(etape.ancienne, etape.situ));
     }
   }
+}
+
+// The connection text a host gives for `base`.
+std::string TexteConnexion(const TestDatabase& base) {
+  if (base.kind() == testing::DbKind::kSqlite) {
+    return AssembleConnexion({base.name(), "u", "p", "sqlite"});
+  }
+  testing::MariaDbServer serveur;
+  EXPECT_TRUE(testing::GetMariaDbServer(serveur));
+  return AssembleConnexion(
+      {base.name(), serveur.user, serveur.password, "mysql", serveur.host, serveur.port});
+}
+
+// One handle given another database by the host: the other one has the same period,
+// establishment and enterprise ids, but the commune's mobility contribution (item 130) is at 3 %
+// there instead of 2 %. Each payslip is the one a fresh handle computes on the database the handle
+// was last given, whether a preload came first or not. A connection opened again on the same
+// database keeps what the handle read there, as a preload's data is kept: a rate changed meanwhile
+// is not read again.
+TEST_P(DeuxPoigneesTest, AnotherDatabaseIsReadAgainTheSameOneIsKept) {
+  const int situ = employer::kFullTimeCivilServant;
+  // 3 %, stored multiplied by 100.
+  const std::string taux = "300";
+  fixtures::Fixture f = fixtures::Fixture::Employer();
+  f.Row("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "130"}})
+      .Set("TPAT_E", taux);
+  const std::unique_ptr<TestDatabase> autre = TestDatabase::Create(GetParam(), f);
+  const std::string premiere = Seul(database(), situ);
+  const std::string seconde = Seul(*autre, situ);
+  ASSERT_NE(premiere, seconde);
+
+  for (const bool precharge : {false, true}) {
+    SCOPED_TRACE(precharge ? "preloaded" : "not preloaded");
+    Calc calc;
+    calc.SetBaseDonnes(TexteConnexion(database()));
+    if (precharge) {
+      ASSERT_TRUE(calc.ChargeGlobal(static_cast<int16_t>(employer::kOpenPeriod)))
+          << calc.GetMessageErreur();
+    }
+    EXPECT_EQ(Bulletin(calc, situ), premiere);
+    calc.SetBaseDonnes(TexteConnexion(*autre));
+    EXPECT_EQ(Bulletin(calc, situ), seconde);
+    calc.SetBaseDonnes(TexteConnexion(database()));
+    EXPECT_EQ(Bulletin(calc, situ), premiere);
+  }
+
+  Calc calc;
+  calc.SetBaseDonnes(TexteConnexion(database()));
+  EXPECT_EQ(Bulletin(calc, situ), premiere);
+  Exec("UPDATE QIRGPRUB SET TPAT_E = " + taux +
+       " WHERE IDENTREPRISE = " + std::to_string(employer::kEnterprise) + " AND CLERUB = '130'");
+  ASSERT_EQ(Seul(database(), situ), seconde);
+  calc.SetBaseDonnes(TexteConnexion(database()));
+  EXPECT_EQ(Bulletin(calc, situ), premiere);
 }
 
 REMUVAX_DB_TEST_SUITE(DeuxPoigneesTest);

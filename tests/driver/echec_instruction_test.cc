@@ -3,6 +3,7 @@
 // check finds it), a preview too; a script version that cannot be read fails the connection; and
 // reference data whose load failed is loaded again by the next payslip on the same handle, which
 // then stores what a fresh handle stores.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,7 +131,7 @@ class PerdChaqueEssai : public testing::CalcSurBase {
       : CalcSurBase(database) {
     SetSitu(situ);
     SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
-    mApresReconnexion = [this, fragment, appel] {
+    mApresReconnexion = [this, fragment, appel](std::chrono::steady_clock::time_point) {
       ++reconnexions;
       seam::PerdConnexion(fragment, appel);
       return int16_t{0};

@@ -63,7 +63,6 @@ class Moteur : public testing::CalcSurBase {
       Base().MotPasseBase(password);
     }
   }
-  bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
 };
 
 class ReconnexionTest : public ::testing::TestWithParam<const char*> {
@@ -188,6 +187,12 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
                            "IDBATCH = " + std::to_string(employer::kDemoBatch) +
                                " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')",
                            {});
+  }
+
+  // Every situation's record of the demo's batch, as text.
+  std::string Fiches() {
+    return testing::Lignes(*admin_, "QIRGPBATCHAGENT",
+                           "IDBATCH = " + std::to_string(employer::kDemoBatch), {});
   }
 
   // The demo's batch run once by a runner alone, then waiting again: what every run must store.
@@ -317,42 +322,112 @@ TEST_P(ReconnexionTest, ARunnerWhoseSessionIsKilledFinishesItsBatch) {
   AttendLesBulletins(reference);
 }
 
-// While the runner's session is gone, another runner takes the batch's run lock (it was waiting
-// for it, as a resume would find it free): this runner stops without writing anything more, and
-// leaves the batch running to the other.
-TEST_P(ReconnexionTest, ARunnerWhoseBatchWasTakenMeanwhileStops) {
+// While the runner's session is gone, another session takes the batch's run lock (it was waiting
+// for it, as a resume or a command checking the lock finds it free). Once reconnected, the runner
+// waits for its lock within what is left of its budget (9 s, with TimeoutConnexion=1): a lock held
+// for a moment, as by a command that looked, is taken back and the batch finished as one runner
+// alone; a lock held for good, or let go by another run that ended the batch, stops the runner
+// without writing anything more, the batch left as the other run has it.
+TEST_P(ReconnexionTest, ARunnerTakesItsLockBackUnlessAnotherRunHoldsItsBatch) {
+  struct Cas {
+    const char* nom;
+    bool lache;           // the other session lets the lock go once the runner waits for it
+    bool termine;         // the other session ends the batch (STATUT 2) first
+    int16_t code;         // the runner's
+    const char* message;  // in the runner's text
+  };
+  const Cas cas[] = {
+      {"held for a moment", true, false, kCodeBatchTermine, ""},
+      {"held for good", false, false, kCodeBatchErreurReprise,
+       "repris par un autre traitement pendant la perte de la connexion : son verrou est tenu par une autre session"},
+      {"let go once the batch has ended", true, true, kCodeBatchErreurReprise,
+       "repris par un autre traitement pendant la perte de la connexion (statut 2)"},
+  };
+  const std::map<int, std::string> reference = Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  Configuration("TimeoutConnexion=1\n");
+  Porte();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (&c != cas) {
+      EXPECT_EQ(Valeur("SELECT GET_LOCK('" + NomPorte() + "', 0)"), 1);
+    }
+    Moteur runner(*base_, log_);
+    const std::string verrou =
+        NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    const int64_t session = SessionALaPorte();
+    auto autre = testing::OpenConnection(*base_);
+    int64_t pris = 0;
+    std::thread preneur([&] {
+      pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)")
+                 .Query()
+                 .Get(size_t{0})
+                 .ToLong();
+    });
+    Attentes attentes(*admin_, base_->name());
+    EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
+    Tue(session);
+    preneur.join();
+    EXPECT_EQ(pris, 1);
+    if (c.termine) {
+      Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 2 WHERE ID = " + lot).Execute();
+    }
+    const std::string avant = Fiches();
+    if (c.lache) {
+      // The runner, reconnected, waits for its lock.
+      EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 0; }));
+      Command(autre.get(), "SELECT RELEASE_LOCK('" + verrou + "')").Query();
+    }
+    OuvrePorte();
+    t.join();
+    EXPECT_EQ(code, c.code) << message << testing::ReadFile(log_);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_FALSE(runner.LaisseEnCours());
+    if (c.code == kCodeBatchTermine) {
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), kCodeBatchTermine);
+      EXPECT_EQ(Echecs(), "");
+      AttendLesBulletins(reference);
+    } else {
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.termine ? 2 : 1);
+      EXPECT_EQ(Fiches(), avant);
+    }
+    autre.reset();
+    Relance();
+  }
+}
+
+// A payslip whose rerun on a new connection loses it too (its session killed at the gate, twice)
+// fails -1000: its record is written on a new connection, not on the dead one, and the batch ends
+// with every situation recorded.
+TEST_P(ReconnexionTest, APayslipLostTwiceIsRecordedOnANewConnection) {
   Reference();
+  const std::vector<int> situations = SituationsDuLot();
   Porte();
   Moteur runner(*base_, log_);
-  const std::string verrou =
-      NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
   int16_t code = 0;
   std::string message;
   std::thread t = Lance(runner, code, message);
-  const int64_t session = SessionALaPorte();
-  auto autre = testing::OpenConnection(*base_);
-  int64_t pris = 0;
-  std::thread preneur([&] {
-    pris = Command(autre.get(), "SELECT GET_LOCK('" + verrou + "', 20)")
-               .Query()
-               .Get(size_t{0})
-               .ToLong();
-  });
-  Attentes attentes(*admin_, base_->name());
-  EXPECT_TRUE(Jusqua([&] { return attentes.Nommes() > 1; }));
-  Tue(session);
-  preneur.join();
+  Tue(SessionALaPorte());
+  Tue(SessionALaPorte());
   OuvrePorte();
   t.join();
-  EXPECT_EQ(pris, 1);
-  EXPECT_EQ(code, kCodeBatchErreurReprise) << message;
-  EXPECT_NE(message.find("repris par un autre traitement"), std::string::npos) << message;
-  EXPECT_FALSE(runner.LaisseEnCours());
-  EXPECT_EQ(
-      Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
-      1);
+  EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  const std::string premiere = " FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                               " AND IDSITU = " + std::to_string(situations.front());
+  EXPECT_EQ(Valeur("SELECT COUNT(*)" + premiere + " AND STATUT = " +
+                   std::to_string(kCodeErreurConnexion) + " AND MESSAGE LIKE '%perdue à nouveau%'"),
+            1)
+      << Fiches();
+  EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                   " AND (STATUT IS NULL OR NOT (STATUT = 0 AND MESSAGE = 'Calculé'))"),
+            1)
+      << Fiches();
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), kCodeBatchTermine);
 }
-
 // The runner's session killed while its login is refused for longer than its tries: the batch is
 // left running, with the cause, and a resume once the database is back finishes it.
 TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
@@ -617,6 +692,111 @@ TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostStartsWithItsSituationsCleared) {
   }
 }
 
+// The claim's answer lost again and again: past its tries the runner stops and tells the batch's
+// state as it read it last, or that it is unknown, never another runner holding it. Still waiting
+// (every claim lost before the server): nothing recorded. Running from its own third claim, whose
+// situations' preparation lost its answer too: left running for a resume. Not read again after a
+// lost answer: unknown, left for a resume, which takes a waiting batch as a running one.
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostAgainTellsTheBatchsState) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  struct Cas {
+    const char* nom;
+    std::vector<bool> pertes;  // per COMMIT: true when the server committed before the loss
+    bool relecture_echoue;     // the row's read on the new connection fails
+    int64_t statut;            // the row's STATUT afterwards
+    bool laisse;               // left for a resume
+    const char* etat;          // the state told
+  };
+  const Cas cas[] = {
+      {"every claim lost before the server",
+       {false, false, false},
+       false,
+       0,
+       false,
+       "a été perdue avec la connexion (3 fois) ; il est en attente (STATUT 0) : rien n'a été "
+       "enregistré"},
+      {"the third committed, its preparation's answer lost",
+       {false, false, true, true},
+       false,
+       1,
+       true,
+       "a été perdue avec la connexion (3 fois) ; il est en cours (STATUT 1) sans traitement qui "
+       "le tienne : à reprendre"},
+      {"the row not read again",
+       {true},
+       true,
+       1,
+       true,
+       "a été perdue avec la connexion (1 fois) ; son statut n'a pas pu être relu : il est "
+       "inconnu"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Moteur runner(*base_, log_);
+    runner.SetStopRequest([] { return true; });
+    if (c.relecture_echoue) odbc_test_seam::EchoueRequete("LOCK IN SHARE MODE");
+    Connection::PerdsReponsesCommit(c.pertes);
+    const int16_t code = runner.CalcIdBatch(employer::kDemoBatch);
+    Connection::PerdsReponsesCommit({});
+    odbc_test_seam::Arrete();
+    const std::string message = runner.GetMessageErreur();
+    EXPECT_EQ(code, kCodeErreurConnexion) << message;
+    EXPECT_EQ(message.rfind("Erreur à la mise à jour de début de batch \r\nLa réponse de la mise "
+                            "à jour de début du batch " +
+                                lot + " " + c.etat,
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(runner.LaisseEnCours(), c.laisse);
+    ASSERT_NE(runner.LeBatch(), nullptr);
+    EXPECT_EQ(runner.LeBatch()->StatutInconnu, c.relecture_echoue);
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.statut);
+    Relance();
+  }
+}
+
+// A claim whose answer was lost finds the batch running from another runner's claim, a runner that
+// died and let its run lock go: the reconnection takes the lock again, which proves nothing. The
+// start stamp is not this claim's: the batch is left as it is, its situations' records kept. (The
+// batch is seen waiting through another session's update, rolled back once the runner reads the
+// row again: what the runner sees when the other claim comes between its own and the read.)
+TEST_P(ReconnexionTest, AClaimWhoseAnswerIsLostNeverTakesAnotherRunnersClaim) {
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  Command(admin_.get(),
+          "UPDATE QIRGPBATCH SET STATUT = 1, DATEDCALC = '2026-06-22 20:00:05' "
+          "WHERE ID = " +
+              lot)
+      .Execute();
+  const std::string enregistrees =
+      testing::Lignes(*admin_, "QIRGPBATCHAGENT", "IDBATCH = " + lot, {});
+  auto autre = testing::OpenConnection(*base_);
+  Command(autre.get(), "START TRANSACTION").Execute();
+  Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + lot).Execute();
+  Moteur runner(*base_, log_);
+  int16_t code = 0;
+  std::string message;
+  std::thread t([&] {
+    InitLog(log_);
+    odbc_test_seam::PerdConnexion("SET STATUT = 1 , DATEDCALC");
+    code = runner.CalcIdBatch(employer::kDemoBatch);
+    odbc_test_seam::Arrete();
+    message = runner.GetMessageErreur();
+  });
+  Attentes attentes(*admin_, base_->name());
+  EXPECT_TRUE(Jusqua([&] { return attentes.Lignes() > 0; }));
+  Command(autre.get(), "ROLLBACK").Execute();
+  t.join();
+  EXPECT_EQ(code, kCodeBatchErreurDebut) << message;
+  EXPECT_EQ(runner.LeBatch()->Statut, 1);
+  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+  EXPECT_EQ(testing::Lignes(*admin_, "QIRGPBATCHAGENT", "IDBATCH = " + lot, {}), enregistrees);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("par un autre début que le sien : il n'est pas pris"), std::string::npos)
+      << log;
+}
+
 // The network stalls under a runner in the middle of a payslip (a proxy of the test's holds its
 // sockets open and forwards nothing): the wait for the answer ends within the bound the
 // configuration sets, the connection counts as lost, the old session, which the server keeps
@@ -651,30 +831,52 @@ TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
 
 // A payslip's COMMIT held by the network on its way (it never reaches the server): the old
 // session keeps the payslip's transaction and locks. Once reconnected, the engine proves that
-// session its own, ends it, learns that nothing was committed, and stores the payslip again.
+// session its own, ends it, learns that nothing was committed, and stores the payslip again. A
+// new connection lost again by the reconnection's own questions (the scripts' version, whether the
+// old session still holds its lock) is a failed try, not a connection regained: the next try asks
+// again about the same old session, instead of the payslip's one rerun being spent on the lost
+// connection with the old session left holding the payslip's locks.
 TEST_P(ReconnexionTest, AHeldCommitsOldSessionIsEndedAndThePayslipStored) {
   PlafonneAttentes(5);
   Configuration("TimeoutReponse=3\n");
   const int situ = employer::kFullTimeCivilServant;
-  Moteur calc(*base_, log_);
-  auto mandataire = Mandataire(calc);
-  ASSERT_NE(mandataire->Port(), 0);
-  calc.SetPeriod(employer::kOpenPeriod);
-  calc.SetSitu(situ);
-  // The first payslip takes the blocks of ids: the second one's only COMMIT is its own.
-  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
-  const std::string reference = testing::Bulletin(*admin_, situ);
-  const int64_t ancienne = calc.Base().IdSession();
-  mandataire->GeleAuCommit();
-  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
-  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
-  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
-  const std::string log = testing::ReadFile(log_);
-  EXPECT_NE(log.find("Session " + std::to_string(ancienne) +
-                     " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("rien n'a été enregistré"), std::string::npos) << log;
+  struct Cas {
+    const char* perdue;  // the statement of the reconnection whose connection is lost, "" none
+    const char* retablie;
+  };
+  for (const Cas& c :
+       {Cas{"", "rétablie (essai 1)"}, Cas{"FROM QIRSCRIPTVERSION", "rétablie (essai 2)"},
+        Cas{"IS_USED_LOCK", "rétablie (essai 2)"}}) {
+    SCOPED_TRACE(c.perdue);
+    std::ofstream(log_, std::ios::trunc).close();
+    Moteur calc(*base_, log_);
+    auto mandataire = Mandataire(calc);
+    ASSERT_NE(mandataire->Port(), 0);
+    calc.SetPeriod(employer::kOpenPeriod);
+    calc.SetSitu(situ);
+    // The first payslip takes the blocks of ids: the second one's only COMMIT is its own.
+    ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    const std::string reference = testing::Bulletin(*admin_, situ);
+    const int64_t ancienne = calc.Base().IdSession();
+    mandataire->GeleAuCommit();
+    if (*c.perdue != '\0') odbc_test_seam::PerdConnexion(c.perdue);
+    EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    if (*c.perdue != '\0') {
+      EXPECT_TRUE(odbc_test_seam::Declenche());
+    }
+    odbc_test_seam::Arrete();
+    EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
+    EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_NE(log.find("Session " + std::to_string(ancienne) +
+                       " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("rien n'a été enregistré"), std::string::npos) << log;
+    // Regained once, by the try said.
+    EXPECT_NE(log.find(c.retablie), std::string::npos) << log;
+    EXPECT_EQ(log.find("rétablie (essai"), log.rfind("rétablie (essai")) << log;
+  }
 }
 
 // A read time-out set below the engine's own waits is raised above them, and said: another
@@ -745,6 +947,35 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
       Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
       1);
 }
+
+// A server that lets the engine in and then keeps silent (a proxy of the test's carries the login,
+// the driver's own set-up and the session's first setting, and nothing from the session's time
+// limit on: a statement short enough to travel uncompressed) holds a try of the reconnection until
+// the read time-out (7 s), longer than the reconnection's whole budget (4 tries of
+// TimeoutConnexion, 1 s, and 5 s of pauses): the try is given up when the budget runs out, and the
+// payslip fails -1000 within it. The server back, the handle's next call reconnects and stores.
+TEST_P(ReconnexionTest, AServerSilentAfterTheLoginHoldsNoTryPastTheBudget) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\nTimeoutConnexion=1\n");
+  Moteur calc(*base_, log_);
+  const int port = std::stoi(calc.Base().PortBase());
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  mandataire->SilenceALaRequete("SET SESSION max_statement_time");
+  mandataire->Redirige(port);
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion) << testing::ReadFile(log_);
+  // "... non rétablie après N essais en S s": the reconnection's own count of its time.
+  const std::string message = calc.GetMessageErreur();
+  const size_t en = message.find(" essais en ");
+  ASSERT_NE(en, std::string::npos) << message;
+  EXPECT_LE(std::stoi(message.substr(en + 11)), 4 * 1 + 5) << message;
+  mandataire->Degele();
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+}
+
 #endif
 
 std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {

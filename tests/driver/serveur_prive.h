@@ -130,7 +130,7 @@ class ServeurPrive {
     }
   }
 
- private:
+  // A port of 127.0.0.1 that nothing listens on (free when it was asked for).
   static int PortLibre() {
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -146,6 +146,7 @@ class ServeurPrive {
     return port;
   }
 
+ private:
   std::string dossier_;
   int port_ = 0;
   pid_t pid_ = -1;

@@ -123,19 +123,6 @@ class AgentWriteTest : public testing::DbTest {
     return rs.empty() ? -1 : rs.Get(size_t{0}).ToLong();
   }
 
-  // A trigger that refuses the statement `when` on `table` (BEFORE INSERT/UPDATE/DELETE).
-  void Refuse(const std::string& name, const std::string& event, const std::string& table,
-              const std::string& condition = "1 = 1") {
-    if (IsSqlite()) {
-      Exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table + " WHEN " + condition +
-           " BEGIN SELECT RAISE(ABORT, 'refus'); END");
-    } else {
-      Exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table +
-           " FOR EACH ROW BEGIN IF " + condition +
-           " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END");
-    }
-  }
-
   Currency Month0(const std::string& column) {
     RowSet rs =
         Command(other_.get(), "SELECT " + column +

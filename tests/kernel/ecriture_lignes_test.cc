@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/ligne_fixture.h"
 #include "reference/bulletin.h"
@@ -92,6 +93,39 @@ TEST_F(EcritureTest, EmployeeLineOptionsAndZeroLines) {
   EcritLigne();
   EXPECT_EQ(mValRub1898, Currency());
   EXPECT_EQ(mMoisCourant, "07");
+}
+
+// A month list is read as the month's two digits anywhere in the text; one in which no month 01 to
+// 12 occurs pays the item in no month and is reported, the amount staying 0.
+TEST_F(EcritureTest, MonthListsThatNameNoMonthAreReported) {
+  struct {
+    const char* codes;
+    const char* cleMois;
+    bool paye;
+    bool signale;
+  } cases[] = {
+      {"MOIS=13", "202611", false, true},       {"MOIS=", "202611", false, true},
+      {"MOIS=NOVEMBRE", "202611", false, true}, {"MOIS=11/0", "202611", true, false},
+      {"MOIS=11/0", "202610", false, false},    {"MOIS=06-12", "202612", true, false},
+      {"MOIS=0612", "202606", true, false},     {"MOIS=06,12", "202607", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codes) + " in " + c.cleMois);
+    InitVariablesGlobalesCalc();
+    mBulletin = std::make_shared<clsBulletin>();
+    mIdSitu = 101;
+    Item("4510");
+    mCleMois = c.cleMois;
+    mRubCodes = c.codes;
+    mMontant = Cur(600);
+    EcritLigne();
+    EXPECT_EQ(mNbLignes, c.paye ? 1 : 0);
+    const std::string rapport = std::string("Situation 101 : rubrique 4510 : la liste de mois \"") +
+                                c.codes +
+                                "\" ne contient aucun mois de 01 à 12, la rubrique vaut 0";
+    EXPECT_EQ(mBulletin->mSignalements,
+              c.signale ? std::vector<std::string>{rapport} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(EcritureTest, PBlankBecomesPDWithBothMultipliers) {

@@ -570,6 +570,19 @@ TEST_F(ElementsTest, ParamClausesSetDigitsAndColumns) {
   ASSERT_TRUE(mBulletin);
   const std::string hors = "Paramètre hors limites (0 à 40) ignoré dans la méthode de la rubrique ";
   EXPECT_EQ(mBulletin->mCommentaire, hors + "1984 : 345=150\r\n" + hors + "1984 : 241=2");
+  // Neither can a clause whose target is not 2 or 3 (a blank after ";" is one) nor a tail too short
+  // to be a clause: left out and said, once per item and payslip.
+  mBulletin = std::make_shared<clsBulletin>();
+  Rub("1989").METHODE = "PARAM=107=1;208=5; 312=99;31";
+  Type_URSSAF(Variant("1989"));
+  Type_URSSAF(Variant("1989"));
+  EXPECT_EQ(mCodesTable2[8], 5);
+  EXPECT_EQ(mTabAgent[12], Cur("150"));  // as the clauses above left it
+  const std::string methode = " ignoré dans la méthode de la rubrique 1989 : ";
+  EXPECT_EQ(mBulletin->mSignalements,
+            (std::vector<std::string>{"Paramètre de cible autre que 2 ou 3" + methode + "107=1",
+                                      "Paramètre de cible autre que 2 ou 3" + methode + " 312=99",
+                                      "Paramètre incomplet" + methode + "31"}));
 
   Rub("1987").METHODE = "PARAM=209=3;210=";
   try {

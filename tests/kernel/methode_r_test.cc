@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/calc.h"
 #include "employee/agent.h"
@@ -204,6 +205,42 @@ TEST_F(MethodeRTest, MonthFilter) {
   }
 }
 
+// A month list that names no month is reported by the formula method and by the line writer that
+// both read it, once per item and payslip: in the log once, in the messages once per run of the
+// passes.
+TEST_F(MethodeRTest, MonthListNamingNoMonthIsReportedOncePerItem) {
+  mIdSitu = 101;
+  mBulletin = std::make_shared<clsBulletin>();
+  const std::string rapport =
+      "Situation 101 : rubrique 4510 : la liste de mois \"MOIS=13\" ne contient aucun mois de 01 à "
+      "12, la rubrique vaut 0";
+  auto compte = [](const std::string& texte, const std::string& motif) {
+    int n = 0;
+    for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+    return n;
+  };
+  for (int fois = 0; fois < 2; ++fois) {
+    Item("MOIS=13", Variant(std::string("4510")));
+    mMontant = C(600);
+    Methode_R(Currency(), Currency(), Currency());
+    EXPECT_EQ(mMontant, Currency());
+    EXPECT_EQ(mPosRecherche, 5);
+    mMontant = C(600);
+    EcritLigne();
+    EXPECT_EQ(mNbLignes, 0);
+  }
+  EXPECT_EQ(compte(mBulletin->mCommentaire, rapport), 1) << mBulletin->mCommentaire;
+  EXPECT_EQ(compte(Log(), "++ERREUR++ " + rapport), 1) << Log();
+
+  // A rerun of a target-net-pay search says it again in its own record, without logging it again.
+  InitVariablesRecalculeCalc();
+  mBulletin = std::make_shared<clsBulletin>();
+  Item("MOIS=13", Variant(std::string("4510")));
+  Methode_R(Currency(), Currency(), Currency());
+  EXPECT_EQ(mBulletin->mSignalements, std::vector<std::string>{rapport});
+  EXPECT_EQ(compte(Log(), rapport), 1);
+}
+
 TEST_F(MethodeRTest, VariablesOfTheCalculationAndOfTheFormulaText) {
   mTcc4[5] = C(7);
   mTcc4[10] = C(300);
@@ -334,35 +371,51 @@ TEST_F(MethodeRTest, FormulaThatCannotBeEvaluatedIsNamedOncePerItem) {
   EXPECT_EQ(compte(Log(), nom), 2);
 }
 
+// An entry that is not two numbers joined by "-" is skipped and the scale goes on with the others;
+// such entries, or a scale without a usable one, are reported once per item and payslip, whether
+// the employee reaches the scale or not.
 TEST_F(MethodeRTest, SeniorityScale) {
   auto agent = std::make_shared<Agent>();
   mAgent = agent;
+  mIdSitu = 101;
+  const std::string incorrecte = "entrée incorrecte de l'échelle d'ancienneté ignorée : ";
   struct Cas {
     const char* texte;
-    double entree;  // date of entry with the employer
-    double taux;    // rate left in mTaux (1.5 before)
+    double entree;        // date of entry with the employer
+    double taux;          // rate left in mTaux (1.5 before)
+    std::string rapport;  // after "Situation 101 : rubrique 1234 : "
   } const cas[] = {
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2020, 5, 15), 0.05},  // 70 months
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2024, 7, 1), 1.5},    // 20 months
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2016, 3, 31), 0.10},  // 120 months
-      {"PRIMEANCIENNETE(36-3;60-5;120-10)", 0, 1.5},                         // no date of entry
-      {"IMP PRIMEANCIENNETE(36-3;X-5;120-1O)", DateSerial(2020, 5, 15),
-       0.03},  // two bad entries skipped
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2020, 5, 15), 0.05, ""},  // 70 months
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2024, 7, 1), 1.5, ""},    // 20 months
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", DateSerial(2016, 3, 31), 0.10, ""},  // 120 months
+      {"PRIMEANCIENNETE(36-3;60-5;120-10)", 0, 1.5, ""},                         // no date of entry
+      {"IMP PRIMEANCIENNETE(36-3;X-5;120-1O;60)", DateSerial(2020, 5, 15), 0.03,
+       incorrecte + "X-5 ; 120-1O ; 60"},
+      {"PRIMEANCIENNETE(36-3;X-5)", 0, 1.5, incorrecte + "X-5"},
+      {"PRIMEANCIENNETE()", DateSerial(2020, 5, 15), 1.5,
+       "l'échelle d'ancienneté \"PRIMEANCIENNETE()\" n'a aucune entrée utilisable, le taux reste "
+       "inchangé"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
+    InitVariablesGlobalesCalc();
+    mBulletin = std::make_shared<clsBulletin>();
     agent->mDTENTREECOLL = c.entree;
-    Item(c.texte);
-    mTaux = 1.5;
-    mValeurMO = C(10);
-    Methode_R(Currency(), Currency(), Currency());
-    EXPECT_NEAR(mTaux, c.taux, 1e-12);
-    EXPECT_EQ(mValeurMO, Currency());
+    for (int fois = 0; fois < 2; ++fois) {
+      Item(c.texte);
+      mTaux = 1.5;
+      mValeurMO = C(10);
+      Methode_R(Currency(), Currency(), Currency());
+      EXPECT_NEAR(mTaux, c.taux, 1e-12);
+      EXPECT_EQ(mValeurMO, Currency());
+    }
+    const std::string rapport = "Situation 101 : rubrique 1234 : " + c.rapport;
+    EXPECT_EQ(mBulletin->mSignalements,
+              c.rapport.empty() ? std::vector<std::string>{} : std::vector<std::string>{rapport});
+    if (!c.rapport.empty()) {
+      EXPECT_NE(Log().find("++ERREUR++ " + rapport), std::string::npos);
+    }
   }
-  EXPECT_NE(
-      Log().find(
-          "rubrique 1234 : entrée incorrecte de l'échelle d'ancienneté ignorée : 120-1O ; X-5"),
-      std::string::npos);
 }
 
 // The ceiling test is an option of METHODE: a "BASE" target consumes the text first, so it acts

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "driver/batch.h"
 #include "driver/calc.h"
 #include "runtime/db/base_donnees.h"
 #include "testing/db_support.h"
@@ -17,6 +18,10 @@ class CalcSurBase : public Calc {
     database.Configure(*mBaseDonnees);
   }
   BaseDonnees& Base() { return *mBaseDonnees; }
+  // The batch record of the last batch run; none before one.
+  const Batch* LeBatch() const { return mBatch.get(); }
+  // The last batch run left its batch running for a resume.
+  bool LaisseEnCours() const { return mBatch && mBatch->Interrompu; }
 };
 
 }  // namespace remuvax::testing

@@ -199,6 +199,18 @@ void DbTest::ExecAll(const std::vector<std::string>& statements) {
   for (const std::string& s : statements) Exec(s);
 }
 
+void DbTest::Refuse(const std::string& name, const std::string& event, const std::string& table,
+                    const std::string& condition) {
+  if (IsSqlite()) {
+    Exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table + " WHEN " + condition +
+         " BEGIN SELECT RAISE(ABORT, 'refus'); END");
+  } else {
+    Exec("CREATE TRIGGER " + name + " BEFORE " + event + " ON " + table +
+         " FOR EACH ROW BEGIN IF " + condition +
+         " THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END");
+  }
+}
+
 void DbTest::LoadFixture(const fixtures::Fixture& fixture) {
   ExecAll(fixture.Statements(IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb));
 }

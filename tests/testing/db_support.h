@@ -91,6 +91,10 @@ class DbTest : public ::testing::TestWithParam<DbKind> {
   // Runs statements on the test's connection; a failure fails the test.
   void Exec(const std::string& sql);
   void ExecAll(const std::vector<std::string>& statements);
+  // A trigger `name` that refuses the statement `event` (INSERT, UPDATE, DELETE) on `table` when
+  // `condition` holds, with the database's error "refus".
+  void Refuse(const std::string& name, const std::string& event, const std::string& table,
+              const std::string& condition = "1 = 1");
   // Creates the schema and writes the fixture's rows (fixtures::Fixture::Employer() for the small
   // employer, changed as the test needs).
   void LoadFixture(const fixtures::Fixture& fixture);

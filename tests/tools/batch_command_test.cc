@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
 
+#include "driver/bulletins_stockes.h"
+#include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
@@ -23,6 +26,7 @@
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
+#include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 #include "tools/run_host.h"
 
@@ -97,6 +101,21 @@ class BatchCommandTest : public DbTest {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
   }
+
+  // A live runner of batch `id`: a connection of its own holding the batch's run lock.
+  struct Vivant {
+    BaseDonnees base;
+    std::optional<VerrouExecution> verrou;
+  };
+  // The runner holds the lock while the result lives.
+  std::unique_ptr<Vivant> TientLeBatch(int id) {
+    auto vivant = std::make_unique<Vivant>();
+    database().Configure(vivant->base);
+    EXPECT_TRUE(vivant->base.Connect());
+    vivant->verrou.emplace(vivant->base, "lot." + std::to_string(id));
+    EXPECT_EQ(vivant->verrou->Prend(), VerrouExecution::Resultat::kTenu);
+    return vivant;
+  }
 };
 
 TEST_P(BatchCommandTest, ReportsWhatRanAndExitsWithItsStatus) {
@@ -161,8 +180,8 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
        {"finished (2)\n",
         "situations: 5, computed: 0, computed with errors: 0, refused by the test: 0, failed: 5\n"
         "  failed situations:\n"
-        "    situation 100, code -21: La période de paie à calculer est fermée!\n"
-        "    situation 101, code -21: La période de paie à calculer est fermée!\n"}},
+        "    5 situations, code -21: La période de paie à calculer est fermée!\n"
+        "      situations 100, 101, 102, 103, 104\n  time: "}},
       {"a situation that does not exist",
        [](Fixture& f) {
          f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
@@ -231,11 +250,19 @@ TEST_P(BatchCommandTest, APayslipWithAReportOfTheEngineIsComputedWithErrors) {
   FormuleCassee(f);
   LoadFixture(f);
   Sortie run = Lance("");
+  // One cause for both: the report without the situation's id, then the situations.
+  std::string commun = Rapport(101);
+  commun.replace(commun.find("101"), 3, "<situation>");
   EXPECT_TRUE(Dit(run, 6,
                   "finished (2)\n  situations: 5, computed: 2, computed with errors: 2, refused by "
                   "the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
-                  "engine):\n    situation 101: " +
-                      Rapport(101) + "\n    situation 103: " + Rapport(103) + "\n"));
+                  "engine):\n    2 situations: " +
+                      commun + "\n      situations 101, 103\n  refused by the test:\n"));
+  // The progress line marks them too.
+  EXPECT_TRUE(Dit(run, 6,
+                  " 40 %  situation 101  code 0 (computed with errors)\n"
+                  " 60 %  situation 102  code 0\n"
+                  " 80 %  situation 103  code 0 (computed with errors)\n"));
   RowSet rs = Query(
       "SELECT IDSITU, STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND "
       "IDSITU IN (101, 102) ORDER BY IDSITU");
@@ -275,6 +302,18 @@ TEST_P(BatchCommandTest, APayslipWithAReportOfTheEngineIsComputedWithErrors) {
       testing::RunHost({"calc", "--connexion", Base(), "--situation", "102", "--period",
                         std::to_string(employer::kOpenPeriod)});
   EXPECT_EQ(propre.status, 0) << propre.out << propre.err;
+
+  // Its snapshot not written either (30): recorded 0 with its report first, then that failure, cut
+  // to the column, so that it still counts computed with errors (a resume reads it so).
+  Exec("DROP TABLE QIRGPSITU_HISTO");
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+  EXPECT_TRUE(Dit(Lance(""), 6, "computed with errors: 2, refused by the test: 1, failed: 0\n"));
+  rs = Query("SELECT STATUT, MESSAGE FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND IDSITU = 101");
+  EXPECT_EQ(rs.Get("STATUT").ToLong(), 0);
+  const std::string message = rs.Get("MESSAGE").ToText();
+  EXPECT_EQ(message.rfind(Rapport(101) + "\r\nErreur à l'historisation de la situation\r\n", 0), 0u)
+      << message;
+  EXPECT_LE(CharLength(message), 255u) << message;
 }
 
 // The run that finishes a resumed batch tells the whole batch: what its earlier runs recorded (a
@@ -286,17 +325,22 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
     std::string message;
     int exit;
     std::string dit;
+    // The summary's counts in the batch's log text, which a host reads.
+    const char* logb;
   } cas[] = {
       {"an earlier failure", -27, "Verrou situation 101 : non obtenu après 30 s", 5,
        "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 0, refused "
        "by the test: 1, failed: 1\n  failed situations:\n    situation 101, code -27: Verrou "
        "situation 101 : non obtenu après 30 s\n  refused by the test:\n    situation 100: Agent "
-       "non calculable : archivé\n"},
+       "non calculable : archivé\n",
+       "agents calculés = 4, en erreur de calcul = 1, nombre d'agents dans le batch = 5"},
       {"an earlier payslip computed with errors", 0, Rapport(101), 6,
        "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 1, refused "
        "by the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
        "engine):\n    situation 101: " +
-           Rapport(101) + "\n"},
+           Rapport(101) + "\n",
+       "agents calculés = 4, en erreur de calcul = 0, calculés avec erreurs = 1, nombre d'agents "
+       "dans le batch = 5"},
   };
   bool premier = true;
   for (const Cas& c : cas) {
@@ -316,6 +360,9 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
     EXPECT_TRUE(Dit(run, c.exit, c.dit));
     EXPECT_EQ(run.out.find("situation 101  code"), std::string::npos) << run.out;
     EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 2);
+    const std::string logb =
+        Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
+    EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
   }
 }
 
@@ -363,6 +410,10 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    // A refusal told from the state says why on its own: nothing follows it.
+    if (c.err.ends_with("(-51)\n")) {
+      EXPECT_EQ(run.err, c.err);
+    }
   }
   if (!IsSqlite()) return;
   const std::string absent = testing::MakeTempDir("absent") + "/paie.db";
@@ -373,25 +424,46 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
       << sans_fichier.err;
 }
 
-// A run with more failed payslips than the summary names: the first ten with their code and
-// cause, then how many more and where to read them.
-TEST_P(BatchCommandTest, TheSummaryNamesTenFailuresThenCountsTheRest) {
-  Fixture f = Fixture::DemoEmployer();
+// The summary names the failed situations by cause: a code and a text that reads the same once the
+// situation's id is taken out, with every situation it struck, the most struck first; past ten
+// causes it counts the rest. The demo's batch with two copies of its staff (31 situations),
+// resumed: its earlier runs recorded two situations that waited for their lock and ten distinct
+// failures, and the period closed meanwhile fails the nineteen others.
+TEST_P(BatchCommandTest, TheSummaryGroupsFailuresByCause) {
+  Fixture f = Fixture::DemoEmployer(3);
   f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
-  LoadFixture(f);
-  Sortie run = Lance("--id " + std::to_string(employer::kDemoBatch));
-  std::string named;
-  for (int s = employer::kFullTimeCivilServant; s < employer::kFullTimeCivilServant + 10; ++s) {
-    named += "    situation " + std::to_string(s) +
-             ", code -21: La période de paie à calculer est fermée!\n";
+  f.Row("QIRGPBATCH", {{"ID", employer::kDemoBatch}}).Set("STATUT", 1);
+  for (int s = employer::kFullTimeCivilServant; s < employer::kLastDemoSituation; ++s) {
+    const bool verrou = s <= employer::kPartTimeCivilServant;
+    f.Row("QIRGPBATCHAGENT", {{"IDBATCH", employer::kDemoBatch}, {"IDSITU", s}})
+        .Set("STATUT", verrou ? -27 : -22)
+        .Set("MESSAGE", verrou
+                            ? "Verrou situation " + std::to_string(s) + " : non obtenu après 30 s"
+                            : "Cause " + std::string(1, static_cast<char>('A' + s - 103)));
   }
-  EXPECT_TRUE(Dit(run, 5,
-                  "failed: 13\n  failed situations:\n" + named +
-                      "    and 3 more: each situation's code and cause are in QIRGPBATCHAGENT "
-                      "(STATUT, MESSAGE)\n  time: "));
+  LoadFixture(f);
+  Sortie run = Lance("--id " + std::to_string(employer::kDemoBatch) + " --resume");
+  std::string seules;
+  for (int s = 103; s <= 110; ++s) {
+    seules += "    situation " + std::to_string(s) + ", code -22: Cause " +
+              std::string(1, static_cast<char>('A' + s - 103)) + "\n";
+  }
+  EXPECT_TRUE(
+      Dit(run, 5,
+          "situations: 31 in the batch, 19 by this run, computed: 0, computed with errors: "
+          "0, refused by the test: 0, failed: 31\n  failed situations:\n"
+          "    19 situations, code -21: La période de paie à calculer est fermée!\n"
+          "      situations 113, 1105, 1106, 1107, 1108, 1109, 1110, 1111, 1112, 1113, 2105,"
+          " 2106, 2107, 2108,\n"
+          "                 2109, 2110, 2111, 2112, 2113\n"
+          "    2 situations, code -27: Verrou situation <situation> : non obtenu après 30 s\n"
+          "      situations 101, 102\n" +
+              seules +
+              "    and 2 more situation(s), 2 other cause(s): each situation's code and "
+              "cause are in QIRGPBATCHAGENT (STATUT, MESSAGE)\n  time: "));
 }
 
-// A preload that fails says why; a batch left running with no live runner, asked for by its id,
+// A preload that fails says why; a batch left running that no runner holds, asked for by its id,
 // comes with the command that resumes it.
 TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
   Fixture f = Fixture::Employer();
@@ -403,13 +475,81 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
 
   Exec("UPDATE QIRGPBATCH SET STATUT = 1, IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
        " WHERE ID = 2");
+  // The refusal says why the batch was not started: the step's own line, which says only that it
+  // failed, is left out.
   EXPECT_TRUE(Dit(Lance("--id 2"), 1,
-                  "(-51)\n  Erreur à la mise à jour de début de batch \n"
-                  "  Batch 2 is left running (STATUT 1) with no live runner: resume it "
-                  "with remuvax batch --id 2 --resume\n"));
+                  "not started: the batch is running (STATUT 1) (-51)\n"
+                  "  Batch 2 is left running (STATUT 1) and no runner holds it now (a runner "
+                  "reconnecting to the database takes it back within 65 s): resume it with "
+                  "remuvax batch --id 2 --resume\n"));
   // A batch that has ended gets no such line.
   Sortie done = Lance("--id 1");
   EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
+}
+
+// The batches no run takes are named even when nothing or something else runs: a due batch whose
+// ANNULER is set (named; nothing written), and after the due batch's run a batch left running with
+// no live runner (exit status 4 for a run otherwise clean).
+TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
+  // Cancelled too, but not due yet: nothing to say of it.
+  testing::BatchEnAttente(f, 9, 0, "Paie de juin 2026, reprise");
+  f.Row("QIRGPBATCH", {{"ID", 9}}).Set("DATEB", "2099-01-01").Set("ANNULER", "1");
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 9}, {"IDSITU", employer::kPartTimeCivilServant}});
+  LoadFixture(f);
+  const std::string etat = "SELECT STATUT, DATEDCALC, LOGB FROM QIRGPBATCH WHERE ID = 2";
+  Sortie annule = Lance("");
+  EXPECT_EQ(annule.status, 0) << annule.out;
+  EXPECT_EQ(annule.out,
+            "No batch is due.\nBatch 2 has ANNULER set and will not run (to run it, set its "
+            "ANNULER to NULL)\n");
+  RowSet rs = Query(etat);
+  EXPECT_EQ(rs.Get("STATUT").ToLong(), 0);
+  EXPECT_TRUE(rs.Get("DATEDCALC").IsNull());
+  EXPECT_TRUE(rs.Get("LOGB").IsNull());
+
+  // Batch 2 left running by a runner that died; batch 9 due, and run.
+  Exec("UPDATE QIRGPBATCH SET STATUT = 1, ANNULER = NULL WHERE ID = 2");
+  Exec("UPDATE QIRGPBATCH SET DATEB = '2026-06-01', ANNULER = NULL WHERE ID = 9");
+  Sortie autre = Lance("");
+  EXPECT_TRUE(Dit(autre, 4,
+                  "Batch 9 \"Paie de juin 2026, reprise\": finished (2)\n"
+                  "  situations: 1, computed: 1,"));
+  EXPECT_NE(autre.out.find("Batch 2 is left running (STATUT 1) and no runner holds it now (a "
+                           "runner reconnecting to the database takes it back within 65 s): "
+                           "resume it with remuvax batch --id 2 --resume\n"),
+            std::string::npos)
+      << autre.out;
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 9").Get(size_t{0}).ToLong(), 2);
+
+  // Held by a live runner, it is running indeed.
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 9");
+  const std::unique_ptr<Vivant> vivant = TientLeBatch(2);
+  Sortie tenue = Lance("");
+  EXPECT_TRUE(Dit(tenue, 0, "Batch 9 \"Paie de juin 2026, reprise\": finished (2)\n"));
+  EXPECT_EQ(tenue.out.find("is left running"), std::string::npos) << tenue.out;
+}
+
+// The batches whose ANNULER is set that cannot be read are a failure, never "none": the table is
+// replaced by a view whose hour cannot be computed on the cancelled rows, which GetBatch never
+// reads.
+TEST_P(BatchCommandTest, CancelledBatchesThatCannotBeReadAreAFailure) {
+  if (!IsSqlite()) GTEST_SKIP() << "the view's failing column is SQLite's";
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
+  LoadFixture(f);
+  Exec("ALTER TABLE QIRGPBATCH RENAME TO QIRGPBATCH_T");
+  Exec(
+      "CREATE VIEW QIRGPBATCH AS SELECT ID, NOM, DATEB, STATUT, ANNULER, CASE WHEN ANNULER = '1' "
+      "THEN abs(-9223372036854775808) ELSE HEUREB END AS HEUREB FROM QIRGPBATCH_T");
+  testing::HostOutput run = testing::RunHost({"batch", "--connexion", Base()});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_EQ(run.out, "No batch is due.\n");
+  EXPECT_EQ(run.err.rfind("remuvax batch: the batches whose ANNULER is set could not be read: ", 0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("overflow"), std::string::npos) << run.err;
 }
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
@@ -454,6 +594,52 @@ TEST_P(BatchCommandTest, UnreadableBatchTableFails) {
   EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
+// A complete batch whose end status cannot be written stays running, never marked failed: the
+// command says so and exits with 4, and the resume, with nothing left to compute, writes its end.
+// A resume whose start fails says why, with the database's answer, and clears nothing.
+TEST_P(BatchCommandTest, TheEndAndTheStartOfABatchAreToldAsTheyAre) {
+  LoadFixture(Fixture::Employer());
+  auto situations = [&] {
+    return testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = 2", {});
+  };
+  auto statut = [&] {
+    return Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong();
+  };
+  Refuse("refus_fin", "UPDATE", "QIRGPBATCH", "NEW.STATUT = 2");
+  Sortie fin = Lance("");
+  EXPECT_TRUE(
+      Dit(fin, 4,
+          "situations: 5 in the batch, 5 by this run, computed: 4, computed with errors: 0, "
+          "refused by the test: 1, failed: 0\n"));
+  EXPECT_TRUE(Dit(fin, 4,
+                  "Batch 2 \"Paie de juin 2026\": the end status could not be written (-52): left "
+                  "running, resume it with remuvax batch --id 2 --resume\n  Erreur à la mise à "
+                  "jour de fin de batch \n  Le batch 2 reste en cours (STATUT 1) : sa reprise "
+                  "écrira sa fin\n  ["));
+  // The database's answer: the trigger's.
+  EXPECT_TRUE(Dit(fin, 4, "]refus"));
+  EXPECT_EQ(statut(), 1);
+  Exec("DROP TRIGGER refus_fin");
+
+  // Every update of the batch's row refused: the resume cannot take the batch back.
+  Refuse("refus_reprise", "UPDATE", "QIRGPBATCH");
+  const std::string enregistrees = situations();
+  Sortie refus = Lance("--id 2 --resume");
+  EXPECT_TRUE(Dit(refus, 1,
+                  "Batch 2 \"Paie de juin 2026\": not resumed (-54)\n  Erreur à la reprise du "
+                  "batch 2 : la reprise du batch (LOGB, DATEFCALC) a échoué ; le batch 2 reste tel "
+                  "qu'il était\n  ["));
+  EXPECT_TRUE(Dit(refus, 1, "]refus"));
+  EXPECT_EQ(statut(), 1);
+  EXPECT_EQ(situations(), enregistrees);
+  Exec("DROP TRIGGER refus_reprise");
+
+  EXPECT_TRUE(Dit(Lance("--id 2 --resume"), 0,
+                  "finished (2)\n  situations: 5 in the batch, 0 by this run, computed: 4, "
+                  "computed with errors: 0, refused by the test: 1, failed: 0\n"));
+  EXPECT_EQ(statut(), kCodeBatchTermine);
+}
+
 // The queued batch left running by a runner that died after its first situation; then the same
 // batch while this process holds its run lock, as a live runner does.
 TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
@@ -470,11 +656,7 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_NE(sans_id.out.find("--resume needs the batch's --id"), std::string::npos) << sans_id.out;
 
   {
-    BaseDonnees vivant;
-    database().Configure(vivant);
-    ASSERT_TRUE(vivant.Connect());
-    VerrouExecution tenu(vivant, "lot." + std::to_string(employer::kQueuedBatch));
-    ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+    const std::unique_ptr<Vivant> vivant = TientLeBatch(employer::kQueuedBatch);
     Sortie refus = Lance("--id 2 --resume");
     EXPECT_EQ(refus.status, 1) << refus.out;
     EXPECT_NE(refus.out.find("not resumed (-54)"), std::string::npos) << refus.out;
@@ -533,6 +715,16 @@ class BatchSignalTest : public BatchCommandTest {
  protected:
   // With `second`, that signal follows the first at once.
   Interrompu LanceEtInterromps(int signal_number, int second = 0) {
+    return LanceEtArrete([&](pid_t pid) {
+      EXPECT_EQ(kill(pid, signal_number), 0);
+      if (second != 0) {
+        EXPECT_EQ(kill(pid, second), 0);
+      }
+    });
+  }
+
+  // `arrete` acts on the runner held at its first progress line.
+  Interrompu LanceEtArrete(const std::function<void(pid_t)>& arrete) {
     const std::string dir = testing::MakeTempDir("cli");
     int tube[2];
     EXPECT_EQ(pipe2(tube, O_CLOEXEC), 0);
@@ -571,10 +763,7 @@ class BatchSignalTest : public BatchCommandTest {
       if (faits.Get(size_t{0}).ToLong() > 0) break;
       usleep(10000);
     }
-    EXPECT_EQ(kill(pid, signal_number), 0);
-    if (second != 0) {
-      EXPECT_EQ(kill(pid, second), 0);
-    }
+    arrete(pid);
     char buf[4096];
     for (ssize_t n; (n = read(tube[0], buf, sizeof buf)) != 0;) {
       if (n > 0) run.out.append(buf, static_cast<size_t>(n));
@@ -610,11 +799,13 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
                            " (3): left running, resume it with remuvax batch --id 2 --resume\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(
-        run.out.find(
-            "situations: 1, computed: 0, computed with errors: 0, refused by the test: 1, failed: 0"),
-        std::string::npos)
+    // The batch as it is, not as if it were as small as this run.
+    EXPECT_NE(run.out.find("situations: 5 in the batch, 1 by this run, computed: 0, computed with "
+                           "errors: 0, refused by the test: 1, failed: 0"),
+              std::string::npos)
         << run.out;
+    // Its own batch, left running, is not named again as another one.
+    EXPECT_EQ(run.out.find("is left running"), std::string::npos) << run.out;
     EXPECT_EQ(run.err,
               "remuvax batch: stopping after the payslip in progress (a second signal stops at "
               "once)\n");
@@ -635,16 +826,13 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
-      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) with no live "
-                               "runner: resume it with remuvax batch --id 2 --resume\n"),
+      EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) and no runner "
+                               "holds it now (a runner reconnecting to the database takes it "
+                               "back within 65 s): resume it with remuvax batch --id 2 --resume\n"),
                 std::string::npos)
           << plain.out;
       // A batch a live runner holds is running indeed: nothing to say.
-      BaseDonnees vivant;
-      database().Configure(vivant);
-      ASSERT_TRUE(vivant.Connect());
-      VerrouExecution tenu(vivant, "lot.2");
-      ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
+      const std::unique_ptr<Vivant> vivant = TientLeBatch(2);
       Sortie held = Lance("");
       EXPECT_EQ(held.status, 0) << held.out;
       EXPECT_EQ(held.out, "No batch is due.\n");
@@ -661,6 +849,26 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     Exec("UPDATE QIRGPBATCHAGENT SET STATUT = NULL, MESSAGE = NULL WHERE IDBATCH = 2");
     Exec("DELETE FROM QIRXETATPAIE WHERE IDPERIODE = " + std::to_string(employer::kOpenPeriod));
   }
+}
+
+// A batch cancelled (ANNULER) while it runs: the summary tells the batch as it is; cancelled before
+// its list was read, only what the run did.
+TEST_P(BatchSignalTest, ACancelledRunCountsTheBatchAsItIs) {
+  LoadFixture(Fixture::Employer());
+  Interrompu run =
+      LanceEtArrete([&](pid_t) { Exec("UPDATE QIRGPBATCH SET ANNULER = '1' WHERE ID = 2"); });
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": cancelled (3)\n  situations: 5 in the "
+                         "batch, 1 by this run, computed: 0, computed with errors: 0, refused by "
+                         "the test: 1, failed: 0\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 3);
+
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+  EXPECT_TRUE(Dit(Lance("--id 2"), 3,
+                  "Batch 2 \"Paie de juin 2026\": cancelled (3)\n  situations: 0 by this run, "
+                  "computed: 0,"));
 }
 
 // A second stop signal of another kind than the first ends the runner at once, as a killed one.
@@ -735,7 +943,9 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("non rétablie après 4 essais"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("  situations: 1, computed: 0,"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  situations: 5 in the batch, 1 by this run, computed: 0,"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
 }
 

@@ -65,12 +65,16 @@ TEST(CalcCommand, HelpOnEveryCommand) {
   // Every exit status the commands give is listed in their help.
   const std::string calc = RunHost({"calc", "--help"}).out;
   for (const char* status :
-       {"  0  computed", "  1  not computed", "  2  wrong usage", "  6  computed with errors"}) {
+       {"  0  computed", "  1  not computed", "  2  wrong usage",
+        "  4  not computed, the database out of reach", "  6  computed with errors"}) {
     EXPECT_TRUE(Contains(calc, status)) << status << "\n" << calc;
   }
   const std::string batch = RunHost({"batch", "--help"}).out;
-  EXPECT_TRUE(Contains(batch, ", 6 finished\nbut a payslip of the batch was computed with errors"))
-      << batch;
+  for (const char* status : {"  0  finished", "  1  the batch failed", "  2  wrong arguments",
+                             "  3  cancelled", "  4  left running, or out of reach",
+                             "  5  finished, but a payslip", "  6  finished, but a payslip"}) {
+    EXPECT_TRUE(Contains(batch, status)) << status << "\n" << batch;
+  }
 }
 
 // Asking for the version names the log file and writes nothing to it.

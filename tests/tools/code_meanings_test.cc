@@ -70,6 +70,9 @@ TEST(CodeMeanings, OneRowPerCodeAsTheReadmeSaysIt) {
     const std::string line =
         "| " + std::to_string(row.code) + " with \"" + row.marker + "\" | " + row.meaning + " |";
     EXPECT_TRUE(Contains(readme, "\n" + line + "\n")) << line;
+    if (row.when_storing != nullptr) {
+      EXPECT_TRUE(Contains(readme, std::string("; ") + row.when_storing)) << row.when_storing;
+    }
   }
 }
 
@@ -174,31 +177,87 @@ TEST_P(CodeMeaningsTest, CalcExplainsTheCodeAfterTheEnginesText) {
     connection.insert(connection.end(), {"--driver", "mysql", "--host", s.host, "--port", s.port,
                                          "--user", s.user, "--password", s.password});
   }
+  const std::string situ = std::to_string(employer::kFullTimeCivilServant);
+  const std::string open = std::to_string(employer::kOpenPeriod);
+  const std::string closed =
+      "the period is closed: no payslip of it is computed or stored; compute a later month, or "
+      "reopen the period (FERME '0' in QIRGPERIOD)";
   struct Case {
     int situation, period;
-    std::string error;  // the whole line on stderr
+    std::vector<std::string> more;
+    std::string error;                 // the whole line on stderr
+    std::vector<std::string> prepare;  // run on the database before the case
   } cases[] = {
-      {employer::kFullTimeCivilServant, 2699,
+      {employer::kFullTimeCivilServant,
+       2699,
+       {},
        "remuvax calc: payslip not computed (code -20): Erreur au chargement de la période! -- "
-       "period not found, or its read failed (period 2699)"},
-      {employer::kArchivedSituation, employer::kOpenPeriod,
+       "period not found, or its read failed (period 2699)",
+       {}},
+      {employer::kArchivedSituation,
+       employer::kOpenPeriod,
+       {},
        "remuvax calc: payslip not computed (code -60): Agent non calculable : archivé -- "
        "employee refused by the test: archived, "
        "forbidden, paid or refused; nothing written (situation " +
-           std::to_string(employer::kArchivedSituation) + ")"},
-      {999, employer::kOpenPeriod,
+           std::to_string(employer::kArchivedSituation) + ")",
+       {}},
+      // A situation that is not there is told from one whose read failed.
+      {999,
+       employer::kOpenPeriod,
+       {},
        "remuvax calc: payslip not computed (code -100): Erreur au chargement de l'agent dans "
-       "QIRGPSITU -- employee not loaded, or a run-time failure while storing (situation 999)"},
+       "QIRGPSITU -- the situation is not in QIRGPSITU: its read ran and found no row of that ID; "
+       "nothing written (situation 999)",
+       {}},
+      {employer::kFullTimeCivilServant,
+       employer::kOpenPeriod,
+       {},
+       "the situation's read in QIRGPSITU failed (the database's answer follows the engine's "
+       "text); nothing written (situation " +
+           situ + ")",
+       {"ALTER TABLE QIRGPSITU RENAME TO QIRGPSITU_AILLEURS"}},
+      // A closed period: what to do, and what an update wrote.
+      {employer::kFullTimeCivilServant,
+       employer::kOpenPeriod,
+       {},
+       "remuvax calc: payslip not computed (code -21): La période de paie à calculer est "
+       "fermée! -- " +
+           closed + " (situation " + situ + ", period " + open + ")",
+       {"ALTER TABLE QIRGPSITU_AILLEURS RENAME TO QIRGPSITU",
+        "UPDATE QIRGPERIOD SET FERME = '1' WHERE ID = " + open}},
+      {employer::kFullTimeCivilServant,
+       employer::kOpenPeriod,
+       {"--update"},
+       "remuvax calc: payslip not computed (code -21): La période de paie à calculer est "
+       "fermée! -- " +
+           closed +
+           "; the situation's pay state for the period is now 3 (failed) in QIRXETATPAIE, unless "
+           "it was 6 (paid); a payslip stored before keeps its lines and totals (situation " +
+           situ + ", period " + open + ")",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
+    ExecAll(c.prepare);
     std::vector<std::string> args = {"calc", "--situation", std::to_string(c.situation), "--period",
                                      std::to_string(c.period)};
+    args.insert(args.end(), c.more.begin(), c.more.end());
     args.insert(args.end(), connection.begin(), connection.end());
     testing::HostOutput run = testing::RunRemuvax(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.error + "\n");
+    if (c.error.starts_with("remuvax calc: ")) {
+      EXPECT_EQ(run.err, c.error + "\n");
+    } else {
+      EXPECT_TRUE(run.err.ends_with(" -- " + c.error + "\n")) << run.err;
+    }
   }
+  // As the last line said: the update wrote the failed pay state.
+  EXPECT_EQ(
+      Query("SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = " + situ + " AND IDPERIODE = " + open)
+          .Get(size_t{0})
+          .ToLong(),
+      3);
 }
 
 REMUVAX_DB_TEST_SUITE(CodeMeaningsTest);

@@ -4,10 +4,12 @@
 #define REMUVAX_TESTS_TOOLS_RUN_HOST_H_
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +26,10 @@ struct HostOutput {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Starts the built `remuvax` with `args`, its output into files of the folder `temp`, where its log
-// goes too (TEMP) unless `env` says otherwise; returns the child's pid.
+// goes too (TEMP) unless `env` says otherwise; with `as_user`, as that user (and the group of the
+// same number), a root test giving up its rights. Returns the child's pid.
 inline pid_t StartHost(const std::vector<std::string>& args, const std::string& temp,
-                       const Environment& env = {}) {
+                       const Environment& env = {}, std::optional<uid_t> as_user = std::nullopt) {
   const std::string out_path = temp + "/stdout", err_path = temp + "/stderr";
   std::vector<std::string> words = {REMUVAX_CLI};
   words.insert(words.end(), args.begin(), args.end());
@@ -40,6 +43,9 @@ inline pid_t StartHost(const std::vector<std::string>& args, const std::string& 
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     setenv("TEMP", temp.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (as_user && (setgroups(0, nullptr) != 0 || setgid(*as_user) != 0 || setuid(*as_user) != 0)) {
+      _exit(125);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -60,9 +66,9 @@ inline HostOutput WaitHost(pid_t pid, const std::string& temp) {
 
 // Runs the host with `args` to its end; its log goes to the folder `temp`.
 inline HostOutput RunHost(const std::vector<std::string>& args,
-                          const std::string& temp = MakeTempDir("cli"),
-                          const Environment& env = {}) {
-  return WaitHost(StartHost(args, temp, env), temp);
+                          const std::string& temp = MakeTempDir("cli"), const Environment& env = {},
+                          std::optional<uid_t> as_user = std::nullopt) {
+  return WaitHost(StartHost(args, temp, env, as_user), temp);
 }
 
 // Runs the built `remuvax` with `args`, its log (TEMP) in a fresh folder.

@@ -10,14 +10,18 @@
 #include <cstdio>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/batch.h"
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
+#include "runtime/db/attentes.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -43,13 +47,24 @@ constexpr char kBatchUsageOptions[] =
     "stored or rolled back whole; the batch stays running, to be finished with --id N --resume.\n"
     "A second signal, of any of the three, stops at once.\n"
     "\n"
-    "exit status: 0 finished, every payslip stored (or no batch due), 1 the batch failed,\n"
-    "2 wrong arguments, 3 cancelled or interrupted, 4 no batch due but one left running with no\n"
-    "live runner, or the batch left running because the database stayed out of reach (resume it\n"
-    "later), 5 finished but a payslip of the batch failed or a situation was left out, 6 finished\n"
-    "but a payslip of the batch was computed with errors (stored, a report of the engine in its\n"
-    "messages: a formula that cannot be evaluated, a history month missing...); 4 and 5 come\n"
-    "before 6. A run that finishes a resumed batch counts the earlier runs' situations too.\n";
+    "exit status:\n"
+    "  0  finished, every payslip stored (or no batch due)\n"
+    "  1  the batch failed: a negative batch code, its cause on stderr (a connection that trying\n"
+    "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
+    "     folder the engine cannot write...)\n"
+    "  2  wrong arguments\n"
+    "  3  cancelled or interrupted\n"
+    "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
+    "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
+    "     database stayed out of reach or its end status could not be written (resume it later);\n"
+    "     or the database out of reach from the start, its server not answering, refusing the\n"
+    "     connection or busy, or its SQLite file locked by another program past the wait (run the\n"
+    "     command again later)\n"
+    "  5  finished, but a payslip of the batch failed or a situation was left out\n"
+    "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
+    "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
+    "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
+    "situations too.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -59,9 +74,11 @@ constexpr int kExitPayslipsFailed = 5;
 constexpr int kExitWithErrors = 6;
 
 constexpr int kBarWidth = 30;
-// Situations the summary names per kind (failed, computed with errors, refused), with their code
-// and cause; the rest it counts.
-constexpr size_t kFailuresNamed = 10;
+// Causes the summary names per kind (failed, computed with errors, refused), each with its code and
+// every situation it struck; the rest it counts.
+constexpr size_t kCausesNamed = 10;
+// Where the summary wraps a list of situations.
+constexpr size_t kLineWidth = 100;
 
 struct Options {
   std::string connexion;  // the engine's connection text
@@ -170,21 +187,77 @@ struct Failure {
   std::string cause;
 };
 
-// Situations of one kind: how many, and the first kFailuresNamed of them.
-struct Named {
-  int64_t count = 0;
-  std::vector<Failure> first;
+// What a situation's id becomes in a cause told for several situations.
+constexpr char kSituationMark[] = "<situation>";
+
+// `text` with every whole number equal to `situation` replaced by kSituationMark: the texts of one
+// cause then read the same for every situation it struck.
+std::string WithoutSituation(const std::string& text, int32_t situation) {
+  const std::string id = std::to_string(situation);
+  const auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = i;
+    while (end < text.size() && digit(end)) ++end;
+    if (end == i) {
+      out += text[i++];
+      continue;
+    }
+    const std::string number = text.substr(i, end - i);
+    out += number == id ? std::string(kSituationMark) : number;
+    i = end;
+  }
+  return out;
+}
+
+// The situations of one kind, by cause: a cause is a code and a text that reads the same once the
+// situation's id is taken out. A batch's situations share its period, so the period's id never
+// tells two causes apart and stays in the text.
+class Causes {
+ public:
+  struct Cause {
+    int16_t code = 0;
+    std::string text;    // the first situation's text, as the engine gave it
+    std::string shared;  // the text without the situation's id
+    std::vector<int32_t> situations;
+  };
 
   void Add(const Failure& f) {
-    ++count;
-    if (first.size() < kFailuresNamed) first.push_back(f);
+    Record(f.code, WithoutSituation(f.cause, f.situation), f.cause, f.situation);
   }
-  void Add(const Named& other) {
-    count += other.count;
-    for (const Failure& f : other.first) {
-      if (first.size() < kFailuresNamed) first.push_back(f);
+  void Add(const Causes& other) {
+    for (const Cause& c : other.causes_) {
+      for (int32_t situation : c.situations) Record(c.code, c.shared, c.text, situation);
     }
   }
+  int64_t count() const { return count_; }
+  // The causes, the one that struck the most situations first (then the one that struck the
+  // smallest id), each with its situations in order: a summary that names only the first ones
+  // leaves out the rarest.
+  std::vector<Cause> Sorted() const {
+    std::vector<Cause> sorted = causes_;
+    for (Cause& c : sorted) std::sort(c.situations.begin(), c.situations.end());
+    std::sort(sorted.begin(), sorted.end(), [](const Cause& a, const Cause& b) {
+      if (a.situations.size() != b.situations.size()) {
+        return a.situations.size() > b.situations.size();
+      }
+      return a.situations.front() < b.situations.front();
+    });
+    return sorted;
+  }
+
+ private:
+  void Record(int16_t code, const std::string& shared, const std::string& text, int32_t situation) {
+    ++count_;
+    const auto [it, added] = index_.try_emplace({code, shared}, causes_.size());
+    if (added) causes_.push_back({code, text, shared, {}});
+    causes_[it->second].situations.push_back(situation);
+  }
+
+  int64_t count_ = 0;
+  std::vector<Cause> causes_;
+  std::map<std::pair<int16_t, std::string>, size_t> index_;
 };
 
 // What became of the situations, counted from the per-situation reports: computed (stored
@@ -194,9 +267,9 @@ struct Tally {
   int64_t computed = 0;
   int64_t without_comment = 0;   // stored without its comment (29)
   int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
-  Named with_errors;             // stored with a report of the engine (its first)
-  Named refused;
-  Named failed;
+  Causes with_errors;            // stored with a report of the engine (its first)
+  Causes refused;
+  Causes failed;
 
   // `report`: the payslip's first report of the engine, "" when it has none.
   void Count(int32_t situation, int16_t code, const std::string& cause, const std::string& report) {
@@ -235,12 +308,17 @@ class BatchHost : public Calc {
   std::string NomBatch() const { return mBatch ? mBatch->Nom : ""; }
   bool Interrompu() const { return mBatch && mBatch->Interrompu; }
   bool Reprise() const { return mBatch && mBatch->Reprise; }
-  int64_t NbSituations() const { return mBatch ? mBatch->NbSituations : 0; }
+  // The situations of the batch, once the run has read its list.
+  std::optional<int64_t> NbSituations() const {
+    return mBatch ? mBatch->NbSituations : std::nullopt;
+  }
   std::vector<int32_t> SituationsAbsentes() const {
     return mBatch ? mBatch->SituationsAbsentes : std::vector<int32_t>{};
   }
-  // The batch's state as the run read it (STATUT), before it claimed it.
+  // The batch's state (STATUT) as the run read it last, and whether a write whose answer was lost
+  // left it unknown.
   int16_t StatutLu() const { return mBatch ? mBatch->Statut : 0; }
+  bool StatutInconnu() const { return mBatch && mBatch->StatutInconnu; }
   // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
   Tally Anterieurs() const {
     Tally tally;
@@ -254,37 +332,71 @@ class BatchHost : public Calc {
   std::vector<int32_t> LeftRunning() {
     return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
   }
+  // The longest a runner that lost its connection may take to open a new one and take its batch's
+  // run lock back, in whole seconds.
+  int64_t ReconnectionSeconds() const {
+    const int timeout = mBaseDonnees ? mBaseDonnees->TimeoutConnexion() : kDefaultConnectionTimeout;
+    const auto budget = BudgetReconnexion(timeout);
+    return std::chrono::ceil<std::chrono::seconds>(budget).count();
+  }
+  // The waiting batches whose moment has come but whose ANNULER is set, which no run takes. False,
+  // with the database's reason in `cause`, when they could not be read.
+  bool Annules(std::vector<int32_t>& ids, std::string& cause) {
+    if (!mBaseDonnees || !mBatch) return true;
+    mBaseDonnees->EffaceErreurBase();
+    if (mBatch->AnnulesEnAttente(*mBaseDonnees, ids)) return true;
+    cause = mBaseDonnees->ErreurBase();
+    return false;
+  }
+  const BaseDonnees* Base() const { return mBaseDonnees.get(); }
 };
 
 std::string ResumeCommand(int32_t id) {
   return "remuvax batch --id " + std::to_string(id) + " --resume";
 }
 
-void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t situ, int16_t code) {
+// `with_errors`: the payslip was stored with a report of the engine, its code 0 (or 29, 30)
+// notwithstanding.
+void ShowProgress(bool terminal, const Tally& tally, int16_t pourcent, int32_t situ, int16_t code,
+                  bool with_errors) {
   if (!terminal) {
-    std::printf("%3d %%  situation %d  code %d\n", pourcent, situ, code);
+    std::printf("%3d %%  situation %d  code %d%s\n", pourcent, situ, code,
+                with_errors ? " (computed with errors)" : "");
     std::fflush(stdout);
     return;
   }
   const int filled = pourcent * kBarWidth / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
-  std::printf("\r[%s] %3d %%  %lld done, %lld failed  (situation %d)  ", bar.c_str(), pourcent,
-              static_cast<long long>(tally.done), static_cast<long long>(tally.failed.count), situ);
+  std::printf("\r[%s] %3d %%  %lld done, %lld failed, %lld with errors  (situation %d)  ",
+              bar.c_str(), pourcent, static_cast<long long>(tally.done),
+              static_cast<long long>(tally.failed.count()),
+              static_cast<long long>(tally.with_errors.count()), situ);
   std::fflush(stdout);
 }
 
 // A batch the run left running, without being asked to stop: the database stayed out of reach.
 bool LaisseEnCours(const BatchHost& calc, int16_t code) { return code < 0 && calc.Interrompu(); }
 
+// A run whose connection could not be opened: what the command line says of it ("" when nothing
+// more than the engine's text), and whether the database is only out of reach for now.
+std::string ConnectionFailure(const BatchHost& calc, int16_t code) {
+  return code == kCodeErreurConnexion && calc.Base() != nullptr ? ConnectionAdvice(*calc.Base())
+                                                                : "";
+}
+bool HorsDePortee(const BatchHost& calc, int16_t code) {
+  return code == kCodeErreurConnexion && calc.Base() != nullptr &&
+         EchecPassager(calc.Base()->CauseEchecConnexion());
+}
+
 // A finished batch with a failed payslip or a situation left out, or with a payslip computed with
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `tally` covers the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
-  if (LaisseEnCours(calc, code)) return kExitLeftRunning;
+  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
   if (code == kCodeBatchTermine) {
-    if (tally.failed.count > 0 || left_out > 0) return kExitPayslipsFailed;
-    return tally.with_errors.count > 0 ? kExitWithErrors : 0;
+    if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
+    return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
   }
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
@@ -303,7 +415,7 @@ const char* ResultText(int16_t code) {
     case kCodeBatchErreurChargement:
       return "the reference data could not be loaded, or the end status not written";
     case kCodeBatchErreurListe:
-      return "the list of situations could not be read";
+      return "the list of situations could not be read, or a situation's result not recorded";
     case kCodeBatchErreurReprise:
       return "not resumed";
     case kCodeErreurConnexion:
@@ -315,42 +427,78 @@ const char* ResultText(int16_t code) {
   }
 }
 
-// The situations of one kind, each with its code and cause, the first ones by name.
-void PrintNamed(const char* title, const Named& named, bool with_code) {
-  if (named.first.empty()) return;
-  std::printf("  %s:\n", title);
-  for (const Failure& f : named.first) {
-    if (with_code) {
-      std::printf("    situation %d, code %d: %s\n", f.situation, f.code, f.cause.c_str());
-    } else {
-      std::printf("    situation %d: %s\n", f.situation, f.cause.c_str());
+// "situations 101, 102, ...", wrapped at kLineWidth, each line after `indent` spaces.
+void PrintSituations(const std::vector<int32_t>& situations, size_t indent) {
+  std::string line(indent, ' ');
+  line += "situations";
+  for (size_t i = 0; i < situations.size(); ++i) {
+    const std::string id =
+        " " + std::to_string(situations[i]) + (i + 1 < situations.size() ? "," : "");
+    if (line.size() + id.size() > kLineWidth) {
+      std::printf("%s\n", line.c_str());
+      line = std::string(indent + std::string("situations").size(), ' ');
     }
+    line += id;
   }
-  const int64_t more = named.count - static_cast<int64_t>(named.first.size());
-  if (more > 0) {
+  std::printf("%s\n", line.c_str());
+}
+
+// The situations of one kind by cause: a cause that struck one situation as "situation N, code C:
+// text"; one that struck several with their number and the text without the situation's id, then
+// every situation it struck. The first kCausesNamed causes; then how many situations are left.
+void PrintCauses(const char* title, const Causes& causes, bool with_code) {
+  if (causes.count() == 0) return;
+  std::printf("  %s:\n", title);
+  const std::vector<Causes::Cause> sorted = causes.Sorted();
+  int64_t named = 0;
+  for (size_t i = 0; i < sorted.size() && i < kCausesNamed; ++i) {
+    const Causes::Cause& c = sorted[i];
+    const std::string code = with_code ? ", code " + std::to_string(c.code) : "";
+    if (c.situations.size() == 1) {
+      std::printf("    situation %d%s: %s\n", c.situations.front(), code.c_str(), c.text.c_str());
+    } else {
+      std::printf("    %zu situations%s: %s\n", c.situations.size(), code.c_str(),
+                  c.shared.c_str());
+      PrintSituations(c.situations, 6);
+    }
+    named += static_cast<int64_t>(c.situations.size());
+  }
+  if (sorted.size() > kCausesNamed) {
     std::printf(
-        "    and %lld more: each situation's code and cause are in QIRGPBATCHAGENT (STATUT, "
-        "MESSAGE)\n",
-        static_cast<long long>(more));
+        "    and %lld more situation(s), %zu other cause(s): each situation's code and cause are "
+        "in QIRGPBATCHAGENT (STATUT, MESSAGE)\n",
+        static_cast<long long>(causes.count() - named), sorted.size() - kCausesNamed);
+  }
+}
+
+// "situations: N": the batch's, for a run that computed all of it; "N in the batch, M by this run"
+// for a run that computed part of it (a resumed run, a run cancelled, interrupted or stopped), and
+// "M by this run" when it stopped before reading the batch's list.
+void PrintSituationCount(const BatchHost& calc, int16_t code, const Tally& run) {
+  const std::optional<int64_t> in_batch = calc.NbSituations();
+  if (!calc.Reprise() && code == kCodeBatchTermine) {
+    std::printf("  situations: %lld", static_cast<long long>(run.done));
+  } else if (in_batch) {
+    std::printf("  situations: %lld in the batch, %lld by this run",
+                static_cast<long long>(*in_batch), static_cast<long long>(run.done));
+  } else {
+    std::printf("  situations: %lld by this run", static_cast<long long>(run.done));
   }
 }
 
 // `run` is what this run did, `whole` the whole batch (the earlier runs' situations too, on a
 // resumed batch).
-void PrintCounts(BatchHost& calc, const Tally& run, const Tally& whole, double seconds) {
-  std::printf("  situations: %lld",
-              static_cast<long long>(calc.Reprise() ? calc.NbSituations() : run.done));
-  if (calc.Reprise()) {
-    std::printf(" in the batch, %lld by this run", static_cast<long long>(run.done));
-  }
+void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& whole,
+                 double seconds) {
+  PrintSituationCount(calc, code, run);
   std::printf(
       ", computed: %lld, computed with errors: %lld, refused by the test: %lld, failed: %lld\n",
-      static_cast<long long>(whole.computed), static_cast<long long>(whole.with_errors.count),
-      static_cast<long long>(whole.refused.count), static_cast<long long>(whole.failed.count));
-  PrintNamed("failed situations", whole.failed, true);
-  PrintNamed("computed with errors (stored; the first report of the engine)", whole.with_errors,
-             false);
-  PrintNamed("refused by the test", whole.refused, false);
+      static_cast<long long>(whole.computed), static_cast<long long>(whole.with_errors.count()),
+      static_cast<long long>(whole.refused.count()), static_cast<long long>(whole.failed.count()));
+  PrintCauses("failed situations", whole.failed, true);
+  PrintCauses("computed with errors (stored; the first report of the engine)", whole.with_errors,
+              false);
+  PrintCauses("refused by the test", whole.refused, false);
   const Tally& tally = whole;
   if (tally.without_comment > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
@@ -376,9 +524,6 @@ void PrintCounts(BatchHost& calc, const Tally& run, const Tally& whole, double s
   }
 }
 
-// Exits with the status of the run. A run that found no batch due also looks for batches left
-// running with no live runner, which no run would ever take again: a cron job must not take that
-// for "nothing to do".
 // Why a batch was not started (-51), from its state as the run read it.
 std::string StartRefusal(const BatchHost& calc, const Options& options) {
   const std::string refused = options.resume ? "not resumed: " : "not started: ";
@@ -397,17 +542,62 @@ std::string StartRefusal(const BatchHost& calc, const Options& options) {
   }
 }
 
+// A batch in STATUT 1 whose run lock nobody holds now: its runner died, was interrupted, or is
+// opening a new connection in place of a lost one, which it may take for up to the reconnection's
+// budget before it takes the lock back.
+void PrintLeftRunning(const BatchHost& calc, FILE* out, const char* indent, int32_t id) {
+  std::fprintf(out,
+               "%sBatch %d is left running (STATUT 1) and no runner holds it now (a runner "
+               "reconnecting to the database takes it back within %lld s): resume it with %s\n",
+               indent, id, static_cast<long long>(calc.ReconnectionSeconds()),
+               ResumeCommand(id).c_str());
+}
+
+// No batch was due: the batches that no run would ever take are named all the same, a cron job
+// must not take them for "nothing to do". A batch left running with no live runner is to be
+// resumed (exit status 4); a due batch whose ANNULER is set is skipped for ever, which its
+// application may not know.
+int NoBatchDue(BatchHost& calc) {
+  std::printf("No batch is due.\n");
+  std::vector<int32_t> cancelled;
+  std::string cause;
+  const bool read = calc.Annules(cancelled, cause);
+  for (int32_t id : cancelled) {
+    std::printf("Batch %d has ANNULER set and will not run (to run it, set its ANNULER to NULL)\n",
+                id);
+  }
+  const std::vector<int32_t> left = calc.LeftRunning();
+  for (int32_t id : left) PrintLeftRunning(calc, stdout, "", id);
+  if (!read) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "remuvax batch: the batches whose ANNULER is set could not be read: %s\n",
+                 cause.empty() ? "see the log" : OneLine(cause).c_str());
+    return kExitFailed;
+  }
+  return left.empty() ? 0 : kExitLeftRunning;
+}
+
+// After the run of the due batch, the batches left running with no live runner, as when no batch
+// is due: a run that was otherwise clean exits with 4. Not after a connection failure, when the
+// database cannot answer.
+int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
+  if (calc.IdBatch() == 0 || code == kCodeErreurConnexion || code == kCodeErreurInitConnexion) {
+    return status;
+  }
+  bool other = false;
+  for (int32_t id : calc.LeftRunning()) {
+    // The batch of this run, left running, said so already.
+    if (id == calc.IdBatch()) continue;
+    PrintLeftRunning(calc, stdout, "", id);
+    other = true;
+  }
+  return other && status == 0 ? kExitLeftRunning : status;
+}
+
+// Prints what the run did and returns its exit status.
 int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Tally& tally,
                  double seconds) {
-  if (code == kCodeBatchTermine && calc.IdBatch() == 0) {
-    std::printf("No batch is due.\n");
-    const std::vector<int32_t> left = calc.LeftRunning();
-    for (int32_t id : left) {
-      std::printf("Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-                  id, ResumeCommand(id).c_str());
-    }
-    return left.empty() ? 0 : kExitLeftRunning;
-  }
+  if (code == kCodeBatchTermine && calc.IdBatch() == 0) return NoBatchDue(calc);
   // A failure of the run is told on stderr; the counts stay on stdout.
   FILE* const out = code < 0 ? stderr : stdout;
   std::fflush(stdout);
@@ -422,23 +612,35 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {
-    std::fprintf(out, "%s (%d): left running, resume it with %s\n", ResultText(code), code,
+    std::fprintf(out, "%s (%d): %s, resume it with %s\n",
+                 code == kCodeBatchErreurChargement ? "the end status could not be written"
+                                                    : ResultText(code),
+                 code,
+                 calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
+                                      : "left running",
                  ResumeCommand(calc.IdBatch()).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
   } else {
     std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }
-  if (code < 0 && !calc.GetMessageErreur().empty()) {
+  std::string message = calc.GetMessageErreur();
+  if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
+    // The refusal above says why: the step's own first line would only repeat that it failed.
+    const size_t end = message.find("\r\n");
+    message = end == std::string::npos ? "" : message.substr(end + 2);
+  }
+  if (code < 0 && !message.empty()) {
     // The step's text, then its cause or the database's own, each on its own line.
-    std::fprintf(out, "  %s\n", ReplaceAll(calc.GetMessageErreur(), "\r\n", "\n  ").c_str());
+    std::fprintf(out, "  %s\n", ReplaceAll(message, "\r\n", "\n  ").c_str());
+  }
+  if (const std::string advice = ConnectionFailure(calc, code); !advice.empty()) {
+    std::fprintf(out, "  %s\n", advice.c_str());
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     const std::vector<int32_t> left = calc.LeftRunning();
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
-      std::fprintf(out,
-                   "  Batch %d is left running (STATUT 1) with no live runner: resume it with %s\n",
-                   calc.IdBatch(), ResumeCommand(calc.IdBatch()).c_str());
+      PrintLeftRunning(calc, out, "  ", calc.IdBatch());
     }
   }
   std::fflush(out);
@@ -446,11 +648,11 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   // The run that finishes a resumed batch tells the whole batch.
   Tally whole = calc.Anterieurs();
   whole.Add(tally);
-  if (tally.done == 0 && left_out == 0 && code != kCodeBatchTermine && code != kCodeBatchAnnule) {
-    return ExitStatus(calc, code, whole, left_out);
+  if (tally.done > 0 || left_out > 0 || code == kCodeBatchTermine || code == kCodeBatchAnnule) {
+    PrintCounts(calc, code, tally, whole, seconds);
   }
-  PrintCounts(calc, tally, whole, seconds);
-  return ExitStatus(calc, code, whole, left_out);
+  const int status = ExitStatus(calc, code, whole, left_out);
+  return options.id ? status : MentionLeftRunning(calc, code, status);
 }
 
 }  // namespace
@@ -478,8 +680,9 @@ int BatchCommand(int argc, char** argv) {
     Tally tally;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
       ReportSettingWarnings("batch");
-      tally.Count(situ, code, calc.GetMessageErreur(), code >= 0 ? calc.PremierSignalement() : "");
-      ShowProgress(terminal, tally, pourcent, situ, code);
+      const std::string report = code >= 0 ? calc.PremierSignalement() : "";
+      tally.Count(situ, code, calc.GetMessageErreur(), report);
+      ShowProgress(terminal, tally, pourcent, situ, code, !report.empty());
     });
     calc.SetStopRequest([] { return stop_signal != 0; });
     const auto start = std::chrono::steady_clock::now();

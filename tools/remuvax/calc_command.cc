@@ -16,6 +16,7 @@
 #include "driver/texte_connexion.h"
 #include "employee/agent.h"
 #include "host_common.h"
+#include "runtime/db/base_donnees.h"
 #include "runtime/engine_context.h"
 #include "runtime/text.h"
 #include "runtime/texte_delimite.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitOutOfReach = 4;
 constexpr int kExitWithErrors = 6;
 
 constexpr char kCalcUsageHead[] =
@@ -55,8 +57,13 @@ constexpr char kCalcUsageOptions[] =
     "\n"
     "exit status:\n"
     "  0  computed (with --update: stored)\n"
-    "  1  not computed: a negative code, its cause on stderr\n"
+    "  1  not computed: a negative code, its cause on stderr (a connection that trying again\n"
+    "     will not mend too: access denied, a missing or foreign file, a missing driver, a\n"
+    "     folder the engine cannot write...)\n"
     "  2  wrong usage: one line on stderr\n"
+    "  4  not computed, the database out of reach for now: its server does not answer, refuses\n"
+    "     the connection or is busy, or another program holds its SQLite file locked past the\n"
+    "     wait; nothing written: run the command again later\n"
     "  6  computed with errors: computed (with --update: stored), but the engine reports a\n"
     "     failure in the payslip's messages (a formula that cannot be evaluated counts as 0, a\n"
     "     history month missing...); its first report is on stderr\n";
@@ -146,9 +153,14 @@ void PrintMessage(const Calc& calc) {
   if (!message.empty()) std::printf("Message: %s\n", OneLine(message).c_str());
 }
 
-// A Calc that tells what the employee test says of the situation it loaded last.
+// A Calc that tells what the employee test says of the situation it loaded last, how it read the
+// situation, and why its connection failed.
 class CalcHost : public Calc {
  public:
+  Agent::LectureSituation SituationLue() const {
+    return mAgent ? mAgent->SituationLue() : Agent::LectureSituation::kNonLue;
+  }
+  const BaseDonnees* Base() const { return mBaseDonnees.get(); }
   // The test's reason to refuse the situation ("" when it accepts it) and the pay state it found.
   std::pair<std::string, int16_t> RefusDuTest() {
     if (!mAgent || !mBaseDonnees) return {"", 0};
@@ -208,12 +220,21 @@ int RunCalc(const CalcOptions& options) {
                  options.update ? "stored" : "not stored", report.c_str());
     return kExitWithErrors;
   }
-  const std::string meaning =
-      ExplainCode(code, {options.connexion[0], *options.situation, *options.period}, error);
+  std::string meaning = ExplainCode(code,
+                                    {options.connexion[0], *options.situation, *options.period,
+                                     options.update, calc.SituationLue()},
+                                    error);
+  // A connection that could not be opened: where it was tried, what to check, and whether the
+  // database is only out of reach for now.
+  const BaseDonnees* base = calc.Base();
+  const bool connection = code == kCodeErreurConnexion && base != nullptr;
+  if (const std::string advice = connection ? ConnectionAdvice(*base) : ""; !advice.empty()) {
+    meaning += "; " + advice;
+  }
   std::fprintf(stderr, "remuvax calc: %s (code %d)%s%s%s%s\n", FailureOutcome(code, error).c_str(),
                code, error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
                meaning.c_str());
-  return kExitFailed;
+  return connection && EchecPassager(base->CauseEchecConnexion()) ? kExitOutOfReach : kExitFailed;
 }
 
 }  // namespace

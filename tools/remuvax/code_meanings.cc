@@ -62,6 +62,9 @@ constexpr CodeMeaning kMeanings[] = {
      "storing: the statement follow-up rows not written; nothing stored", kSituationPeriod},
 };
 
+// A closed period refuses a preview as an update; an update also writes the failed pay state,
+// as every application reading the pay states expects. The employee test that refuses the
+// situation at the write (it changed since the load) gives -21 too.
 // The pay state's write and the situation's lock share -27: the lock's time-out writes nothing,
 // nor does a lock request that failed otherwise. A connection lost at the COMMIT gives -1000 with
 // an outcome nobody knows yet when no new connection could be opened, or when one was and the
@@ -69,6 +72,14 @@ constexpr CodeMeaning kMeanings[] = {
 // withholding rate whose read failed is not a missing rate. When several markers are in the text,
 // the last row wins.
 constexpr CauseMeaning kCauses[] = {
+    {kCodePeriodeFermee, "La période de paie à calculer est fermée!",
+     "the period is closed: no payslip of it is computed or stored; compute a later month, or "
+     "reopen the period (FERME '0' in QIRGPERIOD)",
+     "the situation's pay state for the period is now 3 (failed) in QIRXETATPAIE, unless it was 6 "
+     "(paid); a payslip stored before keeps its lines and totals"},
+    {kCodePeriodeFermee, "Agent interdit de calcul",
+     "storing: the employee test refused the situation at the write (archived, forbidden, paid or "
+     "refused since the load); nothing stored"},
     {kCodeMajAgentErreurEtat, "Verrou situation",
      "storing: the request for the situation's lock failed (the server's answer follows the "
      "engine's text); nothing written, not even a pay state"},
@@ -96,6 +107,12 @@ constexpr CauseMeaning kCauses[] = {
 
 }  // namespace
 
+const char kSituationAbsente[] =
+    "the situation is not in QIRGPSITU: its read ran and found no row of that ID; nothing written";
+const char kSituationIlisible[] =
+    "the situation's read in QIRGPSITU failed (the database's answer follows the engine's text); "
+    "nothing written";
+
 std::span<const CodeMeaning> CodeMeanings() { return kMeanings; }
 
 std::span<const CauseMeaning> CauseMeanings() { return kCauses; }
@@ -103,18 +120,27 @@ std::span<const CauseMeaning> CauseMeanings() { return kCauses; }
 std::string ExplainCode(int16_t code, const CodeIds& ids, const std::string& error) {
   for (const CodeMeaning& row : kMeanings) {
     if (row.code != code) continue;
-    const char* meaning = row.meaning;
+    std::string meaning = row.meaning;
+    const char* when_storing = nullptr;
     for (const CauseMeaning& cause : kCauses) {
       if (cause.code == code && error.find(cause.marker) != std::string::npos) {
         meaning = cause.meaning;
+        when_storing = cause.when_storing;
       }
     }
+    if (code == kCodeErreurAgent && ids.situation_read == Agent::LectureSituation::kAbsente) {
+      meaning = kSituationAbsente;
+    } else if (code == kCodeErreurAgent &&
+               ids.situation_read == Agent::LectureSituation::kEchouee) {
+      meaning = kSituationIlisible;
+    }
+    if (ids.storing && when_storing != nullptr) meaning += std::string("; ") + when_storing;
     std::string about;
     auto add = [&](const std::string& part) { about += (about.empty() ? "" : ", ") + part; };
     if ((row.subjects & kAboutDatabase) != 0) add("database " + ids.database);
     if ((row.subjects & kAboutSituation) != 0) add("situation " + std::to_string(ids.situation));
     if ((row.subjects & kAboutPeriod) != 0) add("period " + std::to_string(ids.period));
-    return std::string(meaning) + " (" + about + ")";
+    return meaning + " (" + about + ")";
   }
   return "";
 }

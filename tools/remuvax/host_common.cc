@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include "connexion_check.h"
@@ -192,6 +193,44 @@ std::string SqliteFileProblem(const std::vector<std::string>& fields) {
   ::close(fd);
   if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHeader, sizeof head) != 0) {
     return path + " is not a SQLite database" + make;
+  }
+  return "";
+}
+
+std::string ConnectionAdvice(const BaseDonnees& db) {
+  const bool server = db.dbpbrand() == kBrandMySql;
+  const std::string& file = db.NomBase();
+  const std::string where = server ? "the server at " + db.HostBase() + " port " + db.PortBase()
+                                   : "the server of database " + file;
+  switch (db.CauseEchecConnexion()) {
+    case EchecConnexion::kServeurInjoignable:
+      return "the database is out of reach: " + where +
+             " does not answer, refuses the connection or has no room for another session; check "
+             "that the server runs and that this machine reaches it, then run the command again";
+    case EchecConnexion::kFichierVerrouille:
+      return "the database is out of reach: another program or another engine holds the SQLite "
+             "file " +
+             file + " locked, past the wait; try again later";
+    case EchecConnexion::kAccesRefuse:
+      return where + " refused user " + db.UserBase() +
+             ": check the user and the password (--user; --password-file, REMUVAX_PASSWORD or "
+             "--password)" +
+             (server ? "; a server that still has anonymous accounts refuses a user of its own "
+                       "machine: see \"MariaDB accounts and privileges\" in the README"
+                     : "");
+    case EchecConnexion::kLectureSeule: {
+      std::error_code ec;
+      const std::filesystem::path path = std::filesystem::absolute(file, ec);
+      const std::string name = path.filename().string();
+      return "the engine cannot write the SQLite file " + file +
+             ", or create and write beside it, in the folder " + path.parent_path().string() +
+             ", the files " + name + "-wal and " + name +
+             "-shm that every connection needs (a preview's too): let the user that runs the "
+             "engine write the file and its folder";
+    }
+    case EchecConnexion::kAucun:
+    case EchecConnexion::kAutre:
+      break;
   }
   return "";
 }

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace remuvax {
+class BaseDonnees;
+}
+
 namespace remuvax::tools {
 
 // Wrong arguments: the command says what is wrong and exits with 2.
@@ -90,6 +94,13 @@ class ConnectionOptions {
 // For a SQLite database named by a file: why that file is not one (not a plain file, empty, no
 // SQLite header); "" when it is one, does not exist (the engine reports that) or is not a file.
 std::string SqliteFileProblem(const std::vector<std::string>& fields);
+
+// What the command line adds to a connection that could not be opened, from the kind of failure
+// the connection recorded (BaseDonnees::CauseEchecConnexion, never the driver's text): that the
+// database is out of reach for now, or what refused it, where the engine tried (the server's host
+// and port, or the SQLite file) and what to check. "" for a failure of another kind (settings, a
+// missing or foreign file, a missing driver...), which the engine's text says.
+std::string ConnectionAdvice(const BaseDonnees& db);
 
 // The engine's texts may end or be cut by CR LF; a report line keeps them on one line, each line
 // break a space.

@@ -5,11 +5,14 @@
 #define REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/db/attentes.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax {
@@ -22,6 +25,30 @@ enum DbBrand : int16_t {
   kBrandOracle = 28,
   kBrandSqlite = 40,
 };
+
+// What kept a connection from opening, told from the driver's SQLSTATE and native error numbers,
+// never from its text: whether trying again later may mend it, and what to check.
+enum class EchecConnexion {
+  kAucun,               // the last Connect opened the connection, or none was tried
+  kServeurInjoignable,  // the server does not answer, refuses the connection or has no room for
+                        // another session (too many connections, shutting down)
+  kFichierVerrouille,   // SQLite: another connection kept the file locked past the wait
+  kAccesRefuse,         // the server refused the user: unknown, wrong password, account locked
+  kLectureSeule,        // SQLite: the file, or its folder (its -wal and -shm files), not writable
+  kAutre,  // anything else: the settings, a missing file, a missing driver, an unknown database...
+};
+
+// True for the failures that may pass by themselves (the database is out of reach for now):
+// trying again later may succeed, where the others need someone to mend something first.
+inline bool EchecPassager(EchecConnexion echec) {
+  return echec == EchecConnexion::kServeurInjoignable ||
+         echec == EchecConnexion::kFichierVerrouille;
+}
+
+// The kind of the failure whose diagnostic records are `erreurs`, on a database of brand `marque`
+// (whose driver gives its own native numbers): the first record of a known kind decides;
+// kAutre when none is (or there is none: a failure the engine found itself).
+EchecConnexion ClasseEchecConnexion(int16_t marque, const std::vector<OdbcError>& erreurs);
 
 // The first line of the text of a payslip failed by a statement that no step reported.
 inline constexpr const char* kTexteEchecInstruction =
@@ -69,6 +96,11 @@ class BaseDonnees {
   void PortBase(const std::string& value) { mPortBase = value; }
 
   bool Connected() const { return mConnected; }
+  // The settings that name the database a connection reaches: driver keyword (lower case), host,
+  // port, database and user, as set now. A connection opened with other settings may reach
+  // another database.
+  using Reglages = std::array<std::string, 5>;
+  Reglages ReglagesActuels() const;
   // The stored scripts' version of this database, as LireVersionScript read it on this connection
   // (0 until read): two handles on one thread may be connected to databases of other versions.
   int32_t VersionScripts() const { return mVersionScripts; }
@@ -94,8 +126,19 @@ class BaseDonnees {
   // other brands): it holds no table, or none of the engine's tables. Connect then sets nothing on
   // it, neither the journal mode nor anything else, and leaves the refusal to its caller.
   const std::string& FichierEtranger() const { return mFichierEtranger; }
+  // What kept the last Connect from opening the connection (kAucun when it opened it): a caller
+  // tells a database out of reach for now from a failure that trying again will not mend.
+  EchecConnexion CauseEchecConnexion() const { return mCauseEchec; }
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
+  // The calls to the server of the connection open and of those opened from now on are given up
+  // when `echeance` passes, the connection with them (Connection::Surveille); nullopt lifts it.
+  // For the tries of a reconnection, whose time is counted.
+  void EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance);
+  // A connection Connect opened in place of a lost one and lost again before it could serve (its
+  // own questions failed as a lost session does): closed aside and dropped, its session
+  // forgotten. The lost session it was to replace is kept, for the next try to ask about it.
+  void AbandonneEssai();
 
   // Transactions nest: only the outermost begin and commit reach the database. An inner rollback
   // dooms the whole transaction: the outermost commit then rolls back and returns false. Each
@@ -129,7 +172,8 @@ class BaseDonnees {
   // Otherwise (the server restarted, another server answers at the address, the session is
   // gone) nothing is ended and the log says why. A Connect with other settings (driver, host,
   // port, database, user) than the old session's forgets it. Only logged; once per replaced
-  // connection.
+  // connection, unless the new connection is lost again while it asks (the old session is then
+  // kept for the next one).
   void TermineSessionPrecedente();
   // The named lock the session Connect opened holds for its whole life (MariaDB, MySQL): a random
   // name, "remuvax.session.<16 hexadecimal digits>"; "" elsewhere, or when it could not be taken.
@@ -234,25 +278,25 @@ class BaseDonnees {
   std::string mDriverodbcMySQL;
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
-  int mTimeoutConnexion = 15;
-  int mTimeoutReponse = 60;
+  int mTimeoutConnexion = kDefaultConnectionTimeout;
+  int mTimeoutReponse = kDefaultAnswerTimeout;
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
   std::string mFichierEtranger;        // see FichierEtranger; set by each Connect
+  EchecConnexion mCauseEchec = EchecConnexion::kAucun;  // set by each Connect
   int depth_ = 0;
   bool doomed_ = false;
   int64_t mIdSession = -1;
   std::string mVerrouSession;  // see NomVerrouSession
   // The settings a session was opened with: driver keyword, host, port, database, user.
-  using Reglages = std::array<std::string, 5>;
-  Reglages ReglagesActuels() const;
   Reglages mReglagesSession;
   // The session the last Connect replaced, its lock and its settings; -1 when none is to be ended.
   int64_t mIdSessionPrecedente = -1;
   std::string mVerrouSessionPrecedente;
   Reglages mReglagesPrecedents;
   std::shared_ptr<void> mEtatSession;
+  std::optional<std::chrono::steady_clock::time_point> mEcheance;  // see EcheanceConnexion
 };
 
 // One transaction on a BaseDonnees for the life of a scope: begun when built, committed only by
@@ -294,6 +338,20 @@ class Transaction {
 // a whole number, out of range, or below the engine's own waits), each once per process, written
 // to the log at level 0 as they were read, handed over once: a host says them to its user.
 std::vector<std::string> PrendAvertissementsReglages();
+
+// A server session's number and the named lock of its own (MariaDB, MySQL). Every connection the
+// engine opens on such a server takes one, of a random name that no other session takes, and holds
+// it for its whole life: after a lost connection, the server's answer to who holds it tells whether
+// a number is still that session's (BaseDonnees::TermineSessionPrecedente).
+struct SessionServeur {
+  int64_t id = -1;     // CONNECTION_ID(); -1 when unknown
+  std::string verrou;  // "remuvax.session.<16 hexadecimal digits>"; "" when it was not taken
+};
+// Asks the server on `cnx`, in one statement, for the expressions of `avant` (a select list, "" for
+// none), then the session's number, and takes the session's own lock without waiting: `session`
+// receives them, and the statement's result is returned (`avant`'s columns first). Raises VbError
+// when the statement fails.
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session);
 
 // Whether a payslip's try that failed is computed again: the lock conflict (1213, 1205) that the
 // session's transaction lost with another session (the try's own: cleared when the transaction

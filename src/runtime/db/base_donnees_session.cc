@@ -9,10 +9,12 @@
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "runtime/config.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/colonnes.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
@@ -53,12 +55,59 @@ bool ServeurMariaDb(Connection& cnx) {
   return false;
 }
 
-// True when SQLite answered that another connection holds the file locked (SQLITE_BUSY).
+// True when SQLite answered that another connection holds the file locked.
 bool FichierVerrouille(const std::vector<OdbcError>& erreurs) {
-  for (const OdbcError& e : erreurs) {
-    if (e.message.find("database is locked") != std::string::npos) return true;
+  return ClasseEchecConnexion(kBrandSqlite, erreurs) == EchecConnexion::kFichierVerrouille;
+}
+
+// SQLite's result codes, as its driver gives them for native numbers (an extended code keeps the
+// primary one in its low byte).
+EchecConnexion EchecSqlite(int32_t code) {
+  switch (code & 0xFF) {
+    case 5:  // SQLITE_BUSY: another connection holds the lock past the busy wait
+    case 6:  // SQLITE_LOCKED
+      return EchecConnexion::kFichierVerrouille;
+    case 8:  // SQLITE_READONLY: the file, or the -wal and -shm files beside it, cannot be written
+      return EchecConnexion::kLectureSeule;
+    default:
+      return EchecConnexion::kAutre;
   }
-  return false;
+}
+
+// The server's and the client library's error numbers of MariaDB and MySQL.
+EchecConnexion EchecMariaDb(int32_t numero) {
+  switch (numero) {
+    case 2002:  // no connection to the server (socket, or the address refused it)
+    case 2003:  // no connection to the server on that host
+    case 2006:  // the server has gone away
+    case 2013:  // connection lost (a server that accepts and never answers, one shutting down)
+    case 2055:  // connection lost, with the system's error
+    case 1040:  // too many connections
+    case 1203:  // the user's max_user_connections reached
+    case 1226:  // a resource limit of the user reached (connections per hour...)
+    case 1053:  // the server is shutting down
+    case 1927:  // the connection was killed
+      return EchecConnexion::kServeurInjoignable;
+    case 1044:  // the user may not use the database
+    case 1045:  // unknown user, or wrong password
+    case 1698:  // a password that the account's authentication does not take
+    case 1820:  // password expired: the account may run nothing before it is changed
+    case 1862:  // password expired, refused by the server
+    case 4151:  // the account is locked
+      return EchecConnexion::kAccesRefuse;
+    default:
+      return EchecConnexion::kAutre;
+  }
+}
+
+// The SQLSTATE classes every driver gives.
+EchecConnexion EchecSqlState(const std::string& etat) {
+  if (etat == "28000") return EchecConnexion::kAccesRefuse;
+  // Unable to connect, the server refused the connection, the link failed, a time-out expired.
+  for (const char* passager : {"08001", "08004", "08S01", "HYT00", "HYT01"}) {
+    if (etat == passager) return EchecConnexion::kServeurInjoignable;
+  }
+  return EchecConnexion::kAutre;
 }
 
 // Why the SQLite file is not the engine's database, "" when it is: it holds none of the schema's
@@ -148,10 +197,25 @@ std::string NouveauNomVerrouSession() {
 
 }  // namespace
 
+EchecConnexion ClasseEchecConnexion(int16_t marque, const std::vector<OdbcError>& erreurs) {
+  for (const OdbcError& e : erreurs) {
+    EchecConnexion echec = EchecConnexion::kAutre;
+    if (marque == kBrandSqlite) echec = EchecSqlite(e.native);
+    if (marque == kBrandMySql) echec = EchecMariaDb(e.native);
+    if (echec == EchecConnexion::kAutre) echec = EchecSqlState(e.sqlstate);
+    if (echec != EchecConnexion::kAutre) return echec;
+  }
+  return EchecConnexion::kAutre;
+}
+
 bool BaseDonnees::Connect() {
   // The line of a failure names the step that was running.
   std::string context;
   mErreurConnexion.clear();
+  mCauseEchec = EchecConnexion::kAucun;
+  // The connection this call opens: its diagnostic records tell what kind of failure stopped it
+  // (a failure before it exists is the engine's own finding).
+  const Connection* ouverte = nullptr;
   const bool connected = TrapVbError(
       [&] { return context; },
       [&] {
@@ -186,6 +250,10 @@ bool BaseDonnees::Connect() {
         mNomBaseServeur.clear();
         mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
+        cnx_->Surveille(mEcheance);
+        ouverte = cnx_.get();
+        // A statement's answer about a column it does not know names the column's table too.
+        cnx_->set_precision_echec(ColonneAbsenteDeReponse);
         mConnected = false;
         mIdSession = -1;
         mVerrouSession.clear();
@@ -223,6 +291,8 @@ bool BaseDonnees::Connect() {
         if (NiveauTrace() >= 3) DumpConnection(masked);
       },
       [&](const VbError& e) {
+        mCauseEchec = ClasseEchecConnexion(
+            mdbpbrand, ouverte != nullptr ? ouverte->errors() : std::vector<OdbcError>{});
         mErreurConnexion = e.description();
         if (PiloteNonCharge(mErreurConnexion)) {
           mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
@@ -288,22 +358,47 @@ void BaseDonnees::PrepareSession() {
   // session's own lock, which only this session can hold: after a lost connection, the server's
   // answer to who holds it tells whether a number is still this session's
   // (TermineSessionPrecedente).
-  const std::string verrou = NouveauNomVerrouSession();
-  RowSet rs = Command(cnx_.get(),
-                      "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID(), GET_LOCK(" +
-                          SqlChaine(verrou) + ", 0)")
-                  .Query();
-  if (rs.AtEnd()) return;
-  if (!rs.At(0, 0).IsNull()) {
+  SessionServeur session;
+  RowSet rs = PrendVerrouSession(*cnx_, "DATABASE(), @@lower_case_table_names", session);
+  mIdSession = session.id;
+  mVerrouSession = session.verrou;
+  if (!rs.AtEnd() && !rs.At(0, 0).IsNull()) {
     const std::string nom = rs.At(0, 0).ToText();
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
   }
-  if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
-  if (!rs.At(0, 3).IsNull() && rs.At(0, 3).ToLong() == 1) mVerrouSession = verrou;
+}
+
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session) {
+  const std::string verrou = NouveauNomVerrouSession();
+  RowSet rs = Command(&cnx, "SELECT " + (avant.empty() ? std::string() : avant + ", ") +
+                                "CONNECTION_ID(), GET_LOCK(" + SqlChaine(verrou) + ", 0)")
+                  .Query();
+  session = SessionServeur();
+  if (rs.AtEnd()) return rs;
+  const size_t id = rs.column_count() - 2;
+  if (!rs.At(0, id).IsNull()) session.id = NumeroSession(rs.At(0, id));
+  if (!rs.At(0, id + 1).IsNull() && rs.At(0, id + 1).ToLong() == 1) session.verrou = verrou;
+  return rs;
 }
 
 BaseDonnees::Reglages BaseDonnees::ReglagesActuels() const {
   return {LowerCase(mDriverBase), mHostBase, mPortBase, mNomBase, mUserBase};
+}
+
+void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance) {
+  mEcheance = echeance;
+  if (cnx_) cnx_->Surveille(echeance);
+}
+
+void BaseDonnees::AbandonneEssai() {
+  if (cnx_ && cnx_->is_open()) FermeEnArrierePlan(std::move(cnx_));
+  cnx_.reset();
+  mConnected = false;
+  mIdSession = -1;
+  mVerrouSession.clear();
+  mEtatSession.reset();
+  depth_ = 0;
+  doomed_ = false;
 }
 
 void BaseDonnees::TermineSessionPrecedente() {
@@ -351,9 +446,14 @@ void BaseDonnees::TermineSessionPrecedente() {
                         std::to_string(mTimeoutConnexion) + " s");
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalleSondageMs));
     }
   });
+  // Lost again while it asked: the old session is asked about on the next try's connection.
+  if (ConnexionPerdue()) {
+    mIdSessionPrecedente = ancienne;
+    mVerrouSessionPrecedente = verrou;
+  }
 }
 
 bool BaseDonnees::ConnexionPerdue() const {

@@ -23,13 +23,13 @@ struct Bloc {
 
 // SQLite: the lock file beside the database, opened at the session's first situation's lock and
 // kept open: the locks taken through it go when it is closed, with the session.
-struct FichierVerrous {
+struct FichierOuvert {
   int fd = -1;
   std::string chemin;
-  FichierVerrous() = default;
-  FichierVerrous(const FichierVerrous&) = delete;
-  FichierVerrous& operator=(const FichierVerrous&) = delete;
-  ~FichierVerrous() {
+  FichierOuvert() = default;
+  FichierOuvert(const FichierOuvert&) = delete;
+  FichierOuvert& operator=(const FichierOuvert&) = delete;
+  ~FichierOuvert() {
     if (fd >= 0) close(fd);
   }
 };
@@ -39,12 +39,14 @@ struct Etat {
   std::map<std::string, Bloc> depart;  // by numbering: the blocks as they were at Debut
   bool en_cours = false;               // between Debut and the end of the transaction
   int32_t situation = -1;              // the situation whose lock the session holds
-  FichierVerrous fichier;              // SQLite: where the situation's lock is held
+  FichierOuvert fichier;               // SQLite: where the situation's lock is held
   // The counters' own connection: each advance is a short transaction of its own, never part of
   // (nor ending) the payslip's, and never waiting for another session's payslip.
   std::unique_ptr<Connection> compteurs;
   // Why the counters' table could not be created on that connection ("" when it could).
   std::string creation_refusee;
+  // The counters' session: its number and its own lock, as every session of the engine holds one.
+  SessionServeur session_compteurs;
 };
 
 inline Etat& De(BaseDonnees& db) {

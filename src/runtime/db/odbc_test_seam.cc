@@ -43,7 +43,8 @@ struct Etat {
   std::string fragment;
   std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
   bool declenche = false;
-  bool perte = false;  // told as a lost connection
+  int restantes = 1;  // the failures of calls on statements holding `fragment` still to come
+  enum class Sorte { kErreur, kPerte, kInterblocage, kAttente } sorte_echec = Sorte::kErreur;
   std::optional<OdbcError> diagnostic;
   bool enregistre = false;
   std::vector<AppelTrace> trace;
@@ -52,9 +53,11 @@ struct Etat {
 
 thread_local Etat etat;
 
-void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte, bool perte = false) {
+void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte,
+          Etat::Sorte sorte_echec = Etat::Sorte::kErreur, int fois = 1) {
   etat = Etat{};
-  etat.perte = perte;
+  etat.sorte_echec = sorte_echec;
+  etat.restantes = fois;
   etat.arme = true;
   etat.cible = k;
   etat.fragment = std::move(fragment);
@@ -72,12 +75,20 @@ void Enregistre() {
 
 const std::vector<AppelTrace>& Trace() { return etat.trace; }
 
-void EchoueRequete(std::string fragment, std::optional<Appel> appel) {
-  Arme(0, std::move(fragment), appel);
+void EchoueRequete(std::string fragment, std::optional<Appel> appel, int fois) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kErreur, fois);
 }
 
-void PerdConnexion(std::string fragment, std::optional<Appel> appel) {
-  Arme(0, std::move(fragment), appel, true);
+void PerdConnexion(std::string fragment, std::optional<Appel> appel, int fois) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kPerte, fois);
+}
+
+void Interblocage(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kInterblocage);
+}
+
+void DepasseAttente(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kAttente);
 }
 
 void AvantRequete(std::string fragment, std::function<void()> action, Appel appel) {
@@ -111,13 +122,14 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
     }
     etat.trace.push_back(std::move(t));
   }
-  if (etat.declenche) return false;
+  if (etat.restantes <= 0) return false;
   const bool par_rang = etat.cible != 0 && etat.appels == etat.cible;
   const bool par_texte = !etat.fragment.empty() && sql != nullptr &&
                          sql->find(etat.fragment) != std::string::npos &&
                          (!etat.sorte || *etat.sorte == appel);
   if (!par_rang && !par_texte) return false;
   etat.declenche = true;
+  --etat.restantes;
   if (etat.avant) {
     // Taken out first: the action may run statements of its own on this thread.
     std::function<void()> action = std::exchange(etat.avant, nullptr);
@@ -127,10 +139,22 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
   std::string message =
       std::string("Échec injecté : appel ") + std::to_string(etat.appels) + " (" + Nom(appel) + ")";
   if (sql != nullptr) message += " de " + sql->substr(0, 120);
-  etat.diagnostic =
-      etat.perte
-          ? OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"}
-          : OdbcError{"HY000", 0, message};
+  switch (etat.sorte_echec) {
+    case Etat::Sorte::kPerte:
+      etat.diagnostic =
+          OdbcError{"08S01", 2013, "Lost connection to server during query (" + message + ")"};
+      break;
+    case Etat::Sorte::kInterblocage:
+      etat.diagnostic =
+          OdbcError{"40001", 1213, "Deadlock found when trying to get lock (" + message + ")"};
+      break;
+    case Etat::Sorte::kAttente:
+      etat.diagnostic = OdbcError{"HYT00", 0, "Timeout expired (" + message + ")"};
+      break;
+    case Etat::Sorte::kErreur:
+      etat.diagnostic = OdbcError{"HY000", 0, message};
+      break;
+  }
   return true;
 }
 

@@ -14,6 +14,9 @@
 //   odbc_test_seam::EchoueRequete("QIRGPBUDGET", odbc_test_seam::Appel::kFetch);  // its first
 //   fetch
 //   odbc_test_seam::PerdConnexion("QIRGPBUDGET");  // the same call fails as a lost connection
+//   odbc_test_seam::Interblocage("QIRGPBUDGET");   // ... as a deadlock's victim (1213)
+//   odbc_test_seam::DepasseAttente("QIRGPBUDGET");  // ... as a wait that ran out
+//   odbc_test_seam::EchoueRequete("QIRGPBUDGET", std::nullopt, 2);  // the first two such calls
 //   odbc_test_seam::AvantRequete("QIRGPBUDGET", [] { ... });  // runs before the first execution
 //                                                          // of such a statement, which then
 //                                                          // runs normally
@@ -22,8 +25,8 @@
 // first column's description, the first two fetches and the first value read with SQLGetData of
 // a result are counted and may fail, the others are not.
 //
-// The counts and the armed failure belong to the calling thread. One failure per arming: the
-// calls after it run normally.
+// The counts and the armed failure belong to the calling thread. One failure per arming (or as
+// many as asked for, of calls on statements holding a fragment): the calls after it run normally.
 #ifndef REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_
 #define REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_
 
@@ -57,12 +60,18 @@ const char* Nom(Appel appel);
 // Counts from now on; the k-th call (k >= 1) fails. k = 0 only counts.
 void EchoueAppel(uint64_t k);
 // Counts from now on; the first call on a statement whose text holds `fragment` fails, or, with
-// `appel`, the first call of that kind on such a statement.
-void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// `appel`, the first call of that kind on such a statement; the first `fois` such calls.
+void EchoueRequete(std::string fragment, std::optional<Appel> appel = std::nullopt, int fois = 1);
 // As EchoueRequete, the failure told as a connection lost during the call ("[08S01] Lost
 // connection to server during query", error 2013): the layer takes the session for lost, while
 // the real one goes on answering.
-void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullopt);
+void PerdConnexion(std::string fragment, std::optional<Appel> appel = std::nullopt, int fois = 1);
+// As EchoueRequete, the failure told as the server's choice of this transaction as a deadlock's
+// victim ("[40001] Deadlock found when trying to get lock", error 1213).
+void Interblocage(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// As EchoueRequete, the failure told as a wait that ran out ("[HYT00] Timeout expired"): a row or a
+// file another session kept locked, a statement stopped by its limit. The session stays.
+void DepasseAttente(std::string fragment, std::optional<Appel> appel = std::nullopt);
 // Counts from now on; `action` runs once, on the calling thread, just before the first call of
 // kind `appel` on a statement whose text holds `fragment`, and the call then runs as usual: a
 // pause point for tests that order two engines' steps.
@@ -86,7 +95,7 @@ void Arrete();
 // Calls counted since the last EchoueAppel, EchoueRequete or Compte; of one kind.
 uint64_t Appels();
 uint64_t Appels(Appel appel);
-// True once the armed failure happened.
+// True once the armed failure happened (the first of them).
 bool Declenche();
 // The layer's own hook: counts the call and returns true when it is the one to fail. `sql` is the
 // statement's text and `valeurs` its parameters, or null for a call on the connection.

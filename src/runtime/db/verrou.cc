@@ -42,28 +42,30 @@ std::string Empreinte(const std::string& text) {
   return buf;
 }
 
-// The file beside an SQLite database that holds the engines' locks on it, beside the file the
-// database's name leads to: a name reaching it through a link gives the same file.
-std::string CheminVerrous(const BaseDonnees& db) {
+// The file beside an SQLite database that holds the engines' locks on it, one byte per lock name,
+// beside the file the database's name leads to: a name reaching it through a link gives the same
+// file.
+std::string FichierVerrous(const BaseDonnees& db) {
   char reel[PATH_MAX];
   const bool resolu = realpath(db.NomBase().c_str(), reel) != nullptr;
   return (resolu ? std::string(reel) : db.NomBase()) + ".verrous";
 }
 
-// The byte of that file that stands for lock `nom` ("situ.101", "lot.7": the file is the
-// database's, so its name is no part of the lock's).
-off_t OctetVerrou(const std::string& nom) {
-  return static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
+// The byte of lock `nom` in that file ("situ.101", "lot.7": the file is the database's, so its
+// name is no part of the lock's), for a lock of `type`.
+struct flock ZoneVerrou(const std::string& nom, short type) {
+  struct flock zone {};
+  zone.l_type = type;
+  zone.l_whence = SEEK_SET;
+  zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
+  zone.l_len = 1;
+  return zone;
 }
 
 // Locks (F_WRLCK) or unlocks (F_UNLCK) the byte of `nom` through `fd`, without waiting: 0, or the
 // error (EAGAIN or EACCES when another open file holds it).
-int ZoneVerrou(int fd, const std::string& nom, short type) {
-  struct flock zone {};
-  zone.l_type = type;
-  zone.l_whence = SEEK_SET;
-  zone.l_start = OctetVerrou(nom);
-  zone.l_len = 1;
+int PoseVerrou(int fd, const std::string& nom, short type) {
+  struct flock zone = ZoneVerrou(nom, type);
   return fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
 }
 
@@ -78,9 +80,9 @@ std::atomic<int> attentes_fichier{0};
 // (`reponse` empty) or the file could not be used (`reponse` says why).
 bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, int attente,
                   std::string& reponse) {
-  session::FichierVerrous& fichier = etat.fichier;
+  session::FichierOuvert& fichier = etat.fichier;
   if (fichier.fd < 0) {
-    fichier.chemin = CheminVerrous(db);
+    fichier.chemin = FichierVerrous(db);
     fichier.fd = open(fichier.chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fichier.fd < 0) {
       reponse = fichier.chemin + " : " + std::strerror(errno);
@@ -95,7 +97,7 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
 #endif
   int erreur = 0;
   for (;;) {
-    erreur = ZoneVerrou(fichier.fd, nom, F_WRLCK);
+    erreur = PoseVerrou(fichier.fd, nom, F_WRLCK);
     if (erreur == EINTR) continue;
     if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
 #ifdef REMUVAX_TEST_SEAMS
@@ -197,7 +199,7 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
   if (!VerrousServeur(db)) {
     // The lock held goes first, so that a session never waits for a lock while it holds another.
     if (autre) {
-      (void)ZoneVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+      (void)PoseVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
       etat.situation = -1;
     }
     const bool tenu = PrendFichier(db, etat, "situ." + std::to_string(situ), attente, reponse);
@@ -255,7 +257,7 @@ void VerrouSituation::Libere(BaseDonnees& db) {
   session::Etat& etat = session::De(db);
   if (etat.situation < 0) return;
   if (!VerrousServeur(db)) {
-    (void)ZoneVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+    (void)PoseVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
     etat.situation = -1;
     return;
   }
@@ -289,19 +291,19 @@ VerrouExecution::~VerrouExecution() {
   if (fd_ >= 0) close(fd_);
 }
 
-VerrouExecution::Resultat VerrouExecution::Prend() {
+VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
   if (Tenu()) return Resultat::kTenu;
   if (db_.dbpbrand() == kBrandSqlite) {
     // One byte per lock name in one file beside the database, locked through the open file (not
     // the process), so that two engines of one process exclude each other too; the system drops
     // the lock when the file is closed, however the process ends.
-    const std::string chemin = CheminVerrous(db_);
+    const std::string chemin = FichierVerrous(db_);
     const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Resultat::kErreur;
     }
-    const int erreur = ZoneVerrou(fd, nom_, F_WRLCK);
+    const int erreur = PoseVerrou(fd, nom_, F_WRLCK);
     if (erreur == 0) {
       fd_ = fd;
       return Resultat::kTenu;
@@ -315,11 +317,45 @@ VerrouExecution::Resultat VerrouExecution::Prend() {
   if (db_.mCnx() == nullptr) return Resultat::kErreur;
   return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, Resultat::kErreur,
                        [&] {
-                         if (DemandeVerrou(db_, NomVerrou(db_, nom_), 0) != 1)
+                         if (DemandeVerrou(db_, NomVerrou(db_, nom_), attente) != 1)
                            return Resultat::kPrisAilleurs;
                          tenu_ = true;
                          return Resultat::kTenu;
                        });
+}
+
+VerrouExecution::Occupation VerrouExecution::Regarde() {
+  if (Tenu()) return Occupation::kOccupe;
+  if (db_.dbpbrand() == kBrandSqlite) {
+    const std::string chemin = FichierVerrous(db_);
+    const int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      // No file: no engine has ever taken a run lock of this database.
+      if (errno == ENOENT) return Occupation::kLibre;
+      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
+      return Occupation::kErreur;
+    }
+    // Asks which lock would keep this one from being taken, and takes none.
+    struct flock zone = ZoneVerrou(nom_, F_WRLCK);
+    const int resultat = fcntl(fd, F_OFD_GETLK, &zone);
+    const int erreur = errno;
+    close(fd);
+    if (resultat != 0) {
+      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
+      return Occupation::kErreur;
+    }
+    return zone.l_type == F_UNLCK ? Occupation::kLibre : Occupation::kOccupe;
+  }
+  if (!VerrousServeur(db_)) return Occupation::kNonGere;
+  if (db_.mCnx() == nullptr) return Occupation::kErreur;
+  return TrapVbErrorOr(
+      [&] { return "Verrou " + NomVerrou(db_, nom_); }, Occupation::kErreur,
+      [&] {
+        Command cmd(db_.mCnx(), "SELECT IS_USED_LOCK(" + SqlChaine(NomVerrou(db_, nom_)) + ")");
+        db_.TraceRequete(cmd, "Verrou :");
+        RowSet rs = cmd.Query();
+        return rs.AtEnd() || rs.At(0, 0).IsNull() ? Occupation::kLibre : Occupation::kOccupe;
+      });
 }
 
 }  // namespace remuvax

@@ -81,19 +81,28 @@ class VerrouSituation {
 #endif
 };
 
-// The lock a batch runner holds for its whole run, never waited for.
+// The lock a batch runner holds for its whole run. Others only look at it (Regarde): a check that
+// took it, even for a moment, could make a runner taking it back after a new connection believe
+// its batch taken by another.
 class VerrouExecution {
  public:
   enum class Resultat { kTenu, kPrisAilleurs, kNonGere, kErreur };
+  enum class Occupation { kLibre, kOccupe, kNonGere, kErreur };
 
   VerrouExecution(BaseDonnees& db, std::string nom);
   ~VerrouExecution();
   VerrouExecution(const VerrouExecution&) = delete;
   VerrouExecution& operator=(const VerrouExecution&) = delete;
 
-  // kTenu: the lock is now this object's; kPrisAilleurs: another live session or process holds it;
-  // kNonGere: the server has no such lock; kErreur: the lock could not be asked for (logged).
-  Resultat Prend();
+  // kTenu: the lock is now this object's; kPrisAilleurs: another live session or process holds it
+  // (still after `attente` seconds, on a server: on SQLite the lock is never waited for, a
+  // runner's lock there does not go with its connection); kNonGere: the server has no such lock;
+  // kErreur: the lock could not be asked for (logged).
+  Resultat Prend(int attente = 0);
+  // Whether a live session or process holds the lock now, without taking it: kLibre or kOccupe
+  // (this object's own lock is kOccupe too); kNonGere where the server has no such lock; kErreur
+  // when the question failed (logged).
+  Occupation Regarde();
   bool Tenu() const { return tenu_ || fd_ >= 0; }
   // The session that held the server's lock is gone, and the lock with it: Prend asks again, and
   // nothing is released for it on the new session.

@@ -420,6 +420,46 @@ TEST_F(BaseDonneesTest, UnreachableSqliteFileFailsCleanly) {
   db.NomBase(root_ + "/no/such/folder/base.db");
   EXPECT_FALSE(db.Connect());
   EXPECT_EQ(CountOf(Log(), "++ERREUR++ "), 1u);
+  // A missing file does not come back by trying again.
+  EXPECT_EQ(db.CauseEchecConnexion(), EchecConnexion::kAutre);
+}
+
+// A failure is told from the driver's numbers, each driver's own first, then the SQLSTATE every
+// driver gives; its text says nothing to the engine.
+TEST(ClasseEchecConnexion, TellsWhatMayPassFromTheDriversNumbers) {
+  using enum EchecConnexion;
+  struct Case {
+    int16_t marque;
+    std::vector<OdbcError> erreurs;
+    EchecConnexion cause;
+  } const cases[] = {
+      {kBrandMySql, {{"HY000", 2002, "Can't connect"}}, kServeurInjoignable},
+      {kBrandMySql, {{"08004", 1040, "Too many connections"}}, kServeurInjoignable},
+      {kBrandMySql, {{"42000", 1226, "max_user_connections"}}, kServeurInjoignable},
+      {kBrandMySql, {{"08S01", 1053, "shutdown in progress"}}, kServeurInjoignable},
+      {kBrandMySql, {{"28000", 1045, "Access denied"}}, kAccesRefuse},
+      {kBrandMySql, {{"HY000", 4151, "account is locked"}}, kAccesRefuse},
+      {kBrandMySql, {{"HY000", 2005, "Unknown server host"}}, kAutre},
+      {kBrandMySql, {{"42000", 1049, "Unknown database"}}, kAutre},
+      // The numbers belong to their driver: SQLite's 5 is not a server's.
+      {kBrandMySql, {{"HY000", 5, "database is locked"}}, kAutre},
+      {kBrandSqlite, {{"HY000", 5, "locked"}}, kFichierVerrouille},
+      {kBrandSqlite, {{"HY000", 6, "table locked"}}, kFichierVerrouille},
+      {kBrandSqlite, {{"HY000", 8 | (6 << 8), "readonly directory"}}, kLectureSeule},
+      {kBrandSqlite, {{"HY000", 14, "unable to open"}}, kAutre},
+      {kBrandSqlite, {{"HY000", 26, "file is not a database"}}, kAutre},
+      // Another driver: its SQLSTATE alone. The first record of a known kind decides.
+      {kBrandOracle,
+       {{"01000", 0, "warning"}, {"HYT00", 0, "Timeout expired"}},
+       kServeurInjoignable},
+      {kBrandOracle, {{"28000", 1017, "invalid username/password"}}, kAccesRefuse},
+      {kBrandOracle, {{"01000", 0, "[unixODBC][Driver Manager]Can't open lib"}}, kAutre},
+      {kBrandSqlite, {}, kAutre},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.erreurs.empty() ? "none" : c.erreurs.back().message);
+    EXPECT_EQ(ClasseEchecConnexion(c.marque, c.erreurs), c.cause);
+  }
 }
 
 TEST_F(BaseDonneesTest, TraceRequeteWritesTheCommandAndItsParameters) {
@@ -616,11 +656,11 @@ TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
   // A statement with another time-out carries its own limit in its text; the session's, set at
   // connect, does not move.
   Command session(db().mCnx(), "SELECT @@SESSION.max_statement_time");
-  session.set_timeout(40);
-  EXPECT_EQ(session.Query().At(0, 0).ToLong(), 40);
-  EXPECT_EQ(db().mCnx()->session_statement_time(), 15);
-  session.set_timeout(15);
-  EXPECT_EQ(session.Query().At(0, 0).ToLong(), 15);
+  session.set_timeout(kLongQueryTimeout);
+  EXPECT_EQ(session.Query().At(0, 0).ToLong(), kLongQueryTimeout);
+  EXPECT_EQ(db().mCnx()->session_statement_time(), kShortQueryTimeout);
+  session.set_timeout(kShortQueryTimeout);
+  EXPECT_EQ(session.Query().At(0, 0).ToLong(), kShortQueryTimeout);
 }
 
 // Manual-commit mode (a batch on a server): a transaction is begun and committed without switching
@@ -774,15 +814,23 @@ class BaseDonneesServer : public BaseDonneesTest {};
 TEST_F(BaseDonneesServer, WrongSettingsFailWithOneLineAndNoPassword) {
   testing::MariaDbServer server;
   ASSERT_TRUE(testing::GetMariaDbServer(server));
+  // The kind of each failure, from the driver's numbers: only a server that cannot be reached may
+  // pass by itself.
   struct Case {
     const char* what;
     std::string host, port, user, password, database;
+    EchecConnexion cause;
   } cases[] = {
-      {"port", server.host, "1", server.user, "Wr0ng;pass}", server.database},
-      {"host", "no-such-host.invalid", server.port, server.user, "Wr0ng;pass}", server.database},
-      {"password", server.host, server.port, server.user, "Wr0ng;pass}", server.database},
-      {"user", server.host, server.port, "nobody", "Wr0ng;pass}", server.database},
-      {"database", server.host, server.port, server.user, server.password, "no_such_base"},
+      {"port", server.host, "1", server.user, "Wr0ng;pass}", server.database,
+       EchecConnexion::kServeurInjoignable},
+      {"host", "no-such-host.invalid", server.port, server.user, "Wr0ng;pass}", server.database,
+       EchecConnexion::kAutre},
+      {"password", server.host, server.port, server.user, "Wr0ng;pass}", server.database,
+       EchecConnexion::kAccesRefuse},
+      {"user", server.host, server.port, "nobody", "Wr0ng;pass}", server.database,
+       EchecConnexion::kAccesRefuse},
+      {"database", server.host, server.port, server.user, server.password, "no_such_base",
+       EchecConnexion::kAutre},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -796,6 +844,7 @@ TEST_F(BaseDonneesServer, WrongSettingsFailWithOneLineAndNoPassword) {
     db.NomBase(c.database);
     EXPECT_FALSE(db.Connect());
     EXPECT_EQ(db.mCnx(), nullptr);
+    EXPECT_EQ(db.CauseEchecConnexion(), c.cause) << db.ErreurBase();
     std::string log = Log();
     EXPECT_EQ(CountOf(log, "++ERREUR++ "), 1u) << log;
     EXPECT_EQ(CountOf(log, "\r\n"), 1u) << log;

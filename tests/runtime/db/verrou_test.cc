@@ -20,6 +20,7 @@
 namespace remuvax {
 namespace {
 
+using Occupation = VerrouExecution::Occupation;
 using Resultat = VerrouExecution::Resultat;
 
 class VerrouTest : public testing::DbTest {
@@ -33,20 +34,27 @@ class VerrouTest : public testing::DbTest {
   }
 };
 
+// Looking at the lock (a command checking for a live runner) takes nothing: the holder keeps it,
+// and a free lock stays free for whoever takes it next.
 TEST_P(VerrouTest, RunLockIsHeldByOneEngineAndFreedWithIt) {
   auto autre = Autre();
+  EXPECT_EQ(VerrouExecution(db(), "lot.7").Regarde(), Occupation::kLibre);
   auto tenu = std::make_unique<VerrouExecution>(*autre, "lot.7");
   ASSERT_EQ(tenu->Prend(), Resultat::kTenu);
   EXPECT_EQ(tenu->Prend(), Resultat::kTenu);  // asked again by its holder
+  EXPECT_EQ(tenu->Regarde(), Occupation::kOccupe);
   {
     VerrouExecution moi(db(), "lot.7");
+    EXPECT_EQ(moi.Regarde(), Occupation::kOccupe);
     EXPECT_EQ(moi.Prend(), Resultat::kPrisAilleurs);
     EXPECT_FALSE(moi.Tenu());
     VerrouExecution autre_lot(db(), "lot.8");
+    EXPECT_EQ(autre_lot.Regarde(), Occupation::kLibre);
     EXPECT_EQ(autre_lot.Prend(), Resultat::kTenu);
   }
   tenu.reset();
   VerrouExecution moi(db(), "lot.7");
+  EXPECT_EQ(moi.Regarde(), Occupation::kLibre);
   EXPECT_EQ(moi.Prend(), Resultat::kTenu);
 }
 

@@ -1,0 +1,159 @@
+// `remuvax calc` and `remuvax batch` on a database they cannot open: a database out of reach for
+// now (a server that refuses the connection, a SQLite file another program keeps locked) exits
+// with 4, to be run again; what trying again will not mend (access denied, a folder the engine
+// cannot write) with 1. Either way the line names where the engine tried and what to check, and
+// nothing is written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "driver/serveur_prive.h"
+#include "fixtures/employer.h"
+#include "fixtures/fixture.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+#include "testing/db_support.h"
+#include "testing/test_env.h"
+#include "tools/run_host.h"
+
+namespace remuvax {
+namespace {
+
+namespace fs = std::filesystem;
+namespace employer = fixtures::employer;
+
+class DatabaseOutOfReachTest : public testing::DbTest {
+ protected:
+  // The connection options of the test's database, with `port` or `password` in place of its own.
+  std::vector<std::string> Options(const std::string& port = "", const std::string& password = "") {
+    BaseDonnees b;
+    database().Configure(b);
+    if (IsSqlite()) return {"--sqlite", b.NomBase()};
+    return {"--base", b.NomBase(),  "--driver",   "mysql",
+            "--host", b.HostBase(), "--port",     port.empty() ? b.PortBase() : port,
+            "--user", b.UserBase(), "--password", password.empty() ? b.MotPasseBase() : password};
+  }
+};
+
+TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
+  LoadFixture(fixtures::Fixture::Employer());
+  const std::string file = database().name();
+  const std::string folder = fs::path(file).parent_path().string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> connection;
+    int status;
+    std::string says;
+    // Sets the failure up for the run (none: nothing to set up); what it returns puts things back.
+    std::function<std::function<void()>()> set_up;
+    std::optional<uid_t> as_user;
+  };
+  std::vector<Case> cases;
+  if (IsSqlite()) {
+    // A statement waits a tenth of a second for a locked file, not 15 s.
+    testing::WriteFile(std::string(std::getenv("REMUVAX_ROOT")) + "/QIRDRAN/BIN32/QIRWWWSRV.INI",
+                       "[qirpaie]\nDriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;Timeout=100\n");
+    cases.push_back({"locked", Options(), 4,
+                     "the database is out of reach: another program or another engine holds the "
+                     "SQLite file " +
+                         file + " locked, past the wait; try again later",
+                     [&] {
+                       // Another program's write under way, in exclusive locking mode, which
+                       // locks readers out too; it has the file to itself while it takes it.
+                       db().Disconnect();
+                       auto autre = std::shared_ptr<Connection>(
+                           testing::OpenConnection(database()).release());
+                       Command(autre.get(), "PRAGMA locking_mode = EXCLUSIVE").Query();
+                       Command(autre.get(), "BEGIN EXCLUSIVE").Execute();
+                       Command(autre.get(), "UPDATE QIRGPBATCH SET NOM = NOM").Execute();
+                       return [this, autre]() mutable {
+                         Command(autre.get(), "ROLLBACK").Execute();
+                         autre.reset();
+                         EXPECT_TRUE(db().Connect());
+                       };
+                     },
+                     std::nullopt});
+    // A folder the engine may read but not write (as root, the run gives up root's rights).
+    const bool root = geteuid() == 0;
+    cases.push_back({"read-only folder", Options(), 1,
+                     "the engine cannot write the SQLite file " + file +
+                         ", or create and write beside it, in the folder " + folder +
+                         ", the files test.db-wal and test.db-shm that every connection needs",
+                     [&, root] {
+                       // The last connection closed takes the -wal and -shm files away with it.
+                       db().Disconnect();
+                       const auto odbc = fs::path(std::getenv("ODBCSYSINI"));
+                       const fs::perms odbc_perms = fs::status(odbc).permissions();
+                       fs::permissions(odbc, fs::perms::owner_all | fs::perms::group_read |
+                                                 fs::perms::group_exec | fs::perms::others_read |
+                                                 fs::perms::others_exec);
+                       fs::permissions(folder, root ? fs::perms(0755) : fs::perms(0555));
+                       return [=, this] {
+                         fs::permissions(folder, fs::perms::owner_all);
+                         fs::permissions(odbc, odbc_perms);
+                         EXPECT_TRUE(db().Connect());
+                       };
+                     },
+                     root ? std::optional<uid_t>(65534) : std::nullopt});
+  } else {
+    const std::string port = std::to_string(testing::ServeurPrive::PortLibre());
+    cases.push_back({"closed port", Options(port), 4,
+                     "the database is out of reach: the server at 127.0.0.1 port " + port +
+                         " does not answer, refuses the connection or has no room for another "
+                         "session; check that the server runs and that this machine reaches it, "
+                         "then run the command again",
+                     nullptr, std::nullopt});
+    BaseDonnees b;
+    database().Configure(b);
+    cases.push_back({"access denied", Options("", "Wr0ng"), 1,
+                     "the server at 127.0.0.1 port " + b.PortBase() + " refused user " +
+                         b.UserBase() +
+                         ": check the user and the password (--user; --password-file, "
+                         "REMUVAX_PASSWORD or --password); a server that still has anonymous "
+                         "accounts refuses a user of its own machine: see \"MariaDB accounts and "
+                         "privileges\" in the README",
+                     nullptr, std::nullopt});
+  }
+  const std::string period = std::to_string(employer::kOpenPeriod);
+  const std::vector<std::string> commands[] = {
+      {"calc", "--situation", std::to_string(employer::kFullTimeCivilServant), "--period", period,
+       "--update"},
+      {"batch"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command[0]);
+      std::vector<std::string> args = command;
+      args.insert(args.end(), c.connection.begin(), c.connection.end());
+      const std::string temp = testing::MakeTempDir("cli");
+      fs::permissions(temp, fs::perms::all);
+      const std::function<void()> put_back = c.set_up ? c.set_up() : [] {};
+      const testing::HostOutput run = testing::RunHost(args, temp, {}, c.as_user);
+      put_back();
+      EXPECT_EQ(run.status, c.status) << run.out << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      // The failure is the connection's: nothing was read, nothing written, the batch still
+      // waits.
+      EXPECT_NE(run.err.find(command[0] == "calc" ? "(code -1000)" : "(-1000)"), std::string::npos)
+          << run.err;
+    }
+  }
+  EXPECT_EQ(
+      Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
+          .Get(size_t{0})
+          .ToLong(),
+      0);
+  EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
+}
+
+REMUVAX_DB_TEST_SUITE(DatabaseOutOfReachTest);
+
+}  // namespace
+}  // namespace remuvax
