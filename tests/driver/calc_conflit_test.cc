@@ -240,6 +240,9 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
 // Another engine keeps the situation's lock past the wait (cut to a second): a conflict with that
 // engine, not a failure. The payslip is tried again, and stored once the other engine lets go.
 TEST_P(CalcConflitTest, SituationLockWaitThatRunsOutIsTriedAgain) {
+  // The shortened waits cut the request's statement as short as the server's wait, which then
+  // ends as a request given up: the server's wait that runs out is VerrouTest's.
+  if (!IsSqlite()) GTEST_SKIP() << "the server's wait cannot run out under shortened waits";
   LoadFixture(fixtures::Fixture::Employer());
   auto autre = std::make_unique<BaseDonnees>();
   database().Configure(*autre);
