@@ -18,7 +18,6 @@
 namespace remuvax {
 namespace {
 
-constexpr int kBatchTimeout = 15;
 constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
 // situation before the run reaches it, which the run then replaces with the refusal code.

@@ -771,6 +771,12 @@ class Calc : protected EtatConserveRecalcul,
 
   struct EtatCalcul;
   enum class Suite { kContinue, kErreur, kFin, kTermine };
+  // A later month of the year holding a stored payslip of the situation (periode -1: none).
+  struct MoisUlterieur {
+    int64_t periode = -1;
+    int64_t aa = 0;
+    int64_t mm = 0;
+  };
 
   // Creates the loaded objects that do not exist yet.
   void CreeObjets();
@@ -778,6 +784,9 @@ class Calc : protected EtatConserveRecalcul,
   int16_t OuvreConnexion();
   // Opens a new connection, whatever the state of the current one.
   int16_t Connecte();
+  // The connection Connecte opened was lost again by its own questions: dropped, -1000 with the
+  // cause in the last error text.
+  int16_t EssaiPerdu();
   // Before a payslip, outside any transaction: opens a new connection in place of one that is
   // lost (BaseDonnees::SessionPerdue). 0, or -1000 with the cause in the last error text.
   int16_t VerifieSession();
@@ -810,10 +819,15 @@ class Calc : protected EtatConserveRecalcul,
   Suite RelitPeriodeFermee(EtatCalcul& e);
   Suite ChargeReferenceEntreprise(EtatCalcul& e);
   Suite PrendVerrouSituation(EtatCalcul& e);
+  // Once the situation's lock is taken, before anything of the situation is read, one indexed
+  // query: the latest later month of the same establishment and year holding a stored payslip of
+  // the situation, into `ulterieur`, and, with update, the period's previous month read again when
+  // a month of the situation was stored after it (a failed read: -20 into `code`).
+  Suite LitMoisStockes(bool bMiseAJour, int16_t& code, MoisUlterieur& ulterieur);
   Suite ChargeEtTesteAgent(EtatCalcul& e);
   // Refuses (-22 into `code`, nothing written) a payslip whose situation has a stored payslip in a
-  // later month of the same establishment and year; one indexed query.
-  Suite RefuseApresMoisUlterieur(int16_t& code);
+  // later month (LitMoisStockes), once the employee's test has passed.
+  Suite RefuseApresMoisUlterieur(const MoisUlterieur& ulterieur, int16_t& code);
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);
   Suite EchecVariables(EtatCalcul& e, const std::string& texte);
@@ -834,10 +848,14 @@ class Calc : protected EtatConserveRecalcul,
   // Steps and helpers of the CSG compensation allowance.
   MoisICCSG MoisPaieICCSG() const;
   RowSet RequeteICCSG(const std::string& sql, const std::string& nom);
+  // As RequeteICCSG for a read of the rows of the situations made from this one, kept with what
+  // it found in mLecturesLiees.
+  RowSet RequeteLiee(const std::string& sql, const std::string& nom);
   const VariableCalculee* VariableEnAttente(const std::string& rubrique, double debut,
                                             const std::string* libelle) const;
   Currency SommeCumulICCSG(const std::string& colonnes, double dtDebut, double dtFin);
-  VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source);
+  VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source,
+                                 bool liee = false);
   VariableICCSG VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
                                     const std::string& source);
   [[nodiscard]] bool LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle);

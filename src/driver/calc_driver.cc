@@ -20,6 +20,7 @@
 #include "reference/ijss.h"
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/unite_travail.h"
@@ -82,6 +83,8 @@ struct Calc::EtatCalcul {
   int16_t etat = kEtatErreur;  // pay state written on failure with update
   // The lock conflict that rolled this try back for another (ConflitAReprendre), 0 when none.
   int32_t conflit = 0;
+  // The situation's later month holding a stored payslip, read under its lock.
+  MoisUlterieur ulterieur;
   clsTimer total;
   clsTimer miseAJour;
 };
@@ -91,11 +94,24 @@ namespace {
 // Tries of a payslip that keep losing a lock conflict with another engine, before it fails.
 constexpr int kEssaisConflit = 4;
 
+// The conflict a try lost, as the log names it.
+std::string TexteConflit(int32_t conflit) {
+  switch (conflit) {
+    case kConflitAttenteSituation:
+      return "verrou de la situation non obtenu après " +
+             std::to_string(Attente(kAttenteVerrouSituation)) + " s";
+    case kConflitLecturesChangees:
+      return "lignes d'une autre situation changées entre le calcul et l'enregistrement";
+    default:
+      return "erreur " + std::to_string(conflit);
+  }
+}
+
 // A short pause before another try, longer at each try and drawn at random, so that two engines
 // that collided do not collide again in step.
 int PauseAvantEssai(int essai) {
   thread_local std::mt19937 hasard{std::random_device{}()};
-  std::uniform_int_distribution<int> ms(10, 40 * essai);
+  std::uniform_int_distribution<int> ms(kPauseConflitMinMs, kPauseConflitMaxMs * essai);
   return ms(hasard);
 }
 
@@ -152,10 +168,13 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     const int pause = PauseAvantEssai(essai - 1);
     EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) +
                     ", Période=" + std::to_string(mIdPeriode) +
-                    " : conflit avec un autre traitement (erreur " + std::to_string(conflit) +
+                    " : conflit avec un autre traitement (" + TexteConflit(conflit) +
                     "), rien n'est enregistré ; nouvel essai " + std::to_string(essai) + " sur " +
                     std::to_string(kEssaisConflit) + " dans " + std::to_string(pause) + " ms");
     ++mNbReessais;
+    // The other engine may have stored a month meanwhile: the next try reads the period's previous
+    // month again with the period.
+    if (mPeriode) mPeriode->IdPeriode = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   };
   const UniteTravail::Resultat r = unite.Execute();
@@ -265,8 +284,9 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   try {
     suite = ChargeReference(e);
     if (suite == Suite::kContinue) suite = PrendVerrouSituation(e);
+    if (suite == Suite::kContinue) suite = LitMoisStockes(e.bMiseAJour, e.code, e.ulterieur);
     if (suite == Suite::kContinue) suite = ChargeEtTesteAgent(e);
-    if (suite == Suite::kContinue) suite = RefuseApresMoisUlterieur(e.code);
+    if (suite == Suite::kContinue) suite = RefuseApresMoisUlterieur(e.ulterieur, e.code);
     if (suite == Suite::kContinue) suite = ChargeDonneesPeriode(e);
     if (suite == Suite::kContinue) suite = Controles(e);
     if (suite == Suite::kContinue) suite = Passes(e);
@@ -389,9 +409,9 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 
 // Before anything of the situation is read, when the payslip is to be stored: engines computing
 // the same situation go one after the other, each computing from what the one before committed
-// (its totals, year to date, entered elements, back pay, allowances) and replacing it. On a server
-// the situation's lock is held until the payslip is committed or rolled back; SQLite's writers
-// take the database's own write lock when they store.
+// (its totals, year to date, entered elements, back pay, allowances) and replacing it. The
+// situation's lock (the server's, or SQLite's lock file) is held until the payslip is committed or
+// rolled back.
 Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   mAgent->mReessaiPossible = e.reessai;
   if (!e.bMiseAJour) return Suite::kContinue;
@@ -401,7 +421,9 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
     return Suite::kContinue;
   }
   // Another engine kept the situation past the wait, maybe storing this very payslip, or the
-  // request failed (its answer is given): nothing is written, not even a failure state.
+  // request failed (its answer is given): nothing is written, not even a failure state. A wait
+  // that ran out is a conflict with that engine: the payslip is tried again while tries remain.
+  if (erreur.empty() && e.reessai) e.conflit = kConflitAttenteSituation;
   e.code = kCodeMajAgentErreurEtat;
   erreur = erreur.empty()
                ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"

@@ -17,6 +17,7 @@
 #include "reference/periode.h"
 #include "reference/rubriques_col.h"
 #include "reference/variables_col.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/engine_context.h"
@@ -77,6 +78,7 @@ int16_t Calc::Connecte() {
     return kCodeErreurInitConnexion;
   }
   if (!LireVersionScript(base)) {
+    if (base.ConnexionPerdue()) return EssaiPerdu();
     // Read as 0, the version would skip the sickness allowances: the connection is closed, so
     // that the next call opens it again and reads the version anew.
     Context().last_error =
@@ -86,20 +88,22 @@ int16_t Calc::Connecte() {
   }
   // In place of a lost connection: before anything waits for a lock the old session may still hold.
   base.TermineSessionPrecedente();
+  // Lost again while it asked about the old session: this connection serves nothing.
+  if (base.ConnexionPerdue()) return EssaiPerdu();
   return 0;
 }
 
-namespace {
+int16_t Calc::EssaiPerdu() {
+  BaseDonnees& base = *mBaseDonnees;
+  Context().last_error = base.AvecErreurBase("Connexion à la base " + base.NomBase() +
+                                             " perdue pendant son ouverture");
+  base.AbandonneEssai();
+  return kCodeErreurConnexion;
+}
 
-// The pauses before each try of a new connection in place of a lost one: a server that restarts
-// or a network that comes back within some seconds costs the run nothing; one that stays away
-// stops it within about five seconds (plus the opening's own time-out per try).
-constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
-
-}  // namespace
-
-// No try begins past the budget (a try that took longer than its time-out, as when the server
-// answers the connection and then keeps silent, leaves less time to the next).
+// No try begins past the budget, and a try still waiting for the server when it runs out is given
+// up (a try that took longer than its time-out, as when the server answers the connection and then
+// keeps silent, leaves less time to the next).
 std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion) {
   int pauses = 0;
   for (const int pause : kPausesReconnexionMs) pauses += pause;
@@ -123,14 +127,23 @@ int16_t Calc::Reconnecte(const std::string& cause) {
   const auto limite = debut + BudgetReconnexion(base.TimeoutConnexion());
   int16_t code = kCodeErreurConnexion;
   int essais = 0;
-  for (const int pause : kPausesReconnexionMs) {
-    const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
-    // A try begins only with a whole connection time-out left before the budget's end.
-    if (essais > 0 && depart + std::chrono::seconds(base.TimeoutConnexion()) > limite) break;
-    std::this_thread::sleep_until(depart);
-    ++essais;
-    code = Connecte();
-    if (code == 0) break;
+  {
+    // A server that lets a try in and then keeps silent would hold it until the read time-out:
+    // the tries' calls to the server are given up at the budget's end, their connection with them.
+    struct Echeance {
+      BaseDonnees& base;
+      ~Echeance() { base.EcheanceConnexion(std::nullopt); }
+    } echeance{base};
+    base.EcheanceConnexion(limite);
+    for (const int pause : kPausesReconnexionMs) {
+      const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
+      // A try begins only with a whole connection time-out left before the budget's end.
+      if (essais > 0 && depart + std::chrono::seconds(base.TimeoutConnexion()) > limite) break;
+      std::this_thread::sleep_until(depart);
+      ++essais;
+      code = Connecte();
+      if (code == 0) break;
+    }
   }
   if (code == 0) {
     EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +

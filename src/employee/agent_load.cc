@@ -99,11 +99,11 @@ bool Agent::TestIdsitu(BaseDonnees& pDatabase, const RowSet* situation, int32_t 
   int32_t init = 0;
   int16_t init_type = 0;
   // Databases without these columns hold no declaration situation.
-  if (colonnes.Presente("IDSITUINIT")) {
-    SkipOnError([&] { init = getRsCol(rs, "idsituinit", 0).ToLong(); });
+  if (const char* colonne = colonnes.Lue("IDSITUINIT")) {
+    SkipOnError([&] { init = getRsCol(rs, colonne, 0).ToLong(); });
   }
-  if (colonnes.Presente("IDSITUINIT_TYPE")) {
-    SkipOnError([&] { init_type = getRsCol(rs, "idsituinit_type", int16_t{0}).ToInteger(); });
+  if (const char* colonne = colonnes.Lue("IDSITUINIT_TYPE")) {
+    SkipOnError([&] { init_type = getRsCol(rs, colonne, int16_t{0}).ToInteger(); });
   }
   if (init_type <= 0) return true;
   std::string text = "Calcul de paie impossible pour la situation: " + Num(pIdSitu) +
@@ -182,7 +182,7 @@ int32_t Agent::LigneReference(BaseDonnees& pDatabase, const std::string& sql,
 
 void Agent::ReadSituation(BaseDonnees& pDatabase, const RowSet& rs, bool pas, int32_t& id_brut) {
   const ColonnesLues colonnes(*pDatabase.mCnx(), rs, "QIRGPSITU");
-  auto col = [&](const char* colonne) { return colonnes.Requise(colonne); };
+  auto col = [&](const char* colonne) { return colonnes.Lue(colonne); };
   SkipOnError([&] {
     mIdEtab = getRsCol(rs, col("IDETABLISSEMENT"), int16_t{0}).ToInteger();
     mUC = Num(mIdEtab);

@@ -70,8 +70,8 @@ std::vector<std::pair<std::string, std::string>> DeclarationLinks(BaseDonnees& d
     const ColonnesLues colonnes(*db.mCnx(), ducs, "QIRGPBORDDUCS");
     for (; !ducs.AtEnd(); ducs.Next()) {
       std::string csg, urssaf;
-      SkipOnError([&] { csg = getRsCol(ducs, colonnes.Requise("IDCSG"), "").ToText(); });
-      SkipOnError([&] { urssaf = getRsCol(ducs, colonnes.Requise("IDURSSAF"), "").ToText(); });
+      SkipOnError([&] { csg = getRsCol(ducs, colonnes.Lue("IDCSG"), "").ToText(); });
+      SkipOnError([&] { urssaf = getRsCol(ducs, colonnes.Lue("IDURSSAF"), "").ToText(); });
       if (!csg.empty() || !urssaf.empty()) liens.emplace_back(csg, urssaf);
     }
   });

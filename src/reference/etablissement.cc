@@ -86,17 +86,17 @@ bool Etablissement::LoadEntreprise(BaseDonnees& pDatabase, int16_t pIdEntreprise
   // Older schemas lack the withholding settings: an enterprise without them withholds nothing.
   const ColonnesLues colonnes(*pDatabase.mCnx(), rs, "QIRGPENTREPRISE");
   if (!TrapVbError("ETABLISSEMENT LoadEntreprise", [&] {
-        const char* nom = colonnes.Requise("ENTREPRISENAME");
+        const char* nom = colonnes.Lue("ENTREPRISENAME");
         SkipOnError([&] { EntrepriseName = getRsCol(rs, nom, "").ToText(); });
       })) {
     return false;
   }
   Pas = 0;
-  if (colonnes.Presente("PAS")) {
-    SkipOnError([&] { Pas = getRsCol(rs, "PAS", int16_t{0}).ToInteger(); });
+  if (const char* colonne = colonnes.Lue("PAS")) {
+    SkipOnError([&] { Pas = getRsCol(rs, colonne, int16_t{0}).ToInteger(); });
   }
-  if (colonnes.Presente("PASTYPETAUX")) {
-    SkipOnError([&] { PasTypeTaux = getRsCol(rs, "PASTYPETAUX", "13").ToText(); });
+  if (const char* colonne = colonnes.Lue("PASTYPETAUX")) {
+    SkipOnError([&] { PasTypeTaux = getRsCol(rs, colonne, "13").ToText(); });
   }
   if (Pas > 0) {
     // Without its neutral scale an employee without a rate of his own would be withheld nothing:

@@ -46,12 +46,10 @@ bool clsPasTauxNeutreCol::LoadPasTauxNeutre(BaseDonnees& pDatabase) {
     for (; !rs.AtEnd(); rs.Next()) {
       auto band = std::make_shared<clsPasTauxNeutre>();
       // A null or unconvertible value leaves its field at 0; the band is still kept.
-      SkipOnError([&] { band->annee = rs.Get(colonnes.Requise("ANNEE")).ToInteger(); });
-      SkipOnError(
-          [&] { band->montant_mini = rs.Get(colonnes.Requise("MONTANT_MINI")).ToCurrency(); });
-      SkipOnError(
-          [&] { band->montant_maxi = rs.Get(colonnes.Requise("MONTANT_MAX")).ToCurrency(); });
-      SkipOnError([&] { band->taux = rs.Get(colonnes.Requise("TAUX")).ToCurrency(); });
+      SkipOnError([&] { band->annee = rs.Get(colonnes.Lue("ANNEE")).ToInteger(); });
+      SkipOnError([&] { band->montant_mini = rs.Get(colonnes.Lue("MONTANT_MINI")).ToCurrency(); });
+      SkipOnError([&] { band->montant_maxi = rs.Get(colonnes.Lue("MONTANT_MAX")).ToCurrency(); });
+      SkipOnError([&] { band->taux = rs.Get(colonnes.Lue("TAUX")).ToCurrency(); });
       mCol.push_back(band);
     }
   });

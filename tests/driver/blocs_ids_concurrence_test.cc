@@ -2,7 +2,9 @@
 // block, or the rows a rerun deletes before storing again) rolls back or is killed while another
 // session takes ids, and the ids each is given never meet rows the other committed, or rows that
 // come back.
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,9 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/etat_session.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/sql.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
@@ -300,6 +304,56 @@ TEST_P(BlocsIdsConcurrenceTest, ACounterLeftBehindStoredIdsGivesIdsAfterThem) {
   EXPECT_EQ(Prend(t, periode, 5), premier + n);
   EXPECT_EQ(Insere(t, periode, premier + n, 5, 2), "");
   Valide(t);
+}
+
+// The counters' connection is a session of the engine as the payslip's is: it holds a lock of its
+// own, named as every session's lock, which the server says its number holds. Killed, it is
+// opened again for the next block with a new lock, and nobody holds the old one any more: a number
+// the server gives again to another program cannot be taken for it.
+TEST_P(BlocsIdsConcurrenceTest, TheCountersSessionHoldsALockOfItsOwn) {
+  ASSERT_TRUE(BlocsIds::Geres(db()));
+  constexpr int periode = 2760;
+  Session s = Ouvre();
+  Debut(s);
+  ASSERT_GT(Prend(s, periode, 1), 0) << ReadLog();
+  auto tenant = [&](const std::string& verrou) {
+    return Command(lecteur_.get(), "SELECT IS_USED_LOCK(" + SqlChaine(verrou) + ")")
+        .Query()
+        .Get(size_t{0});
+  };
+  const session::Etat& etat = session::De(*s.db);
+  ASSERT_TRUE(etat.compteurs);
+  const SessionServeur premiere = etat.session_compteurs;
+  const int64_t numero =
+      Command(etat.compteurs.get(), "SELECT CONNECTION_ID()").Query().Get(size_t{0}).ToLong();
+  EXPECT_EQ(premiere.id, numero);
+  EXPECT_NE(numero, s.id);
+  const std::string prefixe = "remuvax.session.";
+  ASSERT_TRUE(premiere.verrou.starts_with(prefixe)) << premiere.verrou;
+  const std::string hex = premiere.verrou.substr(prefixe.size());
+  EXPECT_EQ(hex.size(), 16u) << premiere.verrou;
+  EXPECT_TRUE(std::all_of(hex.begin(), hex.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c));
+  })) << premiere.verrou;
+  EXPECT_NE(premiere.verrou, s.db->NomVerrouSession());
+  Variant lu = tenant(premiere.verrou);
+  ASSERT_FALSE(lu.IsNull());
+  EXPECT_EQ(lu.ToLong(), numero);
+
+  auto admin = testing::OpenConnection(database());
+  Command(admin.get(), "KILL CONNECTION " + std::to_string(numero)).Execute();
+  EXPECT_TRUE(Jusqua([&] { return tenant(premiere.verrou).IsNull(); }));
+  // More ids than the block has left: a new block, asked for on a new connection.
+  ASSERT_GT(Prend(s, periode, BlocsIds::kTaille), 0) << ReadLog();
+  const SessionServeur seconde = session::De(*s.db).session_compteurs;
+  EXPECT_NE(seconde.id, numero);
+  EXPECT_NE(seconde.verrou, premiere.verrou);
+  EXPECT_TRUE(seconde.verrou.starts_with(prefixe)) << seconde.verrou;
+  lu = tenant(seconde.verrou);
+  ASSERT_FALSE(lu.IsNull());
+  EXPECT_EQ(lu.ToLong(), seconde.id);
+  EXPECT_TRUE(tenant(premiere.verrou).IsNull());
+  Valide(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, BlocsIdsConcurrenceTest,

@@ -53,22 +53,12 @@ class DeuxPoigneesTest : public testing::DbTest {
     LoadFixture(fixtures::Fixture::Employer());
     fixtures::Fixture f = fixtures::Fixture::Employer();
     f.Remove("QIRSCRIPTVERSION", {{"VERSION", 130}});
-    ancienne_ = AutreBase(f);
+    ancienne_ = TestDatabase::Create(GetParam(), f);
+    ASSERT_NE(ancienne_, nullptr);
   }
   void TearDown() override {
     ancienne_.reset();
     DbTest::TearDown();
-  }
-
-  // Another database of the parameter's kind, holding `f`.
-  std::unique_ptr<TestDatabase> AutreBase(const fixtures::Fixture& f) {
-    std::unique_ptr<TestDatabase> base = TestDatabase::Create(GetParam());
-    std::unique_ptr<Connection> cnx = testing::OpenConnection(*base);
-    for (const std::string& sql :
-         f.Statements(IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb)) {
-      Command(cnx.get(), sql).Execute();
-    }
-    return base;
   }
 
   // The payslip of `situ` computed alone by a fresh handle on `base`.
@@ -91,21 +81,32 @@ TEST_P(DeuxPoigneesTest, EachPayslipIsTheOneComputedAlone) {
   };
   const int agent = employer::kContractAgent;
   const int titulaire = employer::kFullTimeCivilServant;
-  const std::vector<std::vector<Etape>> ordres = {
-      {{false, agent}, {true, titulaire}, {false, titulaire}},
-      {{false, titulaire}, {true, titulaire}, {false, agent}},
+  struct Ordre {
+    // One handle pointed again at each step's database, instead of a handle per database.
+    bool une_poignee;
+    std::vector<Etape> etapes;
+  };
+  const std::vector<Ordre> ordres = {
+      {false, {{false, agent}, {true, titulaire}, {false, titulaire}}},
+      {false, {{false, titulaire}, {true, titulaire}, {false, agent}}},
+      // The older scripts load no allowance: nothing of the agent's may be left to the next
+      // payslip of the handle.
+      {true, {{false, agent}, {true, titulaire}}},
   };
   // The allowance is there to leak: the contract agent's payslip has it, the civil servant's not.
   const std::string seul_agent = Seul(false, agent);
   ASSERT_NE(seul_agent.find(kIndemnites), std::string::npos) << seul_agent;
   ASSERT_EQ(Seul(false, titulaire).find(kIndemnites), std::string::npos);
 
-  for (const std::vector<Etape>& ordre : ordres) {
+  for (const Ordre& ordre : ordres) {
     CalcSurBase a(database());
     CalcSurBase b(*ancienne_);
-    for (const Etape& etape : ordre) {
-      SCOPED_TRACE(std::string(etape.ancienne ? "B:" : "A:") + std::to_string(etape.situ));
-      const std::string bulletin = Bulletin(etape.ancienne ? b : a, etape.situ);
+    for (const Etape& etape : ordre.etapes) {
+      SCOPED_TRACE(std::string(ordre.une_poignee ? "one handle, " : "") +
+                   (etape.ancienne ? "B:" : "A:") + std::to_string(etape.situ));
+      if (ordre.une_poignee) (etape.ancienne ? *ancienne_ : database()).Configure(a.Base());
+      const std::string bulletin =
+          Bulletin(etape.ancienne && !ordre.une_poignee ? b : a, etape.situ);
       EXPECT_EQ(bulletin, Seul(etape.ancienne, etape.situ));
     }
   }
@@ -135,7 +136,7 @@ TEST_P(DeuxPoigneesTest, AnotherDatabaseIsReadAgainTheSameOneIsKept) {
   fixtures::Fixture f = fixtures::Fixture::Employer();
   f.Row("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "130"}})
       .Set("TPAT_E", taux);
-  const std::unique_ptr<TestDatabase> autre = AutreBase(f);
+  const std::unique_ptr<TestDatabase> autre = TestDatabase::Create(GetParam(), f);
   const std::string premiere = Seul(database(), situ);
   const std::string seconde = Seul(*autre, situ);
   ASSERT_NE(premiere, seconde);

@@ -2,7 +2,9 @@
 // until told to stall the connections open at that moment, whose sockets it then holds open
 // without forwarding anything more (a network that stops carrying them: neither side hears of
 // the other again); connections opened later are forwarded, or held as well when the whole
-// network stalls. It can be pointed at another server (an address that moves: the connections
+// network stalls, or carried until the client sends a given statement and then held (a server, or
+// a proxy in front of a stopped one, that lets the client in and then keeps silent). It can be
+// pointed at another server (an address that moves: the connections
 // open are cut, later ones reach the new server). It stops by itself after its time, and when
 // destroyed, closing every socket.
 #ifndef REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
@@ -68,8 +70,20 @@ class MandataireTcp {
   // server: its connection stalls from that packet on.
   void GeleAuCommit() { au_commit_ = true; }
 
+  // Connections opened from now on are carried (the login, the driver's own set-up) until the
+  // client sends a packet holding `fragment`, then stall: nothing of it reaches the server, no
+  // answer comes back.
+  void SilenceALaRequete(const std::string& fragment) {
+    std::lock_guard<std::mutex> garde(mutex_);
+    silence_a_ = fragment;
+  }
+
   // Connections opened from now on are forwarded again (those stalled stay so).
-  void Degele() { tout_gele_ = false; }
+  void Degele() {
+    tout_gele_ = false;
+    std::lock_guard<std::mutex> garde(mutex_);
+    silence_a_.clear();
+  }
 
   // The connections open now are cut (closed both ways); later ones reach `port` of 127.0.0.1.
   void Redirige(int port) {
@@ -109,6 +123,7 @@ class MandataireTcp {
       }
       auto etat = std::make_shared<Etat>();
       std::lock_guard<std::mutex> garde(mutex_);
+      etat->silence_a = silence_a_;
       connexions_.push_back(etat);
       relais_.emplace_back([this, client, serveur, etat] { Relaie(client, serveur, *etat); });
     }
@@ -118,6 +133,7 @@ class MandataireTcp {
   struct Etat {
     std::atomic<bool> gele{false};
     std::atomic<bool> coupe{false};
+    std::string silence_a;  // stalls at the client's first packet holding it ("" never)
   };
 
   // Carries the bytes of one connection both ways until either side closes it, the proxy stops,
@@ -138,6 +154,12 @@ class MandataireTcp {
         if ((p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         const ssize_t n = read(p[i].fd, tampon.data(), tampon.size());
         const int vers = i == 0 ? serveur : client;
+        if (i == 0 && n > 0 && !etat.silence_a.empty() &&
+            std::string_view(tampon.data(), static_cast<size_t>(n)).find(etat.silence_a) !=
+                std::string_view::npos) {
+          etat.gele = true;
+          break;
+        }
         if (i == 0 && n > 0 && au_commit_ &&
             std::string_view(tampon.data(), static_cast<size_t>(n))
                     .find("\x03"
@@ -167,6 +189,7 @@ class MandataireTcp {
   std::atomic<int> port_serveur_;
   std::atomic<bool> tout_gele_{false};
   std::atomic<bool> au_commit_{false};
+  std::string silence_a_;    // SilenceALaRequete, under mutex_
   std::vector<int> tenues_;  // sockets accepted while the whole network stalls
   std::chrono::steady_clock::time_point limite_;
   int ecoute_ = -1;

@@ -831,30 +831,52 @@ TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
 
 // A payslip's COMMIT held by the network on its way (it never reaches the server): the old
 // session keeps the payslip's transaction and locks. Once reconnected, the engine proves that
-// session its own, ends it, learns that nothing was committed, and stores the payslip again.
+// session its own, ends it, learns that nothing was committed, and stores the payslip again. A
+// new connection lost again by the reconnection's own questions (the scripts' version, whether the
+// old session still holds its lock) is a failed try, not a connection regained: the next try asks
+// again about the same old session, instead of the payslip's one rerun being spent on the lost
+// connection with the old session left holding the payslip's locks.
 TEST_P(ReconnexionTest, AHeldCommitsOldSessionIsEndedAndThePayslipStored) {
   PlafonneAttentes(5);
   Configuration("TimeoutReponse=3\n");
   const int situ = employer::kFullTimeCivilServant;
-  Moteur calc(*base_, log_);
-  auto mandataire = Mandataire(calc);
-  ASSERT_NE(mandataire->Port(), 0);
-  calc.SetPeriod(employer::kOpenPeriod);
-  calc.SetSitu(situ);
-  // The first payslip takes the blocks of ids: the second one's only COMMIT is its own.
-  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
-  const std::string reference = testing::Bulletin(*admin_, situ);
-  const int64_t ancienne = calc.Base().IdSession();
-  mandataire->GeleAuCommit();
-  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
-  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
-  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
-  const std::string log = testing::ReadFile(log_);
-  EXPECT_NE(log.find("Session " + std::to_string(ancienne) +
-                     " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("rien n'a été enregistré"), std::string::npos) << log;
+  struct Cas {
+    const char* perdue;  // the statement of the reconnection whose connection is lost, "" none
+    const char* retablie;
+  };
+  for (const Cas& c :
+       {Cas{"", "rétablie (essai 1)"}, Cas{"FROM QIRSCRIPTVERSION", "rétablie (essai 2)"},
+        Cas{"IS_USED_LOCK", "rétablie (essai 2)"}}) {
+    SCOPED_TRACE(c.perdue);
+    std::ofstream(log_, std::ios::trunc).close();
+    Moteur calc(*base_, log_);
+    auto mandataire = Mandataire(calc);
+    ASSERT_NE(mandataire->Port(), 0);
+    calc.SetPeriod(employer::kOpenPeriod);
+    calc.SetSitu(situ);
+    // The first payslip takes the blocks of ids: the second one's only COMMIT is its own.
+    ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    const std::string reference = testing::Bulletin(*admin_, situ);
+    const int64_t ancienne = calc.Base().IdSession();
+    mandataire->GeleAuCommit();
+    if (*c.perdue != '\0') odbc_test_seam::PerdConnexion(c.perdue);
+    EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+    if (*c.perdue != '\0') {
+      EXPECT_TRUE(odbc_test_seam::Declenche());
+    }
+    odbc_test_seam::Arrete();
+    EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
+    EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_NE(log.find("Session " + std::to_string(ancienne) +
+                       " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("rien n'a été enregistré"), std::string::npos) << log;
+    // Regained once, by the try said.
+    EXPECT_NE(log.find(c.retablie), std::string::npos) << log;
+    EXPECT_EQ(log.find("rétablie (essai"), log.rfind("rétablie (essai")) << log;
+  }
 }
 
 // A read time-out set below the engine's own waits is raised above them, and said: another
@@ -925,6 +947,35 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
       Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
       1);
 }
+
+// A server that lets the engine in and then keeps silent (a proxy of the test's carries the login,
+// the driver's own set-up and the session's first setting, and nothing from the session's time
+// limit on: a statement short enough to travel uncompressed) holds a try of the reconnection until
+// the read time-out (7 s), longer than the reconnection's whole budget (4 tries of
+// TimeoutConnexion, 1 s, and 5 s of pauses): the try is given up when the budget runs out, and the
+// payslip fails -1000 within it. The server back, the handle's next call reconnects and stores.
+TEST_P(ReconnexionTest, AServerSilentAfterTheLoginHoldsNoTryPastTheBudget) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\nTimeoutConnexion=1\n");
+  Moteur calc(*base_, log_);
+  const int port = std::stoi(calc.Base().PortBase());
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  mandataire->SilenceALaRequete("SET SESSION max_statement_time");
+  mandataire->Redirige(port);
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion) << testing::ReadFile(log_);
+  // "... non rétablie après N essais en S s": the reconnection's own count of its time.
+  const std::string message = calc.GetMessageErreur();
+  const size_t en = message.find(" essais en ");
+  ASSERT_NE(en, std::string::npos) << message;
+  EXPECT_LE(std::stoi(message.substr(en + 11)), 4 * 1 + 5) << message;
+  mandataire->Degele();
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+}
+
 #endif
 
 std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {

@@ -325,17 +325,22 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
     std::string message;
     int exit;
     std::string dit;
+    // The summary's counts in the batch's log text, which a host reads.
+    const char* logb;
   } cas[] = {
       {"an earlier failure", -27, "Verrou situation 101 : non obtenu après 30 s", 5,
        "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 0, refused "
        "by the test: 1, failed: 1\n  failed situations:\n    situation 101, code -27: Verrou "
        "situation 101 : non obtenu après 30 s\n  refused by the test:\n    situation 100: Agent "
-       "non calculable : archivé\n"},
+       "non calculable : archivé\n",
+       "agents calculés = 4, en erreur de calcul = 1, nombre d'agents dans le batch = 5"},
       {"an earlier payslip computed with errors", 0, Rapport(101), 6,
        "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 1, refused "
        "by the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
        "engine):\n    situation 101: " +
-           Rapport(101) + "\n"},
+           Rapport(101) + "\n",
+       "agents calculés = 4, en erreur de calcul = 0, calculés avec erreurs = 1, nombre d'agents "
+       "dans le batch = 5"},
   };
   bool premier = true;
   for (const Cas& c : cas) {
@@ -355,6 +360,9 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
     EXPECT_TRUE(Dit(run, c.exit, c.dit));
     EXPECT_EQ(run.out.find("situation 101  code"), std::string::npos) << run.out;
     EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 2);
+    const std::string logb =
+        Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
+    EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "driver/calc.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -334,7 +335,7 @@ class BatchHost : public Calc {
   // The longest a runner that lost its connection may take to open a new one and take its batch's
   // run lock back, in whole seconds.
   int64_t ReconnectionSeconds() const {
-    const int timeout = mBaseDonnees ? mBaseDonnees->TimeoutConnexion() : 15;
+    const int timeout = mBaseDonnees ? mBaseDonnees->TimeoutConnexion() : kDefaultConnectionTimeout;
     const auto budget = BudgetReconnexion(timeout);
     return std::chrono::ceil<std::chrono::seconds>(budget).count();
   }

@@ -1,6 +1,8 @@
-// The waits the engine makes on purpose, in seconds, named once: each statement's limit, the lock
-// waits, and the longest of them, which a server's answer may legitimately take and below which a
-// read time-out would cut the engine's own waits as a lost connection.
+// The waits the engine makes on purpose, named once: each statement's limit, the lock waits, the
+// longest of them (which a server's answer may legitimately take and below which a read time-out
+// would cut the engine's own waits as a lost connection), the connection's time-outs when the
+// configuration gives none, and the pauses between tries. In seconds, unless the name says
+// milliseconds.
 #ifndef REMUVAX_RUNTIME_DB_ATTENTES_H_
 #define REMUVAX_RUNTIME_DB_ATTENTES_H_
 
@@ -10,6 +12,8 @@ namespace remuvax {
 
 // The limit of most statements (the session's max_statement_time on MariaDB).
 inline constexpr int kShortQueryTimeout = 15;
+// The limit of the batch's own statements (its row, its situations' records): most statements'.
+inline constexpr int kBatchTimeout = kShortQueryTimeout;
 // The limit of the catalogue's and several reference loaders' statements.
 inline constexpr int kLongQueryTimeout = 40;
 // The limit of the payslip's writes (and of the id counters' statements).
@@ -30,6 +34,33 @@ inline constexpr int kMargeDemandeVerrou = 5;
 // Seconds the program, as it ends, waits for the connections whose session was lost and which are
 // still being closed in the background.
 inline constexpr int kAttenteFermetures = 5;
+
+// How long a statement waits for a locked SQLite file, in milliseconds. The driver waits out this
+// time twice for a statement that writes (once in SQLite's busy handler, once in its own retry),
+// so half the shortest statement time-out keeps every statement within its own.
+inline constexpr int kSqliteBusyMilliseconds = kShortQueryTimeout * 1000 / 2;
+
+// The connection's time-outs when the configuration gives none (BaseDonnees::TimeoutConnexion and
+// TimeoutReponse): the opening of a connection, and any later request other than a statement;
+inline constexpr int kDefaultConnectionTimeout = 15;
+// each answer of the server (and each write to it) before the connection counts as lost: above
+// the longest wait the engine makes on purpose, below an hour of silence.
+inline constexpr int kDefaultAnswerTimeout = 60;
+// A read time-out is at least this much above the longest wait the engine makes on purpose: the
+// answer that ends such a wait still has to come back.
+inline constexpr int kMargeReponse = 2;
+
+// The pauses before each try of a new connection in place of a lost one, in milliseconds: a
+// server that restarts or a network that comes back within some seconds costs the run nothing; one
+// that stays away stops it within about five seconds (plus the opening's own time-out per try).
+inline constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
+// The pause before another try of a payslip that lost a lock conflict, in milliseconds: drawn at
+// random from the least to the most times the try's number, so that two engines that collided do
+// not collide again in step.
+inline constexpr int kPauseConflitMinMs = 10;
+inline constexpr int kPauseConflitMaxMs = 40;
+// Between two looks at whether a session the engine ended has left the server, in milliseconds.
+inline constexpr int kIntervalleSondageMs = 20;
 
 // `secondes` as the engine waits them: as given, except in the tests' build while the tests cap
 // the waits (PlafonneAttentes).

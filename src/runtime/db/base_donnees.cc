@@ -142,21 +142,9 @@ std::string WithAttribute(std::string cs, const std::string& attribute) {
   return cs + attribute;
 }
 
-// How long a statement waits for a locked SQLite file, in milliseconds. The driver waits out this
-// time twice for a statement that writes (once in SQLite's busy handler, once in its own retry),
-// so half the shortest statement time-out (15 s) keeps every statement within its own.
-constexpr int kSqliteBusyMilliseconds = 7500;
-
-constexpr int kDefaultConnectionTimeout = 15;
+// The bounds of a time-out setting (its default and the waits: attentes.h).
 constexpr int kMinTimeout = 1;
 constexpr int kMaxTimeout = 3600;
-// Seconds a server connection waits for each answer of the server (and for each write to it)
-// before it counts as lost: above the longest wait the engine makes on purpose, below an hour of
-// silence.
-constexpr int kDefaultAnswerTimeout = 60;
-// A read time-out is at least this much above the longest wait the engine makes on purpose: the
-// answer that ends such a wait still has to come back.
-constexpr int kMargeReponse = 2;
 
 // The settings' texts already named in this process ("key=value"): each is named once.
 std::mutex mutex_reglages;

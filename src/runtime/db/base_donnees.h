@@ -5,11 +5,14 @@
 #define REMUVAX_RUNTIME_DB_BASE_DONNEES_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/db/attentes.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax {
@@ -128,6 +131,14 @@ class BaseDonnees {
   EchecConnexion CauseEchecConnexion() const { return mCauseEchec; }
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
+  // The calls to the server of the connection open and of those opened from now on are given up
+  // when `echeance` passes, the connection with them (Connection::Surveille); nullopt lifts it.
+  // For the tries of a reconnection, whose time is counted.
+  void EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance);
+  // A connection Connect opened in place of a lost one and lost again before it could serve (its
+  // own questions failed as a lost session does): closed aside and dropped, its session
+  // forgotten. The lost session it was to replace is kept, for the next try to ask about it.
+  void AbandonneEssai();
 
   // Transactions nest: only the outermost begin and commit reach the database. An inner rollback
   // dooms the whole transaction: the outermost commit then rolls back and returns false. Each
@@ -161,7 +172,8 @@ class BaseDonnees {
   // Otherwise (the server restarted, another server answers at the address, the session is
   // gone) nothing is ended and the log says why. A Connect with other settings (driver, host,
   // port, database, user) than the old session's forgets it. Only logged; once per replaced
-  // connection.
+  // connection, unless the new connection is lost again while it asks (the old session is then
+  // kept for the next one).
   void TermineSessionPrecedente();
   // The named lock the session Connect opened holds for its whole life (MariaDB, MySQL): a random
   // name, "remuvax.session.<16 hexadecimal digits>"; "" elsewhere, or when it could not be taken.
@@ -266,8 +278,8 @@ class BaseDonnees {
   std::string mDriverodbcMySQL;
   std::string mDriverodbcSQLite;
   bool mDriverConnu = false;
-  int mTimeoutConnexion = 15;
-  int mTimeoutReponse = 60;
+  int mTimeoutConnexion = kDefaultConnectionTimeout;
+  int mTimeoutReponse = kDefaultAnswerTimeout;
   std::string mFichierModeles;         // set by LireDriversOdbc
   bool mFichierModelesTrouve = false;  // set by LireDriversOdbc
   std::string mErreurConnexion;        // set by a failed Connect, cleared by the next one
@@ -284,6 +296,7 @@ class BaseDonnees {
   std::string mVerrouSessionPrecedente;
   Reglages mReglagesPrecedents;
   std::shared_ptr<void> mEtatSession;
+  std::optional<std::chrono::steady_clock::time_point> mEcheance;  // see EcheanceConnexion
 };
 
 // One transaction on a BaseDonnees for the life of a scope: begun when built, committed only by
@@ -326,6 +339,20 @@ class Transaction {
 // to the log at level 0 as they were read, handed over once: a host says them to its user.
 std::vector<std::string> PrendAvertissementsReglages();
 
+// A server session's number and the named lock of its own (MariaDB, MySQL). Every connection the
+// engine opens on such a server takes one, of a random name that no other session takes, and holds
+// it for its whole life: after a lost connection, the server's answer to who holds it tells whether
+// a number is still that session's (BaseDonnees::TermineSessionPrecedente).
+struct SessionServeur {
+  int64_t id = -1;     // CONNECTION_ID(); -1 when unknown
+  std::string verrou;  // "remuvax.session.<16 hexadecimal digits>"; "" when it was not taken
+};
+// Asks the server on `cnx`, in one statement, for the expressions of `avant` (a select list, "" for
+// none), then the session's number, and takes the session's own lock without waiting: `session`
+// receives them, and the statement's result is returned (`avant`'s columns first). Raises VbError
+// when the statement fails.
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session);
+
 // Whether a payslip's try that failed is computed again: the lock conflict (1213, 1205) that the
 // session's transaction lost with another session (the try's own: cleared when the transaction
 // began), when another try may follow (`essai_suivant`); 0 when the try stands as it ended. A
@@ -333,6 +360,13 @@ std::vector<std::string> PrendAvertissementsReglages();
 // statement that waited, or the whole transaction for a deadlock's victim): the try is rolled
 // back whole.
 int32_t ConflitAReprendre(const BaseDonnees& db, bool essai_suivant);
+
+// The conflicts with another engine that the engine finds itself, which no server numbers; a try
+// that meets one is computed again as one that lost a lock conflict on the server.
+// Another engine kept the situation's lock past the wait.
+inline constexpr int32_t kConflitAttenteSituation = -1;
+// Rows of another situation that the payslip read changed before it was stored.
+inline constexpr int32_t kConflitLecturesChangees = -2;
 
 }  // namespace remuvax
 

@@ -15,6 +15,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/fermetures.h"
+#include "runtime/db/colonnes.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
@@ -235,7 +236,10 @@ bool BaseDonnees::Connect() {
         mNomBaseServeur.clear();
         mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
+        cnx_->Surveille(mEcheance);
         ouverte = cnx_.get();
+        // A statement's answer about a column it does not know names the column's table too.
+        cnx_->set_precision_echec(ColonneAbsenteDeReponse);
         mConnected = false;
         mIdSession = -1;
         mVerrouSession.clear();
@@ -340,22 +344,47 @@ void BaseDonnees::PrepareSession() {
   // session's own lock, which only this session can hold: after a lost connection, the server's
   // answer to who holds it tells whether a number is still this session's
   // (TermineSessionPrecedente).
-  const std::string verrou = NouveauNomVerrouSession();
-  RowSet rs = Command(cnx_.get(),
-                      "SELECT DATABASE(), @@lower_case_table_names, CONNECTION_ID(), GET_LOCK(" +
-                          SqlChaine(verrou) + ", 0)")
-                  .Query();
-  if (rs.AtEnd()) return;
-  if (!rs.At(0, 0).IsNull()) {
+  SessionServeur session;
+  RowSet rs = PrendVerrouSession(*cnx_, "DATABASE(), @@lower_case_table_names", session);
+  mIdSession = session.id;
+  mVerrouSession = session.verrou;
+  if (!rs.AtEnd() && !rs.At(0, 0).IsNull()) {
     const std::string nom = rs.At(0, 0).ToText();
     mNomBaseServeur = !rs.At(0, 1).IsNull() && rs.At(0, 1).ToLong() != 0 ? LowerCase(nom) : nom;
   }
-  if (!rs.At(0, 2).IsNull()) mIdSession = NumeroSession(rs.At(0, 2));
-  if (!rs.At(0, 3).IsNull() && rs.At(0, 3).ToLong() == 1) mVerrouSession = verrou;
+}
+
+RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServeur& session) {
+  const std::string verrou = NouveauNomVerrouSession();
+  RowSet rs = Command(&cnx, "SELECT " + (avant.empty() ? std::string() : avant + ", ") +
+                                "CONNECTION_ID(), GET_LOCK(" + SqlChaine(verrou) + ", 0)")
+                  .Query();
+  session = SessionServeur();
+  if (rs.AtEnd()) return rs;
+  const size_t id = rs.column_count() - 2;
+  if (!rs.At(0, id).IsNull()) session.id = NumeroSession(rs.At(0, id));
+  if (!rs.At(0, id + 1).IsNull() && rs.At(0, id + 1).ToLong() == 1) session.verrou = verrou;
+  return rs;
 }
 
 BaseDonnees::Reglages BaseDonnees::ReglagesActuels() const {
   return {LowerCase(mDriverBase), mHostBase, mPortBase, mNomBase, mUserBase};
+}
+
+void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance) {
+  mEcheance = echeance;
+  if (cnx_) cnx_->Surveille(echeance);
+}
+
+void BaseDonnees::AbandonneEssai() {
+  if (cnx_ && cnx_->is_open()) FermeEnArrierePlan(std::move(cnx_));
+  cnx_.reset();
+  mConnected = false;
+  mIdSession = -1;
+  mVerrouSession.clear();
+  mEtatSession.reset();
+  depth_ = 0;
+  doomed_ = false;
 }
 
 void BaseDonnees::TermineSessionPrecedente() {
@@ -403,9 +432,14 @@ void BaseDonnees::TermineSessionPrecedente() {
                         std::to_string(mTimeoutConnexion) + " s");
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalleSondageMs));
     }
   });
+  // Lost again while it asked: the old session is asked about on the next try's connection.
+  if (ConnexionPerdue()) {
+    mIdSessionPrecedente = ancienne;
+    mVerrouSessionPrecedente = verrou;
+  }
 }
 
 bool BaseDonnees::ConnexionPerdue() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/db/colonnes.h"
 #include "runtime/db/etat_session.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
@@ -32,13 +33,19 @@ Connection& Compteurs(BaseDonnees& db) {
   if (etat.compteurs && etat.compteurs->is_open()) return *etat.compteurs;
   etat.compteurs.reset();
   etat.creation_refusee.clear();
+  etat.session_compteurs = SessionServeur();
   auto cnx = std::make_unique<Connection>();
-  // A failed statement of the counters belongs to the payslip that asked for the block.
+  // A failed statement of the counters belongs to the payslip that asked for the block, and reads
+  // as one of the session's own connection.
   if (db.mCnx() != nullptr) cnx->PartageEchecs(*db.mCnx());
+  cnx->set_precision_echec(ColonneAbsenteDeReponse);
   cnx->Open(db.BuildOpeningString(), db.TimeoutConnexion());
   Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = " +
                          std::to_string(Attente(kAttenteEcriture)))
       .Execute();
+  // A session of the engine's like any other: its own lock proves its number after a lost
+  // connection.
+  PrendVerrouSession(*cnx, "", etat.session_compteurs);
   try {
     // Refused to a user who may not create tables: an answer, not a failure.
     EchecsAttendus attendus(*cnx);

@@ -140,13 +140,12 @@ bool ColonnesLues::Absente(std::string_view colonne) const {
                      [&](const std::string& c) { return EqualsNoCase(c, colonne); });
 }
 
-const char* ColonnesLues::Requise(const char* colonne) const {
+const char* ColonnesLues::Lue(const char* colonne) const {
   if (!Absente(colonne)) return colonne;
+  if (Facultative(table_, colonne) != nullptr) return nullptr;
   std::string texte = TexteColonneAbsente(table_, UpperCase(colonne));
   texte[0] = 'C';
   throw connexion_.EchecConstate(OdbcError{"42S22", 0, texte}, "colonnes de " + table_);
 }
-
-bool ColonnesLues::Presente(std::string_view colonne) const { return !Absente(colonne); }
 
 }  // namespace remuvax

@@ -2,7 +2,7 @@
 // table lacks fails the read, as a failed statement does, with a text that names the table and the
 // column, so that a site whose schema is older knows what to add. Only the columns that older
 // schemas lack and that the loaders read only when they are there are optional: they are listed
-// here, with the value taken without them.
+// here, with the value taken without them, and the list alone makes a column optional.
 #ifndef REMUVAX_RUNTIME_DB_COLONNES_H_
 #define REMUVAX_RUNTIME_DB_COLONNES_H_
 
@@ -42,12 +42,12 @@ class ColonnesLues {
  public:
   ColonnesLues(Connection& connexion, const RowSet& rs, std::string_view table);
 
-  // `colonne`, for a reader, when the table has it. When it lacks it, the read fails as a failed
-  // statement does: the connection records the failure (its error list and its memory of failures,
-  // Connection::PremierEchec) and VbError kErrDatabase is raised with TexteColonneAbsente.
-  const char* Requise(const char* colonne) const;
-  // Whether the table has `colonne`, an optional column.
-  bool Presente(std::string_view colonne) const;
+  // `colonne`, for a reader to read it by, when the table has it. When the table lacks it: null
+  // for an optional column (ColonnesFacultatives; the loader then takes the value listed there);
+  // any other column fails the read as a failed statement does: the connection records the
+  // failure (its error list and its memory of failures, Connection::PremierEchec) and VbError
+  // kErrDatabase is raised with TexteColonneAbsente.
+  const char* Lue(const char* colonne) const;
 
  private:
   bool Absente(std::string_view colonne) const;

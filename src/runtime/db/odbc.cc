@@ -1,18 +1,21 @@
 #include "runtime/db/odbc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <sql.h>
 #include <sqlext.h>
 
-#include "runtime/db/colonnes.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/odbc_valeurs.h"
 #include "runtime/text.h"
@@ -47,6 +50,12 @@ class OdbcHandle {
   }
   SQLHANDLE get() const { return h_; }
   explicit operator bool() const { return h_ != SQL_NULL_HANDLE; }
+  // Gives the handle up without freeing it; its new owner frees it.
+  SQLHANDLE Release() {
+    SQLHANDLE h = h_;
+    h_ = SQL_NULL_HANDLE;
+    return h;
+  }
 
  private:
   SQLHANDLE h_ = SQL_NULL_HANDLE;
@@ -87,15 +96,18 @@ std::vector<OdbcError> ReadDiagnostics(SQLSMALLINT handle_type, SQLHANDLE handle
 // the test seams each is the driver's call alone. Of the calls made once per value or row, one
 // stands for all (`compte`): the first binding of a run, the first column's description, the first
 // two fetches and the first value read with SQLGetData of a result.
-SQLRETURN FinTransaction(SQLHDBC dbc, SQLSMALLINT fin) {
-  return Injecte(Appel::kEndTransaction, nullptr) ? SQL_ERROR
-                                                  : SQLEndTran(SQL_HANDLE_DBC, dbc, fin);
-}
-SQLRETURN AutoCommit(SQLHDBC dbc, bool actif) {
-  return Injecte(Appel::kConnectionAttr, nullptr)
+SQLRETURN FinTransaction(Connection& c, SQLSMALLINT fin) {
+  SQLHDBC dbc = c.native_handle();
+  return Injecte(Appel::kEndTransaction, nullptr)
              ? SQL_ERROR
-             : SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                                 IntAttr(actif ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+             : c.Appelle([dbc, fin] { return SQLEndTran(SQL_HANDLE_DBC, dbc, fin); });
+}
+SQLRETURN AutoCommit(Connection& c, bool actif) {
+  SQLHDBC dbc = c.native_handle();
+  const SQLULEN valeur = actif ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+  return Injecte(Appel::kConnectionAttr, nullptr) ? SQL_ERROR : c.Appelle([dbc, valeur] {
+    return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, IntAttr(valeur), 0);
+  });
 }
 SQLRETURN DelaiRequete(SQLHSTMT h, int secondes, const Command& c) {
   return Injecte(Appel::kStatementAttr, &c.sql(), &c.params())
@@ -103,16 +115,27 @@ SQLRETURN DelaiRequete(SQLHSTMT h, int secondes, const Command& c) {
              : SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, IntAttr(static_cast<SQLULEN>(secondes)),
                               0);
 }
-SQLRETURN ExecuteTexte(SQLHSTMT h, const std::string& texte, const Command& c) {
+// The three calls of a statement that wait for the server go through `appelle` (the statement's
+// Command::Appelle), the text a copy of its own.
+template <typename Appelle>
+SQLRETURN ExecuteTexte(SQLHSTMT h, std::string texte, const Command& c, Appelle appelle) {
+  return Injecte(Appel::kExecute, &c.sql(), &c.params())
+             ? SQL_ERROR
+             : appelle([h, texte = std::move(texte)] {
+                 return SQLExecDirect(h, Chars(texte), SQL_NTS);
+               });
+}
+template <typename Appelle>
+SQLRETURN Prepare(SQLHSTMT h, std::string texte, const Command& c, Appelle appelle) {
+  return Injecte(Appel::kPrepare, &c.sql(), &c.params())
+             ? SQL_ERROR
+             : appelle(
+                   [h, texte = std::move(texte)] { return SQLPrepare(h, Chars(texte), SQL_NTS); });
+}
+template <typename Appelle>
+SQLRETURN ExecutePrepare(SQLHSTMT h, const Command& c, Appelle appelle) {
   return Injecte(Appel::kExecute, &c.sql(), &c.params()) ? SQL_ERROR
-                                                         : SQLExecDirect(h, Chars(texte), SQL_NTS);
-}
-SQLRETURN Prepare(SQLHSTMT h, const std::string& texte, const Command& c) {
-  return Injecte(Appel::kPrepare, &c.sql(), &c.params()) ? SQL_ERROR
-                                                         : SQLPrepare(h, Chars(texte), SQL_NTS);
-}
-SQLRETURN ExecutePrepare(SQLHSTMT h, const Command& c) {
-  return Injecte(Appel::kExecute, &c.sql(), &c.params()) ? SQL_ERROR : SQLExecute(h);
+                                                         : appelle([h] { return SQLExecute(h); });
 }
 SQLRETURN NombreLignes(SQLHSTMT h, SQLLEN* lignes, const Command& c) {
   return Injecte(Appel::kRowCount, &c.sql(), &c.params()) ? SQL_ERROR : SQLRowCount(h, lignes);
@@ -147,17 +170,127 @@ struct Connection::Handles {
   EnvHandle env;
   DbcHandle dbc;
   bool connected = false;
+  // Set when a call was given up (Connection::Surveille): from then on nothing reaches the driver
+  // for this session but the frees, made aside once that call has returned.
+  std::atomic<bool> abandonnee{false};
+  std::mutex mutex;
+  std::vector<SQLHANDLE> instructions;  // statements let go of since: freed before the connection
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() {
+    for (SQLHANDLE instruction : instructions) SQLFreeHandle(SQL_HANDLE_STMT, instruction);
+    // Given up during its opening, the connection may have been opened since.
+    if (dbc && (connected || abandonnee)) SQLDisconnect(dbc.get());
+  }
 };
 
-Connection::Connection() : h_(std::make_unique<Handles>()) {}
+namespace {
+
+// A session's handles. Given up, they are freed on a thread of their own when the last of their
+// holders lets them go, the caller's or the call's: a driver that reconnects by itself tries to
+// reach the server again for each statement it frees, each try as long as the connection's
+// time-out.
+std::shared_ptr<Connection::Handles> NouvellesPoignees() {
+  return std::shared_ptr<Connection::Handles>(new Connection::Handles, [](Connection::Handles* h) {
+    if (!h->abandonnee) {
+      delete h;
+      return;
+    }
+    try {
+      std::thread([h] { delete h; }).detach();
+    } catch (const std::system_error&) {
+      delete h;
+    }
+  });
+}
+
+// A statement's handle, with its session's handles kept alive for it: freed before them, or, the
+// session given up, handed to them, to be freed aside with them.
+struct InstructionOdbc {
+  InstructionOdbc() = default;
+  InstructionOdbc(const InstructionOdbc&) = delete;
+  InstructionOdbc& operator=(const InstructionOdbc&) = delete;
+  ~InstructionOdbc() {
+    if (!connexion || !connexion->abandonnee || !handle) return;
+    std::lock_guard<std::mutex> garde(connexion->mutex);
+    connexion->instructions.push_back(handle.Release());
+  }
+  SQLRETURN Allocate(std::shared_ptr<Connection::Handles> session) {
+    connexion = std::move(session);
+    return handle.Allocate(connexion->dbc.get());
+  }
+  std::shared_ptr<Connection::Handles> connexion;
+  StmtHandle handle;
+};
+
+// What a call made on a thread of its own (Connection::Appelle) hands back to its caller.
+struct AppelEnCours {
+  std::mutex mutex;
+  std::condition_variable fin;
+  bool fini = false;
+  SQLRETURN rc = SQL_ERROR;
+};
+
+// The diagnostic of a call given up, and of every call after it.
+constexpr const char* kAbandon =
+    "Pas de réponse du serveur dans le temps accordé : la connexion est abandonnée";
+
+}  // namespace
+
+Connection::Connection() : h_(NouvellesPoignees()) {}
 
 Connection::~Connection() {
   // The cached statements go before their connection handle.
   ForgetSession();
-  if (h_->connected) {
+  if (h_->connected && !h_->abandonnee) {
     if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
     SQLDisconnect(h_->dbc.get());
+    h_->connected = false;
   }
+}
+
+bool Connection::abandonnee() const { return h_->abandonnee; }
+
+int16_t Connection::Appelle(const std::function<int16_t()>& appel,
+                            std::shared_ptr<const void> garde) {
+  if (h_->abandonnee) return SQL_ERROR;
+  if (!echeance_) return appel();
+  if (std::chrono::steady_clock::now() >= *echeance_) {
+    Abandonne();
+    return SQL_ERROR;
+  }
+  auto etat = std::make_shared<AppelEnCours>();
+  std::thread fil;
+  try {
+    // The thread holds what the driver may use until the call returns: the session's handles and
+    // what the caller handed over.
+    fil = std::thread([etat, appel, session = h_, garde = std::move(garde)] {
+      const SQLRETURN rc = appel();
+      std::lock_guard<std::mutex> verrou(etat->mutex);
+      etat->rc = rc;
+      etat->fini = true;
+      etat->fin.notify_one();
+    });
+  } catch (const std::system_error&) {
+    return appel();
+  }
+  std::unique_lock<std::mutex> verrou(etat->mutex);
+  const bool fini = etat->fin.wait_until(verrou, *echeance_, [&] { return etat->fini; });
+  verrou.unlock();
+  if (fini) {
+    fil.join();
+    return etat->rc;
+  }
+  fil.detach();
+  Abandonne();
+  return SQL_ERROR;
+}
+
+void Connection::Abandonne() {
+  h_->abandonnee = true;
+  session_lost_ = true;
+  if (in_transaction_) lost_ = true;
 }
 
 namespace {
@@ -202,14 +335,16 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
   std::vector<OdbcError> records;
   if (std::optional<OdbcError> injecte = odbc_test_seam::PrendDiagnostic()) {
     records.push_back(std::move(*injecte));
+  } else if (h_->abandonnee) {
+    // The driver may still be in a call on the handle: nothing is asked of it.
+    records.push_back(OdbcError{"08S01", 0, kAbandon});
   } else {
     records = ReadDiagnostics(handle_type, handle);
   }
   if (records.empty()) records.push_back(OdbcError{"HY000", 0, what});
-  if (sql != nullptr) {
-    // A column the engine reads and the table lacks: the answer says which table too.
-    const std::string absente = ColonneAbsenteDeReponse(records.front(), *sql);
-    if (!absente.empty()) records.front().message += " : " + absente;
+  if (sql != nullptr && precision_echec_ != nullptr) {
+    const std::string precision = precision_echec_(records.front(), *sql);
+    if (!precision.empty()) records.front().message += " : " + precision;
   }
   errors_ = std::move(records);
   RetientEchec(what, sql);
@@ -274,6 +409,8 @@ Command& Connection::PreparedWrite(const std::string& sql, bool* fresh) {
 void Connection::Open(const std::string& connection_string, int timeout_seconds) {
   if (h_->connected) Close();
   ForgetSession();
+  // Each session its own handles: a statement left over from an earlier one keeps that one's.
+  h_ = NouvellesPoignees();
   connection_string_ = connection_string;
   recompiles_writes_ = false;
   fetches_bound_columns_ = false;
@@ -291,14 +428,18 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   // A server that accepts the connection and never answers must not hold the engine for ever.
   const SQLULEN timeout = timeout_seconds > 0 ? static_cast<SQLULEN>(timeout_seconds) : 0;
   if (timeout > 0) SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, IntAttr(timeout), 0);
-  SQLCHAR out[2048];
-  SQLSMALLINT out_length = 0;
-  SQLRETURN rc = SQLDriverConnect(h_->dbc.get(), nullptr, Chars(connection_string), SQL_NTS, out,
-                                  sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
+  SQLHDBC dbc = h_->dbc.get();
+  SQLRETURN rc = Appelle([dbc, connection_string] {
+    return SQLDriverConnect(dbc, nullptr, Chars(connection_string), SQL_NTS, nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT);
+  });
   if (!SQL_SUCCEEDED(rc)) {
     VbError e = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "connection refused");
-    h_->dbc.Reset();
-    h_->env.Reset();
+    // Given up, the handles are the call's until it returns.
+    if (!h_->abandonnee) {
+      h_->dbc.Reset();
+      h_->env.Reset();
+    }
     throw e;
   }
   h_->connected = true;
@@ -311,7 +452,10 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   }
   // Reading rows other sessions have not committed yet is what the engine always did; a driver
   // that cannot do it keeps its own level.
-  SQLSetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
+  Appelle([dbc] {
+    return SQLSetConnectAttr(dbc, SQL_ATTR_TXN_ISOLATION, IntAttr(SQL_TXN_READ_UNCOMMITTED), 0);
+  });
+  if (h_->abandonnee) throw Failure(SQL_HANDLE_DBC, dbc, "isolation");
   char dbms[64] = {0};
   SQLSMALLINT dbms_length = 0;
   recompiles_writes_ =
@@ -337,6 +481,11 @@ void Connection::Close() {
   lost_ = false;
   session_lost_ = false;
   manual_commit_ = false;
+  if (h_->abandonnee) {
+    // Closed aside once the call given up has returned (NouvellesPoignees).
+    h_ = NouvellesPoignees();
+    return;
+  }
   h_->connected = false;
   SQLDisconnect(h_->dbc.get());
   h_->dbc.Reset();
@@ -350,14 +499,15 @@ void* Connection::native_handle() const { return h_->dbc.get(); }
 void Connection::SetSessionStatementTime(int seconds) {
   if (time_limit_ != StatementTimeLimit::kSessionMaxStatementTime) return;
   seconds = seconds < 0 ? 0 : Attente(seconds);
-  StmtHandle stmt;
-  if (!SQL_SUCCEEDED(stmt.Allocate(h_->dbc.get()))) {
+  if (h_->abandonnee) throw Failure(SQL_HANDLE_DBC, nullptr, "statement time-out");
+  auto stmt = std::make_shared<InstructionOdbc>();
+  if (!SQL_SUCCEEDED(stmt->Allocate(h_))) {
     throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "statement time-out");
   }
   const std::string sql = "SET SESSION max_statement_time = " + std::to_string(seconds);
-  if (!SQL_SUCCEEDED(SQLExecDirect(stmt.get(), Chars(sql), SQL_NTS))) {
-    throw Failure(SQL_HANDLE_STMT, stmt.get(), "statement time-out");
-  }
+  SQLHSTMT h = stmt->handle.get();
+  const SQLRETURN rc = Appelle([h, sql] { return SQLExecDirect(h, Chars(sql), SQL_NTS); }, stmt);
+  if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_STMT, h, "statement time-out");
   session_time_limit_ = seconds;
 }
 
@@ -380,14 +530,14 @@ void Connection::SetManualCommit(bool manual) {
     if (in_transaction_) return;
     // The reads since the last commit ran in an implicit transaction: ended here, before
     // auto-commit comes back.
-    SQLRETURN rc = FinTransaction(h_->dbc.get(), SQL_COMMIT);
+    SQLRETURN rc = FinTransaction(*this, SQL_COMMIT);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
-    rc = AutoCommit(h_->dbc.get(), true);
+    rc = AutoCommit(*this, true);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
     return;
   }
   if (!in_transaction_) {
-    const SQLRETURN rc = AutoCommit(h_->dbc.get(), false);
+    const SQLRETURN rc = AutoCommit(*this, false);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   }
   manual_commit_ = true;
@@ -395,14 +545,14 @@ void Connection::SetManualCommit(bool manual) {
 
 void Connection::CommitOutsideWrite(bool succeeded) {
   if ((!manual_commit_ && !auto_commit_refuse_) || in_transaction_ || !h_->connected) return;
-  const SQLRETURN rc = FinTransaction(h_->dbc.get(), succeeded ? SQL_COMMIT : SQL_ROLLBACK);
+  const SQLRETURN rc = FinTransaction(*this, succeeded ? SQL_COMMIT : SQL_ROLLBACK);
   if (succeeded && !SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
 }
 
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   // In manual-commit mode auto-commit is already off: the transaction is the server's current one.
-  const SQLRETURN rc = manual_commit_ ? SQL_SUCCESS : AutoCommit(h_->dbc.get(), false);
+  const SQLRETURN rc = manual_commit_ ? SQL_SUCCESS : AutoCommit(*this, false);
   if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   in_transaction_ = true;
   lost_ = false;
@@ -464,7 +614,7 @@ void Connection::Commit() {
 #ifdef REMUVAX_TEST_SEAMS
   if (std::optional<bool> apres = PerteCommitDemandee()) PerdsCommit(*apres);
 #endif
-  const SQLRETURN rc = FinTransaction(h_->dbc.get(), SQL_COMMIT);
+  const SQLRETURN rc = FinTransaction(*this, SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) {
     VbError e = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
     // The COMMIT went out: a connection that dropped before its answer leaves it unknown.
@@ -477,7 +627,7 @@ void Connection::Commit() {
 
 void Connection::RetourAutoCommit() {
   if (manual_commit_) return;
-  const SQLRETURN rc = AutoCommit(h_->dbc.get(), true);
+  const SQLRETURN rc = AutoCommit(*this, true);
   auto_commit_refuse_ = !SQL_SUCCEEDED(rc);
   if (SQL_SUCCEEDED(rc)) return;
   // Left out of auto-commit, a write outside a transaction would never be committed: until
@@ -497,15 +647,17 @@ void Connection::Rollback() {
   // reconnects by itself would first try to reach the server again, for as long as the
   // connection's time-out, to send it.
   if (session_lost_) return;
-  const SQLRETURN rc = FinTransaction(h_->dbc.get(), SQL_ROLLBACK);
+  const SQLRETURN rc = FinTransaction(*this, SQL_ROLLBACK);
   std::optional<VbError> echec;
   if (!SQL_SUCCEEDED(rc)) echec = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");
   RetourAutoCommit();
   if (echec) throw *echec;
 }
 
-std::vector<ConnectionProperty> Connection::Properties() {
-  if (!h_->connected) throw VbError(kErrObjectClosed);
+namespace {
+
+// Driver and server facts (Connection::Properties).
+void LitProprietes(SQLHDBC dbc, std::vector<ConnectionProperty>& out) {
   static const std::pair<SQLUSMALLINT, const char*> kTexts[] = {
       {SQL_DBMS_NAME, "DBMS Name"},
       {SQL_DBMS_VER, "DBMS Version"},
@@ -517,25 +669,36 @@ std::vector<ConnectionProperty> Connection::Properties() {
       {SQL_USER_NAME, "User Name"},
       {SQL_DATA_SOURCE_NAME, "Data Source Name"},
   };
-  std::vector<ConnectionProperty> out;
   for (const auto& [info, name] : kTexts) {
     char buf[512] = {0};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), info, buf, sizeof buf, &length))) continue;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, info, buf, sizeof buf, &length))) continue;
     out.push_back({name, buf});
   }
   SQLUINTEGER isolation = 0;
-  if (SQL_SUCCEEDED(
-          SQLGetConnectAttr(h_->dbc.get(), SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr))) {
+  if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr))) {
     out.push_back({"Isolation Level", std::to_string(isolation)});
   }
-  return out;
+}
+
+}  // namespace
+
+std::vector<ConnectionProperty> Connection::Properties() {
+  if (!h_->connected) throw VbError(kErrObjectClosed);
+  // Some of them are asked of the server: read in one call, into what the call holds.
+  auto out = std::make_shared<std::vector<ConnectionProperty>>();
+  SQLHDBC dbc = h_->dbc.get();
+  Appelle([dbc, out] {
+    LitProprietes(dbc, *out);
+    return SQL_SUCCESS;
+  });
+  if (h_->abandonnee) return {};
+  return std::move(*out);
 }
 
 // --- Command -----------------------------------------------------------------------------------
 
-struct Command::Stmt {
-  StmtHandle handle;
+struct Command::Stmt : InstructionOdbc {
   bool prepared = false;
   int prepared_limit = -1;  // the time-out written into the prepared text; -1 when none is
   int query_timeout = -1;   // the statement's ODBC query time-out; -1 before it is first set
@@ -643,13 +806,19 @@ bool IsWrite(std::string_view sql) {
 
 uint64_t StatementsRun() { return statements_run; }
 
+int16_t Command::Appelle(const std::function<int16_t()>& appel) {
+  return connection_->Appelle(appel, stmt_);
+}
+
 void Command::Run() {
   if (!connection_->is_open()) throw VbError(kErrObjectClosed);
   if (connection_->lost_in_transaction()) throw connection_->LostFailure();
+  if (connection_->abandonnee())
+    throw connection_->Failure(SQL_HANDLE_STMT, nullptr, "execute", &sql_);
   ++statements_run;
   if (!stmt_) {
-    stmt_ = std::make_unique<Stmt>();
-    if (!SQL_SUCCEEDED(stmt_->handle.Allocate(connection_->native_handle()))) {
+    stmt_ = std::make_shared<Stmt>();
+    if (!SQL_SUCCEEDED(stmt_->Allocate(connection_->h_))) {
       VbError e = connection_->Failure(SQL_HANDLE_DBC, connection_->native_handle(), "statement");
       stmt_.reset();
       throw e;
@@ -670,15 +839,16 @@ void Command::Run() {
     stmt_->query_timeout = limite;
   }
   auto text = [&] { return limit_text + sent_prefix_ + sql_; };
+  auto appelle = [this](auto appel) { return Appelle(appel); };
   SQLRETURN rc;
   if (params_.empty() && !keep_prepared_) {
     // Sent once: its columns are described again for each run, since nothing is kept of them.
     stmt_->described = false;
-    rc = ExecuteTexte(h, text(), *this);
+    rc = ExecuteTexte(h, text(), *this, appelle);
   } else {
     const int prepared_limit = limit_text.empty() ? -1 : (limite < 0 ? 0 : limite);
     if (!stmt_->prepared || stmt_->prepared_limit != prepared_limit) {
-      rc = Prepare(h, text(), *this);
+      rc = Prepare(h, text(), *this, appelle);
       if (!SQL_SUCCEEDED(rc)) {
         stmt_->prepared = false;
         throw connection_->Failure(SQL_HANDLE_STMT, h, "prepare", &sql_);
@@ -690,7 +860,7 @@ void Command::Run() {
       for (ParamSlot& slot : stmt_->params) slot.bound = false;
     }
     BindParams(h);
-    rc = ExecutePrepare(h, *this);
+    rc = ExecutePrepare(h, *this, appelle);
   }
   const bool succeeded = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
   if (!succeeded) {

@@ -7,8 +7,10 @@
 #ifndef REMUVAX_RUNTIME_DB_ODBC_H_
 #define REMUVAX_RUNTIME_DB_ODBC_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +166,27 @@ class Connection {
   // The error raised for a statement or a commit on a connection lost inside the transaction.
   VbError LostFailure();
 
+  // Until it is lifted (nullopt), each call of this connection that waits for the server (the
+  // opening, a statement's run, a commit, a setting) runs on a thread of its own, and the caller
+  // waits for it until `echeance` at most. A call still waiting then gives the connection up: it
+  // fails as on a lost connection (session_lost(), "[08S01] ... connexion abandonnée"), every
+  // later call fails at once without reaching the driver, and what the driver holds of the
+  // connection is freed aside once that call has returned, with nothing of the caller's touched.
+  // A server that lets a client in and then keeps silent would otherwise hold each of its
+  // statements until the read time-out. The tries of a reconnection, whose time is counted, are
+  // watched so.
+  void Surveille(std::optional<std::chrono::steady_clock::time_point> echeance) {
+    echeance_ = echeance;
+  }
+  // True once a call was given up (Surveille).
+  bool abandonnee() const;
+  // Makes `appel`, a call to the driver on this connection, as Surveille says (at once while
+  // nothing is watched); `garde` is kept alive with it (what the driver may still use after a
+  // call given up). A call given up, or asked for on a connection given up, returns -1 (SQL_ERROR)
+  // and Failure then reports the connection given up. The layer's own.
+  int16_t Appelle(const std::function<int16_t()>& appel,
+                  std::shared_ptr<const void> garde = nullptr);
+
   // The error list: the diagnostic records of the last failed call (a failure replaces the list;
   // successful calls leave it alone). Warnings are not errors and are not listed.
   const std::vector<OdbcError>& errors() const { return errors_; }
@@ -173,12 +196,17 @@ class Connection {
   // transaction began (or OublieConflit); 0 when none. See ConflitAReprendre.
   int32_t conflit() const { return conflit_; }
   void OublieConflit() { conflit_ = 0; }
+  // A conflict the engine found itself in the current transaction (kConflitLecturesChangees).
+  void NoteConflit(int32_t conflit) { conflit_ = conflit; }
 
   // Driver and server facts for the log (driver name and version, server, database, user...).
   std::vector<ConnectionProperty> Properties();
 
   // Raw handle for the layer's own use.
   void* native_handle() const;
+  // The driver's handles of one session, shared with the statements allocated on it and with a
+  // call given up (Surveille); the layer's own.
+  struct Handles;
 
   // How the statements' time-outs reach the server. kOdbcAttribute: the statement's ODBC query
   // time-out only, for drivers that honour it. kSessionMaxStatementTime: also the server's
@@ -218,6 +246,12 @@ class Connection {
   // Records `record`, a failure the engine finds in what a statement that ran gave back (a column
   // its table lacks), as Failure records a failed call, and returns the VbError to throw.
   VbError EchecConstate(OdbcError record, const std::string& what);
+  // What the layer that knows the engine's tables reads in a failed statement's answer (the table
+  // of a column the answer says is unknown: runtime/db/colonnes.h), given the answer's first
+  // record and the statement's text: Failure adds it to that record after " : "; "" adds nothing.
+  // None until set: this layer knows no table.
+  using PrecisionEchec = std::string (*)(const OdbcError& reponse, std::string_view sql);
+  void set_precision_echec(PrecisionEchec precision) { precision_echec_ = precision; }
 
   // The first failure since OublieEchecs that no EchecsAttendus scope covered, on this connection
   // or on one sharing its memory (PartageEchecs): its database answer, then the step and the
@@ -282,8 +316,11 @@ class Connection {
 #ifdef REMUVAX_TEST_SEAMS
   void PerdsCommit(bool apres);
 #endif
-  struct Handles;
-  std::unique_ptr<Handles> h_;
+  friend class Command;
+  // The call still waiting gives the connection up (Surveille).
+  void Abandonne();
+  std::shared_ptr<Handles> h_;
+  std::optional<std::chrono::steady_clock::time_point> echeance_;
   std::string connection_string_;
   bool in_transaction_ = false;
   bool lost_ = false;
@@ -300,6 +337,7 @@ class Connection {
   std::unordered_map<std::string, std::vector<std::string>> facts_;
   bool recompiles_writes_ = false;
   bool fetches_bound_columns_ = false;
+  PrecisionEchec precision_echec_ = nullptr;
 };
 
 // While it lives, the failures of the statements run on `connection` are answers the code that
@@ -385,6 +423,9 @@ class Command {
 
  private:
   struct Stmt;
+  // Makes `appel` on the statement through the connection (Connection::Appelle), the statement
+  // kept alive with it.
+  int16_t Appelle(const std::function<int16_t()>& appel);
   void Run();
   // Refills the parameters' buffers with their values; binds only a parameter seen for the first
   // time or whose type or buffer size must change.
@@ -398,7 +439,7 @@ class Command {
   bool keep_prepared_ = false;
   std::string sent_prefix_;
   std::vector<Param> params_;
-  std::unique_ptr<Stmt> stmt_;
+  std::shared_ptr<Stmt> stmt_;
 };
 
 // Number of statements this thread has sent to a database (every Execute and Query), for

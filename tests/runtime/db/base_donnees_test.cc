@@ -656,11 +656,11 @@ TEST_P(ConnectionTest, StatementsStopAtTheirTimeOut) {
   // A statement with another time-out carries its own limit in its text; the session's, set at
   // connect, does not move.
   Command session(db().mCnx(), "SELECT @@SESSION.max_statement_time");
-  session.set_timeout(40);
-  EXPECT_EQ(session.Query().At(0, 0).ToLong(), 40);
-  EXPECT_EQ(db().mCnx()->session_statement_time(), 15);
-  session.set_timeout(15);
-  EXPECT_EQ(session.Query().At(0, 0).ToLong(), 15);
+  session.set_timeout(kLongQueryTimeout);
+  EXPECT_EQ(session.Query().At(0, 0).ToLong(), kLongQueryTimeout);
+  EXPECT_EQ(db().mCnx()->session_statement_time(), kShortQueryTimeout);
+  session.set_timeout(kShortQueryTimeout);
+  EXPECT_EQ(session.Query().At(0, 0).ToLong(), kShortQueryTimeout);
 }
 
 // Manual-commit mode (a batch on a server): a transaction is begun and committed without switching
