@@ -377,7 +377,7 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
 }
 
 void BaseDonnees::AbandonneEssai() {
-  if (cnx_ && cnx_->is_open()) FermeEnArrierePlan(std::move(cnx_));
+  if (cnx_ && cnx_->is_open()) Fermetures::Ferme(std::move(cnx_));
   cnx_.reset();
   mConnected = false;
   mIdSession = -1;
