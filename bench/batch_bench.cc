@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -175,13 +176,14 @@ void BM_Batch(benchmark::State& state, const BatchDb& (*database)()) {
   }
 }
 
-// --- Parallel runners on one server -------------------------------------------------------------
+// --- Parallel runners on one database -----------------------------------------------------------
 
 // Batches 30 + 10n to 29 + 11n share the batch's situations, the k-th going to batch 30 + 10n + k %
 // n: n runners of disjoint batches, as a site runs several runners over its queue.
 void AjouteLots(const BatchDb& db, int n) {
-  static std::map<int, bool> faits;
-  if (faits[n]) return;
+  static std::map<std::pair<std::string, int>, bool> faits;
+  bool& fait = faits[{db.connection_string, n}];
+  if (fait) return;
   Connection cnx;
   cnx.Open(db.connection_string);
   cnx.BeginTransaction();
@@ -206,12 +208,13 @@ void AjouteLots(const BatchDb& db, int n) {
     Command(&cnx, sql).Execute();
   }
   cnx.Commit();
-  faits[n] = true;
+  fait = true;
 }
 
 // Payslips per second of n runners at once, each with its own engine and connection, over the n
 // batches that share the 1,003 situations; against one runner of the whole batch, run before
-// them in each iteration (outside the measured time).
+// them in each iteration (outside the measured time). On SQLite the runners share one file, and
+// the server's counters are not read.
 void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
   if (!db.error.empty()) {
@@ -244,8 +247,9 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
     }
     temps_seul.push_back(Secondes(debut_seul));
     for (int i = 0; i < n; ++i) bench::RequeueBatch(requeue, 30 + n * 10 + i);
-    const bench::ServerCounters avant = bench::ReadServerCounters(requeue);
-    const double cpu_avant = bench::ServerCpuSeconds();
+    const bench::ServerCounters avant =
+        db.server ? bench::ReadServerCounters(requeue) : bench::ServerCounters{};
+    const double cpu_avant = db.server ? bench::ServerCpuSeconds() : 0;
     std::vector<int16_t> codes(static_cast<size_t>(n), -1);
     std::vector<std::string> messages(static_cast<size_t>(n));
     state.ResumeTiming();
@@ -263,8 +267,10 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
     for (std::thread& t : runners) t.join();
     temps.push_back(Secondes(debut));
     state.PauseTiming();
-    cpu_serveur += bench::ServerCpuSeconds() - cpu_avant;
-    requetes += bench::RequestsPerPayslip(avant, bench::ReadServerCounters(requeue), lot);
+    if (db.server) {
+      cpu_serveur += bench::ServerCpuSeconds() - cpu_avant;
+      requetes += bench::RequestsPerPayslip(avant, bench::ReadServerCounters(requeue), lot);
+    }
     for (int i = 0; i < n; ++i) {
       if (codes[static_cast<size_t>(i)] != 2) {
         const std::string why = "runner " + std::to_string(i) + " ended with " +
@@ -279,8 +285,10 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   const double iterations = static_cast<double>(state.iterations());
   const double total = lot / bench::Median(temps);
   state.counters["payslips/s"] = total;
-  state.counters["requests/payslip"] = requetes / iterations;
-  state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / (iterations * lot);
+  if (db.server) {
+    state.counters["requests/payslip"] = requetes / iterations;
+    state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / (iterations * lot);
+  }
   state.counters["one_runner_payslips/s"] = lot / bench::Median(temps_seul);
   state.counters["vs_one_runner"] = bench::Median(temps_seul) / bench::Median(temps);
 }
@@ -555,6 +563,12 @@ BENCHMARK_CAPTURE(BM_Plancher, MariaDB, bench::MariaBatch)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Runners, SQLite, bench::SqliteBatch)
+    ->Arg(4)
+    ->ArgName("runners")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Runners, MariaDB, bench::MariaBatch)
     ->Arg(4)
     ->ArgName("runners")

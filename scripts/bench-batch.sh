@@ -3,7 +3,7 @@
 # private MariaDB server, measured on the optimised build: builds it when needed, then runs the
 # batch benchmark (engine / reference from the same run, the server's requests per payslip), the
 # floor (the same reads and writes through the engine's own connection) and four runners on one
-# server. The machine's load is printed before and after.
+# SQLite file and on one server. The machine's load is printed before and after.
 #
 #   scripts/bench-batch.sh [--history[=SITUATIONS]] [--template=TEMPLATE] [BUILD_DIR]
 #

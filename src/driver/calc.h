@@ -26,6 +26,7 @@
 #include "reference/rubrique.h"
 #include "runtime/currency.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/unite_travail.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -774,6 +775,12 @@ class Calc : protected EtatConserveRecalcul,
 
   struct EtatCalcul;
   enum class Suite { kContinue, kErreur, kFin, kTermine };
+  // A later month of the year holding a stored payslip of the situation (periode -1: none).
+  struct MoisUlterieur {
+    int64_t periode = -1;
+    int64_t aa = 0;
+    int64_t mm = 0;
+  };
 
   // Creates the loaded objects that do not exist yet.
   void CreeObjets();
@@ -791,11 +798,20 @@ class Calc : protected EtatConserveRecalcul,
   // mApresReconnexion. 0, or -1000 with `cause` (why the old one is known lost) and the last
   // refusal in the last error text.
   int16_t Reconnecte(const std::string& cause);
-  // After a payslip whose COMMIT lost its answer: a new connection asks whether it was committed.
-  // Returns the stored payslip's code (0, 29 or 30), or -1000 with a text saying that the outcome
-  // is unknown and how to check it; `recalcul` set when the try is known not stored (the code is
-  // then `code`, the try's own failure).
-  int16_t IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul);
+  // A payslip's try whose COMMIT lost its answer, and the reconnection after it.
+  struct ReponsePerdue {
+    std::optional<Agent::CommitSansReponse> commit;
+    std::string echec;              // the try's failure text, before the reconnection
+    int16_t reconnexion = 0;        // what the reconnection returned
+    std::string texte_reconnexion;  // and the last error text it left
+  };
+  // On the new connection: whether the try was committed (Agent::CommitEnregistre). When known
+  // not, the text says so for what follows.
+  UniteTravail::Constat ConstateCommit(const ReponsePerdue& perte);
+  // Found committed: the stored payslip's code (0, 29 or 30).
+  int16_t CommitRetrouve(const Agent::CommitSansReponse& commit);
+  // Not known: -1000, with a text saying that the outcome is unknown and how to check it.
+  int16_t CommitInconnu(const ReponsePerdue& perte);
   // The payslip's rerun on a new connection lost its connection too: -1000, with a text that says
   // so before the try's own (the step, then the lost statement's cause).
   int16_t PerteSansNouvelEssai(bool bMiseAJour);
@@ -807,10 +823,15 @@ class Calc : protected EtatConserveRecalcul,
   Suite RelitPeriodeFermee(EtatCalcul& e);
   Suite ChargeReferenceEntreprise(EtatCalcul& e);
   Suite PrendVerrouSituation(EtatCalcul& e);
+  // Once the situation's lock is taken, before anything of the situation is read, one indexed
+  // query: the latest later month of the same establishment and year holding a stored payslip of
+  // the situation, into `ulterieur`, and, with update, the period's previous month read again when
+  // a month of the situation was stored after it (a failed read: -20 into `code`).
+  Suite LitMoisStockes(bool bMiseAJour, int16_t& code, MoisUlterieur& ulterieur);
   Suite ChargeEtTesteAgent(EtatCalcul& e);
   // Refuses (-22 into `code`, nothing written) a payslip whose situation has a stored payslip in a
-  // later month of the same establishment and year; one indexed query.
-  Suite RefuseApresMoisUlterieur(int16_t& code);
+  // later month (LitMoisStockes), once the employee's test has passed.
+  Suite RefuseApresMoisUlterieur(const MoisUlterieur& ulterieur, int16_t& code);
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);
   Suite EchecVariables(EtatCalcul& e, const std::string& texte);
@@ -831,10 +852,14 @@ class Calc : protected EtatConserveRecalcul,
   // Steps and helpers of the CSG compensation allowance.
   MoisICCSG MoisPaieICCSG() const;
   RowSet RequeteICCSG(const std::string& sql, const std::string& nom);
+  // As RequeteICCSG for a read of the rows of the situations made from this one, kept with what
+  // it found in mLecturesLiees.
+  RowSet RequeteLiee(const std::string& sql, const std::string& nom);
   const VariableCalculee* VariableEnAttente(const std::string& rubrique, double debut,
                                             const std::string* libelle) const;
   Currency SommeCumulICCSG(const std::string& colonnes, double dtDebut, double dtFin);
-  VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source);
+  VariableICCSG LitVariableICCSG(const std::string& sql, const std::string& source,
+                                 bool liee = false);
   VariableICCSG VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
                                     const std::string& source);
   [[nodiscard]] bool LigneICCSRStockee(int16_t annee, int16_t mois, const std::string& libelle);

@@ -39,6 +39,7 @@ void Calc::InitBulletin() {
 void Calc::RemplitBulletin() {
   if (!mBulletin) return;
   mBulletin->mVariablesCalculees = mVariablesCalculees;
+  mBulletin->mLecturesLiees = mLecturesLiees;
   for (int16_t i = 1; i <= mNbLignes; ++i) {
     // Employer-only lines carry their rate on the employer side.
     if (mLigMontPat[i] != Currency() && mLigMontOuv[i] == Currency() &&

@@ -23,6 +23,7 @@
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/unite_travail.h"
 #include "runtime/db/verrou.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
@@ -65,6 +66,11 @@ bool IncoherenceTPP(const Variant& cle, const std::string& categorie) {
   return CharLeft(s, 4) == "RTPP" && CharMid(s, 5, 1) != categorie;
 }
 
+// The payslip whose COMMIT lost its answer, as its texts name it.
+std::string NomCalcul(const Agent::CommitSansReponse& commit) {
+  return "situation " + std::to_string(commit.situ) + ", période " + std::to_string(commit.periode);
+}
+
 }  // namespace
 
 struct Calc::EtatCalcul {
@@ -77,6 +83,8 @@ struct Calc::EtatCalcul {
   int16_t etat = kEtatErreur;  // pay state written on failure with update
   // The lock conflict that rolled this try back for another (ConflitAReprendre), 0 when none.
   int32_t conflit = 0;
+  // The situation's later month holding a stored payslip, read under its lock.
+  MoisUlterieur ulterieur;
   clsTimer total;
   clsTimer miseAJour;
 };
@@ -85,6 +93,19 @@ namespace {
 
 // Tries of a payslip that keep losing a lock conflict with another engine, before it fails.
 constexpr int kEssaisConflit = 4;
+
+// The conflict a try lost, as the log names it.
+std::string TexteConflit(int32_t conflit) {
+  switch (conflit) {
+    case kConflitAttenteSituation:
+      return "verrou de la situation non obtenu après " +
+             std::to_string(Attente(kAttenteVerrouSituation)) + " s";
+    case kConflitLecturesChangees:
+      return "lignes d'une autre situation changées entre le calcul et l'enregistrement";
+    default:
+      return "erreur " + std::to_string(conflit);
+  }
+}
 
 // A short pause before another try, longer at each try and drawn at random, so that two engines
 // that collided do not collide again in step.
@@ -116,49 +137,64 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   Context().last_error.clear();
   int16_t code = VerifieSession();
   if (code != 0) return code;
-  bool reconnecte = false;
-  for (int essai = 1;; ++essai) {
+  ReponsePerdue perte;
+  int32_t conflit = 0;  // the lock conflict the last try lost
+  UniteTravail unite;
+  unite.essais_conflit = bMiseAJour ? kEssaisConflit : 1;
+  // The rerun on a new connection is made once: a second loss fails the payslip, whatever the try
+  // computed from the reads it lost.
+  unite.reprises = 1;
+  unite.ecrit = [&](int /*essai*/, bool reessai) {
     if (mBaseDonnees && mBaseDonnees->mCnx()) mBaseDonnees->mCnx()->OublieConflit();
-    const bool reessai = bMiseAJour && essai < kEssaisConflit;
-    int32_t conflit = 0;
+    conflit = 0;
     code = CalculUnEssai(bMiseAJour, reessai, conflit);
-    std::optional<Agent::CommitSansReponse> commit;
-    if (mAgent) commit = std::exchange(mAgent->mCommitSansReponse, std::nullopt);
-    if (commit && mBaseDonnees && mBaseDonnees->Connected()) {
-      bool recalcul = false;
-      code = IssueDuCommit(*commit, code, recalcul);
-      if (!recalcul) break;
-      if (reconnecte) {
-        code = PerteSansNouvelEssai(bMiseAJour);
-        break;
-      }
-      reconnecte = true;
-      --essai;
-      continue;
-    }
-    if (mBaseDonnees && mBaseDonnees->Connected() && mBaseDonnees->ConnexionPerdue()) {
-      // The rerun on a new connection is made once: a second loss fails the payslip, whatever
-      // the try computed from the reads it lost.
-      if (reconnecte) {
-        code = PerteSansNouvelEssai(bMiseAJour);
-        break;
-      }
-      reconnecte = true;
-      const std::string cause = Context().last_error;
-      code = Reconnecte(ReplaceAll(cause, "\r\n", " / "));
-      if (code != 0) break;
-      --essai;  // not a lost conflict
-      continue;
-    }
-    if (code >= 0 || conflit == 0) break;
-    const int pause = PauseAvantEssai(essai);
-    EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) + ", Période=" +
-                    std::to_string(mIdPeriode) + " : conflit avec un autre traitement (erreur " +
-                    std::to_string(conflit) + "), rien n'est enregistré ; nouvel essai " +
-                    std::to_string(essai + 1) + " sur " + std::to_string(kEssaisConflit) +
-                    " dans " + std::to_string(pause) + " ms");
+    perte.commit.reset();
+    if (mAgent) perte.commit = std::exchange(mAgent->mCommitSansReponse, std::nullopt);
+    const bool connectee = mBaseDonnees && mBaseDonnees->Connected();
+    if (!connectee) perte.commit.reset();
+    if (perte.commit) return UniteTravail::Essai::kSansReponse;
+    if (connectee && mBaseDonnees->ConnexionPerdue()) return UniteTravail::Essai::kPerdue;
+    if (code >= 0) return UniteTravail::Essai::kValidee;
+    return conflit != 0 ? UniteTravail::Essai::kConflit : UniteTravail::Essai::kRefusee;
+  };
+  unite.reconnecte = [&] {
+    perte.echec = Context().last_error;
+    perte.reconnexion = Reconnecte(ReplaceAll(perte.echec, "\r\n", " / "));
+    perte.texte_reconnexion = Context().last_error;
+    return perte.reconnexion == 0;
+  };
+  unite.constate = [&] { return ConstateCommit(perte); };
+  unite.avant_reessai = [&](int essai) {
+    const int pause = PauseAvantEssai(essai - 1);
+    EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) +
+                    ", Période=" + std::to_string(mIdPeriode) +
+                    " : conflit avec un autre traitement (" + TexteConflit(conflit) +
+                    "), rien n'est enregistré ; nouvel essai " + std::to_string(essai) + " sur " +
+                    std::to_string(kEssaisConflit) + " dans " + std::to_string(pause) + " ms");
     ++mNbReessais;
+    // The other engine may have stored a month meanwhile: the next try reads the period's previous
+    // month again with the period.
+    if (mPeriode) mPeriode->IdPeriode = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  };
+  const UniteTravail::Resultat r = unite.Execute();
+  switch (r.issue) {
+    case UniteTravail::Issue::kValidee:
+      if (r.dernier == UniteTravail::Essai::kSansReponse) code = CommitRetrouve(*perte.commit);
+      break;
+    case UniteTravail::Issue::kEchec:
+      break;
+    case UniteTravail::Issue::kNonValidee:
+      if (r.reconnexion_echouee) {
+        code = perte.reconnexion;
+        Context().last_error = perte.texte_reconnexion;
+      } else {
+        code = PerteSansNouvelEssai(bMiseAJour);
+      }
+      break;
+    case UniteTravail::Issue::kInconnue:
+      code = CommitInconnu(perte);
+      break;
   }
   // A batch keeps the lock until the next situation's request releases it.
   if (!mGardeVerrouSituation && mBaseDonnees && mBaseDonnees->Connected()) {
@@ -168,56 +204,54 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   return code;
 }
 
-int16_t Calc::IssueDuCommit(const Agent::CommitSansReponse& commit, int16_t code, bool& recalcul) {
-  recalcul = false;
+UniteTravail::Constat Calc::ConstateCommit(const ReponsePerdue& perte) {
   BaseDonnees& base = *mBaseDonnees;
-  const std::string echec = Context().last_error;
-  const std::string calcul =
-      "situation " + std::to_string(commit.situ) + ", période " + std::to_string(commit.periode);
-  const int16_t reconnexion = Reconnecte(ReplaceAll(echec, "\r\n", " / "));
-  const std::string texte_reconnexion = Context().last_error;
   // Asked on a new connection even when what follows a reconnection refused to go on (a batch
   // taken by another runner meanwhile).
-  const int enregistre = base.Connected() ? Agent::CommitEnregistre(base, commit) : -1;
-  if (enregistre == 1) {
-    EcritLog(0, "Calcul " + calcul + " : la réponse du COMMIT a été perdue avec la connexion ; " +
-                    "le bulletin est enregistré");
-    Context().last_error.clear();
-    return commit.resultat;
-  }
-  if (enregistre == 0 && reconnexion != 0) {
-    Context().last_error = texte_reconnexion;
-    return reconnexion;
-  }
-  if (enregistre == 0) {
-    // The COMMIT never reached the server: the payslip stored before this try, if any, is still
-    // the stored one.
-    const std::string avant = mAgent && mAgent->ExisteCumulMois()
-                                  ? " : le bulletin enregistré auparavant pour la période reste " +
-                                        std::string("tel qu'il était")
-                                  : std::string();
-    EcritLog(0, "Calcul " + calcul + " : la réponse du COMMIT a été perdue avec la connexion ; " +
-                    "rien n'a été enregistré" + avant);
-    Context().last_error =
-        echec + "\r\nRien n'a été enregistré (vérifié après la reconnexion)" + avant;
-    recalcul = true;
-    return code;
-  }
+  const int enregistre = base.Connected() ? Agent::CommitEnregistre(base, *perte.commit) : -1;
+  if (enregistre == 1) return UniteTravail::Constat::kEnregistree;
+  if (enregistre != 0) return UniteTravail::Constat::kInconnue;
+  if (perte.reconnexion != 0) return UniteTravail::Constat::kAbsente;
+  // The COMMIT never reached the server: the payslip stored before this try, if any, is still
+  // the stored one.
+  const std::string avant = mAgent && mAgent->ExisteCumulMois()
+                                ? " : le bulletin enregistré auparavant pour la période reste " +
+                                      std::string("tel qu'il était")
+                                : std::string();
+  EcritLog(0, "Calcul " + NomCalcul(*perte.commit) +
+                  " : la réponse du COMMIT a été perdue avec la connexion ; " +
+                  "rien n'a été enregistré" + avant);
+  Context().last_error =
+      perte.echec + "\r\nRien n'a été enregistré (vérifié après la reconnexion)" + avant;
+  return UniteTravail::Constat::kAbsente;
+}
+
+int16_t Calc::CommitRetrouve(const Agent::CommitSansReponse& commit) {
+  EcritLog(0, "Calcul " + NomCalcul(commit) +
+                  " : la réponse du COMMIT a été perdue avec la connexion ; " +
+                  "le bulletin est enregistré");
+  Context().last_error.clear();
+  return commit.resultat;
+}
+
+int16_t Calc::CommitInconnu(const ReponsePerdue& perte) {
   // Nobody can tell yet: nothing is written for this payslip, and its text says how to find out,
   // and whether a new connection could be opened at all or only the question on it failed.
+  BaseDonnees& base = *mBaseDonnees;
+  const Agent::CommitSansReponse& commit = *perte.commit;
   mEnregistrementInconnu = true;
   const bool rouverte = base.Connected();
-  const std::string cause = reconnexion == 0 ? base.ErreurBase() : texte_reconnexion;
+  const std::string cause = perte.reconnexion == 0 ? base.ErreurBase() : perte.texte_reconnexion;
   Context().last_error =
       "Connexion à la base " + base.NomBase() + " perdue pendant la validation (COMMIT) du " +
-      "bulletin (" + calcul + ") : issue inconnue, " +
+      "bulletin (" + NomCalcul(commit) + ") : issue inconnue, " +
       (rouverte ? "connexion rétablie mais la lecture de son enregistrement a échoué"
                 : "connexion non rétablie") +
       " ; le bulletin est peut-être enregistré. " +
       "Il l'est si QIRGPCUMUL a la ligne IDPERIODE = " + std::to_string(commit.periode) +
       ", ID = " + std::to_string(commit.id_cumul) + " (IDSITU = " + std::to_string(commit.situ) +
-      ") ; sinon rien n'en est enregistré. Le calculer à nouveau est sans risque." + kCrLf + echec +
-      (cause.empty() ? std::string() : kCrLf + cause);
+      ") ; sinon rien n'en est enregistré. Le calculer à nouveau est sans risque." + kCrLf +
+      perte.echec + (cause.empty() ? std::string() : kCrLf + cause);
   EcritLog(0, Context().last_error);
   return kCodeErreurConnexion;
 }
@@ -250,8 +284,9 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   try {
     suite = ChargeReference(e);
     if (suite == Suite::kContinue) suite = PrendVerrouSituation(e);
+    if (suite == Suite::kContinue) suite = LitMoisStockes(e.bMiseAJour, e.code, e.ulterieur);
     if (suite == Suite::kContinue) suite = ChargeEtTesteAgent(e);
-    if (suite == Suite::kContinue) suite = RefuseApresMoisUlterieur(e.code);
+    if (suite == Suite::kContinue) suite = RefuseApresMoisUlterieur(e.ulterieur, e.code);
     if (suite == Suite::kContinue) suite = ChargeDonneesPeriode(e);
     if (suite == Suite::kContinue) suite = Controles(e);
     if (suite == Suite::kContinue) suite = Passes(e);
@@ -374,9 +409,9 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 
 // Before anything of the situation is read, when the payslip is to be stored: engines computing
 // the same situation go one after the other, each computing from what the one before committed
-// (its totals, year to date, entered elements, back pay, allowances) and replacing it. On a server
-// the situation's lock is held until the payslip is committed or rolled back; SQLite's writers
-// take the database's own write lock when they store.
+// (its totals, year to date, entered elements, back pay, allowances) and replacing it. The
+// situation's lock (the server's, or SQLite's lock file) is held until the payslip is committed or
+// rolled back.
 Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   mAgent->mReessaiPossible = e.reessai;
   if (!e.bMiseAJour) return Suite::kContinue;
@@ -386,7 +421,9 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
     return Suite::kContinue;
   }
   // Another engine kept the situation past the wait, maybe storing this very payslip, or the
-  // request failed (its answer is given): nothing is written, not even a failure state.
+  // request failed (its answer is given): nothing is written, not even a failure state. A wait
+  // that ran out is a conflict with that engine: the payslip is tried again while tries remain.
+  if (erreur.empty() && e.reessai) e.conflit = kConflitAttenteSituation;
   e.code = kCodeMajAgentErreurEtat;
   erreur = erreur.empty()
                ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"

@@ -80,6 +80,10 @@ struct EtatRegles {
   // RemplitBulletin, which hands them to MajAgent. Both resets clear them, so a rerun of the passes
   // queues its rows anew and a payslip stores them once.
   std::vector<VariableCalculee> mVariablesCalculees;
+  // The reads of the "ICCSG" rows of the situations made from this one that decided this run of
+  // the passes: set by the allowance's readers; handed to MajAgent by RemplitBulletin, which reads
+  // them again when it stores the payslip. Both resets clear them.
+  std::vector<LectureLiee> mLecturesLiees;
   // The months ("m/yyyy") whose missing history the messages of this run of the passes already
   // name: set by SignaleHistoriqueManquant, so that a month two back pays skip is named once; both
   // resets empty it, as each run builds its payslip record anew.

@@ -284,6 +284,12 @@ class Agent {
   // is replaced and the month-0 row updated rather than written twice. Reads in the same query
   // the largest ids the inserts go on from (mIdsMax). False when a read fails.
   [[nodiscard]] bool RelitCumuls(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin);
+  // Inside MajAgent's lock: the payslip's reads of other situations' rows (mLecturesLiees) made
+  // again, on a server as a locking read, so that what decided the payslip is what is stored when
+  // it is written; `changees` set when one found other rows. False, after a log line, when a read
+  // fails (agent_write_variables.cc).
+  [[nodiscard]] bool RelitLecturesLiees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin,
+                                        bool& changees);
 
   Tab<std::string, kNbRubAgent> TRUB;
   Tab<std::string, kNbRubAgent> TCODE;

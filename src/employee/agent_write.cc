@@ -508,11 +508,12 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   std::string durees = "Durées : ";
   clsTimer timer;
   // Engines storing payslips of one database must not take the same new ids, nor store the same
-  // situation at the same time. On a server with session locks, the driver took the situation's
-  // lock before the load; the pay-state row, written first, is locked too until the commit (a host
-  // that calls this writer alone still goes one after the other), and the ids come from blocks each
-  // engine holds alone: payslips of other situations store meanwhile. Elsewhere the write lock,
-  // built before the transaction and released after it, serialises the whole write.
+  // situation at the same time. The driver took the situation's lock before the load (on SQLite,
+  // in the lock file beside the database). On a server with session locks, the pay-state row,
+  // written first, is locked too until the commit (a host that calls this writer alone still goes
+  // one after the other), and the ids come from blocks each engine holds alone: payslips of other
+  // situations store meanwhile. Elsewhere the write lock, built before the transaction and
+  // released after it, serialises the whole write.
   const bool serveur = BlocsIds::Geres(pDatabase);
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   // Left without its commit, by a failure below or a raised error, the payslip is rolled back.
@@ -607,6 +608,21 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     return echec(kMajAgentErreurInsertionCumuls,
                  avec_cause("Erreur à la relecture des cumuls et des identifiants du bulletin",
                             "RelitCumuls", "QIRGPCUMUL, QIRGPLIGNES, QIRXETATSUIVI, QIRGPPACOM"));
+  }
+  bool changees = false;
+  if (!RelitLecturesLiees(pDatabase, p_Bulletin, changees)) {
+    return echec(kMajAgentErreurInsertionLignes,
+                 avec_cause("Erreur à la relecture des variables de l'indemnité compensatrice CSG "
+                            "des situations liées",
+                            "RelitLecturesLiees", "QIRGPVARIABLES, QIRGPSITU"));
+  }
+  if (changees) {
+    // Computed from rows another engine has changed since: computed again while tries remain.
+    pDatabase.mCnx()->NoteConflit(kConflitLecturesChangees);
+    return echec(kMajAgentErreurEtat,
+                 "Erreur à la mise à jour de l'état calculé de l'agent\r\nConflit avec un autre "
+                 "traitement (lignes d'une situation liée changées entre le calcul et "
+                 "l'enregistrement) : rien n'est enregistré");
   }
   timer.Debut();
   // A rerun finds both its lines and its follow-up rows: one statement deletes both. When it

@@ -1,6 +1,7 @@
 // Storing the entered-variable rows the calculation wrote for its payslip (the CSG compensation
 // allowance's rows), inside the payslip's transaction: a preview stores none of them, and a payslip
-// rolled back takes them with it.
+// rolled back takes them with it. The rows of other situations that decided the payslip are read
+// again first, inside the payslip's lock.
 #include <string>
 
 #include "employee/agent.h"
@@ -9,9 +10,11 @@
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
+#include "runtime/vb_error.h"
 
 namespace remuvax {
 namespace {
@@ -32,6 +35,33 @@ void AjouteMontants(Command& cmd, const VariableCalculee& v) {
 }
 
 }  // namespace
+
+bool Agent::RelitLecturesLiees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin,
+                               bool& changees) {
+  changees = false;
+  // On a server a plain read may see rows another payslip has not committed: a locking read waits
+  // for that payslip to end, reads what it left, and keeps those rows from changing until this
+  // commit (a row another payslip inserts after it is that payslip's, stored after this one).
+  // SQLite's writers go one at a time, and this one holds the write lock.
+  const std::string verrou = pDatabase.dbpbrand() == kBrandMySql ? " LOCK IN SHARE MODE" : "";
+  for (const LectureLiee& lecture : p_Bulletin.mLecturesLiees) {
+    std::string texte;
+    const bool lue = TrapVbError("AGENT RelitLecturesLiees( " + Num(p_Bulletin.mIdSitu) + ")", [&] {
+      if (pDatabase.mCnx() == nullptr) throw VbError(kErrObjectNotSet);
+      Command cmd(pDatabase.mCnx(), lecture.sql + verrou);
+      cmd.set_timeout(kAttenteEcriture);
+      pDatabase.TraceRequete(cmd, "RelitLecturesLiees :");
+      texte = TexteLignesLues(cmd.Query());
+    });
+    if (!lue) return false;
+    if (texte == lecture.resultat) continue;
+    EcritLog(0, "AGENT RelitLecturesLiees( " + Num(p_Bulletin.mIdSitu) +
+                    ") : lignes d'une situation liée changées depuis le calcul : " + lecture.sql);
+    changees = true;
+    return true;
+  }
+  return true;
+}
 
 bool Agent::InsertionVariablesCalculees(BaseDonnees& pDatabase, const clsBulletin& p_Bulletin) {
   for (const VariableCalculee& v : p_Bulletin.mVariablesCalculees) {

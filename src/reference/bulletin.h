@@ -58,6 +58,14 @@ struct VariableCalculee {
   Currency montant;
 };
 
+// A read of rows that engines computing other situations write (the CSG compensation allowance's
+// rows of the situations made from this one), with what it found: MajAgent reads them again inside
+// the payslip's lock, and the payslip is computed again when they changed meanwhile.
+struct LectureLiee {
+  std::string sql;       // the query, its values written in its text
+  std::string resultat;  // its rows, as TexteLignesLues gives them
+};
+
 class clsBulletin {
  public:
   static constexpr int kNbT4 = 250;
@@ -89,6 +97,8 @@ class clsBulletin {
   bool mTestAgent = true;
   // Entered-variable rows the calculation wrote for this payslip, in their order.
   std::vector<VariableCalculee> mVariablesCalculees;
+  // The reads of other situations' rows that decided this payslip.
+  std::vector<LectureLiee> mLecturesLiees;
 
   using CellulesT4 = Tab<Currency, kNbT4>;
 

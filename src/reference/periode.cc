@@ -73,6 +73,7 @@ bool Periode::GetPeriod(BaseDonnees& pDatabase) {
 
 bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
   IdPeriodePrec = -1;
+  DateDebutPrec = 0;
   RowSet rs;
   if (!TrapVbError("PERIODE GetPeriodPrec", [&] {
         const double first_day = ConstruitDate(1, MM, AA);
@@ -98,6 +99,7 @@ bool Periode::GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls) {
   }
   if (!rs.AtEnd()) {
     SkipOnError([&] { IdPeriodePrec = getRsCol(rs, 0, int16_t{-1}).ToInteger(); });
+    SkipOnError([&] { DateDebutPrec = getRsCol(rs, "DATEDEBUT", Variant::Date(0)).ToDate(); });
     SkipOnError([&] { FirstPeriode = getRsCol(rs, "AA", int16_t{0}).ToInteger() != AA; });
   }
   return true;

@@ -26,6 +26,7 @@ class Periode {
   std::string FERME;            // "1" closed, "0" open
   bool FirstPeriode = false;    // the previous period belongs to another year
   int16_t IdPeriodePrec = -1;   // previous period with totals; -1 when none
+  double DateDebutPrec = 0;     // its first day (0 when none)
   int16_t IdPeriodeMois0 = -1;  // month-0 period of the year; -1 when neither found nor created
   bool Inexistante = false;     // the last load found no row of the period
   // Set by the owner; read by the employee loader.
@@ -41,8 +42,8 @@ class Periode {
   [[nodiscard]] bool GetPeriod(BaseDonnees& pDatabase);
 
   // Finds the latest earlier real month of the establishment (with `bTestCumuls`, one that has
-  // rows in QIRGPCUMUL) into IdPeriodePrec (-1 when none) and FirstPeriode (set when it belongs to
-  // another year, unchanged when there is none). True unless the query fails.
+  // rows in QIRGPCUMUL) into IdPeriodePrec (-1 when none), DateDebutPrec and FirstPeriode (set
+  // when it belongs to another year, unchanged when there is none). True unless the query fails.
   [[nodiscard]] bool GetPeriodPrec(BaseDonnees& pDatabase, bool bTestCumuls);
 
   // Finds the month-0 period of the year into IdPeriodeMois0, or creates it in a transaction of

@@ -80,6 +80,15 @@ RowSet Calc::RequeteICCSG(const std::string& sql, const std::string& nom) {
   return LoaderQuery(*mBaseDonnees, sql, nom, kShortQueryTimeout);
 }
 
+// The rows of the situations made from this one are written by the engines that compute those
+// situations, under their own locks: the payslip's store reads them again under its lock, and the
+// payslip is computed again when they changed since.
+RowSet Calc::RequeteLiee(const std::string& sql, const std::string& nom) {
+  RowSet rs = RequeteICCSG(sql, nom);
+  mLecturesLiees.push_back({sql, TexteLignesLues(rs)});
+  return rs;
+}
+
 MoisICCSG Calc::MoisPaieICCSG() const {
   if (!mPeriode) throw VbError(kErrObjectNotSet);
   return {mPeriode->AA, mPeriode->MM};
@@ -190,9 +199,10 @@ Currency Calc::get_C493_Reference() {
 
 // --- The entered variables "ICCSG" and "ICCSR" ---------------------------------------------------
 
-VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::string& source) {
+VariableICCSG Calc::LitVariableICCSG(const std::string& sql, const std::string& source, bool liee) {
   VariableICCSG v;
-  RowSet rs = RequeteICCSG(sql, "get_Variable_ICCSG :");
+  RowSet rs =
+      liee ? RequeteLiee(sql, "get_Variable_ICCSG :") : RequeteICCSG(sql, "get_Variable_ICCSG :");
   if (rs.empty()) return v;
   v.base = Montant(rs, 0);
   v.taux = Montant(rs, 1);
@@ -229,8 +239,25 @@ VariableICCSG Calc::VariableICCSGDuMois(int16_t annee, int16_t mois, bool liee,
       "s1.IDSITUINIT, s1.id  from QIRGPVARIABLES var join QIRGPSITU s1 on "
       "var.idsitu = s1.ID   where s1.IDSITUINIT = " +
           std::to_string(mIdSitu) + "  and NRUBRIQUE = 'ICCSG' " + Span(m) + " order by var.ID",
-      source);
+      source, true);
 }
+
+namespace {
+
+// The last parts of get_Variable_ICCSG's statement: the rows of the month of `span` of the
+// situations made from situation `situ` (a number, or "?"), tagged 3, and those situations, tagged
+// 4 (their id last).
+std::string SqlVariablesLiees(const std::string& situ, const std::string& span) {
+  return " select 3, var.BASE_E, var.TAUX_E, var.MONT_E, var.LIBELLE, var.ID "
+         "from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
+         "where s1.IDSITUINIT = " +
+         situ + " and var.NRUBRIQUE = 'ICCSG' " + span +
+         " union all select 4, NULL, NULL, NULL, NULL, s2.ID from QIRGPSITU s2 "
+         "where s2.IDSITUINIT = " +
+         situ;
+}
+
+}  // namespace
 
 VariableICCSG Calc::get_Variable_ICCSG() {
   const MoisICCSG paie = MoisPaieICCSG();
@@ -264,13 +291,18 @@ VariableICCSG Calc::get_Variable_ICCSG() {
             Span(courant) +
             " union all select 2, BASE_E, TAUX_E, MONT_E, LIBELLE, ID from QIRGPVARIABLES "
             "where idsitu = ? and NRUBRIQUE = 'ICCSG' " +
-            Span(prec) +
-            " union all select 3, var.BASE_E, var.TAUX_E, var.MONT_E, var.LIBELLE, var.ID "
-            "from QIRGPVARIABLES var join QIRGPSITU s1 on var.idsitu = s1.ID "
-            "where s1.IDSITUINIT = ? and var.NRUBRIQUE = 'ICCSG' " +
-            Span(prec, "var.") + " order by 1, 6",
-        {mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
-    if (rs.empty()) return v;
+            Span(prec) + " union all" + SqlVariablesLiees("?", Span(prec, "var.")) +
+            " order by 1, 6",
+        {mIdSitu, mIdSitu, mIdSitu, mIdSitu}, "get_Variable_ICCSG :", kShortQueryTimeout);
+    // No row of the situation's own: the rows of the situations made from it decide, as they stand
+    // when the payslip is stored. Without such a situation no payslip can write one.
+    const int premier = rs.empty() ? 0 : Entier32(rs, 0);
+    if (premier >= 3 && CLng(rs.At(rs.row_count() - 1, 0)) == 4) {
+      mLecturesLiees.push_back(
+          {SqlVariablesLiees(std::to_string(mIdSitu), Span(prec, "var.")) + " order by 1, 6",
+           TexteLignesLues(rs)});
+    }
+    if (premier == 0 || premier == 4) return v;
     v.base = Montant(rs, 1);
     v.taux = Montant(rs, 2);
     v.montant = Montant(rs, 3);
@@ -303,7 +335,8 @@ bool Calc::ExisteVariableRub(const std::string& rubrique, int16_t annee, int16_t
         "  where s1.IDSITUINIT = " +
         std::to_string(mIdSitu) + "  and NRUBRIQUE = " + SqlChaine(rubrique) + Span(m);
   }
-  RowSet rs = RequeteICCSG(sql, "ExisteVariableRub :");
+  RowSet rs =
+      courante ? RequeteICCSG(sql, "ExisteVariableRub :") : RequeteLiee(sql, "ExisteVariableRub :");
   return !rs.empty() && Montant(rs, 0) > Currency();
 }
 

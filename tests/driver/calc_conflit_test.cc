@@ -18,10 +18,12 @@
 #include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
+#include "driver/moteur_fil.h"
 #include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "reference/bulletin.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/verrou.h"
@@ -29,6 +31,7 @@
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -232,6 +235,44 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
             std::string::npos)
       << message;
   EXPECT_EQ(message.find("non obtenu"), std::string::npos) << message;
+}
+
+// Another engine keeps the situation's lock past the wait (cut to a second): a conflict with that
+// engine, not a failure. The payslip is tried again, and stored once the other engine lets go.
+TEST_P(CalcConflitTest, SituationLockWaitThatRunsOutIsTriedAgain) {
+  // The shortened waits cut the request's statement as short as the server's wait, which then
+  // ends as a request given up: the server's wait that runs out is VerrouTest's.
+  if (!IsSqlite()) GTEST_SKIP() << "the server's wait cannot run out under shortened waits";
+  LoadFixture(fixtures::Fixture::Employer());
+  auto autre = std::make_unique<BaseDonnees>();
+  database().Configure(*autre);
+  ASSERT_TRUE(autre->Connect());
+  ASSERT_TRUE(VerrouSituation::Prend(*autre, employer::kFullTimeCivilServant, 0));
+  struct Attentes {
+    Attentes() { PlafonneAttentes(1); }
+    ~Attentes() { PlafonneAttentes(0); }
+  } courtes;
+  const std::string log = testing::MakeTempDir("log") + "/moteur.log";
+  testing::Moteur moteur(database(), log, [](Calc& calc) {
+    calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+    calc.SetSitu(employer::kFullTimeCivilServant);
+    return testing::Resultat{calc.Calcul(true), calc.GetMessageErreur()};
+  });
+  EXPECT_TRUE(testing::Jusqua([&] {
+    return testing::ReadFile(log).find(
+               "conflit avec un autre traitement (verrou de la situation "
+               "non obtenu après 1 s), rien n'est enregistré ; nouvel "
+               "essai 2 sur 4") != std::string::npos;
+  })) << testing::ReadFile(log);
+  VerrouSituation::Libere(*autre);
+  const testing::Resultat r = moteur.Attend();
+  EXPECT_EQ(r.code, kCodeSucces) << r.message;
+  EXPECT_EQ(Query("SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = " +
+                  std::to_string(employer::kFullTimeCivilServant) +
+                  " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod))
+                .At(0, 0)
+                .ToLong(),
+            kEtatCalcule);
 }
 
 // The id counters' session is killed while the batch's first payslip is being stored (held by a

@@ -4,14 +4,11 @@
 // cell of the period's and of the year's totals, the pay state, the follow-up rows, the engine's
 // comment), no run fails, and no duplicate id is ever refused by the server.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -20,13 +17,11 @@
 #include "driver/bulletins_stockes.h"
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
+#include "driver/moteur_fil.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
-#include "runtime/log.h"
-#include "runtime/text.h"
-#include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
@@ -38,10 +33,11 @@ namespace employer = fixtures::employer;
 using fixtures::Fixture;
 using testing::Attentes;
 using testing::Bulletins;
-using testing::CalcSurBase;
 using testing::Ecarts;
 using testing::Jusqua;
 using testing::Lignes;
+using testing::Moteur;
+using testing::Resultat;
 
 // What the engines do at once in a round.
 enum class Travail {
@@ -113,47 +109,6 @@ std::vector<int> SituationsDe(const Scenario& s) {
   }
   return out;
 }
-
-struct Resultat {
-  int16_t code = -1;
-  std::string message;
-};
-
-// One engine on a thread of its own, started at once: a new Calc with a new connection, as a host
-// that runs one payslip or one batch per process has, doing `tache` once.
-class Moteur {
- public:
-  using Tache = std::function<Resultat(Calc& calc)>;
-
-  // With `majuscules`, the engine reaches the database through its name in capitals (one
-  // database for the test server, which ignores the case of names).
-  Moteur(const testing::TestDatabase& database, const std::string& log, Tache tache,
-         bool majuscules = false)
-      : thread_([this, &database, log, tache = std::move(tache), majuscules] {
-          CalcSurBase calc(database);
-          if (majuscules) calc.Base().NomBase(UpperCase(database.name()));
-          // Calc opens the default log: each engine writes its own.
-          InitLog(log);
-          resultat_ = tache(calc);
-          fini_ = true;
-        }) {}
-  ~Moteur() {
-    if (thread_.joinable()) thread_.join();
-  }
-  Moteur(const Moteur&) = delete;
-  Moteur& operator=(const Moteur&) = delete;
-
-  bool Fini() const { return fini_; }
-  Resultat Attend() {
-    thread_.join();
-    return resultat_;
-  }
-
- private:
-  std::atomic<bool> fini_ = false;
-  Resultat resultat_;
-  std::thread thread_;  // last: it starts once the fields above are there
-};
 
 Resultat Calcule(Calc& calc, int situ) {
   calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));

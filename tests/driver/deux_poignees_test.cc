@@ -53,22 +53,12 @@ class DeuxPoigneesTest : public testing::DbTest {
     LoadFixture(fixtures::Fixture::Employer());
     fixtures::Fixture f = fixtures::Fixture::Employer();
     f.Remove("QIRSCRIPTVERSION", {{"VERSION", 130}});
-    ancienne_ = AutreBase(f);
+    ancienne_ = TestDatabase::Create(GetParam(), f);
+    ASSERT_NE(ancienne_, nullptr);
   }
   void TearDown() override {
     ancienne_.reset();
     DbTest::TearDown();
-  }
-
-  // Another database of the parameter's kind, holding `f`.
-  std::unique_ptr<TestDatabase> AutreBase(const fixtures::Fixture& f) {
-    std::unique_ptr<TestDatabase> base = TestDatabase::Create(GetParam());
-    std::unique_ptr<Connection> cnx = testing::OpenConnection(*base);
-    for (const std::string& sql :
-         f.Statements(IsSqlite() ? SqlDialect::kSqlite : SqlDialect::kMariaDb)) {
-      Command(cnx.get(), sql).Execute();
-    }
-    return base;
   }
 
   // The payslip of `situ` computed alone by a fresh handle on `base`.
@@ -146,7 +136,7 @@ TEST_P(DeuxPoigneesTest, AnotherDatabaseIsReadAgainTheSameOneIsKept) {
   fixtures::Fixture f = fixtures::Fixture::Employer();
   f.Row("QIRGPRUB", {{"IDENTREPRISE", employer::kEnterprise}, {"CLERUB", "130"}})
       .Set("TPAT_E", taux);
-  const std::unique_ptr<TestDatabase> autre = AutreBase(f);
+  const std::unique_ptr<TestDatabase> autre = TestDatabase::Create(GetParam(), f);
   const std::string premiere = Seul(database(), situ);
   const std::string seconde = Seul(*autre, situ);
   ASSERT_NE(premiere, seconde);

@@ -120,6 +120,19 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind) {
   return std::unique_ptr<TestDatabase>(new TestDatabase(kind, name, server));
 }
 
+std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind, const fixtures::Fixture& fixture) {
+  std::unique_ptr<TestDatabase> database = Create(kind);
+  if (database == nullptr) return nullptr;
+  std::unique_ptr<Connection> cnx = OpenConnection(*database);
+  // As DbTest's: readers and writers meet as on the engine's database.
+  if (kind == DbKind::kSqlite) Command(cnx.get(), "PRAGMA journal_mode = WAL").Execute();
+  for (const std::string& sql :
+       fixture.Statements(kind == DbKind::kSqlite ? SqlDialect::kSqlite : SqlDialect::kMariaDb)) {
+    Command(cnx.get(), sql).Execute();
+  }
+  return database;
+}
+
 TestDatabase::~TestDatabase() {
   if (kind_ == DbKind::kSqlite) return;
   try {

@@ -57,6 +57,8 @@ bool GetMariaDbServer(MariaDbServer& server, bool stock = false);
 class TestDatabase {
  public:
   static std::unique_ptr<TestDatabase> Create(DbKind kind);
+  // A fresh database holding the tables and rows of `fixture`; null after a failure.
+  static std::unique_ptr<TestDatabase> Create(DbKind kind, const fixtures::Fixture& fixture);
   ~TestDatabase();
 
   DbKind kind() const { return kind_; }

@@ -31,6 +31,10 @@ inline constexpr int kAttenteVerrouEcriture = 25;
 inline constexpr int kAttenteVerrouExecution = 30;
 // A lock request's statement limit beyond the lock's own wait: the server's wait decides.
 inline constexpr int kMargeDemandeVerrou = 5;
+// Seconds the program, as it ends, waits for the connections whose session was lost and which are
+// still being closed in the background.
+inline constexpr int kAttenteFermetures = 5;
+
 // How long a statement waits for a locked SQLite file, in milliseconds. The driver waits out this
 // time twice for a statement that writes (once in SQLite's busy handler, once in its own retry),
 // so half the shortest statement time-out keeps every statement within its own.

@@ -361,6 +361,13 @@ RowSet PrendVerrouSession(Connection& cnx, const std::string& avant, SessionServ
 // back whole.
 int32_t ConflitAReprendre(const BaseDonnees& db, bool essai_suivant);
 
+// The conflicts with another engine that the engine finds itself, which no server numbers; a try
+// that meets one is computed again as one that lost a lock conflict on the server.
+// Another engine kept the situation's lock past the wait.
+inline constexpr int32_t kConflitAttenteSituation = -1;
+// Rows of another situation that the payslip read changed before it was stored.
+inline constexpr int32_t kConflitLecturesChangees = -2;
+
 }  // namespace remuvax
 
 #endif  // REMUVAX_RUNTIME_DB_BASE_DONNEES_H_

@@ -14,6 +14,7 @@
 #include "runtime/config.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/fermetures.h"
 #include "runtime/db/colonnes.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
@@ -171,21 +172,6 @@ void VerifieCasseTables(Connection& cnx) {
                     "lower_case_table_names = 1.");
 }
 
-// Closes a connection whose session is lost on a thread of its own, so that the new connection
-// does not wait for it: a driver that reconnects by itself (OPTION 4194304) tries to reach the
-// server again for each statement it frees, each try waiting up to the connection's time-out,
-// for as long as the network stays down. Nothing of the engine's is touched there.
-void FermeEnArrierePlan(std::unique_ptr<Connection> cnx) {
-  std::thread([cnx = std::move(cnx)]() mutable {
-    try {
-      cnx->Close();
-    } catch (const VbError&) {
-      // Closed already: nothing left to do.
-    }
-    cnx.reset();
-  }).detach();
-}
-
 // A lock name no other session takes: drawn at random for each session.
 std::string NouveauNomVerrouSession() {
   thread_local std::mt19937_64 hasard{(static_cast<uint64_t>(std::random_device{}()) << 32) ^
@@ -241,7 +227,7 @@ bool BaseDonnees::Connect() {
           mVerrouSessionPrecedente.clear();
         }
         if (cnx_ && cnx_->is_open() && cnx_->session_lost()) {
-          FermeEnArrierePlan(std::move(cnx_));
+          Fermetures::Ferme(std::move(cnx_));
         } else if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
@@ -391,7 +377,7 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
 }
 
 void BaseDonnees::AbandonneEssai() {
-  if (cnx_ && cnx_->is_open()) FermeEnArrierePlan(std::move(cnx_));
+  if (cnx_ && cnx_->is_open()) Fermetures::Ferme(std::move(cnx_));
   cnx_.reset();
   mConnected = false;
   mIdSession = -1;

@@ -11,6 +11,7 @@
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/unite_travail.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
@@ -194,25 +195,42 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
     // opened (its first statement): a block is committed before any id of it is used, so it is
     // asked for once more on a new connection.
     std::string texte;
-    bool pris = false;
-    bool table_absente = false;
+    bool aucun_libre = false;
     const uint64_t echecs_avant = db.mCnx()->NombreEchecs();
-    for (int essai = 1; essai <= 2 && !pris && !table_absente; ++essai) {
+    int essais = 0;
+    UniteTravail unite;
+    unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
+      ++essais;
       try {
-        if (!PrendBloc(db, numerotation, table, periode, n, bloc)) return echec("aucun bloc libre");
-        pris = true;
+        if (PrendBloc(db, numerotation, table, periode, n, bloc)) {
+          return UniteTravail::Essai::kValidee;
+        }
+        aucun_libre = true;
+        return UniteTravail::Essai::kRefusee;
       } catch (const VbError& e) {
+        bool table_absente = false;
         texte = CauseEchec(etat, e, table_absente);
+        // Asking again would not make the table.
+        if (table_absente) return UniteTravail::Essai::kRefusee;
         // The first request's failure is an answer when the block is asked for again on a new
         // connection: only that request's failure counts.
-        if (essai == 1 && echecs_avant == 0 && !table_absente) db.mCnx()->OublieEchecs();
-        if (!table_absente) {
-          EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
-          etat.compteurs.reset();
-        }
+        if (essais == 1 && echecs_avant == 0) db.mCnx()->OublieEchecs();
+        EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
+        return UniteTravail::Essai::kPerdue;
       }
+    };
+    // Opened again by the next request.
+    unite.reconnecte = [&] {
+      etat.compteurs.reset();
+      return true;
+    };
+    const UniteTravail::Resultat r = unite.Execute();
+    if (aucun_libre) return echec("aucun bloc libre");
+    if (r.issue != UniteTravail::Issue::kValidee) {
+      // A connection that failed twice is not kept for the next request.
+      if (r.dernier == UniteTravail::Essai::kPerdue) etat.compteurs.reset();
+      return echec(texte);
     }
-    if (!pris) return echec(texte);
   }
   premier = bloc.suivant;
   bloc.suivant += n;

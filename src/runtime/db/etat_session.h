@@ -3,6 +3,8 @@
 #ifndef REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
 #define REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,11 +21,25 @@ struct Bloc {
   int64_t fin = 0;      // the block's last id
 };
 
+// SQLite: the lock file beside the database, opened at the session's first situation's lock and
+// kept open: the locks taken through it go when it is closed, with the session.
+struct FichierOuvert {
+  int fd = -1;
+  std::string chemin;
+  FichierOuvert() = default;
+  FichierOuvert(const FichierOuvert&) = delete;
+  FichierOuvert& operator=(const FichierOuvert&) = delete;
+  ~FichierOuvert() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 struct Etat {
   std::map<std::string, Bloc> blocs;   // by numbering
   std::map<std::string, Bloc> depart;  // by numbering: the blocks as they were at Debut
   bool en_cours = false;               // between Debut and the end of the transaction
   int32_t situation = -1;              // the situation whose lock the session holds
+  FichierOuvert fichier;               // SQLite: where the situation's lock is held
   // The counters' own connection: each advance is a short transaction of its own, never part of
   // (nor ending) the payslip's, and never waiting for another session's payslip.
   std::unique_ptr<Connection> compteurs;
@@ -41,6 +57,10 @@ inline Etat& De(BaseDonnees& db) {
 
 // True on the servers that give session locks (MariaDB, MySQL).
 inline bool VerrousServeur(const BaseDonnees& db) { return db.dbpbrand() == kBrandMySql; }
+// True where a situation's lock is held: the servers' session locks, SQLite's lock file.
+inline bool VerrousSituation(const BaseDonnees& db) {
+  return VerrousServeur(db) || db.dbpbrand() == kBrandSqlite;
+}
 
 }  // namespace remuvax::session
 

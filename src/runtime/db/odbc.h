@@ -196,6 +196,8 @@ class Connection {
   // transaction began (or OublieConflit); 0 when none. See ConflitAReprendre.
   int32_t conflit() const { return conflit_; }
   void OublieConflit() { conflit_ = 0; }
+  // A conflict the engine found itself in the current transaction (kConflitLecturesChangees).
+  void NoteConflit(int32_t conflit) { conflit_ = conflit; }
 
   // Driver and server facts for the log (driver name and version, server, database, user...).
   std::vector<ConnectionProperty> Properties();

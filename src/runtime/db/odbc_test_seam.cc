@@ -48,6 +48,7 @@ struct Etat {
   std::optional<OdbcError> diagnostic;
   bool enregistre = false;
   std::vector<AppelTrace> trace;
+  std::function<void()> avant;  // run at the matching call instead of failing it
 };
 
 thread_local Etat etat;
@@ -90,8 +91,14 @@ void DepasseAttente(std::string fragment, std::optional<Appel> appel) {
   Arme(0, std::move(fragment), appel, Etat::Sorte::kAttente);
 }
 
+void AvantRequete(std::string fragment, std::function<void()> action, Appel appel) {
+  Arme(0, std::move(fragment), appel);
+  etat.avant = std::move(action);
+}
+
 void Arrete() {
   etat.arme = false;
+  etat.avant = nullptr;
   etat.diagnostic.reset();
 }
 
@@ -123,6 +130,12 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
   if (!par_rang && !par_texte) return false;
   etat.declenche = true;
   --etat.restantes;
+  if (etat.avant) {
+    // Taken out first: the action may run statements of its own on this thread.
+    std::function<void()> action = std::exchange(etat.avant, nullptr);
+    action();
+    return false;
+  }
   std::string message =
       std::string("Échec injecté : appel ") + std::to_string(etat.appels) + " (" + Nom(appel) + ")";
   if (sql != nullptr) message += " de " + sql->substr(0, 120);

@@ -17,6 +17,9 @@
 //   odbc_test_seam::Interblocage("QIRGPBUDGET");   // ... as a deadlock's victim (1213)
 //   odbc_test_seam::DepasseAttente("QIRGPBUDGET");  // ... as a wait that ran out
 //   odbc_test_seam::EchoueRequete("QIRGPBUDGET", std::nullopt, 2);  // the first two such calls
+//   odbc_test_seam::AvantRequete("QIRGPBUDGET", [] { ... });  // runs before the first execution
+//                                                          // of such a statement, which then
+//                                                          // runs normally
 //
 // Of the calls made once per value or row, one stands for all: the first binding of a run, the
 // first column's description, the first two fetches and the first value read with SQLGetData of
@@ -28,6 +31,7 @@
 #define REMUVAX_RUNTIME_DB_ODBC_TEST_SEAM_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +72,11 @@ void Interblocage(std::string fragment, std::optional<Appel> appel = std::nullop
 // As EchoueRequete, the failure told as a wait that ran out ("[HYT00] Timeout expired"): a row or a
 // file another session kept locked, a statement stopped by its limit. The session stays.
 void DepasseAttente(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// Counts from now on; `action` runs once, on the calling thread, just before the first call of
+// kind `appel` on a statement whose text holds `fragment`, and the call then runs as usual: a
+// pause point for tests that order two engines' steps.
+void AvantRequete(std::string fragment, std::function<void()> action,
+                  Appel appel = Appel::kExecute);
 // Only counts (EchoueAppel(0)).
 inline void Compte() { EchoueAppel(0); }
 // A call counted, as Enregistre keeps it.

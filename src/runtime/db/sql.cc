@@ -152,6 +152,26 @@ Currency MontantOuZero(const Variant& value) {
   return value.IsNull() || value.IsEmpty() ? Currency() : value.ToCurrency();
 }
 
+std::string TexteLignesLues(const RowSet& rs) {
+  std::string texte;
+  for (size_t r = 0; r < rs.row_count(); ++r) {
+    for (size_t c = 0; c < rs.column_count(); ++c) {
+      const Variant& v = rs.At(r, c);
+      std::string valeur = v.IsNull() ? "NULL" : v.ToText();
+      if (!v.IsNull() && v.IsNumeric()) {
+        try {
+          valeur = MontantOuZero(v).ToString();
+        } catch (const VbError&) {
+          // Beyond an amount: its text stands.
+        }
+      }
+      texte += (c == 0 ? "" : "|") + valeur;
+    }
+    texte += "\n";
+  }
+  return texte;
+}
+
 // --- Queries of the loaders --------------------------------------------------------------------
 
 RowSet LoaderQuery(BaseDonnees& db, const std::string& sql, const std::string& label, int timeout) {

@@ -68,6 +68,10 @@ Variant getRsColV(const RowSet& rs, const RsCol& col, const Variant& defaut);
 Currency getRsColMontant(const RowSet& rs, const RsCol& col);
 // A value read from a numeric column as an amount, 0 when it is NULL (or Empty).
 Currency MontantOuZero(const Variant& value);
+// The rows of `rs` as text, a line each ending in "\n", its values separated by "|": a number (or
+// a text that reads as one) as its amount, NULL as "NULL", any other value as its text. Two reads
+// of the same rows give the same text whichever type the driver hands a column in.
+std::string TexteLignesLues(const RowSet& rs);
 
 // --- Queries of the loaders ---------------------------------------------------------------------
 

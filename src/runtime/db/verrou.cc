@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "runtime/db/etat_session.h"
@@ -21,6 +26,7 @@ namespace remuvax {
 namespace {
 
 using session::VerrousServeur;
+using session::VerrousSituation;
 
 constexpr size_t kLongueurNomServeur = 64;
 
@@ -34,6 +40,85 @@ std::string Empreinte(const std::string& text) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
+}
+
+// The file beside an SQLite database that holds the engines' locks on it, one byte per lock name,
+// beside the file the database's name leads to: a name reaching it through a link gives the same
+// file.
+std::string FichierVerrous(const BaseDonnees& db) {
+  char reel[PATH_MAX];
+  const bool resolu = realpath(db.NomBase().c_str(), reel) != nullptr;
+  return (resolu ? std::string(reel) : db.NomBase()) + ".verrous";
+}
+
+// The byte of lock `nom` in that file ("situ.101", "lot.7": the file is the database's, so its
+// name is no part of the lock's), for a lock of `type`.
+struct flock ZoneVerrou(const std::string& nom, short type) {
+  struct flock zone {};
+  zone.l_type = type;
+  zone.l_whence = SEEK_SET;
+  zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
+  zone.l_len = 1;
+  return zone;
+}
+
+// Locks (F_WRLCK) or unlocks (F_UNLCK) the byte of `nom` through `fd`, without waiting: 0, or the
+// error (EAGAIN or EACCES when another open file holds it).
+int PoseVerrou(int fd, const std::string& nom, short type) {
+  struct flock zone = ZoneVerrou(nom, type);
+  return fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
+}
+
+#ifdef REMUVAX_TEST_SEAMS
+std::atomic<int> attentes_fichier{0};
+#endif
+
+// The situation's lock in SQLite's lock file, through the session's own open file: locks of the
+// open file, not of the process, so that two engines of one process exclude each other too. The
+// system has no wait of its own with a limit: the request is made again, more slowly as the wait
+// goes on, until `attente` seconds have gone. True when taken; false when the wait ran out
+// (`reponse` empty) or the file could not be used (`reponse` says why).
+bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, int attente,
+                  std::string& reponse) {
+  session::FichierOuvert& fichier = etat.fichier;
+  if (fichier.fd < 0) {
+    fichier.chemin = FichierVerrous(db);
+    fichier.fd = open(fichier.chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fichier.fd < 0) {
+      reponse = fichier.chemin + " : " + std::strerror(errno);
+      EcritLog(0, "Verrou " + nom + " : " + reponse);
+      return false;
+    }
+  }
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente));
+  auto pause = std::chrono::milliseconds(1);
+#ifdef REMUVAX_TEST_SEAMS
+  bool attend = false;
+#endif
+  int erreur = 0;
+  for (;;) {
+    erreur = PoseVerrou(fichier.fd, nom, F_WRLCK);
+    if (erreur == EINTR) continue;
+    if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
+#ifdef REMUVAX_TEST_SEAMS
+    if (!attend) ++attentes_fichier;
+    attend = true;
+#endif
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
+  }
+#ifdef REMUVAX_TEST_SEAMS
+  if (attend) --attentes_fichier;
+#endif
+  if (erreur == 0) return true;
+  if (erreur == EAGAIN || erreur == EACCES) {
+    EcritLog(0, "Verrou " + nom + " (" + fichier.chemin + ") : non obtenu après " +
+                    std::to_string(Attente(attente)) + " s");
+    return false;
+  }
+  reponse = fichier.chemin + " : " + std::strerror(erreur);
+  EcritLog(0, "Verrou " + nom + " : " + reponse);
+  return false;
 }
 
 // GET_LOCK's answer: 1 taken, 0 the wait ran out; a failure raises.
@@ -105,12 +190,23 @@ bool VerrouEcriture::Prend(int attente) {
 
 bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::string* erreur) {
   if (erreur != nullptr) erreur->clear();
-  if (!VerrousServeur(db) || db.mCnx() == nullptr) return true;
+  if (!VerrousSituation(db) || db.mCnx() == nullptr) return true;
   session::Etat& etat = session::De(db);
   if (etat.situation == situ) return true;
   const std::string nom = NomVerrou(db, "situ." + std::to_string(situ));
   const bool autre = etat.situation >= 0;
   std::string reponse;
+  if (!VerrousServeur(db)) {
+    // The lock held goes first, so that a session never waits for a lock while it holds another.
+    if (autre) {
+      (void)PoseVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+      etat.situation = -1;
+    }
+    const bool tenu = PrendFichier(db, etat, "situ." + std::to_string(situ), attente, reponse);
+    if (tenu) etat.situation = situ;
+    if (erreur != nullptr) *erreur = reponse;
+    return tenu;
+  }
   const bool tenu = TrapVbErrorOr(
       [&] { return "Verrou " + nom; }, false,
       [&] {
@@ -157,9 +253,14 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
 }
 
 void VerrouSituation::Libere(BaseDonnees& db) {
-  if (!VerrousServeur(db) || db.mCnx() == nullptr || !db.EtatSession()) return;
+  if (!VerrousSituation(db) || db.mCnx() == nullptr || !db.EtatSession()) return;
   session::Etat& etat = session::De(db);
   if (etat.situation < 0) return;
+  if (!VerrousServeur(db)) {
+    (void)PoseVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+    etat.situation = -1;
+    return;
+  }
   const std::string nom = NomVerrou(db, "situ." + std::to_string(etat.situation));
   etat.situation = -1;
   // The name bound: one prepared statement for every situation.
@@ -178,6 +279,10 @@ int32_t VerrouSituation::Tenue(BaseDonnees& db) {
   return session::De(db).situation;
 }
 
+#ifdef REMUVAX_TEST_SEAMS
+int VerrouSituation::AttentesFichier() { return attentes_fichier.load(); }
+#endif
+
 VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom)
     : db_(db), nom_(std::move(nom)) {}
 
@@ -185,23 +290,6 @@ VerrouExecution::~VerrouExecution() {
   if (tenu_) LibereVerrou(db_, NomVerrou(db_, nom_));
   if (fd_ >= 0) close(fd_);
 }
-
-namespace {
-
-// The file beside an SQLite database that holds its run locks, one byte per lock name.
-std::string FichierVerrous(const BaseDonnees& db) { return db.NomBase() + ".verrous"; }
-
-// The byte of lock `nom` in that file, for a lock of `type`.
-struct flock ZoneVerrou(const std::string& nom, short type) {
-  struct flock zone {};
-  zone.l_type = type;
-  zone.l_whence = SEEK_SET;
-  zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
-  zone.l_len = 1;
-  return zone;
-}
-
-}  // namespace
 
 VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
   if (Tenu()) return Resultat::kTenu;
@@ -215,12 +303,11 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Resultat::kErreur;
     }
-    struct flock zone = ZoneVerrou(nom_, F_WRLCK);
-    if (fcntl(fd, F_OFD_SETLK, &zone) == 0) {
+    const int erreur = PoseVerrou(fd, nom_, F_WRLCK);
+    if (erreur == 0) {
       fd_ = fd;
       return Resultat::kTenu;
     }
-    const int erreur = errno;
     close(fd);
     if (erreur == EAGAIN || erreur == EACCES) return Resultat::kPrisAilleurs;
     EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));

@@ -10,10 +10,12 @@
 //   ... MAX(ID) + 1, inserts ...
 //   transaction.Commit();          // the lock goes with the object
 //
-// On MariaDB and MySQL both are named locks of the server's session (GET_LOCK), which the server
-// drops with the session, so a killed engine never leaves one behind. On SQLite the write lock is
-// the database's own write lock, and the run lock a lock on one byte of the file "<base>.verrous"
-// beside the database, which the system drops with the process. Other servers have neither.
+// On MariaDB and MySQL all three are named locks of the server's session (GET_LOCK), which the
+// server drops with the session, so a killed engine never leaves one behind. On SQLite the write
+// lock is the database's own write lock, and the situation's and the run lock each a lock on one
+// byte of the file "<base>.verrous" beside the database (beside the file its name leads to),
+// locked through an open file of the engine, which the system drops when the file is closed, at
+// the latest with the process. Other servers have none.
 #ifndef REMUVAX_RUNTIME_DB_VERROU_H_
 #define REMUVAX_RUNTIME_DB_VERROU_H_
 
@@ -54,16 +56,17 @@ class VerrouEcriture {
   bool tenu_ = false;  // a server lock to release
 };
 
-// The lock of one situation for engines storing its payslips (MariaDB, MySQL): taken before
-// anything of the situation is read and held until its payslip is committed or rolled back, so
-// that a payslip is computed from, and replaces, what other engines committed. Kept with the
-// session; a session holds one situation's lock at a time.
+// The lock of one situation for engines storing its payslips: taken before anything of the
+// situation is read and held until its payslip is committed or rolled back, so that a payslip is
+// computed from, and replaces, what other engines committed. Kept with the session (on SQLite, in
+// the session's open lock file, closed with it); a session holds one situation's lock at a time.
 class VerrouSituation {
  public:
   // Takes the lock of `situ`, waiting up to `attente` seconds; the lock of another situation the
-  // session still holds is released by the same request. True at once where the server has no
-  // session locks, or when the session already holds it; false, after a log line, when the wait ran
-  // out or the request failed. `erreur` receives the database's answer to a failed request, ""
+  // session still holds is released first (on a server, by the same request). True at once where
+  // the database has no such lock (Oracle, SQLBase), or when the session already holds it; false,
+  // after a log line, when the wait ran out or the request failed. `erreur` receives the
+  // database's answer to a failed request (on SQLite, the lock file and the system's error), ""
   // when the wait ran out.
   [[nodiscard]] static bool Prend(BaseDonnees& db, int32_t situ, int attente,
                                   std::string* erreur = nullptr);
@@ -71,6 +74,11 @@ class VerrouSituation {
   static void Libere(BaseDonnees& db);
   // The situation whose lock the session holds, or -1.
   static int32_t Tenue(BaseDonnees& db);
+#ifdef REMUVAX_TEST_SEAMS
+  // Tests only: the requests of this process waiting now for a situation's lock in an SQLite
+  // lock file.
+  static int AttentesFichier();
+#endif
 };
 
 // The lock a batch runner holds for its whole run. Others only look at it (Regarde): a check that

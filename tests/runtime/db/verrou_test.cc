@@ -1,5 +1,7 @@
 #include "runtime/db/verrou.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -153,8 +156,8 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
 
 // One situation's lock at a time per session: taking the next one releases the one held, in the
 // same request, and a lock held keeps every other session out until then.
+// On SQLite the lock is the open lock file's: two engines of one process exclude each other.
 TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
-  if (IsSqlite()) GTEST_SKIP() << "SQLite's writers take the database's write lock instead";
   auto a = Autre();
   auto b = Autre();
   ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 1));
@@ -174,12 +177,18 @@ TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
 
 // The server compares database names without case (the test server runs so): "base" and "BASE"
 // reach one database, and the engines on it exclude each other whichever spelling they were given.
+// An SQLite file reached through a link is the file the link leads to.
 TEST_P(VerrouTest, SituationLockIsTheDatabasesWhateverTheSpellingOfItsName) {
-  if (IsSqlite()) GTEST_SKIP() << "SQLite's writers take the database's write lock instead";
   auto a = Autre();
   auto b = std::make_unique<BaseDonnees>();
   database().Configure(*b);
-  b->NomBase(UpperCase(database().name()));
+  if (IsSqlite()) {
+    const std::string lien = testing::MakeTempDir("lien") + "/paie.sqlite";
+    ASSERT_EQ(symlink(database().name().c_str(), lien.c_str()), 0);
+    b->NomBase(lien);
+  } else {
+    b->NomBase(UpperCase(database().name()));
+  }
   ASSERT_TRUE(b->Connect()) << ReadLog();
   ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
   std::string erreur = "?";

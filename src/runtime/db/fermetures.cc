@@ -1,0 +1,66 @@
+#include "runtime/db/fermetures.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "runtime/db/attentes.h"
+#include "runtime/vb_error.h"
+
+namespace remuvax {
+namespace {
+
+struct Compte {
+  std::mutex mutex;
+  std::condition_variable fini;
+  int en_cours = 0;
+};
+
+// Never destroyed: a closing thread may still end after the program's own objects are gone.
+Compte& LeCompte() {
+  static auto* compte = new Compte;
+  return *compte;
+}
+
+// The owner of the closings: the program that ends waits for those under way, a bounded time
+// (a closing that outlasts it is cut short by the end of the program, as before).
+struct Proprietaire {
+  ~Proprietaire() { (void)Fermetures::Attend(std::chrono::seconds(Attente(kAttenteFermetures))); }
+};
+Proprietaire proprietaire;
+
+}  // namespace
+
+void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
+  Compte& compte = LeCompte();
+  {
+    std::lock_guard<std::mutex> garde(compte.mutex);
+    ++compte.en_cours;
+  }
+  std::thread([cnx = std::move(cnx), &compte]() mutable {
+    try {
+      cnx->Close();
+    } catch (const VbError&) {
+      // Closed already: nothing left to do.
+    }
+    cnx.reset();
+    std::lock_guard<std::mutex> garde(compte.mutex);
+    --compte.en_cours;
+    compte.fini.notify_all();
+  }).detach();
+}
+
+bool Fermetures::Attend(std::chrono::milliseconds limite) {
+  Compte& compte = LeCompte();
+  std::unique_lock<std::mutex> garde(compte.mutex);
+  return compte.fini.wait_for(garde, limite, [&] { return compte.en_cours == 0; });
+}
+
+int Fermetures::EnCours() {
+  Compte& compte = LeCompte();
+  std::lock_guard<std::mutex> garde(compte.mutex);
+  return compte.en_cours;
+}
+
+}  // namespace remuvax

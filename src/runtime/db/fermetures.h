@@ -1,0 +1,27 @@
+// Connections whose session is lost, closed in the background, and the owner of those closings:
+// it counts them, and the program that ends waits for them a bounded time.
+#ifndef REMUVAX_RUNTIME_DB_FERMETURES_H_
+#define REMUVAX_RUNTIME_DB_FERMETURES_H_
+
+#include <chrono>
+#include <memory>
+
+#include "runtime/db/odbc.h"
+
+namespace remuvax {
+
+class Fermetures {
+ public:
+  // Closes `cnx` on a thread of its own, so that the new connection does not wait for it: a
+  // driver that reconnects by itself tries to reach the server again for each statement it frees,
+  // each try waiting up to the connection's time-out, for as long as the network stays down.
+  static void Ferme(std::unique_ptr<Connection> cnx);
+  // Waits up to `limite` for the closings under way; true when none is left.
+  static bool Attend(std::chrono::milliseconds limite);
+  // Closings under way.
+  static int EnCours();
+};
+
+}  // namespace remuvax
+
+#endif  // REMUVAX_RUNTIME_DB_FERMETURES_H_
