@@ -24,6 +24,8 @@ UniteTravail::Resultat UniteTravail::Execute() const {
         if (refus >= reessais_refus) return fin(Issue::kEchec);
         ++refus;
         continue;
+      case Essai::kSansObjet:
+        return fin(Issue::kEchec);
       case Essai::kConflit:
         // The whole transaction was rolled back: it is tried again from its start.
         if (!reessai) return fin(Issue::kEchec);

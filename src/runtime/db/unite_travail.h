@@ -16,6 +16,8 @@ class UniteTravail {
   enum class Essai {
     kValidee,      // committed, its answer received
     kRefusee,      // the database refused it on a live connection: nothing stored
+    kSansObjet,    // it found nothing to change (its row in another state): nothing stored, and
+                   // never tried again
     kConflit,      // lost a lock conflict with another session, rolled back whole
     kPerdue,       // the connection was lost before the commit was sent: nothing stored
     kSansReponse,  // the commit was sent and its answer lost with the connection

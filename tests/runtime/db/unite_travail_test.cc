@@ -62,6 +62,7 @@ TEST(UniteTravailTest, RulesOfEachAnswer) {
   const std::vector<Cas> cas = {
       {"committed", {Essai::kValidee}, {}, {}, Issue::kValidee, "e1+ "},
       {"refused, not tried again", {Essai::kRefusee}, {}, {}, Issue::kEchec, "e1+ "},
+      {"nothing to change, never tried again", {Essai::kSansObjet}, {}, {}, Issue::kEchec, "e1+ "},
       {"conflicts then committed",
        {Essai::kConflit, Essai::kConflit, Essai::kValidee},
        {},

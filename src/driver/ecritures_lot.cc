@@ -1,0 +1,340 @@
+// The writes of a batch's own rows: its claim, its resume, each situation's record and its end
+// status. Each runs as a unit of work, which decides what follows a lost answer or a refusal; what
+// is particular to each (how the row tells whether the write was stored) is handed to it here, and
+// each moves the batch's state as the row now stands.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "driver/batch.h"
+#include "driver/calc.h"
+#include "driver/execution_lot.h"
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/unite_travail.h"
+#include "runtime/db/verrou.h"
+#include "runtime/log.h"
+#include "runtime/text.h"
+
+namespace remuvax {
+
+namespace {
+
+// Claims a run sends for a waiting batch whose claim loses its answer, the row read again on a new
+// connection after each.
+constexpr int kEssaisDebut = 3;
+
+}  // namespace
+
+// A statement that failed because a wait ran out: a row or a file another session kept locked
+// past the wait (MariaDB 1205; SQLite's busy and locked, 5 and 6), or the statement's own limit
+// (MariaDB 1969, the ODBC time-outs HYT00 and HYT01). Trying again later may pass.
+bool BatchRun::AttenteEpuisee(const BaseDonnees& db) {
+  if (db.mCnx() == nullptr) return false;
+  const bool sqlite = db.dbpbrand() == kBrandSqlite;
+  for (const OdbcError& e : db.mCnx()->errors()) {
+    if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
+    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
+               : e.native == 1205 || e.native == 1969) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The run lock of the batch. A normal run goes on where the database has no such lock (the claim
+// of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
+// back is already marked running.
+bool BatchRun::PrendVerrou(bool reprise) {
+  verrou_ = std::make_unique<VerrouExecution>(Base(), Batch::NomVerrouExecution(LeBatch().idBatch));
+  switch (verrou_->Prend()) {
+    case VerrouExecution::Resultat::kTenu:
+      return true;
+    case VerrouExecution::Resultat::kPrisAilleurs:
+      if (reprise) {
+        return Echec(kCodeBatchErreurReprise, "Reprise refusée : le batch " +
+                                                  Num(LeBatch().idBatch) +
+                                                  " est en cours dans un autre traitement");
+      }
+      return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+    case VerrouExecution::Resultat::kErreur:
+      if (reprise && (Base().ConnexionPerdue() || AttenteEpuisee(Base()))) {
+        return EchecReprise("la demande du verrou d'exécution a échoué");
+      }
+      break;
+    case VerrouExecution::Resultat::kNonGere:
+      break;
+  }
+  if (!reprise) return true;
+  return Echec(kCodeBatchErreurReprise,
+               "Reprise refusée : la base ne permet pas de savoir si le batch " +
+                   Num(LeBatch().idBatch) + " est en cours ailleurs");
+}
+
+bool BatchRun::Demarre(bool reprise) {
+  Batch& batch = LeBatch();
+  if (!(reprise && batch.Statut != 0)) return Reclame();
+  if (!Reprend()) return false;
+  batch.Reprise = true;
+  if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_, nb_avec_erreurs_)) {
+    return Echec(kCodeBatchErreurListe,
+                 "Erreur à l'initialisation de la liste d'agents à calculer");
+  }
+  return true;
+}
+
+bool BatchRun::Reprend() {
+  Batch& batch = LeBatch();
+  UniteTravail unite;
+  // Not done again on a new connection: what a lost resume did is left for another resume to take.
+  unite.reprises = 0;
+  unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
+    switch (batch.MajReprise(Base())) {
+      case Batch::IssueReprise::kPrise:
+        return UniteTravail::Essai::kValidee;
+      case Batch::IssueReprise::kPasEnCours:
+        return UniteTravail::Essai::kSansObjet;
+      case Batch::IssueReprise::kEchec:
+        break;
+    }
+    return Base().ConnexionPerdue() ? UniteTravail::Essai::kPerdue : UniteTravail::Essai::kRefusee;
+  };
+  const UniteTravail::Resultat r = unite.Execute();
+  if (r.issue == UniteTravail::Issue::kValidee) {
+    vie_.Pris();
+    return true;
+  }
+  // Its state (Statut) tells why.
+  if (r.dernier == UniteTravail::Essai::kSansObjet) {
+    return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+  }
+  return EchecReprise("la reprise du batch (LOGB, DATEFCALC) a échoué");
+}
+
+bool BatchRun::Reclame() {
+  Batch& batch = LeBatch();
+  const std::string echec = "Erreur à la mise à jour de début de batch ";
+  const std::string tete = "BATCH " + Num(batch.idBatch) + " : ";
+  attente_lue_ = batch.Statut == 0;
+  int debuts = 0;          // claims sent
+  bool connu = false;      // the row read since the last claim sent
+  bool rouverte = true;    // the last new connection opened, the run lock taken again
+  std::string cause;       // why the last try stopped
+  UniteTravail unite;
+  unite.reprises = kEssaisDebut - 1;
+  unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
+    ++debuts;
+    connu = false;
+    verrou_avant_debut_ = verrou_ && verrou_->Tenu();
+    if (batch.MajDebut(Base())) return UniteTravail::Essai::kValidee;
+    if (!Base().ConnexionPerdue()) return UniteTravail::Essai::kRefusee;
+    cause = Base().ErreurBase();
+    return UniteTravail::Essai::kSansReponse;
+  };
+  unite.reconnecte = [&] {
+    rouverte = RemplaceSession();
+    if (!rouverte && !pris_ailleurs_) cause = DerniereErreur();
+    return rouverte;
+  };
+  unite.constate = [&] {
+    if (!rouverte) return UniteTravail::Constat::kInconnue;
+    std::optional<int16_t> statut;
+    if (!batch.LitStatut(Base(), statut)) {
+      cause = Base().ErreurBase();
+      return Base().ConnexionPerdue() ? UniteTravail::Constat::kPerdue
+                                      : UniteTravail::Constat::kInconnue;
+    }
+    connu = true;
+    if (statut) batch.Statut = *statut;
+    if (statut == 1 && DebutDeCeTraitement()) {
+      // Committed: its situations were prepared with it; prepared again, at no cost to anyone.
+      EcritLog(0, tete + "la réponse de la mise à jour de début a été perdue ; le batch est pris");
+      if (batch.RefaitPreparation(Base())) return UniteTravail::Constat::kEnregistree;
+      if (!Base().ConnexionPerdue()) return UniteTravail::Constat::kAutre;
+      cause = Base().ErreurBase();
+      return UniteTravail::Constat::kPerdue;
+    }
+    if (statut == 0) {
+      if (debuts < kEssaisDebut) {
+        EcritLog(0, tete +
+                        "la réponse de la mise à jour de début a été perdue ; rien n'a été "
+                        "enregistré, le batch est pris à nouveau");
+      }
+      return UniteTravail::Constat::kAbsente;
+    }
+    // Running from another claim than this run's, ended, or gone: its state tells why.
+    if (statut == 1) {
+      EcritLog(0, tete +
+                      "la réponse de la mise à jour de début a été perdue ; le batch est en "
+                      "cours (STATUT 1) par un autre début que le sien : il n'est pas pris");
+    }
+    return UniteTravail::Constat::kAutre;
+  };
+  const UniteTravail::Resultat r = unite.Execute();
+  if (r.issue == UniteTravail::Issue::kValidee) {
+    vie_.Pris();
+    return true;
+  }
+  // Another runner took the batch while the connection was lost: its text says so.
+  if (pris_ailleurs_) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
+  if (r.issue == UniteTravail::Issue::kEchec) return Echec(kCodeBatchErreurDebut, echec);
+  return DebutPerdu(connu, debuts, cause);
+}
+
+bool BatchRun::EchecReprise(const std::string& etape) {
+  Batch& batch = LeBatch();
+  const std::string lot = "le batch " + Num(batch.idBatch);
+  const bool perdue = Base().ConnexionPerdue();
+  if (perdue || AttenteEpuisee(Base())) {
+    // Nothing of the batch was changed: left as it was, for another resume.
+    if (batch.Statut == 1) vie_.Laisse();
+    return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
+                 "Reprise interrompue : " + etape + " (" +
+                     (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
+                     " reste tel qu'il était, à reprendre");
+  }
+  return Echec(kCodeBatchErreurReprise, "Erreur à la reprise du batch " + Num(batch.idBatch) +
+                                            " : " + etape + " ; " + lot + " reste tel qu'il était");
+}
+
+bool BatchRun::DebutDeCeTraitement() const {
+  return attente_lue_ && verrou_avant_debut_ && verrou_ && verrou_->Tenu() &&
+         calc_.mBatch->DebutEnvoye();
+}
+
+bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
+  Batch& batch = LeBatch();
+  std::string etat;
+  if (!connu) {
+    // The row may be running with no runner, or still waiting: a resume takes either.
+    vie_.Inconnu();
+    etat =
+        "son statut n'a pas pu être relu : il est inconnu (en cours sans traitement, ou en "
+        "attente) ; une reprise le prend dans les deux cas";
+  } else if (batch.Statut == 1) {
+    vie_.Laisse();
+    etat = "il est en cours (STATUT 1) sans traitement qui le tienne : à reprendre";
+  } else {
+    etat = "il est en attente (STATUT 0) : rien n'a été enregistré";
+  }
+  resultat_ = kCodeErreurConnexion;
+  DerniereErreur() =
+      "Erreur à la mise à jour de début de batch \r\nLa réponse de la mise à jour "
+      "de début du batch " +
+      Num(batch.idBatch) + " a été perdue avec la connexion (" + Num(debuts) + " fois) ; " + etat +
+      (cause.empty() ? std::string() : "\r\n" + cause);
+  return false;
+}
+
+bool BatchRun::RemplaceSession() {
+  const std::string cause = Base().ErreurBase();
+  return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / ")) == kCodeSucces;
+}
+
+BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
+    const Batch::ResultatSituation& resultat) {
+  if (Base().ConnexionPerdue() && !RemplaceSession()) return IssueEnregistrement::kArret;
+  UniteTravail unite;
+  unite.reprises = 1;
+  unite.reessais_refus = 1;
+  // Nothing to ask the rows: a record written twice is the same record.
+  unite.demande_apres_derniere_reprise = false;
+  unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
+    Base().EffaceErreurBase();
+    if (LeBatch().MajStatutAg(Base(), resultat.idSitu, resultat.statut, resultat.message)) {
+      return UniteTravail::Essai::kValidee;
+    }
+    return Base().ConnexionPerdue() ? UniteTravail::Essai::kSansReponse
+                                    : UniteTravail::Essai::kRefusee;
+  };
+  unite.reconnecte = [&] { return RemplaceSession(); };
+  const UniteTravail::Resultat r = unite.Execute();
+  if (r.issue == UniteTravail::Issue::kValidee) return IssueEnregistrement::kEcrit;
+  return r.reconnexion_echouee ? IssueEnregistrement::kArret : IssueEnregistrement::kEchec;
+}
+
+Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
+  Batch& batch = LeBatch();
+  vie_.FinEnvoyee();
+  // A session the driver reopened by itself has no run lock and may not be this runner's: the
+  // check costs one short statement on a server, unless the cancel flag's read just made it.
+  bool verifiee = std::exchange(batch.SessionVerifiee, false);
+  bool refuse = false;           // a write refused on a live connection, tried once more
+  bool lecture_echouee = false;  // the row could not be read on a live connection
+  std::optional<Batch::Fin> lue;  // what the row said after a lost answer
+  UniteTravail unite;
+  // Three writes in all, each after a lost one on a new connection; keyed on a running batch, a
+  // write refused on a live connection is safe to repeat, once.
+  unite.reprises = 2;
+  unite.reessais_refus = 1;
+  unite.demande_apres_derniere_reprise = false;
+  unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
+    const bool perdue =
+        std::exchange(verifiee, false) ? Base().ConnexionPerdue() : Base().SessionPerdue();
+    if (perdue) return UniteTravail::Essai::kPerdue;
+    Base().EffaceErreurBase();
+    switch (batch.MajFin(Base(), statut)) {
+      case Batch::Fin::kEcrite:
+        vie_.Fini(statut);
+        return UniteTravail::Essai::kValidee;
+      case Batch::Fin::kPasEnCours: {
+        std::optional<int16_t> lu;
+        if (batch.LitStatut(Base(), lu)) vie_.Fini(lu);
+        return UniteTravail::Essai::kSansObjet;
+      }
+      default:
+        break;
+    }
+    if (Base().ConnexionPerdue()) return UniteTravail::Essai::kSansReponse;
+    // The connection stands: a row another session kept locked past the statement's limit, or a
+    // plain error.
+    if (!std::exchange(refuse, true)) {
+      EcritLog(0, "BATCH " + Num(batch.idBatch) + " : la mise à jour de fin a échoué (" +
+                      ReplaceAll(Base().ErreurBase(), "\r\n", " / ") + ") ; nouvel essai");
+    }
+    return UniteTravail::Essai::kRefusee;
+  };
+  bool rouverte = true;  // the last new connection opened, the run lock taken again
+  unite.reconnecte = [&] {
+    rouverte = reconnecte && RemplaceSession();
+    return rouverte;
+  };
+  unite.constate = [&] {
+    if (!rouverte) return UniteTravail::Constat::kInconnue;
+    std::optional<int16_t> lu;
+    if (!batch.LitStatut(Base(), lu)) {
+      if (Base().ConnexionPerdue()) return UniteTravail::Constat::kPerdue;
+      lecture_echouee = true;
+      return UniteTravail::Constat::kInconnue;
+    }
+    if (lu != 1) {
+      vie_.Fini(lu);
+      EcritLog(0, "BATCH " + Num(batch.idBatch) +
+                      " : la réponse de la mise à jour de fin a été perdue ; le batch a le "
+                      "statut " +
+                      (lu ? Num(*lu) : std::string("(ligne absente)")));
+      return lu == statut ? UniteTravail::Constat::kEnregistree : UniteTravail::Constat::kAutre;
+    }
+    EcritLog(0, "BATCH " + Num(batch.idBatch) +
+                    " : la réponse de la mise à jour de fin a été perdue ; le batch est encore "
+                    "en cours, fin écrite à nouveau");
+    return UniteTravail::Constat::kAbsente;
+  };
+  const UniteTravail::Resultat r = unite.Execute();
+  const Batch::Fin injoignable =
+      pris_ailleurs_ ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
+  switch (r.issue) {
+    case UniteTravail::Issue::kValidee:
+      return Batch::Fin::kEcrite;
+    case UniteTravail::Issue::kEchec:
+      return r.dernier == UniteTravail::Essai::kRefusee ? Batch::Fin::kEchec
+                                                        : Batch::Fin::kPasEnCours;
+    case UniteTravail::Issue::kNonValidee:
+      return injoignable;
+    case UniteTravail::Issue::kInconnue:
+      break;
+  }
+  return lecture_echouee && !r.reconnexion_echouee ? Batch::Fin::kEchec : injoignable;
+}
+
+}  // namespace remuvax
