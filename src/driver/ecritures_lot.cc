@@ -116,10 +116,10 @@ bool BatchRun::Reclame() {
   const std::string echec = "Erreur à la mise à jour de début de batch ";
   const std::string tete = "BATCH " + Num(batch.idBatch) + " : ";
   attente_lue_ = batch.Statut == 0;
-  int debuts = 0;          // claims sent
-  bool connu = false;      // the row read since the last claim sent
-  bool rouverte = true;    // the last new connection opened, the run lock taken again
-  std::string cause;       // why the last try stopped
+  int debuts = 0;        // claims sent
+  bool connu = false;    // the row read since the last claim sent
+  bool rouverte = true;  // the last new connection opened, the run lock taken again
+  std::string cause;     // why the last try stopped
   UniteTravail unite;
   unite.reprises = kEssaisDebut - 1;
   unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
@@ -261,7 +261,6 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   bool verifiee = std::exchange(batch.SessionVerifiee, false);
   bool refuse = false;           // a write refused on a live connection, tried once more
   bool lecture_echouee = false;  // the row could not be read on a live connection
-  std::optional<Batch::Fin> lue;  // what the row said after a lost answer
   UniteTravail unite;
   // Three writes in all, each after a lost one on a new connection; keyed on a running batch, a
   // write refused on a live connection is safe to repeat, once.
