@@ -307,7 +307,7 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   nb_reessais_ += calc_.GetNbReessais();
   // Nothing of this situation is recorded: a resume computes it. So with a payslip whose commit's
   // outcome is unknown: its status, committed with it or not, is not written over.
-  if (pris_ailleurs_ || !Base().Connected() || calc_.mEnregistrementInconnu) {
+  if (vie_.Ailleurs() || !Base().Connected() || calc_.mEnregistrementInconnu) {
     return ArretConnexion();
   }
   // A batch is finished only when every situation has its record: one that cannot be written ends
@@ -374,7 +374,7 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
   if (mode_lot_) ModeCommitManuel(true);
   const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
   if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
-  pris_ailleurs_ = true;
+  vie_.PrisAilleurs(lu, statut);
   DerniereErreur() = "Le batch " + Num(LeBatch().idBatch) +
                      " a été repris par un autre traitement pendant la perte de la connexion" +
                      (tenu_ailleurs ? std::string(" : son verrou est tenu par une autre session")
@@ -386,7 +386,7 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
 }
 
 int16_t BatchRun::ArretConnexion() {
-  if (pris_ailleurs_) {
+  if (vie_.Ailleurs()) {
     resultat_ = kCodeBatchErreurReprise;
   } else {
     // Nothing can be written: the batch stays running (STATUT 1), its results so far recorded,

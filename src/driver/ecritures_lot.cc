@@ -133,7 +133,7 @@ bool BatchRun::Reclame() {
   };
   unite.reconnecte = [&] {
     rouverte = RemplaceSession();
-    if (!rouverte && !pris_ailleurs_) cause = DerniereErreur();
+    if (!rouverte && !vie_.Ailleurs()) cause = DerniereErreur();
     return rouverte;
   };
   unite.constate = [&] {
@@ -176,7 +176,7 @@ bool BatchRun::Reclame() {
     return true;
   }
   // Another runner took the batch while the connection was lost: its text says so.
-  if (pris_ailleurs_) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
+  if (vie_.Ailleurs()) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
   if (r.issue == UniteTravail::Issue::kEchec) return Echec(kCodeBatchErreurDebut, echec);
   return DebutPerdu(connu, debuts, cause);
 }
@@ -321,7 +321,7 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   };
   const UniteTravail::Resultat r = unite.Execute();
   const Batch::Fin injoignable =
-      pris_ailleurs_ ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
+      vie_.Ailleurs() ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
   switch (r.issue) {
     case UniteTravail::Issue::kValidee:
       return Batch::Fin::kEcrite;

@@ -128,9 +128,8 @@ class BatchRun {
   int64_t nb_erreurs_ = 0;
   // Stored with a report of the engine (computed with errors), in the outcome.
   int64_t& nb_avec_erreurs_;
-  int64_t nb_reessais_ = 0;     // payslips computed again after a lock conflict with another engine
-  bool pris_ailleurs_ = false;  // another runner took the batch while the connection was lost
-  bool attente_lue_ = false;    // the batch was waiting (STATUT 0) when this run read it
+  int64_t nb_reessais_ = 0;   // payslips computed again after a lock conflict with another engine
+  bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
   bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
   // The batch's state as this run knows it: every claim, resume, reconnection and end goes

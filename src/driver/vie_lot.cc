@@ -4,9 +4,11 @@
 
 namespace remuvax {
 
-bool VieLot::Notre() const { return etat_ == EtatLot::kPris || etat_ == EtatLot::kEnCours; }
+bool VieLot::Notre() const {
+  return !ailleurs_ && (etat_ == EtatLot::kPris || etat_ == EtatLot::kEnCours);
+}
 
-bool VieLot::EnCours() const { return etat_ == EtatLot::kEnCours; }
+bool VieLot::EnCours() const { return !ailleurs_ && etat_ == EtatLot::kEnCours; }
 
 bool VieLot::LaisseEnCours() const {
   return etat_ == EtatLot::kSansTraitement || etat_ == EtatLot::kInconnu;
@@ -41,5 +43,10 @@ void VieLot::Fini(std::optional<int16_t> statut) {
 void VieLot::Laisse() { etat_ = EtatLot::kSansTraitement; }
 
 void VieLot::Inconnu() { etat_ = EtatLot::kInconnu; }
+
+void VieLot::PrisAilleurs(bool lu, std::optional<int16_t> statut) {
+  ailleurs_ = true;
+  if (lu && statut != 1) Fini(statut);
+}
 
 }  // namespace remuvax

@@ -1,6 +1,7 @@
 // A batch's life as its run knows it: one state, changed only by the run's transitions (the claim
 // or the resume confirmed, the situations begun, the end's write sent, the end found written or
-// read, the batch left for a resume, the row unknown). The row itself knows no more than STATUT:
+// read, the batch left for a resume, the row unknown, the batch taken by another runner while the
+// connection was lost). The row itself knows no more than STATUT:
 // claimed and running are both 1 there, and live here.
 #ifndef REMUVAX_DRIVER_VIE_LOT_H_
 #define REMUVAX_DRIVER_VIE_LOT_H_
@@ -42,10 +43,16 @@ class VieLot {
   void Fini(std::optional<int16_t> statut);
   void Laisse();
   void Inconnu();
+  // Another runner took the batch while this run's connection was lost: its lock is held by
+  // another session, or the row, read (`lu`) with `statut`, is no longer running. The run stops
+  // there and writes nothing more to the batch.
+  void PrisAilleurs(bool lu, std::optional<int16_t> statut);
+  bool Ailleurs() const { return ailleurs_; }
 
  private:
   EtatLot etat_ = EtatLot::kEnAttente;
   std::optional<int16_t> statut_fin_;
+  bool ailleurs_ = false;
 };
 
 }  // namespace remuvax
