@@ -258,9 +258,18 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   vie_.FinEnvoyee();
   // A session the driver reopened by itself has no run lock and may not be this runner's: the
   // check costs one short statement on a server, unless the cancel flag's read just made it.
-  bool verifiee = std::exchange(batch.SessionVerifiee, false);
+  const bool verifiee = std::exchange(batch.SessionVerifiee, false);
+  // Nothing sent: the batch stays running, for a resume.
+  auto injoignable = [&] {
+    return vie_.Ailleurs() ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
+  };
+  if (verifiee ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
+    if (!reconnecte || !RemplaceSession()) return injoignable();
+  }
   bool refuse = false;           // a write refused on a live connection, tried once more
   bool lecture_echouee = false;  // the row could not be read on a live connection
+  bool rouverte = true;          // the last new connection opened, the run lock taken again
+  bool neuve = true;             // the session was checked, or opened, since the last write
   UniteTravail unite;
   // Three writes in all, each after a lost one on a new connection; keyed on a running batch, a
   // write refused on a live connection is safe to repeat, once.
@@ -268,9 +277,9 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   unite.reessais_refus = 1;
   unite.demande_apres_derniere_reprise = false;
   unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
-    const bool perdue =
-        std::exchange(verifiee, false) ? Base().ConnexionPerdue() : Base().SessionPerdue();
-    if (perdue) return UniteTravail::Essai::kPerdue;
+    if (!std::exchange(neuve, false) && Base().SessionPerdue()) {
+      return UniteTravail::Essai::kPerdue;
+    }
     Base().EffaceErreurBase();
     switch (batch.MajFin(Base(), statut)) {
       case Batch::Fin::kEcrite:
@@ -293,9 +302,9 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
     }
     return UniteTravail::Essai::kRefusee;
   };
-  bool rouverte = true;  // the last new connection opened, the run lock taken again
   unite.reconnecte = [&] {
     rouverte = reconnecte && RemplaceSession();
+    neuve = true;
     return rouverte;
   };
   unite.constate = [&] {
@@ -320,8 +329,6 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
     return UniteTravail::Constat::kAbsente;
   };
   const UniteTravail::Resultat r = unite.Execute();
-  const Batch::Fin injoignable =
-      vie_.Ailleurs() ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
   switch (r.issue) {
     case UniteTravail::Issue::kValidee:
       return Batch::Fin::kEcrite;
@@ -329,11 +336,11 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
       return r.dernier == UniteTravail::Essai::kRefusee ? Batch::Fin::kEchec
                                                         : Batch::Fin::kPasEnCours;
     case UniteTravail::Issue::kNonValidee:
-      return injoignable;
+      return injoignable();
     case UniteTravail::Issue::kInconnue:
       break;
   }
-  return lecture_echouee && !r.reconnexion_echouee ? Batch::Fin::kEchec : injoignable;
+  return lecture_echouee && !r.reconnexion_echouee ? Batch::Fin::kEchec : injoignable();
 }
 
 }  // namespace remuvax
