@@ -4,6 +4,7 @@ namespace remuvax {
 
 UniteTravail::Resultat UniteTravail::Execute() const {
   Resultat r;
+  int reprises_faites = 0;  // counted against `reprises`
   auto rouvre = [&] {
     r.reconnexion_echouee = !reconnecte || !reconnecte();
     return !r.reconnexion_echouee;
@@ -30,13 +31,12 @@ UniteTravail::Resultat UniteTravail::Execute() const {
         // The whole transaction was rolled back: it is tried again from its start.
         if (!reessai) return fin(Issue::kEchec);
         ++essai;
-        ++r.conflits;
         if (avant_reessai) avant_reessai(essai);
         continue;
       case Essai::kPerdue:
         // Nothing was committed: done again once more on a new connection, while reprises remain.
-        if (r.reprises >= reprises) return fin(Issue::kNonValidee);
-        ++r.reprises;
+        if (reprises_faites >= reprises) return fin(Issue::kNonValidee);
+        ++reprises_faites;
         if (!rouvre()) return fin(Issue::kNonValidee);
         continue;
       case Essai::kSansReponse:
@@ -44,16 +44,19 @@ UniteTravail::Resultat UniteTravail::Execute() const {
     }
     // The commit may have been stored: only the rows, read on a new connection once the old
     // session has ended, can tell, and the write is done again only when they show nothing of it.
-    r.reponse_perdue = true;
-    if (r.reprises >= reprises && !demande_apres_derniere_reprise) return fin(Issue::kInconnue);
-    const bool rouverte = rouvre();
+    if (reprises_faites >= reprises && !demande_apres_derniere_reprise) {
+      return fin(Issue::kInconnue);
+    }
+    // Asked even when the new connection could not be opened: a writer whose reconnection opened
+    // a connection but refused what follows may still read its rows.
+    rouvre();
     Constat constat = constate ? constate() : Constat::kAbsente;
     while (constat == Constat::kPerdue) {
-      if (r.reprises >= reprises) {
+      if (reprises_faites >= reprises) {
         constat = Constat::kInconnue;
         break;
       }
-      ++r.reprises;
+      ++reprises_faites;
       constat = rouvre() ? constate() : Constat::kInconnue;
     }
     switch (constat) {
@@ -65,8 +68,10 @@ UniteTravail::Resultat UniteTravail::Execute() const {
       case Constat::kAutre:
         return fin(Issue::kEchec);
       case Constat::kAbsente:
-        if (!rouverte || r.reprises >= reprises) return fin(Issue::kNonValidee);
-        ++r.reprises;
+        if (r.reconnexion_echouee || reprises_faites >= reprises) {
+          return fin(Issue::kNonValidee);
+        }
+        ++reprises_faites;
         continue;
     }
   }

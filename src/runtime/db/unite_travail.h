@@ -41,9 +41,6 @@ class UniteTravail {
   struct Resultat {
     Issue issue = Issue::kEchec;
     Essai dernier = Essai::kRefusee;   // the last try's answer
-    int conflits = 0;                  // tries made again after a lost conflict
-    int reprises = 0;                  // new connections opened for the write
-    bool reponse_perdue = false;       // a commit's answer was lost on the way
     bool reconnexion_echouee = false;  // the last new connection could not be opened
   };
 

@@ -163,9 +163,9 @@ TEST(UniteTravailTest, WithoutQuestionAndWithRetriedRefusal) {
   u.reessais_refus = 1;
   const UniteTravail::Resultat r = u.Execute();
   EXPECT_EQ(r.issue, Issue::kEchec);
+  // One reprise on a new connection, which opened; then the refusal tried once more.
   EXPECT_EQ(s.trace, "e1 r e1 e1 ");
-  EXPECT_TRUE(r.reponse_perdue);
-  EXPECT_EQ(r.reprises, 1);
+  EXPECT_FALSE(r.reconnexion_echouee);
 }
 
 }  // namespace
