@@ -1,6 +1,9 @@
 #include "runtime/db/fermetures.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -30,6 +33,10 @@ struct Proprietaire {
 };
 Proprietaire proprietaire;
 
+#ifdef REMUVAX_TEST_SEAMS
+std::atomic<int64_t> retard_ms{0};
+#endif
+
 }  // namespace
 
 void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
@@ -39,6 +46,9 @@ void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
     ++compte.en_cours;
   }
   std::thread([cnx = std::move(cnx), &compte]() mutable {
+#ifdef REMUVAX_TEST_SEAMS
+    std::this_thread::sleep_for(std::chrono::milliseconds(retard_ms.load()));
+#endif
     try {
       cnx->Close();
     } catch (const VbError&) {
@@ -56,6 +66,10 @@ bool Fermetures::Attend(std::chrono::milliseconds limite) {
   std::unique_lock<std::mutex> garde(compte.mutex);
   return compte.fini.wait_for(garde, limite, [&] { return compte.en_cours == 0; });
 }
+
+#ifdef REMUVAX_TEST_SEAMS
+void Fermetures::Retarde(std::chrono::milliseconds pause) { retard_ms = pause.count(); }
+#endif
 
 int Fermetures::EnCours() {
   Compte& compte = LeCompte();

@@ -20,6 +20,11 @@ class Fermetures {
   static bool Attend(std::chrono::milliseconds limite);
   // Closings under way.
   static int EnCours();
+#ifdef REMUVAX_TEST_SEAMS
+  // Tests only: each closing begun from now on waits `pause` on its thread before it closes, as a
+  // driver still trying to reach the server does.
+  static void Retarde(std::chrono::milliseconds pause);
+#endif
 };
 
 }  // namespace remuvax

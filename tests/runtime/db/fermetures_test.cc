@@ -1,7 +1,12 @@
 #include "runtime/db/fermetures.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "gtest/gtest.h"
 
@@ -17,6 +22,34 @@ TEST(FermeturesTest, AClosingIsWaitedFor) {
   for (int i = 0; i < 3; ++i) Fermetures::Ferme(std::make_unique<Connection>());
   EXPECT_TRUE(Fermetures::Attend(std::chrono::seconds(10)));
   EXPECT_EQ(Fermetures::EnCours(), 0);
+}
+
+// A program that ends while a closing is under way waits for it: the connection is closed, not cut
+// short with the process. Seen on an SQLite file in write-ahead mode, whose journal file goes only
+// when its last connection is closed; the closing is slowed down, so that a program that did not
+// wait would be gone before it (fermeture_fin_programme.cc).
+TEST(FermeturesTest, TheProgramsEndWaitsForAClosingUnderWay) {
+  std::unique_ptr<testing::TestDatabase> base =
+      testing::TestDatabase::Create(testing::DbKind::kSqlite);
+  ASSERT_NE(base, nullptr);
+  std::string programme = REMUVAX_FERMETURE_FIN;
+  std::string chemin = base->name();
+  std::string pause = "300";
+  char* argv[] = {programme.data(), chemin.data(), pause.data(), nullptr};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int statut = 0;
+  ASSERT_EQ(waitpid(pid, &statut, 0), pid);
+  ASSERT_TRUE(WIFEXITED(statut)) << statut;
+  // 0: the table written, the journal there, the connection handed over before the end.
+  ASSERT_EQ(WEXITSTATUS(statut), 0);
+  EXPECT_FALSE(std::filesystem::exists(chemin + "-wal")) << "the connection was not closed";
+  std::unique_ptr<Connection> cnx = testing::OpenConnection(*base);
+  EXPECT_EQ(Command(cnx.get(), "SELECT COUNT(*) FROM ECRITE").Query().At(0, 0).ToLong(), 0);
 }
 
 }  // namespace
