@@ -39,13 +39,22 @@ std::atomic<int64_t> retard_ms{0};
 
 }  // namespace
 
-void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
+void Fermetures::Debute() {
   Compte& compte = LeCompte();
-  {
-    std::lock_guard<std::mutex> garde(compte.mutex);
-    ++compte.en_cours;
-  }
-  std::thread([cnx = std::move(cnx), &compte]() mutable {
+  std::lock_guard<std::mutex> garde(compte.mutex);
+  ++compte.en_cours;
+}
+
+void Fermetures::Finit() {
+  Compte& compte = LeCompte();
+  std::lock_guard<std::mutex> garde(compte.mutex);
+  --compte.en_cours;
+  compte.fini.notify_all();
+}
+
+void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
+  Debute();
+  std::thread([cnx = std::move(cnx)]() mutable {
 #ifdef REMUVAX_TEST_SEAMS
     std::this_thread::sleep_for(std::chrono::milliseconds(retard_ms.load()));
 #endif
@@ -55,9 +64,7 @@ void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
       // Closed already: nothing left to do.
     }
     cnx.reset();
-    std::lock_guard<std::mutex> garde(compte.mutex);
-    --compte.en_cours;
-    compte.fini.notify_all();
+    Finit();
   }).detach();
 }
 

@@ -1,5 +1,6 @@
 // Connections whose session is lost, closed in the background, and the owner of those closings:
-// it counts them, and the program that ends waits for them a bounded time.
+// it counts them (the ODBC layer's own among them: the driver's handles of a connection given up,
+// freed once its call returns), and the program that ends waits for them a bounded time.
 #ifndef REMUVAX_RUNTIME_DB_FERMETURES_H_
 #define REMUVAX_RUNTIME_DB_FERMETURES_H_
 
@@ -16,6 +17,11 @@ class Fermetures {
   // driver that reconnects by itself tries to reach the server again for each statement it frees,
   // each try waiting up to the connection's time-out, for as long as the network stays down.
   static void Ferme(std::unique_ptr<Connection> cnx);
+  // A closing the ODBC layer makes itself (Connection::Surveille: what the driver holds of a
+  // connection given up, freed aside once the call given up has returned): counted from Debute
+  // until Finit.
+  static void Debute();
+  static void Finit();
   // Waits up to `limite` for the closings under way; true when none is left.
   static bool Attend(std::chrono::milliseconds limite);
   // Closings under way.

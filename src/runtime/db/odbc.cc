@@ -19,6 +19,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "runtime/db/fermetures.h"
 #include "runtime/db/odbc_interne.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/text.h"
@@ -73,17 +74,21 @@ SQLRETURN AutoCommit(Connection& c, bool actif) {
 // A session's handles. Given up, they are freed on a thread of their own when the last of their
 // holders lets them go, the caller's or the call's: a driver that reconnects by itself tries to
 // reach the server again for each statement it frees, each try as long as the connection's
-// time-out.
+// time-out. The closings' owner counts them until then (Connection::Abandonne).
 std::shared_ptr<Connection::Handles> NouvellesPoignees() {
   return std::shared_ptr<Connection::Handles>(new Connection::Handles, [](Connection::Handles* h) {
     if (!h->abandonnee) {
       delete h;
       return;
     }
-    try {
-      std::thread([h] { delete h; }).detach();
-    } catch (const std::system_error&) {
+    auto libere = [h] {
       delete h;
+      Fermetures::Finit();
+    };
+    try {
+      std::thread(libere).detach();
+    } catch (const std::system_error&) {
+      libere();
     }
   });
 }
@@ -152,7 +157,8 @@ int16_t Connection::Appelle(const std::function<int16_t()>& appel,
 }
 
 void Connection::Abandonne() {
-  h_->abandonnee = true;
+  // From now until the handles are freed, a closing the program's end waits for.
+  if (!h_->abandonnee.exchange(true)) Fermetures::Debute();
   session_lost_ = true;
   if (in_transaction_) lost_ = true;
 }

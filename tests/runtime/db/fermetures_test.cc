@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 
 #include "runtime/db/odbc.h"
+#include "runtime/vb_error.h"
 #include "testing/db_support.h"
 
 namespace remuvax {
@@ -20,6 +21,31 @@ namespace {
 TEST(FermeturesTest, AClosingIsWaitedFor) {
   testing::InstallOdbcDrivers();
   for (int i = 0; i < 3; ++i) Fermetures::Ferme(std::make_unique<Connection>());
+  EXPECT_TRUE(Fermetures::Attend(std::chrono::seconds(10)));
+  EXPECT_EQ(Fermetures::EnCours(), 0);
+}
+
+// A call given up by the watch of a connection (Connection::Surveille) is still in the driver: what
+// the driver holds of the connection is freed once it returns, and the program's end waits for that
+// as for any closing. Here a write waits for a file another connection keeps locked.
+TEST(FermeturesTest, AConnectionGivenUpIsWaitedForUntilItsCallReturns) {
+  std::unique_ptr<testing::TestDatabase> base =
+      testing::TestDatabase::Create(testing::DbKind::kSqlite);
+  ASSERT_NE(base, nullptr);
+  std::unique_ptr<Connection> tenant = testing::OpenConnection(*base);
+  Command(tenant.get(), "CREATE TABLE T (A INTEGER)").Execute();
+  tenant->BeginTransaction();
+  Command(tenant.get(), "INSERT INTO T VALUES (1)").Execute();
+  auto surveillee = std::make_unique<Connection>();
+  surveillee->Open(base->ConnectionString() + ";Timeout=20000");
+  surveillee->Surveille(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+  EXPECT_THROW(Command(surveillee.get(), "INSERT INTO T VALUES (2)").Execute(), VbError);
+  ASSERT_TRUE(surveillee->abandonnee());
+  EXPECT_EQ(Fermetures::EnCours(), 1);
+  EXPECT_FALSE(Fermetures::Attend(std::chrono::milliseconds(100)));
+  // The lock goes: the driver's call returns, and the connection is let go by its owner.
+  tenant->Rollback();
+  surveillee.reset();
   EXPECT_TRUE(Fermetures::Attend(std::chrono::seconds(10)));
   EXPECT_EQ(Fermetures::EnCours(), 0);
 }
