@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -173,6 +174,36 @@ TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
   VerrouSituation::Libere(*b);
   EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0));
   EXPECT_TRUE(VerrouSituation::Prend(*b, 103, 0));
+}
+
+// The situation's lock is the session's: a connection opened in place of the old one (as after a
+// lost connection), a try given up and a closed connection hold none, and never believe they do;
+// the lock they held is free for the others (on a server once it has seen the session go).
+TEST_P(VerrouTest, SituationLockGoesWithTheSession) {
+  auto a = Autre();
+  auto b = Autre();
+  const struct {
+    const char* nom;
+    std::function<void()> fin;
+  } fins[] = {
+      {"new connection", [&] { ASSERT_TRUE(a->Connect()) << ReadLog(); }},
+      {"try given up", [&] { a->AbandonneEssai(); }},
+      {"closed", [&] { a->Disconnect(); }},
+  };
+  for (const auto& fin : fins) {
+    SCOPED_TRACE(fin.nom);
+    if (!a->Connected()) {
+      ASSERT_TRUE(a->Connect()) << ReadLog();
+    }
+    ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+    fin.fin();
+    EXPECT_EQ(VerrouSituation::Tenue(*a), -1);
+    EXPECT_TRUE(VerrouSituation::Prend(*b, 101, 5));
+    if (a->Connected()) {
+      EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0));
+    }
+    VerrouSituation::Libere(*b);
+  }
 }
 
 // The server compares database names without case (the test server runs so): "base" and "BASE"
