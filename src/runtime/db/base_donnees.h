@@ -260,6 +260,9 @@ class BaseDonnees {
   std::string AddWaits(std::string cs) const;
   void DumpConnection(const std::string& masked);
   void PrepareSession();
+  // Forgets the session Connect opened (closed, given up or replaced): not connected, no session
+  // number or lock, none of its locks' state (EtatSession), no transaction.
+  void OublieSession();
 
   std::unique_ptr<Connection> cnx_;
   std::string mNomBase;

@@ -232,7 +232,7 @@ bool BaseDonnees::Connect() {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
         }
-        mEtatSession.reset();
+        OublieSession();
         mNomBaseServeur.clear();
         mFichierEtranger.clear();
         cnx_ = std::make_unique<Connection>();
@@ -240,12 +240,7 @@ bool BaseDonnees::Connect() {
         ouverte = cnx_.get();
         // A statement's answer about a column it does not know names the column's table too.
         cnx_->set_precision_echec(ColonneAbsenteDeReponse);
-        mConnected = false;
-        mIdSession = -1;
-        mVerrouSession.clear();
         mReglagesSession = ReglagesActuels();
-        depth_ = 0;
-        doomed_ = false;
         if (const std::string refus = ChampConnexionRefuse(); !refus.empty()) {
           context = " Paramètres de connexion";
           throw VbError(kErrDatabase, refus);
@@ -379,6 +374,10 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
 void BaseDonnees::AbandonneEssai() {
   if (cnx_ && cnx_->is_open()) Fermetures::Ferme(std::move(cnx_));
   cnx_.reset();
+  OublieSession();
+}
+
+void BaseDonnees::OublieSession() {
   mConnected = false;
   mIdSession = -1;
   mVerrouSession.clear();
@@ -474,11 +473,8 @@ void BaseDonnees::DumpConnection(const std::string& masked) {
 
 void BaseDonnees::Disconnect() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
-  mIdSession = -1;  // closed, not lost: nothing to end on the server
-  mEtatSession.reset();
-  mConnected = false;
-  depth_ = 0;
-  doomed_ = false;
+  // Closed, not lost: nothing to end on the server.
+  OublieSession();
   if (!cnx_) throw VbError(kErrObjectNotSet);
   cnx_->Close();
 }
