@@ -1,6 +1,7 @@
 #include "runtime/db/verrou.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,13 +43,26 @@ std::string Empreinte(const std::string& text) {
   return buf;
 }
 
-// The file beside an SQLite database that holds the engines' locks on it, one byte per lock name,
-// beside the file the database's name leads to: a name reaching it through a link gives the same
-// file.
-std::string FichierVerrous(const BaseDonnees& db) {
+// The file the SQLite database's name leads to: a name reaching it through a link gives that file.
+std::string FichierBase(const BaseDonnees& db) {
   char reel[PATH_MAX];
-  const bool resolu = realpath(db.NomBase().c_str(), reel) != nullptr;
-  return (resolu ? std::string(reel) : db.NomBase()) + ".verrous";
+  return realpath(db.NomBase().c_str(), reel) != nullptr ? std::string(reel) : db.NomBase();
+}
+
+// The file beside an SQLite database that holds the engines' locks on it, one byte per lock name.
+std::string FichierVerrous(const BaseDonnees& db) { return FichierBase(db) + ".verrous"; }
+
+// Opens that file to take locks through it, making it when it is missing with the database file's
+// permissions, whatever the process's umask (as SQLite makes its own journal files): every user
+// who may write the database may take its locks. The descriptor, or -1 with errno set.
+int OuvreFichierVerrous(const BaseDonnees& db, const std::string& chemin) {
+  struct stat base {};
+  const mode_t mode = stat(FichierBase(db).c_str(), &base) == 0 ? (base.st_mode & 0777) : 0644;
+  const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST ? open(chemin.c_str(), O_RDWR | O_CLOEXEC) : -1;
+  // Made just now: the umask may have taken rights away. A refusal leaves it as made.
+  (void)fchmod(fd, mode);
+  return fd;
 }
 
 // The byte of lock `nom` in that file ("situ.101", "lot.7": the file is the database's, so its
@@ -83,7 +97,7 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
   session::FichierOuvert& fichier = etat.fichier;
   if (fichier.fd < 0) {
     fichier.chemin = FichierVerrous(db);
-    fichier.fd = open(fichier.chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fichier.fd = OuvreFichierVerrous(db, fichier.chemin);
     if (fichier.fd < 0) {
       reponse = fichier.chemin + " : " + std::strerror(errno);
       EcritLog(0, "Verrou " + nom + " : " + reponse);
@@ -298,7 +312,7 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
     // the process), so that two engines of one process exclude each other too; the system drops
     // the lock when the file is closed, however the process ends.
     const std::string chemin = FichierVerrous(db_);
-    const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = OuvreFichierVerrous(db_, chemin);
     if (fd < 0) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Resultat::kErreur;

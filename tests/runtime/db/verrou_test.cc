@@ -1,5 +1,6 @@
 #include "runtime/db/verrou.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -228,6 +229,29 @@ TEST_P(VerrouTest, SituationLockIsTheDatabasesWhateverTheSpellingOfItsName) {
   VerrouExecution lot(*a, "lot.7");
   ASSERT_EQ(lot.Prend(), Resultat::kTenu);
   EXPECT_EQ(VerrouExecution(*b, "lot.7").Prend(), Resultat::kPrisAilleurs);
+}
+
+// The lock file beside an SQLite database is as writable as the database, whatever the umask of
+// the engine that makes it, as SQLite's own journal files are: every user whose engines may store
+// into the database may take its locks, the situation's as the run's.
+TEST_P(VerrouTest, SqliteLockFileTakesTheDatabasesPermissions) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
+  const std::string fichier = database().name() + ".verrous";
+  ASSERT_EQ(chmod(database().name().c_str(), 0660), 0);
+  struct Masque {
+    mode_t avant = umask(022);
+    ~Masque() { umask(avant); }
+  } masque;
+  auto a = Autre();
+  EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+  struct stat etat {};
+  ASSERT_EQ(stat(fichier.c_str(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 0777, 0660u);
+  VerrouSituation::Libere(*a);
+  ASSERT_EQ(unlink(fichier.c_str()), 0);
+  EXPECT_EQ(VerrouExecution(*a, "lot.7").Prend(), Resultat::kTenu);
+  ASSERT_EQ(stat(fichier.c_str(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 0777, 0660u);
 }
 
 TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {
