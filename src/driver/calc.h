@@ -832,6 +832,10 @@ class Calc : protected EtatConserveRecalcul,
   // Refuses (-22 into `code`, nothing written) a payslip whose situation has a stored payslip in a
   // later month (LitMoisStockes), once the employee's test has passed.
   Suite RefuseApresMoisUlterieur(const MoisUlterieur& ulterieur, int16_t& code);
+  // The read, kept with the reads of the situations made from this one (mLecturesLiees), of
+  // their stored months after the period's previous month and before the period: none, or the
+  // previous month the payslip was computed from is no longer the one it has to be computed from.
+  LectureLiee LectureMoisLiesAvant() const;
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);
   Suite EchecVariables(EtatCalcul& e, const std::string& texte);
