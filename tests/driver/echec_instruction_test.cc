@@ -175,6 +175,28 @@ TEST_P(EchecInstructionTest, AFailedReadOfTheStoredMonthsFailsThePayslip) {
   EXPECT_EQ(testing::Ecarts(stocke, juillet_stocke()), "");
 }
 
+// The reads of the rows of the situations made from this one (102 made from 101, both paid the CSG
+// compensation allowance) are made again when the payslip is stored: one that fails there fails
+// the payslip, which stores nothing.
+TEST_P(EchecInstructionTest, AFailedReadAgainOfTheRowsOfASituationMadeFromThisOneStoresNothing) {
+  const int situ = employer::kFullTimeCivilServant;
+  const std::string faite_de = std::to_string(employer::kPartTimeCivilServant);
+  Exec("UPDATE QIRGPSITU SET DSU_CODEPOP = '10' WHERE ID IN (" + std::to_string(situ) + ", " +
+       faite_de + ")");
+  Exec("UPDATE QIRGPSITU SET IDSITUINIT = " + std::to_string(situ) + " WHERE ID = " + faite_de);
+  auto calc = Moteur(situ);
+  EXPECT_EQ(CalculEchouant(*calc, true,
+                           "S.IDSITUINIT = " + std::to_string(situ) + " AND P.IDETABLISSEMENT"),
+            kCodeMajAgentErreurInsertionLignes);
+  const std::string texte = calc->GetMessageErreur();
+  EXPECT_NE(texte.find("Erreur à la relecture des variables de l'indemnité compensatrice CSG des "
+                       "situations liées"),
+            std::string::npos)
+      << texte;
+  EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
+  EXPECT_EQ(LignesDeJuin(situ), 0u);
+}
+
 // A handle whose every new connection in place of a lost one arms the same loss again: the rerun
 // on the new connection loses it where the first try did.
 class PerdChaqueEssai : public testing::CalcSurBase {
