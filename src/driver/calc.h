@@ -826,12 +826,17 @@ class Calc : protected EtatConserveRecalcul,
   // Once the situation's lock is taken, before anything of the situation is read, one indexed
   // query: the latest later month of the same establishment and year holding a stored payslip of
   // the situation, into `ulterieur`, and, with update, the period's previous month read again when
-  // a month of the situation was stored after it (a failed read: -20 into `code`).
+  // a month of the situation was stored after it. A failed read puts its step's code into `code`:
+  // -100 for the months' query, -20 for the previous month's.
   Suite LitMoisStockes(bool bMiseAJour, int16_t& code, MoisUlterieur& ulterieur);
   Suite ChargeEtTesteAgent(EtatCalcul& e);
   // Refuses (-22 into `code`, nothing written) a payslip whose situation has a stored payslip in a
   // later month (LitMoisStockes), once the employee's test has passed.
   Suite RefuseApresMoisUlterieur(const MoisUlterieur& ulterieur, int16_t& code);
+  // The read, kept with the reads of the situations made from this one (mLecturesLiees), of
+  // their stored months after the period's previous month and before the period: none, or the
+  // previous month the payslip was computed from is no longer the one it has to be computed from.
+  LectureLiee LectureMoisLiesAvant() const;
   void ValeursEtablissement();
   Suite ChargeDonneesPeriode(EtatCalcul& e);
   Suite EchecVariables(EtatCalcul& e, const std::string& texte);

@@ -40,6 +40,9 @@ void Calc::RemplitBulletin() {
   if (!mBulletin) return;
   mBulletin->mVariablesCalculees = mVariablesCalculees;
   mBulletin->mLecturesLiees = mLecturesLiees;
+  // A payslip that read the rows of the situations made from this one comes after what those
+  // situations stored: after their months too, one of which may be its previous month.
+  if (!mLecturesLiees.empty()) mBulletin->mLecturesLiees.push_back(LectureMoisLiesAvant());
   for (int16_t i = 1; i <= mNbLignes; ++i) {
     // Employer-only lines carry their rate on the employer side.
     if (mLigMontPat[i] != Currency() && mLigMontOuv[i] == Currency() &&

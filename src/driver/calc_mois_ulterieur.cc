@@ -11,6 +11,12 @@
 // its payslips. Under the situation's lock the month in between is there to stay: the previous
 // month is read again before the situation's rows are, as the engine storing the months in turn
 // reads it.
+//
+// A month stored after the period's previous month by a situation made from this one: the
+// payslip that reads that situation's rows (the CSG compensation allowance's) has to come after
+// it, and so has to take that month for its previous month. No lock of this situation keeps such
+// a month out: the store reads again, inside its lock, that there is none, and the payslip is
+// computed again, its period read anew, when one came.
 #include <string>
 
 #include "driver/calc.h"
@@ -93,6 +99,23 @@ Calc::Suite Calc::LitMoisStockes(bool bMiseAJour, int16_t& code, MoisUlterieur& 
   code = kCodeErreurPeriode;
   Context().last_error = base.AvecErreurBase("Erreur au chargement de la période!");
   return Suite::kFin;
+}
+
+LectureLiee Calc::LectureMoisLiesAvant() const {
+  const Periode& periode = *mPeriode;
+  // Read again at the store inside the payslip's lock, where it must still find no row.
+  return {
+      "SELECT P.ID, C.IDSITU FROM QIRGPCUMUL C JOIN QIRGPSITU S ON S.ID = C.IDSITU"
+      " JOIN QIRGPERIOD P ON P.ID = C.IDPERIODE WHERE S.IDSITUINIT = " +
+          std::to_string(mIdSitu) +
+          " AND P.IDETABLISSEMENT = " + std::to_string(periode.IdEtablissement) +
+          " AND P.MM > 0 AND P.ID <> " + std::to_string(periode.IdPeriode) + " AND P.ID <> " +
+          std::to_string(periode.IdPeriodePrec) + " AND P.DATEDEBUT > " +
+          SqlChaine(FormatSqlDate(periode.IdPeriodePrec >= 0 ? periode.DateDebutPrec : 0)) +
+          " AND P.DATEDEBUT < " +
+          SqlChaine(FormatSqlDate(ConstruitDate(1, periode.MM, periode.AA))) +
+          " ORDER BY P.ID, C.IDSITU",
+      ""};
 }
 
 Calc::Suite Calc::RefuseApresMoisUlterieur(const MoisUlterieur& ulterieur, int16_t& code) {

@@ -122,6 +122,81 @@ TEST_P(EchecInstructionTest, AFailedReadFailsAPreviewAndStoresNothing) {
   }
 }
 
+// The reads of the situation's stored months, made under its lock before anything of it is loaded:
+// the query for a later month (a preview too) and the period's previous month read again after a
+// month of the situation was stored since the period loaded. A failure is never "no later month"
+// nor the previous month kept: the payslip fails with the step's code and stores nothing, and the
+// next call stores what a fresh handle stores.
+TEST_P(EchecInstructionTest, AFailedReadOfTheStoredMonthsFailsThePayslip) {
+  const int situ = employer::kFullTimeCivilServant;
+  const int juillet = employer::PeriodOfMonth(7);
+  auto lignes = [&](int periode) {
+    return Query("SELECT ID FROM QIRGPLIGNES WHERE IDSITU = " + std::to_string(situ) +
+                 " AND IDPERIODE = " + std::to_string(periode))
+        .row_count();
+  };
+  for (const bool maj : {false, true}) {
+    SCOPED_TRACE(maj ? "update" : "preview");
+    auto calc = Moteur(situ);
+    EXPECT_EQ(CalculEchouant(*calc, maj, "FROM QIRGPCUMUL C JOIN QIRGPERIOD P"), kCodeErreurAgent);
+    const std::string texte = calc->GetMessageErreur();
+    EXPECT_NE(texte.find("Erreur à la lecture des paies de la situation " + std::to_string(situ)),
+              std::string::npos)
+        << texte;
+    EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
+    EXPECT_EQ(lignes(employer::kOpenPeriod), 0u);
+  }
+
+  // July's period loaded (May its previous month) before June is stored by another handle.
+  auto calc = Moteur(situ);
+  calc->SetPeriod(static_cast<int16_t>(juillet));
+  ASSERT_EQ(calc->Calcul(false), kCodeSucces) << calc->GetMessageErreur();
+  StockeParUnMoteurNeuf(situ);
+  EXPECT_EQ(CalculEchouant(*calc, true, "WHERE C.IDPERIODE = P.ID"), kCodeErreurPeriode);
+  const std::string texte = calc->GetMessageErreur();
+  EXPECT_NE(texte.find("Erreur au chargement de la période!"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
+  EXPECT_EQ(lignes(juillet), 0u);
+  // July's lines and its totals, of the month and of the year.
+  auto juillet_stocke = [&] {
+    const std::string s = "IDSITU = " + std::to_string(situ);
+    return testing::Lignes(*db().mCnx(), "QIRGPLIGNES",
+                           s + " AND IDPERIODE = " + std::to_string(juillet), {"ID"}) +
+           testing::Lignes(*db().mCnx(), "QIRGPCUMUL",
+                           s + " AND IDPERIODE IN (" + std::to_string(juillet) + ", " +
+                               std::to_string(employer::kMonth0Period) + ")",
+                           {"ID"}, {"IDPERIODE", "IDSITU"}, true);
+  };
+  ASSERT_EQ(calc->Calcul(true), kCodeSucces) << calc->GetMessageErreur();
+  const std::string stocke = juillet_stocke();
+  auto neuf = Moteur(situ);
+  neuf->SetPeriod(static_cast<int16_t>(juillet));
+  ASSERT_EQ(neuf->Calcul(true), kCodeSucces) << neuf->GetMessageErreur();
+  EXPECT_EQ(testing::Ecarts(stocke, juillet_stocke()), "");
+}
+
+// The reads of the rows of the situations made from this one (102 made from 101, both paid the CSG
+// compensation allowance) are made again when the payslip is stored: one that fails there fails
+// the payslip, which stores nothing.
+TEST_P(EchecInstructionTest, AFailedReadAgainOfTheRowsOfASituationMadeFromThisOneStoresNothing) {
+  const int situ = employer::kFullTimeCivilServant;
+  const std::string faite_de = std::to_string(employer::kPartTimeCivilServant);
+  Exec("UPDATE QIRGPSITU SET DSU_CODEPOP = '10' WHERE ID IN (" + std::to_string(situ) + ", " +
+       faite_de + ")");
+  Exec("UPDATE QIRGPSITU SET IDSITUINIT = " + std::to_string(situ) + " WHERE ID = " + faite_de);
+  auto calc = Moteur(situ);
+  EXPECT_EQ(CalculEchouant(*calc, true,
+                           "S.IDSITUINIT = " + std::to_string(situ) + " AND P.IDETABLISSEMENT"),
+            kCodeMajAgentErreurInsertionLignes);
+  const std::string texte = calc->GetMessageErreur();
+  EXPECT_NE(texte.find("Erreur à la relecture des variables de l'indemnité compensatrice CSG des "
+                       "situations liées"),
+            std::string::npos)
+      << texte;
+  EXPECT_NE(texte.find("Échec injecté"), std::string::npos) << texte;
+  EXPECT_EQ(LignesDeJuin(situ), 0u);
+}
+
 // A handle whose every new connection in place of a lost one arms the same loss again: the rerun
 // on the new connection loses it where the first try did.
 class PerdChaqueEssai : public testing::CalcSurBase {

@@ -148,6 +148,15 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
        Pause::kAvantEnregistrement,
        true,
        true},
+      // The same, 102's June stored once 101's July has loaded its period and before it reads
+      // the allowance's rows: July reads that June's row, so June is its previous month too.
+      {"JulyOfASituationLoadsItsPeriodBeforeTheOneMadeFromItStoresJune",
+       {kFaiteDe, kJuin},
+       {kTitulaire, kJuillet},
+       false,
+       Pause::kPeriodeChargee,
+       true,
+       true},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
