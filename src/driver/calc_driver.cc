@@ -171,13 +171,13 @@ int16_t Calc::Calcul(bool bMiseAJour) {
                     " : conflit avec un autre traitement (" + TexteConflit(conflit) +
                     "), rien n'est enregistré ; nouvel essai " + std::to_string(essai) + " sur " +
                     std::to_string(kEssaisConflit) + " dans " + std::to_string(pause) + " ms");
+    ++mNbReessais;
     // The other engine may have stored a month meanwhile: the next try reads the period's previous
     // month again with the period.
     if (mPeriode) mPeriode->IdPeriode = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
   };
   const UniteTravail::Resultat r = unite.Execute();
-  mNbReessais = static_cast<int16_t>(r.conflits);
   switch (r.issue) {
     case UniteTravail::Issue::kValidee:
       if (r.dernier == UniteTravail::Essai::kSansReponse) code = CommitRetrouve(*perte.commit);
