@@ -62,9 +62,11 @@ int16_t BatchRun::ChercheEtLance() {
   clsTimer chrono;
   chrono.Debut();
   EcritLog(1, "Recherche d'un traitement de calcul pour " + nom + "/" + user + " ...");
+  // A fresh record before anything can fail: a run that cannot connect reads no batch, and its
+  // outcome names none, never the batch of an earlier run of this Calc.
+  calc_.mBatch = std::make_shared<Batch>();
   if (!VerifieConnexion()) return FinErreurCalcBatch();
   EcritLog(2, "CalcBatch: new batch");
-  calc_.mBatch = std::make_shared<Batch>();
   Base().EffaceErreurBase();
   const int32_t id = LeBatch().GetBatch(Base());
   if (id > 0) {

@@ -454,6 +454,14 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   const std::string logb = Colonne(13, "LOGB").ToText();
   EXPECT_EQ(logb.find("Batch numéro : 12"), std::string::npos) << logb;
   EXPECT_NE(logb.find("Batch numéro : 13"), std::string::npos) << logb;
+  // A run that cannot connect reads no batch: its outcome names none of the batch read before.
+  ASSERT_EQ(calc_->DernierLot().id_batch, 13);
+  calc_->SetBaseDonnes(testing::MakeTempDir("nowhere") +
+                       "/missing/dir/base.sqlite\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite");
+  EXPECT_EQ(calc_->CalcBatch(), kCodeErreurConnexion);
+  EXPECT_EQ(calc_->DernierLot().id_batch, 0);
+  EXPECT_EQ(calc_->DernierLot().nom, "");
+  EXPECT_EQ(calc_->DernierLot().nb_situations, std::nullopt);
 }
 
 // Two runners, each on its own thread and connection, on two batches of one period at once: the
