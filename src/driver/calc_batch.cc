@@ -451,7 +451,6 @@ int16_t BatchRun::Conclut(int16_t code) {
   issue_.id_batch = batch.idBatch;
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
-  issue_.etat = vie_.etat();
   issue_.laisse_en_cours = vie_.LaisseEnCours();
   issue_.statut_lu = batch.Statut;
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;

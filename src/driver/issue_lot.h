@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "driver/codes_calc.h"
-#include "driver/vie_lot.h"
 
 namespace remuvax {
 
@@ -36,38 +35,23 @@ struct ResultatLot {
 };
 
 struct IssueLot {
-  // The situations of one genre, and all of them.
+  // What the progress line shows as the run goes: the situations done, those failed and those
+  // computed with errors.
   struct Compte {
     int64_t faits = 0;
-    int64_t calcules = 0;
     int64_t avec_erreurs = 0;
-    int64_t refuses = 0;
     int64_t echecs = 0;
 
     void Ajoute(const ResultatLot& r) {
       ++faits;
-      switch (r.genre()) {
-        case ResultatLot::Genre::kCalcule:
-          ++calcules;
-          break;
-        case ResultatLot::Genre::kAvecErreurs:
-          ++avec_erreurs;
-          break;
-        case ResultatLot::Genre::kRefuse:
-          ++refuses;
-          break;
-        case ResultatLot::Genre::kEchec:
-          ++echecs;
-          break;
-      }
+      if (r.genre() == ResultatLot::Genre::kAvecErreurs) ++avec_erreurs;
+      if (r.genre() == ResultatLot::Genre::kEchec) ++echecs;
     }
   };
 
   int16_t code = kCodeBatchTermine;  // what the run returned
   int32_t id_batch = 0;              // 0 when the run read no batch (none due, or unreadable)
   std::string nom;
-  // The batch's state as the run left it.
-  EtatLot etat = EtatLot::kEnAttente;
   // The run resumed a batch left running, and took its earlier runs' results.
   bool reprise = false;
   // The run left the batch running for a resume (its host asked it to stop, or the database stayed
