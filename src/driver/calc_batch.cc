@@ -200,10 +200,11 @@ void BatchRun::ModeCommitManuel(bool manuel) {
 }
 
 int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
+  const int64_t avec_erreurs = issue_.NbAvecErreurs();
   const std::string fin =
       "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " + Num(nb_calculees_) +
       ", en erreur de calcul = " + Num(nb_erreurs_) +
-      (nb_avec_erreurs_ > 0 ? ", calculés avec erreurs = " + Num(nb_avec_erreurs_) : "") +
+      (avec_erreurs > 0 ? ", calculés avec erreurs = " + Num(avec_erreurs) : "") +
       ", nombre d'agents dans le batch = " + Num(nb_situations_) +
       (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
       chrono.ResultatStr();
@@ -338,9 +339,9 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
     }
     const std::string signalement = code >= 0 ? calc_.PremierSignalement() : std::string();
     if (!signalement.empty()) {
+      // Counted in the outcome, below.
       batch.LogBatch("*** Situation=" + Num(id_situ) + " calculée avec erreurs : " + signalement,
                      true);
-      ++nb_avec_erreurs_;
     }
   }
   // Progress only, as above; never on a session the driver reopened by itself after a loss (the

@@ -67,9 +67,13 @@ struct IssueLot {
   std::vector<ResultatLot> anterieurs;
   std::vector<ResultatLot> resultats;
   Compte execution;  // this run's results
+  // The payslips of a resumed batch's earlier runs stored with a report of the engine, as the
+  // resume counted them from their records.
+  int64_t avec_erreurs_anterieurs = 0;
+
   // The payslips of the whole batch stored with a report of the engine, as the run counted them
   // (its earlier runs' included).
-  int64_t nb_avec_erreurs = 0;
+  int64_t NbAvecErreurs() const { return avec_erreurs_anterieurs + execution.avec_erreurs; }
 
   void Ajoute(ResultatLot r) {
     execution.Ajoute(r);
