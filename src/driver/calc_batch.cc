@@ -221,14 +221,20 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
     case Batch::Fin::kInjoignable:
     case Batch::Fin::kPrisAilleurs:
       return ArretConnexion();
-    case Batch::Fin::kPasEnCours:
-      // Nothing is written over a batch that has ended.
+    case Batch::Fin::kPasEnCours: {
+      // Nothing is written over a batch that has ended. Its row as read again: ended with its
+      // status, or gone (both end the batch's state); a row that could not be read again leaves
+      // the state as it was, and is never told gone.
+      const std::optional<int16_t> lu = vie_.StatutFin();
+      const std::string etat = lu                                ? Num(*lu)
+                               : vie_.etat() == EtatLot::kEchoue ? std::string("absent")
+                                                                 : std::string("illisible");
       resultat_ = kCodeBatchErreurChargement;
       DerniereErreur() = "Erreur à la mise à jour de fin de batch \r\nLe batch " +
-                         Num(LeBatch().idBatch) + " n'est plus en cours (statut " +
-                         (vie_.StatutFin() ? Num(*vie_.StatutFin()) : std::string("absent")) + ")";
+                         Num(LeBatch().idBatch) + " n'est plus en cours (statut " + etat + ")";
       EcritLog(0, DerniereErreur() + " : " + Num(resultat_));
       return resultat_;
+    }
     case Batch::Fin::kEchec:
       break;
   }

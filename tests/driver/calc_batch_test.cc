@@ -894,6 +894,49 @@ TEST_P(CalcBatchTest, AnEndThatCannotBeWrittenLeavesTheBatchForAResume) {
 #endif
 }
 
+// An end write that finds the batch no longer running (set by someone else once every situation
+// was recorded) writes nothing over it and fails with -52, telling the status it read, or that the
+// row could not be read again: never that the row has gone.
+TEST_P(CalcBatchTest, AnEndOverABatchNoLongerRunningWritesNothing) {
+  Charge(Fixture::Employer());
+  const int lot = employer::kQueuedBatch;
+  std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  struct Cas {
+    bool relecture_echoue;
+    const char* dit;
+  };
+  std::vector<Cas> cas = {{false, "(statut -51)"}};
+#ifdef REMUVAX_TEST_SEAMS
+  cas.push_back({true, "(statut illisible)"});
+#endif
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.dit);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(lot));
+    CalcSurBase runner(database());
+    InitLog(log_path());
+    runner.SetProgressCallback([&](int16_t pourcent, int32_t, int16_t) {
+      if (pourcent < 100) return;
+      Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = -51 WHERE ID = " + std::to_string(lot))
+          .Execute();
+#ifdef REMUVAX_TEST_SEAMS
+      if (c.relecture_echoue) odbc_test_seam::EchoueRequete("SELECT STATUT, DATEDCALC");
+#endif
+    });
+    const int16_t code = runner.CalcIdBatch(lot);
+#ifdef REMUVAX_TEST_SEAMS
+    EXPECT_EQ(odbc_test_seam::Declenche(), c.relecture_echoue);
+    odbc_test_seam::Arrete();
+#endif
+    EXPECT_EQ(code, kCodeBatchErreurChargement);
+    EXPECT_EQ(runner.GetMessageErreur(),
+              "Erreur à la mise à jour de fin de batch \r\nLe batch 2 n'est plus en cours " +
+                  std::string(c.dit));
+    EXPECT_FALSE(runner.LaisseEnCours());
+    EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), -51);
+    EXPECT_TRUE(Colonne(lot, "DATEFCALC").IsNull());
+  }
+}
+
 // Only a server can fail the list of situations and not their count (see batch_test.cc).
 class CalcBatchListTest : public CalcBatchTest {};
 
