@@ -445,9 +445,22 @@ int16_t BatchRun::FinErreur() {
   LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
                      true);
   // The run fails with its code either way; a batch whose end could not be written stays running,
-  // for a resume (so after a lost connection: no new one is opened for it), and one that has ended
-  // keeps its status.
-  if (vie_.Notre()) (void)EcritFin(resultat_, false);
+  // for a resume (so after a lost connection: no new one is opened for it), and the outcome and
+  // the text say so; one that has ended keeps its status.
+  if (!vie_.Notre()) return resultat_;
+  switch (EcritFin(resultat_, false)) {
+    case Batch::Fin::kEcrite:
+    case Batch::Fin::kPasEnCours:
+    case Batch::Fin::kPrisAilleurs:
+      break;
+    case Batch::Fin::kEchec:
+    case Batch::Fin::kInjoignable:
+      vie_.Laisse();
+      DerniereErreur() += "\r\nSa fin n'a pas pu être écrite : le batch " + Num(LeBatch().idBatch) +
+                          " reste en cours (STATUT 1), à reprendre";
+      EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(resultat_));
+      break;
+  }
   return resultat_;
 }
 

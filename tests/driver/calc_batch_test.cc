@@ -254,6 +254,24 @@ TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
             std::string::npos);
 }
 
+// A failed run whose end status cannot be written either leaves the batch running, and says so:
+// its outcome and its text, never a batch told ended while no runner holds it.
+TEST_P(CalcBatchTest, AFailedRunWhoseEndCannotBeWrittenSaysTheBatchIsLeftRunning) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("IDPERIODE", 2699);  // no such period
+  Charge(f);
+  Refuse("refus_fin", "UPDATE", "QIRGPBATCH", "NEW.STATUT = -52");
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), -52);
+  Exec("DROP TRIGGER refus_fin");
+  EXPECT_EQ(calc_->GetMessageErreur(),
+            "Erreur au chargement global du batch \r\n"
+            "Erreur au chargement des périodes \r\n2699, période inexistante\r\n"
+            "Sa fin n'a pas pu être écrite : le batch 2 reste en cours (STATUT 1), à reprendre");
+  EXPECT_TRUE(calc_->LaisseEnCours());
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 1);
+  EXPECT_TRUE(Colonne(employer::kQueuedBatch, "DATEFCALC").IsNull());
+}
+
 TEST_P(CalcBatchTest, BatchCancelledBeforeItStarts) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
