@@ -22,12 +22,9 @@ namespace {
 // The handle's Calc, which also tells which batch its last batch calculation read.
 class HostCalc : public remuvax::Calc {
  public:
-  // Forgets the batch of an earlier calculation, so that a calculation that reads none (a
-  // connection that fails first) reports none.
-  void ForgetBatch() {
-    mBatch.reset();
-    mIssueLot = remuvax::IssueLot{};
-  }
+  // Forgets the outcome of an earlier batch calculation, so that an id refused before any look at
+  // the database reports no batch (a calculation that runs starts its outcome afresh itself).
+  void ForgetBatch() { mIssueLot = remuvax::IssueLot{}; }
   int32_t IdBatch() const { return DernierLot().id_batch; }
 };
 

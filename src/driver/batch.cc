@@ -415,20 +415,24 @@ bool Batch::MajLogEnCours(BaseDonnees& pDatabase) {
   });
 }
 
-std::vector<int32_t> Batch::EnCoursSansExecution(BaseDonnees& pDatabase) {
-  std::vector<int32_t> ids;
-  TrapVbError("BATCH EnCoursSansExecution", [&] {
+bool Batch::EnCoursSansExecution(BaseDonnees& pDatabase, std::vector<int32_t>& ids) {
+  ids.clear();
+  return TrapVbErrorOr("BATCH EnCoursSansExecution", false, [&] {
     RowSet rs = LoaderQuery(pDatabase, "SELECT ID FROM QIRGPBATCH WHERE STATUT = 1 ORDER BY ID",
                             "EnCoursSansExecution :", kBatchTimeout);
+    bool regardes = true;
     for (; !rs.AtEnd(); rs.Next()) {
       const int32_t id = getRsCol(rs, "ID", int32_t{0}).ToLong();
       // Looked at, never taken: a live runner holds its lock for its whole run, and one taking it
       // back after a new connection must find it free.
       VerrouExecution verrou(pDatabase, NomVerrouExecution(id));
-      if (verrou.Regarde() == VerrouExecution::Occupation::kLibre) ids.push_back(id);
+      const VerrouExecution::Occupation occupation = verrou.Regarde();
+      if (occupation == VerrouExecution::Occupation::kLibre) ids.push_back(id);
+      // A lock that could not be looked at is no live runner: the list is not known whole.
+      if (occupation == VerrouExecution::Occupation::kErreur) regardes = false;
     }
+    return regardes;
   });
-  return ids;
 }
 
 std::string Batch::FinListeAgents() const {

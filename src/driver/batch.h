@@ -136,8 +136,9 @@ class Batch {
   // runner that died or was stopped by its host leaves, for a resume to finish, and, for a moment,
   // the batch of a runner opening a new connection in place of a lost one (it takes its lock back
   // within its reconnection's budget). The locks are looked at, never taken. None where the
-  // database has no run lock, or when the query fails.
-  static std::vector<int32_t> EnCoursSansExecution(BaseDonnees& pDatabase);
+  // database has no run lock. False when the query fails or a lock could not be looked at: `ids`
+  // then holds only those found so far.
+  [[nodiscard]] static bool EnCoursSansExecution(BaseDonnees& pDatabase, std::vector<int32_t>& ids);
   // The name of the run lock of batch pIdBatch (VerrouExecution).
   static std::string NomVerrouExecution(int32_t pIdBatch) {
     return "lot." + std::to_string(pIdBatch);

@@ -110,7 +110,7 @@ class Calc : protected EtatConserveRecalcul,
   // The payslips of the batch that the last batch calculation (CalcBatch, CalcIdBatch or
   // ReprendIdBatch) found stored with a report of the engine, computed with errors: its own and,
   // on a resumed batch, those its earlier runs recorded; 0 when it read no batch.
-  int64_t GetNbCalculesAvecErreurs() const { return mIssueLot.nb_avec_erreurs; }
+  int64_t GetNbCalculesAvecErreurs() const { return mIssueLot.NbAvecErreurs(); }
   // What the last batch calculation came to; during the run (from the progress callback), the
   // results so far.
   const IssueLot& DernierLot() const { return mIssueLot; }

@@ -62,9 +62,11 @@ int16_t BatchRun::ChercheEtLance() {
   clsTimer chrono;
   chrono.Debut();
   EcritLog(1, "Recherche d'un traitement de calcul pour " + nom + "/" + user + " ...");
+  // A fresh record before anything can fail: a run that cannot connect reads no batch, and its
+  // outcome names none, never the batch of an earlier run of this Calc.
+  calc_.mBatch = std::make_shared<Batch>();
   if (!VerifieConnexion()) return FinErreurCalcBatch();
   EcritLog(2, "CalcBatch: new batch");
-  calc_.mBatch = std::make_shared<Batch>();
   Base().EffaceErreurBase();
   const int32_t id = LeBatch().GetBatch(Base());
   if (id > 0) {
@@ -198,10 +200,11 @@ void BatchRun::ModeCommitManuel(bool manuel) {
 }
 
 int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
+  const int64_t avec_erreurs = issue_.NbAvecErreurs();
   const std::string fin =
       "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " + Num(nb_calculees_) +
       ", en erreur de calcul = " + Num(nb_erreurs_) +
-      (nb_avec_erreurs_ > 0 ? ", calculés avec erreurs = " + Num(nb_avec_erreurs_) : "") +
+      (avec_erreurs > 0 ? ", calculés avec erreurs = " + Num(avec_erreurs) : "") +
       ", nombre d'agents dans le batch = " + Num(nb_situations_) +
       (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
       chrono.ResultatStr();
@@ -218,14 +221,20 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
     case Batch::Fin::kInjoignable:
     case Batch::Fin::kPrisAilleurs:
       return ArretConnexion();
-    case Batch::Fin::kPasEnCours:
-      // Nothing is written over a batch that has ended.
+    case Batch::Fin::kPasEnCours: {
+      // Nothing is written over a batch that has ended. Its row as read again: ended with its
+      // status, or gone (both end the batch's state); a row that could not be read again leaves
+      // the state as it was, and is never told gone.
+      const std::optional<int16_t> lu = vie_.StatutFin();
+      const std::string etat = lu                                ? Num(*lu)
+                               : vie_.etat() == EtatLot::kEchoue ? std::string("absent")
+                                                                 : std::string("illisible");
       resultat_ = kCodeBatchErreurChargement;
       DerniereErreur() = "Erreur à la mise à jour de fin de batch \r\nLe batch " +
-                         Num(LeBatch().idBatch) + " n'est plus en cours (statut " +
-                         (vie_.StatutFin() ? Num(*vie_.StatutFin()) : std::string("absent")) + ")";
+                         Num(LeBatch().idBatch) + " n'est plus en cours (statut " + etat + ")";
       EcritLog(0, DerniereErreur() + " : " + Num(resultat_));
       return resultat_;
+    }
     case Batch::Fin::kEchec:
       break;
   }
@@ -336,9 +345,9 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
     }
     const std::string signalement = code >= 0 ? calc_.PremierSignalement() : std::string();
     if (!signalement.empty()) {
+      // Counted in the outcome, below.
       batch.LogBatch("*** Situation=" + Num(id_situ) + " calculée avec erreurs : " + signalement,
                      true);
-      ++nb_avec_erreurs_;
     }
   }
   // Progress only, as above; never on a session the driver reopened by itself after a loss (the
@@ -436,9 +445,22 @@ int16_t BatchRun::FinErreur() {
   LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
                      true);
   // The run fails with its code either way; a batch whose end could not be written stays running,
-  // for a resume (so after a lost connection: no new one is opened for it), and one that has ended
-  // keeps its status.
-  if (vie_.Notre()) (void)EcritFin(resultat_, false);
+  // for a resume (so after a lost connection: no new one is opened for it), and the outcome and
+  // the text say so; one that has ended keeps its status.
+  if (!vie_.Notre()) return resultat_;
+  switch (EcritFin(resultat_, false)) {
+    case Batch::Fin::kEcrite:
+    case Batch::Fin::kPasEnCours:
+    case Batch::Fin::kPrisAilleurs:
+      break;
+    case Batch::Fin::kEchec:
+    case Batch::Fin::kInjoignable:
+      vie_.Laisse();
+      DerniereErreur() += "\r\nSa fin n'a pas pu être écrite : le batch " + Num(LeBatch().idBatch) +
+                          " reste en cours (STATUT 1), à reprendre";
+      EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(resultat_));
+      break;
+  }
   return resultat_;
 }
 
@@ -449,7 +471,6 @@ int16_t BatchRun::Conclut(int16_t code) {
   issue_.id_batch = batch.idBatch;
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
-  issue_.etat = vie_.etat();
   issue_.laisse_en_cours = vie_.LaisseEnCours();
   issue_.statut_lu = batch.Statut;
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;

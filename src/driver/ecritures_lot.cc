@@ -76,7 +76,8 @@ bool BatchRun::Demarre(bool reprise) {
   if (!(reprise && batch.Statut != 0)) return Reclame();
   if (!Reprend()) return false;
   batch.Reprise = true;
-  if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_, nb_avec_erreurs_)) {
+  if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_,
+                         issue_.avec_erreurs_anterieurs)) {
     return Echec(kCodeBatchErreurListe,
                  "Erreur à l'initialisation de la liste d'agents à calculer");
   }

@@ -24,10 +24,7 @@ namespace remuvax {
 // One run of a batch driver on a Calc, with the counters of the run.
 class BatchRun {
  public:
-  explicit BatchRun(Calc& calc)
-      : calc_(calc), issue_(calc.mIssueLot), nb_avec_erreurs_(issue_.nb_avec_erreurs) {
-    issue_ = IssueLot{};
-  }
+  explicit BatchRun(Calc& calc) : calc_(calc), issue_(calc.mIssueLot) { issue_ = IssueLot{}; }
 
   // The run's outcome completed with its code and the batch's state as the run leaves it; gives
   // back the code.
@@ -126,8 +123,6 @@ class BatchRun {
   int64_t nb_faites_ = 0;
   int64_t nb_calculees_ = 0;
   int64_t nb_erreurs_ = 0;
-  // Stored with a report of the engine (computed with errors), in the outcome.
-  int64_t& nb_avec_erreurs_;
   int64_t nb_reessais_ = 0;   // payslips computed again after a lock conflict with another engine
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "driver/codes_calc.h"
-#include "driver/vie_lot.h"
 
 namespace remuvax {
 
@@ -36,38 +35,23 @@ struct ResultatLot {
 };
 
 struct IssueLot {
-  // The situations of one genre, and all of them.
+  // What the progress line shows as the run goes: the situations done, those failed and those
+  // computed with errors.
   struct Compte {
     int64_t faits = 0;
-    int64_t calcules = 0;
     int64_t avec_erreurs = 0;
-    int64_t refuses = 0;
     int64_t echecs = 0;
 
     void Ajoute(const ResultatLot& r) {
       ++faits;
-      switch (r.genre()) {
-        case ResultatLot::Genre::kCalcule:
-          ++calcules;
-          break;
-        case ResultatLot::Genre::kAvecErreurs:
-          ++avec_erreurs;
-          break;
-        case ResultatLot::Genre::kRefuse:
-          ++refuses;
-          break;
-        case ResultatLot::Genre::kEchec:
-          ++echecs;
-          break;
-      }
+      if (r.genre() == ResultatLot::Genre::kAvecErreurs) ++avec_erreurs;
+      if (r.genre() == ResultatLot::Genre::kEchec) ++echecs;
     }
   };
 
   int16_t code = kCodeBatchTermine;  // what the run returned
   int32_t id_batch = 0;              // 0 when the run read no batch (none due, or unreadable)
   std::string nom;
-  // The batch's state as the run left it.
-  EtatLot etat = EtatLot::kEnAttente;
   // The run resumed a batch left running, and took its earlier runs' results.
   bool reprise = false;
   // The run left the batch running for a resume (its host asked it to stop, or the database stayed
@@ -83,9 +67,13 @@ struct IssueLot {
   std::vector<ResultatLot> anterieurs;
   std::vector<ResultatLot> resultats;
   Compte execution;  // this run's results
+  // The payslips of a resumed batch's earlier runs stored with a report of the engine, as the
+  // resume counted them from their records.
+  int64_t avec_erreurs_anterieurs = 0;
+
   // The payslips of the whole batch stored with a report of the engine, as the run counted them
   // (its earlier runs' included).
-  int64_t nb_avec_erreurs = 0;
+  int64_t NbAvecErreurs() const { return avec_erreurs_anterieurs + execution.avec_erreurs; }
 
   void Ajoute(ResultatLot r) {
     execution.Ajoute(r);

@@ -362,14 +362,20 @@ TEST_P(BatchTest, MajStatutAgRecordsTheResultCutToTheColumn) {
 
 // The batches left running that no runner holds now: their run locks are looked at, never taken,
 // so that a runner taking its lock back after a new connection never finds it held by a check. No
-// statement asks for a lock on a server; no lock file is made on SQLite.
+// statement asks for a lock on a server; no lock file is made on SQLite. A list that cannot be
+// read is a failure, never "none".
 TEST_P(BatchTest, EnCoursSansExecutionLooksAtTheRunLocksWithoutTakingThem) {
   Sql("UPDATE QIRGPBATCH SET STATUT = 1 WHERE ID = 2");
   const std::vector<int32_t> lot = {employer::kQueuedBatch};
+  auto en_cours = [&] {
+    std::vector<int32_t> ids;
+    EXPECT_TRUE(Batch::EnCoursSansExecution(db(), ids)) << ReadLog();
+    return ids;
+  };
 #ifdef REMUVAX_TEST_SEAMS
   odbc_test_seam::Enregistre();
 #endif
-  EXPECT_EQ(Batch::EnCoursSansExecution(db()), lot);
+  EXPECT_EQ(en_cours(), lot);
 #ifdef REMUVAX_TEST_SEAMS
   for (const odbc_test_seam::AppelTrace& appel : odbc_test_seam::Trace()) {
     EXPECT_EQ(appel.sql.find("GET_LOCK"), std::string::npos) << appel.sql;
@@ -385,9 +391,17 @@ TEST_P(BatchTest, EnCoursSansExecutionLooksAtTheRunLocksWithoutTakingThem) {
     ASSERT_TRUE(vivant.Connect());
     VerrouExecution tenu(vivant, Batch::NomVerrouExecution(employer::kQueuedBatch));
     ASSERT_EQ(tenu.Prend(), VerrouExecution::Resultat::kTenu);
-    EXPECT_EQ(Batch::EnCoursSansExecution(db()), std::vector<int32_t>{});
+    EXPECT_EQ(en_cours(), std::vector<int32_t>{});
   }
-  EXPECT_EQ(Batch::EnCoursSansExecution(db()), lot);
+  EXPECT_EQ(en_cours(), lot);
+#ifdef REMUVAX_TEST_SEAMS
+  odbc_test_seam::EchoueRequete("WHERE STATUT = 1 ORDER BY ID");
+  std::vector<int32_t> ids = {99};
+  EXPECT_FALSE(Batch::EnCoursSansExecution(db(), ids));
+  EXPECT_TRUE(odbc_test_seam::Declenche());
+  odbc_test_seam::Arrete();
+  EXPECT_EQ(ids, std::vector<int32_t>{});
+#endif
 }
 
 REMUVAX_DB_TEST_SUITE(BatchTest);

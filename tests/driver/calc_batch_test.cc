@@ -254,6 +254,24 @@ TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
             std::string::npos);
 }
 
+// A failed run whose end status cannot be written either leaves the batch running, and says so:
+// its outcome and its text, never a batch told ended while no runner holds it.
+TEST_P(CalcBatchTest, AFailedRunWhoseEndCannotBeWrittenSaysTheBatchIsLeftRunning) {
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("IDPERIODE", 2699);  // no such period
+  Charge(f);
+  Refuse("refus_fin", "UPDATE", "QIRGPBATCH", "NEW.STATUT = -52");
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), -52);
+  Exec("DROP TRIGGER refus_fin");
+  EXPECT_EQ(calc_->GetMessageErreur(),
+            "Erreur au chargement global du batch \r\n"
+            "Erreur au chargement des périodes \r\n2699, période inexistante\r\n"
+            "Sa fin n'a pas pu être écrite : le batch 2 reste en cours (STATUT 1), à reprendre");
+  EXPECT_TRUE(calc_->LaisseEnCours());
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 1);
+  EXPECT_TRUE(Colonne(employer::kQueuedBatch, "DATEFCALC").IsNull());
+}
+
 TEST_P(CalcBatchTest, BatchCancelledBeforeItStarts) {
   Fixture f = Fixture::Employer();
   f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
@@ -454,6 +472,14 @@ TEST_P(CalcBatchTest, SecondRunOnTheSameCalcStartsAFreshRecord) {
   const std::string logb = Colonne(13, "LOGB").ToText();
   EXPECT_EQ(logb.find("Batch numéro : 12"), std::string::npos) << logb;
   EXPECT_NE(logb.find("Batch numéro : 13"), std::string::npos) << logb;
+  // A run that cannot connect reads no batch: its outcome names none of the batch read before.
+  ASSERT_EQ(calc_->DernierLot().id_batch, 13);
+  calc_->SetBaseDonnes(testing::MakeTempDir("nowhere") +
+                       "/missing/dir/base.sqlite\xC2\xA4u\xC2\xA4p\xC2\xA4sqlite");
+  EXPECT_EQ(calc_->CalcBatch(), kCodeErreurConnexion);
+  EXPECT_EQ(calc_->DernierLot().id_batch, 0);
+  EXPECT_EQ(calc_->DernierLot().nom, "");
+  EXPECT_EQ(calc_->DernierLot().nb_situations, std::nullopt);
 }
 
 // Two runners, each on its own thread and connection, on two batches of one period at once: the
@@ -884,6 +910,49 @@ TEST_P(CalcBatchTest, AnEndThatCannotBeWrittenLeavesTheBatchForAResume) {
   odbc_test_seam::Arrete();
   EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), kCodeBatchTermine);
 #endif
+}
+
+// An end write that finds the batch no longer running (set by someone else once every situation
+// was recorded) writes nothing over it and fails with -52, telling the status it read, or that the
+// row could not be read again: never that the row has gone.
+TEST_P(CalcBatchTest, AnEndOverABatchNoLongerRunningWritesNothing) {
+  Charge(Fixture::Employer());
+  const int lot = employer::kQueuedBatch;
+  std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  struct Cas {
+    bool relecture_echoue;
+    const char* dit;
+  };
+  std::vector<Cas> cas = {{false, "(statut -51)"}};
+#ifdef REMUVAX_TEST_SEAMS
+  cas.push_back({true, "(statut illisible)"});
+#endif
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.dit);
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = " + std::to_string(lot));
+    CalcSurBase runner(database());
+    InitLog(log_path());
+    runner.SetProgressCallback([&](int16_t pourcent, int32_t, int16_t) {
+      if (pourcent < 100) return;
+      Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = -51 WHERE ID = " + std::to_string(lot))
+          .Execute();
+#ifdef REMUVAX_TEST_SEAMS
+      if (c.relecture_echoue) odbc_test_seam::EchoueRequete("SELECT STATUT, DATEDCALC");
+#endif
+    });
+    const int16_t code = runner.CalcIdBatch(lot);
+#ifdef REMUVAX_TEST_SEAMS
+    EXPECT_EQ(odbc_test_seam::Declenche(), c.relecture_echoue);
+    odbc_test_seam::Arrete();
+#endif
+    EXPECT_EQ(code, kCodeBatchErreurChargement);
+    EXPECT_EQ(runner.GetMessageErreur(),
+              "Erreur à la mise à jour de fin de batch \r\nLe batch 2 n'est plus en cours " +
+                  std::string(c.dit));
+    EXPECT_FALSE(runner.LaisseEnCours());
+    EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), -51);
+    EXPECT_TRUE(Colonne(lot, "DATEFCALC").IsNull());
+  }
 }
 
 // Only a server can fail the list of situations and not their count (see batch_test.cc).

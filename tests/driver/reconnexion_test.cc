@@ -167,6 +167,21 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
         .ToLong();
   }
 
+  // The old session of a lost connection is gone from the server: the engine ended it, and its
+  // log says so.
+  ::testing::AssertionResult SessionTerminee(int64_t session) {
+    if (Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) != 0) {
+      return ::testing::AssertionFailure() << "session " << session << " still open";
+    }
+    const std::string log = testing::ReadFile(log_);
+    if (log.find("Session " + std::to_string(session) +
+                 " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)") ==
+        std::string::npos) {
+      return ::testing::AssertionFailure() << "session " << session << " not ended in:\n" << log;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   int64_t Valeur(const std::string& sql) {
     return Command(admin_.get(), sql).Query().Get(size_t{0}).ToLong();
   }
@@ -820,12 +835,7 @@ TEST_P(ReconnexionTest, AStalledNetworkEndsTheWaitAndTheOldSession) {
   t.join();
   EXPECT_EQ(code, kCodeBatchTermine) << message << testing::ReadFile(log_);
   EXPECT_EQ(Echecs(), "");
-  EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(session)), 0);
-  const std::string log = testing::ReadFile(log_);
-  EXPECT_NE(log.find("Session " + std::to_string(session) +
-                     " de la connexion perdue toujours ouverte sur le serveur"),
-            std::string::npos)
-      << log;
+  EXPECT_TRUE(SessionTerminee(session));
   AttendLesBulletins(reference);
 }
 
@@ -866,12 +876,8 @@ TEST_P(ReconnexionTest, AHeldCommitsOldSessionIsEndedAndThePayslipStored) {
     }
     odbc_test_seam::Arrete();
     EXPECT_EQ(testing::Ecarts(testing::Bulletin(*admin_, situ), reference), "");
-    EXPECT_EQ(Compte("PROCESSLIST WHERE ID = " + std::to_string(ancienne)), 0);
+    EXPECT_TRUE(SessionTerminee(ancienne));
     const std::string log = testing::ReadFile(log_);
-    EXPECT_NE(log.find("Session " + std::to_string(ancienne) +
-                       " de la connexion perdue toujours ouverte sur le serveur : terminée (KILL)"),
-              std::string::npos)
-        << log;
     EXPECT_NE(log.find("rien n'a été enregistré"), std::string::npos) << log;
     // Regained once, by the try said.
     EXPECT_NE(log.find(c.retablie), std::string::npos) << log;

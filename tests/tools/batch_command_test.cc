@@ -531,25 +531,40 @@ TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
   EXPECT_EQ(tenue.out.find("is left running"), std::string::npos) << tenue.out;
 }
 
-// The batches whose ANNULER is set that cannot be read are a failure, never "none": the table is
-// replaced by a view whose hour cannot be computed on the cancelled rows, which GetBatch never
-// reads.
-TEST_P(BatchCommandTest, CancelledBatchesThatCannotBeReadAreAFailure) {
+// The batches no run takes that cannot be read are a failure, never "none": the table is replaced
+// by a view whose column cannot be computed on the rows of that list alone (a due batch whose
+// ANNULER is set; a batch left running), which GetBatch never reads.
+TEST_P(BatchCommandTest, TheBatchesNoRunTakesThatCannotBeReadAreAFailure) {
   if (!IsSqlite()) GTEST_SKIP() << "the view's failing column is SQLite's";
-  Fixture f = Fixture::Employer();
-  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("ANNULER", "1");
-  LoadFixture(f);
-  Exec("ALTER TABLE QIRGPBATCH RENAME TO QIRGPBATCH_T");
-  Exec(
-      "CREATE VIEW QIRGPBATCH AS SELECT ID, NOM, DATEB, STATUT, ANNULER, CASE WHEN ANNULER = '1' "
-      "THEN abs(-9223372036854775808) ELSE HEUREB END AS HEUREB FROM QIRGPBATCH_T");
-  testing::HostOutput run = testing::RunHost({"batch", "--connexion", Base()});
-  EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_EQ(run.out, "No batch is due.\n");
-  EXPECT_EQ(run.err.rfind("remuvax batch: the batches whose ANNULER is set could not be read: ", 0),
-            0u)
-      << run.err;
-  EXPECT_NE(run.err.find("overflow"), std::string::npos) << run.err;
+  struct Cas {
+    const char* batch;  // the batch's row, as the list reads it
+    const char* vue;    // the view's columns
+    const char* dit;
+  };
+  const char* const kEchoue = "abs(-9223372036854775808)";
+  LoadFixture(Fixture::Employer());
+  for (const Cas& c : {
+           Cas{"ANNULER = '1'",
+               "ID, STATUT, CASE WHEN ANNULER = '1' THEN $ ELSE HEUREB END AS HEUREB",
+               "remuvax batch: the batches whose ANNULER is set could not be read: "},
+           Cas{"STATUT = 1, ANNULER = NULL",
+               "CASE WHEN STATUT = 1 THEN $ ELSE ID END AS ID, STATUT, HEUREB",
+               "remuvax batch: the batches left running could not be read: "},
+       }) {
+    SCOPED_TRACE(c.batch);
+    Exec(std::string("UPDATE QIRGPBATCH SET ") + c.batch +
+         " WHERE ID = " + std::to_string(employer::kQueuedBatch));
+    Exec("ALTER TABLE QIRGPBATCH RENAME TO QIRGPBATCH_T");
+    Exec("CREATE VIEW QIRGPBATCH AS SELECT " + ReplaceAll(c.vue, "$", kEchoue) +
+         ", NOM, DATEB, ANNULER FROM QIRGPBATCH_T");
+    testing::HostOutput run = testing::RunHost({"batch", "--connexion", Base()});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out, "No batch is due.\n");
+    EXPECT_EQ(run.err.rfind(c.dit, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("overflow"), std::string::npos) << run.err;
+    Exec("DROP VIEW QIRGPBATCH");
+    Exec("ALTER TABLE QIRGPBATCH_T RENAME TO QIRGPBATCH");
+  }
 }
 
 TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {

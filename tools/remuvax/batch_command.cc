@@ -51,7 +51,8 @@ constexpr char kBatchUsageOptions[] =
     "  0  finished, every payslip stored (or no batch due)\n"
     "  1  the batch failed: a negative batch code, its cause on stderr (a connection that trying\n"
     "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
-    "     folder the engine cannot write...)\n"
+    "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
+    "     live runner, or with ANNULER set) could not be read\n"
     "  2  wrong arguments\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
@@ -325,8 +326,14 @@ class BatchHost : public Calc {
   bool StatutInconnu() const { return DernierLot().statut_inconnu; }
   // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
   Tally Anterieurs() const { return Tally::Of(DernierLot().anterieurs); }
-  std::vector<int32_t> LeftRunning() {
-    return mBaseDonnees ? Batch::EnCoursSansExecution(*mBaseDonnees) : std::vector<int32_t>{};
+  // The batches left running with no live runner. False, with the database's reason in `cause`,
+  // when they could not be read.
+  bool LeftRunning(std::vector<int32_t>& ids, std::string& cause) {
+    if (!mBaseDonnees) return true;
+    mBaseDonnees->EffaceErreurBase();
+    if (Batch::EnCoursSansExecution(*mBaseDonnees, ids)) return true;
+    cause = mBaseDonnees->ErreurBase();
+    return false;
   }
   // The longest a runner that lost its connection may take to open a new one and take its batch's
   // run lock back, in whole seconds.
@@ -548,10 +555,17 @@ void PrintLeftRunning(const BatchHost& calc, FILE* out, const char* indent, int3
                ResumeCommand(id).c_str());
 }
 
+// A list of batches that could not be read, told on stderr: never "none".
+void ListUnread(const char* which, const std::string& cause) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "remuvax batch: the batches %s could not be read: %s\n", which,
+               cause.empty() ? "see the log" : OneLine(cause).c_str());
+}
+
 // No batch was due: the batches that no run would ever take are named all the same, a cron job
 // must not take them for "nothing to do". A batch left running with no live runner is to be
 // resumed (exit status 4); a due batch whose ANNULER is set is skipped for ever, which its
-// application may not know.
+// application may not know. Either list that cannot be read is a failure (exit status 1).
 int NoBatchDue(BatchHost& calc) {
   std::printf("No batch is due.\n");
   std::vector<int32_t> cancelled;
@@ -561,30 +575,36 @@ int NoBatchDue(BatchHost& calc) {
     std::printf("Batch %d has ANNULER set and will not run (to run it, set its ANNULER to NULL)\n",
                 id);
   }
-  const std::vector<int32_t> left = calc.LeftRunning();
+  std::vector<int32_t> left;
+  std::string left_cause;
+  const bool left_read = calc.LeftRunning(left, left_cause);
   for (int32_t id : left) PrintLeftRunning(calc, stdout, "", id);
-  if (!read) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "remuvax batch: the batches whose ANNULER is set could not be read: %s\n",
-                 cause.empty() ? "see the log" : OneLine(cause).c_str());
-    return kExitFailed;
-  }
+  if (!read) ListUnread("whose ANNULER is set", cause);
+  if (!left_read) ListUnread("left running", left_cause);
+  if (!read || !left_read) return kExitFailed;
   return left.empty() ? 0 : kExitLeftRunning;
 }
 
 // After the run of the due batch, the batches left running with no live runner, as when no batch
-// is due: a run that was otherwise clean exits with 4. Not after a connection failure, when the
-// database cannot answer.
+// is due: a run that was otherwise clean exits with 4, or with 1 when they could not be read. Not
+// after a connection failure, when the database cannot answer.
 int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
   if (calc.IdBatch() == 0 || code == kCodeErreurConnexion || code == kCodeErreurInitConnexion) {
     return status;
   }
+  std::vector<int32_t> left;
+  std::string cause;
+  const bool read = calc.LeftRunning(left, cause);
   bool other = false;
-  for (int32_t id : calc.LeftRunning()) {
+  for (int32_t id : left) {
     // The batch of this run, left running, said so already.
     if (id == calc.IdBatch()) continue;
     PrintLeftRunning(calc, stdout, "", id);
     other = true;
+  }
+  if (!read) {
+    ListUnread("left running", cause);
+    return status == 0 ? kExitFailed : status;
   }
   return other && status == 0 ? kExitLeftRunning : status;
 }
@@ -633,7 +653,10 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
     std::fprintf(out, "  %s\n", advice.c_str());
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
-    const std::vector<int32_t> left = calc.LeftRunning();
+    // A hint beside a refusal already told: a list that cannot be read only leaves it out.
+    std::vector<int32_t> left;
+    std::string cause;
+    (void)calc.LeftRunning(left, cause);
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
       PrintLeftRunning(calc, out, "  ", calc.IdBatch());
     }
