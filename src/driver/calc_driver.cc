@@ -163,7 +163,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     perte.texte_reconnexion = Context().last_error;
     return perte.reconnexion == 0;
   };
-  unite.constate = [&] { return ConstateCommit(perte); };
+  unite.constate = [&](bool /*rouverte*/) { return ConstateCommit(perte); };
   unite.avant_reessai = [&](int essai) {
     const int pause = PauseAvantEssai(essai - 1);
     EcritLog(0, "Calcul Situation=" + std::to_string(mIdSitu) +

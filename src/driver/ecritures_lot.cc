@@ -117,10 +117,9 @@ bool BatchRun::Reclame() {
   const std::string echec = "Erreur à la mise à jour de début de batch ";
   const std::string tete = "BATCH " + Num(batch.idBatch) + " : ";
   attente_lue_ = batch.Statut == 0;
-  int debuts = 0;        // claims sent
-  bool connu = false;    // the row read since the last claim sent
-  bool rouverte = true;  // the last new connection opened, the run lock taken again
-  std::string cause;     // why the last try stopped
+  int debuts = 0;      // claims sent
+  bool connu = false;  // the row read since the last claim sent
+  std::string cause;   // why the last try stopped
   UniteTravail unite;
   unite.reprises = kEssaisDebut - 1;
   unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
@@ -133,11 +132,11 @@ bool BatchRun::Reclame() {
     return UniteTravail::Essai::kSansReponse;
   };
   unite.reconnecte = [&] {
-    rouverte = RemplaceSession();
+    const bool rouverte = RemplaceSession();
     if (!rouverte && !vie_.Ailleurs()) cause = DerniereErreur();
     return rouverte;
   };
-  unite.constate = [&] {
+  unite.constate = [&](bool rouverte) {
     if (!rouverte) return UniteTravail::Constat::kInconnue;
     std::optional<int16_t> statut;
     if (!batch.LitStatut(Base(), statut)) {
@@ -269,7 +268,6 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   }
   bool refuse = false;           // a write refused on a live connection, tried once more
   bool lecture_echouee = false;  // the row could not be read on a live connection
-  bool rouverte = true;          // the last new connection opened, the run lock taken again
   bool neuve = true;             // the session was checked, or opened, since the last write
   UniteTravail unite;
   // Three writes in all, each after a lost one on a new connection; keyed on a running batch, a
@@ -304,11 +302,10 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
     return UniteTravail::Essai::kRefusee;
   };
   unite.reconnecte = [&] {
-    rouverte = reconnecte && RemplaceSession();
     neuve = true;
-    return rouverte;
+    return reconnecte && RemplaceSession();
   };
-  unite.constate = [&] {
+  unite.constate = [&](bool rouverte) {
     if (!rouverte) return UniteTravail::Constat::kInconnue;
     std::optional<int16_t> lu;
     if (!batch.LitStatut(Base(), lu)) {

@@ -47,17 +47,15 @@ UniteTravail::Resultat UniteTravail::Execute() const {
     if (reprises_faites >= reprises && !demande_apres_derniere_reprise) {
       return fin(Issue::kInconnue);
     }
-    // Asked even when the new connection could not be opened: a writer whose reconnection opened
-    // a connection but refused what follows may still read its rows.
-    rouvre();
-    Constat constat = constate ? constate() : Constat::kAbsente;
+    const bool rouverte = rouvre();
+    Constat constat = constate ? constate(rouverte) : Constat::kAbsente;
     while (constat == Constat::kPerdue) {
       if (reprises_faites >= reprises) {
         constat = Constat::kInconnue;
         break;
       }
       ++reprises_faites;
-      constat = rouvre() ? constate() : Constat::kInconnue;
+      constat = rouvre() ? constate(true) : Constat::kInconnue;
     }
     switch (constat) {
       case Constat::kEnregistree:

@@ -49,9 +49,10 @@ class UniteTravail {
   std::function<Essai(int essai, bool reessai)> ecrit;
   // Opens a new connection in place of the lost one; false when none could be opened.
   std::function<bool()> reconnecte;
-  // Asked on the new connection after a commit's answer was lost. Left empty when the write is
-  // safe to do again whatever the old try did (it then counts as absent).
-  std::function<Constat()> constate;
+  // Asked after a commit's answer was lost, with whether the new connection opened (a writer whose
+  // reconnection opened a connection but refused what follows may still read its rows). Left
+  // empty when the write is safe to do again whatever the old try did (it then counts as absent).
+  std::function<Constat(bool rouverte)> constate;
   // Called before a try made again after a lost conflict, with its number: the writer's log line
   // and pause.
   std::function<void(int essai)> avant_reessai;

@@ -14,7 +14,8 @@ using Issue = UniteTravail::Issue;
 
 // A write whose tries and questions answer from a script, and what the unit asked of it, in
 // order: "e1+" a try (its number, '+' when a lost conflict would be tried again), "r" a
-// reconnection, "c" a question to the rows, "p2" the pause before try 2.
+// reconnection, "c" a question to the rows ("c-" when told the new connection did not open), "p2"
+// the pause before try 2.
 struct Script {
   std::vector<Essai> essais;
   std::vector<Constat> constats;
@@ -38,8 +39,8 @@ struct Script {
       reconnexions.erase(reconnexions.begin());
       return ok;
     };
-    u.constate = [this] {
-      trace += "c ";
+    u.constate = [this](bool rouverte) {
+      trace += rouverte ? "c " : "c- ";
       const Constat c = constats.front();
       constats.erase(constats.begin());
       return c;
@@ -99,7 +100,7 @@ TEST(UniteTravailTest, RulesOfEachAnswer) {
        {Constat::kEnregistree},
        {false},
        Issue::kValidee,
-       "e1+ r c "},
+       "e1+ r c- "},
       {"answer lost, found absent: redone",
        {Essai::kSansReponse, Essai::kValidee},
        {Constat::kAbsente},
@@ -111,7 +112,7 @@ TEST(UniteTravailTest, RulesOfEachAnswer) {
        {Constat::kAbsente},
        {false},
        Issue::kNonValidee,
-       "e1+ r c "},
+       "e1+ r c- "},
       {"answer lost twice: asked again, not redone",
        {Essai::kSansReponse, Essai::kSansReponse},
        {Constat::kAbsente, Constat::kAbsente},
