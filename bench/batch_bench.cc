@@ -25,6 +25,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
+#include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
@@ -211,10 +212,43 @@ void AjouteLots(const BatchDb& db, int n) {
   fait = true;
 }
 
-// Payslips per second of n runners at once, each with its own engine and connection, over the n
-// batches that share the 1,003 situations; against one runner of the whole batch, run before
-// them in each iteration (outside the measured time). On SQLite the runners share one file, and
-// the server's counters are not read.
+// n runners at once, each with its own engine and connection, over the n batches that share the
+// 1,003 situations: their seconds for the whole batch, or "" with the first failure in `erreur`.
+double LanceCoureurs(const BatchDb& db, Connection& requeue, int n, std::string& erreur) {
+  for (int i = 0; i < n; ++i) bench::RequeueBatch(requeue, 30 + n * 10 + i);
+  std::vector<int16_t> codes(static_cast<size_t>(n), -1);
+  std::vector<std::string> messages(static_cast<size_t>(n));
+  const auto debut = std::chrono::steady_clock::now();
+  std::vector<std::thread> runners;
+  for (int i = 0; i < n; ++i) {
+    runners.emplace_back([&, i] {
+      bench::UseBenchDrivers();
+      Calc calc;
+      calc.SetBaseDonnes(db.connection_text);
+      codes[static_cast<size_t>(i)] = calc.CalcIdBatch(30 + n * 10 + i);
+      messages[static_cast<size_t>(i)] = calc.GetMessageErreur();
+    });
+  }
+  for (std::thread& t : runners) t.join();
+  const double secondes = Secondes(debut);
+  for (int i = 0; i < n; ++i) {
+    if (codes[static_cast<size_t>(i)] != 2 && erreur.empty()) {
+      erreur = "runner " + std::to_string(i) + " ended with " +
+               std::to_string(codes[static_cast<size_t>(i)]) + ": " +
+               messages[static_cast<size_t>(i)];
+    }
+  }
+  return secondes;
+}
+
+// Payslips per second of n runners at once over the n batches that share the 1,003 situations;
+// against one runner of the whole batch, run before them in each iteration (outside the measured
+// time). On SQLite the runners share one file, and the server's counters are not read; the
+// writers' turn they share is measured (`turn_ms/payslip`: held, the part of a payslip that takes
+// turns; `turn_wait_ms/payslip`: waited for) and, from it, the most runners could reach
+// (`turn_bound_vs_one_runner`: one runner's time per payslip over the time the turn is held per
+// payslip). In a history database, each iteration also runs the n runners in the 1,003-situation
+// database (`vs_1003_situations`: the cost per payslip here over there).
 void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
   if (!db.error.empty()) {
@@ -223,17 +257,24 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   }
   const int n = static_cast<int>(state.range(0));
   bench::UseBenchDrivers();
+  const bool histoire = db.situations > static_cast<int>(BatchSituations().size()) + 10;
+  if (histoire && !SansHistoire(db).error.empty()) {
+    state.SkipWithError(SansHistoire(db).error.c_str());
+    return;
+  }
   try {
     AjouteLots(db, n);
+    if (histoire) AjouteLots(SansHistoire(db), n);
   } catch (const VbError& e) {
     state.SkipWithError(e.description().c_str());
     return;
   }
-  Connection requeue;
+  Connection requeue, requeue_1003;
   requeue.Open(db.connection_string);
+  if (histoire) requeue_1003.Open(SansHistoire(db).connection_string);
   const double lot = static_cast<double>(BatchSituations().size());
-  std::vector<double> temps, temps_seul;
-  double requetes = 0, cpu_serveur = 0;
+  std::vector<double> temps, temps_seul, temps_1003;
+  double requetes = 0, cpu_serveur = 0, tour_tenu = 0, tour_attente = 0;
   Calc seul;
   seul.SetBaseDonnes(db.connection_text);
   for (auto _ : state) {
@@ -246,39 +287,27 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
       return;
     }
     temps_seul.push_back(Secondes(debut_seul));
-    for (int i = 0; i < n; ++i) bench::RequeueBatch(requeue, 30 + n * 10 + i);
     const bench::ServerCounters avant =
         db.server ? bench::ReadServerCounters(requeue) : bench::ServerCounters{};
     const double cpu_avant = db.server ? bench::ServerCpuSeconds() : 0;
-    std::vector<int16_t> codes(static_cast<size_t>(n), -1);
-    std::vector<std::string> messages(static_cast<size_t>(n));
+    const TourEcriture::Temps tour_avant = TourEcriture::Cumul();
+    std::string erreur;
     state.ResumeTiming();
-    const auto debut = std::chrono::steady_clock::now();
-    std::vector<std::thread> runners;
-    for (int i = 0; i < n; ++i) {
-      runners.emplace_back([&, i] {
-        bench::UseBenchDrivers();
-        Calc calc;
-        calc.SetBaseDonnes(db.connection_text);
-        codes[static_cast<size_t>(i)] = calc.CalcIdBatch(30 + n * 10 + i);
-        messages[static_cast<size_t>(i)] = calc.GetMessageErreur();
-      });
-    }
-    for (std::thread& t : runners) t.join();
-    temps.push_back(Secondes(debut));
+    temps.push_back(LanceCoureurs(db, requeue, n, erreur));
     state.PauseTiming();
+    const TourEcriture::Temps tour_apres = TourEcriture::Cumul();
+    tour_tenu += tour_apres.tenu_s - tour_avant.tenu_s;
+    tour_attente += tour_apres.attente_s - tour_avant.attente_s;
     if (db.server) {
       cpu_serveur += bench::ServerCpuSeconds() - cpu_avant;
       requetes += bench::RequestsPerPayslip(avant, bench::ReadServerCounters(requeue), lot);
     }
-    for (int i = 0; i < n; ++i) {
-      if (codes[static_cast<size_t>(i)] != 2) {
-        const std::string why = "runner " + std::to_string(i) + " ended with " +
-                                std::to_string(codes[static_cast<size_t>(i)]) + ": " +
-                                messages[static_cast<size_t>(i)];
-        state.SkipWithError(why.c_str());
-        return;
-      }
+    if (histoire && erreur.empty()) {
+      temps_1003.push_back(LanceCoureurs(SansHistoire(db), requeue_1003, n, erreur));
+    }
+    if (!erreur.empty()) {
+      state.SkipWithError(erreur.c_str());
+      return;
     }
     state.ResumeTiming();
   }
@@ -288,9 +317,18 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   if (db.server) {
     state.counters["requests/payslip"] = requetes / iterations;
     state.counters["server_cpu_ms/payslip"] = 1000 * cpu_serveur / (iterations * lot);
+  } else if (tour_tenu > 0) {
+    const double tenu = tour_tenu / (iterations * lot);
+    state.counters["turn_ms/payslip"] = 1000 * tenu;
+    state.counters["turn_wait_ms/payslip"] = 1000 * tour_attente / (iterations * lot);
+    state.counters["turn_bound_vs_one_runner"] = bench::Median(temps_seul) / lot / tenu;
   }
   state.counters["one_runner_payslips/s"] = lot / bench::Median(temps_seul);
   state.counters["vs_one_runner"] = bench::Median(temps_seul) / bench::Median(temps);
+  if (histoire) {
+    state.counters["vs_1003_situations"] = bench::Median(temps) / bench::Median(temps_1003);
+    state.counters["situations"] = db.situations;
+  }
 }
 
 // --- The floor: the same rows read and written through the engine's connection -------------------
@@ -565,12 +603,14 @@ BENCHMARK_CAPTURE(BM_Plancher, MariaDB, bench::MariaBatch)
     ->Iterations(2);
 BENCHMARK_CAPTURE(BM_Runners, SQLite, bench::SqliteBatch)
     ->Arg(4)
+    ->Arg(8)
     ->ArgName("runners")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Runners, MariaDB, bench::MariaBatch)
     ->Arg(4)
+    ->Arg(8)
     ->ArgName("runners")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
@@ -586,6 +626,14 @@ const bool kHistoire = [] {
         ->UseRealTime()
         ->Iterations(3);
   }
+  // Four runners on one SQLite file of many situations (the runners' situations are the 1,003
+  // of the batch's own database).
+  benchmark::RegisterBenchmark("BM_Runners/SQLiteHistory", BM_Runners, &bench::SqliteHistory)
+      ->Arg(4)
+      ->ArgName("runners")
+      ->Unit(benchmark::kSecond)
+      ->UseRealTime()
+      ->Iterations(3);
   return true;
 }();
 

@@ -128,10 +128,27 @@ BatchDb SqliteDb(const std::string& name, int situations) {
   db.connection_text = AssembleConnexion({file.string(), "remuvax", "remuvax", "sqlite"});
   db.connection_string = "DRIVER=SQLite3;DATABASE=" + file.string();
   db.native.sqlite_file = file.string();
+  // A database of many situations is built once into REMUVAX_BENCH_KEEP and copied from there
+  // by the later runs, each starting from the same file.
+  const std::string keep = Env("REMUVAX_BENCH_KEEP");
+  const fs::path kept =
+      keep.empty() || db.situations <= 5000
+          ? fs::path()
+          : fs::path(keep) / (name + "-" + std::to_string(db.situations) + ".sqlite");
+  std::error_code ec;
+  if (!kept.empty() && fs::exists(kept, ec)) {
+    fs::copy_file(kept, file, fs::copy_options::overwrite_existing, ec);
+    if (ec) db.error = kept.string() + ": " + ec.message();
+    return db;
+  }
   try {
     Load(db.connection_string, SqlDialect::kSqlite, situations);
   } catch (const VbError& e) {
     db.error = e.description();
+  }
+  if (!kept.empty() && db.error.empty()) {
+    fs::create_directories(kept.parent_path(), ec);
+    fs::copy_file(file, kept, fs::copy_options::overwrite_existing, ec);
   }
   return db;
 }

@@ -7,6 +7,8 @@
 //   REMUVAX_BENCH_HISTORY=50000  also measures the batch in a database of that many situations,
 //                                each with January to May stored, so that the cost per payslip
 //                                with history can be compared with the 1,003-situation database.
+//   REMUVAX_BENCH_KEEP=<folder>  the SQLite database of many situations is built there once and
+//                                copied from there by every later run (the same file for each).
 //   REMUVAX_BENCH_MARIADB_TEMPLATE=<template>  the engine's MariaDB connection template (as the
 //                                configuration file would give it, "$BD", "$HOST" ... replaced);
 //                                the default template otherwise.

@@ -197,6 +197,9 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
   // To the second, as the column keeps it.
   debut_envoye_ = FormatSqlDateTime(debut);
   return TrapVbErrorOr("BATCH MajDebut", false, [&] {
+    // SQLite: in turn with the other engines' writes, as MajStatutAg.
+    TourEcriture tour(pDatabase);
+    (void)tour.Prend(kBatchTimeout);
     Transaction transaction(pDatabase);
     if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
@@ -238,12 +241,14 @@ void Batch::PrepareSituations(BaseDonnees& pDatabase) {
   Executer(pDatabase,
            std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
                "Agent non calculable : archivé" + "'" + " WHERE IDBATCH = " + id +
-               " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE ARCHIVE = '1')",
+               " AND EXISTS (SELECT 1 FROM QIRGPSITU S WHERE S.ID = QIRGPBATCHAGENT.IDSITU" +
+               " AND S.ARCHIVE = '1')",
            "MajDebut 2:");
   Executer(pDatabase,
            std::string("UPDATE QIRGPBATCHAGENT ") + " SET STATUT = '1'" + ", MESSAGE = '" +
                "Agent non calculable : interdit de calcul" + "'" + " WHERE IDBATCH = " + id +
-               " AND IDSITU IN (SELECT ID FROM QIRGPSITU WHERE CALCULPAIEINTERDIT = '1')",
+               " AND EXISTS (SELECT 1 FROM QIRGPSITU S WHERE S.ID = QIRGPBATCHAGENT.IDSITU" +
+               " AND S.CALCULPAIEINTERDIT = '1')",
            "MajDebut 3:");
 }
 
@@ -361,6 +366,9 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
   return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
+    // SQLite: in turn with the other engines' writes, as MajStatutAg.
+    TourEcriture tour(pDatabase);
+    (void)tour.Prend(kBatchTimeout);
     const int64_t lignes = Trouvees(pDatabase,
                                     Executer(pDatabase,
                                              "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
@@ -489,6 +497,10 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
   const std::string message =
       pStatut == 0 && pMessage.empty() ? kCalcule : CharLeft(pMessage, LargeurMessage());
   return TrapVbErrorOr("BATCH MajStatutAg", false, [&] {
+    // SQLite: written in turn with the other engines' writes (inside a payslip's transaction, the
+    // payslip's turn). SQLite's own lock keeps the write safe even when the turn is not had.
+    TourEcriture tour(pDatabase);
+    (void)tour.Prend(kBatchTimeout);
     const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
     // Run for every situation: prepared once per session.
     if (pDatabase.mCnx() != nullptr) pDatabase.mCnx()->ClearErrors();

@@ -115,7 +115,8 @@ class MoisSimultanesTest : public testing::DbTest {
     return Stocke(*testing::OpenConnection(*base));
   }
 
-  // True once the other engine waits for the situation's lock the held one holds.
+  // True once the other engine waits for the situation's lock, or the writers' turn, the held
+  // one holds.
   bool AttendLeVerrou(testing::Attentes* attentes) const {
     return attentes == nullptr ? VerrouSituation::AttentesFichier() > 0 : attentes->Nommes() > 0;
   }
@@ -171,21 +172,28 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
         IsSqlite() ? nullptr : std::make_unique<testing::Attentes>(*admin, base->name());
     const Bulletin tenu = c.premier_tenu ? c.premier : c.second;
     const Bulletin autre = c.premier_tenu ? c.second : c.premier;
-    const char* pause = c.pause == Pause::kPeriodeChargee ? "AND MM = 0"
-                        : IsSqlite()                      ? "DELETE FROM QIRXETATPAIE WHERE 1 = 0"
-                                     : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ)";
+    const char* pause = c.pause == Pause::kPeriodeChargee
+                            ? "AND MM = 0"
+                            : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ)";
     const std::string logs = testing::MakeTempDir("log");
     std::unique_ptr<Moteur> second;
     bool attendu = false;
     Moteur premier(*base, logs + "/tenu.log", [&](Calc& calc) {
-      odbc_test_seam::AvantRequete(pause, [&] {
+      auto action = [&] {
         second = std::make_unique<Moteur>(*base, logs + "/autre.log",
                                           [&](Calc& c2) { return Calcule(c2, autre); });
         // Stored, or waiting for what the held engine holds.
         attendu = testing::Jusqua([&] { return second->Fini() || AttendLeVerrou(attentes.get()); });
-      });
+      };
+      // On SQLite the store begins with the writers' turn, before its first statement.
+      if (IsSqlite() && c.pause == Pause::kAvantEnregistrement) {
+        TourEcriture::AvantTour(action);
+      } else {
+        odbc_test_seam::AvantRequete(pause, action);
+      }
       const Resultat r = Calcule(calc, tenu);
       odbc_test_seam::Arrete();
+      TourEcriture::AvantTour(nullptr);
       return r;
     });
     const Resultat r_tenu = premier.Attend();

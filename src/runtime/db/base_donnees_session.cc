@@ -283,6 +283,26 @@ bool BaseDonnees::Connect() {
   return connected;
 }
 
+namespace {
+
+// SQLite drops a connection's page cache whenever another connection has committed since its last
+// read: with several engines on one file, every payslip would read its index pages again through
+// the system. Pages read through a memory map cost no copy and no system call, and survive other
+// connections' commits (those the journal does not hold); a larger cache keeps the pages of one
+// engine working alone. Neither changes what is read, and a file that refuses them keeps its own.
+void GardePages(Connection& cnx) {
+  for (const char* pragma : {"PRAGMA mmap_size = 1073741824", "PRAGMA cache_size = -32768"}) {
+    try {
+      Command(&cnx, pragma).Query();
+    } catch (const VbError&) {
+      if (FichierVerrouille(cnx.errors())) throw;
+      cnx.ClearErrors();
+    }
+  }
+}
+
+}  // namespace
+
 // Quoted literals must end at their closing quote whatever they contain: on MySQL servers a
 // backslash would otherwise escape it.
 void BaseDonnees::PrepareSession() {
@@ -320,6 +340,7 @@ void BaseDonnees::PrepareSession() {
         cnx_->ClearErrors();
       }
     }
+    GardePages(*cnx_);
     return;
   }
   if (mdbpbrand != kBrandMySql) return;

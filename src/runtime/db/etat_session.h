@@ -40,6 +40,10 @@ struct Etat {
   bool en_cours = false;               // between Debut and the end of the transaction
   int32_t situation = -1;              // the situation whose lock the session holds
   FichierOuvert fichier;               // SQLite: where the situation's lock is held
+  // SQLite: the writers' turn (TourEcriture), held through an open file of its own, and how many
+  // of the session's writers hold it now (a writer inside another's transaction takes it again).
+  FichierOuvert tour;
+  int tours = 0;
   // The counters' own connection: each advance is a short transaction of its own, never part of
   // (nor ending) the payslip's, and never waiting for another session's payslip.
   std::unique_ptr<Connection> compteurs;

@@ -9,10 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -169,7 +173,7 @@ std::string NomVerrou(const BaseDonnees& db, const std::string& nom) {
 }
 
 VerrouEcriture::VerrouEcriture(BaseDonnees& db, std::string nom, std::string table)
-    : db_(db), nom_(std::move(nom)), table_(std::move(table)) {}
+    : db_(db), nom_(std::move(nom)), table_(std::move(table)), tour_(db) {}
 
 VerrouEcriture::~VerrouEcriture() {
   if (tenu_) LibereVerrou(db_, NomVerrou(db_, nom_));
@@ -180,6 +184,9 @@ bool VerrouEcriture::Prend(int attente) {
   return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, false,
                        [&] {
                          if (db_.dbpbrand() == kBrandSqlite) {
+                           // The writers' turn first: the statement below then finds SQLite's
+                           // lock free, and never waits in the driver's busy handler.
+                           if (!tour_.Prend(attente)) return false;
                            // A write statement as the transaction's first makes it the database's
                            // writer at once, waiting for the others under the driver's busy
                            // time-out; a transaction that read first could only be refused when it
@@ -371,5 +378,142 @@ VerrouExecution::Occupation VerrouExecution::Regarde() {
         return rs.AtEnd() || rs.At(0, 0).IsNull() ? Occupation::kLibre : Occupation::kOccupe;
       });
 }
+
+namespace {
+
+std::atomic<int64_t> tour_tenu_ns{0};
+std::atomic<int64_t> tour_attente_ns{0};
+std::atomic<int64_t> tours_pris{0};
+
+int64_t MaintenantNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+#ifdef REMUVAX_TEST_SEAMS
+thread_local std::function<void()> avant_tour;
+#endif
+
+// A request that blocks in the system until the lock of `nom` is free, with a limit the system
+// does not give: the request waits in a thread of its own, which the caller waits for up to `fin`.
+// 0 when taken through `fd`; EAGAIN when the limit came first: `fd` then belongs to that thread,
+// which closes it (letting go a lock it took too late) and is set to -1, so that the caller opens
+// another; or the system's error.
+int PoseVerrouAttendu(int& fd, const std::string& nom, std::chrono::steady_clock::time_point fin) {
+  int erreur = EINTR;
+  while (erreur == EINTR) erreur = PoseVerrou(fd, nom, F_WRLCK);
+  if (erreur != EAGAIN && erreur != EACCES) return erreur;
+  struct Attente {
+    std::mutex m;
+    std::condition_variable fini;
+    bool repondu = false;
+    bool abandonne = false;
+    int erreur = 0;
+  };
+  auto attente = std::make_shared<Attente>();
+#ifdef REMUVAX_TEST_SEAMS
+  ++attentes_fichier;
+  struct Compte {
+    ~Compte() { --attentes_fichier; }
+  } compte;
+#endif
+  try {
+    std::thread([attente, fd_attente = fd, zone = ZoneVerrou(nom, F_WRLCK)]() mutable {
+      int r = EINTR;
+      while (r == EINTR) r = fcntl(fd_attente, F_OFD_SETLKW, &zone) == 0 ? 0 : errno;
+      const std::lock_guard<std::mutex> garde(attente->m);
+      if (attente->abandonne) {
+        close(fd_attente);
+        return;
+      }
+      attente->repondu = true;
+      attente->erreur = r;
+      attente->fini.notify_one();
+    }).detach();
+  } catch (const std::system_error& e) {
+    return e.code().value() != 0 ? e.code().value() : EAGAIN;
+  }
+  std::unique_lock<std::mutex> garde(attente->m);
+  if (attente->fini.wait_until(garde, fin, [&] { return attente->repondu; })) {
+    return attente->erreur;
+  }
+  attente->abandonne = true;
+  fd = -1;
+  return EAGAIN;
+}
+
+}  // namespace
+
+bool TourEcriture::Prend(int attente) {
+  if (tenu_) return true;
+  if (db_.dbpbrand() != kBrandSqlite || db_.mCnx() == nullptr) return true;
+#ifdef REMUVAX_TEST_SEAMS
+  if (avant_tour) std::exchange(avant_tour, nullptr)();
+#endif
+  session::Etat& etat = session::De(db_);
+  if (etat.tours > 0) {
+    // A writer of this session already holds it, inside whose transaction this one writes.
+    ++etat.tours;
+    tenu_ = true;
+    session_ = db_.EtatSession();
+    return true;
+  }
+  session::FichierOuvert& fichier = etat.tour;
+  if (fichier.fd < 0) {
+    fichier.chemin = FichierVerrous(db_);
+    fichier.fd = OuvreFichierVerrous(db_, fichier.chemin);
+    if (fichier.fd < 0) {
+      EcritLog(0, "Verrou ecriture : " + fichier.chemin + " : " + std::strerror(errno));
+      return false;
+    }
+  }
+  const int64_t debut = MaintenantNs();
+  const int erreur =
+      PoseVerrouAttendu(fichier.fd, "ecriture",
+                        std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente)));
+  debut_ns_ = MaintenantNs();
+  tour_attente_ns += debut_ns_ - debut;
+  if (erreur == 0) {
+    etat.tours = 1;
+    tenu_ = true;
+    session_ = db_.EtatSession();
+    ++tours_pris;
+    return true;
+  }
+  if (erreur == EAGAIN || erreur == EACCES) {
+    EcritLog(0, "Verrou ecriture (" + fichier.chemin + ") : non obtenu après " +
+                    std::to_string(Attente(attente)) + " s");
+  } else {
+    EcritLog(0, "Verrou ecriture : " + fichier.chemin + " : " + std::strerror(erreur));
+  }
+  return false;
+}
+
+void TourEcriture::Rend() {
+  if (!tenu_) return;
+  tenu_ = false;
+  // A session dropped meanwhile let the lock go with its file; a new one holds nothing of ours.
+  if (!db_.EtatSession() || session_.lock() != db_.EtatSession()) return;
+  session_.reset();
+  session::Etat& etat = session::De(db_);
+  if (etat.tours > 1) {
+    --etat.tours;
+    return;
+  }
+  etat.tours = 0;
+  tour_tenu_ns += MaintenantNs() - debut_ns_;
+  // Closed with the session, the file let the lock go with it.
+  if (etat.tour.fd >= 0) (void)PoseVerrou(etat.tour.fd, "ecriture", F_UNLCK);
+}
+
+TourEcriture::Temps TourEcriture::Cumul() {
+  return {static_cast<double>(tour_tenu_ns.load()) / 1e9,
+          static_cast<double>(tour_attente_ns.load()) / 1e9, tours_pris.load()};
+}
+
+#ifdef REMUVAX_TEST_SEAMS
+void TourEcriture::AvantTour(std::function<void()> action) { avant_tour = std::move(action); }
+#endif
 
 }  // namespace remuvax

@@ -20,6 +20,8 @@
 #define REMUVAX_RUNTIME_DB_VERROU_H_
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "runtime/db/attentes.h"
@@ -32,6 +34,48 @@ namespace remuvax {
 // server resolved for the session (BaseDonnees::NomBaseServeur), so that every spelling of one
 // database's name gives one lock.
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom);
+
+// SQLite: the engines' turn to write in one database, a lock on one byte of the lock file held by
+// one writer at a time, from before its transaction's first statement until after its commit or
+// rollback. A writer waiting for it sleeps in the system until the holder lets go, and then takes
+// SQLite's own write lock at once: without it, writers wait in the driver's busy handler, which
+// sleeps in steps while the lock is free again. SQLite's lock stays what keeps writers apart; the
+// turn only puts them one after the other. Nothing on other databases.
+class TourEcriture {
+ public:
+  explicit TourEcriture(BaseDonnees& db) : db_(db) {}
+  ~TourEcriture() { Rend(); }
+  TourEcriture(const TourEcriture&) = delete;
+  TourEcriture& operator=(const TourEcriture&) = delete;
+
+  // Waits up to `attente` seconds for the turn. True when held (or already held by another writer
+  // of this session, whose transaction this one is part of), and at once where the database has no
+  // turn; false, after a log line, when the wait ran out or the lock file could not be used.
+  [[nodiscard]] bool Prend(int attente = kAttenteVerrouEcriture);
+  // Lets the turn go (the session's last writer holding it); nothing when not held.
+  void Rend();
+
+  // What the writers of this process spent on the turn since it started, for the benchmarks: the
+  // time they held it (the part of the work that takes turns), the time they waited for it, and
+  // how many times it was taken.
+  struct Temps {
+    double tenu_s = 0;
+    double attente_s = 0;
+    int64_t tours = 0;
+  };
+  static Temps Cumul();
+#ifdef REMUVAX_TEST_SEAMS
+  // Tests only: `action` runs once, on the calling thread, just before its next request for the
+  // turn: a pause point between a payslip's reads and its store.
+  static void AvantTour(std::function<void()> action);
+#endif
+
+ private:
+  BaseDonnees& db_;
+  bool tenu_ = false;
+  std::weak_ptr<void> session_;  // the session it was taken on
+  int64_t debut_ns_ = 0;         // when it was taken
+};
 
 // The write lock of one kind of writer, held from Prend until the object goes.
 class VerrouEcriture {
@@ -54,6 +98,7 @@ class VerrouEcriture {
   std::string nom_;
   std::string table_;
   bool tenu_ = false;  // a server lock to release
+  TourEcriture tour_;  // SQLite: taken before the lock's statement, let go after the transaction
 };
 
 // The lock of one situation for engines storing its payslips: taken before anything of the
@@ -75,8 +120,8 @@ class VerrouSituation {
   // The situation whose lock the session holds, or -1.
   static int32_t Tenue(BaseDonnees& db);
 #ifdef REMUVAX_TEST_SEAMS
-  // Tests only: the requests of this process waiting now for a situation's lock in an SQLite
-  // lock file.
+  // Tests only: the requests of this process waiting now for a situation's lock, or for the
+  // writers' turn, in an SQLite lock file.
   static int AttentesFichier();
 #endif
 };

@@ -106,6 +106,49 @@ TEST_P(VerrouTest, WriteLockOnSqliteIsTheTransactionsFirstWrite) {
   EXPECT_FALSE(sans_table.Prend());
 }
 
+// On SQLite the writers wait their turn in the lock file, asleep until the holder lets go, not in
+// the driver's busy handler; a writer inside another's transaction of the same session has it
+// already, and only the outermost lets it go; a wait that ran out leaves nothing held behind it.
+TEST_P(VerrouTest, SqliteWritersWaitTheirTurnInTheLockFile) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's writers wait for its lock";
+  Exec("CREATE TABLE T (ID INTEGER)");
+  auto autre = Autre();
+  ASSERT_TRUE(autre->BeginTransaction());
+  auto ecrivain = std::make_unique<VerrouEcriture>(*autre, "paie", "T");
+  ASSERT_TRUE(ecrivain->Prend());
+  {
+    TourEcriture dedans(*autre);  // a writer of the same session, inside its transaction
+    EXPECT_TRUE(dedans.Prend(0));
+  }
+  // Given up at once while held: nothing stays held for the request once the holder lets go.
+  EXPECT_FALSE(VerrouEcriture(db(), "paie", "T").Prend(0));
+  EXPECT_NE(ReadLog().find("non obtenu"), std::string::npos);
+  bool pris = false;
+  std::thread moi([&] {
+    ASSERT_TRUE(db().BeginTransaction());
+    VerrouEcriture verrou(db(), "paie", "T");
+    pris = verrou.Prend();
+    Command(db().mCnx(), "INSERT INTO T VALUES (2)").Execute();
+    EXPECT_TRUE(db().CommitTransaction());
+  });
+  bool attend = false;
+  for (int i = 0; i < 500 && !attend; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    attend = VerrouSituation::AttentesFichier() == 1;
+  }
+  EXPECT_TRUE(attend) << "the second writer waits in the lock file";
+  Command(autre->mCnx(), "INSERT INTO T VALUES (1)").Execute();
+  EXPECT_TRUE(autre->CommitTransaction());
+  ecrivain.reset();
+  moi.join();
+  EXPECT_TRUE(pris);
+  EXPECT_EQ(VerrouSituation::AttentesFichier(), 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM T").At(0, 0).ToLong(), 2);
+  // Free for any writer again, whichever request took it last.
+  TourEcriture tour(*autre);
+  EXPECT_TRUE(tour.Prend(1));
+}
+
 // Blocks of ids: one session alone goes on from the largest stored id; two sessions at once take
 // ids of different blocks; a session that ended leaves its block to the next, which goes on after
 // the ids stored in it; the ids of a rolled-back payslip are taken again.
