@@ -289,9 +289,14 @@ namespace {
 // read: with several engines on one file, every payslip would read its index pages again through
 // the system. Pages read through a memory map cost no copy and no system call, and survive other
 // connections' commits (those the journal does not hold); a larger cache keeps the pages of one
-// engine working alone. Neither changes what is read, and a file that refuses them keeps its own.
+// engine working alone. The journal is copied back into the file by the engine itself after its
+// turn to write (TourEcriture::Rend), not by the commit that finds it long, which would keep the
+// other writers waiting meanwhile: SQLite's own copy comes only for a journal four times as long
+// (another program's writes). None of them changes what is read or stored, and a file that refuses
+// them keeps its own.
 void GardePages(Connection& cnx) {
-  for (const char* pragma : {"PRAGMA mmap_size = 1073741824", "PRAGMA cache_size = -32768"}) {
+  for (const char* pragma : {"PRAGMA mmap_size = 1073741824", "PRAGMA cache_size = -32768",
+                             "PRAGMA wal_autocheckpoint = 4000"}) {
     try {
       Command(&cnx, pragma).Query();
     } catch (const VbError&) {

@@ -44,6 +44,7 @@ struct Etat {
   // of the session's writers hold it now (a writer inside another's transaction takes it again).
   FichierOuvert tour;
   int tours = 0;
+  int tours_sans_report = 0;  // turns since the journal was last copied back into the database
   // The counters' own connection: each advance is a short transaction of its own, never part of
   // (nor ending) the payslip's, and never waiting for another session's payslip.
   std::unique_ptr<Connection> compteurs;

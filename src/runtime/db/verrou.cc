@@ -505,6 +505,27 @@ void TourEcriture::Rend() {
   tour_tenu_ns += MaintenantNs() - debut_ns_;
   // Closed with the session, the file let the lock go with it.
   if (etat.tour.fd >= 0) (void)PoseVerrou(etat.tour.fd, "ecriture", F_UNLCK);
+  if (++etat.tours_sans_report >= kToursParReport) ReporteJournal(etat);
+}
+
+// The write-ahead journal copied back into the database now and then, after the turn: SQLite's
+// copy, made by the commit that finds the journal long, holds the writers' turn while it writes and
+// syncs the file. A passive copy waits for nobody and keeps nobody waiting (what a reader still
+// uses stays in the journal for the next one). Only outside any transaction, and on a clean
+// connection: its failure is no statement of the engine's work, and is forgotten.
+void TourEcriture::ReporteJournal(session::Etat& etat) {
+  Connection* cnx = db_.mCnx();
+  if (cnx == nullptr || db_.TransactionDepth() > 0 || cnx->in_transaction() ||
+      !cnx->errors().empty()) {
+    return;
+  }
+  etat.tours_sans_report = 0;
+  try {
+    EchecsAttendus attendus(*cnx);
+    Command(cnx, "PRAGMA wal_checkpoint(PASSIVE)").Query();
+  } catch (const std::exception&) {
+    cnx->ClearErrors();
+  }
 }
 
 TourEcriture::Temps TourEcriture::Cumul() {

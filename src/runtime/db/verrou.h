@@ -29,6 +29,10 @@
 
 namespace remuvax {
 
+namespace session {
+struct Etat;
+}  // namespace session
+
 // The name of lock `nom` on the server, unique to the database: "remuvax.<base>.<nom>", at most 64
 // characters (a long database name is replaced by a digest of it). <base> is the database the
 // server resolved for the session (BaseDonnees::NomBaseServeur), so that every spelling of one
@@ -71,6 +75,10 @@ class TourEcriture {
 #endif
 
  private:
+  // Turns of a session between two copies of the journal into the database.
+  static constexpr int kToursParReport = 32;
+  void ReporteJournal(session::Etat& etat);
+
   BaseDonnees& db_;
   bool tenu_ = false;
   std::weak_ptr<void> session_;  // the session it was taken on
