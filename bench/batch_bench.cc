@@ -244,10 +244,12 @@ double LanceCoureurs(const BatchDb& db, Connection& requeue, int n, std::string&
 // Payslips per second of n runners at once over the n batches that share the 1,003 situations;
 // against one runner of the whole batch, run before them in each iteration (outside the measured
 // time). On SQLite the runners share one file, and the server's counters are not read; the
-// writers' turn they share is measured (`turn_ms/payslip`: held, the part of a payslip that takes
-// turns; `turn_wait_ms/payslip`: waited for) and, from it, the most runners could reach
-// (`turn_bound_vs_one_runner`: one runner's time per payslip over the time the turn is held per
-// payslip). In a history database, each iteration also runs the n runners in the 1,003-situation
+// writers' turn they share is measured, per payslip: `turn_ms/payslip` the time it is held (the
+// part of a payslip that takes turns), `turn_cpu_ms/payslip` the CPU time of its holders (the
+// rest is waits for the disk), `turn_wait_ms/payslip` the time it is waited for, `turns/payslip`
+// how many times it is taken; and from it the most runners could reach,
+// `turn_bound_vs_one_runner`: one runner's time per payslip over the time the turn is held per
+// payslip. In a history database, each iteration also runs the n runners in the 1,003-situation
 // database (`vs_1003_situations`: the cost per payslip here over there).
 void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
@@ -274,7 +276,7 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   if (histoire) requeue_1003.Open(SansHistoire(db).connection_string);
   const double lot = static_cast<double>(BatchSituations().size());
   std::vector<double> temps, temps_seul, temps_1003;
-  double requetes = 0, cpu_serveur = 0, tour_tenu = 0, tour_attente = 0;
+  double requetes = 0, cpu_serveur = 0, tour_tenu = 0, tour_attente = 0, tours = 0, tour_cpu = 0;
   Calc seul;
   seul.SetBaseDonnes(db.connection_text);
   for (auto _ : state) {
@@ -298,6 +300,8 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
     const TourEcriture::Temps tour_apres = TourEcriture::Cumul();
     tour_tenu += tour_apres.tenu_s - tour_avant.tenu_s;
     tour_attente += tour_apres.attente_s - tour_avant.attente_s;
+    tours += static_cast<double>(tour_apres.tours - tour_avant.tours);
+    tour_cpu += tour_apres.cpu_s - tour_avant.cpu_s;
     if (db.server) {
       cpu_serveur += bench::ServerCpuSeconds() - cpu_avant;
       requetes += bench::RequestsPerPayslip(avant, bench::ReadServerCounters(requeue), lot);
@@ -321,6 +325,8 @@ void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
     const double tenu = tour_tenu / (iterations * lot);
     state.counters["turn_ms/payslip"] = 1000 * tenu;
     state.counters["turn_wait_ms/payslip"] = 1000 * tour_attente / (iterations * lot);
+    state.counters["turns/payslip"] = tours / (iterations * lot);
+    state.counters["turn_cpu_ms/payslip"] = 1000 * tour_cpu / (iterations * lot);
     state.counters["turn_bound_vs_one_runner"] = bench::Median(temps_seul) / lot / tenu;
   }
   state.counters["one_runner_payslips/s"] = lot / bench::Median(temps_seul);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
@@ -365,6 +366,19 @@ bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCou
   const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
   if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
   dernier_pourcent_ = pourcent;
+  return EcritAvancement(pDatabase, pourcent);
+}
+
+int16_t Batch::MajAvancementAvecBulletin(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours) {
+  const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
+  if (pourcent == dernier_pourcent_ || pNbTot == 1) return -1;
+  // Its failure is only the progress's (logged): the payslip goes on to its commit.
+  if (pDatabase.mCnx() == nullptr) return -1;
+  EchecsAttendus attendus(*pDatabase.mCnx());
+  return EcritAvancement(pDatabase, pourcent) ? pourcent : int16_t{-1};
+}
+
+bool Batch::EcritAvancement(BaseDonnees& pDatabase, int16_t pourcent) {
   return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
     // SQLite: in turn with the other engines' writes, as MajStatutAg.
     TourEcriture tour(pDatabase);

@@ -117,6 +117,12 @@ class Batch {
   // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the
   // last one written (a batch of one situation always writes). False when the row was not updated.
   [[nodiscard]] bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
+  // The same write inside a stored payslip's transaction, which it then shares the commit of:
+  // the percentage written, -1 when there is nothing to write or its write failed (logged, and
+  // not the payslip's failure). Not remembered as written until the payslip's commit is known
+  // (AvancementValide); rolled back with the payslip, it is written after it as before.
+  int16_t MajAvancementAvecBulletin(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
+  void AvancementValide(int16_t pourcent) { dernier_pourcent_ = pourcent; }
   // Writes the end stamp, the final status and the log text of a batch still running (status 1),
   // in a transaction of its own: a batch that has ended keeps its status. kPasEnCours when no row
   // was running, kEchec when the write or its commit failed. The same answer serves the driver's
@@ -167,6 +173,8 @@ class Batch {
   // The statements of PrepareSituations' work, without a transaction; raise VbError.
   void PrepareSituations(BaseDonnees& pDatabase);
   std::vector<int32_t> ListeSituationsAbsentes(BaseDonnees& pDatabase) const;
+  // The progress row's update to `pourcent`, with the log text; false (logged) when it failed.
+  bool EcritAvancement(BaseDonnees& pDatabase, int16_t pourcent);
 
   Clock clock_;
   int16_t dernier_pourcent_ = 0;

@@ -296,9 +296,17 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   // any other outcome, a rolled-back payslip included, is recorded after it as before.
   if (!calc_.mAgent) calc_.mAgent = std::make_shared<Agent>();
   std::optional<int16_t> ecrit;
+  // The progress this situation makes goes in the same commit as its status, so that a payslip
+  // takes one commit (on SQLite, one turn to write) whatever the size of the batch.
+  int16_t avancement = -1;
   calc_.mAgent->mAvantCommit = [&](int16_t resultat) {
     const Batch::ResultatSituation r = Enregistrement(id_situ, resultat);
-    if (batch.MajStatutAg(Base(), id_situ, r.statut, r.message)) ecrit = resultat;
+    ecrit.reset();
+    avancement = -1;
+    if (batch.MajStatutAg(Base(), id_situ, r.statut, r.message)) {
+      ecrit = resultat;
+      avancement = batch.MajAvancementAvecBulletin(Base(), nb_situations_, nb_faites_);
+    }
   };
   // The closed flag read with the cancel flag just before serves this payslip, and this one only.
   calc_.mFermeLuParLeLot = std::exchange(batch.FermePeriode, std::nullopt);
@@ -311,6 +319,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
     DerniereErreur() += e.what();
   }
   calc_.mAgent->mAvantCommit = nullptr;
+  // Committed with the status, the progress is not written again below.
+  if (ecrit == code && avancement >= 0) batch.AvancementValide(avancement);
   calc_.mFermeLuParLeLot.reset();
   calc_.mSessionVerifiee = false;
   nb_reessais_ += calc_.GetNbReessais();

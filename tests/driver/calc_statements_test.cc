@@ -16,6 +16,8 @@
 #include "reference/bulletin.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
+#include "runtime/db/verrou.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "testing/db_support.h"
@@ -105,18 +107,29 @@ TEST_P(CalcStatementsTest, APayslipOfABatchTakesAFixedNumberOfStatements) {
   LoadFixture(f);
   mBaseDonnees = std::make_shared<BaseDonnees>();
   database().Configure(*mBaseDonnees);
+  // The commits of a run: on a server its transactions' ends, on SQLite its turns to write (a
+  // write outside a transaction commits on its own).
+  uint64_t commits = 0;
   auto lot = [&] {
     Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 9");
     const uint64_t avant = StatementsRun();
+    const int64_t tours = TourEcriture::Cumul().tours;
+    odbc_test_seam::Compte();
     EXPECT_EQ(CalcIdBatch(9), kCodeBatchTermine) << GetMessageErreur();
+    commits = IsSqlite() ? static_cast<uint64_t>(TourEcriture::Cumul().tours - tours)
+                         : odbc_test_seam::Appels(odbc_test_seam::Appel::kEndTransaction);
+    odbc_test_seam::Arrete();
     return StatementsRun() - avant;
   };
   Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) VALUES (9, 202)");
   lot();  // every payslip stored once: the runs below store them again
   Exec("DELETE FROM QIRGPBATCHAGENT WHERE IDBATCH = 9 AND IDSITU = 202");
   const uint64_t deux = lot();
+  const uint64_t commits_deux = commits;
   Exec("INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) VALUES (9, 202)");
   const uint64_t trois = lot();
+  // The progress it makes is committed with the payslip and its status.
+  EXPECT_EQ(commits - commits_deux, 1u);
   ASSERT_TRUE(mBulletin);
   const uint64_t lignes = (mBulletin->collLignes.size() + 46) / 47;
   const uint64_t verrou = IsSqlite() ? 0 : 1;

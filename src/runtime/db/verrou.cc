@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -384,11 +385,19 @@ namespace {
 std::atomic<int64_t> tour_tenu_ns{0};
 std::atomic<int64_t> tour_attente_ns{0};
 std::atomic<int64_t> tours_pris{0};
+std::atomic<int64_t> tour_cpu_ns{0};
 
 int64_t MaintenantNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The calling thread's CPU time so far.
+int64_t CpuNs() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 #ifdef REMUVAX_TEST_SEAMS
@@ -479,6 +488,7 @@ bool TourEcriture::Prend(int attente) {
     tenu_ = true;
     session_ = db_.EtatSession();
     ++tours_pris;
+    cpu_ns_ = CpuNs();
     return true;
   }
   if (erreur == EAGAIN || erreur == EACCES) {
@@ -503,6 +513,7 @@ void TourEcriture::Rend() {
   }
   etat.tours = 0;
   tour_tenu_ns += MaintenantNs() - debut_ns_;
+  tour_cpu_ns += CpuNs() - cpu_ns_;
   // Closed with the session, the file let the lock go with it.
   if (etat.tour.fd >= 0) (void)PoseVerrou(etat.tour.fd, "ecriture", F_UNLCK);
   if (++etat.tours_sans_report >= kToursParReport) ReporteJournal(etat);
@@ -530,7 +541,8 @@ void TourEcriture::ReporteJournal(session::Etat& etat) {
 
 TourEcriture::Temps TourEcriture::Cumul() {
   return {static_cast<double>(tour_tenu_ns.load()) / 1e9,
-          static_cast<double>(tour_attente_ns.load()) / 1e9, tours_pris.load()};
+          static_cast<double>(tour_attente_ns.load()) / 1e9, tours_pris.load(),
+          static_cast<double>(tour_cpu_ns.load()) / 1e9};
 }
 
 #ifdef REMUVAX_TEST_SEAMS

@@ -60,12 +60,14 @@ class TourEcriture {
   void Rend();
 
   // What the writers of this process spent on the turn since it started, for the benchmarks: the
-  // time they held it (the part of the work that takes turns), the time they waited for it, and
-  // how many times it was taken.
+  // time they held it (the part of the work that takes turns), the time they waited for it, how
+  // many times it was taken, and the CPU time of the threads holding it (the rest of the time held
+  // is spent waiting, mostly for the commit's sync of the journal).
   struct Temps {
     double tenu_s = 0;
     double attente_s = 0;
     int64_t tours = 0;
+    double cpu_s = 0;
   };
   static Temps Cumul();
 #ifdef REMUVAX_TEST_SEAMS
@@ -83,6 +85,7 @@ class TourEcriture {
   bool tenu_ = false;
   std::weak_ptr<void> session_;  // the session it was taken on
   int64_t debut_ns_ = 0;         // when it was taken
+  int64_t cpu_ns_ = 0;           // the thread's CPU time then
 };
 
 // The write lock of one kind of writer, held from Prend until the object goes.
