@@ -40,6 +40,15 @@ bool BatchRun::Echec(int16_t code, const std::string& message) {
 // Connects when the connection is not open yet. A connection that cannot be opened or set up is a
 // failure of the run (-1000, -1001), not a finished batch.
 bool BatchRun::VerifieConnexion() {
+  // A batch writes from its claim on: a SQLite file this user may not write is told before the
+  // connection makes anything beside it.
+  if (calc_.mBaseDonnees) {
+    if (const std::string refus = Base().RefusEcritureFichier(); !refus.empty()) {
+      resultat_ = kCodeErreurConnexion;
+      DerniereErreur() = refus;
+      return false;
+    }
+  }
   try {
     const int16_t code = calc_.OuvreConnexion();
     if (code == 0) return true;

@@ -311,6 +311,16 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
 }
 
 Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
+  // A SQLite file this user may not write is told before the connection, or the situation's lock,
+  // makes anything beside it: made read-only for their owner too, those files would keep the
+  // database from being written once the file itself is given to that user.
+  if (e.bMiseAJour && mBaseDonnees) {
+    if (std::string refus = mBaseDonnees->RefusEcritureFichier(); !refus.empty()) {
+      e.code = kCodeErreurConnexion;
+      Context().last_error = std::move(refus);
+      return Suite::kFin;
+    }
+  }
   if (!mBaseDonnees || !mBaseDonnees->Connected()) {
     e.code = OuvreConnexion();
     if (e.code != 0) return Suite::kFin;

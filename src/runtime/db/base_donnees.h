@@ -129,6 +129,12 @@ class BaseDonnees {
   // What kept the last Connect from opening the connection (kAucun when it opened it): a caller
   // tells a database out of reach for now from a failure that trying again will not mend.
   EchecConnexion CauseEchecConnexion() const { return mCauseEchec; }
+  // Before anything is stored on a SQLite file (a payslip's update, a batch), and before anything
+  // is made beside it: "" when this user may write the file and what storing makes or writes
+  // beside it (fichier_sqlite.h); else the engine's text naming each of them that it may not
+  // write, and the failure's cause becomes kLectureSeule, as for a connection refused for a file
+  // it cannot write. An open connection stays open: it still reads. "" on other brands.
+  std::string RefusEcritureFichier();
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
   // The calls to the server of the connection open and of those opened from now on are given up

@@ -161,6 +161,8 @@ void LibereVerrou(BaseDonnees& db, const std::string& nom) {
 
 }  // namespace
 
+std::string FichierVerrousSqlite(const BaseDonnees& db) { return FichierVerrous(db); }
+
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom) {
   const std::string tete = "remuvax.";
   std::string base = db.NomBaseServeur();

@@ -33,6 +33,9 @@ namespace remuvax {
 // database's name gives one lock.
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom);
 
+// SQLite: the file of the engines' locks beside the database, which storing makes when missing.
+std::string FichierVerrousSqlite(const BaseDonnees& db);
+
 // The write lock of one kind of writer, held from Prend until the object goes.
 class VerrouEcriture {
  public:
