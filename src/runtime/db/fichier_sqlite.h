@@ -18,8 +18,8 @@ bool NomFichierSqlite(const std::string& nom);
 // What keeps this process's user from storing on the SQLite file `fichier`, whose lock file is
 // `verrous`. Asked before anything is made beside the file.
 struct EcritureSqlite {
-  std::string fichier;        // the database file, when this user may not write it
-  std::string dossier;        // its folder, when a file still missing beside it cannot be made there
+  std::string fichier;  // the database file, when this user may not write it
+  std::string dossier;  // its folder, when a file still missing beside it cannot be made there
   std::vector<std::string> manquants;   // those missing files (what the folder would have to take)
   std::vector<std::string> compagnons;  // files already beside it that this user may not write
   bool Possible() const { return fichier.empty() && dossier.empty() && compagnons.empty(); }
