@@ -516,7 +516,7 @@ std::string BaseDonnees::RefusEcritureFichier() {
   const EcritureSqlite ecriture = EcritureFichierSqlite(mNomBase, FichierVerrousSqlite(*this));
   if (ecriture.Possible()) return "";
   mCauseEchec = EchecConnexion::kLectureSeule;
-  const std::string texte = TexteEcritureSqliteRefusee(mNomBase, ecriture);
+  std::string texte = TexteEcritureSqliteRefusee(mNomBase, ecriture);
   EcritLog(0, texte);
   return texte;
 }
