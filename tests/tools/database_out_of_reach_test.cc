@@ -246,6 +246,17 @@ TEST_P(DatabaseOutOfReachTest, AFileTheUserCannotWriteIsToldBeforeAnythingIsMade
   run = calc(true);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
 
+  // The last connection that could write took the -wal and -shm files away: a folder the user may
+  // not write could not take them again.
+  ASSERT_FALSE(fs::exists(file + "-wal"));
+  fs::permissions(folder, root ? fs::perms(0755) : fs::perms(0555));
+  run = calc(true);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(refused + "son dossier " + folder + ", où se créeraient " + file +
+                         "-wal, " + file + "-shm) : rien n'est enregistré"),
+            std::string::npos)
+      << run.err;
+
   fs::permissions(folder, fs::perms::owner_all);
   fs::permissions(odbc, odbc_perms);
   ASSERT_TRUE(db().Connect());
