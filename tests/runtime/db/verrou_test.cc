@@ -18,6 +18,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
@@ -303,6 +304,39 @@ TEST_P(VerrouTest, SqliteLockFileReplacedIsTakenAgainThroughTheNewOne) {
   ASSERT_TRUE(VerrouSituation::Prend(*a, 104, 0));
   EXPECT_FALSE(VerrouSituation::Prend(*c, 104, 0));
 }
+
+#ifdef REMUVAX_TEST_SEAMS
+// SQLite could not say which file it opened: no lock file is known, so no lock is taken anywhere,
+// and every request says so; none reads as a lock free or taken by another.
+TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
+  auto a = Autre();
+  const struct {
+    const char* nom;
+    std::function<void()> demande;
+  } demandes[] = {
+      {"situation",
+       [&] {
+         std::string erreur;
+         EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0, &erreur));
+         EXPECT_NE(erreur.find("aucun fichier de verrous pour la base " + database().name() +
+                               " : SQLite n'a pas dit quel fichier il a ouvert : "),
+                   std::string::npos)
+             << erreur;
+         EXPECT_EQ(VerrouSituation::Tenue(*a), -1);
+       }},
+      {"run lock", [&] { EXPECT_EQ(VerrouExecution(*a, "lot.7").Prend(), Resultat::kErreur); }},
+      {"look", [&] { EXPECT_EQ(VerrouExecution(*a, "lot.7").Regarde(), Occupation::kErreur); }},
+  };
+  for (const auto& d : demandes) {
+    SCOPED_TRACE(d.nom);
+    odbc_test_seam::EchoueRequete("database_list");
+    d.demande();
+    odbc_test_seam::Arrete();
+  }
+  EXPECT_FALSE(std::filesystem::exists(database().name() + ".verrous"));
+}
+#endif
 
 // The lock file beside an SQLite database is as writable as the database, whatever the umask of
 // the engine that makes it, as SQLite's own journal files are: every user whose engines may store
