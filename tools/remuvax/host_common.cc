@@ -15,7 +15,6 @@
 #include "driver/texte_connexion.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/fichier_sqlite.h"
-#include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -226,7 +225,7 @@ std::string ConnectionAdvice(const BaseDonnees& db) {
       const std::string name = path.filename().string();
       // Files already beside it that this user may not write (left by a run of a user who could
       // not write the file): giving the file and the folder would not mend it without them.
-      const EcritureSqlite ecriture = EcritureFichierSqlite(file, FichierVerrousSqlite(db));
+      const EcritureSqlite ecriture = EcritureFichierSqlite(file);
       std::string beside;
       for (const std::string& compagnon : ecriture.compagnons) {
         beside += (beside.empty() ? "" : ", ") + compagnon;

@@ -15,7 +15,6 @@
 #include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
-#include "runtime/db/verrou.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -513,7 +512,7 @@ void BaseDonnees::EffaceErreurBase() {
 
 std::string BaseDonnees::RefusEcritureFichier() {
   if (mdbpbrand != kBrandSqlite) return "";
-  const EcritureSqlite ecriture = EcritureFichierSqlite(mNomBase, FichierVerrousSqlite(*this));
+  const EcritureSqlite ecriture = EcritureFichierSqlite(mNomBase);
   if (ecriture.Possible()) return "";
   mCauseEchec = EchecConnexion::kLectureSeule;
   std::string texte = TexteEcritureSqliteRefusee(mNomBase, ecriture);

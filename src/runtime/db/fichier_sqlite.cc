@@ -49,7 +49,7 @@ bool NomFichierSqlite(const std::string& nom) {
   return !nom.empty() && nom != ":memory:" && !EqualsNoCase(CharLeft(nom, 5), "file:");
 }
 
-EcritureSqlite EcritureFichierSqlite(const std::string& fichier, const std::string& verrous) {
+EcritureSqlite EcritureFichierSqlite(const std::string& fichier) {
   EcritureSqlite ecriture;
   // A file that is not there is the connection's to report, which never makes one.
   if (!NomFichierSqlite(fichier) || !Existe(fichier)) return ecriture;
@@ -57,7 +57,8 @@ EcritureSqlite EcritureFichierSqlite(const std::string& fichier, const std::stri
   if (!Inscriptible(reel)) ecriture.fichier = fichier;
   // The -journal is made only by a rollback journal, which the engine's database does not use: a
   // missing one is not asked for, one left there must be written.
-  for (const std::string& compagnon : {reel + "-wal", reel + "-shm", verrous, reel + "-journal"}) {
+  for (const std::string& compagnon :
+       {reel + "-wal", reel + "-shm", reel + ".verrous", reel + "-journal"}) {
     if (Existe(compagnon)) {
       if (!Inscriptible(compagnon)) ecriture.compagnons.push_back(compagnon);
     } else if (compagnon != reel + "-journal") {

@@ -15,8 +15,8 @@ namespace remuvax {
 // "file:" URI).
 bool NomFichierSqlite(const std::string& nom);
 
-// What keeps this process's user from storing on the SQLite file `fichier`, whose lock file is
-// `verrous`. Asked before anything is made beside the file.
+// What keeps this process's user from storing on the SQLite file `fichier` (its lock file is
+// "<file>.verrous" beside the file the name leads to). Asked before anything is made beside it.
 struct EcritureSqlite {
   std::string fichier;  // the database file, when this user may not write it
   std::string dossier;  // its folder, when a file still missing beside it cannot be made there
@@ -24,7 +24,7 @@ struct EcritureSqlite {
   std::vector<std::string> compagnons;  // files already beside it that this user may not write
   bool Possible() const { return fichier.empty() && dossier.empty() && compagnons.empty(); }
 };
-EcritureSqlite EcritureFichierSqlite(const std::string& fichier, const std::string& verrous);
+EcritureSqlite EcritureFichierSqlite(const std::string& fichier);
 
 // The words of the engine's text of a refusal, and that text: the database, then each thing this
 // user may not write.
