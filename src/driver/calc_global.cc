@@ -127,9 +127,11 @@ int16_t Calc::Reconnecte(const std::string& cause) {
   const auto limite = debut + BudgetReconnexion(base.TimeoutConnexion());
   int16_t code = kCodeErreurConnexion;
   int essais = 0;
+  bool arret = false;  // what follows the new connection refused to go on: no other try
   {
     // A server that lets a try in and then keeps silent would hold it until the read time-out:
-    // the tries' calls to the server are given up at the budget's end, their connection with them.
+    // the tries' calls to the server, and those of what follows a new connection, are given up at
+    // the budget's end, their connection with them.
     struct Echeance {
       BaseDonnees& base;
       ~Echeance() { base.EcheanceConnexion(std::nullopt); }
@@ -142,14 +144,30 @@ int16_t Calc::Reconnecte(const std::string& cause) {
       std::this_thread::sleep_until(depart);
       ++essais;
       code = Connecte();
+      if (code == 0 && mApresReconnexion) {
+        // The caller's own questions on the new session are part of the try: one that fails or
+        // is lost is a failed try, and only a refusal to go on ends the tries.
+        code = mApresReconnexion(limite);
+        if (code != 0 && code != kCodeErreurConnexion) {
+          arret = true;
+          break;
+        }
+        if (code != 0) {
+          EcritLog(0, "Connexion à la base " + base.NomBase() + " : essai " +
+                          std::to_string(essais) + " sans suite : " + Context().last_error);
+        }
+      }
       if (code == 0) break;
     }
   }
   if (code == 0) {
     EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +
                     std::to_string(essais) + ")");
-    return mApresReconnexion ? mApresReconnexion(limite) : int16_t{0};
+    return 0;
   }
+  if (arret) return code;
+  // A connection whose questions failed serves nothing: nothing may be written on it.
+  if (base.Connected()) base.AbandonneEssai();
   const auto secondes =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - debut)
           .count();

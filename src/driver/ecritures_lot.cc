@@ -44,9 +44,11 @@ bool BatchRun::AttenteEpuisee(const BaseDonnees& db) {
 
 // The run lock of the batch. A normal run goes on where the database has no such lock (the claim
 // of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
-// back is already marked running.
+// back is already marked running. A request that failed holds nothing, and tells nothing of
+// another runner: the run never goes on without its lock.
 bool BatchRun::PrendVerrou(bool reprise) {
   verrou_ = std::make_unique<VerrouExecution>(Base(), Batch::NomVerrouExecution(LeBatch().idBatch));
+  Base().EffaceErreurBase();
   switch (verrou_->Prend()) {
     case VerrouExecution::Resultat::kTenu:
       return true;
@@ -58,10 +60,7 @@ bool BatchRun::PrendVerrou(bool reprise) {
       }
       return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
     case VerrouExecution::Resultat::kErreur:
-      if (reprise && (Base().ConnexionPerdue() || AttenteEpuisee(Base()))) {
-        return EchecReprise("la demande du verrou d'exécution a échoué");
-      }
-      break;
+      return VerrouEnEchec(reprise);
     case VerrouExecution::Resultat::kNonGere:
       break;
   }
@@ -69,6 +68,22 @@ bool BatchRun::PrendVerrou(bool reprise) {
   return Echec(kCodeBatchErreurReprise,
                "Reprise refusée : la base ne permet pas de savoir si le batch " +
                    Num(LeBatch().idBatch) + " est en cours ailleurs");
+}
+
+bool BatchRun::VerrouEnEchec(bool reprise) {
+  verrou_en_echec_ = true;
+  const std::string reponse = verrou_->Reponse();
+  // The lock file's system error (ENOLCK, EIO) is not the connection's: only a server's answer is
+  // a lost connection or a wait that ran out.
+  const bool serveur = Base().dbpbrand() != kBrandSqlite;
+  const bool perdue = serveur && Base().ConnexionPerdue();
+  plus_tard_ = perdue || (serveur && AttenteEpuisee(Base()));
+  const std::string etape = "la demande du verrou d'exécution a échoué (" + reponse + ")";
+  if (reprise) return EchecReprise(etape);
+  return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurDebut,
+               "Erreur à la mise à jour de début de batch \r\nLa demande du verrou d'exécution du "
+               "batch " +
+                   Num(LeBatch().idBatch) + " a échoué, rien n'a été écrit : " + reponse);
 }
 
 bool BatchRun::Demarre(bool reprise) {

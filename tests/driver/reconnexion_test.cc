@@ -954,6 +954,88 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
       1);
 }
 
+// After a lost connection, the run lock taken back and the batch's row read again belong to the
+// reconnection's try: a request that fails (an error, lost again) or a row read that is lost holds
+// nothing, and the next try takes them on another new connection within the budget, the payslip's
+// own rerun kept for the payslip. The batch ends as one runner alone, its lock held to the end.
+// When every try's lock request fails, the runner never goes on without its lock: the batch is
+// left running for a resume (exit 4), as for a database out of reach.
+TEST_P(ReconnexionTest, AQuestionAfterAReconnectionThatFailsIsAFailedTry) {
+  if (*GetParam() != '\0') {
+    GTEST_SKIP() << "a driver that reconnects on its own hides the killed session from the engine";
+  }
+  namespace seam = odbc_test_seam;
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  const std::string requete = "lot." + lot + "'";
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    bool toujours;  // at every try
+  };
+  const Cas cas[] = {
+      {"the run lock, an error", [&] { seam::EchoueRequete(requete); }, false},
+      {"the run lock, lost", [&] { seam::PerdConnexion(requete); }, false},
+      {"the row's read, lost", [] { seam::PerdConnexion("SELECT STATUT, DATEDCALC"); }, false},
+      {"the run lock, at every try", [&] { seam::EchoueRequete(requete, std::nullopt, 100); },
+       true},
+  };
+  const std::map<int, std::string> reference = Reference();
+  const std::vector<int> situations = SituationsDuLot();
+  Configuration("TimeoutConnexion=1\n");
+  auto tueur = testing::OpenConnection(*base_);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Moteur runner(*base_, log_);
+    const std::string verrou =
+        NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
+    int64_t tenu_a_la_fin = -1;
+    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+      if (situ == situations.back()) {
+        tenu_a_la_fin = Command(tueur.get(), "SELECT IS_USED_LOCK('" + verrou + "') IS NOT NULL")
+                            .Query()
+                            .Get(size_t{0})
+                            .ToLong();
+      }
+      if (situ != situations.front()) return;
+      // The next payslip's situation lock request meets a killed session; the question that
+      // follows the new connection then fails.
+      seam::AvantRequete("RELEASE_LOCK(?), GET_LOCK(", [&] {
+        const int64_t session = runner.Base().IdSession();
+        Command(tueur.get(), "KILL CONNECTION " + std::to_string(session)).Execute();
+        EXPECT_TRUE(Jusqua(
+            [&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
+        c.arme();
+      });
+    });
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    t.join();
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_TRUE(log.find("sans suite : Verrou d'exécution du batch " + lot) != std::string::npos ||
+                log.find("sans suite : Statut du batch " + lot) != std::string::npos)
+        << log;
+    if (c.toujours) {
+      EXPECT_EQ(code, kCodeErreurConnexion) << message << log;
+      EXPECT_TRUE(runner.LaisseEnCours());
+      EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+      EXPECT_NE(message.find("non repris sur la nouvelle connexion"), std::string::npos) << message;
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+      EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                       " AND STATUT IS NOT NULL"),
+                1)
+          << Fiches();
+    } else {
+      EXPECT_EQ(code, kCodeBatchTermine) << message << log;
+      EXPECT_EQ(Echecs(), "");
+      EXPECT_EQ(tenu_a_la_fin, 1);
+      AttendLesBulletins(reference);
+    }
+    seam::Arrete();
+    Relance();
+  }
+}
+
 // A server that lets the engine in and then keeps silent (a proxy of the test's carries the login,
 // the driver's own set-up and the session's first setting, and nothing from the session's time
 // limit on: a statement short enough to travel uncompressed) holds a try of the reconnection until
