@@ -21,6 +21,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -97,16 +98,12 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   // written of an earlier batch.
   calc_.mBatch = std::make_shared<Batch>();
   Batch& batch = LeBatch();
-  // A connection lost during the run is opened again by the payslip's driver, or by the run's own
-  // writes of its row, which then call back here; the hook goes with the run.
-  struct GardeReconnexion {
-    Calc& calc;
-    ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
-  } garde_reconnexion{calc_};
-  calc_.mApresReconnexion = [this](std::chrono::steady_clock::time_point limite) {
-    return ApresReconnexion(limite);
-  };
   if (!VerifieConnexion()) return FinErreur();
+  // A connection lost during the run is opened again by the payslip's driver, or by the run's own
+  // writes of its row: every new session takes the run lock back and reads the row within the
+  // reconnection's budget; the step goes with the run.
+  const VieConnexion::Inscription etape = Base().Vie().Ajoute(
+      [this](std::chrono::steady_clock::time_point limite) { return ApresReconnexion(limite); });
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
     // The same code for a batch the table does not have, with a text of its own: the host can

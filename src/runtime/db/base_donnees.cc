@@ -14,6 +14,7 @@
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -253,7 +254,7 @@ std::string MaskPasswordAttributes(const std::string& cs) {
 
 }  // namespace
 
-BaseDonnees::BaseDonnees() = default;
+BaseDonnees::BaseDonnees() : mVie(std::make_unique<VieConnexion>(*this)) {}
 BaseDonnees::~BaseDonnees() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
 }
