@@ -37,8 +37,7 @@ bool VieConnexion::SessionIntacte(bool verifiee) {
 }
 
 int16_t VieConnexion::Reconnecte(const std::function<int16_t()>& ouvre,
-                                 const std::vector<Etape>& etapes, int& essais,
-                                 int64_t& secondes) {
+                                 const std::vector<Etape>& etapes, int& essais, int64_t& secondes) {
   const auto debut = std::chrono::steady_clock::now();
   const auto limite = debut + BudgetReconnexion(db_.TimeoutConnexion());
   int16_t code = kEssaiEchoue;
