@@ -15,6 +15,7 @@
 #include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -254,7 +255,7 @@ std::string MaskPasswordAttributes(const std::string& cs) {
 
 }  // namespace
 
-BaseDonnees::BaseDonnees() = default;
+BaseDonnees::BaseDonnees() : mVie(std::make_unique<VieConnexion>(*this)) {}
 BaseDonnees::~BaseDonnees() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
 }

@@ -374,10 +374,11 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
   if (cnx_) cnx_->Surveille(echeance);
 }
 
-void BaseDonnees::AbandonneEssai() {
+void BaseDonnees::AbandonneEssai(EchecConnexion cause) {
   if (cnx_ && cnx_->is_open()) Fermetures::Ferme(std::move(cnx_));
   cnx_.reset();
   OublieSession();
+  mCauseEchec = cause;
 }
 
 void BaseDonnees::OublieSession() {
