@@ -324,6 +324,10 @@ class BatchHost : public Calc {
   // left it unknown.
   int16_t StatutLu() const { return DernierLot().statut_lu; }
   bool StatutInconnu() const { return DernierLot().statut_inconnu; }
+  // The run stopped before its claim, its run lock's request failed; and whether the same run may
+  // go through later.
+  bool VerrouEnEchec() const { return DernierLot().verrou_en_echec; }
+  bool PlusTard() const { return DernierLot().plus_tard; }
   // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
   Tally Anterieurs() const { return Tally::Of(DernierLot().anterieurs); }
   // The batches left running with no live runner. False, with the database's reason in `cause`,
@@ -395,7 +399,9 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `tally` covers the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
-  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
+  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code) || (code < 0 && calc.PlusTard())) {
+    return kExitLeftRunning;
+  }
   if (code == kCodeBatchTermine) {
     if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
     return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
@@ -529,6 +535,10 @@ void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& w
 // Why a batch was not started (-51), from its state as the run read it.
 std::string StartRefusal(const BatchHost& calc, const Options& options) {
   const std::string refused = options.resume ? "not resumed: " : "not started: ";
+  if (calc.VerrouEnEchec()) {
+    return refused + "the request for its run lock failed, nothing was written" +
+           (calc.PlusTard() ? " (run it again later)" : "");
+  }
   const int16_t statut = calc.StatutLu();
   switch (statut) {
     case kCodeBatchTermine:

@@ -13,8 +13,8 @@
 // On MariaDB and MySQL all three are named locks of the server's session (GET_LOCK), which the
 // server drops with the session, so a killed engine never leaves one behind. On SQLite the write
 // lock is the database's own write lock, and the situation's and the run lock each a lock on one
-// byte of the file "<base>.verrous" beside the database (beside the file its name leads to),
-// locked through an open file of the engine, which the system drops when the file is closed, at
+// byte of the file "<base>.verrous" beside the database file (FichierVerrousSqlite), locked
+// through an open file of the engine, which the system drops when the file is closed, at
 // the latest with the process. Other servers have none.
 #ifndef REMUVAX_RUNTIME_DB_VERROU_H_
 #define REMUVAX_RUNTIME_DB_VERROU_H_
@@ -87,6 +87,13 @@ class TourEcriture {
   int64_t debut_ns_ = 0;         // when it was taken
   int64_t cpu_ns_ = 0;           // the thread's CPU time then
 };
+// SQLite: the file holding the engines' locks on the database that the session of `db` has open,
+// "<file>.verrous" beside the file the driver opened, as SQLite names that file (whatever the name
+// it was given: a path, relative or through links, or a "file:" URI with its query and
+// %-escapes), so that engines given two names of one file share one lock file. False, `erreur`
+// saying why, when the session's database is no file still at a name (in memory, removed or
+// renamed since it was opened) or the question failed: no lock of it can be taken then.
+bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& erreur);
 
 // The write lock of one kind of writer, held from Prend until the object goes.
 class VerrouEcriture {
@@ -153,8 +160,12 @@ class VerrouExecution {
   // kTenu: the lock is now this object's; kPrisAilleurs: another live session or process holds it
   // (still after `attente` seconds, on a server: on SQLite the lock is never waited for, a
   // runner's lock there does not go with its connection); kNonGere: the server has no such lock;
-  // kErreur: the lock could not be asked for (logged).
+  // kErreur: the request failed (an error, a NULL answer, the lock file's ENOLCK or EIO), logged,
+  // its answer in Reponse: the lock is not held, and nobody can tell whether another holds it.
   Resultat Prend(int attente = 0);
+  // The answer to the last Prend that failed (kErreur): the database's, or the lock file's name
+  // and the system's error; "" after any other outcome.
+  const std::string& Reponse() const { return reponse_; }
   // Whether a live session or process holds the lock now, without taking it: kLibre or kOccupe
   // (this object's own lock is kOccupe too); kNonGere where the server has no such lock; kErreur
   // when the question failed (logged).
@@ -169,6 +180,7 @@ class VerrouExecution {
   std::string nom_;
   bool tenu_ = false;  // a server lock to release
   int fd_ = -1;        // the file holding the lock on SQLite
+  std::string reponse_;
 };
 
 }  // namespace remuvax
