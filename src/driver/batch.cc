@@ -191,12 +191,12 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
   return Annulation;
 }
 
-bool Batch::MajDebut(BaseDonnees& pDatabase) {
+Batch::IssueDebut Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
   const double debut = clock_();
   // To the second, as the column keeps it.
   debut_envoye_ = FormatSqlDateTime(debut);
-  return TrapVbErrorOr("BATCH MajDebut", false, [&] {
+  return TrapVbErrorOr("BATCH MajDebut", IssueDebut::kEchec, [&] {
     Transaction transaction(pDatabase);
     if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
@@ -209,12 +209,12 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
                  "MajDebut :", {Horodatage("DATEDEDCALC", debut)});
     if (lignes != 1) {
       EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
-      return false;
+      return IssueDebut::kPasEnAttente;
     }
     PrepareSituations(pDatabase);
     if (!transaction.Commit()) throw VbError(0, "BATCH MajDebut : validation refusée");
     demarre_ = true;
-    return true;
+    return IssueDebut::kPris;
   });
 }
 
@@ -337,7 +337,8 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcule
       ResultatsAnterieurs.push_back(resultat);
       if (resultat.statut == kCodeRefus) continue;
       ++calcules;
-      if (resultat.statut != 0) ++erreurs;
+      // 29 and 30: stored, without the comment or the snapshot; computed.
+      if (resultat.statut < 0) ++erreurs;
       if (AvecErreurs(resultat)) ++avec_erreurs;
     }
     if (!refaites.empty()) {

@@ -241,6 +241,7 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
   // Never a failure over a batch whose every situation has its record: it stays running, for a
   // resume, which finds nothing left to compute and writes its end.
   vie_.Laisse();
+  issue_.fin_non_ecrite = true;
   Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch \r\nLe batch " +
                                         Num(LeBatch().idBatch) +
                                         " reste en cours (STATUT 1) : sa reprise écrira sa fin");
@@ -341,7 +342,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
     ++nb_calculees_;
     if (code != kCodeSucces) {
       batch.LogBatch("*** Erreur=" + Num(code) + " : " + DerniereErreur(), true);
-      ++nb_erreurs_;
+      // 29 and 30 are stored payslips: computed, as their record says.
+      if (code < 0) ++nb_erreurs_;
     }
     const std::string signalement = code >= 0 ? calc_.PremierSignalement() : std::string();
     if (!signalement.empty()) {

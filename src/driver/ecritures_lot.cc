@@ -10,6 +10,8 @@
 #include "driver/batch.h"
 #include "driver/calc.h"
 #include "driver/execution_lot.h"
+#include "driver/issue_lot.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/unite_travail.h"
 #include "runtime/db/verrou.h"
@@ -26,21 +28,7 @@ constexpr int kEssaisDebut = 3;
 
 }  // namespace
 
-// A statement that failed because a wait ran out: a row or a file another session kept locked
-// past the wait (MariaDB 1205; SQLite's busy and locked, 5 and 6), or the statement's own limit
-// (MariaDB 1969, the ODBC time-outs HYT00 and HYT01). Trying again later may pass.
-bool BatchRun::AttenteEpuisee(const BaseDonnees& db) {
-  if (db.mCnx() == nullptr) return false;
-  const bool sqlite = db.dbpbrand() == kBrandSqlite;
-  for (const OdbcError& e : db.mCnx()->errors()) {
-    if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
-    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
-               : e.native == 1205 || e.native == 1969) {
-      return true;
-    }
-  }
-  return false;
-}
+bool BatchRun::AttenteEpuisee(const BaseDonnees& db) { return AttenteDepassee(db); }
 
 // The run lock of the batch. A normal run goes on where the database has no such lock (the claim
 // of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
@@ -78,6 +66,11 @@ bool BatchRun::Demarre(bool reprise) {
   batch.Reprise = true;
   if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_,
                          issue_.avec_erreurs_anterieurs)) {
+    // The batch is as its earlier runs left it: a wait that ran out, as a lost connection,
+    // leaves it for another resume.
+    if (Base().ConnexionPerdue() || AttenteEpuisee(Base())) {
+      return EchecReprise("la lecture des résultats des exécutions précédentes a échoué");
+    }
     return Echec(kCodeBatchErreurListe,
                  "Erreur à l'initialisation de la liste d'agents à calculer");
   }
@@ -126,7 +119,14 @@ bool BatchRun::Reclame() {
     ++debuts;
     connu = false;
     verrou_avant_debut_ = verrou_ && verrou_->Tenu();
-    if (batch.MajDebut(Base())) return UniteTravail::Essai::kValidee;
+    switch (batch.MajDebut(Base())) {
+      case Batch::IssueDebut::kPris:
+        return UniteTravail::Essai::kValidee;
+      case Batch::IssueDebut::kPasEnAttente:
+        return UniteTravail::Essai::kSansObjet;
+      case Batch::IssueDebut::kEchec:
+        break;
+    }
     if (!Base().ConnexionPerdue()) return UniteTravail::Essai::kRefusee;
     cause = Base().ErreurBase();
     return UniteTravail::Essai::kSansReponse;
@@ -172,13 +172,61 @@ bool BatchRun::Reclame() {
   };
   const UniteTravail::Resultat r = unite.Execute();
   if (r.issue == UniteTravail::Issue::kValidee) {
+    issue_.debut = IssueLot::Debut::kPris;
     vie_.Pris();
     return true;
   }
   // Another runner took the batch while the connection was lost: its text says so.
-  if (vie_.Ailleurs()) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
-  if (r.issue == UniteTravail::Issue::kEchec) return Echec(kCodeBatchErreurDebut, echec);
-  return DebutPerdu(connu, debuts, cause);
+  if (vie_.Ailleurs()) {
+    issue_.debut = IssueLot::Debut::kPrisAilleurs;
+    return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
+  }
+  if (r.issue != UniteTravail::Issue::kEchec) return DebutPerdu(connu, debuts, cause);
+  if (r.dernier == UniteTravail::Essai::kSansObjet) return DebutRefuse();
+  return DebutEchoue();
+}
+
+bool BatchRun::DebutRefuse() {
+  Batch& batch = LeBatch();
+  const std::string echec = "Erreur à la mise à jour de début de batch ";
+  // The row is not what this run read before its claim: read again, it says what took it.
+  const int16_t avant = batch.Statut;
+  std::optional<int16_t> statut;
+  Base().EffaceErreurBase();
+  const bool lu = batch.LitStatut(Base(), statut);
+  if (lu && !statut) {
+    return Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch\r\nLe batch " +
+                                              Num(batch.idBatch) + " n'existe pas");
+  }
+  if (avant != 0) {
+    issue_.debut = IssueLot::Debut::kPasEnAttente;
+    if (statut) batch.Statut = *statut;
+    return Echec(kCodeBatchErreurDebut, echec);
+  }
+  issue_.debut = IssueLot::Debut::kPrisAilleurs;
+  batch.Statut = lu ? *statut : int16_t{0};
+  return Echec(kCodeBatchErreurDebut, echec + "\r\nLe batch " + Num(batch.idBatch) +
+                                          " n'est plus en attente : un autre traitement l'a pris" +
+                                          (lu ? " (statut " + Num(*statut) + ")"
+                                              : std::string(" ; son statut n'a pas pu être relu")));
+}
+
+bool BatchRun::DebutEchoue() {
+  Batch& batch = LeBatch();
+  const std::string echec =
+      "Erreur à la mise à jour de début de batch \r\nLe début du batch " + Num(batch.idBatch);
+  // Nothing was written: the batch still waits, for this run's next try or another runner.
+  if (AttenteEpuisee(Base())) {
+    issue_.debut = IssueLot::Debut::kAttenteEpuisee;
+    issue_.attente_epuisee = true;
+    return Echec(kCodeBatchErreurDebut,
+                 echec +
+                     " a attendu en vain : un autre programme écrit dans la base (ou un "
+                     "traitement enregistre) ; le batch reste en attente (STATUT 0), à relancer "
+                     "plus tard");
+  }
+  issue_.debut = IssueLot::Debut::kEchec;
+  return Echec(kCodeBatchErreurDebut, echec + " a échoué ; le batch reste en attente (STATUT 0)");
 }
 
 bool BatchRun::EchecReprise(const std::string& etape) {
@@ -188,6 +236,7 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   if (perdue || AttenteEpuisee(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
     if (batch.Statut == 1) vie_.Laisse();
+    issue_.attente_epuisee = !perdue;
     return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
                  "Reprise interrompue : " + etape + " (" +
                      (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +

@@ -92,6 +92,11 @@ class BatchRun {
   // again, and the row holds the start stamp the claim sent: the run lock alone proves nothing,
   // since the reconnection takes it again after any other runner that has let it go.
   bool DebutDeCeTraitement() const;
+  // A claim that found the batch no longer waiting: the row read again says what took it.
+  bool DebutRefuse();
+  // A claim that failed on a statement, the connection standing: nothing written, the batch
+  // still waiting; a wait that ran out is told apart (trying later may pass).
+  bool DebutEchoue();
   // The claim's answers lost until the tries ran out: the state read last, or unknown, is told.
   bool DebutPerdu(bool connu, int debuts, const std::string& cause);
   // Writes the end status `statut` on a batch still running, as a unit of work. A write is never

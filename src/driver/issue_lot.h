@@ -60,6 +60,25 @@ struct IssueLot {
   // STATUT as the run read it last, and whether a write whose answer was lost left it unknown.
   int16_t statut_lu = 0;
   bool statut_inconnu = false;
+  // What became of the run's claim of a waiting batch.
+  enum class Debut {
+    kNonTente,        // none sent: the batch not read, already running or ended, or its run lock
+                      // held by another runner
+    kPris,            // the batch is this run's (a resume too)
+    kPrisAilleurs,    // the row, waiting when this run read it, was no longer waiting at the
+                      // claim: another runner took it (statut_lu: the row read again, 0 when it
+                      // could not be)
+    kPasEnAttente,    // the row was not waiting when this run read it (statut_lu says how)
+    kEchec,           // a statement failed (the database's answer in the text): still waiting
+    kAttenteEpuisee,  // another program kept the database past the wait: still waiting
+  };
+  Debut debut = Debut::kNonTente;
+  // The run stopped because a wait ran out (another program writing the database, or a runner
+  // storing): the stop itself changed nothing, and running it again later may pass.
+  bool attente_epuisee = false;
+  // The end status of a batch whose every situation has its record could not be written: the
+  // batch is left running, and its resume writes the end.
+  bool fin_non_ecrite = false;
   // The batch's situations, once the run read its list, and those QIRGPSITU does not have.
   std::optional<int64_t> nb_situations;
   std::vector<int32_t> situations_absentes;

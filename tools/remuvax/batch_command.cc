@@ -18,6 +18,7 @@
 
 #include "driver/batch.h"
 #include "driver/calc.h"
+#include "driver/issue_lot.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
 #include "runtime/db/attentes.h"
@@ -59,8 +60,9 @@ constexpr char kBatchUsageOptions[] =
     "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
     "     database stayed out of reach or its end status could not be written (resume it later);\n"
     "     or the database out of reach from the start, its server not answering, refusing the\n"
-    "     connection or busy, or its SQLite file locked by another program past the wait (run the\n"
-    "     command again later)\n"
+    "     connection or busy, or its SQLite file locked by another program past the wait; or the\n"
+    "     batch not started (or not resumed) because another program kept the database written\n"
+    "     past the wait (run the command again later)\n"
     "  5  finished, but a payslip of the batch failed or a situation was left out\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
@@ -396,6 +398,7 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 // clean. `tally` covers the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
   if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
+  if (calc.DernierLot().attente_epuisee) return kExitLeftRunning;
   if (code == kCodeBatchTermine) {
     if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
     return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
@@ -526,10 +529,37 @@ void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& w
   }
 }
 
-// Why a batch was not started (-51), from its state as the run read it.
+// The batch's state, as its STATUT says.
+std::string StateText(int16_t statut) {
+  switch (statut) {
+    case kCodeBatchTermine:
+      return "the batch has finished (STATUT 2)";
+    case kCodeBatchAnnule:
+      return "the batch was cancelled (STATUT 3)";
+    case 1:
+      return "the batch is running (STATUT 1)";
+    case 0:
+      return "the batch is waiting (STATUT 0)";
+    default:
+      return "the batch has ended failed (STATUT " + std::to_string(statut) + ")";
+  }
+}
+
+// Why a batch was not started (-51): what its claim found, else its state as the run read it.
 std::string StartRefusal(const BatchHost& calc, const Options& options) {
   const std::string refused = options.resume ? "not resumed: " : "not started: ";
   const int16_t statut = calc.StatutLu();
+  switch (calc.DernierLot().debut) {
+    case IssueLot::Debut::kAttenteEpuisee:
+      return refused + kTryLater + "; the batch is still waiting (STATUT 0)";
+    case IssueLot::Debut::kEchec:
+      return refused + "the claim failed, the batch is still waiting (STATUT 0)";
+    case IssueLot::Debut::kPrisAilleurs:
+      return refused + "another runner took the batch" +
+             (statut != 0 ? ": " + StateText(statut) : std::string());
+    default:
+      break;
+  }
   switch (statut) {
     case kCodeBatchTermine:
       return refused + "the batch has finished (STATUT 2)";
@@ -627,21 +657,22 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {
-    std::fprintf(out, "%s (%d): %s, resume it with %s\n",
-                 code == kCodeBatchErreurChargement ? "the end status could not be written"
-                                                    : ResultText(code),
-                 code,
-                 calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
-                                      : "left running",
-                 ResumeCommand(calc.IdBatch()).c_str());
+    std::fprintf(
+        out, "%s (%d): %s, resume it with %s\n",
+        calc.DernierLot().fin_non_ecrite ? "the end status could not be written" : ResultText(code),
+        code,
+        calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
+                             : "left running",
+        ResumeCommand(calc.IdBatch()).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
   } else {
     std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }
   std::string message = calc.GetMessageErreur();
-  if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
-    // The refusal above says why: the step's own first line would only repeat that it failed.
+  if ((code == kCodeBatchErreurDebut && calc.IdBatch() > 0) || calc.DernierLot().fin_non_ecrite) {
+    // The refusal or the headline above says why: the step's own first line would only repeat
+    // that it failed.
     const size_t end = message.find("\r\n");
     message = end == std::string::npos ? "" : message.substr(end + 2);
   }
@@ -651,6 +682,11 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   }
   if (const std::string advice = ConnectionFailure(calc, code); !advice.empty()) {
     std::fprintf(out, "  %s\n", advice.c_str());
+  }
+  // A wait that ran out and the refusal above did not tell.
+  if (calc.DernierLot().attente_epuisee &&
+      calc.DernierLot().debut != IssueLot::Debut::kAttenteEpuisee) {
+    std::fprintf(out, "  %s\n", kTryLater);
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     // A hint beside a refusal already told: a list that cannot be read only leaves it out.
