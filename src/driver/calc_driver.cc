@@ -633,7 +633,8 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     mBaseDonnees->EffaceErreurBase();
     e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
     if (e.code < 0) {
-      mEchecAttente = AttenteDepassee(*mBaseDonnees);
+      // The writer goes on to roll back: the statement that stopped it failed first.
+      mEchecAttente = AttenteDepassee(*mBaseDonnees) || PremiereAttenteDepassee(*mBaseDonnees);
       e.conflit = mAgent->mConflitAReprendre;
       TexteSiVide("Erreur à la mise à jour de l'agent");
       AjouteErreurBase(mBaseDonnees.get());

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax {
 
-bool AttenteDepassee(const BaseDonnees& db) {
-  if (db.mCnx() == nullptr) return false;
+namespace {
+
+bool Depassee(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
   const bool sqlite = db.dbpbrand() == kBrandSqlite;
-  for (const OdbcError& e : db.mCnx()->errors()) {
+  for (const OdbcError& e : erreurs) {
     if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
     if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
                : e.native == 1205 || e.native == 1969) {
@@ -19,6 +21,16 @@ bool AttenteDepassee(const BaseDonnees& db) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool AttenteDepassee(const BaseDonnees& db) {
+  return db.mCnx() != nullptr && Depassee(db, db.mCnx()->errors());
+}
+
+bool PremiereAttenteDepassee(const BaseDonnees& db) {
+  return db.mCnx() != nullptr && Depassee(db, db.mCnx()->PremieresErreurs());
 }
 
 #ifdef REMUVAX_TEST_SEAMS

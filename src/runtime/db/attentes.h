@@ -17,6 +17,9 @@ class BaseDonnees;
 // 5 and 6), or the statement's own limit (MariaDB 1969, the ODBC time-outs HYT00 and HYT01).
 // Nothing of the statement was done, and trying again later may pass.
 bool AttenteDepassee(const BaseDonnees& db);
+// The same of the first statement that failed on `db`'s connection since its failures were last
+// forgotten (Connection::PremieresErreurs): what a step that went on after its failure reports.
+bool PremiereAttenteDepassee(const BaseDonnees& db);
 
 // The limit of most statements (the session's max_statement_time on MariaDB).
 inline constexpr int kShortQueryTimeout = 15;
