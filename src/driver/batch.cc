@@ -22,8 +22,6 @@ constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
 // situation before the run reaches it, which the run then replaces with the refusal code.
 constexpr char kAgentFait[] = "(B.STATUT IS NOT NULL AND B.STATUT <> 1)";
-// The result of a situation the employee test refused.
-constexpr int64_t kCodeRefus = -60;
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
 // MESSAGE of a payslip stored clean.
@@ -311,9 +309,7 @@ bool Batch::AvecErreurs(const ResultatSituation& resultat) {
   return resultat.statut == 0 && !resultat.message.empty() && resultat.message != kCalcule;
 }
 
-bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs,
-                        int64_t& avec_erreurs) {
-  faits = calcules = erreurs = avec_erreurs = 0;
+bool Batch::AgentsFaits(BaseDonnees& pDatabase) {
   ResultatsAnterieurs.clear();
   return TrapVbErrorOr("BATCH AgentsFaits", false, [&] {
     RowSet rs = LoaderQuery(pDatabase,
@@ -333,13 +329,7 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcule
         refaites += (refaites.empty() ? "" : ", ") + situ;
         LogBatch("Situation=" + situ + " (relevée à la reprise) : " + resultat.message, true);
       }
-      ++faits;
       ResultatsAnterieurs.push_back(resultat);
-      if (resultat.statut == kCodeRefus) continue;
-      ++calcules;
-      // 29 and 30: stored, without the comment or the snapshot; computed.
-      if (resultat.statut < 0) ++erreurs;
-      if (AvecErreurs(resultat)) ++avec_erreurs;
     }
     if (!refaites.empty()) {
       EcritLog(1, "BATCH AgentsFaits : lignes du journal du batch refaites pour " + refaites);

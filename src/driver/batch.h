@@ -102,12 +102,9 @@ class Batch {
     int16_t statut = 0;
     std::string message;
   };
-  // The situations a resumed run finds recorded: their number, those computed, those in error and
-  // those computed with errors (status 0 with a report of the engine for its text), counted as the
-  // driver counts them (a refusal by the employee test is neither). Their results go into
-  // ResultatsAnterieurs. False when the query fails.
-  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
-                                 int64_t& erreurs, int64_t& avec_erreurs);
+  // The situations a resumed run finds recorded, into ResultatsAnterieurs (the run counts them
+  // with its own). False when the query fails.
+  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase);
   // Set by AgentsFaits: the results earlier runs recorded, by IDSITU, so that the run that finishes
   // the batch reports all of it.
   std::vector<ResultatSituation> ResultatsAnterieurs;

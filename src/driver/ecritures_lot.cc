@@ -64,8 +64,7 @@ bool BatchRun::Demarre(bool reprise) {
   if (!(reprise && batch.Statut != 0)) return Reclame();
   if (!Reprend()) return false;
   batch.Reprise = true;
-  if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_,
-                         issue_.avec_erreurs_anterieurs)) {
+  if (!batch.AgentsFaits(Base())) {
     // The batch is as its earlier runs left it: a wait that ran out, as a lost connection,
     // leaves it for another resume.
     if (Base().ConnexionPerdue() || AttenteEpuisee(Base())) {
@@ -73,6 +72,13 @@ bool BatchRun::Demarre(bool reprise) {
     }
     return Echec(kCodeBatchErreurListe,
                  "Erreur à l'initialisation de la liste d'agents à calculer");
+  }
+  // What the earlier runs recorded, counted in the outcome as this run's results are: a recorded
+  // status 0 whose text is a report of the engine was stored with errors.
+  for (const Batch::ResultatSituation& r : batch.ResultatsAnterieurs) {
+    const bool avec_erreurs = Batch::AvecErreurs(r);
+    issue_.AjouteAnterieur({r.idSitu, r.statut, avec_erreurs ? std::string() : r.message,
+                            avec_erreurs ? r.message : std::string()});
   }
   return true;
 }
@@ -235,12 +241,15 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   const bool perdue = Base().ConnexionPerdue();
   if (perdue || AttenteEpuisee(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
-    if (batch.Statut == 1) vie_.Laisse();
+    const int16_t code = perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise;
+    const std::string texte = "Reprise interrompue : " + etape + " (" +
+                              (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
+                              " reste tel qu'il était, à reprendre";
     issue_.attente_epuisee = !perdue;
-    return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
-                 "Reprise interrompue : " + etape + " (" +
-                     (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
-                     " reste tel qu'il était, à reprendre");
+    if (batch.Statut != 1) return Echec(code, texte);
+    vie_.Laisse(code);
+    Texte(texte);
+    return false;
   }
   return Echec(kCodeBatchErreurReprise, "Erreur à la reprise du batch " + Num(batch.idBatch) +
                                             " : " + etape + " ; " + lot + " reste tel qu'il était");
@@ -256,17 +265,17 @@ bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
   std::string etat;
   if (!connu) {
     // The row may be running with no runner, or still waiting: a resume takes either.
-    vie_.Inconnu();
+    vie_.Inconnu(kCodeErreurConnexion);
     etat =
         "son statut n'a pas pu être relu : il est inconnu (en cours sans traitement, ou en "
         "attente) ; une reprise le prend dans les deux cas";
   } else if (batch.Statut == 1) {
-    vie_.Laisse();
+    vie_.Laisse(kCodeErreurConnexion);
     etat = "il est en cours (STATUT 1) sans traitement qui le tienne : à reprendre";
   } else {
+    vie_.Arrete(kCodeErreurConnexion);
     etat = "il est en attente (STATUT 0) : rien n'a été enregistré";
   }
-  resultat_ = kCodeErreurConnexion;
   DerniereErreur() =
       "Erreur à la mise à jour de début de batch \r\nLa réponse de la mise à jour "
       "de début du batch " +
@@ -335,7 +344,8 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
         return UniteTravail::Essai::kValidee;
       case Batch::Fin::kPasEnCours: {
         std::optional<int16_t> lu;
-        if (batch.LitStatut(Base(), lu)) vie_.Fini(lu);
+        const bool relu = batch.LitStatut(Base(), lu);
+        vie_.FinTrouvee(relu, lu);
         return UniteTravail::Essai::kSansObjet;
       }
       default:
@@ -363,7 +373,11 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
       return UniteTravail::Constat::kInconnue;
     }
     if (lu != 1) {
-      vie_.Fini(lu);
+      if (lu == statut) {
+        vie_.Fini(statut);
+      } else {
+        vie_.FinTrouvee(true, lu);
+      }
       EcritLog(0, "BATCH " + Num(batch.idBatch) +
                       " : la réponse de la mise à jour de fin a été perdue ; le batch a le "
                       "statut " +

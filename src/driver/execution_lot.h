@@ -28,8 +28,9 @@ class BatchRun {
 
   // The run's outcome completed with its code and the batch's state as the run leaves it; gives
   // back the code.
-  int16_t Conclut(int16_t code);
+  int16_t Conclut();
 
+  // Each gives back the run's code (VieLot::code).
   int16_t ChercheEtLance();
   // With `reprise`, takes back a batch left running by a runner that died and computes the
   // situations it did not record; a batch still waiting is run as usual.
@@ -70,7 +71,11 @@ class BatchRun {
   std::optional<int16_t> Arret();
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
+  // A failure of the run with `code` and its text: a stop before the batch is this run's, a
+  // failure of the batch after (its end follows). Always false.
   bool Echec(int16_t code, const std::string& message);
+  // The run's text, `message` with the database's answer when it has one.
+  void Texte(const std::string& message);
   bool PrendVerrou(bool reprise);
   // Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
   // counted as done. A batch already running is resumed, never claimed: a claim would clear what
@@ -123,17 +128,13 @@ class BatchRun {
   IssueLot& issue_;  // the Calc's, which its host reads
   // Held for the whole run, so that the batch of a live runner is never resumed.
   std::unique_ptr<VerrouExecution> verrou_;
-  int16_t resultat_ = kCodeBatchTermine;
   int64_t nb_situations_ = 0;
-  int64_t nb_faites_ = 0;
-  int64_t nb_calculees_ = 0;
-  int64_t nb_erreurs_ = 0;
   int64_t nb_reessais_ = 0;   // payslips computed again after a lock conflict with another engine
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
   bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
-  // The batch's state as this run knows it: every claim, resume, reconnection and end goes
-  // through it, and the outcome tells it.
+  // The batch's state as this run knows it, with the run's code: every claim, resume,
+  // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;
 };
 

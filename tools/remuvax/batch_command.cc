@@ -229,12 +229,6 @@ class Causes {
   void Add(const Failure& f) {
     Record(f.code, WithoutSituation(f.cause, f.situation), f.cause, f.situation);
   }
-  void Add(const Causes& other) {
-    for (const Cause& c : other.causes_) {
-      for (int32_t situation : c.situations) Record(c.code, c.shared, c.text, situation);
-    }
-  }
-  int64_t count() const { return count_; }
   // The causes, the one that struck the most situations first (then the one that struck the
   // smallest id), each with its situations in order: a summary that names only the first ones
   // leaves out the rarest.
@@ -252,62 +246,39 @@ class Causes {
 
  private:
   void Record(int16_t code, const std::string& shared, const std::string& text, int32_t situation) {
-    ++count_;
     const auto [it, added] = index_.try_emplace({code, shared}, causes_.size());
     if (added) causes_.push_back({code, text, shared, {}});
     causes_[it->second].situations.push_back(situation);
   }
 
-  int64_t count_ = 0;
   std::vector<Cause> causes_;
   std::map<std::pair<int16_t, std::string>, size_t> index_;
 };
 
-// What became of the situations, counted from the per-situation reports: computed (stored
-// clean, with or without a warning), computed with errors, refused and failed add up to done.
-struct Tally {
-  int64_t done = 0;
-  int64_t computed = 0;
-  int64_t without_comment = 0;   // stored without its comment (29)
-  int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
-  Causes with_errors;            // stored with a report of the engine (its first)
+// The situations of a run that failed, were refused or were computed with errors, by cause, as the
+// summary names them; how many there are of each kind is the outcome's (IssueLot::Compte).
+struct ParCause {
+  Causes with_errors;  // stored with a report of the engine (its first)
   Causes refused;
   Causes failed;
 
-  void Count(const ResultatLot& r) {
-    ++done;
-    const Failure f{r.situation, r.code, OneLine(r.cause)};
-    switch (r.genre()) {
-      case ResultatLot::Genre::kRefuse:
-        refused.Add(f);
-        return;
-      case ResultatLot::Genre::kEchec:
-        failed.Add(f);
-        return;
-      case ResultatLot::Genre::kCalcule:
-        ++computed;
-        break;
-      case ResultatLot::Genre::kAvecErreurs:
-        with_errors.Add({r.situation, r.code, OneLine(r.signalement)});
-        break;
+  void Add(const std::vector<ResultatLot>& results) {
+    for (const ResultatLot& r : results) {
+      const Failure f{r.situation, r.code, OneLine(r.cause)};
+      switch (r.genre()) {
+        case ResultatLot::Genre::kRefuse:
+          refused.Add(f);
+          break;
+        case ResultatLot::Genre::kEchec:
+          failed.Add(f);
+          break;
+        case ResultatLot::Genre::kAvecErreurs:
+          with_errors.Add({r.situation, r.code, OneLine(r.signalement)});
+          break;
+        case ResultatLot::Genre::kCalcule:
+          break;
+      }
     }
-    // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
-    if (r.code == kCodeMajAgentErreurCommentaire) ++without_comment;
-    if (r.code == kCodeMajAgentErreurHistorique) ++without_snapshot;
-  }
-  static Tally Of(const std::vector<ResultatLot>& results) {
-    Tally tally;
-    for (const ResultatLot& r : results) tally.Count(r);
-    return tally;
-  }
-  void Add(const Tally& other) {
-    done += other.done;
-    computed += other.computed;
-    without_comment += other.without_comment;
-    without_snapshot += other.without_snapshot;
-    with_errors.Add(other.with_errors);
-    refused.Add(other.refused);
-    failed.Add(other.failed);
   }
 };
 
@@ -326,8 +297,14 @@ class BatchHost : public Calc {
   // left it unknown.
   int16_t StatutLu() const { return DernierLot().statut_lu; }
   bool StatutInconnu() const { return DernierLot().statut_inconnu; }
-  // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
-  Tally Anterieurs() const { return Tally::Of(DernierLot().anterieurs); }
+  // The situations of the whole batch by cause: the earlier runs' of a resumed batch, then this
+  // run's.
+  ParCause Causes() const {
+    ParCause causes;
+    causes.Add(DernierLot().anterieurs);
+    causes.Add(DernierLot().resultats);
+    return causes;
+  }
   // The batches left running with no live runner. False, with the database's reason in `cause`,
   // when they could not be read.
   bool LeftRunning(std::vector<int32_t>& ids, std::string& cause) {
@@ -395,13 +372,13 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 
 // A finished batch with a failed payslip or a situation left out, or with a payslip computed with
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
-// clean. `tally` covers the whole batch.
-int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
+// clean. `lot` counts the whole batch.
+int ExitStatus(const BatchHost& calc, int16_t code, const IssueLot::Compte& lot, size_t left_out) {
   if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
   if (calc.DernierLot().attente_epuisee) return kExitLeftRunning;
   if (code == kCodeBatchTermine) {
-    if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
-    return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
+    if (lot.echecs > 0 || left_out > 0) return kExitPayslipsFailed;
+    return lot.avec_erreurs > 0 ? kExitWithErrors : 0;
   }
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
@@ -450,9 +427,10 @@ void PrintSituations(const std::vector<int32_t>& situations, size_t indent) {
 
 // The situations of one kind by cause: a cause that struck one situation as "situation N, code C:
 // text"; one that struck several with their number and the text without the situation's id, then
-// every situation it struck. The first kCausesNamed causes; then how many situations are left.
-void PrintCauses(const char* title, const Causes& causes, bool with_code) {
-  if (causes.count() == 0) return;
+// every situation it struck. The first kCausesNamed causes; then how many situations are left of
+// the `count` the outcome has of that kind.
+void PrintCauses(const char* title, const Causes& causes, int64_t count, bool with_code) {
+  if (count == 0) return;
   std::printf("  %s:\n", title);
   const std::vector<Causes::Cause> sorted = causes.Sorted();
   int64_t named = 0;
@@ -472,48 +450,49 @@ void PrintCauses(const char* title, const Causes& causes, bool with_code) {
     std::printf(
         "    and %lld more situation(s), %zu other cause(s): each situation's code and cause are "
         "in QIRGPBATCHAGENT (STATUT, MESSAGE)\n",
-        static_cast<long long>(causes.count() - named), sorted.size() - kCausesNamed);
+        static_cast<long long>(count - named), sorted.size() - kCausesNamed);
   }
 }
 
 // "situations: N": the batch's, for a run that computed all of it; "N in the batch, M by this run"
 // for a run that computed part of it (a resumed run, a run cancelled, interrupted or stopped), and
 // "M by this run" when it stopped before reading the batch's list.
-void PrintSituationCount(const BatchHost& calc, int16_t code, const Tally& run) {
+void PrintSituationCount(const BatchHost& calc, int16_t code) {
   const std::optional<int64_t> in_batch = calc.NbSituations();
+  const long long done = calc.DernierLot().execution.faits;
   if (!calc.Reprise() && code == kCodeBatchTermine) {
-    std::printf("  situations: %lld", static_cast<long long>(run.done));
+    std::printf("  situations: %lld", done);
   } else if (in_batch) {
     std::printf("  situations: %lld in the batch, %lld by this run",
-                static_cast<long long>(*in_batch), static_cast<long long>(run.done));
+                static_cast<long long>(*in_batch), done);
   } else {
-    std::printf("  situations: %lld by this run", static_cast<long long>(run.done));
+    std::printf("  situations: %lld by this run", done);
   }
 }
 
-// `run` is what this run did, `whole` the whole batch (the earlier runs' situations too, on a
-// resumed batch).
-void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& whole,
-                 double seconds) {
-  PrintSituationCount(calc, code, run);
+// The whole batch's counts (the earlier runs' situations too, on a resumed batch), as the outcome
+// has them, and its situations by cause.
+void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
+  PrintSituationCount(calc, code);
+  const IssueLot::Compte lot = calc.DernierLot().Lot();
   std::printf(
       ", computed: %lld, computed with errors: %lld, refused by the test: %lld, failed: %lld\n",
-      static_cast<long long>(whole.computed), static_cast<long long>(whole.with_errors.count()),
-      static_cast<long long>(whole.refused.count()), static_cast<long long>(whole.failed.count()));
-  PrintCauses("failed situations", whole.failed, true);
-  PrintCauses("computed with errors (stored; the first report of the engine)", whole.with_errors,
-              false);
-  PrintCauses("refused by the test", whole.refused, false);
-  const Tally& tally = whole;
-  if (tally.without_comment > 0) {
+      static_cast<long long>(lot.calcules), static_cast<long long>(lot.avec_erreurs),
+      static_cast<long long>(lot.refuses), static_cast<long long>(lot.echecs));
+  const ParCause causes = calc.Causes();
+  PrintCauses("failed situations", causes.failed, lot.echecs, true);
+  PrintCauses("computed with errors (stored; the first report of the engine)", causes.with_errors,
+              lot.avec_erreurs, false);
+  PrintCauses("refused by the test", causes.refused, lot.refuses, false);
+  if (lot.sans_commentaire > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
-                static_cast<long long>(tally.without_comment), kCodeMajAgentErreurCommentaire);
+                static_cast<long long>(lot.sans_commentaire), kCodeMajAgentErreurCommentaire);
   }
-  if (tally.without_snapshot > 0) {
+  if (lot.sans_instantane > 0) {
     std::printf(
         "  warning: %lld payslip(s) stored without the situation snapshot, "
         "QIRGPSITU_HISTO (code %d)\n",
-        static_cast<long long>(tally.without_snapshot), kCodeMajAgentErreurHistorique);
+        static_cast<long long>(lot.sans_instantane), kCodeMajAgentErreurHistorique);
   }
   const std::vector<int32_t> left_out = calc.SituationsAbsentes();
   if (!left_out.empty()) {
@@ -521,7 +500,8 @@ void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& w
     for (int32_t id : left_out) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     std::printf("  left out: situation(s) %s of the batch, not in QIRGPSITU\n", ids.c_str());
   }
-  const double per_payslip = run.done > 0 ? seconds * 1000.0 / static_cast<double>(run.done) : 0;
+  const int64_t done = calc.DernierLot().execution.faits;
+  const double per_payslip = done > 0 ? seconds * 1000.0 / static_cast<double>(done) : 0;
   std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
   // No path when the log was refused: the line on stderr said so at the start.
   if (DernierEchecLog().cause == EchecOuvertureLog::kAucun) {
@@ -640,8 +620,7 @@ int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
 }
 
 // Prints what the run did and returns its exit status.
-int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Tally& tally,
-                 double seconds) {
+int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double seconds) {
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) return NoBatchDue(calc);
   // A failure of the run is told on stderr; the counts stay on stdout.
   FILE* const out = code < 0 ? stderr : stdout;
@@ -700,12 +679,11 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   std::fflush(out);
   const size_t left_out = calc.SituationsAbsentes().size();
   // The run that finishes a resumed batch tells the whole batch.
-  Tally whole = calc.Anterieurs();
-  whole.Add(tally);
-  if (tally.done > 0 || left_out > 0 || code == kCodeBatchTermine || code == kCodeBatchAnnule) {
-    PrintCounts(calc, code, tally, whole, seconds);
+  if (calc.DernierLot().execution.faits > 0 || left_out > 0 || code == kCodeBatchTermine ||
+      code == kCodeBatchAnnule) {
+    PrintCounts(calc, code, seconds);
   }
-  const int status = ExitStatus(calc, code, whole, left_out);
+  const int status = ExitStatus(calc, code, calc.DernierLot().Lot(), left_out);
   return options.id ? status : MentionLeftRunning(calc, code, status);
 }
 
@@ -749,10 +727,9 @@ int BatchCommand(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Tally tally = Tally::Of(calc.DernierLot().resultats);
-    if (terminal && tally.done > 0) std::printf("\n");
+    if (terminal && calc.DernierLot().execution.faits > 0) std::printf("\n");
     ReportSettingWarnings("batch");
-    return PrintSummary(calc, options, code, tally, seconds);
+    return PrintSummary(calc, options, code, seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "remuvax batch: %s\n", e.what());
     return kExitFailed;
