@@ -237,6 +237,39 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
   EXPECT_EQ(message.find("non obtenu"), std::string::npos) << message;
 }
 
+// An SQLite file renamed while an engine has it open: its old name leads nowhere, and a lock file
+// beside it, or beside whatever takes that name, would keep no other engine out. Storing is
+// refused with the reason, nothing written and no lock file made; a preview still computes.
+TEST_P(CalcConflitTest, SqliteFileNoLongerAtItsNameIsNotStoredButPreviewed) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
+  LoadFixture(fixtures::Fixture::Employer());
+  mBaseDonnees = std::make_shared<BaseDonnees>();
+  database().Configure(*mBaseDonnees);
+  SetPeriod(employer::kOpenPeriod);
+  SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  const std::string avant = Stocke(employer::kFullTimeCivilServant);
+  const std::string nom = database().name();
+  const std::string fichier = std::filesystem::canonical(nom).string();
+  const std::string ailleurs = nom + ".deplace";
+  ASSERT_EQ(rename(nom.c_str(), ailleurs.c_str()), 0);
+  const int16_t apercu = Calcul(false);
+  const int16_t code = Calcul(true);
+  const std::string message = GetMessageErreur();
+  ASSERT_EQ(rename(ailleurs.c_str(), nom.c_str()), 0);
+  EXPECT_EQ(apercu, 0);
+  EXPECT_EQ(code, kCodeMajAgentErreurEtat) << message;
+  EXPECT_NE(
+      message.find("Verrou situation 101 : la demande du verrou a échoué : aucun fichier de "
+                   "verrous pour la base " +
+                   nom + " : le fichier " + fichier + " ouvert par SQLite n'est plus à ce nom"),
+      std::string::npos)
+      << message;
+  EXPECT_FALSE(std::filesystem::exists(nom + ".verrous"));
+  EXPECT_FALSE(std::filesystem::exists(ailleurs + ".verrous"));
+  EXPECT_EQ(Stocke(employer::kFullTimeCivilServant), avant);
+}
+
 // Another engine keeps the situation's lock past the wait (cut to a second): a conflict with that
 // engine, not a failure. The payslip is tried again, and stored once the other engine lets go.
 TEST_P(CalcConflitTest, SituationLockWaitThatRunsOutIsTriedAgain) {

@@ -22,6 +22,7 @@
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/text.h"
 #include "testing/db_support.h"
 #include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
@@ -204,7 +205,7 @@ class ConcurrenceTest : public ::testing::TestWithParam<Scenario> {
     auto lance = [&](size_t i) {
       moteurs.push_back(std::make_unique<Moteur>(
           database, logs[i], [this, i](Calc& calc) { return Tache(calc, i); },
-          s.deux_noms && i == 1));
+          s.deux_noms && i == 1 ? UpperCase(database.name()) : std::string()));
     };
     if (!s.porte) {
       for (size_t i = 0; i < s.moteurs; ++i) lance(i);

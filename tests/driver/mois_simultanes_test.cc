@@ -4,6 +4,8 @@
 // stores: the months of one situation (the later month's year to date, the year's month-0 row,
 // the period's previous month), and a situation made from another (the CSG compensation
 // allowance's row the later one stores for a month, which the earlier one's next month takes).
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,6 +117,47 @@ class MoisSimultanesTest : public testing::DbTest {
     return Stocke(*testing::OpenConnection(*base));
   }
 
+  // The two payslips of `c` stored at once by two engines, one of them held at the case's pause;
+  // the other reaches the database through `nom_autre` of its file (null: the database's own
+  // name). They must store `en_tour`, what one engine storing them in turn stores.
+  void AuMemeMoment(const Cas& c, const std::string& en_tour,
+                    std::string (*nom_autre)(const std::filesystem::path& fichier) = nullptr) {
+    const std::unique_ptr<testing::TestDatabase> base =
+        testing::TestDatabase::Create(GetParam(), FixtureDe(c));
+    ASSERT_NE(base, nullptr);
+    std::unique_ptr<Connection> admin = testing::OpenConnection(*base);
+    std::unique_ptr<testing::Attentes> attentes =
+        IsSqlite() ? nullptr : std::make_unique<testing::Attentes>(*admin, base->name());
+    const Bulletin tenu = c.premier_tenu ? c.premier : c.second;
+    const Bulletin autre = c.premier_tenu ? c.second : c.premier;
+    const char* pause = c.pause == Pause::kPeriodeChargee ? "AND MM = 0"
+                        : IsSqlite()                      ? "DELETE FROM QIRXETATPAIE WHERE 1 = 0"
+                                     : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ)";
+    const std::string logs = testing::MakeTempDir("log");
+    std::unique_ptr<Moteur> second;
+    bool attendu = false;
+    Moteur premier(*base, logs + "/tenu.log", [&](Calc& calc) {
+      odbc_test_seam::AvantRequete(pause, [&] {
+        second = std::make_unique<Moteur>(
+            *base, logs + "/autre.log", [&](Calc& c2) { return Calcule(c2, autre); },
+            nom_autre == nullptr ? std::string() : nom_autre(base->name()));
+        // Stored, or waiting for what the held engine holds.
+        attendu = testing::Jusqua([&] { return second->Fini() || AttendLeVerrou(attentes.get()); });
+      });
+      const Resultat r = Calcule(calc, tenu);
+      odbc_test_seam::Arrete();
+      return r;
+    });
+    const Resultat r_tenu = premier.Attend();
+    ASSERT_NE(second, nullptr) << "the held engine never reached its pause";
+    const Resultat r_autre = second->Attend();
+    EXPECT_TRUE(attendu);
+    EXPECT_EQ(r_tenu.code, kCodeSucces) << r_tenu.message;
+    EXPECT_EQ(r_autre.code, kCodeSucces) << r_autre.message;
+    EXPECT_EQ(testing::Ecarts(Stocke(*admin), en_tour), "")
+        << "what storing in turn stores (-) and what was stored (+)";
+  }
+
   // True once the other engine waits for the situation's lock the held one holds.
   bool AttendLeVerrou(testing::Attentes* attentes) const {
     return attentes == nullptr ? VerrouSituation::AttentesFichier() > 0 : attentes->Nommes() > 0;
@@ -162,40 +205,43 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
     SCOPED_TRACE(c.nom);
     const std::string en_tour = EnTour(c);
     ASSERT_FALSE(en_tour.empty());
+    AuMemeMoment(c, en_tour);
+  }
+}
 
-    const std::unique_ptr<testing::TestDatabase> base =
-        testing::TestDatabase::Create(GetParam(), FixtureDe(c));
-    ASSERT_NE(base, nullptr);
-    std::unique_ptr<Connection> admin = testing::OpenConnection(*base);
-    std::unique_ptr<testing::Attentes> attentes =
-        IsSqlite() ? nullptr : std::make_unique<testing::Attentes>(*admin, base->name());
-    const Bulletin tenu = c.premier_tenu ? c.premier : c.second;
-    const Bulletin autre = c.premier_tenu ? c.second : c.premier;
-    const char* pause = c.pause == Pause::kPeriodeChargee ? "AND MM = 0"
-                        : IsSqlite()                      ? "DELETE FROM QIRXETATPAIE WHERE 1 = 0"
-                                     : "INSERT INTO QIRXETATPAIE (IDPERIODE, IDSITU, ETAT, MAJ)";
-    const std::string logs = testing::MakeTempDir("log");
-    std::unique_ptr<Moteur> second;
-    bool attendu = false;
-    Moteur premier(*base, logs + "/tenu.log", [&](Calc& calc) {
-      odbc_test_seam::AvantRequete(pause, [&] {
-        second = std::make_unique<Moteur>(*base, logs + "/autre.log",
-                                          [&](Calc& c2) { return Calcule(c2, autre); });
-        // Stored, or waiting for what the held engine holds.
-        attendu = testing::Jusqua([&] { return second->Fini() || AttendLeVerrou(attentes.get()); });
-      });
-      const Resultat r = Calcule(calc, tenu);
-      odbc_test_seam::Arrete();
-      return r;
-    });
-    const Resultat r_tenu = premier.Attend();
-    ASSERT_NE(second, nullptr) << "the held engine never reached its pause";
-    const Resultat r_autre = second->Attend();
-    EXPECT_TRUE(attendu);
-    EXPECT_EQ(r_tenu.code, kCodeSucces) << r_tenu.message;
-    EXPECT_EQ(r_autre.code, kCodeSucces) << r_autre.message;
-    EXPECT_EQ(testing::Ecarts(Stocke(*admin), en_tour), "")
-        << "what storing in turn stores (-) and what was stored (+)";
+// Engines given two names of one SQLite file keep each other out as engines given one name do:
+// June, by the file's path, held before its store while July stores by a "file:" URI, relative
+// or absolute, with a query or a %-escape.
+TEST_P(MoisSimultanesTest, EnginesGivenTwoNamesOfOneSqliteFileStoreInTurn) {
+  if (!IsSqlite()) GTEST_SKIP() << "the server's names in capitals are ConcurrenceTest's";
+  const Cas c = {"JuneHeldBeforeItsStoreWhileJulyStoresByAnotherName",
+                 {kTitulaire, kJuin},
+                 {kTitulaire, kJuillet},
+                 true,
+                 Pause::kAvantEnregistrement};
+  const std::string en_tour = EnTour(c);
+  ASSERT_FALSE(en_tour.empty());
+  const struct {
+    const char* nom;
+    std::string (*de)(const std::filesystem::path& fichier);
+  } noms[] = {
+      {"relative URI",
+       [](const std::filesystem::path& f) {
+         return "file:" + std::filesystem::relative(f).string() + "?mode=rw";
+       }},
+      {"absolute URI with a %-escape",
+       [](const std::filesystem::path& f) {
+         // The file's name with its last character %-escaped.
+         const std::string chemin = f.string();
+         char echappe[4];
+         std::snprintf(echappe, sizeof echappe, "%%%02X",
+                       static_cast<unsigned char>(chemin.back()));
+         return "file://" + chemin.substr(0, chemin.size() - 1) + echappe;
+       }},
+  };
+  for (const auto& n : noms) {
+    SCOPED_TRACE(n.nom);
+    AuMemeMoment(c, en_tour, n.de);
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include "driver/calc.h"
 #include "runtime/log.h"
-#include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 
@@ -27,12 +26,14 @@ class Moteur {
  public:
   using Tache = std::function<Resultat(Calc& calc)>;
 
-  // With `majuscules`, the engine reaches the database through its name in capitals (one
-  // database for the test server, which ignores the case of names).
-  Moteur(const TestDatabase& database, const std::string& log, Tache tache, bool majuscules = false)
-      : thread_([this, &database, log, tache = std::move(tache), majuscules] {
+  // With `nom`, the engine reaches the database through that name (another name of the same
+  // database: in capitals for the test server, which ignores the case of names; a link or a URI
+  // of the SQLite file).
+  Moteur(const TestDatabase& database, const std::string& log, Tache tache,
+         const std::string& nom = "")
+      : thread_([this, &database, log, tache = std::move(tache), nom] {
           CalcSurBase calc(database);
-          if (majuscules) calc.Base().NomBase(UpperCase(database.name()));
+          if (!nom.empty()) calc.Base().NomBase(nom);
           // Calc opens the default log: each engine writes its own.
           InitLog(log);
           resultat_ = tache(calc);

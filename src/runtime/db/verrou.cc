@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -43,26 +45,36 @@ std::string Empreinte(const std::string& text) {
   return buf;
 }
 
-// The file the SQLite database's name leads to: a name reaching it through a link gives that file.
-std::string FichierBase(const BaseDonnees& db) {
-  char reel[PATH_MAX];
-  return realpath(db.NomBase().c_str(), reel) != nullptr ? std::string(reel) : db.NomBase();
-}
+// The lock file's name is the database file's with this added.
+constexpr std::string_view kSuffixeVerrous = ".verrous";
 
-// The file beside an SQLite database that holds the engines' locks on it, one byte per lock name.
-std::string FichierVerrous(const BaseDonnees& db) { return FichierBase(db) + ".verrous"; }
+// How many times in a row a lock is taken again through a lock file found replaced before the
+// request gives up: a file replaced that often is being removed by something that runs meanwhile.
+constexpr int kRemplacementsMax = 5;
 
-// Opens that file to take locks through it, making it when it is missing with the database file's
-// permissions, whatever the process's umask (as SQLite makes its own journal files): every user
-// who may write the database may take its locks. The descriptor, or -1 with errno set.
-int OuvreFichierVerrous(const BaseDonnees& db, const std::string& chemin) {
-  struct stat base {};
-  const mode_t mode = stat(FichierBase(db).c_str(), &base) == 0 ? (base.st_mode & 0777) : 0644;
+// Opens the lock file `chemin` to take locks through it, making it when it is missing with the
+// database file's permissions, whatever the process's umask (as SQLite makes its own journal
+// files): every user who may write the database may take its locks. The descriptor, or -1 with
+// errno set.
+int OuvreFichierVerrous(const std::string& chemin) {
+  const std::string base = chemin.substr(0, chemin.size() - kSuffixeVerrous.size());
+  struct stat etat {};
+  const mode_t mode = stat(base.c_str(), &etat) == 0 ? (etat.st_mode & 0777) : 0644;
   const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return errno == EEXIST ? open(chemin.c_str(), O_RDWR | O_CLOEXEC) : -1;
   // Made just now: the umask may have taken rights away. A refusal leaves it as made.
   (void)fchmod(fd, mode);
   return fd;
+}
+
+// True when the open file `fd` is still the file at `chemin`. A lock file removed or replaced
+// while engines run (a clean-up job) holds locks that no engine opening it by its name from then
+// on sees: a lock taken through it keeps no one out.
+bool EncoreAuNom(int fd, const std::string& chemin) {
+  struct stat ouvert {};
+  struct stat au_nom {};
+  return fstat(fd, &ouvert) == 0 && stat(chemin.c_str(), &au_nom) == 0 &&
+         ouvert.st_dev == au_nom.st_dev && ouvert.st_ino == au_nom.st_ino;
 }
 
 // The byte of lock `nom` in that file ("situ.101", "lot.7": the file is the database's, so its
@@ -96,8 +108,11 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
                   std::string& reponse) {
   session::FichierOuvert& fichier = etat.fichier;
   if (fichier.fd < 0) {
-    fichier.chemin = FichierVerrous(db);
-    fichier.fd = OuvreFichierVerrous(db, fichier.chemin);
+    if (!FichierVerrousSqlite(db, fichier.chemin, reponse)) {
+      EcritLog(0, "Verrou " + nom + " : " + reponse);
+      return false;
+    }
+    fichier.fd = OuvreFichierVerrous(fichier.chemin);
     if (fichier.fd < 0) {
       reponse = fichier.chemin + " : " + std::strerror(errno);
       EcritLog(0, "Verrou " + nom + " : " + reponse);
@@ -110,9 +125,26 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
   bool attend = false;
 #endif
   int erreur = 0;
+  int remplacements = 0;
   for (;;) {
     erreur = PoseVerrou(fichier.fd, nom, F_WRLCK);
     if (erreur == EINTR) continue;
+    if (erreur == 0 && !EncoreAuNom(fichier.fd, fichier.chemin)) {
+      // Taken in a lock file that is no longer at its name: taken again through the file there
+      // now. Closing the old one drops the lock just taken, the only one the session held there.
+      close(fichier.fd);
+      fichier.fd = ++remplacements > kRemplacementsMax ? -1 : OuvreFichierVerrous(fichier.chemin);
+      if (fichier.fd < 0) {
+        const int cause = errno;
+        reponse = fichier.chemin + " : " +
+                  (remplacements > kRemplacementsMax
+                       ? std::string("fichier remplacé à chaque demande du verrou")
+                       : std::string(std::strerror(cause)));
+        EcritLog(0, "Verrou " + nom + " : " + reponse);
+        return false;
+      }
+      continue;
+    }
     if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
 #ifdef REMUVAX_TEST_SEAMS
     if (!attend) ++attentes_fichier;
@@ -160,6 +192,50 @@ void LibereVerrou(BaseDonnees& db, const std::string& nom) {
 }
 
 }  // namespace
+
+bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& erreur) {
+  chemin.clear();
+  erreur.clear();
+  const std::string tete = "aucun fichier de verrous pour la base " + db.NomBase() + " : ";
+  if (db.mCnx() == nullptr) {
+    erreur = tete + "elle n'est pas ouverte";
+    return false;
+  }
+  // SQLite names the file it opened: a relative name made absolute, a URI's query dropped and
+  // its %-escapes decoded. Any name the driver takes, the template's or a URI, leads there.
+  std::string fichier;
+  bool principale = false;
+  try {
+    Command cmd(db.mCnx(), "PRAGMA database_list");
+    db.TraceRequete(cmd, "Verrou :");
+    RowSet rs = cmd.Query();
+    for (; !rs.AtEnd(); rs.Next()) {
+      if (rs.Get(size_t{1}).ToText() != "main") continue;
+      principale = true;
+      fichier = rs.Get(size_t{2}).IsNull() ? std::string() : rs.Get(size_t{2}).ToText();
+    }
+  } catch (const VbError& e) {
+    erreur = tete + "SQLite n'a pas dit quel fichier il a ouvert : " + e.description();
+    return false;
+  }
+  if (!principale || fichier.empty()) {
+    // A database in memory or a temporary one is no other engine's: nothing is shared to lock.
+    erreur = tete + "la base ouverte n'est pas un fichier";
+    return false;
+  }
+  // Links followed, so that every name of one file gives one lock file.
+  char reel[PATH_MAX];
+  if (realpath(fichier.c_str(), reel) == nullptr) {
+    const int cause = errno;
+    // The file was removed or renamed since it was opened: a lock file beside its old name, or
+    // beside whatever now has that name, would keep no engine of this database out.
+    erreur = tete + "le fichier " + fichier + " ouvert par SQLite n'est plus à ce nom (" +
+             std::strerror(cause) + ")";
+    return false;
+  }
+  chemin = std::string(reel) + std::string(kSuffixeVerrous);
+  return true;
+}
 
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom) {
   const std::string tete = "remuvax.";
@@ -311,13 +387,29 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
     // One byte per lock name in one file beside the database, locked through the open file (not
     // the process), so that two engines of one process exclude each other too; the system drops
     // the lock when the file is closed, however the process ends.
-    const std::string chemin = FichierVerrous(db_);
-    const int fd = OuvreFichierVerrous(db_, chemin);
-    if (fd < 0) {
-      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
+    std::string chemin;
+    if (std::string raison; !FichierVerrousSqlite(db_, chemin, raison)) {
+      EcritLog(0, "Verrou " + nom_ + " : " + raison);
       return Resultat::kErreur;
     }
-    const int erreur = PoseVerrou(fd, nom_, F_WRLCK);
+    int fd = -1;
+    int erreur = 0;
+    for (int remplacements = 0;; ++remplacements) {
+      fd = OuvreFichierVerrous(chemin);
+      if (fd < 0) {
+        EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
+        return Resultat::kErreur;
+      }
+      erreur = PoseVerrou(fd, nom_, F_WRLCK);
+      if (erreur != 0 || EncoreAuNom(fd, chemin)) break;
+      // Taken in a lock file that is no longer at its name: asked again through the file there
+      // now (closing this one drops the lock).
+      close(fd);
+      if (remplacements == kRemplacementsMax) {
+        EcritLog(0, "Verrou " + chemin + " : fichier remplacé à chaque demande du verrou");
+        return Resultat::kErreur;
+      }
+    }
     if (erreur == 0) {
       fd_ = fd;
       return Resultat::kTenu;
@@ -341,7 +433,11 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
 VerrouExecution::Occupation VerrouExecution::Regarde() {
   if (Tenu()) return Occupation::kOccupe;
   if (db_.dbpbrand() == kBrandSqlite) {
-    const std::string chemin = FichierVerrous(db_);
+    std::string chemin;
+    if (std::string raison; !FichierVerrousSqlite(db_, chemin, raison)) {
+      EcritLog(0, "Verrou " + nom_ + " : " + raison);
+      return Occupation::kErreur;
+    }
     const int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       // No file: no engine has ever taken a run lock of this database.

@@ -13,8 +13,8 @@
 // On MariaDB and MySQL all three are named locks of the server's session (GET_LOCK), which the
 // server drops with the session, so a killed engine never leaves one behind. On SQLite the write
 // lock is the database's own write lock, and the situation's and the run lock each a lock on one
-// byte of the file "<base>.verrous" beside the database (beside the file its name leads to),
-// locked through an open file of the engine, which the system drops when the file is closed, at
+// byte of the file "<base>.verrous" beside the database file (FichierVerrousSqlite), locked
+// through an open file of the engine, which the system drops when the file is closed, at
 // the latest with the process. Other servers have none.
 #ifndef REMUVAX_RUNTIME_DB_VERROU_H_
 #define REMUVAX_RUNTIME_DB_VERROU_H_
@@ -32,6 +32,14 @@ namespace remuvax {
 // server resolved for the session (BaseDonnees::NomBaseServeur), so that every spelling of one
 // database's name gives one lock.
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom);
+
+// SQLite: the file holding the engines' locks on the database that the session of `db` has open,
+// "<file>.verrous" beside the file the driver opened, as SQLite names that file (whatever the name
+// it was given: a path, relative or through links, or a "file:" URI with its query and
+// %-escapes), so that engines given two names of one file share one lock file. False, `erreur`
+// saying why, when the session's database is no file still at a name (in memory, removed or
+// renamed since it was opened) or the question failed: no lock of it can be taken then.
+bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& erreur);
 
 // The write lock of one kind of writer, held from Prend until the object goes.
 class VerrouEcriture {

@@ -4,16 +4,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 #include "testing/db_support.h"
@@ -207,29 +212,131 @@ TEST_P(VerrouTest, SituationLockGoesWithTheSession) {
   }
 }
 
-// The server compares database names without case (the test server runs so): "base" and "BASE"
-// reach one database, and the engines on it exclude each other whichever spelling they were given.
-// An SQLite file reached through a link is the file the link leads to.
-TEST_P(VerrouTest, SituationLockIsTheDatabasesWhateverTheSpellingOfItsName) {
-  auto a = Autre();
-  auto b = std::make_unique<BaseDonnees>();
-  database().Configure(*b);
+// Engines given two names of one database exclude each other whichever name they were given, for
+// the situation's lock as for the run lock, both ways. The server compares database names without
+// case (the test server runs so): "base" and "BASE" reach one database. SQLite opens one file from
+// a path, relative or through a link, or a "file:" URI, relative or absolute, with a query, its
+// %-escapes or an authority: its lock file is the one beside that file.
+TEST_P(VerrouTest, LocksAreTheDatabasesWhateverItsNameIsGiven) {
+  std::vector<std::string> noms;
+  std::string fichier;
   if (IsSqlite()) {
+    const std::filesystem::path reel = std::filesystem::canonical(database().name());
+    fichier = reel.string() + ".verrous";
     const std::string lien = testing::MakeTempDir("lien") + "/paie.sqlite";
-    ASSERT_EQ(symlink(database().name().c_str(), lien.c_str()), 0);
-    b->NomBase(lien);
+    ASSERT_EQ(symlink(reel.c_str(), lien.c_str()), 0);
+    // A folder whose name the engine must give as a URI itself.
+    const std::string separateurs = testing::MakeTempDir("lien") + "/a;b{c}";
+    ASSERT_TRUE(std::filesystem::create_directory(separateurs));
+    ASSERT_EQ(symlink(reel.c_str(), (separateurs + "/paie.sqlite").c_str()), 0);
+    const std::string relatif = std::filesystem::relative(reel).string();
+    // The file's name with its first character %-escaped.
+    const std::string dossier = reel.parent_path().string() + "/";
+    const std::string nom = reel.filename().string();
+    char echappe[4];
+    std::snprintf(echappe, sizeof echappe, "%%%02X", static_cast<unsigned char>(nom[0]));
+    noms = {lien,
+            separateurs + "/paie.sqlite",
+            relatif,
+            "file:" + relatif,
+            "file:" + reel.string() + "?mode=rw&cache=private",
+            "file://" + dossier + echappe + nom.substr(1),
+            "file://localhost" + reel.string()};
   } else {
-    b->NomBase(UpperCase(database().name()));
+    noms = {UpperCase(database().name())};
   }
-  ASSERT_TRUE(b->Connect()) << ReadLog();
-  ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
-  std::string erreur = "?";
-  EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0, &erreur));
-  EXPECT_EQ(erreur, "");  // the wait ran out: no failure of the request
-  VerrouExecution lot(*a, "lot.7");
-  ASSERT_EQ(lot.Prend(), Resultat::kTenu);
-  EXPECT_EQ(VerrouExecution(*b, "lot.7").Prend(), Resultat::kPrisAilleurs);
+  for (const std::string& nom : noms) {
+    SCOPED_TRACE(nom);
+    auto a = Autre();
+    auto b = std::make_unique<BaseDonnees>();
+    database().Configure(*b);
+    b->NomBase(nom);
+    ASSERT_TRUE(b->Connect()) << ReadLog();
+    if (IsSqlite()) {
+      std::string chemin;
+      std::string erreur;
+      EXPECT_TRUE(FichierVerrousSqlite(*b, chemin, erreur)) << erreur;
+      EXPECT_EQ(chemin, fichier);
+    }
+    ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+    std::string erreur = "?";
+    EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0, &erreur));
+    EXPECT_EQ(erreur, "");  // the wait ran out: no failure of the request
+    ASSERT_TRUE(VerrouSituation::Prend(*b, 102, 0));
+    EXPECT_FALSE(VerrouSituation::Prend(*a, 102, 0));
+    {
+      VerrouExecution lot(*a, "lot.7");
+      ASSERT_EQ(lot.Prend(), Resultat::kTenu);
+      EXPECT_EQ(VerrouExecution(*b, "lot.7").Regarde(), Occupation::kOccupe);
+      EXPECT_EQ(VerrouExecution(*b, "lot.7").Prend(), Resultat::kPrisAilleurs);
+    }
+    VerrouExecution lot(*b, "lot.8");
+    ASSERT_EQ(lot.Prend(), Resultat::kTenu);
+    EXPECT_EQ(VerrouExecution(*a, "lot.8").Regarde(), Occupation::kOccupe);
+    EXPECT_EQ(VerrouExecution(*a, "lot.8").Prend(), Resultat::kPrisAilleurs);
+  }
 }
+
+// A lock file removed or replaced while engines run (a clean-up job): an engine that took a lock
+// through the file it still had open takes it again through the file now at the name, where the
+// engines that opened the file since hold theirs; one that holds the old file open with another
+// engine is kept out there.
+TEST_P(VerrouTest, SqliteLockFileReplacedIsTakenAgainThroughTheNewOne) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
+  const std::string fichier = std::filesystem::canonical(database().name()).string() + ".verrous";
+  auto a = Autre();
+  auto b = Autre();
+  // Both engines have the file open, each holding a situation's lock through it.
+  ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+  ASSERT_TRUE(VerrouSituation::Prend(*b, 102, 0));
+  ASSERT_EQ(unlink(fichier.c_str()), 0);
+  std::ofstream(fichier).put('\0');
+  // a holds 101 in the old file: b, through the same old file, is kept out.
+  EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0));
+  // A third engine takes 103 in the new file; a asks for 103 through its old file, where it is
+  // free, and must find it taken in the new one.
+  auto c = Autre();
+  ASSERT_TRUE(VerrouSituation::Prend(*c, 103, 0));
+  std::string erreur = "?";
+  EXPECT_FALSE(VerrouSituation::Prend(*a, 103, 0, &erreur));
+  EXPECT_EQ(erreur, "");
+  // a now works through the new file: its next lock keeps the others out there.
+  ASSERT_TRUE(VerrouSituation::Prend(*a, 104, 0));
+  EXPECT_FALSE(VerrouSituation::Prend(*c, 104, 0));
+}
+
+#ifdef REMUVAX_TEST_SEAMS
+// SQLite could not say which file it opened: no lock file is known, so no lock is taken anywhere,
+// and every request says so; none reads as a lock free or taken by another.
+TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
+  auto a = Autre();
+  const struct {
+    const char* nom;
+    std::function<void()> demande;
+  } demandes[] = {
+      {"situation",
+       [&] {
+         std::string erreur;
+         EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0, &erreur));
+         EXPECT_NE(erreur.find("aucun fichier de verrous pour la base " + database().name() +
+                               " : SQLite n'a pas dit quel fichier il a ouvert : "),
+                   std::string::npos)
+             << erreur;
+         EXPECT_EQ(VerrouSituation::Tenue(*a), -1);
+       }},
+      {"run lock", [&] { EXPECT_EQ(VerrouExecution(*a, "lot.7").Prend(), Resultat::kErreur); }},
+      {"look", [&] { EXPECT_EQ(VerrouExecution(*a, "lot.7").Regarde(), Occupation::kErreur); }},
+  };
+  for (const auto& d : demandes) {
+    SCOPED_TRACE(d.nom);
+    odbc_test_seam::EchoueRequete("database_list");
+    d.demande();
+    odbc_test_seam::Arrete();
+  }
+  EXPECT_FALSE(std::filesystem::exists(database().name() + ".verrous"));
+}
+#endif
 
 // The lock file beside an SQLite database is as writable as the database, whatever the umask of
 // the engine that makes it, as SQLite's own journal files are: every user whose engines may store
