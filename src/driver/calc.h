@@ -27,6 +27,7 @@
 #include "runtime/currency.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/unite_travail.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/variant.h"
 #include "runtime/vb_error.h"
 
@@ -50,11 +51,6 @@ class Variablescol;
 
 // "4.2.0" and, when there is a comment, a blank and the comment, cut to 63 characters.
 std::string ComposeVersion(int major, int minor, int revision, const std::string& comment);
-
-// The longest a new connection in place of a lost one may take, `timeout_connexion` being the
-// connection time-out (BaseDonnees::TimeoutConnexion): the pauses between tries and one time-out
-// per try. A batch runner takes its run lock back within it.
-std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion);
 
 class Calc : protected EtatConserveRecalcul,
              protected EtatDriver,
@@ -801,16 +797,21 @@ class Calc : protected EtatConserveRecalcul,
   // Before a payslip, outside any transaction: opens a new connection in place of one that is
   // lost (BaseDonnees::SessionPerdue). 0, or -1000 with the cause in the last error text.
   int16_t VerifieSession();
-  // Opens a new connection in place of a lost one, a few times over some seconds, then calls
-  // mApresReconnexion. 0, or -1000 with `cause` (why the old one is known lost) and the last
-  // refusal in the last error text.
-  int16_t Reconnecte(const std::string& cause);
+  // Opens a new connection in place of a lost one, a few times within the connection's budget,
+  // each try going through the steps registered with the connection's life (a batch's run lock and
+  // row) and then `etapes` (this reconnection's own). 0; or -1000 with `cause` (why the old one is
+  // known lost) and the last refusal in the last error text; or the code of a step that refused
+  // to go on, its text in the last error.
+  int16_t Reconnecte(const std::string& cause, const std::vector<VieConnexion::Etape>& etapes = {});
   // A payslip's try whose COMMIT lost its answer, and the reconnection after it.
   struct ReponsePerdue {
     std::optional<Agent::CommitSansReponse> commit;
     std::string echec;              // the try's failure text, before the reconnection
     int16_t reconnexion = 0;        // what the reconnection returned
     std::string texte_reconnexion;  // and the last error text it left
+    // The answer of Agent::CommitEnregistre asked within the reconnection's try; none when it was
+    // not asked there (no new connection, or what follows one refused to go on).
+    std::optional<int> enregistre;
   };
   // On the new connection: whether the try was committed (Agent::CommitEnregistre). When known
   // not, the text says so for what follows.

@@ -21,6 +21,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -49,6 +50,15 @@ void BatchRun::Texte(const std::string& message) {
 // Connects when the connection is not open yet. A connection that cannot be opened or set up is a
 // failure of the run (-1000, -1001), not a finished batch.
 bool BatchRun::VerifieConnexion() {
+  // A batch writes from its claim on: a SQLite file this user may not write is told before the
+  // connection makes anything beside it.
+  if (calc_.mBaseDonnees) {
+    if (const std::string refus = Base().RefusEcritureFichier(); !refus.empty()) {
+      vie_.Arrete(kCodeErreurConnexion);
+      DerniereErreur() = refus;
+      return false;
+    }
+  }
   try {
     const int16_t code = calc_.OuvreConnexion();
     if (code == 0) return true;
@@ -104,16 +114,12 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   // written of an earlier batch.
   calc_.mBatch = std::make_shared<Batch>();
   Batch& batch = LeBatch();
-  // A connection lost during the run is opened again by the payslip's driver, or by the run's own
-  // writes of its row, which then call back here; the hook goes with the run.
-  struct GardeReconnexion {
-    Calc& calc;
-    ~GardeReconnexion() { calc.mApresReconnexion = nullptr; }
-  } garde_reconnexion{calc_};
-  calc_.mApresReconnexion = [this](std::chrono::steady_clock::time_point limite) {
-    return ApresReconnexion(limite);
-  };
   if (!VerifieConnexion()) return FinErreur();
+  // A connection lost during the run is opened again by the payslip's driver, or by the run's own
+  // writes of its row: every new session takes the run lock back and reads the row within the
+  // reconnection's budget; the step goes with the run.
+  const VieConnexion::Inscription etape = Base().Vie().Ajoute(
+      [this](std::chrono::steady_clock::time_point limite) { return ApresReconnexion(limite); });
   Base().EffaceErreurBase();
   if (!batch.LoadBatch(Base(), pIdBatch)) {
     // The same code for a batch the table does not have, with a text of its own: the host can
@@ -372,6 +378,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
 // session on its way out, a command of an older engine checking it): it is waited for within what
 // is left of the reconnection's budget. Then the row says whether another run ended the batch
 // meanwhile. Only when another run holds the batch, or ended it, does this one stop and leave it.
+// A lock request or a row read that fails is a failed try of the reconnection (-1000): the run
+// never goes on without its lock, nor on a row it could not read.
 int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite) {
   if (!verrou_) {
     if (mode_lot_) ModeCommitManuel(true);
@@ -381,11 +389,23 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
   const int64_t reste =
       std::chrono::duration_cast<std::chrono::seconds>(limite - std::chrono::steady_clock::now())
           .count();
+  Base().EffaceErreurBase();
   const VerrouExecution::Resultat verrou =
       verrou_->Prend(static_cast<int>(std::clamp<int64_t>(reste, 0, kAttenteVerrouExecution)));
+  if (verrou == VerrouExecution::Resultat::kErreur) {
+    DerniereErreur() =
+        Base().AvecErreurBase("Verrou d'exécution du batch " + Num(LeBatch().idBatch) +
+                              " non repris sur la nouvelle connexion : " + verrou_->Reponse());
+    return kCodeErreurConnexion;
+  }
   std::optional<int16_t> statut;
   // Read before the run's manual-commit mode comes back: the row's shared lock ends with the read.
-  const bool lu = vie_.EnCours() && LeBatch().LitStatut(Base(), statut);
+  const bool lu = vie_.EnCours();
+  if (lu && !LeBatch().LitStatut(Base(), statut)) {
+    DerniereErreur() = Base().AvecErreurBase("Statut du batch " + Num(LeBatch().idBatch) +
+                                             " non relu sur la nouvelle connexion");
+    return kCodeErreurConnexion;
+  }
   if (mode_lot_) ModeCommitManuel(true);
   const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
   if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
@@ -473,6 +493,8 @@ int16_t BatchRun::Conclut() {
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
   issue_.laisse_en_cours = vie_.LaisseEnCours();
+  issue_.verrou_en_echec = verrou_en_echec_;
+  issue_.plus_tard = plus_tard_;
   issue_.statut_lu = batch.Statut;
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;
   issue_.nb_situations = batch.NbSituations;

@@ -22,9 +22,11 @@
 #include "reference/rubriques_col.h"
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/blocs_ids.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/unite_travail.h"
 #include "runtime/db/verrou.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -154,13 +156,35 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     const bool connectee = mBaseDonnees && mBaseDonnees->Connected();
     if (!connectee) perte.commit.reset();
     if (perte.commit) return UniteTravail::Essai::kSansReponse;
-    if (connectee && mBaseDonnees->ConnexionPerdue()) return UniteTravail::Essai::kPerdue;
+    // The id counters' connection lost past its budget is the session's loss too.
+    if (connectee &&
+        (mBaseDonnees->ConnexionPerdue() || BlocsIds::ConnexionPerdue(*mBaseDonnees))) {
+      return UniteTravail::Essai::kPerdue;
+    }
     if (code >= 0) return UniteTravail::Essai::kValidee;
     return conflit != 0 ? UniteTravail::Essai::kConflit : UniteTravail::Essai::kRefusee;
   };
   unite.reconnecte = [&] {
     perte.echec = Context().last_error;
-    perte.reconnexion = Reconnecte(ReplaceAll(perte.echec, "\r\n", " / "));
+    perte.enregistre.reset();
+    std::vector<VieConnexion::Etape> etapes;
+    if (perte.commit) {
+      // The lost COMMIT's question is part of the reconnection's try, within its budget: a
+      // question lost again is a failed try, asked again on the next one.
+      etapes.emplace_back([&](std::chrono::steady_clock::time_point) -> int16_t {
+        BaseDonnees& base = *mBaseDonnees;
+        const int enregistre = Agent::CommitEnregistre(base, *perte.commit);
+        if (enregistre < 0 && base.ConnexionPerdue()) {
+          Context().last_error =
+              base.AvecErreurBase("Enregistrement du bulletin (" + NomCalcul(*perte.commit) +
+                                  ") non vérifié sur la nouvelle connexion");
+          return VieConnexion::kEssaiEchoue;
+        }
+        perte.enregistre = enregistre;
+        return 0;
+      });
+    }
+    perte.reconnexion = Reconnecte(ReplaceAll(perte.echec, "\r\n", " / "), etapes);
     perte.texte_reconnexion = Context().last_error;
     return perte.reconnexion == 0;
   };
@@ -209,7 +233,9 @@ UniteTravail::Constat Calc::ConstateCommit(const ReponsePerdue& perte) {
   BaseDonnees& base = *mBaseDonnees;
   // Asked on a new connection even when what follows a reconnection refused to go on (a batch
   // taken by another runner meanwhile).
-  const int enregistre = base.Connected() ? Agent::CommitEnregistre(base, *perte.commit) : -1;
+  const int enregistre = perte.enregistre   ? *perte.enregistre
+                         : base.Connected() ? Agent::CommitEnregistre(base, *perte.commit)
+                                            : -1;
   if (enregistre == 1) return UniteTravail::Constat::kEnregistree;
   if (enregistre != 0) return UniteTravail::Constat::kInconnue;
   if (perte.reconnexion != 0) return UniteTravail::Constat::kAbsente;
@@ -313,6 +339,16 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
 }
 
 Calc::Suite Calc::ChargeReference(EtatCalcul& e) {
+  // A SQLite file this user may not write is told before the connection, or the situation's lock,
+  // makes anything beside it: made read-only for their owner too, those files would keep the
+  // database from being written once the file itself is given to that user.
+  if (e.bMiseAJour && mBaseDonnees) {
+    if (std::string refus = mBaseDonnees->RefusEcritureFichier(); !refus.empty()) {
+      e.code = kCodeErreurConnexion;
+      Context().last_error = std::move(refus);
+      return Suite::kFin;
+    }
+  }
   if (!mBaseDonnees || !mBaseDonnees->Connected()) {
     e.code = OuvreConnexion();
     if (e.code != 0) return Suite::kFin;

@@ -1,10 +1,7 @@
 // The global preload: the reference data every payslip of one period shares, loaded once before a
 // series of payslips. The one-payslip driver then finds it loaded and does not load it again.
-#include <chrono>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "driver/calc.h"
@@ -43,6 +40,20 @@ void Calc::CreeObjets() {
   if (!mIJSS) mIJSS = std::make_shared<clsIJSSCol>();
 }
 
+namespace {
+
+// SQLite's busy or locked (5, 6) answered the last statement: another connection kept the file
+// past the driver's wait.
+bool FichierOccupe(const BaseDonnees& base) {
+  if (base.dbpbrand() != kBrandSqlite || base.mCnx() == nullptr) return false;
+  for (const OdbcError& e : base.mCnx()->errors()) {
+    if ((e.native & 0xFF) == 5 || (e.native & 0xFF) == 6) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int16_t Calc::OuvreConnexion() {
   if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();
   BaseDonnees& base = *mBaseDonnees;
@@ -79,6 +90,14 @@ int16_t Calc::Connecte() {
   }
   if (!LireVersionScript(base)) {
     if (base.ConnexionPerdue()) return EssaiPerdu();
+    if (FichierOccupe(base)) {
+      // Another program kept the SQLite file locked past the wait: out of reach for now.
+      Context().last_error =
+          base.AvecErreurBase("Erreur à la récupération de la version de la base " +
+                              base.NomBase() + " : fichier verrouillé par un autre programme");
+      base.AbandonneEssai(EchecConnexion::kFichierVerrouille);
+      return kCodeErreurConnexion;
+    }
     // Read as 0, the version would skip the sickness allowances: the connection is closed, so
     // that the next call opens it again and reads the version anew.
     Context().last_error =
@@ -101,65 +120,36 @@ int16_t Calc::EssaiPerdu() {
   return kCodeErreurConnexion;
 }
 
-// No try begins past the budget, and a try still waiting for the server when it runs out is given
-// up (a try that took longer than its time-out, as when the server answers the connection and then
-// keeps silent, leaves less time to the next).
-std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion) {
-  int pauses = 0;
-  for (const int pause : kPausesReconnexionMs) pauses += pause;
-  const auto essais = static_cast<int>(std::size(kPausesReconnexionMs));
-  return std::chrono::milliseconds(pauses) + std::chrono::seconds(essais * timeout_connexion);
-}
-
 int16_t Calc::VerifieSession() {
   if (!mBaseDonnees || !mBaseDonnees->Connected()) return 0;  // the payslip opens it
   BaseDonnees& base = *mBaseDonnees;
-  const bool verifiee = std::exchange(mSessionVerifiee, false);
-  if (verifiee ? !base.ConnexionPerdue() : !base.SessionPerdue()) return 0;
+  if (base.Vie().SessionIntacte(std::exchange(mSessionVerifiee, false))) return 0;
   return Reconnecte(base.ErreurBase());
 }
 
-int16_t Calc::Reconnecte(const std::string& cause) {
+int16_t Calc::Reconnecte(const std::string& cause, const std::vector<VieConnexion::Etape>& etapes) {
   BaseDonnees& base = *mBaseDonnees;
   EcritLog(0, "Connexion à la base " + base.NomBase() + " perdue" +
                   (cause.empty() ? std::string() : " : " + cause) + " ; nouvelle connexion");
-  const auto debut = std::chrono::steady_clock::now();
-  const auto limite = debut + BudgetReconnexion(base.TimeoutConnexion());
-  int16_t code = kCodeErreurConnexion;
   int essais = 0;
-  {
-    // A server that lets a try in and then keeps silent would hold it until the read time-out:
-    // the tries' calls to the server are given up at the budget's end, their connection with them.
-    struct Echeance {
-      BaseDonnees& base;
-      ~Echeance() { base.EcheanceConnexion(std::nullopt); }
-    } echeance{base};
-    base.EcheanceConnexion(limite);
-    for (const int pause : kPausesReconnexionMs) {
-      const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
-      // A try begins only with a whole connection time-out left before the budget's end.
-      if (essais > 0 && depart + std::chrono::seconds(base.TimeoutConnexion()) > limite) break;
-      std::this_thread::sleep_until(depart);
-      ++essais;
-      code = Connecte();
-      if (code == 0) break;
-    }
-  }
+  int64_t secondes = 0;
+  const int16_t code =
+      base.Vie().Reconnecte([this] { return Connecte(); }, etapes, essais, secondes);
   if (code == 0) {
     EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +
                     std::to_string(essais) + ")");
-    return mApresReconnexion ? mApresReconnexion(limite) : int16_t{0};
+    return 0;
   }
-  const auto secondes =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - debut)
-          .count();
+  // A step that refused to go on said why.
+  if (base.Connected()) return code;
   // The last refusal (in the last error text), then why the old connection was given up.
   Context().last_error = "Connexion à la base " + base.NomBase() + " perdue, non rétablie après " +
                          std::to_string(essais) + " essais en " + std::to_string(secondes) +
                          " s\r\n" + Context().last_error +
                          (cause.empty() ? std::string() : "\r\n" + cause);
   EcritLog(0, Context().last_error);
-  return code;
+  // Whatever step the budget ran out at: the database is out of reach for now.
+  return kCodeErreurConnexion;
 }
 
 bool Calc::EchecChargeGlobal(const std::string& texte) {

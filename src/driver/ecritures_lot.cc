@@ -15,6 +15,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/unite_travail.h"
 #include "runtime/db/verrou.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -32,9 +33,11 @@ bool BatchRun::AttenteEpuisee(const BaseDonnees& db) { return AttenteDepassee(db
 
 // The run lock of the batch. A normal run goes on where the database has no such lock (the claim
 // of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
-// back is already marked running.
+// back is already marked running. A request that failed holds nothing, and tells nothing of
+// another runner: the run never goes on without its lock.
 bool BatchRun::PrendVerrou(bool reprise) {
   verrou_ = std::make_unique<VerrouExecution>(Base(), Batch::NomVerrouExecution(LeBatch().idBatch));
+  Base().EffaceErreurBase();
   switch (verrou_->Prend()) {
     case VerrouExecution::Resultat::kTenu:
       return true;
@@ -46,10 +49,7 @@ bool BatchRun::PrendVerrou(bool reprise) {
       }
       return Echec(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
     case VerrouExecution::Resultat::kErreur:
-      if (reprise && (Base().ConnexionPerdue() || AttenteEpuisee(Base()))) {
-        return EchecReprise("la demande du verrou d'exécution a échoué");
-      }
-      break;
+      return VerrouEnEchec(reprise);
     case VerrouExecution::Resultat::kNonGere:
       break;
   }
@@ -57,6 +57,22 @@ bool BatchRun::PrendVerrou(bool reprise) {
   return Echec(kCodeBatchErreurReprise,
                "Reprise refusée : la base ne permet pas de savoir si le batch " +
                    Num(LeBatch().idBatch) + " est en cours ailleurs");
+}
+
+bool BatchRun::VerrouEnEchec(bool reprise) {
+  verrou_en_echec_ = true;
+  const std::string reponse = verrou_->Reponse();
+  // The lock file's system error (ENOLCK, EIO) is not the connection's: only a server's answer is
+  // a lost connection or a wait that ran out.
+  const bool serveur = Base().dbpbrand() != kBrandSqlite;
+  const bool perdue = serveur && Base().ConnexionPerdue();
+  plus_tard_ = perdue || (serveur && AttenteEpuisee(Base()));
+  const std::string etape = "la demande du verrou d'exécution a échoué (" + reponse + ")";
+  if (reprise) return EchecReprise(etape);
+  return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurDebut,
+               "Erreur à la mise à jour de début de batch \r\nLa demande du verrou d'exécution du "
+               "batch " +
+                   Num(LeBatch().idBatch) + " a échoué, rien n'a été écrit : " + reponse);
 }
 
 bool BatchRun::Demarre(bool reprise) {
@@ -97,7 +113,9 @@ bool BatchRun::Reprend() {
       case Batch::IssueReprise::kEchec:
         break;
     }
-    return Base().ConnexionPerdue() ? UniteTravail::Essai::kPerdue : UniteTravail::Essai::kRefusee;
+    // Never done again: a resume's start lost is left for another resume, as it was.
+    return Base().Vie().Perte() == UniteTravail::Essai::kRefusee ? UniteTravail::Essai::kRefusee
+                                                                 : UniteTravail::Essai::kPerdue;
   };
   const UniteTravail::Resultat r = unite.Execute();
   if (r.issue == UniteTravail::Issue::kValidee) {
@@ -133,9 +151,10 @@ bool BatchRun::Reclame() {
       case Batch::IssueDebut::kEchec:
         break;
     }
-    if (!Base().ConnexionPerdue()) return UniteTravail::Essai::kRefusee;
-    cause = Base().ErreurBase();
-    return UniteTravail::Essai::kSansReponse;
+    // A claim commits by itself: lost, it may be stored.
+    const UniteTravail::Essai essai = Base().Vie().Perte(true);
+    if (essai != UniteTravail::Essai::kRefusee) cause = Base().ErreurBase();
+    return essai;
   };
   unite.reconnecte = [&] {
     const bool rouverte = RemplaceSession();
@@ -225,6 +244,7 @@ bool BatchRun::DebutEchoue() {
   if (AttenteEpuisee(Base())) {
     issue_.debut = IssueLot::Debut::kAttenteEpuisee;
     issue_.attente_epuisee = true;
+    plus_tard_ = true;
     return Echec(kCodeBatchErreurDebut,
                  echec +
                      " a attendu en vain : un autre programme écrit dans la base (ou un "
@@ -246,6 +266,7 @@ bool BatchRun::EchecReprise(const std::string& etape) {
                               (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
                               " reste tel qu'il était, à reprendre";
     issue_.attente_epuisee = !perdue;
+    plus_tard_ = true;
     if (batch.Statut != 1) return Echec(code, texte);
     vie_.Laisse(code);
     Texte(texte);
@@ -291,7 +312,7 @@ bool BatchRun::RemplaceSession() {
 
 BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
     const Batch::ResultatSituation& resultat) {
-  if (Base().ConnexionPerdue() && !RemplaceSession()) return IssueEnregistrement::kArret;
+  if (!Base().Vie().SessionIntacte(true) && !RemplaceSession()) return IssueEnregistrement::kArret;
   UniteTravail unite;
   unite.reprises = 1;
   unite.reessais_refus = 1;
@@ -302,8 +323,7 @@ BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
     if (LeBatch().MajStatutAg(Base(), resultat.idSitu, resultat.statut, resultat.message)) {
       return UniteTravail::Essai::kValidee;
     }
-    return Base().ConnexionPerdue() ? UniteTravail::Essai::kSansReponse
-                                    : UniteTravail::Essai::kRefusee;
+    return Base().Vie().Perte(true);
   };
   unite.reconnecte = [&] { return RemplaceSession(); };
   const UniteTravail::Resultat r = unite.Execute();
@@ -321,7 +341,7 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   auto injoignable = [&] {
     return vie_.Ailleurs() ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
   };
-  if (verifiee ? Base().ConnexionPerdue() : Base().SessionPerdue()) {
+  if (!Base().Vie().SessionIntacte(verifiee)) {
     if (!reconnecte || !RemplaceSession()) return injoignable();
   }
   bool refuse = false;           // a write refused on a live connection, tried once more
@@ -334,7 +354,7 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   unite.reessais_refus = 1;
   unite.demande_apres_derniere_reprise = false;
   unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
-    if (!std::exchange(neuve, false) && Base().SessionPerdue()) {
+    if (!std::exchange(neuve, false) && !Base().Vie().SessionIntacte(false)) {
       return UniteTravail::Essai::kPerdue;
     }
     Base().EffaceErreurBase();
@@ -351,7 +371,11 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
       default:
         break;
     }
-    if (Base().ConnexionPerdue()) return UniteTravail::Essai::kSansReponse;
+    // The end's write commits by itself as far as this run can tell: lost, it may be stored.
+    if (const UniteTravail::Essai essai = Base().Vie().Perte(true);
+        essai != UniteTravail::Essai::kRefusee) {
+      return essai;
+    }
     // The connection stands: a row another session kept locked past the statement's limit, or a
     // plain error.
     if (!std::exchange(refuse, true)) {

@@ -4,9 +4,7 @@
 #ifndef REMUVAX_DRIVER_ETAT_DRIVER_H_
 #define REMUVAX_DRIVER_ETAT_DRIVER_H_
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,11 +73,6 @@ struct LienLotConnexion {
   // Set by the batch driver around one Calcul when its cancel read found the session the one
   // opened: Calcul then does not ask the server again before the payslip.
   bool mSessionVerifiee = false;
-  // Called after every new connection opened in place of a lost one, before the payslip goes on,
-  // with the moment the reconnection's budget runs out: 0, or the code of a failure (its text in
-  // the last error) that ends the payslip without another try. The batch driver takes its run's
-  // lock back there.
-  std::function<int16_t(std::chrono::steady_clock::time_point)> mApresReconnexion;
   // Set by Calcul when the last payslip's COMMIT lost its answer and no connection could ask the
   // server whether it was committed: nothing may be written over it (its status in a batch
   // neither), and a resume computes it again.

@@ -76,7 +76,12 @@ class BatchRun {
   bool Echec(int16_t code, const std::string& message);
   // The run's text, `message` with the database's answer when it has one.
   void Texte(const std::string& message);
+  // The run lock, taken before the claim. A request that fails holds nothing: the run stops there
+  // (VerrouEnEchec).
   bool PrendVerrou(bool reprise);
+  // The run lock's request failed (its answer in verrou_): nothing written, the run stops with the
+  // answer; a lost connection or a wait that ran out may pass later. Always false.
+  bool VerrouEnEchec(bool reprise);
   // Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
   // counted as done. A batch already running is resumed, never claimed: a claim would clear what
   // its earlier runs recorded.
@@ -133,6 +138,8 @@ class BatchRun {
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
   bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
+  bool verrou_en_echec_ = false;     // see IssueLot::verrou_en_echec
+  bool plus_tard_ = false;           // see IssueLot::plus_tard
   // The batch's state as this run knows it, with the run's code: every claim, resume,
   // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;

@@ -85,6 +85,12 @@ struct IssueLot {
   // The run left the batch running for a resume (its host asked it to stop, or the database stayed
   // out of reach), or, with `statut_inconnu`, may have.
   bool laisse_en_cours = false;
+  // The run stopped before its claim because its run lock's request failed (an error, a NULL, the
+  // lock file's system error, a lost connection, a wait run out): nothing was written.
+  bool verrou_en_echec = false;
+  // The run stopped without changing anything, on an answer that may pass (a lost connection, a
+  // wait that ran out): the same run tried again later may go through.
+  bool plus_tard = false;
   // STATUT as the run read it last, and whether a write whose answer was lost left it unknown.
   int16_t statut_lu = 0;
   bool statut_inconnu = false;

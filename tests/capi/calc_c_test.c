@@ -295,8 +295,9 @@ static void no_payslip_after_a_failure(remuvax_calc* calc, const char* connectio
 }
 
 /* A payslip whose month list names no month is computed, and stored, with code 0 as a clean one
- * is: the host tells it by its report, which its comment also holds; the next payslip's reports
- * are its own. */
+ * is: the host tells it by its report, which its comment also holds, in the order raised: the
+ * salary item's comment, then the report of item 4510 computed after it; the next payslip's
+ * reports are its own. */
 static void tells_payslips_computed_with_errors(const char* errors) {
   static const char report[] =
       "Situation 101 : rubrique 4510 : la liste de mois \"MOIS=13\" ne contient aucun mois de 01 "
@@ -310,8 +311,9 @@ static void tells_payslips_computed_with_errors(const char* errors) {
     CHECK(reports_are(calc, 1, report));
     char* comment = NULL;
     CHECK(remuvax_GetLigneMessage(calc, 1, &comment) == 0);
-    CHECK(comment != NULL && strstr(comment, report) != NULL);
-    remuvax_free(comment);
+    const char* after = comment != NULL ? strstr(comment, report) : NULL;
+    CHECK(after != NULL && after != comment && strcmp(after, report) == 0);
+    CHECK(starts_with(comment, "Valeur de l'indice 100 = "));
     CHECK(remuvax_GetSignalements(calc, NULL, NULL) == 0);
 
     CHECK(remuvax_SetSitu(calc, 102) == 0);

@@ -1,6 +1,8 @@
 // The batch drivers on both databases: which batch runs, the codes of a run that cannot start or
 // cannot go on, cancellation, progress and the statuses a run leaves.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -796,7 +798,7 @@ TEST_P(CalcBatchTest, EverySituationOfAFinishedBatchHasItsRecord) {
 // finishes it as a runner alone would.
 TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
   namespace seam = odbc_test_seam;
-  enum class Echec { kPerte, kAttente, kAutre };
+  enum class Echec { kPerte, kAttente, kAutre, kFichierVerrous };
   struct Cas {
     std::string nom;
     bool reprise;
@@ -875,7 +877,11 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
        false,
        {"Erreur à la mise à jour de début de batch "}},
   };
-  // The run lock is a statement on a server only.
+  // The run lock is a statement on a server, a lock of the lock file on SQLite. A request that
+  // fails holds nothing, and never reads as a database without such a lock.
+  const std::string verrou =
+      "Erreur à la reprise du batch 30 : la demande du verrou d'exécution "
+      "a échoué (";
   if (!IsSqlite()) {
     cas.push_back({"the run lock, connection lost",
                    true,
@@ -884,6 +890,21 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
                    kCodeErreurConnexion,
                    true,
                    {interrompue, perdue}});
+    cas.push_back({"the run lock, an error",
+                   true,
+                   "lot.30'",
+                   Echec::kAutre,
+                   kCodeBatchErreurReprise,
+                   false,
+                   {verrou, "Échec injecté"}});
+  } else {
+    cas.push_back({"the lock file answers ENOLCK",
+                   true,
+                   "",
+                   Echec::kFichierVerrous,
+                   kCodeBatchErreurReprise,
+                   false,
+                   {verrou, std::strerror(ENOLCK)}});
   }
   const std::string situations = SituationsDuLotMort();
   const std::string reference = LotLaisseParUnMort();
@@ -903,6 +924,9 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
       case Echec::kAutre:
         seam::EchoueRequete(c.fragment);
         break;
+      case Echec::kFichierVerrous:
+        seam::EchoueFichierVerrous(ENOLCK);
+        break;
     }
     const int16_t code = c.reprise ? calc.ReprendIdBatch(30) : calc.CalcIdBatch(30);
     EXPECT_TRUE(seam::Declenche());
@@ -918,6 +942,79 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
   }
   ASSERT_EQ(calc_->ReprendIdBatch(30), kCodeBatchTermine) << calc_->GetMessageErreur();
   EXPECT_EQ(Traces(30, situations), reference);
+}
+#endif
+
+#ifdef REMUVAX_TEST_SEAMS
+// A run whose run lock's request fails holds no lock, and learns nothing of another runner: it
+// stops before its claim with the answer, nothing written, and says whether the same run may go
+// through later (a lost connection, a wait that ran out) or not (an error, the lock file's system
+// error). The batch, untouched, is then run as usual.
+TEST_P(CalcBatchTest, ARunWhoseRunLockRequestFailsStopsBeforeItsClaim) {
+  namespace seam = odbc_test_seam;
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    int16_t code;
+    bool plus_tard;
+    std::string dit;
+  };
+  const std::string lot = std::to_string(employer::kQueuedBatch);
+  const std::string requete = "lot." + lot + "'";
+  std::vector<Cas> cas;
+  if (IsSqlite()) {
+    cas = {
+        {"ENOLCK", [] { seam::EchoueFichierVerrous(ENOLCK); }, kCodeBatchErreurDebut, false,
+         std::strerror(ENOLCK)},
+        {"EIO", [] { seam::EchoueFichierVerrous(EIO); }, kCodeBatchErreurDebut, false,
+         std::strerror(EIO)},
+    };
+  } else {
+    cas = {
+        {"an error", [&] { seam::EchoueRequete(requete); }, kCodeBatchErreurDebut, false,
+         "Échec injecté"},
+        {"a lost connection", [&] { seam::PerdConnexion(requete); }, kCodeErreurConnexion, true,
+         "[08S01] Lost connection"},
+        {"a wait that ran out", [&] { seam::DepasseAttente(requete); }, kCodeBatchErreurDebut, true,
+         "[HYT00] Timeout expired"},
+    };
+  }
+  Charge(Fixture::Employer());
+  const std::map<int32_t, std::string> fiches = Statuts(employer::kQueuedBatch);
+  auto ligne = [&] {
+    std::string out;
+    for (const char* col : {"STATUT", "DATEDCALC", "DATEFCALC", "POURCENT", "LOGB"}) {
+      const Variant v = Colonne(employer::kQueuedBatch, col);
+      out += std::string(col) + "=" + (v.IsNull() ? "NULL" : v.ToInvariantText()) + "|";
+    }
+    return out;
+  };
+  const std::string avant = ligne();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    CalcSurBase calc(database());
+    InitLog(log_path());
+    c.arme();
+    const int16_t code = calc.CalcIdBatch(employer::kQueuedBatch);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    const std::string message = calc.GetMessageErreur();
+    EXPECT_EQ(code, c.code) << message;
+    EXPECT_EQ(message.rfind("Erreur à la mise à jour de début de batch \r\nLa demande du verrou "
+                            "d'exécution du batch " +
+                                lot + " a échoué, rien n'a été écrit : ",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(c.dit), std::string::npos) << message;
+    EXPECT_TRUE(calc.DernierLot().verrou_en_echec);
+    EXPECT_EQ(calc.DernierLot().plus_tard, c.plus_tard);
+    EXPECT_FALSE(calc.LaisseEnCours());
+    EXPECT_EQ(ligne(), avant);
+    EXPECT_EQ(Statuts(employer::kQueuedBatch), fiches);
+  }
+  EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), kCodeBatchTermine)
+      << calc_->GetMessageErreur();
 }
 #endif
 

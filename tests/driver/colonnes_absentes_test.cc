@@ -4,8 +4,10 @@
 //
 // The sweep drops every column of every table of the engine's schema in turn, each from its own
 // byte copy of the demo database (SQLite), and computes three employees on it: each payslip either
-// fails naming that column or equals, line for line, the payslip of the untouched database. The
-// columns are shared round-robin among several tests, so that they run side by side.
+// fails naming that column or equals, line for line, the payslip of the untouched database; and
+// no reader took the dropped column's default in place of failing (its log line says so), which
+// the payslip alone would not show where the fixture's value is that default. The columns are
+// shared round-robin among several tests, so that they run side by side.
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,8 +55,9 @@ struct Resultat {
   std::string erreur;
 };
 
-// The payslips of kSituations computed in turn, on one Calc, on the SQLite file `chemin`.
-std::map<int, Resultat> Calcule(const std::string& chemin) {
+// The payslips of kSituations computed in turn, on one Calc, on the SQLite file `chemin`; the log
+// written to `journal` when it is given.
+std::map<int, Resultat> Calcule(const std::string& chemin, const std::string& journal = "") {
   struct CalcSqlite : Calc {
     explicit CalcSqlite(const std::string& fichier) {
       mBaseDonnees = std::make_shared<BaseDonnees>();
@@ -62,6 +65,8 @@ std::map<int, Resultat> Calcule(const std::string& chemin) {
       mBaseDonnees->NomBase(fichier);
     }
   } calc(chemin);
+  // A new Calc logs where the host's environment says.
+  if (!journal.empty()) InitLog(journal);
   std::map<int, Resultat> out;
   for (int situ : kSituations) {
     calc.SetPeriod(employer::kOpenPeriod);
@@ -163,7 +168,9 @@ TEST_P(ColonnesAbsentesTest, EachColumnDroppedInTurn) {
                       [&](const ColonneFacultative& f) {
                         return f.table == table.name && f.colonne == colonne.name;
                       });
-      for (const auto& [situ, r] : Calcule(copie)) {
+      const std::string journal = copie + ".log";
+      fs::remove(journal);
+      for (const auto& [situ, r] : Calcule(copie, journal)) {
         SCOPED_TRACE(situ);
         if (r.code == 0) {
           // An optional column may change the payslip: that is what it is read for.
@@ -176,9 +183,17 @@ TEST_P(ColonnesAbsentesTest, EachColumnDroppedInTurn) {
         EXPECT_NE(r.erreur.find(table.name), std::string::npos) << r.erreur;
         EXPECT_NE(r.erreur.find("." + colonne.name + " "), std::string::npos) << r.erreur;
       }
+      // A read that took the column's default in place of failing, whatever the payslip came to:
+      // the fixture's value may be that default.
+      const std::string lu = UpperCase(testing::ReadFile(journal));
+      for (const char* lecteur : {"GETRSCOL : COLONNE = ", "GETRSCOLV : COLONNE = "}) {
+        const size_t lecture = lu.find(lecteur + colonne.name + " :");
+        EXPECT_EQ(lecture, std::string::npos) << "read as its default: " << lu.substr(lecture, 300);
+      }
     }
   }
   Efface(copie);
+  fs::remove(copie + ".log");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ColonnesAbsentesTest, ::testing::Range(0, kParts));

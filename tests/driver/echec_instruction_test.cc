@@ -17,6 +17,7 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/odbc_test_seam.h"
+#include "runtime/db/vie_connexion.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 
@@ -204,16 +205,19 @@ class PerdChaqueEssai : public testing::CalcSurBase {
  public:
   PerdChaqueEssai(const testing::TestDatabase& database, int situ, const std::string& fragment,
                   std::optional<seam::Appel> appel)
-      : CalcSurBase(database) {
+      : CalcSurBase(database),
+        etape_(Base().Vie().Ajoute([this, fragment, appel](std::chrono::steady_clock::time_point) {
+          ++reconnexions;
+          seam::PerdConnexion(fragment, appel);
+          return int16_t{0};
+        })) {
     SetSitu(situ);
     SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
-    mApresReconnexion = [this, fragment, appel](std::chrono::steady_clock::time_point) {
-      ++reconnexions;
-      seam::PerdConnexion(fragment, appel);
-      return int16_t{0};
-    };
   }
   int reconnexions = 0;
+
+ private:
+  const VieConnexion::Inscription etape_;
 };
 
 // A payslip whose rerun on a new connection loses its connection too fails -1000 with the lost

@@ -954,6 +954,88 @@ TEST_P(ReconnexionTest, AStallOutlastingTheBudgetStopsTheBatch) {
       1);
 }
 
+// After a lost connection, the run lock taken back and the batch's row read again belong to the
+// reconnection's try: a request that fails (an error, lost again) or a row read that is lost holds
+// nothing, and the next try takes them on another new connection within the budget, the payslip's
+// own rerun kept for the payslip. The batch ends as one runner alone, its lock held to the end.
+// When every try's lock request fails, the runner never goes on without its lock: the batch is
+// left running for a resume (exit 4), as for a database out of reach.
+TEST_P(ReconnexionTest, AQuestionAfterAReconnectionThatFailsIsAFailedTry) {
+  if (*GetParam() != '\0') {
+    GTEST_SKIP() << "a driver that reconnects on its own hides the killed session from the engine";
+  }
+  namespace seam = odbc_test_seam;
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  const std::string requete = "lot." + lot + "'";
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    bool toujours;  // at every try
+  };
+  const Cas cas[] = {
+      {"the run lock, an error", [&] { seam::EchoueRequete(requete); }, false},
+      {"the run lock, lost", [&] { seam::PerdConnexion(requete); }, false},
+      {"the row's read, lost", [] { seam::PerdConnexion("SELECT STATUT, DATEDCALC"); }, false},
+      {"the run lock, at every try", [&] { seam::EchoueRequete(requete, std::nullopt, 100); },
+       true},
+  };
+  const std::map<int, std::string> reference = Reference();
+  const std::vector<int> situations = SituationsDuLot();
+  Configuration("TimeoutConnexion=1\n");
+  auto tueur = testing::OpenConnection(*base_);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Moteur runner(*base_, log_);
+    const std::string verrou =
+        NomVerrou(runner.Base(), Batch::NomVerrouExecution(employer::kDemoBatch));
+    int64_t tenu_a_la_fin = -1;
+    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+      if (situ == situations.back()) {
+        tenu_a_la_fin = Command(tueur.get(), "SELECT IS_USED_LOCK('" + verrou + "') IS NOT NULL")
+                            .Query()
+                            .Get(size_t{0})
+                            .ToLong();
+      }
+      if (situ != situations.front()) return;
+      // The next payslip's situation lock request meets a killed session; the question that
+      // follows the new connection then fails.
+      seam::AvantRequete("RELEASE_LOCK(?), GET_LOCK(", [&] {
+        const int64_t session = runner.Base().IdSession();
+        Command(tueur.get(), "KILL CONNECTION " + std::to_string(session)).Execute();
+        EXPECT_TRUE(Jusqua(
+            [&] { return Compte("PROCESSLIST WHERE ID = " + std::to_string(session)) == 0; }));
+        c.arme();
+      });
+    });
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    t.join();
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_TRUE(log.find("sans suite : Verrou d'exécution du batch " + lot) != std::string::npos ||
+                log.find("sans suite : Statut du batch " + lot) != std::string::npos)
+        << log;
+    if (c.toujours) {
+      EXPECT_EQ(code, kCodeErreurConnexion) << message << log;
+      EXPECT_TRUE(runner.LaisseEnCours());
+      EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+      EXPECT_NE(message.find("non repris sur la nouvelle connexion"), std::string::npos) << message;
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+      EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                       " AND STATUT IS NOT NULL"),
+                1)
+          << Fiches();
+    } else {
+      EXPECT_EQ(code, kCodeBatchTermine) << message << log;
+      EXPECT_EQ(Echecs(), "");
+      EXPECT_EQ(tenu_a_la_fin, 1);
+      AttendLesBulletins(reference);
+    }
+    seam::Arrete();
+    Relance();
+  }
+}
+
 // A server that lets the engine in and then keeps silent (a proxy of the test's carries the login,
 // the driver's own set-up and the session's first setting, and nothing from the session's time
 // limit on: a statement short enough to travel uncompressed) holds a try of the reconnection until
@@ -980,6 +1062,107 @@ TEST_P(ReconnexionTest, AServerSilentAfterTheLoginHoldsNoTryPastTheBudget) {
   EXPECT_LE(std::stoi(message.substr(en + 11)), 4 * 1 + 5) << message;
   mandataire->Degele();
   EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+}
+
+// A server (here a proxy in front of it) that lets new connections in and then keeps silent at
+// one of the questions asked on a new session before the work goes on: the batch's run lock taken
+// back, its row read again, the id counters' connection set up again. Whichever it is, the
+// question belongs to the reconnection's try and is given up when the budget runs out (4 tries of
+// TimeoutConnexion, 1 s, and 5 s of pauses): the runner stops within the budget, -1000, the batch
+// left running for a resume and the database told out of reach (exit 4), never going on unlocked.
+TEST_P(ReconnexionTest, AServerSilentAtAQuestionAfterTheReconnectionStopsWithinTheBudget) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\nTimeoutConnexion=1\n");
+  Reference();
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  const std::vector<int> situations = SituationsDuLot();
+  const struct {
+    const char* nom;
+    std::string fragment;
+  } cas[] = {
+      {"the run lock", "lot." + lot + "'"},
+      {"the batch's row", "SELECT STATUT, DATEDCALC"},
+      {"the id counters' connection", "SET SESSION tx_isolation"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Moteur runner(*base_, log_);
+    const int port = std::stoi(runner.Base().PortBase());
+    auto mandataire = Mandataire(runner);
+    ASSERT_NE(mandataire->Port(), 0);
+    std::chrono::steady_clock::time_point coupure;
+    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+      if (situ != situations.front()) return;
+      mandataire->SilenceALaRequete(c.fragment);
+      coupure = std::chrono::steady_clock::now();
+      mandataire->Redirige(port);
+    });
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    t.join();
+    const auto duree = std::chrono::steady_clock::now() - coupure;
+    EXPECT_EQ(code, kCodeErreurConnexion) << message << testing::ReadFile(log_);
+    EXPECT_TRUE(runner.LaisseEnCours()) << message;
+    EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
+    EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+    // The budget, 9 s, and the closings of the connections given up.
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 9 + 3) << message;
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+    EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                     " AND STATUT IS NOT NULL"),
+              1)
+        << Fiches();
+    mandataire->Degele();
+    Relance();
+  }
+}
+
+// A connection lost at a step of its opening after the server let it in (the table-name check,
+// the stored scripts' version) fails -1000 as a server that refused it does: the database is out
+// of reach for now (exit 4 on the command line), and the handle's next call opens a new one.
+TEST_P(ReconnexionTest, AConnectionLostWhileItOpensIsADatabaseOutOfReach) {
+  namespace seam = odbc_test_seam;
+  for (const char* fragment : {"INFORMATION_SCHEMA.TABLES T", "FROM QIRSCRIPTVERSION"}) {
+    SCOPED_TRACE(fragment);
+    Moteur calc(*base_, log_);
+    calc.SetPeriod(employer::kOpenPeriod);
+    calc.SetSitu(employer::kFullTimeCivilServant);
+    seam::PerdConnexion(fragment);
+    EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion);
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_NE(calc.GetMessageErreur().find("perdue pendant son ouverture"), std::string::npos)
+        << calc.GetMessageErreur();
+    EXPECT_TRUE(EchecPassager(calc.Base().CauseEchecConnexion()));
+    EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  }
+}
+
+// A payslip's COMMIT that never reaches the server (the proxy stalls it): once the read time-out
+// (15 s) tells the connection lost, the question whether it was stored is asked on the new
+// session within the reconnection's budget (9 s); a server silent at that question too holds it
+// no longer: the payslip ends -1000, its outcome told unknown, the database out of reach for now,
+// within the read time-out and the budget, never one read time-out more.
+TEST_P(ReconnexionTest, AServerSilentAtTheLostCommitsQuestionIsGivenUpAtTheBudget) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=15\nTimeoutConnexion=1\n");
+  Moteur calc(*base_, log_);
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  mandataire->GeleAuCommit();
+  mandataire->SilenceALaRequete("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE");
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion) << testing::ReadFile(log_);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  const std::string message = calc.GetMessageErreur();
+  EXPECT_NE(message.find("issue inconnue"), std::string::npos) << message;
+  EXPECT_TRUE(EchecPassager(calc.Base().CauseEchecConnexion()));
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 15 + 9 + 5) << message;
+  mandataire->Degele();
 }
 
 #endif

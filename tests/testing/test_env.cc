@@ -12,6 +12,7 @@
 
 #include "gtest/gtest.h"
 
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/vb_error.h"
 
 namespace remuvax::testing {
@@ -54,6 +55,20 @@ class FolderRemover : public ::testing::EmptyTestEventListener {
     std::erase_if(folders, [](const Folder& f) { return f.per_test; });
   }
 };
+
+#ifdef REMUVAX_TEST_SEAMS
+// Every test starts with the test seams as the process started: a failure armed, a count or a
+// "triggered" flag left by an earlier test is never seen by the next.
+class SeamReset : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { odbc_test_seam::Reinitialise(); }
+};
+
+// Registered when the program starts, before any test runs.
+const bool kSeamResetRegistered = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);
+  return true;
+}();
+#endif
 
 std::string MakeFolder(const std::string& prefix, bool per_test) {
   static std::once_flag once;

@@ -698,6 +698,31 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
+// A run lock that cannot be asked for (on SQLite, a lock file the system refuses: here a folder in
+// its place) is not a lock held, nor the sign of another runner: the run stops before its claim,
+// says so with the system's answer, exits with 1, and the batch is left waiting as it was.
+TEST_P(BatchCommandTest, ARunLockThatCannotBeAskedForStopsTheRunBeforeItsClaim) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's lock request fails through the test seams only";
+  LoadFixture(Fixture::Employer());
+  BaseDonnees b;
+  database().Configure(b);
+  const std::string fichier = std::filesystem::canonical(b.NomBase()).string() + ".verrous";
+  std::filesystem::remove(fichier);
+  std::filesystem::create_directory(fichier);
+  const Sortie run = Lance("--id 2");
+  std::filesystem::remove(fichier);
+  EXPECT_TRUE(Dit(run, 1,
+                  "Batch 2 \"Paie de juin 2026\": not started: the request for its run lock "
+                  "failed, nothing was written (-51)"));
+  EXPECT_TRUE(Dit(run, 1,
+                  "La demande du verrou d'exécution du batch 2 a échoué, rien n'a été "
+                  "écrit : " +
+                      fichier + " : Is a directory"));
+  RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");
+  EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 0);
+  EXPECT_TRUE(Dit(Lance("--id 2"), 0, "finished (2)"));
+}
+
 TEST_P(BatchCommandTest, TakesTheConnectionOptionsOfCalcAndATraceFrom0To3) {
   LoadFixture(Fixture::Employer());
   std::string champs;

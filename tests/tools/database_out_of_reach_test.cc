@@ -212,6 +212,121 @@ TEST_P(DatabaseOutOfReachTest, AnotherProgramsWriteTransactionIsTryLater) {
   }
 }
 
+// A SQLite file this user may not write, in a folder it may write. A preview computes, and leaves
+// nothing beside the file that this user could not write later; an update stops before anything is
+// made beside the file, with the remedy, which then mends it as written. Files already beside it
+// that this user may not write (a run of an earlier version made them read-only) are each named,
+// and giving them to the user mends it.
+TEST_P(DatabaseOutOfReachTest, AFileTheUserCannotWriteIsToldBeforeAnythingIsMadeBesideIt) {
+  if (!IsSqlite()) GTEST_SKIP() << "a file and its folder";
+  LoadFixture(fixtures::Fixture::Employer());
+  const std::string file = database().name();
+  const std::string folder = fs::path(file).parent_path().string();
+  // As root, the runs give up root's rights, which ignore file modes.
+  const bool root = geteuid() == 0;
+  const std::optional<uid_t> as_user = root ? std::optional<uid_t>(65534) : std::nullopt;
+  const uid_t user = as_user.value_or(geteuid());
+  // The last connection closed takes the -wal and -shm files away with it.
+  db().Disconnect();
+  for (const char* beside : {"-wal", "-shm", ".verrous"}) ASSERT_FALSE(fs::exists(file + beside));
+  const auto odbc = fs::path(std::getenv("ODBCSYSINI"));
+  const fs::perms odbc_perms = fs::status(odbc).permissions();
+  fs::permissions(odbc, fs::perms(0755));
+  fs::permissions(folder, fs::perms::all);
+  fs::permissions(file, fs::perms(0444));
+  // The user may write what it owns and its mode lets the owner write.
+  auto writable = [&](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_uid == user && (st.st_mode & S_IWUSR) != 0;
+  };
+  auto give = [&](const std::string& path) {
+    if (root) {
+      ASSERT_EQ(::chown(path.c_str(), user, user), 0) << path;
+    }
+    fs::permissions(path, fs::perms(0644));
+  };
+  auto run_as_user = [&](std::vector<std::string> args) {
+    for (const std::string& option : Options()) args.push_back(option);
+    const std::string temp = testing::MakeTempDir("cli");
+    fs::permissions(temp, fs::perms::all);
+    return testing::RunHost(args, temp, {}, as_user);
+  };
+  auto calc = [&](bool update) {
+    std::vector<std::string> args = {"calc", "--situation",
+                                     std::to_string(employer::kFullTimeCivilServant), "--period",
+                                     std::to_string(employer::kOpenPeriod)};
+    if (update) args.push_back("--update");
+    return run_as_user(args);
+  };
+  const std::string refused =
+      "(code -1000): La base SQLite " + file + " ne peut pas être écrite par cet utilisateur (";
+  const std::string remedy = "let the user that runs the engine write the file and its folder";
+
+  testing::HostOutput run = calc(false);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  // Its first read made them, with the file's permissions.
+  for (const char* beside : {"-wal", "-shm"}) EXPECT_TRUE(writable(file + beside)) << beside;
+  EXPECT_FALSE(fs::exists(file + ".verrous"));
+
+  run = calc(true);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(refused + "le fichier " + file + " lui-même) : rien n'est enregistré"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(remedy), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("already beside"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(file + ".verrous"));
+  // A batch writes from its claim on.
+  run = run_as_user({"batch"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("La base SQLite " + file + " ne peut pas être écrite"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(remedy), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(file + ".verrous"));
+
+  // Left read-only by an earlier run: the -shm file and the lock file.
+  fs::permissions(file + "-shm", fs::perms(0444));
+  testing::WriteFile(file + ".verrous", "");
+  fs::permissions(file + ".verrous", fs::perms(0444));
+  give(file);
+  run = calc(true);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(refused + "les fichiers déjà à côté d'elle " + file + "-shm, " + file +
+                         ".verrous) : rien n'est enregistré"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(remedy + ", and the files already beside the file that it cannot write: " +
+                         file + "-shm, " + file + ".verrous"),
+            std::string::npos)
+      << run.err;
+
+  give(file + "-shm");
+  give(file + ".verrous");
+  run = calc(true);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+  // The last connection that could write took the -wal and -shm files away: a folder the user may
+  // not write could not take them again.
+  ASSERT_FALSE(fs::exists(file + "-wal"));
+  fs::permissions(folder, root ? fs::perms(0755) : fs::perms(0555));
+  run = calc(true);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find(refused + "son dossier " + folder + ", où se créeraient " + file +
+                         "-wal, " + file + "-shm) : rien n'est enregistré"),
+            std::string::npos)
+      << run.err;
+
+  fs::permissions(folder, fs::perms::owner_all);
+  fs::permissions(odbc, odbc_perms);
+  ASSERT_TRUE(db().Connect());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDSITU = " +
+                  std::to_string(employer::kFullTimeCivilServant) +
+                  " AND IDPERIODE = " + std::to_string(employer::kOpenPeriod))
+                .Get(size_t{0})
+                .ToLong(),
+            1);
+}
+
 REMUVAX_DB_TEST_SUITE(DatabaseOutOfReachTest);
 
 }  // namespace

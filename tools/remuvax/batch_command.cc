@@ -305,6 +305,10 @@ class BatchHost : public Calc {
     causes.Add(DernierLot().resultats);
     return causes;
   }
+  // The run stopped before its claim, its run lock's request failed; and whether the same run may
+  // go through later.
+  bool VerrouEnEchec() const { return DernierLot().verrou_en_echec; }
+  bool PlusTard() const { return DernierLot().plus_tard; }
   // The batches left running with no live runner. False, with the database's reason in `cause`,
   // when they could not be read.
   bool LeftRunning(std::vector<int32_t>& ids, std::string& cause) {
@@ -374,8 +378,9 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `lot` counts the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const IssueLot::Compte& lot, size_t left_out) {
-  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code)) return kExitLeftRunning;
-  if (calc.DernierLot().attente_epuisee) return kExitLeftRunning;
+  if (LaisseEnCours(calc, code) || HorsDePortee(calc, code) || (code < 0 && calc.PlusTard())) {
+    return kExitLeftRunning;
+  }
   if (code == kCodeBatchTermine) {
     if (lot.echecs > 0 || left_out > 0) return kExitPayslipsFailed;
     return lot.avec_erreurs > 0 ? kExitWithErrors : 0;
@@ -528,6 +533,10 @@ std::string StateText(int16_t statut) {
 // Why a batch was not started (-51): what its claim found, else its state as the run read it.
 std::string StartRefusal(const BatchHost& calc, const Options& options) {
   const std::string refused = options.resume ? "not resumed: " : "not started: ";
+  if (calc.VerrouEnEchec()) {
+    return refused + "the request for its run lock failed, nothing was written" +
+           (calc.PlusTard() ? " (run it again later)" : "");
+  }
   const int16_t statut = calc.StatutLu();
   switch (calc.DernierLot().debut) {
     case IssueLot::Debut::kAttenteEpuisee:

@@ -4,6 +4,7 @@
 
 #include "driver/codes_calc.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/fichier_sqlite.h"
 
 namespace remuvax::tools {
 namespace {
@@ -91,6 +92,10 @@ constexpr CauseMeaning kCauses[] = {
      "the text); nothing stored, the pay state says failed"},
     {kCodeAgentNonCalculable, "Erreur au chargement du taux de prélèvement",
      "the withholding rate's read failed (the database's answer follows the engine's text)"},
+    {kCodeErreurConnexion, kMarqueEcritureSqliteRefusee,
+     "storing refused: this user cannot write the SQLite file, or what storing makes or writes "
+     "beside it (the engine's text names each); nothing written, and nothing made beside the "
+     "file (a preview still computes)"},
     {kCodeErreurConnexion, "perdue à nouveau",
      "the connection was lost again by the payslip's rerun on a new connection: nothing of it "
      "stored (a payslip stored earlier for the period stays as it was); computing it again is "

@@ -14,6 +14,7 @@
 #include "connexion_check.h"
 #include "driver/texte_connexion.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -222,11 +223,21 @@ std::string ConnectionAdvice(const BaseDonnees& db) {
       std::error_code ec;
       const std::filesystem::path path = std::filesystem::absolute(file, ec);
       const std::string name = path.filename().string();
+      // Files already beside it that this user may not write (left by a run of a user who could
+      // not write the file): giving the file and the folder would not mend it without them.
+      const EcritureSqlite ecriture = EcritureFichierSqlite(file);
+      std::string beside;
+      for (const std::string& compagnon : ecriture.compagnons) {
+        beside += (beside.empty() ? "" : ", ") + compagnon;
+      }
       return "the engine cannot write the SQLite file " + file +
              ", or create and write beside it, in the folder " + path.parent_path().string() +
              ", the files " + name + "-wal and " + name +
              "-shm that every connection needs (a preview's too): let the user that runs the "
-             "engine write the file and its folder";
+             "engine write the file and its folder" +
+             (beside.empty()
+                  ? std::string()
+                  : ", and the files already beside the file that it cannot write: " + beside);
     }
     case EchecConnexion::kAucun:
     case EchecConnexion::kAutre:

@@ -12,8 +12,10 @@
 #include "runtime/config.h"
 #include "runtime/db/attentes.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -253,7 +255,7 @@ std::string MaskPasswordAttributes(const std::string& cs) {
 
 }  // namespace
 
-BaseDonnees::BaseDonnees() = default;
+BaseDonnees::BaseDonnees() : mVie(std::make_unique<VieConnexion>(*this)) {}
 BaseDonnees::~BaseDonnees() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
 }
@@ -507,6 +509,16 @@ std::string BaseDonnees::ErreurBase() const {
 
 void BaseDonnees::EffaceErreurBase() {
   if (cnx_) cnx_->ClearErrors();
+}
+
+std::string BaseDonnees::RefusEcritureFichier() {
+  if (mdbpbrand != kBrandSqlite) return "";
+  const EcritureSqlite ecriture = EcritureFichierSqlite(mNomBase);
+  if (ecriture.Possible()) return "";
+  mCauseEchec = EchecConnexion::kLectureSeule;
+  std::string texte = TexteEcritureSqliteRefusee(mNomBase, ecriture);
+  EcritLog(0, texte);
+  return texte;
 }
 
 std::string BaseDonnees::AvecErreurBase(const std::string& texte) const {

@@ -17,6 +17,8 @@
 
 namespace remuvax {
 
+class VieConnexion;
+
 // Brand codes of the database servers (dbpbrand).
 enum DbBrand : int16_t {
   kBrandSqlBase = 1,
@@ -129,6 +131,12 @@ class BaseDonnees {
   // What kept the last Connect from opening the connection (kAucun when it opened it): a caller
   // tells a database out of reach for now from a failure that trying again will not mend.
   EchecConnexion CauseEchecConnexion() const { return mCauseEchec; }
+  // Before anything is stored on a SQLite file (a payslip's update, a batch), and before anything
+  // is made beside it: "" when this user may write the file and what storing makes or writes
+  // beside it (fichier_sqlite.h); else the engine's text naming each of them that it may not
+  // write, and the failure's cause becomes kLectureSeule, as for a connection refused for a file
+  // it cannot write. An open connection stays open: it still reads. "" on other brands.
+  std::string RefusEcritureFichier();
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
   // The calls to the server of the connection open and of those opened from now on are given up
@@ -137,8 +145,11 @@ class BaseDonnees {
   void EcheanceConnexion(std::optional<std::chrono::steady_clock::time_point> echeance);
   // A connection Connect opened in place of a lost one and lost again before it could serve (its
   // own questions failed as a lost session does): closed aside and dropped, its session
-  // forgotten. The lost session it was to replace is kept, for the next try to ask about it.
-  void AbandonneEssai();
+  // forgotten, the database told out of reach for now (CauseEchecConnexion `cause`: a server
+  // that let the connection in and was lost before it could serve, as one that refuses it; or an
+  // SQLite file another program kept locked). The lost session it was to replace is kept, for the
+  // next try to ask about it.
+  void AbandonneEssai(EchecConnexion cause = EchecConnexion::kServeurInjoignable);
 
   // Transactions nest: only the outermost begin and commit reach the database. An inner rollback
   // dooms the whole transaction: the outermost commit then rolls back and returns false. Each
@@ -181,6 +192,10 @@ class BaseDonnees {
   // True when the last COMMIT was sent and its answer lost with the connection
   // (Connection::commit_incertain): the transaction may have been committed.
   bool CommitIncertain() const { return cnx_ && cnx_->commit_incertain(); }
+
+  // The connection's life from its loss to the answer (vie_connexion.h): the session's check before
+  // a write, the reconnection within its budget and the steps that follow a new session.
+  VieConnexion& Vie() { return *mVie; }
 
   // What the locks of the session keep between payslips (the situation's lock, the blocks of ids it
   // holds: etat_session.h), dropped with the session at every Connect and Disconnect.
@@ -300,6 +315,7 @@ class BaseDonnees {
   Reglages mReglagesPrecedents;
   std::shared_ptr<void> mEtatSession;
   std::optional<std::chrono::steady_clock::time_point> mEcheance;  // see EcheanceConnexion
+  std::unique_ptr<VieConnexion> mVie;
 };
 
 // One transaction on a BaseDonnees for the life of a scope: begun when built, committed only by

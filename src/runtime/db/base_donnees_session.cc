@@ -16,6 +16,7 @@
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/colonnes.h"
 #include "runtime/db/fermetures.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
@@ -256,6 +257,8 @@ bool BaseDonnees::Connect() {
             !std::filesystem::exists(mNomBase, ec)) {
           throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
         }
+        // The -wal and -shm files its first read makes, for a user who may not write the file.
+        const CompagnonsSqlite compagnons(mdbpbrand == kBrandSqlite ? mNomBase : "");
         cnx_->Open(cs, mTimeoutConnexion);
         // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has
         // neither, and keeps the ODBC query time-out.
@@ -371,10 +374,11 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
   if (cnx_) cnx_->Surveille(echeance);
 }
 
-void BaseDonnees::AbandonneEssai() {
+void BaseDonnees::AbandonneEssai(EchecConnexion cause) {
   if (cnx_ && cnx_->is_open()) Fermetures::Ferme(std::move(cnx_));
   cnx_.reset();
   OublieSession();
+  mCauseEchec = cause;
 }
 
 void BaseDonnees::OublieSession() {

@@ -1,9 +1,11 @@
 #include "runtime/db/blocs_ids.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/db/colonnes.h"
@@ -12,6 +14,7 @@
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/unite_travail.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
@@ -39,6 +42,9 @@ Connection& Compteurs(BaseDonnees& db) {
   // as one of the session's own connection.
   if (db.mCnx() != nullptr) cnx->PartageEchecs(*db.mCnx());
   cnx->set_precision_echec(ColonneAbsenteDeReponse);
+  // Opened again after a loss: a server that lets it in and then keeps silent holds it no longer
+  // than the budget (the statements of the block it was opened for included).
+  cnx->Surveille(etat.echeance_compteurs);
   cnx->Open(db.BuildOpeningString(), db.TimeoutConnexion());
   Command(cnx.get(), "SET SESSION tx_isolation = 'READ-COMMITTED', max_statement_time = " +
                          std::to_string(Attente(kAttenteEcriture)))
@@ -196,11 +202,22 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
     // asked for once more on a new connection.
     std::string texte;
     bool aucun_libre = false;
+    bool perdue = false;  // the last try lost the counters' connection
+    etat.compteurs_perdus = false;
     const uint64_t echecs_avant = db.mCnx()->NombreEchecs();
     int essais = 0;
+    // The watch of a connection opened again is lifted once the block is taken or refused.
+    struct FinEcheance {
+      session::Etat& etat;
+      ~FinEcheance() {
+        etat.echeance_compteurs.reset();
+        if (etat.compteurs) etat.compteurs->Surveille(std::nullopt);
+      }
+    } fin_echeance{etat};
     UniteTravail unite;
     unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
       ++essais;
+      perdue = false;
       try {
         if (PrendBloc(db, numerotation, table, periode, n, bloc)) {
           return UniteTravail::Essai::kValidee;
@@ -216,12 +233,15 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
         // connection: only that request's failure counts.
         if (essais == 1 && echecs_avant == 0) db.mCnx()->OublieEchecs();
         EcritLog(1, "BlocsIds " + numerotation + " : " + texte);
+        perdue = !etat.compteurs || etat.compteurs->session_lost();
         return UniteTravail::Essai::kPerdue;
       }
     };
-    // Opened again by the next request.
+    // Opened again by the next request, within a reconnection's budget.
     unite.reconnecte = [&] {
       etat.compteurs.reset();
+      etat.echeance_compteurs =
+          std::chrono::steady_clock::now() + BudgetReconnexion(db.TimeoutConnexion());
       return true;
     };
     const UniteTravail::Resultat r = unite.Execute();
@@ -229,12 +249,40 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
     if (r.issue != UniteTravail::Issue::kValidee) {
       // A connection that failed twice is not kept for the next request.
       if (r.dernier == UniteTravail::Essai::kPerdue) etat.compteurs.reset();
+      etat.compteurs_perdus = r.dernier == UniteTravail::Essai::kPerdue && perdue;
       return echec(texte);
     }
   }
   premier = bloc.suivant;
   bloc.suivant += n;
   return true;
+}
+
+bool BlocsIds::EnUsage(BaseDonnees& db) {
+  if (!Geres(db) || !db.EtatSession()) return false;
+  const session::Etat& etat = session::De(db);
+  return etat.compteurs != nullptr || etat.compteurs_perdus || !etat.blocs.empty();
+}
+
+bool BlocsIds::Ouvre(BaseDonnees& db, std::chrono::steady_clock::time_point limite,
+                     std::string& cause) {
+  if (!Geres(db)) return true;
+  session::Etat& etat = session::De(db);
+  etat.compteurs.reset();
+  etat.echeance_compteurs = limite;
+  const bool ouverte = TrapVbError(
+      "BlocsIds connexion des compteurs", [&] { (void)Compteurs(db); },
+      [&](const VbError& e) {
+        cause = "Connexion des compteurs d'identifiants : " + e.description();
+      });
+  etat.echeance_compteurs.reset();
+  if (etat.compteurs) etat.compteurs->Surveille(std::nullopt);
+  if (!ouverte) etat.compteurs.reset();
+  return ouverte;
+}
+
+bool BlocsIds::ConnexionPerdue(BaseDonnees& db) {
+  return db.EtatSession() && session::De(db).compteurs_perdus;
 }
 
 void BlocsIds::Debut(BaseDonnees& db) {

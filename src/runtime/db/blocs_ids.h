@@ -3,6 +3,7 @@
 #ifndef REMUVAX_RUNTIME_DB_BLOCS_IDS_H_
 #define REMUVAX_RUNTIME_DB_BLOCS_IDS_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,17 @@ class BlocsIds {
   // create it.
   [[nodiscard]] static bool Reserve(BaseDonnees& db, const std::string& table, int32_t periode,
                                     int64_t n, int64_t& premier, std::string* cause = nullptr);
+  // The session has used the counters' connection (a block was asked for on it): a new session in
+  // place of a lost one opens it again (Ouvre) before the work goes on.
+  static bool EnUsage(BaseDonnees& db);
+  // Opens the counters' connection of the session now, its opening and set-up given up at
+  // `limite`: a step of a reconnection, within its budget. False, with why in `cause`, when it
+  // could not be opened.
+  [[nodiscard]] static bool Ouvre(BaseDonnees& db, std::chrono::steady_clock::time_point limite,
+                                  std::string& cause);
+  // The last Reserve failed because the counters' connection was lost and could not be opened
+  // again within its budget: to the payslip, a lost connection.
+  static bool ConnexionPerdue(BaseDonnees& db);
   // Start of a payslip's transaction; Annule, when it was rolled back, gives back the ids taken
   // since, so that the next payslip takes them as it would have.
   static void Debut(BaseDonnees& db);

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "runtime/db/base_donnees.h"
@@ -47,6 +49,12 @@ struct Etat {
   std::string creation_refusee;
   // The counters' session: its number and its own lock, as every session of the engine holds one.
   SessionServeur session_compteurs;
+  // When the counters' connection is opened again: its opening and first statements are given up
+  // at this moment (a reconnection's budget). None: watched by the read time-out alone.
+  std::optional<std::chrono::steady_clock::time_point> echeance_compteurs;
+  // The last block asked for failed because the counters' connection was lost, and could not be
+  // opened again in time.
+  bool compteurs_perdus = false;
 };
 
 inline Etat& De(BaseDonnees& db) {

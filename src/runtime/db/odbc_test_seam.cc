@@ -53,6 +53,14 @@ struct Etat {
 
 thread_local Etat etat;
 
+// The lock file's failures, apart from the ODBC calls': arming one never disarms the other.
+struct EtatFichier {
+  int erreur = 0;
+  int restantes = 0;
+};
+
+thread_local EtatFichier fichier;
+
 void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte,
           Etat::Sorte sorte_echec = Etat::Sorte::kErreur, int fois = 1) {
   etat = Etat{};
@@ -96,10 +104,25 @@ void AvantRequete(std::string fragment, std::function<void()> action, Appel appe
   etat.avant = std::move(action);
 }
 
+void EchoueFichierVerrous(int erreur, int fois) { fichier = EtatFichier{erreur, fois}; }
+
+int ErreurFichierVerrous() {
+  if (fichier.restantes <= 0) return 0;
+  --fichier.restantes;
+  etat.declenche = true;
+  return fichier.erreur;
+}
+
 void Arrete() {
   etat.arme = false;
   etat.avant = nullptr;
   etat.diagnostic.reset();
+  fichier = EtatFichier{};
+}
+
+void Reinitialise() {
+  etat = Etat{};
+  fichier = EtatFichier{};
 }
 
 uint64_t Appels() { return etat.appels; }

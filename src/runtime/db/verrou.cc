@@ -20,6 +20,7 @@
 
 #include "runtime/db/etat_session.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -91,6 +92,11 @@ struct flock ZoneVerrou(const std::string& nom, short type) {
 // Locks (F_WRLCK) or unlocks (F_UNLCK) the byte of `nom` through `fd`, without waiting: 0, or the
 // error (EAGAIN or EACCES when another open file holds it).
 int PoseVerrou(int fd, const std::string& nom, short type) {
+#ifdef REMUVAX_TEST_SEAMS
+  if (type == F_WRLCK) {
+    if (const int injectee = odbc_test_seam::ErreurFichierVerrous(); injectee != 0) return injectee;
+  }
+#endif
   struct flock zone = ZoneVerrou(nom, type);
   return fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
 }
@@ -280,7 +286,12 @@ bool VerrouEcriture::Prend(int attente) {
 
 bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::string* erreur) {
   if (erreur != nullptr) erreur->clear();
-  if (!VerrousSituation(db) || db.mCnx() == nullptr) return true;
+  if (!VerrousSituation(db)) return true;
+  // No connection to ask on: nothing is held.
+  if (db.mCnx() == nullptr) {
+    if (erreur != nullptr) *erreur = VbError::DescriptionOf(kErrObjectNotSet);
+    return false;
+  }
   session::Etat& etat = session::De(db);
   if (etat.situation == situ) return true;
   const std::string nom = NomVerrou(db, "situ." + std::to_string(situ));
@@ -382,6 +393,7 @@ VerrouExecution::~VerrouExecution() {
 }
 
 VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
+  reponse_.clear();
   if (Tenu()) return Resultat::kTenu;
   if (db_.dbpbrand() == kBrandSqlite) {
     // One byte per lock name in one file beside the database, locked through the open file (not
@@ -389,6 +401,7 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
     // the lock when the file is closed, however the process ends.
     std::string chemin;
     if (std::string raison; !FichierVerrousSqlite(db_, chemin, raison)) {
+      reponse_ = raison;
       EcritLog(0, "Verrou " + nom_ + " : " + raison);
       return Resultat::kErreur;
     }
@@ -397,16 +410,19 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
     for (int remplacements = 0;; ++remplacements) {
       fd = OuvreFichierVerrous(chemin);
       if (fd < 0) {
-        EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
+        reponse_ = chemin + " : " + std::strerror(errno);
+        EcritLog(0, "Verrou " + reponse_);
         return Resultat::kErreur;
       }
       erreur = PoseVerrou(fd, nom_, F_WRLCK);
+      while (erreur == EINTR) erreur = PoseVerrou(fd, nom_, F_WRLCK);
       if (erreur != 0 || EncoreAuNom(fd, chemin)) break;
       // Taken in a lock file that is no longer at its name: asked again through the file there
       // now (closing this one drops the lock).
       close(fd);
       if (remplacements == kRemplacementsMax) {
-        EcritLog(0, "Verrou " + chemin + " : fichier remplacé à chaque demande du verrou");
+        reponse_ = chemin + " : fichier remplacé à chaque demande du verrou";
+        EcritLog(0, "Verrou " + reponse_);
         return Resultat::kErreur;
       }
     }
@@ -416,18 +432,26 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
     }
     close(fd);
     if (erreur == EAGAIN || erreur == EACCES) return Resultat::kPrisAilleurs;
-    EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
+    // Not held, nor known held by another (ENOLCK: a file system without lock service; EIO).
+    reponse_ = chemin + " : " + std::strerror(erreur);
+    EcritLog(0, "Verrou " + reponse_);
     return Resultat::kErreur;
   }
   if (!VerrousServeur(db_)) return Resultat::kNonGere;
-  if (db_.mCnx() == nullptr) return Resultat::kErreur;
+  if (db_.mCnx() == nullptr) {
+    reponse_ = VbError::DescriptionOf(kErrObjectNotSet);
+    return Resultat::kErreur;
+  }
+  // An error, or NULL (the request given up by the server, as by KILL QUERY): nobody can tell who
+  // holds the lock, and this run does not.
   return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, Resultat::kErreur,
                        [&] {
                          if (DemandeVerrou(db_, NomVerrou(db_, nom_), attente) != 1)
                            return Resultat::kPrisAilleurs;
                          tenu_ = true;
                          return Resultat::kTenu;
-                       });
+                       },
+                       [&](const VbError& e) { reponse_ = e.description(); });
 }
 
 VerrouExecution::Occupation VerrouExecution::Regarde() {
@@ -447,8 +471,14 @@ VerrouExecution::Occupation VerrouExecution::Regarde() {
     }
     // Asks which lock would keep this one from being taken, and takes none.
     struct flock zone = ZoneVerrou(nom_, F_WRLCK);
-    const int resultat = fcntl(fd, F_OFD_GETLK, &zone);
-    const int erreur = errno;
+    int resultat = fcntl(fd, F_OFD_GETLK, &zone);
+    int erreur = errno;
+#ifdef REMUVAX_TEST_SEAMS
+    if (const int injectee = odbc_test_seam::ErreurFichierVerrous(); injectee != 0) {
+      resultat = -1;
+      erreur = injectee;
+    }
+#endif
     close(fd);
     if (resultat != 0) {
       EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));

@@ -105,8 +105,12 @@ class VerrouExecution {
   // kTenu: the lock is now this object's; kPrisAilleurs: another live session or process holds it
   // (still after `attente` seconds, on a server: on SQLite the lock is never waited for, a
   // runner's lock there does not go with its connection); kNonGere: the server has no such lock;
-  // kErreur: the lock could not be asked for (logged).
+  // kErreur: the request failed (an error, a NULL answer, the lock file's ENOLCK or EIO), logged,
+  // its answer in Reponse: the lock is not held, and nobody can tell whether another holds it.
   Resultat Prend(int attente = 0);
+  // The answer to the last Prend that failed (kErreur): the database's, or the lock file's name
+  // and the system's error; "" after any other outcome.
+  const std::string& Reponse() const { return reponse_; }
   // Whether a live session or process holds the lock now, without taking it: kLibre or kOccupe
   // (this object's own lock is kOccupe too); kNonGere where the server has no such lock; kErreur
   // when the question failed (logged).
@@ -121,6 +125,7 @@ class VerrouExecution {
   std::string nom_;
   bool tenu_ = false;  // a server lock to release
   int fd_ = -1;        // the file holding the lock on SQLite
+  std::string reponse_;
 };
 
 }  // namespace remuvax
