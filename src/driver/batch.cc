@@ -23,8 +23,6 @@ constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
 // situation before the run reaches it, which the run then replaces with the refusal code.
 constexpr char kAgentFait[] = "(B.STATUT IS NOT NULL AND B.STATUT <> 1)";
-// The result of a situation the employee test refused.
-constexpr int64_t kCodeRefus = -60;
 // MESSAGE of QIRGPBATCHAGENT, when the schema does not say otherwise.
 constexpr size_t kLargeurMessageParDefaut = 255;
 // MESSAGE of a payslip stored clean.
@@ -192,12 +190,12 @@ bool Batch::Annuler(BaseDonnees& pDatabase) {
   return Annulation;
 }
 
-bool Batch::MajDebut(BaseDonnees& pDatabase) {
+Batch::IssueDebut Batch::MajDebut(BaseDonnees& pDatabase) {
   const std::string id = Num(idBatch);
   const double debut = clock_();
   // To the second, as the column keeps it.
   debut_envoye_ = FormatSqlDateTime(debut);
-  return TrapVbErrorOr("BATCH MajDebut", false, [&] {
+  return TrapVbErrorOr("BATCH MajDebut", IssueDebut::kEchec, [&] {
     // SQLite: in turn with the other engines' writes, as MajStatutAg.
     TourEcriture tour(pDatabase);
     (void)tour.Prend(kBatchTimeout);
@@ -213,12 +211,12 @@ bool Batch::MajDebut(BaseDonnees& pDatabase) {
                  "MajDebut :", {Horodatage("DATEDEDCALC", debut)});
     if (lignes != 1) {
       EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
-      return false;
+      return IssueDebut::kPasEnAttente;
     }
     PrepareSituations(pDatabase);
     if (!transaction.Commit()) throw VbError(0, "BATCH MajDebut : validation refusée");
     demarre_ = true;
-    return true;
+    return IssueDebut::kPris;
   });
 }
 
@@ -317,9 +315,7 @@ bool Batch::AvecErreurs(const ResultatSituation& resultat) {
   return resultat.statut == 0 && !resultat.message.empty() && resultat.message != kCalcule;
 }
 
-bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules, int64_t& erreurs,
-                        int64_t& avec_erreurs) {
-  faits = calcules = erreurs = avec_erreurs = 0;
+bool Batch::AgentsFaits(BaseDonnees& pDatabase) {
   ResultatsAnterieurs.clear();
   return TrapVbErrorOr("BATCH AgentsFaits", false, [&] {
     RowSet rs = LoaderQuery(pDatabase,
@@ -339,12 +335,7 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcule
         refaites += (refaites.empty() ? "" : ", ") + situ;
         LogBatch("Situation=" + situ + " (relevée à la reprise) : " + resultat.message, true);
       }
-      ++faits;
       ResultatsAnterieurs.push_back(resultat);
-      if (resultat.statut == kCodeRefus) continue;
-      ++calcules;
-      if (resultat.statut != 0) ++erreurs;
-      if (AvecErreurs(resultat)) ++avec_erreurs;
     }
     if (!refaites.empty()) {
       EcritLog(1, "BATCH AgentsFaits : lignes du journal du batch refaites pour " + refaites);

@@ -75,8 +75,10 @@ class Batch {
   // Claims the batch (status 0 to 1, start stamp, progress 0, no log) and prepares its situations
   // (PrepareSituations), in one transaction: a claim is never committed without its situations'
   // statuses cleared. The claim only takes a waiting batch, so two runners never run the same one:
-  // when no row changed, nothing is written and the result is false.
-  [[nodiscard]] bool MajDebut(BaseDonnees& pDatabase);
+  // when no row changed, nothing is written and the answer is kPasEnAttente (the row is running,
+  // has ended or has gone); kEchec when a statement failed, nothing written either.
+  enum class IssueDebut { kPris, kPasEnAttente, kEchec };
+  [[nodiscard]] IssueDebut MajDebut(BaseDonnees& pDatabase);
   // Prepares the situations of a batch this object claimed: their statuses cleared, archived and
   // forbidden ones marked 1 with their reason; in a transaction of its own. For a claim whose
   // answer was lost and that the row shows committed (DebutEnvoye).
@@ -100,12 +102,9 @@ class Batch {
     int16_t statut = 0;
     std::string message;
   };
-  // The situations a resumed run finds recorded: their number, those computed, those in error and
-  // those computed with errors (status 0 with a report of the engine for its text), counted as the
-  // driver counts them (a refusal by the employee test is neither). Their results go into
-  // ResultatsAnterieurs. False when the query fails.
-  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase, int64_t& faits, int64_t& calcules,
-                                 int64_t& erreurs, int64_t& avec_erreurs);
+  // The situations a resumed run finds recorded, into ResultatsAnterieurs (the run counts them
+  // with its own). False when the query fails.
+  [[nodiscard]] bool AgentsFaits(BaseDonnees& pDatabase);
   // Set by AgentsFaits: the results earlier runs recorded, by IDSITU, so that the run that finishes
   // the batch reports all of it.
   std::vector<ResultatSituation> ResultatsAnterieurs;

@@ -110,6 +110,11 @@ class Calc : protected EtatConserveRecalcul,
   // What the last batch calculation came to; during the run (from the progress callback), the
   // results so far.
   const IssueLot& DernierLot() const { return mIssueLot; }
+  // True when the last Calcul with update failed because a wait ran out while it stored: another
+  // program kept the database written past the wait (SQLite busy or locked, a row lock or a
+  // statement's time-out on a server), or another engine kept the situation locked. Nothing of
+  // the payslip was written; computing it again later may pass.
+  bool EchecAttente() const { return mEchecAttente; }
   // 1 when the last payslip has a message (its comment), else 0. After a failed Calcul, the
   // failed payslip's messages (what its loads and passes reported), never an earlier payslip's.
   void GetNbLignesMessage(int16_t& nNbLigne) const;
@@ -764,6 +769,8 @@ class Calc : protected EtatConserveRecalcul,
   // no payslip, as before any, and leave the failure's text alone; the messages are the failed
   // payslip's own (none when it failed before the passes).
   bool mCalculEchoue = false;
+  // The last Calcul with update failed because a wait ran out while it stored (EchecAttente).
+  bool mEchecAttente = false;
 
  private:
   ProgressCallback progress_callback_;

@@ -31,11 +31,20 @@
 
 namespace remuvax {
 
-// The message says what the database answered too, when the step failed on a statement.
+// The message says what the database answered too, when the step failed on a statement. Before
+// the batch is this run's the run stops there; after, it fails and its end follows.
 bool BatchRun::Echec(int16_t code, const std::string& message) {
-  resultat_ = code;
-  DerniereErreur() = calc_.mBaseDonnees ? Base().AvecErreurBase(message) : message;
+  if (vie_.etat() == EtatLot::kEnAttente || vie_.Ailleurs()) {
+    vie_.Arrete(code);
+  } else {
+    vie_.Echoue(code);
+  }
+  Texte(message);
   return false;
+}
+
+void BatchRun::Texte(const std::string& message) {
+  DerniereErreur() = calc_.mBaseDonnees ? Base().AvecErreurBase(message) : message;
 }
 
 // Connects when the connection is not open yet. A connection that cannot be opened or set up is a
@@ -45,7 +54,7 @@ bool BatchRun::VerifieConnexion() {
   // connection makes anything beside it.
   if (calc_.mBaseDonnees) {
     if (const std::string refus = Base().RefusEcritureFichier(); !refus.empty()) {
-      resultat_ = kCodeErreurConnexion;
+      vie_.Arrete(kCodeErreurConnexion);
       DerniereErreur() = refus;
       return false;
     }
@@ -53,7 +62,7 @@ bool BatchRun::VerifieConnexion() {
   try {
     const int16_t code = calc_.OuvreConnexion();
     if (code == 0) return true;
-    resultat_ = code;
+    vie_.Arrete(code);
     return false;
   } catch (const VbError&) {
     // The stored script version could not be read.
@@ -63,7 +72,6 @@ bool BatchRun::VerifieConnexion() {
 }
 
 int16_t BatchRun::ChercheEtLance() {
-  resultat_ = kCodeBatchTermine;
   const std::string hote = calc_.mBaseDonnees ? calc_.mBaseDonnees->HostBase() : "";
   const std::string nom = calc_.mBaseDonnees ? calc_.mBaseDonnees->NomBase() : "";
   const std::string user = calc_.mBaseDonnees ? calc_.mBaseDonnees->UserBase() : "";
@@ -80,7 +88,7 @@ int16_t BatchRun::ChercheEtLance() {
   Base().EffaceErreurBase();
   const int32_t id = LeBatch().GetBatch(Base());
   if (id > 0) {
-    resultat_ = Lance(id);
+    Lance(id);
   } else if (LeBatch().LectureEnErreur()) {
     // A batch table that cannot be read is not "no batch due".
     Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch");
@@ -89,16 +97,15 @@ int16_t BatchRun::ChercheEtLance() {
     EcritLog(1, "Pas de traitement en attente.");
   }
   chrono.Fin();
-  return resultat_;
+  return vie_.code();
 }
 
 int16_t BatchRun::FinErreurCalcBatch() {
-  EcritLog(0, DerniereErreur() + " : " + Num(resultat_) + " : " + " ");
-  return resultat_;
+  EcritLog(0, DerniereErreur() + " : " + Num(vie_.code()) + " : " + " ");
+  return vie_.code();
 }
 
 int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
-  resultat_ = kCodeBatchTermine;
   DerniereErreur().clear();
   clsTimer chrono;
   chrono.Debut();
@@ -131,7 +138,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     // The preload's own text says which data and why (a period that does not exist, the
     // database's answer): it follows on the next line.
     const std::string cause = DerniereErreur();
-    resultat_ = kCodeBatchErreurChargement;
+    vie_.Echoue(kCodeBatchErreurChargement);
     DerniereErreur() =
         "Erreur au chargement global du batch " + (cause.empty() ? "" : "\r\n" + cause);
     return FinErreur();
@@ -183,7 +190,6 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
     batch.LogBatch(texte, true);
   }
   for (RowSet& situations = batch.mRsAg; !situations.AtEnd(); situations.Next()) {
-    ++nb_faites_;
     if (std::optional<int16_t> fin =
             CalculeSituation(getRsCol(situations, "IDSITU", int32_t{0}).ToLong())) {
       return *fin;
@@ -206,18 +212,20 @@ void BatchRun::ModeCommitManuel(bool manuel) {
 }
 
 int16_t BatchRun::Termine(int32_t pIdBatch, const clsTimer& chrono) {
-  const int64_t avec_erreurs = issue_.NbAvecErreurs();
+  // The whole batch's counts, its earlier runs' included, as the outcome keeps them.
+  const IssueLot::Compte lot = issue_.Lot();
   const std::string fin =
-      "Fin calcul Batch Id=" + Num(pIdBatch) + ", agents calculés = " + Num(nb_calculees_) +
-      ", en erreur de calcul = " + Num(nb_erreurs_) +
-      (avec_erreurs > 0 ? ", calculés avec erreurs = " + Num(avec_erreurs) : "") +
+      "Fin calcul Batch Id=" + Num(pIdBatch) +
+      ", agents calculés = " + Num(lot.faits - lot.refuses) +
+      ", en erreur de calcul = " + Num(lot.echecs) +
+      (lot.avec_erreurs > 0 ? ", calculés avec erreurs = " + Num(lot.avec_erreurs) : "") +
       ", nombre d'agents dans le batch = " + Num(nb_situations_) +
       (nb_reessais_ > 0 ? ", calculs repris après un conflit = " + Num(nb_reessais_) : "") +
       chrono.ResultatStr();
   LeBatch().LogBatch(fin, true);
   if (std::optional<int16_t> code = FinEcrite(kCodeBatchTermine)) return *code;
   EcritLog(1, fin);
-  return kCodeBatchTermine;
+  return vie_.code();
 }
 
 std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
@@ -235,23 +243,22 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
       const std::string etat = lu                                ? Num(*lu)
                                : vie_.etat() == EtatLot::kEchoue ? std::string("absent")
                                                                  : std::string("illisible");
-      resultat_ = kCodeBatchErreurChargement;
       DerniereErreur() = "Erreur à la mise à jour de fin de batch \r\nLe batch " +
                          Num(LeBatch().idBatch) + " n'est plus en cours (statut " + etat + ")";
-      EcritLog(0, DerniereErreur() + " : " + Num(resultat_));
-      return resultat_;
+      EcritLog(0, DerniereErreur() + " : " + Num(vie_.code()));
+      return vie_.code();
     }
     case Batch::Fin::kEchec:
       break;
   }
   // Never a failure over a batch whose every situation has its record: it stays running, for a
   // resume, which finds nothing left to compute and writes its end.
-  vie_.Laisse();
-  Echec(kCodeBatchErreurChargement, "Erreur à la mise à jour de fin de batch \r\nLe batch " +
-                                        Num(LeBatch().idBatch) +
-                                        " reste en cours (STATUT 1) : sa reprise écrira sa fin");
-  EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(resultat_));
-  return resultat_;
+  vie_.Laisse(kCodeBatchErreurChargement);
+  issue_.fin_non_ecrite = true;
+  Texte("Erreur à la mise à jour de fin de batch \r\nLe batch " + Num(LeBatch().idBatch) +
+        " reste en cours (STATUT 1) : sa reprise écrira sa fin");
+  EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(vie_.code()));
+  return vie_.code();
 }
 
 // The reference data shared by every payslip of the period, loaded once for the run.
@@ -354,10 +361,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
     batch.LogBatch(" " + calc_.mAgent->mNOM + " (" + calc_.mAgent->mMATRICULE + ")");
   }
   if (code != kCodeRefusTestAgent) {
-    ++nb_calculees_;
     if (code != kCodeSucces) {
       batch.LogBatch("*** Erreur=" + Num(code) + " : " + DerniereErreur(), true);
-      ++nb_erreurs_;
     }
     const std::string signalement = code >= 0 ? calc_.PremierSignalement() : std::string();
     if (!signalement.empty()) {
@@ -366,13 +371,14 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
                      true);
     }
   }
-  // Progress only, as above; never on a session the driver reopened by itself after a loss (the
-  // next payslip opens a new connection first).
-  if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, nb_faites_);
   issue_.Ajoute(
       {id_situ, code, DerniereErreur(), code >= 0 ? calc_.PremierSignalement() : std::string()});
+  // Progress only, as above; never on a session the driver reopened by itself after a loss (the
+  // next payslip opens a new connection first).
+  const int64_t faites = issue_.Lot().faits;
+  if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, faites);
   if (calc_.progress_callback_) {
-    calc_.progress_callback_(Batch::Pourcentage(nb_situations_, nb_faites_), id_situ, code);
+    calc_.progress_callback_(Batch::Pourcentage(nb_situations_, faites), id_situ, code);
   }
   return std::nullopt;
 }
@@ -425,25 +431,20 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
 }
 
 int16_t BatchRun::ArretConnexion() {
-  if (vie_.Ailleurs()) {
-    resultat_ = kCodeBatchErreurReprise;
-  } else {
-    // Nothing can be written: the batch stays running (STATUT 1), its results so far recorded,
-    // for a resume once the database is back.
-    resultat_ = kCodeErreurConnexion;
-    vie_.Laisse();
-  }
+  // Taken by another runner: the run's code says so already. Else nothing can be written: the
+  // batch stays running (STATUT 1), its results so far recorded, for a resume once the database is
+  // back.
+  if (!vie_.Ailleurs()) vie_.Laisse(kCodeErreurConnexion);
   EcritLog(0, "Calc CalcIdBatch : arrêt, le batch " + Num(LeBatch().idBatch) +
-                  " reste en cours : " + DerniereErreur() + " : " + Num(resultat_));
-  return resultat_;
+                  " reste en cours : " + DerniereErreur() + " : " + Num(vie_.code()));
+  return vie_.code();
 }
 
 int16_t BatchRun::Annulation() {
   EcritLog(1, "Calc CalcIdBatch : Annulation demandée.");
-  resultat_ = kCodeBatchAnnule;
   LeBatch().LogBatch("ANNULATION DU CALCUL BATCH ", true);
   if (std::optional<int16_t> code = FinEcrite(kCodeBatchAnnule)) return *code;
-  return kCodeBatchAnnule;
+  return vie_.code();
 }
 
 std::optional<int16_t> BatchRun::Arret() {
@@ -456,29 +457,28 @@ std::optional<int16_t> BatchRun::Arret() {
 // let go with the run, so that a resume takes it back.
 int16_t BatchRun::Interruption() {
   EcritLog(1, "Calc CalcIdBatch : Interruption demandée par l'hôte.");
-  resultat_ = kCodeBatchAnnule;
   Batch& batch = LeBatch();
-  vie_.Laisse();
+  vie_.Laisse(kCodeBatchAnnule);
   batch.LogBatch("INTERRUPTION DU CALCUL BATCH, à reprendre ", true);
   Base().EffaceErreurBase();
   // The log text only; the batch stays running for a resume whether it is written or not. Never on
   // a session the driver reopened by itself after a loss.
   if (!Base().ConnexionPerdue()) (void)batch.MajLogEnCours(Base());
-  return kCodeBatchAnnule;
+  return vie_.code();
 }
 
 // Ends a failed run. The end status is written only on a batch this run has claimed: a batch that
 // could not be read, or that another runner holds, keeps its row as it is.
 int16_t BatchRun::FinErreur() {
-  EcritLog(0, DerniereErreur() + " : " + Num(resultat_) + " : " + " ");
-  if (!calc_.mBatch) return resultat_;
-  LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(resultat_) + " : " + DerniereErreur() + " ",
-                     true);
+  const int16_t code = vie_.code();
+  EcritLog(0, DerniereErreur() + " : " + Num(code) + " : " + " ");
+  if (!calc_.mBatch) return code;
+  LeBatch().LogBatch("ERREUR CALCUL BATCH : " + Num(code) + " : " + DerniereErreur() + " ", true);
   // The run fails with its code either way; a batch whose end could not be written stays running,
   // for a resume (so after a lost connection: no new one is opened for it), and the outcome and
   // the text say so; one that has ended keeps its status.
-  if (!vie_.Notre()) return resultat_;
-  switch (EcritFin(resultat_, false)) {
+  if (!vie_.Notre()) return code;
+  switch (EcritFin(code, false)) {
     case Batch::Fin::kEcrite:
     case Batch::Fin::kPasEnCours:
     case Batch::Fin::kPrisAilleurs:
@@ -488,13 +488,14 @@ int16_t BatchRun::FinErreur() {
       vie_.Laisse();
       DerniereErreur() += "\r\nSa fin n'a pas pu être écrite : le batch " + Num(LeBatch().idBatch) +
                           " reste en cours (STATUT 1), à reprendre";
-      EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(resultat_));
+      EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(code));
       break;
   }
-  return resultat_;
+  return vie_.code();
 }
 
-int16_t BatchRun::Conclut(int16_t code) {
+int16_t BatchRun::Conclut() {
+  const int16_t code = vie_.code();
   issue_.code = code;
   if (!calc_.mBatch) return code;
   const Batch& batch = LeBatch();
@@ -508,31 +509,25 @@ int16_t BatchRun::Conclut(int16_t code) {
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;
   issue_.nb_situations = batch.NbSituations;
   issue_.situations_absentes = batch.SituationsAbsentes;
-  issue_.anterieurs.clear();
-  if (batch.Reprise) {
-    // A recorded status 0 whose text is a report of the engine: stored with errors.
-    for (const Batch::ResultatSituation& r : batch.ResultatsAnterieurs) {
-      const bool avec_erreurs = Batch::AvecErreurs(r);
-      issue_.anterieurs.push_back({r.idSitu, r.statut, avec_erreurs ? std::string() : r.message,
-                                   avec_erreurs ? r.message : std::string()});
-    }
-  }
   return code;
 }
 
 int16_t Calc::CalcBatch() {
   BatchRun run(*this);
-  return run.Conclut(run.ChercheEtLance());
+  run.ChercheEtLance();
+  return run.Conclut();
 }
 
 int16_t Calc::CalcIdBatch(int32_t pIdBatch) {
   BatchRun run(*this);
-  return run.Conclut(run.Lance(pIdBatch));
+  run.Lance(pIdBatch);
+  return run.Conclut();
 }
 
 int16_t Calc::ReprendIdBatch(int32_t pIdBatch) {
   BatchRun run(*this);
-  return run.Conclut(run.Lance(pIdBatch, true));
+  run.Lance(pIdBatch, true);
+  return run.Conclut();
 }
 
 }  // namespace remuvax

@@ -136,6 +136,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   mCalculEchoue = true;
   mNbReessais = 0;
   mEnregistrementInconnu = false;
+  mEchecAttente = false;
   Context().last_error.clear();
   int16_t code = VerifieSession();
   if (code != 0) return code;
@@ -296,6 +297,7 @@ int16_t Calc::PerteSansNouvelEssai(bool bMiseAJour) {
 
 int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   EtatCalcul e(bMiseAJour, reessai);
+  mEchecAttente = false;
   Context().last_error.clear();
   // What failed before this try (between payslips, or a try rolled back) is not this try's.
   if (mBaseDonnees) mBaseDonnees->OublieEchecs();
@@ -460,6 +462,7 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   // request failed (its answer is given): nothing is written, not even a failure state. A wait
   // that ran out is a conflict with that engine: the payslip is tried again while tries remain.
   if (erreur.empty() && e.reessai) e.conflit = kConflitAttenteSituation;
+  mEchecAttente = erreur.empty() || AttenteDepassee(*mBaseDonnees);
   e.code = kCodeMajAgentErreurEtat;
   erreur = erreur.empty()
                ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"
@@ -666,6 +669,8 @@ Calc::Suite Calc::Termine(EtatCalcul& e) {
     mBaseDonnees->EffaceErreurBase();
     e.code = mAgent->MajAgent(*mBaseDonnees, *mBulletin);
     if (e.code < 0) {
+      // The writer goes on to roll back: the statement that stopped it failed first.
+      mEchecAttente = AttenteDepassee(*mBaseDonnees) || PremiereAttenteDepassee(*mBaseDonnees);
       e.conflit = mAgent->mConflitAReprendre;
       TexteSiVide("Erreur à la mise à jour de l'agent");
       AjouteErreurBase(mBaseDonnees.get());

@@ -10,6 +10,8 @@
 #include "driver/batch.h"
 #include "driver/calc.h"
 #include "driver/execution_lot.h"
+#include "driver/issue_lot.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/unite_travail.h"
 #include "runtime/db/verrou.h"
@@ -27,21 +29,7 @@ constexpr int kEssaisDebut = 3;
 
 }  // namespace
 
-// A statement that failed because a wait ran out: a row or a file another session kept locked
-// past the wait (MariaDB 1205; SQLite's busy and locked, 5 and 6), or the statement's own limit
-// (MariaDB 1969, the ODBC time-outs HYT00 and HYT01). Trying again later may pass.
-bool BatchRun::AttenteEpuisee(const BaseDonnees& db) {
-  if (db.mCnx() == nullptr) return false;
-  const bool sqlite = db.dbpbrand() == kBrandSqlite;
-  for (const OdbcError& e : db.mCnx()->errors()) {
-    if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
-    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
-               : e.native == 1205 || e.native == 1969) {
-      return true;
-    }
-  }
-  return false;
-}
+bool BatchRun::AttenteEpuisee(const BaseDonnees& db) { return AttenteDepassee(db); }
 
 // The run lock of the batch. A normal run goes on where the database has no such lock (the claim
 // of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
@@ -92,10 +80,21 @@ bool BatchRun::Demarre(bool reprise) {
   if (!(reprise && batch.Statut != 0)) return Reclame();
   if (!Reprend()) return false;
   batch.Reprise = true;
-  if (!batch.AgentsFaits(Base(), nb_faites_, nb_calculees_, nb_erreurs_,
-                         issue_.avec_erreurs_anterieurs)) {
+  if (!batch.AgentsFaits(Base())) {
+    // The batch is as its earlier runs left it: a wait that ran out, as a lost connection,
+    // leaves it for another resume.
+    if (Base().ConnexionPerdue() || AttenteEpuisee(Base())) {
+      return EchecReprise("la lecture des résultats des exécutions précédentes a échoué");
+    }
     return Echec(kCodeBatchErreurListe,
                  "Erreur à l'initialisation de la liste d'agents à calculer");
+  }
+  // What the earlier runs recorded, counted in the outcome as this run's results are: a recorded
+  // status 0 whose text is a report of the engine was stored with errors.
+  for (const Batch::ResultatSituation& r : batch.ResultatsAnterieurs) {
+    const bool avec_erreurs = Batch::AvecErreurs(r);
+    issue_.AjouteAnterieur({r.idSitu, r.statut, avec_erreurs ? std::string() : r.message,
+                            avec_erreurs ? r.message : std::string()});
   }
   return true;
 }
@@ -144,7 +143,14 @@ bool BatchRun::Reclame() {
     ++debuts;
     connu = false;
     verrou_avant_debut_ = verrou_ && verrou_->Tenu();
-    if (batch.MajDebut(Base())) return UniteTravail::Essai::kValidee;
+    switch (batch.MajDebut(Base())) {
+      case Batch::IssueDebut::kPris:
+        return UniteTravail::Essai::kValidee;
+      case Batch::IssueDebut::kPasEnAttente:
+        return UniteTravail::Essai::kSansObjet;
+      case Batch::IssueDebut::kEchec:
+        break;
+    }
     // A claim commits by itself: lost, it may be stored.
     const UniteTravail::Essai essai = Base().Vie().Perte(true);
     if (essai != UniteTravail::Essai::kRefusee) cause = Base().ErreurBase();
@@ -191,13 +197,62 @@ bool BatchRun::Reclame() {
   };
   const UniteTravail::Resultat r = unite.Execute();
   if (r.issue == UniteTravail::Issue::kValidee) {
+    issue_.debut = IssueLot::Debut::kPris;
     vie_.Pris();
     return true;
   }
   // Another runner took the batch while the connection was lost: its text says so.
-  if (vie_.Ailleurs()) return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
-  if (r.issue == UniteTravail::Issue::kEchec) return Echec(kCodeBatchErreurDebut, echec);
-  return DebutPerdu(connu, debuts, cause);
+  if (vie_.Ailleurs()) {
+    issue_.debut = IssueLot::Debut::kPrisAilleurs;
+    return Echec(kCodeBatchErreurDebut, echec + "\r\n" + DerniereErreur());
+  }
+  if (r.issue != UniteTravail::Issue::kEchec) return DebutPerdu(connu, debuts, cause);
+  if (r.dernier == UniteTravail::Essai::kSansObjet) return DebutRefuse();
+  return DebutEchoue();
+}
+
+bool BatchRun::DebutRefuse() {
+  Batch& batch = LeBatch();
+  const std::string echec = "Erreur à la mise à jour de début de batch ";
+  // The row is not what this run read before its claim: read again, it says what took it.
+  const int16_t avant = batch.Statut;
+  std::optional<int16_t> statut;
+  Base().EffaceErreurBase();
+  const bool lu = batch.LitStatut(Base(), statut);
+  if (lu && !statut) {
+    return Echec(kCodeBatchErreurLecture, "Erreur à la lecture du batch\r\nLe batch " +
+                                              Num(batch.idBatch) + " n'existe pas");
+  }
+  if (avant != 0) {
+    issue_.debut = IssueLot::Debut::kPasEnAttente;
+    if (statut) batch.Statut = *statut;
+    return Echec(kCodeBatchErreurDebut, echec);
+  }
+  issue_.debut = IssueLot::Debut::kPrisAilleurs;
+  batch.Statut = lu ? *statut : int16_t{0};
+  return Echec(kCodeBatchErreurDebut, echec + "\r\nLe batch " + Num(batch.idBatch) +
+                                          " n'est plus en attente : un autre traitement l'a pris" +
+                                          (lu ? " (statut " + Num(*statut) + ")"
+                                              : std::string(" ; son statut n'a pas pu être relu")));
+}
+
+bool BatchRun::DebutEchoue() {
+  Batch& batch = LeBatch();
+  const std::string echec =
+      "Erreur à la mise à jour de début de batch \r\nLe début du batch " + Num(batch.idBatch);
+  // Nothing was written: the batch still waits, for this run's next try or another runner.
+  if (AttenteEpuisee(Base())) {
+    issue_.debut = IssueLot::Debut::kAttenteEpuisee;
+    issue_.attente_epuisee = true;
+    plus_tard_ = true;
+    return Echec(kCodeBatchErreurDebut,
+                 echec +
+                     " a attendu en vain : un autre programme écrit dans la base (ou un "
+                     "traitement enregistre) ; le batch reste en attente (STATUT 0), à relancer "
+                     "plus tard");
+  }
+  issue_.debut = IssueLot::Debut::kEchec;
+  return Echec(kCodeBatchErreurDebut, echec + " a échoué ; le batch reste en attente (STATUT 0)");
 }
 
 bool BatchRun::EchecReprise(const std::string& etape) {
@@ -206,11 +261,16 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   const bool perdue = Base().ConnexionPerdue();
   if (perdue || AttenteEpuisee(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
-    if (batch.Statut == 1) vie_.Laisse();
-    return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise,
-                 "Reprise interrompue : " + etape + " (" +
-                     (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
-                     " reste tel qu'il était, à reprendre");
+    const int16_t code = perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise;
+    const std::string texte = "Reprise interrompue : " + etape + " (" +
+                              (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
+                              " reste tel qu'il était, à reprendre";
+    issue_.attente_epuisee = !perdue;
+    plus_tard_ = true;
+    if (batch.Statut != 1) return Echec(code, texte);
+    vie_.Laisse(code);
+    Texte(texte);
+    return false;
   }
   return Echec(kCodeBatchErreurReprise, "Erreur à la reprise du batch " + Num(batch.idBatch) +
                                             " : " + etape + " ; " + lot + " reste tel qu'il était");
@@ -226,17 +286,17 @@ bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
   std::string etat;
   if (!connu) {
     // The row may be running with no runner, or still waiting: a resume takes either.
-    vie_.Inconnu();
+    vie_.Inconnu(kCodeErreurConnexion);
     etat =
         "son statut n'a pas pu être relu : il est inconnu (en cours sans traitement, ou en "
         "attente) ; une reprise le prend dans les deux cas";
   } else if (batch.Statut == 1) {
-    vie_.Laisse();
+    vie_.Laisse(kCodeErreurConnexion);
     etat = "il est en cours (STATUT 1) sans traitement qui le tienne : à reprendre";
   } else {
+    vie_.Arrete(kCodeErreurConnexion);
     etat = "il est en attente (STATUT 0) : rien n'a été enregistré";
   }
-  resultat_ = kCodeErreurConnexion;
   DerniereErreur() =
       "Erreur à la mise à jour de début de batch \r\nLa réponse de la mise à jour "
       "de début du batch " +
@@ -304,7 +364,8 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
         return UniteTravail::Essai::kValidee;
       case Batch::Fin::kPasEnCours: {
         std::optional<int16_t> lu;
-        if (batch.LitStatut(Base(), lu)) vie_.Fini(lu);
+        const bool relu = batch.LitStatut(Base(), lu);
+        vie_.FinTrouvee(relu, lu);
         return UniteTravail::Essai::kSansObjet;
       }
       default:
@@ -336,7 +397,11 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
       return UniteTravail::Constat::kInconnue;
     }
     if (lu != 1) {
-      vie_.Fini(lu);
+      if (lu == statut) {
+        vie_.Fini(statut);
+      } else {
+        vie_.FinTrouvee(true, lu);
+      }
       EcritLog(0, "BATCH " + Num(batch.idBatch) +
                       " : la réponse de la mise à jour de fin a été perdue ; le batch a le "
                       "statut " +

@@ -28,8 +28,9 @@ class BatchRun {
 
   // The run's outcome completed with its code and the batch's state as the run leaves it; gives
   // back the code.
-  int16_t Conclut(int16_t code);
+  int16_t Conclut();
 
+  // Each gives back the run's code (VieLot::code).
   int16_t ChercheEtLance();
   // With `reprise`, takes back a batch left running by a runner that died and computes the
   // situations it did not record; a batch still waiting is run as usual.
@@ -70,7 +71,11 @@ class BatchRun {
   std::optional<int16_t> Arret();
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
+  // A failure of the run with `code` and its text: a stop before the batch is this run's, a
+  // failure of the batch after (its end follows). Always false.
   bool Echec(int16_t code, const std::string& message);
+  // The run's text, `message` with the database's answer when it has one.
+  void Texte(const std::string& message);
   // The run lock, taken before the claim. A request that fails holds nothing: the run stops there
   // (VerrouEnEchec).
   bool PrendVerrou(bool reprise);
@@ -97,6 +102,11 @@ class BatchRun {
   // again, and the row holds the start stamp the claim sent: the run lock alone proves nothing,
   // since the reconnection takes it again after any other runner that has let it go.
   bool DebutDeCeTraitement() const;
+  // A claim that found the batch no longer waiting: the row read again says what took it.
+  bool DebutRefuse();
+  // A claim that failed on a statement, the connection standing: nothing written, the batch
+  // still waiting; a wait that ran out is told apart (trying later may pass).
+  bool DebutEchoue();
   // The claim's answers lost until the tries ran out: the state read last, or unknown, is told.
   bool DebutPerdu(bool connu, int debuts, const std::string& cause);
   // Writes the end status `statut` on a batch still running, as a unit of work. A write is never
@@ -123,19 +133,15 @@ class BatchRun {
   IssueLot& issue_;  // the Calc's, which its host reads
   // Held for the whole run, so that the batch of a live runner is never resumed.
   std::unique_ptr<VerrouExecution> verrou_;
-  int16_t resultat_ = kCodeBatchTermine;
   int64_t nb_situations_ = 0;
-  int64_t nb_faites_ = 0;
-  int64_t nb_calculees_ = 0;
-  int64_t nb_erreurs_ = 0;
   int64_t nb_reessais_ = 0;   // payslips computed again after a lock conflict with another engine
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
   bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
   bool verrou_en_echec_ = false;     // see IssueLot::verrou_en_echec
   bool plus_tard_ = false;           // see IssueLot::plus_tard
-  // The batch's state as this run knows it: every claim, resume, reconnection and end goes
-  // through it, and the outcome tells it.
+  // The batch's state as this run knows it, with the run's code: every claim, resume,
+  // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;
 };
 

@@ -35,17 +35,45 @@ struct ResultatLot {
 };
 
 struct IssueLot {
-  // What the progress line shows as the run goes: the situations done, those failed and those
-  // computed with errors.
+  // What became of the situations, counted once here for the run's log text, its host's summary
+  // and the progress line: computed (stored clean), computed with errors, refused and failed add
+  // up to done; of the stored ones, those without their comment (29) or snapshot (30).
   struct Compte {
     int64_t faits = 0;
+    int64_t calcules = 0;
     int64_t avec_erreurs = 0;
+    int64_t refuses = 0;
     int64_t echecs = 0;
+    int64_t sans_commentaire = 0;
+    int64_t sans_instantane = 0;
 
     void Ajoute(const ResultatLot& r) {
       ++faits;
-      if (r.genre() == ResultatLot::Genre::kAvecErreurs) ++avec_erreurs;
-      if (r.genre() == ResultatLot::Genre::kEchec) ++echecs;
+      switch (r.genre()) {
+        case ResultatLot::Genre::kCalcule:
+          ++calcules;
+          break;
+        case ResultatLot::Genre::kAvecErreurs:
+          ++avec_erreurs;
+          break;
+        case ResultatLot::Genre::kRefuse:
+          ++refuses;
+          return;
+        case ResultatLot::Genre::kEchec:
+          ++echecs;
+          return;
+      }
+      if (r.code == kCodeMajAgentErreurCommentaire) ++sans_commentaire;
+      if (r.code == kCodeMajAgentErreurHistorique) ++sans_instantane;
+    }
+    void Ajoute(const Compte& c) {
+      faits += c.faits;
+      calcules += c.calcules;
+      avec_erreurs += c.avec_erreurs;
+      refuses += c.refuses;
+      echecs += c.echecs;
+      sans_commentaire += c.sans_commentaire;
+      sans_instantane += c.sans_instantane;
     }
   };
 
@@ -66,6 +94,25 @@ struct IssueLot {
   // STATUT as the run read it last, and whether a write whose answer was lost left it unknown.
   int16_t statut_lu = 0;
   bool statut_inconnu = false;
+  // What became of the run's claim of a waiting batch.
+  enum class Debut {
+    kNonTente,        // none sent: the batch not read, already running or ended, or its run lock
+                      // held by another runner
+    kPris,            // the batch is this run's (a resume too)
+    kPrisAilleurs,    // the row, waiting when this run read it, was no longer waiting at the
+                      // claim: another runner took it (statut_lu: the row read again, 0 when it
+                      // could not be)
+    kPasEnAttente,    // the row was not waiting when this run read it (statut_lu says how)
+    kEchec,           // a statement failed (the database's answer in the text): still waiting
+    kAttenteEpuisee,  // another program kept the database past the wait: still waiting
+  };
+  Debut debut = Debut::kNonTente;
+  // The run stopped because a wait ran out (another program writing the database, or a runner
+  // storing): the stop itself changed nothing, and running it again later may pass.
+  bool attente_epuisee = false;
+  // The end status of a batch whose every situation has its record could not be written: the
+  // batch is left running, and its resume writes the end.
+  bool fin_non_ecrite = false;
   // The batch's situations, once the run read its list, and those QIRGPSITU does not have.
   std::optional<int64_t> nb_situations;
   std::vector<int32_t> situations_absentes;
@@ -73,17 +120,24 @@ struct IssueLot {
   std::vector<ResultatLot> anterieurs;
   std::vector<ResultatLot> resultats;
   Compte execution;  // this run's results
-  // The payslips of a resumed batch's earlier runs stored with a report of the engine, as the
-  // resume counted them from their records.
-  int64_t avec_erreurs_anterieurs = 0;
+  Compte anterieur;  // the earlier runs' of a resumed batch, from their records
 
-  // The payslips of the whole batch stored with a report of the engine, as the run counted them
-  // (its earlier runs' included).
-  int64_t NbAvecErreurs() const { return avec_erreurs_anterieurs + execution.avec_erreurs; }
+  // The whole batch's counts: this run's and, on a resumed batch, its earlier runs'.
+  Compte Lot() const {
+    Compte lot = anterieur;
+    lot.Ajoute(execution);
+    return lot;
+  }
+  // The payslips of the whole batch stored with a report of the engine.
+  int64_t NbAvecErreurs() const { return Lot().avec_erreurs; }
 
   void Ajoute(ResultatLot r) {
     execution.Ajoute(r);
     resultats.push_back(std::move(r));
+  }
+  void AjouteAnterieur(ResultatLot r) {
+    anterieur.Ajoute(r);
+    anterieurs.push_back(std::move(r));
   }
 };
 

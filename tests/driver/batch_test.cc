@@ -184,7 +184,7 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   // A moment with a fraction of a second, which the column does not keep.
   batch.set_clock([] { return At(2026, 6, 22, 20, 0, 5) + 0.6 / 86400; });
   ASSERT_TRUE(batch.LoadBatch(db(), employer::kQueuedBatch));
-  ASSERT_TRUE(batch.MajDebut(db())) << ReadLog();
+  ASSERT_EQ(batch.MajDebut(db()), Batch::IssueDebut::kPris) << ReadLog();
   EXPECT_TRUE(batch.Demarre());
   // The row read back holds this claim's start stamp: what tells a claim whose answer was lost.
   std::optional<int16_t> statut;
@@ -209,7 +209,7 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   Batch second;
   second.set_clock([] { return At(2026, 6, 22, 20, 0, 8); });
   ASSERT_TRUE(second.LoadBatch(db(), employer::kQueuedBatch));
-  EXPECT_FALSE(second.MajDebut(db()));
+  EXPECT_EQ(second.MajDebut(db()), Batch::IssueDebut::kPasEnAttente);
   EXPECT_FALSE(second.Demarre());
   // The row running is not its claim's.
   ASSERT_TRUE(second.LitStatut(db(), statut));
@@ -222,7 +222,7 @@ TEST_P(BatchTest, MajDebutClaimsAWaitingBatchOnce) {
   // A finished batch is not started again.
   Batch done;
   ASSERT_TRUE(done.LoadBatch(db(), employer::kDoneBatch));
-  EXPECT_FALSE(done.MajDebut(db()));
+  EXPECT_EQ(done.MajDebut(db()), Batch::IssueDebut::kPasEnAttente);
   EXPECT_EQ(Colonne(1, "STATUT").ToLong(), 2);
   EXPECT_EQ(Statuts(1)[0], "101:0:Calculé");
 }

@@ -9,12 +9,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
 
 #include "driver/calc.h"
 #include "driver/codes_calc.h"
+#include "driver/issue_lot.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/attentes.h"
@@ -237,6 +239,89 @@ TEST_P(CalcBatchTest, BatchThatCannotStartKeepsItsRow) {
   EXPECT_EQ(calc_->CalcIdBatch(employer::kDoneBatch), -51);
   EXPECT_EQ(Colonne(employer::kDoneBatch, "STATUT").ToLong(), 2);
 }
+
+#ifdef REMUVAX_TEST_SEAMS
+// A claim that does not take the waiting batch says why: taken by another runner meanwhile (the row
+// read again says how it stands), a statement that failed (the database's answer), or a wait that
+// ran out, which the outcome marks as worth trying later. The batch still waits, untouched.
+TEST_P(CalcBatchTest, AClaimThatDoesNotTakeTheBatchSaysWhatItFound) {
+  namespace seam = odbc_test_seam;
+  const std::string claim = "SET STATUT = 1 , DATEDCALC";
+  struct Cas {
+    std::string nom;
+    std::function<void()> arme;
+    int16_t code;
+    IssueLot::Debut debut;
+    std::string dit;
+    int64_t statut;  // the row's after the run
+  };
+  const std::string echec = "Erreur à la mise à jour de début de batch \r\nLe début du batch 2 ";
+  const Cas cas[] = {
+      {"taken by another runner",
+       [&] {
+         seam::AvantRequete(claim, [&] { Exec("UPDATE QIRGPBATCH SET STATUT = 1 WHERE ID = 2"); });
+       },
+       kCodeBatchErreurDebut, IssueLot::Debut::kPrisAilleurs,
+       "Erreur à la mise à jour de début de batch \r\nLe batch 2 n'est plus en attente : un autre "
+       "traitement l'a pris (statut 1)",
+       1},
+      {"ended meanwhile",
+       [&] {
+         seam::AvantRequete(claim, [&] { Exec("UPDATE QIRGPBATCH SET STATUT = 3 WHERE ID = 2"); });
+       },
+       kCodeBatchErreurDebut, IssueLot::Debut::kPrisAilleurs,
+       "n'est plus en attente : un autre traitement l'a pris (statut 3)", 3},
+      {"gone meanwhile",
+       [&] { seam::AvantRequete(claim, [&] { Exec("DELETE FROM QIRGPBATCH WHERE ID = 2"); }); },
+       kCodeBatchErreurLecture, IssueLot::Debut::kNonTente,
+       "Erreur à la lecture du batch\r\nLe batch 2 n'existe pas", -1},
+      {"a plain error", [&] { seam::EchoueRequete(claim); }, kCodeBatchErreurDebut,
+       IssueLot::Debut::kEchec,
+       echec + "a échoué ; le batch reste en attente (STATUT 0)\r\n[HY000] "
+               "Échec injecté",
+       0},
+      {"a deadlock", [&] { seam::Interblocage(claim); }, kCodeBatchErreurDebut,
+       IssueLot::Debut::kEchec,
+       echec + "a échoué ; le batch reste en attente (STATUT 0)\r\n[40001] ", 0},
+      {"a wait that ran out", [&] { seam::DepasseAttente(claim); }, kCodeBatchErreurDebut,
+       IssueLot::Debut::kAttenteEpuisee,
+       echec +
+           "a attendu en vain : un autre programme écrit dans la base (ou un traitement "
+           "enregistre) ; le batch reste en attente (STATUT 0), à relancer plus tard\r\n[HYT00] ",
+       0},
+  };
+  bool premier = true;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    // A fresh database for each case.
+    if (!std::exchange(premier, false)) {
+      calc_.reset();
+      TearDown();
+      SetUp();
+    }
+    Charge(Fixture::Employer());
+    c.arme();
+    EXPECT_EQ(calc_->CalcIdBatch(employer::kQueuedBatch), c.code) << calc_->GetMessageErreur();
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_NE(calc_->GetMessageErreur().find(c.dit), std::string::npos)
+        << calc_->GetMessageErreur();
+    const IssueLot& issue = calc_->DernierLot();
+    EXPECT_EQ(issue.debut, c.debut);
+    EXPECT_EQ(issue.attente_epuisee, c.debut == IssueLot::Debut::kAttenteEpuisee);
+    EXPECT_FALSE(issue.laisse_en_cours);
+    if (c.debut == IssueLot::Debut::kPrisAilleurs) {
+      EXPECT_EQ(issue.statut_lu, c.statut);
+    }
+    const Variant statut = Colonne(employer::kQueuedBatch, "STATUT");
+    EXPECT_EQ(statut.IsNull() || statut.IsEmpty() ? -1 : statut.ToLong(), c.statut);
+    if (c.statut == 0) {
+      EXPECT_TRUE(Colonne(employer::kQueuedBatch, "DATEDCALC").IsNull());
+      EXPECT_TRUE(Colonne(employer::kQueuedBatch, "LOGB").IsNull());
+    }
+  }
+}
+#endif
 
 TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
   Fixture f = Fixture::Employer();
@@ -754,6 +839,22 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
        kCodeBatchErreurReprise,
        true,
        {interrompue, "[HYT00] Timeout expired"}},
+      {"reading the earlier runs' results, connection lost",
+       true,
+       "B.IDSITU, B.MESSAGE",
+       Echec::kPerte,
+       kCodeErreurConnexion,
+       true,
+       {interrompue, perdue}},
+      {"reading the earlier runs' results, a wait ran out",
+       true,
+       "B.IDSITU, B.MESSAGE",
+       Echec::kAttente,
+       kCodeBatchErreurReprise,
+       true,
+       {interrompue + "la lecture des résultats des exécutions précédentes a échoué (délai "
+                      "dépassé) ; le batch 30 reste tel qu'il était, à reprendre",
+        "[HYT00] Timeout expired"}},
       {"reading LOGB, another failure",
        true,
        "SELECT LOGB",
@@ -833,6 +934,7 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
     const std::string message = calc.GetMessageErreur();
     EXPECT_EQ(code, c.code) << message;
     EXPECT_EQ(calc.LaisseEnCours(), c.laisse) << message;
+    EXPECT_EQ(calc.DernierLot().attente_epuisee, c.echec == Echec::kAttente) << message;
     for (const std::string& dit : c.dits)
       EXPECT_NE(message.find(dit), std::string::npos) << message;
     EXPECT_EQ(Traces(30, situations), laisse);

@@ -4,6 +4,7 @@
 // reference data whose load failed is loaded again by the next payslip on the same handle, which
 // then stores what a fresh handle stores.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -305,6 +306,36 @@ TEST_P(EchecInstructionTest, TheCountersConnectionFailingAtItsStartIsOpenedAgain
                     " AND NOT (STATUT = 0 AND MESSAGE = 'Calculé')")
                   .row_count(),
               0u);
+  }
+}
+
+// A store that fails because a wait ran out (another program writing the database, a row or a
+// statement's limit) is told apart from a plain failure: nothing is stored either way, but only the
+// first is worth trying again later. The next payslip starts with nothing of it.
+TEST_P(EchecInstructionTest, AStoreThatWaitedInVainIsToldWorthTryingLater) {
+  const std::string lignes = "INTO QIRGPLIGNES";
+  struct Cas {
+    const char* nom;
+    std::function<void()> arme;
+    bool attente;
+  };
+  const Cas cas[] = {
+      {"a wait that ran out", [&] { seam::DepasseAttente(lignes); }, true},
+      {"a plain failure", [&] { seam::EchoueRequete(lignes); }, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto calc = Moteur(employer::kFullTimeCivilServant);
+    c.arme();
+    EXPECT_EQ(calc->Calcul(true), kCodeMajAgentErreurInsertionLignes) << calc->GetMessageErreur();
+    EXPECT_TRUE(seam::Declenche());
+    seam::Arrete();
+    EXPECT_EQ(calc->EchecAttente(), c.attente) << calc->GetMessageErreur();
+    EXPECT_EQ(LignesDeJuin(employer::kFullTimeCivilServant), 0u);
+    EXPECT_EQ(calc->Calcul(true), kCodeSucces) << calc->GetMessageErreur();
+    EXPECT_FALSE(calc->EchecAttente());
+    Exec("DELETE FROM QIRGPLIGNES");
+    Exec("DELETE FROM QIRGPCUMUL");
   }
 }
 

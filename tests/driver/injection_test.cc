@@ -598,7 +598,8 @@ TEST_P(InjectionLotTest, LeLotDitCeQuIlAStocke) {
       SCOPED_TRACE("situation " + std::to_string(situ));
       const Variant& s = statut.at(situ);
       const int64_t resultat = s.IsNull() ? kCodeSucces - 1 : s.ToLong();
-      if (!s.IsNull() && resultat != kCodeSucces) ++en_erreur;
+      // Failed; a payslip stored without its comment or snapshot (29, 30) is computed.
+      if (!s.IsNull() && resultat < kCodeSucces && resultat != kCodeRefusTestAgent) ++en_erreur;
       // Stored; with 29 without its comment (the snapshot is not in these rows).
       if (resultat == kCodeSucces || resultat == kCodeMajAgentErreurHistorique) {
         EXPECT_EQ(banc.Ecarts(Copie::kReference, bulletin(situ, {})), "");

@@ -197,7 +197,9 @@ TEST_P(BatchCommandTest, ExitStatusAndSummarySayWhatBecameOfEachPayslip) {
        0,
        {"situations: 5, computed: 4, computed with errors: 0, refused by the test: 1, failed: 0\n",
         "  warning: 4 payslip(s) stored without the situation snapshot, QIRGPSITU_HISTO (code "
-        "30)\n"}},
+        "30)\n"},
+       // Stored, so computed: the batch's log counts them as the summary does.
+       "agents calculés = 4, en erreur de calcul = 0,"},
   };
   bool premier = true;
   for (const Case& c : cases) {
@@ -628,9 +630,8 @@ TEST_P(BatchCommandTest, TheEndAndTheStartOfABatchAreToldAsTheyAre) {
           "refused by the test: 1, failed: 0\n"));
   EXPECT_TRUE(Dit(fin, 4,
                   "Batch 2 \"Paie de juin 2026\": the end status could not be written (-52): left "
-                  "running, resume it with remuvax batch --id 2 --resume\n  Erreur à la mise à "
-                  "jour de fin de batch \n  Le batch 2 reste en cours (STATUT 1) : sa reprise "
-                  "écrira sa fin\n  ["));
+                  "running, resume it with remuvax batch --id 2 --resume\n  Le batch 2 reste en "
+                  "cours (STATUT 1) : sa reprise écrira sa fin\n  ["));
   // The database's answer: the trigger's.
   EXPECT_TRUE(Dit(fin, 4, "]refus"));
   EXPECT_EQ(statut(), 1);

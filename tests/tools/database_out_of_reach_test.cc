@@ -153,6 +153,65 @@ TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
   EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
 }
 
+// Another program's write transaction on the SQLite file (an import, a long update) shuts out only
+// the engine's writes: the file is in write-ahead mode, so the engine opens it and reads it. A
+// batch's claim and a payslip's store that wait for it past the wait are "try later" (4), with the
+// database's answer, never another runner nor a failure; nothing is written, and once the other
+// program is done the same commands pass.
+TEST_P(DatabaseOutOfReachTest, AnotherProgramsWriteTransactionIsTryLater) {
+  if (!IsSqlite()) return;
+  LoadFixture(fixtures::Fixture::Employer());
+  // A statement waits a tenth of a second for the locked file, not 15 s.
+  testing::WriteFile(std::string(std::getenv("REMUVAX_ROOT")) + "/QIRDRAN/BIN32/QIRWWWSRV.INI",
+                     "[qirpaie]\nDriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;Timeout=100\n");
+  const std::string period = std::to_string(employer::kOpenPeriod);
+  const std::vector<std::string> calc = {
+      "calc",     "--situation", std::to_string(employer::kFullTimeCivilServant),
+      "--period", period,        "--update"};
+  struct Case {
+    std::vector<std::string> command;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"batch"},
+       "Batch 2 \"Paie de juin 2026\": not started: another program is writing the database (or "
+       "a runner is storing): try again later; the batch is still waiting (STATUT 0) (-51)\n"},
+      {calc, "(code -27)"},
+  };
+  std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  Command(autre.get(), "BEGIN IMMEDIATE").Execute();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command[0]);
+    std::vector<std::string> args = c.command;
+    for (const std::string& o : Options()) args.push_back(o);
+    const std::string temp = testing::MakeTempDir("cli");
+    const testing::HostOutput run = testing::RunHost(args, temp);
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("another program is writing the database (or a runner is storing): "
+                           "try again later"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("another runner"), std::string::npos) << run.err;
+  }
+  Command(autre.get(), "ROLLBACK").Execute();
+  autre.reset();
+  EXPECT_EQ(
+      Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
+          .Get(size_t{0})
+          .ToLong(),
+      0);
+  EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command[0] + " once the other program is done");
+    std::vector<std::string> args = c.command;
+    for (const std::string& o : Options()) args.push_back(o);
+    const testing::HostOutput run = testing::RunHost(args, testing::MakeTempDir("cli"));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+  }
+}
+
 // A SQLite file this user may not write, in a folder it may write. A preview computes, and leaves
 // nothing beside the file that this user could not write later; an update stops before anything is
 // made beside the file, with the remedy, which then mends it as written. Files already beside it

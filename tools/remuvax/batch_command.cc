@@ -18,6 +18,7 @@
 
 #include "driver/batch.h"
 #include "driver/calc.h"
+#include "driver/issue_lot.h"
 #include "driver/texte_connexion.h"
 #include "host_common.h"
 #include "runtime/db/attentes.h"
@@ -59,8 +60,9 @@ constexpr char kBatchUsageOptions[] =
     "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
     "     database stayed out of reach or its end status could not be written (resume it later);\n"
     "     or the database out of reach from the start, its server not answering, refusing the\n"
-    "     connection or busy, or its SQLite file locked by another program past the wait (run the\n"
-    "     command again later)\n"
+    "     connection or busy, or its SQLite file locked by another program past the wait; or the\n"
+    "     batch not started (or not resumed) because another program kept the database written\n"
+    "     past the wait (run the command again later)\n"
     "  5  finished, but a payslip of the batch failed or a situation was left out\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
@@ -227,12 +229,6 @@ class Causes {
   void Add(const Failure& f) {
     Record(f.code, WithoutSituation(f.cause, f.situation), f.cause, f.situation);
   }
-  void Add(const Causes& other) {
-    for (const Cause& c : other.causes_) {
-      for (int32_t situation : c.situations) Record(c.code, c.shared, c.text, situation);
-    }
-  }
-  int64_t count() const { return count_; }
   // The causes, the one that struck the most situations first (then the one that struck the
   // smallest id), each with its situations in order: a summary that names only the first ones
   // leaves out the rarest.
@@ -250,62 +246,39 @@ class Causes {
 
  private:
   void Record(int16_t code, const std::string& shared, const std::string& text, int32_t situation) {
-    ++count_;
     const auto [it, added] = index_.try_emplace({code, shared}, causes_.size());
     if (added) causes_.push_back({code, text, shared, {}});
     causes_[it->second].situations.push_back(situation);
   }
 
-  int64_t count_ = 0;
   std::vector<Cause> causes_;
   std::map<std::pair<int16_t, std::string>, size_t> index_;
 };
 
-// What became of the situations, counted from the per-situation reports: computed (stored
-// clean, with or without a warning), computed with errors, refused and failed add up to done.
-struct Tally {
-  int64_t done = 0;
-  int64_t computed = 0;
-  int64_t without_comment = 0;   // stored without its comment (29)
-  int64_t without_snapshot = 0;  // stored without the situation snapshot (30)
-  Causes with_errors;            // stored with a report of the engine (its first)
+// The situations of a run that failed, were refused or were computed with errors, by cause, as the
+// summary names them; how many there are of each kind is the outcome's (IssueLot::Compte).
+struct ParCause {
+  Causes with_errors;  // stored with a report of the engine (its first)
   Causes refused;
   Causes failed;
 
-  void Count(const ResultatLot& r) {
-    ++done;
-    const Failure f{r.situation, r.code, OneLine(r.cause)};
-    switch (r.genre()) {
-      case ResultatLot::Genre::kRefuse:
-        refused.Add(f);
-        return;
-      case ResultatLot::Genre::kEchec:
-        failed.Add(f);
-        return;
-      case ResultatLot::Genre::kCalcule:
-        ++computed;
-        break;
-      case ResultatLot::Genre::kAvecErreurs:
-        with_errors.Add({r.situation, r.code, OneLine(r.signalement)});
-        break;
+  void Add(const std::vector<ResultatLot>& results) {
+    for (const ResultatLot& r : results) {
+      const Failure f{r.situation, r.code, OneLine(r.cause)};
+      switch (r.genre()) {
+        case ResultatLot::Genre::kRefuse:
+          refused.Add(f);
+          break;
+        case ResultatLot::Genre::kEchec:
+          failed.Add(f);
+          break;
+        case ResultatLot::Genre::kAvecErreurs:
+          with_errors.Add({r.situation, r.code, OneLine(r.signalement)});
+          break;
+        case ResultatLot::Genre::kCalcule:
+          break;
+      }
     }
-    // 29 and 30: the payslip is stored; only its comment or the snapshot is missing.
-    if (r.code == kCodeMajAgentErreurCommentaire) ++without_comment;
-    if (r.code == kCodeMajAgentErreurHistorique) ++without_snapshot;
-  }
-  static Tally Of(const std::vector<ResultatLot>& results) {
-    Tally tally;
-    for (const ResultatLot& r : results) tally.Count(r);
-    return tally;
-  }
-  void Add(const Tally& other) {
-    done += other.done;
-    computed += other.computed;
-    without_comment += other.without_comment;
-    without_snapshot += other.without_snapshot;
-    with_errors.Add(other.with_errors);
-    refused.Add(other.refused);
-    failed.Add(other.failed);
   }
 };
 
@@ -324,12 +297,18 @@ class BatchHost : public Calc {
   // left it unknown.
   int16_t StatutLu() const { return DernierLot().statut_lu; }
   bool StatutInconnu() const { return DernierLot().statut_inconnu; }
+  // The situations of the whole batch by cause: the earlier runs' of a resumed batch, then this
+  // run's.
+  ParCause Causes() const {
+    ParCause causes;
+    causes.Add(DernierLot().anterieurs);
+    causes.Add(DernierLot().resultats);
+    return causes;
+  }
   // The run stopped before its claim, its run lock's request failed; and whether the same run may
   // go through later.
   bool VerrouEnEchec() const { return DernierLot().verrou_en_echec; }
   bool PlusTard() const { return DernierLot().plus_tard; }
-  // What the earlier runs of a resumed batch recorded, counted as this run counts its own.
-  Tally Anterieurs() const { return Tally::Of(DernierLot().anterieurs); }
   // The batches left running with no live runner. False, with the database's reason in `cause`,
   // when they could not be read.
   bool LeftRunning(std::vector<int32_t>& ids, std::string& cause) {
@@ -397,14 +376,14 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 
 // A finished batch with a failed payslip or a situation left out, or with a payslip computed with
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
-// clean. `tally` covers the whole batch.
-int ExitStatus(const BatchHost& calc, int16_t code, const Tally& tally, size_t left_out) {
+// clean. `lot` counts the whole batch.
+int ExitStatus(const BatchHost& calc, int16_t code, const IssueLot::Compte& lot, size_t left_out) {
   if (LaisseEnCours(calc, code) || HorsDePortee(calc, code) || (code < 0 && calc.PlusTard())) {
     return kExitLeftRunning;
   }
   if (code == kCodeBatchTermine) {
-    if (tally.failed.count() > 0 || left_out > 0) return kExitPayslipsFailed;
-    return tally.with_errors.count() > 0 ? kExitWithErrors : 0;
+    if (lot.echecs > 0 || left_out > 0) return kExitPayslipsFailed;
+    return lot.avec_erreurs > 0 ? kExitWithErrors : 0;
   }
   if (code == kCodeBatchAnnule) return kExitCancelled;
   return kExitFailed;
@@ -453,9 +432,10 @@ void PrintSituations(const std::vector<int32_t>& situations, size_t indent) {
 
 // The situations of one kind by cause: a cause that struck one situation as "situation N, code C:
 // text"; one that struck several with their number and the text without the situation's id, then
-// every situation it struck. The first kCausesNamed causes; then how many situations are left.
-void PrintCauses(const char* title, const Causes& causes, bool with_code) {
-  if (causes.count() == 0) return;
+// every situation it struck. The first kCausesNamed causes; then how many situations are left of
+// the `count` the outcome has of that kind.
+void PrintCauses(const char* title, const Causes& causes, int64_t count, bool with_code) {
+  if (count == 0) return;
   std::printf("  %s:\n", title);
   const std::vector<Causes::Cause> sorted = causes.Sorted();
   int64_t named = 0;
@@ -475,48 +455,49 @@ void PrintCauses(const char* title, const Causes& causes, bool with_code) {
     std::printf(
         "    and %lld more situation(s), %zu other cause(s): each situation's code and cause are "
         "in QIRGPBATCHAGENT (STATUT, MESSAGE)\n",
-        static_cast<long long>(causes.count() - named), sorted.size() - kCausesNamed);
+        static_cast<long long>(count - named), sorted.size() - kCausesNamed);
   }
 }
 
 // "situations: N": the batch's, for a run that computed all of it; "N in the batch, M by this run"
 // for a run that computed part of it (a resumed run, a run cancelled, interrupted or stopped), and
 // "M by this run" when it stopped before reading the batch's list.
-void PrintSituationCount(const BatchHost& calc, int16_t code, const Tally& run) {
+void PrintSituationCount(const BatchHost& calc, int16_t code) {
   const std::optional<int64_t> in_batch = calc.NbSituations();
+  const long long done = calc.DernierLot().execution.faits;
   if (!calc.Reprise() && code == kCodeBatchTermine) {
-    std::printf("  situations: %lld", static_cast<long long>(run.done));
+    std::printf("  situations: %lld", done);
   } else if (in_batch) {
     std::printf("  situations: %lld in the batch, %lld by this run",
-                static_cast<long long>(*in_batch), static_cast<long long>(run.done));
+                static_cast<long long>(*in_batch), done);
   } else {
-    std::printf("  situations: %lld by this run", static_cast<long long>(run.done));
+    std::printf("  situations: %lld by this run", done);
   }
 }
 
-// `run` is what this run did, `whole` the whole batch (the earlier runs' situations too, on a
-// resumed batch).
-void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& whole,
-                 double seconds) {
-  PrintSituationCount(calc, code, run);
+// The whole batch's counts (the earlier runs' situations too, on a resumed batch), as the outcome
+// has them, and its situations by cause.
+void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
+  PrintSituationCount(calc, code);
+  const IssueLot::Compte lot = calc.DernierLot().Lot();
   std::printf(
       ", computed: %lld, computed with errors: %lld, refused by the test: %lld, failed: %lld\n",
-      static_cast<long long>(whole.computed), static_cast<long long>(whole.with_errors.count()),
-      static_cast<long long>(whole.refused.count()), static_cast<long long>(whole.failed.count()));
-  PrintCauses("failed situations", whole.failed, true);
-  PrintCauses("computed with errors (stored; the first report of the engine)", whole.with_errors,
-              false);
-  PrintCauses("refused by the test", whole.refused, false);
-  const Tally& tally = whole;
-  if (tally.without_comment > 0) {
+      static_cast<long long>(lot.calcules), static_cast<long long>(lot.avec_erreurs),
+      static_cast<long long>(lot.refuses), static_cast<long long>(lot.echecs));
+  const ParCause causes = calc.Causes();
+  PrintCauses("failed situations", causes.failed, lot.echecs, true);
+  PrintCauses("computed with errors (stored; the first report of the engine)", causes.with_errors,
+              lot.avec_erreurs, false);
+  PrintCauses("refused by the test", causes.refused, lot.refuses, false);
+  if (lot.sans_commentaire > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
-                static_cast<long long>(tally.without_comment), kCodeMajAgentErreurCommentaire);
+                static_cast<long long>(lot.sans_commentaire), kCodeMajAgentErreurCommentaire);
   }
-  if (tally.without_snapshot > 0) {
+  if (lot.sans_instantane > 0) {
     std::printf(
         "  warning: %lld payslip(s) stored without the situation snapshot, "
         "QIRGPSITU_HISTO (code %d)\n",
-        static_cast<long long>(tally.without_snapshot), kCodeMajAgentErreurHistorique);
+        static_cast<long long>(lot.sans_instantane), kCodeMajAgentErreurHistorique);
   }
   const std::vector<int32_t> left_out = calc.SituationsAbsentes();
   if (!left_out.empty()) {
@@ -524,7 +505,8 @@ void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& w
     for (int32_t id : left_out) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     std::printf("  left out: situation(s) %s of the batch, not in QIRGPSITU\n", ids.c_str());
   }
-  const double per_payslip = run.done > 0 ? seconds * 1000.0 / static_cast<double>(run.done) : 0;
+  const int64_t done = calc.DernierLot().execution.faits;
+  const double per_payslip = done > 0 ? seconds * 1000.0 / static_cast<double>(done) : 0;
   std::printf("  time: %.2f s, %.1f ms per payslip\n", seconds, per_payslip);
   // No path when the log was refused: the line on stderr said so at the start.
   if (DernierEchecLog().cause == EchecOuvertureLog::kAucun) {
@@ -532,7 +514,23 @@ void PrintCounts(BatchHost& calc, int16_t code, const Tally& run, const Tally& w
   }
 }
 
-// Why a batch was not started (-51), from its state as the run read it.
+// The batch's state, as its STATUT says.
+std::string StateText(int16_t statut) {
+  switch (statut) {
+    case kCodeBatchTermine:
+      return "the batch has finished (STATUT 2)";
+    case kCodeBatchAnnule:
+      return "the batch was cancelled (STATUT 3)";
+    case 1:
+      return "the batch is running (STATUT 1)";
+    case 0:
+      return "the batch is waiting (STATUT 0)";
+    default:
+      return "the batch has ended failed (STATUT " + std::to_string(statut) + ")";
+  }
+}
+
+// Why a batch was not started (-51): what its claim found, else its state as the run read it.
 std::string StartRefusal(const BatchHost& calc, const Options& options) {
   const std::string refused = options.resume ? "not resumed: " : "not started: ";
   if (calc.VerrouEnEchec()) {
@@ -540,6 +538,17 @@ std::string StartRefusal(const BatchHost& calc, const Options& options) {
            (calc.PlusTard() ? " (run it again later)" : "");
   }
   const int16_t statut = calc.StatutLu();
+  switch (calc.DernierLot().debut) {
+    case IssueLot::Debut::kAttenteEpuisee:
+      return refused + kTryLater + "; the batch is still waiting (STATUT 0)";
+    case IssueLot::Debut::kEchec:
+      return refused + "the claim failed, the batch is still waiting (STATUT 0)";
+    case IssueLot::Debut::kPrisAilleurs:
+      return refused + "another runner took the batch" +
+             (statut != 0 ? ": " + StateText(statut) : std::string());
+    default:
+      break;
+  }
   switch (statut) {
     case kCodeBatchTermine:
       return refused + "the batch has finished (STATUT 2)";
@@ -620,8 +629,7 @@ int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
 }
 
 // Prints what the run did and returns its exit status.
-int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Tally& tally,
-                 double seconds) {
+int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double seconds) {
   if (code == kCodeBatchTermine && calc.IdBatch() == 0) return NoBatchDue(calc);
   // A failure of the run is told on stderr; the counts stay on stdout.
   FILE* const out = code < 0 ? stderr : stdout;
@@ -637,21 +645,22 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {
-    std::fprintf(out, "%s (%d): %s, resume it with %s\n",
-                 code == kCodeBatchErreurChargement ? "the end status could not be written"
-                                                    : ResultText(code),
-                 code,
-                 calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
-                                      : "left running",
-                 ResumeCommand(calc.IdBatch()).c_str());
+    std::fprintf(
+        out, "%s (%d): %s, resume it with %s\n",
+        calc.DernierLot().fin_non_ecrite ? "the end status could not be written" : ResultText(code),
+        code,
+        calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
+                             : "left running",
+        ResumeCommand(calc.IdBatch()).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
   } else {
     std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }
   std::string message = calc.GetMessageErreur();
-  if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
-    // The refusal above says why: the step's own first line would only repeat that it failed.
+  if ((code == kCodeBatchErreurDebut && calc.IdBatch() > 0) || calc.DernierLot().fin_non_ecrite) {
+    // The refusal or the headline above says why: the step's own first line would only repeat
+    // that it failed.
     const size_t end = message.find("\r\n");
     message = end == std::string::npos ? "" : message.substr(end + 2);
   }
@@ -661,6 +670,11 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   }
   if (const std::string advice = ConnectionFailure(calc, code); !advice.empty()) {
     std::fprintf(out, "  %s\n", advice.c_str());
+  }
+  // A wait that ran out and the refusal above did not tell.
+  if (calc.DernierLot().attente_epuisee &&
+      calc.DernierLot().debut != IssueLot::Debut::kAttenteEpuisee) {
+    std::fprintf(out, "  %s\n", kTryLater);
   }
   if (code == kCodeBatchErreurDebut && !options.resume && calc.IdBatch() > 0) {
     // A hint beside a refusal already told: a list that cannot be read only leaves it out.
@@ -674,12 +688,11 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, const Ta
   std::fflush(out);
   const size_t left_out = calc.SituationsAbsentes().size();
   // The run that finishes a resumed batch tells the whole batch.
-  Tally whole = calc.Anterieurs();
-  whole.Add(tally);
-  if (tally.done > 0 || left_out > 0 || code == kCodeBatchTermine || code == kCodeBatchAnnule) {
-    PrintCounts(calc, code, tally, whole, seconds);
+  if (calc.DernierLot().execution.faits > 0 || left_out > 0 || code == kCodeBatchTermine ||
+      code == kCodeBatchAnnule) {
+    PrintCounts(calc, code, seconds);
   }
-  const int status = ExitStatus(calc, code, whole, left_out);
+  const int status = ExitStatus(calc, code, calc.DernierLot().Lot(), left_out);
   return options.id ? status : MentionLeftRunning(calc, code, status);
 }
 
@@ -723,10 +736,9 @@ int BatchCommand(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Tally tally = Tally::Of(calc.DernierLot().resultats);
-    if (terminal && tally.done > 0) std::printf("\n");
+    if (terminal && calc.DernierLot().execution.faits > 0) std::printf("\n");
     ReportSettingWarnings("batch");
-    return PrintSummary(calc, options, code, tally, seconds);
+    return PrintSummary(calc, options, code, seconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "remuvax batch: %s\n", e.what());
     return kExitFailed;

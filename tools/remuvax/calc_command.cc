@@ -63,7 +63,9 @@ constexpr char kCalcUsageOptions[] =
     "  2  wrong usage: one line on stderr\n"
     "  4  not computed, the database out of reach for now: its server does not answer, refuses\n"
     "     the connection or is busy, or another program holds its SQLite file locked past the\n"
-    "     wait; nothing written: run the command again later\n"
+    "     wait; or, with --update, not stored: another program kept the database written (or\n"
+    "     another engine kept the situation locked) past the wait; nothing written: run the\n"
+    "     command again later\n"
     "  6  computed with errors: computed (with --update: stored), but the engine reports a\n"
     "     failure in the payslip's messages (a formula that cannot be evaluated counts as 0, a\n"
     "     history month missing...); its first report is on stderr\n";
@@ -231,10 +233,14 @@ int RunCalc(const CalcOptions& options) {
   if (const std::string advice = connection ? ConnectionAdvice(*base) : ""; !advice.empty()) {
     meaning += "; " + advice;
   }
+  // A store that waited in vain: nothing was written, and the same command may pass later.
+  const bool later = options.update && calc.EchecAttente();
+  if (later) meaning += "; " + std::string(kTryLater);
   std::fprintf(stderr, "remuvax calc: %s (code %d)%s%s%s%s\n", FailureOutcome(code, error).c_str(),
                code, error.empty() ? "" : ": ", error.c_str(), meaning.empty() ? "" : " -- ",
                meaning.c_str());
-  return connection && EchecPassager(base->CauseEchecConnexion()) ? kExitOutOfReach : kExitFailed;
+  return later || (connection && EchecPassager(base->CauseEchecConnexion())) ? kExitOutOfReach
+                                                                             : kExitFailed;
 }
 
 }  // namespace

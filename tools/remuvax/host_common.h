@@ -68,6 +68,12 @@ int16_t ParseTrace(const std::string& value);
 // shell's history.
 inline constexpr char kPasswordVariable[] = "REMUVAX_PASSWORD";
 
+// What the commands say of a write that waited in vain for the database (another program's write
+// transaction, a lock wait or a statement's time-out): nothing was written, and the same command
+// may pass later.
+inline constexpr char kTryLater[] =
+    "another program is writing the database (or a runner is storing): try again later";
+
 // The help lines of the connection options, the same for every command that connects.
 extern const char kConnectionHelp[];
 

@@ -1,10 +1,39 @@
 #include "runtime/db/attentes.h"
 
-#ifdef REMUVAX_TEST_SEAMS
 #include <algorithm>
 #include <atomic>
+#include <vector>
+
+#include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
 
 namespace remuvax {
+
+namespace {
+
+bool Depassee(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
+  const bool sqlite = db.dbpbrand() == kBrandSqlite;
+  for (const OdbcError& e : erreurs) {
+    if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
+    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
+               : e.native == 1205 || e.native == 1969) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AttenteDepassee(const BaseDonnees& db) {
+  return db.mCnx() != nullptr && Depassee(db, db.mCnx()->errors());
+}
+
+bool PremiereAttenteDepassee(const BaseDonnees& db) {
+  return db.mCnx() != nullptr && Depassee(db, db.mCnx()->PremieresErreurs());
+}
+
+#ifdef REMUVAX_TEST_SEAMS
 namespace {
 
 std::atomic<int> plafond{0};
@@ -17,6 +46,6 @@ int Attente(int secondes) {
 }
 
 void PlafonneAttentes(int secondes) { plafond = secondes; }
+#endif
 
 }  // namespace remuvax
-#endif

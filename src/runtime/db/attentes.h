@@ -10,6 +10,17 @@
 
 namespace remuvax {
 
+class BaseDonnees;
+
+// True when the last statement that failed on `db`'s connection failed because a wait ran out: a
+// row or a file another session kept locked past the wait (MariaDB 1205; SQLite's busy and locked,
+// 5 and 6), or the statement's own limit (MariaDB 1969, the ODBC time-outs HYT00 and HYT01).
+// Nothing of the statement was done, and trying again later may pass.
+bool AttenteDepassee(const BaseDonnees& db);
+// The same of the first statement that failed on `db`'s connection since its failures were last
+// forgotten (Connection::PremieresErreurs): what a step that went on after its failure reports.
+bool PremiereAttenteDepassee(const BaseDonnees& db);
+
 // The limit of most statements (the session's max_statement_time on MariaDB).
 inline constexpr int kShortQueryTimeout = 15;
 // The limit of the batch's own statements (its row, its situations' records): most statements'.

@@ -230,6 +230,7 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
 void Connection::RetientEchec(const std::string& what, const std::string* sql) {
   if (echecs_->attendus != 0 || echecs_->nombre++ != 0) return;
   echecs_->premier = errors_.front().Description() + "\r\n" + what;
+  echecs_->premier_erreurs = errors_;
   // The statement, cut: enough to find it in the code and the log.
   if (sql != nullptr) echecs_->premier += " : " + CharLeft(*sql, 300);
 }

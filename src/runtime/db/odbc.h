@@ -261,8 +261,11 @@ class Connection {
   const std::string& PremierEchec() const { return echecs_->premier; }
   // Failures remembered since OublieEchecs (the first one's text is kept, the others counted).
   uint64_t NombreEchecs() const { return echecs_->nombre; }
+  // The diagnostic records of that first failure (none when PremierEchec is empty).
+  const std::vector<OdbcError>& PremieresErreurs() const { return echecs_->premier_erreurs; }
   void OublieEchecs() {
     echecs_->premier.clear();
+    echecs_->premier_erreurs.clear();
     echecs_->nombre = 0;
   }
   // Forgets the failures remembered after NombreEchecs() was `nombre` (those of a step whose
@@ -304,6 +307,7 @@ class Connection {
   friend class EchecsAttendus;
   struct Echecs {
     std::string premier;
+    std::vector<OdbcError> premier_erreurs;  // the first failure's diagnostic records
     uint64_t nombre = 0;
     int attendus = 0;  // EchecsAttendus scopes open
   };
