@@ -318,7 +318,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
     avancement = -1;
     if (batch.MajStatutAg(Base(), id_situ, r.statut, r.message)) {
       ecrit = resultat;
-      avancement = batch.MajAvancementAvecBulletin(Base(), nb_situations_, nb_faites_);
+      // Done once this situation counts: the progress written below after it.
+      avancement = batch.MajAvancementAvecBulletin(Base(), nb_situations_, issue_.Lot().faits + 1);
     }
   };
   // The closed flag read with the cancel flag just before serves this payslip, and this one only.
