@@ -249,8 +249,10 @@ double LanceCoureurs(const BatchDb& db, Connection& requeue, int n, std::string&
 // rest is waits for the disk), `turn_wait_ms/payslip` the time it is waited for, `turns/payslip`
 // how many times it is taken; and from it the most runners could reach,
 // `turn_bound_vs_one_runner`: one runner's time per payslip over the time the turn is held per
-// payslip. In a history database, each iteration also runs the n runners in the 1,003-situation
-// database (`vs_1003_situations`: the cost per payslip here over there).
+// payslip (with one runner, `runners:1`, the turn's time is the store's own, no other runner
+// committing between its transactions). In a history database, each iteration also runs the n
+// runners in the 1,003-situation database (`vs_1003_situations`: the cost per payslip here over
+// there).
 void BM_Runners(benchmark::State& state, const BatchDb& (*database)()) {
   const BatchDb& db = database();
   if (!db.error.empty()) {
@@ -608,6 +610,7 @@ BENCHMARK_CAPTURE(BM_Plancher, MariaDB, bench::MariaBatch)
     ->UseRealTime()
     ->Iterations(2);
 BENCHMARK_CAPTURE(BM_Runners, SQLite, bench::SqliteBatch)
+    ->Arg(1)
     ->Arg(4)
     ->Arg(8)
     ->ArgName("runners")
