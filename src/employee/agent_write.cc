@@ -16,6 +16,7 @@
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/verrou.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -731,9 +732,11 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     std::string texte = "Erreur à la mise à jour de l'état calculé de l'agent";
     if (!premiere_cause.empty()) texte += "\r\n" + premiere_cause;
     texte += "\r\nCommit : " + (reponse.empty() ? std::string("transaction annulée") : reponse);
-    // Unless the commit's answer alone was lost: the server may have committed it. The row of
-    // totals this try inserted, under an id no other try takes, tells it once reconnected.
-    if (serveur && pDatabase.CommitIncertain() && mIdCumulInsere > 0) {
+    // Unless the commit's answer alone was lost (the connection knows whether it sent the
+    // COMMIT): the server may have committed it. The row of totals this try inserted, under an id
+    // no other try takes, tells it once reconnected.
+    if (serveur && pDatabase.Vie().Perte() == UniteTravail::Essai::kSansReponse &&
+        mIdCumulInsere > 0) {
       mCommitSansReponse = CommitSansReponse{situ, per, mIdCumulInsere, result};
       // Its ids may be stored: they are not given back.
       BlocsIds::Valide(pDatabase);
