@@ -263,7 +263,11 @@ VerrouEcriture::~VerrouEcriture() {
 }
 
 bool VerrouEcriture::Prend(int attente) {
-  if (db_.mCnx() == nullptr) return true;
+  // No connection to ask on: nothing is held, and the writes it was to cover cannot run.
+  if (db_.mCnx() == nullptr) {
+    EcritLog(0, "Verrou " + nom_ + " : " + VbError::DescriptionOf(kErrObjectNotSet));
+    return false;
+  }
   return TrapVbErrorOr([&] { return "Verrou " + NomVerrou(db_, nom_); }, false,
                        [&] {
                          if (db_.dbpbrand() == kBrandSqlite) {
@@ -582,7 +586,11 @@ int PoseVerrouAttendu(int& fd, const std::string& nom, std::chrono::steady_clock
 
 bool TourEcriture::Prend(int attente) {
   if (tenu_) return true;
-  if (db_.dbpbrand() != kBrandSqlite || db_.mCnx() == nullptr) return true;
+  if (db_.dbpbrand() != kBrandSqlite) return true;
+  if (db_.mCnx() == nullptr) {
+    EcritLog(0, "Verrou ecriture : " + VbError::DescriptionOf(kErrObjectNotSet));
+    return false;
+  }
 #ifdef REMUVAX_TEST_SEAMS
   if (avant_tour) std::exchange(avant_tour, nullptr)();
 #endif

@@ -54,7 +54,8 @@ class TourEcriture {
 
   // Waits up to `attente` seconds for the turn. True when held (or already held by another writer
   // of this session, whose transaction this one is part of), and at once where the database has no
-  // turn; false, after a log line, when the wait ran out or the lock file could not be used.
+  // turn; false, after a log line, when the wait ran out, the lock file could not be used or the
+  // session has no connection.
   [[nodiscard]] bool Prend(int attente = kAttenteVerrouEcriture);
   // Lets the turn go (the session's last writer holding it); nothing when not held.
   void Rend();
@@ -108,7 +109,8 @@ class VerrouEcriture {
   // Waits up to `attente` seconds for the lock. On SQLite it must be the first statement of an
   // open transaction, and holds until that transaction ends: call it again at the start of every
   // transaction it is to cover. On MariaDB it is taken once and held until the object goes. False,
-  // after a log line, when the wait ran out or the statement failed; true on other servers.
+  // after a log line, when the wait ran out, the statement failed or there is no connection; true
+  // on other servers.
   [[nodiscard]] bool Prend(int attente = kAttenteVerrouEcriture);
 
  private:

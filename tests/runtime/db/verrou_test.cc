@@ -255,6 +255,21 @@ TEST_P(VerrouTest, SituationLockGoesWithTheSession) {
   }
 }
 
+// A session that never connected holds no lock of any kind, and says so: the writes a lock was to
+// cover never run as if it were held.
+TEST_P(VerrouTest, NoLockIsHeldWithoutAConnection) {
+  BaseDonnees jamais;
+  database().Configure(jamais);
+  ASSERT_EQ(jamais.mCnx(), nullptr);
+  VerrouEcriture ecriture(jamais, "paie", "QIRXETATPAIE");
+  EXPECT_FALSE(ecriture.Prend(0));
+  TourEcriture tour(jamais);
+  EXPECT_EQ(tour.Prend(0), !IsSqlite());  // a server has no turn to take
+  EXPECT_FALSE(VerrouSituation::Prend(jamais, 101, 0));
+  VerrouExecution execution(jamais, "lot.1");
+  EXPECT_EQ(execution.Prend(), Resultat::kErreur);
+}
+
 // Engines given two names of one database exclude each other whichever name they were given, for
 // the situation's lock as for the run lock, both ways. The server compares database names without
 // case (the test server runs so): "base" and "BASE" reach one database. SQLite opens one file from
