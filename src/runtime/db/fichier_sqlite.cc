@@ -98,11 +98,17 @@ CompagnonsSqlite::CompagnonsSqlite(const std::string& nom) {
 
 CompagnonsSqlite::~CompagnonsSqlite() {
   for (const std::string& compagnon : absents_) {
+    // Through an open file, never following a link: the file changed is the one looked at, even
+    // if its name is replaced meanwhile.
+    const int fd = open(compagnon.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st {};
-    if (lstat(compagnon.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_uid != geteuid() || (st.st_mode & S_IWUSR) != 0) continue;
+    const bool a_rendre = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                          (st.st_mode & S_IWUSR) == 0;
     // A refusal leaves the file as SQLite made it; the next writer is then told of it by name.
-    if (chmod(compagnon.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) continue;
+    const bool rendu = a_rendre && fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0;
+    close(fd);
+    if (!rendu) continue;
     EcritLog(1, "Fichier " + compagnon +
                     " créé en lecture seule par la connexion (la base ne peut pas être écrite "
                     "par cet utilisateur) : rendu inscriptible pour son propriétaire");
