@@ -299,8 +299,12 @@ int16_t Calc::CalculUnEssai(bool bMiseAJour, bool reessai, int32_t& conflit) {
   EtatCalcul e(bMiseAJour, reessai);
   mEchecAttente = false;
   Context().last_error.clear();
-  // What failed before this try (between payslips, or a try rolled back) is not this try's.
-  if (mBaseDonnees) mBaseDonnees->OublieEchecs();
+  // What failed before this try (between payslips, or a try rolled back) is not this try's, nor
+  // is a counters' connection an earlier payslip lost.
+  if (mBaseDonnees) {
+    mBaseDonnees->OublieEchecs();
+    BlocsIds::OublieConnexionPerdue(*mBaseDonnees);
+  }
   e.total.Debut();
   EcritLog(1,
            "Calcul unitaire Situation=" + std::to_string(mIdSitu) +

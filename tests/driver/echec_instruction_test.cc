@@ -204,13 +204,14 @@ TEST_P(EchecInstructionTest, AFailedReadAgainOfTheRowsOfASituationMadeFromThisOn
 class PerdChaqueEssai : public testing::CalcSurBase {
  public:
   PerdChaqueEssai(const testing::TestDatabase& database, int situ, const std::string& fragment,
-                  std::optional<seam::Appel> appel)
+                  std::optional<seam::Appel> appel, int fois = 1)
       : CalcSurBase(database),
-        etape_(Base().Vie().Ajoute([this, fragment, appel](std::chrono::steady_clock::time_point) {
-          ++reconnexions;
-          seam::PerdConnexion(fragment, appel);
-          return int16_t{0};
-        })) {
+        etape_(Base().Vie().Ajoute(
+            [this, fragment, appel, fois](std::chrono::steady_clock::time_point) {
+              ++reconnexions;
+              seam::PerdConnexion(fragment, appel, fois);
+              return int16_t{0};
+            })) {
     SetSitu(situ);
     SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
   }
@@ -268,6 +269,28 @@ TEST_P(EchecInstructionTest, AConnectionLostOnBothTriesFailsThePayslip) {
       EXPECT_EQ(testing::Ecarts(testing::Bulletin(*db().mCnx(), c.situ), stocke), "");
     }
   }
+}
+
+// The id counters' connection lost on both tries of a payslip (its block asked for twice each
+// time) fails that payslip, while the main connection stays sound. The next payslip on the same
+// engine starts from a clean slate: nothing of the lost counters' connection makes it open a new
+// connection, nor take a payslip it computed for a lost one.
+TEST_P(EchecInstructionTest, TheCountersLostOnAFailedPayslipAreNotTheNextPayslipsLoss) {
+  if (IsSqlite()) GTEST_SKIP() << "no id counters on SQLite";
+  const std::string demande = "SET PROCHAIN = LAST_INSERT_ID";
+  const int situ = employer::kFullTimeCivilServant;
+  PerdChaqueEssai calc(database(), situ, demande, std::nullopt, 2);
+  seam::PerdConnexion(demande, std::nullopt, 2);
+  EXPECT_EQ(calc.Calcul(true), kCodeErreurConnexion) << calc.GetMessageErreur();
+  seam::Arrete();
+  ASSERT_EQ(calc.reconnexions, 1);
+  ASSERT_TRUE(calc.Base().Connected());
+  EXPECT_EQ(calc.Calcul(false), kCodeSucces) << calc.GetMessageErreur();
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  EXPECT_EQ(calc.reconnexions, 1);
+  seam::Arrete();
+  EXPECT_EQ(testing::Ecarts(testing::Bulletin(*db().mCnx(), situ), StockeParUnMoteurNeuf(situ)),
+            "");
 }
 
 // The id counters' own connection (MariaDB) losing its connection, or failing, on its first

@@ -285,6 +285,10 @@ bool BlocsIds::ConnexionPerdue(BaseDonnees& db) {
   return db.EtatSession() && session::De(db).compteurs_perdus;
 }
 
+void BlocsIds::OublieConnexionPerdue(BaseDonnees& db) {
+  if (db.EtatSession()) session::De(db).compteurs_perdus = false;
+}
+
 void BlocsIds::Debut(BaseDonnees& db) {
   if (!Geres(db)) return;
   session::Etat& etat = session::De(db);

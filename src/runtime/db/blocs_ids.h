@@ -49,6 +49,9 @@ class BlocsIds {
   // The last Reserve failed because the counters' connection was lost and could not be opened
   // again within its budget: to the payslip, a lost connection.
   static bool ConnexionPerdue(BaseDonnees& db);
+  // Forgets that loss: a new try of a payslip starts from a clean slate (the lost connection was
+  // already dropped, and the next request opens another).
+  static void OublieConnexionPerdue(BaseDonnees& db);
   // Start of a payslip's transaction; Annule, when it was rolled back, gives back the ids taken
   // since, so that the next payslip takes them as it would have.
   static void Debut(BaseDonnees& db);
