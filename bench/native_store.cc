@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "payslip_reads.h"
+#include "runtime/db/bibliotheque_sqlite.h"
 #include "runtime/db/schema.h"
 
 namespace remuvax::bench {
@@ -151,6 +152,8 @@ class SqliteInstruction : public Instruction {
 class SqliteBase : public Base {
  public:
   explicit SqliteBase(const std::string& file) {
+    // The library set up as the engine sets it, whichever of the two opens a file first.
+    (void)PrepareBibliothequeSqlite();
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       const std::string why = db_ == nullptr ? "out of memory" : sqlite3_errmsg(db_);
       sqlite3_close(db_);

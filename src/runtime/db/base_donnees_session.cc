@@ -289,17 +289,16 @@ bool BaseDonnees::Connect() {
 namespace {
 
 // SQLite drops a connection's page cache whenever another connection has committed since its last
-// read: with several engines on one file, every payslip would read its index pages again through
-// the system. Pages read through a memory map cost no copy and no system call, and survive other
-// connections' commits (those the journal does not hold); a larger cache keeps the pages of one
-// engine working alone. The journal is copied back into the file by the engine itself after its
-// turn to write (TourEcriture::Rend), not by the commit that finds it long, which would keep the
-// other writers waiting meanwhile: SQLite's own copy comes only for a journal four times as long
-// (another program's writes). None of them changes what is read or stored, and a file that refuses
-// them keeps its own.
+// read; a larger cache keeps the pages of one engine working alone. No memory map of the file:
+// SQLite unmaps the whole of it at those same reads, so that with several engines on one file every
+// payslip paid for unmapping it and faulting its pages in again (measured: slower than reading
+// them). The journal is copied back into the file by the engine itself after its turn to write
+// (TourEcriture::Rend), not by the commit that finds it long, which would keep the other writers
+// waiting meanwhile: SQLite's own copy comes only for a journal four times as long (another
+// program's writes). None of them changes what is read or stored, and a file that refuses them
+// keeps its own.
 void GardePages(Connection& cnx) {
-  for (const char* pragma : {"PRAGMA mmap_size = 1073741824", "PRAGMA cache_size = -32768",
-                             "PRAGMA wal_autocheckpoint = 4000"}) {
+  for (const char* pragma : {"PRAGMA cache_size = -32768", "PRAGMA wal_autocheckpoint = 4000"}) {
     try {
       Command(&cnx, pragma).Query();
     } catch (const VbError&) {

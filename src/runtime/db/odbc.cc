@@ -19,6 +19,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "runtime/db/bibliotheque_sqlite.h"
 #include "runtime/db/fermetures.h"
 #include "runtime/db/odbc_interne.h"
 #include "runtime/db/odbc_test_seam.h"
@@ -289,6 +290,8 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   session_time_limit_ = -1;
   manual_commit_ = false;
   auto_commit_refuse_ = false;
+  // Before any driver can start SQLite in this process.
+  (void)PrepareBibliothequeSqlite();
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
     throw Failure(SQL_HANDLE_ENV, SQL_NULL_HANDLE, "ODBC environment not available");
   }

@@ -1,11 +1,14 @@
 #include "runtime/db/odbc.h"
 
+#include <sqlite3.h>
+
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
 
+#include "runtime/db/bibliotheque_sqlite.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
@@ -304,6 +307,20 @@ TEST_P(OdbcTest, PropertiesNameTheDriver) {
 }
 
 REMUVAX_DB_TEST_SUITE(OdbcTest);
+
+// Engines in several threads of one process: once the engine has connected, SQLite keeps no count
+// of its memory, whose lock they would all wait on at every allocation (the one storing a payslip
+// included). With the count on, an open connection counts hundreds of kilobytes.
+TEST(BibliothequeSqliteTest, SqliteKeepsNoMemoryCountOnceTheEngineConnected) {
+  std::unique_ptr<testing::TestDatabase> base =
+      testing::TestDatabase::Create(testing::DbKind::kSqlite);
+  Connection cnx;
+  cnx.Open(base->ConnectionString());
+  Command(&cnx, "CREATE TABLE T (X INTEGER)").Execute();
+  Command(&cnx, "INSERT INTO T VALUES (1)").Execute();
+  EXPECT_TRUE(PrepareBibliothequeSqlite());
+  EXPECT_EQ(sqlite3_memory_used(), 0);
+}
 
 TEST(RoundToScaleTest, HalfAwayFromZero) {
   struct Case {
