@@ -41,6 +41,16 @@ class DatabaseOutOfReachTest : public testing::DbTest {
             "--host", b.HostBase(), "--port",     port.empty() ? b.PortBase() : port,
             "--user", b.UserBase(), "--password", password.empty() ? b.MotPasseBase() : password};
   }
+  // Nothing of the commands was written: the queued batch still waits, and no payslip of `period`
+  // has its totals stored.
+  void ExpectNothingWritten(const std::string& period) {
+    EXPECT_EQ(
+        Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
+            .Get(size_t{0})
+            .ToLong(),
+        0);
+    EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
+  }
 };
 
 TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
@@ -145,12 +155,7 @@ TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
           << run.err;
     }
   }
-  EXPECT_EQ(
-      Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
-          .Get(size_t{0})
-          .ToLong(),
-      0);
-  EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
+  ExpectNothingWritten(period);
 }
 
 // Another program's write transaction on the SQLite file (an import, a long update) shuts out only
@@ -197,12 +202,7 @@ TEST_P(DatabaseOutOfReachTest, AnotherProgramsWriteTransactionIsTryLater) {
   }
   Command(autre.get(), "ROLLBACK").Execute();
   autre.reset();
-  EXPECT_EQ(
-      Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kQueuedBatch))
-          .Get(size_t{0})
-          .ToLong(),
-      0);
-  EXPECT_TRUE(Query("SELECT * FROM QIRGPCUMUL WHERE IDPERIODE = " + period).empty());
+  ExpectNothingWritten(period);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command[0] + " once the other program is done");
     std::vector<std::string> args = c.command;
