@@ -156,19 +156,19 @@ bool BatchRun::Reclame() {
     if (essai != UniteTravail::Essai::kRefusee) cause = Base().ErreurBase();
     return essai;
   };
+  std::optional<LigneRelue> relue;  // the row read by the last reconnection
   unite.reconnecte = [&] {
-    const bool rouverte = RemplaceSession();
+    const bool rouverte = RemplaceSession(&relue);
     if (!rouverte && !vie_.Ailleurs()) cause = DerniereErreur();
     return rouverte;
   };
   unite.constate = [&](bool rouverte) {
-    if (!rouverte) return UniteTravail::Constat::kInconnue;
-    std::optional<int16_t> statut;
-    if (!batch.LitStatut(Base(), statut)) {
-      cause = Base().ErreurBase();
-      return Base().ConnexionPerdue() ? UniteTravail::Constat::kPerdue
-                                      : UniteTravail::Constat::kInconnue;
+    if (!rouverte || !relue) return UniteTravail::Constat::kInconnue;
+    if (!relue->lue) {
+      cause = relue->cause;
+      return UniteTravail::Constat::kInconnue;
     }
+    const std::optional<int16_t> statut = relue->statut;
     connu = true;
     if (statut) batch.Statut = *statut;
     if (statut == 1 && DebutDeCeTraitement()) {
@@ -305,9 +305,26 @@ bool BatchRun::DebutPerdu(bool connu, int debuts, const std::string& cause) {
   return false;
 }
 
-bool BatchRun::RemplaceSession() {
+bool BatchRun::RemplaceSession(std::optional<LigneRelue>* relue) {
   const std::string cause = Base().ErreurBase();
-  return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / ")) == kCodeSucces;
+  std::vector<VieConnexion::Etape> etapes;
+  if (relue != nullptr) {
+    relue->reset();
+    etapes.emplace_back([this, relue](std::chrono::steady_clock::time_point) -> int16_t {
+      LigneRelue ligne;
+      Base().EffaceErreurBase();
+      ligne.lue = LeBatch().LitStatut(Base(), ligne.statut);
+      if (!ligne.lue && Base().ConnexionPerdue()) {
+        DerniereErreur() = Base().AvecErreurBase("Statut du batch " + Num(LeBatch().idBatch) +
+                                                 " non relu sur la nouvelle connexion");
+        return VieConnexion::kEssaiEchoue;
+      }
+      if (!ligne.lue) ligne.cause = Base().ErreurBase();
+      *relue = std::move(ligne);
+      return kCodeSucces;
+    });
+  }
+  return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / "), etapes) == kCodeSucces;
 }
 
 BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
@@ -384,18 +401,18 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
     }
     return UniteTravail::Essai::kRefusee;
   };
+  std::optional<LigneRelue> relue;  // the row read by the last reconnection
   unite.reconnecte = [&] {
     neuve = true;
-    return reconnecte && RemplaceSession();
+    return reconnecte && RemplaceSession(&relue);
   };
   unite.constate = [&](bool rouverte) {
-    if (!rouverte) return UniteTravail::Constat::kInconnue;
-    std::optional<int16_t> lu;
-    if (!batch.LitStatut(Base(), lu)) {
-      if (Base().ConnexionPerdue()) return UniteTravail::Constat::kPerdue;
+    if (!rouverte || !relue) return UniteTravail::Constat::kInconnue;
+    if (!relue->lue) {
       lecture_echouee = true;
       return UniteTravail::Constat::kInconnue;
     }
+    const std::optional<int16_t> lu = relue->statut;
     if (lu != 1) {
       if (lu == statut) {
         vie_.Fini(statut);

@@ -118,9 +118,17 @@ class BatchRun {
   // Ends the run with the end status `statut` written: none when written, else the run's code
   // (the batch left running, or its end not written).
   std::optional<int16_t> FinEcrite(int16_t statut);
+  // The batch's row as read on a new session after a write's answer was lost.
+  struct LigneRelue {
+    bool lue = false;               // the read went through (a row gone reads as no status)
+    std::optional<int16_t> statut;  // its status
+    std::string cause;              // the database's answer, when the read failed
+  };
   // A lost or replaced session: a new connection, the run lock taken again. False when none could
-  // be opened (the last error text says why) or the batch was taken meanwhile.
-  bool RemplaceSession();
+  // be opened (the last error text says why) or the batch was taken meanwhile. With `relue`, the
+  // batch's row is read too, as the reconnection's last step: within its budget, a read lost again
+  // being a failed try; `relue` is set once the read went through or failed on a live connection.
+  bool RemplaceSession(std::optional<LigneRelue>* relue = nullptr);
   // Turns the connection's manual-commit mode on or off on a MariaDB or MySQL server; a connection
   // that refuses stays in auto-commit, which stores the same rows.
   void ModeCommitManuel(bool manuel);

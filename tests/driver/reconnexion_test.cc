@@ -1118,6 +1118,34 @@ TEST_P(ReconnexionTest, AServerSilentAtAQuestionAfterTheReconnectionStopsWithinT
   }
 }
 
+// A claim whose answer was lost, and a server (here a proxy in front of it) silent at the question
+// then asked of the batch's row on the new session: the question is part of the reconnection's
+// try and is given up when the budget runs out (4 tries of TimeoutConnexion, 1 s, and 5 s of
+// pauses), never after a read time-out (15 s) per new connection. The runner stops, -1000, the
+// batch's state told unknown and left for a resume.
+TEST_P(ReconnexionTest, AServerSilentAtTheLostClaimsQuestionIsGivenUpAtTheBudget) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=15\nTimeoutConnexion=1\n");
+  Moteur runner(*base_, log_);
+  auto mandataire = Mandataire(runner);
+  ASSERT_NE(mandataire->Port(), 0);
+  runner.SetStopRequest([] { return true; });
+  mandataire->SilenceALaRequete("SELECT STATUT, DATEDCALC");
+  Connection::PerdsReponsesCommit({true});
+  const auto debut = std::chrono::steady_clock::now();
+  const int16_t code = runner.CalcIdBatch(employer::kDemoBatch);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  Connection::PerdsReponsesCommit({});
+  mandataire->Degele();
+  const std::string message = runner.GetMessageErreur();
+  EXPECT_EQ(code, kCodeErreurConnexion) << message << testing::ReadFile(log_);
+  EXPECT_NE(message.find("son statut n'a pas pu être relu"), std::string::npos) << message;
+  EXPECT_TRUE(runner.LaisseEnCours()) << message;
+  // The budget, 9 s, and the closings of the connections given up.
+  EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 9 + 3) << message;
+  Relance();
+}
+
 // A connection lost at a step of its opening after the server let it in (the table-name check,
 // the stored scripts' version) fails -1000 as a server that refused it does: the database is out
 // of reach for now (exit 4 on the command line), and the handle's next call opens a new one.
