@@ -13,12 +13,6 @@
 namespace remuvax {
 namespace {
 
-// The file the name leads to: SQLite names its -wal and -shm files after it, through links.
-std::string FichierReel(const std::string& nom) {
-  char reel[PATH_MAX];
-  return realpath(nom.c_str(), reel) != nullptr ? std::string(reel) : nom;
-}
-
 // The folder of a path ("." for a bare name).
 std::string Dossier(const std::string& chemin) {
   const size_t barre = chemin.rfind('/');
@@ -45,6 +39,12 @@ std::string Liste(const std::vector<std::string>& noms) {
 
 }  // namespace
 
+std::optional<std::string> CheminReel(const std::string& chemin) {
+  char reel[PATH_MAX];
+  if (realpath(chemin.c_str(), reel) == nullptr) return std::nullopt;
+  return std::string(reel);
+}
+
 bool NomFichierSqlite(const std::string& nom) {
   return !nom.empty() && nom != ":memory:" && !EqualsNoCase(CharLeft(nom, 5), "file:");
 }
@@ -53,12 +53,12 @@ EcritureSqlite EcritureFichierSqlite(const std::string& fichier) {
   EcritureSqlite ecriture;
   // A file that is not there is the connection's to report, which never makes one.
   if (!NomFichierSqlite(fichier) || !Existe(fichier)) return ecriture;
-  const std::string reel = FichierReel(fichier);
+  const std::string reel = CheminReel(fichier).value_or(fichier);
   if (!Inscriptible(reel)) ecriture.fichier = fichier;
   // The -journal is made only by a rollback journal, which the engine's database does not use: a
   // missing one is not asked for, one left there must be written.
   for (const std::string& compagnon :
-       {reel + "-wal", reel + "-shm", reel + ".verrous", reel + "-journal"}) {
+       {reel + "-wal", reel + "-shm", reel + std::string(kSuffixeVerrous), reel + "-journal"}) {
     if (Existe(compagnon)) {
       if (!Inscriptible(compagnon)) ecriture.compagnons.push_back(compagnon);
     } else if (compagnon != reel + "-journal") {
@@ -89,7 +89,7 @@ std::string TexteEcritureSqliteRefusee(const std::string& base, const EcritureSq
 
 CompagnonsSqlite::CompagnonsSqlite(const std::string& nom) {
   if (!NomFichierSqlite(nom) || !Existe(nom)) return;
-  const std::string reel = FichierReel(nom);
+  const std::string reel = CheminReel(nom).value_or(nom);
   if (Inscriptible(reel)) return;
   for (const std::string& compagnon : {reel + "-wal", reel + "-shm"}) {
     if (!Existe(compagnon)) absents_.push_back(compagnon);

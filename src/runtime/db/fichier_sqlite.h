@@ -6,10 +6,19 @@
 #ifndef REMUVAX_RUNTIME_DB_FICHIER_SQLITE_H_
 #define REMUVAX_RUNTIME_DB_FICHIER_SQLITE_H_
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace remuvax {
+
+// The engines' lock file of a database is the database file's name with this added.
+inline constexpr std::string_view kSuffixeVerrous = ".verrous";
+
+// The file `chemin` leads to, links followed (SQLite names its -wal and -shm files after it); none
+// when nothing is at that name.
+std::optional<std::string> CheminReel(const std::string& chemin);
 
 // True when the driver opens `nom` as a file of that name (not the in-memory database, not a
 // "file:" URI).

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "runtime/db/etat_session.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/sql.h"
@@ -50,9 +49,6 @@ std::string Empreinte(const std::string& text) {
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
 }
-
-// The lock file's name is the database file's with this added.
-constexpr std::string_view kSuffixeVerrous = ".verrous";
 
 // How many times in a row a lock is taken again through a lock file found replaced before the
 // request gives up: a file replaced that often is being removed by something that runs meanwhile.
@@ -106,6 +102,36 @@ int PoseVerrou(int fd, const std::string& nom, short type) {
   return fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
 }
 
+// PoseVerrouAuNom's answer when the lock file was found replaced at every request.
+constexpr int kRemplaceSansCesse = -1;
+
+// Locks the byte of `nom` through `fd`, the open lock file `chemin`, without waiting, and checks
+// that the file is still the one at its name: a lock taken in a file removed or replaced meanwhile
+// (a clean-up job) keeps no engine that opens the file by its name out, so it is taken again
+// through the file there now (closing `fd` drops what was taken through it), up to
+// kRemplacementsMax times in a row. 0 when taken; EAGAIN or EACCES when another open file holds
+// it; else the error, with `fd` -1 when no file could be opened again (kRemplaceSansCesse when the
+// file was replaced at every request).
+int PoseVerrouAuNom(int& fd, const std::string& chemin, const std::string& nom) {
+  for (int remplacements = 0;; ++remplacements) {
+    int erreur = PoseVerrou(fd, nom, F_WRLCK);
+    while (erreur == EINTR) erreur = PoseVerrou(fd, nom, F_WRLCK);
+    if (erreur != 0 || EncoreAuNom(fd, chemin)) return erreur;
+    close(fd);
+    fd = -1;
+    if (remplacements == kRemplacementsMax) return kRemplaceSansCesse;
+    fd = OuvreFichierVerrous(chemin);
+    if (fd < 0) return errno;
+  }
+}
+
+// The text of PoseVerrouAuNom's error `erreur` on the lock file `chemin`.
+std::string TexteErreurFichier(const std::string& chemin, int erreur) {
+  return chemin + " : " +
+         (erreur == kRemplaceSansCesse ? std::string("fichier remplacé à chaque demande du verrou")
+                                       : std::string(std::strerror(erreur)));
+}
+
 #ifdef REMUVAX_TEST_SEAMS
 std::atomic<int> attentes_fichier{0};
 #endif
@@ -136,25 +162,14 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
   bool attend = false;
 #endif
   int erreur = 0;
-  int remplacements = 0;
   for (;;) {
-    erreur = PoseVerrou(fichier.fd, nom, F_WRLCK);
-    if (erreur == EINTR) continue;
-    if (erreur == 0 && !EncoreAuNom(fichier.fd, fichier.chemin)) {
-      // Taken in a lock file that is no longer at its name: taken again through the file there
-      // now. Closing the old one drops the lock just taken, the only one the session held there.
-      close(fichier.fd);
-      fichier.fd = ++remplacements > kRemplacementsMax ? -1 : OuvreFichierVerrous(fichier.chemin);
-      if (fichier.fd < 0) {
-        const int cause = errno;
-        reponse = fichier.chemin + " : " +
-                  (remplacements > kRemplacementsMax
-                       ? std::string("fichier remplacé à chaque demande du verrou")
-                       : std::string(std::strerror(cause)));
-        EcritLog(0, "Verrou " + nom + " : " + reponse);
-        return false;
-      }
-      continue;
+    // The session holds no other lock in this file (its situation's went before the request): a
+    // file found replaced may be closed.
+    erreur = PoseVerrouAuNom(fichier.fd, fichier.chemin, nom);
+    if (fichier.fd < 0) {
+      reponse = TexteErreurFichier(fichier.chemin, erreur);
+      EcritLog(0, "Verrou " + nom + " : " + reponse);
+      return false;
     }
     if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
 #ifdef REMUVAX_TEST_SEAMS
@@ -173,7 +188,7 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
                     std::to_string(Attente(attente)) + " s");
     return false;
   }
-  reponse = fichier.chemin + " : " + std::strerror(erreur);
+  reponse = TexteErreurFichier(fichier.chemin, erreur);
   EcritLog(0, "Verrou " + nom + " : " + reponse);
   return false;
 }
@@ -235,8 +250,8 @@ bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& err
     return false;
   }
   // Links followed, so that every name of one file gives one lock file.
-  char reel[PATH_MAX];
-  if (realpath(fichier.c_str(), reel) == nullptr) {
+  const std::optional<std::string> reel = CheminReel(fichier);
+  if (!reel) {
     const int cause = errno;
     // The file was removed or renamed since it was opened: a lock file beside its old name, or
     // beside whatever now has that name, would keep no engine of this database out.
@@ -244,7 +259,7 @@ bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& err
              std::strerror(cause) + ")";
     return false;
   }
-  chemin = std::string(reel) + std::string(kSuffixeVerrous);
+  chemin = *reel + std::string(kSuffixeVerrous);
   return true;
 }
 
@@ -417,35 +432,16 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
       EcritLog(0, "Verrou " + nom_ + " : " + raison);
       return Resultat::kErreur;
     }
-    int fd = -1;
-    int erreur = 0;
-    for (int remplacements = 0;; ++remplacements) {
-      fd = OuvreFichierVerrous(chemin);
-      if (fd < 0) {
-        reponse_ = chemin + " : " + std::strerror(errno);
-        EcritLog(0, "Verrou " + reponse_);
-        return Resultat::kErreur;
-      }
-      erreur = PoseVerrou(fd, nom_, F_WRLCK);
-      while (erreur == EINTR) erreur = PoseVerrou(fd, nom_, F_WRLCK);
-      if (erreur != 0 || EncoreAuNom(fd, chemin)) break;
-      // Taken in a lock file that is no longer at its name: asked again through the file there
-      // now (closing this one drops the lock).
-      close(fd);
-      if (remplacements == kRemplacementsMax) {
-        reponse_ = chemin + " : fichier remplacé à chaque demande du verrou";
-        EcritLog(0, "Verrou " + reponse_);
-        return Resultat::kErreur;
-      }
-    }
+    int fd = OuvreFichierVerrous(chemin);
+    const int erreur = fd < 0 ? errno : PoseVerrouAuNom(fd, chemin, nom_);
     if (erreur == 0) {
       fd_ = fd;
       return Resultat::kTenu;
     }
-    close(fd);
+    if (fd >= 0) close(fd);
     if (erreur == EAGAIN || erreur == EACCES) return Resultat::kPrisAilleurs;
     // Not held, nor known held by another (ENOLCK: a file system without lock service; EIO).
-    reponse_ = chemin + " : " + std::strerror(erreur);
+    reponse_ = TexteErreurFichier(chemin, erreur);
     EcritLog(0, "Verrou " + reponse_);
     return Resultat::kErreur;
   }
