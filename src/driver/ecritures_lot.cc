@@ -29,8 +29,6 @@ constexpr int kEssaisDebut = 3;
 
 }  // namespace
 
-bool BatchRun::AttenteEpuisee(const BaseDonnees& db) { return AttenteDepassee(db); }
-
 // The run lock of the batch. A normal run goes on where the database has no such lock (the claim
 // of MajDebut still keeps two runners apart); a resumed run needs it, since the batch it takes
 // back is already marked running. A request that failed holds nothing, and tells nothing of
@@ -66,7 +64,7 @@ bool BatchRun::VerrouEnEchec(bool reprise) {
   // a lost connection or a wait that ran out.
   const bool serveur = Base().dbpbrand() != kBrandSqlite;
   const bool perdue = serveur && Base().ConnexionPerdue();
-  plus_tard_ = perdue || (serveur && AttenteEpuisee(Base()));
+  plus_tard_ = perdue || (serveur && AttenteDepassee(Base()));
   const std::string etape = "la demande du verrou d'exécution a échoué (" + reponse + ")";
   if (reprise) return EchecReprise(etape);
   return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurDebut,
@@ -83,7 +81,7 @@ bool BatchRun::Demarre(bool reprise) {
   if (!batch.AgentsFaits(Base())) {
     // The batch is as its earlier runs left it: a wait that ran out, as a lost connection,
     // leaves it for another resume.
-    if (Base().ConnexionPerdue() || AttenteEpuisee(Base())) {
+    if (Base().ConnexionPerdue() || AttenteDepassee(Base())) {
       return EchecReprise("la lecture des résultats des exécutions précédentes a échoué");
     }
     return Echec(kCodeBatchErreurListe,
@@ -241,7 +239,7 @@ bool BatchRun::DebutEchoue() {
   const std::string echec =
       "Erreur à la mise à jour de début de batch \r\nLe début du batch " + Num(batch.idBatch);
   // Nothing was written: the batch still waits, for this run's next try or another runner.
-  if (AttenteEpuisee(Base())) {
+  if (AttenteDepassee(Base())) {
     issue_.debut = IssueLot::Debut::kAttenteEpuisee;
     issue_.attente_epuisee = true;
     plus_tard_ = true;
@@ -259,7 +257,7 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   Batch& batch = LeBatch();
   const std::string lot = "le batch " + Num(batch.idBatch);
   const bool perdue = Base().ConnexionPerdue();
-  if (perdue || AttenteEpuisee(Base())) {
+  if (perdue || AttenteDepassee(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
     const int16_t code = perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise;
     const std::string texte = "Reprise interrompue : " + etape + " (" +

@@ -134,8 +134,6 @@ class BatchRun {
   void ModeCommitManuel(bool manuel);
 
   static std::string& DerniereErreur() { return Context().last_error; }
-  // A statement that failed because a wait ran out: trying again later may pass.
-  static bool AttenteEpuisee(const BaseDonnees& db);
 
   Calc& calc_;
   IssueLot& issue_;  // the Calc's, which its host reads

@@ -11,6 +11,7 @@
 #include "employee/agent.h"
 #include "employee/agent_write_outils.h"
 #include "reference/bulletin.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/blocs_ids.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
@@ -151,19 +152,6 @@ bool ReserveIds(BaseDonnees& db, const std::string& table, int32_t periode, size
   return true;
 }
 
-namespace {
-
-// 1205: a row lock waited for longer than the server allows; 1969: the statement's time-out.
-bool AttenteEpuisee(const BaseDonnees& db) {
-  if (db.mCnx() == nullptr) return false;
-  for (const OdbcError& e : db.mCnx()->errors()) {
-    if (e.native == 1205 || e.native == 1969) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std::string& error,
                    bool& attente) {
   attente = false;
@@ -175,7 +163,7 @@ bool EcritEtatPaie(BaseDonnees& db, int32_t situ, int16_t per, int16_t etat, std
         {per, situ, etat}, kAttenteEcriture);
     return Run(db, cmd, "MajEtatAgent :", error);
   });
-  if (!ok) attente = AttenteEpuisee(db);
+  if (!ok) attente = AttenteDepassee(db);
   return ok;
 }
 

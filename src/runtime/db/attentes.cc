@@ -15,7 +15,8 @@ bool Depassee(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
   const bool sqlite = db.dbpbrand() == kBrandSqlite;
   for (const OdbcError& e : erreurs) {
     if (e.sqlstate == "HYT00" || e.sqlstate == "HYT01") return true;
-    if (sqlite ? (e.native & 0xFF) == 5 || (e.native & 0xFF) == 6
+    // SQLite's file locked by another connection, as the connection's failures are told.
+    if (sqlite ? ClasseEchecConnexion(kBrandSqlite, {e}) == EchecConnexion::kFichierVerrouille
                : e.native == 1205 || e.native == 1969) {
       return true;
     }
