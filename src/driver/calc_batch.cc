@@ -504,8 +504,6 @@ int16_t BatchRun::Conclut() {
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
   issue_.laisse_en_cours = vie_.LaisseEnCours();
-  issue_.verrou_en_echec = verrou_en_echec_;
-  issue_.plus_tard = plus_tard_;
   issue_.statut_lu = batch.Statut;
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;
   issue_.nb_situations = batch.NbSituations;

@@ -58,13 +58,13 @@ bool BatchRun::PrendVerrou(bool reprise) {
 }
 
 bool BatchRun::VerrouEnEchec(bool reprise) {
-  verrou_en_echec_ = true;
+  issue_.verrou_en_echec = true;
   const std::string reponse = verrou_->Reponse();
   // The lock file's system error (ENOLCK, EIO) is not the connection's: only a server's answer is
   // a lost connection or a wait that ran out.
   const bool serveur = Base().dbpbrand() != kBrandSqlite;
   const bool perdue = serveur && Base().ConnexionPerdue();
-  plus_tard_ = perdue || (serveur && AttenteDepassee(Base()));
+  issue_.plus_tard = perdue || (serveur && AttenteDepassee(Base()));
   const std::string etape = "la demande du verrou d'exécution a échoué (" + reponse + ")";
   if (reprise) return EchecReprise(etape);
   return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurDebut,
@@ -242,7 +242,7 @@ bool BatchRun::DebutEchoue() {
   if (AttenteDepassee(Base())) {
     issue_.debut = IssueLot::Debut::kAttenteEpuisee;
     issue_.attente_epuisee = true;
-    plus_tard_ = true;
+    issue_.plus_tard = true;
     return Echec(kCodeBatchErreurDebut,
                  echec +
                      " a attendu en vain : un autre programme écrit dans la base (ou un "
@@ -264,7 +264,7 @@ bool BatchRun::EchecReprise(const std::string& etape) {
                               (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
                               " reste tel qu'il était, à reprendre";
     issue_.attente_epuisee = !perdue;
-    plus_tard_ = true;
+    issue_.plus_tard = true;
     if (batch.Statut != 1) return Echec(code, texte);
     vie_.Laisse(code);
     Texte(texte);

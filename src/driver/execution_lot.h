@@ -144,8 +144,6 @@ class BatchRun {
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
   bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
-  bool verrou_en_echec_ = false;     // see IssueLot::verrou_en_echec
-  bool plus_tard_ = false;           // see IssueLot::plus_tard
   // The batch's state as this run knows it, with the run's code: every claim, resume,
   // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;

@@ -549,18 +549,8 @@ std::string StartRefusal(const BatchHost& calc, const Options& options) {
     default:
       break;
   }
-  switch (statut) {
-    case kCodeBatchTermine:
-      return refused + "the batch has finished (STATUT 2)";
-    case kCodeBatchAnnule:
-      return refused + "the batch was cancelled (STATUT 3)";
-    case 1:
-      return refused + "the batch is running (STATUT 1)";
-    case 0:
-      return refused + "the batch is waiting (STATUT 0), and another runner holds it";
-    default:
-      return refused + "the batch has ended failed (STATUT " + std::to_string(statut) + ")";
-  }
+  if (statut == 0) return refused + StateText(statut) + ", and another runner holds it";
+  return refused + StateText(statut);
 }
 
 // A batch in STATUT 1 whose run lock nobody holds now: its runner died, was interrupted, or is
