@@ -12,6 +12,7 @@
 #include "runtime/config.h"
 #include "runtime/db/attentes.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/etat_session.h"
 #include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
@@ -513,8 +514,14 @@ void BaseDonnees::EffaceErreurBase() {
 
 std::string BaseDonnees::RefusEcritureFichier() {
   if (mdbpbrand != kBrandSqlite) return "";
+  // Asked once per session, not at every payslip of a batch: a file made read-only afterwards
+  // still fails the store at its first write, with nothing written.
+  if (Connected() && session::De(*this).ecriture_verifiee) return "";
   const EcritureSqlite ecriture = EcritureFichierSqlite(mNomBase);
-  if (ecriture.Possible()) return "";
+  if (ecriture.Possible()) {
+    if (Connected()) session::De(*this).ecriture_verifiee = true;
+    return "";
+  }
   mCauseEchec = EchecConnexion::kLectureSeule;
   std::string texte = TexteEcritureSqliteRefusee(mNomBase, ecriture);
   EcritLog(0, texte);

@@ -135,7 +135,8 @@ class BaseDonnees {
   // is made beside it: "" when this user may write the file and what storing makes or writes
   // beside it (fichier_sqlite.h); else the engine's text naming each of them that it may not
   // write, and the failure's cause becomes kLectureSeule, as for a connection refused for a file
-  // it cannot write. An open connection stays open: it still reads. "" on other brands.
+  // it cannot write. An open connection stays open: it still reads. "" on other brands, and once
+  // the session found it writable.
   std::string RefusEcritureFichier();
   // Closes the connection. VbError when there is no open connection.
   void Disconnect();
