@@ -49,15 +49,19 @@ class MoteurSeul : public Calc {
 
 class CalcConflitTest : public testing::DbTest, public Calc {
  protected:
-  // The full-time civil servant's June payslip stored by this engine alone, as text (its lines,
-  // totals, pay state, follow-up rows, comment and snapshot); the engine's row-lock wait then cut
-  // to one second, so that a row held by another session ends in 1205 at once.
-  std::string StockeSeul() {
+  // This engine on the fixture employer, set on the full-time civil servant's June payslip.
+  void ChargeEmployeur() {
     LoadFixture(fixtures::Fixture::Employer());
     mBaseDonnees = std::make_shared<BaseDonnees>();
     database().Configure(*mBaseDonnees);
     SetPeriod(employer::kOpenPeriod);
     SetSitu(employer::kFullTimeCivilServant);
+  }
+  // The full-time civil servant's June payslip stored by this engine alone, as text (its lines,
+  // totals, pay state, follow-up rows, comment and snapshot); the engine's row-lock wait then cut
+  // to one second, so that a row held by another session ends in 1205 at once.
+  std::string StockeSeul() {
+    ChargeEmployeur();
     EXPECT_EQ(Calcul(true), 0) << GetMessageErreur();
     Command(mBaseDonnees->mCnx(), "SET SESSION innodb_lock_wait_timeout = 1").Execute();
     return Stocke(employer::kFullTimeCivilServant);
@@ -242,11 +246,7 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
 // refused with the reason, nothing written and no lock file made; a preview still computes.
 TEST_P(CalcConflitTest, SqliteFileNoLongerAtItsNameIsNotStoredButPreviewed) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
-  LoadFixture(fixtures::Fixture::Employer());
-  mBaseDonnees = std::make_shared<BaseDonnees>();
-  database().Configure(*mBaseDonnees);
-  SetPeriod(employer::kOpenPeriod);
-  SetSitu(employer::kFullTimeCivilServant);
+  ChargeEmployeur();
   ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
   const std::string avant = Stocke(employer::kFullTimeCivilServant);
   const std::string nom = database().name();
