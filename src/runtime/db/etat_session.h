@@ -59,7 +59,8 @@ struct Etat {
   std::optional<std::chrono::steady_clock::time_point> echeance_compteurs;
   // The last block asked for failed because the counters' connection was lost, and could not be
   // opened again in time.
-  bool compteurs_perdus = false;  // SQLite: this user was found able to write the file and what storing makes beside it
+  bool compteurs_perdus = false;
+  // SQLite: this user was found able to write the file and what storing makes beside it
   // (BaseDonnees::RefusEcritureFichier), asked once per session.
   bool ecriture_verifiee = false;
 };
