@@ -61,9 +61,7 @@ int Controle(sqlite3_file* f, int op, void* arg) {
   return Reel(f)->pMethods->xFileControl(Reel(f), op, arg);
 }
 int Secteur(sqlite3_file* f) { return Reel(f)->pMethods->xSectorSize(Reel(f)); }
-int Caracteristiques(sqlite3_file* f) {
-  return Reel(f)->pMethods->xDeviceCharacteristics(Reel(f));
-}
+int Caracteristiques(sqlite3_file* f) { return Reel(f)->pMethods->xDeviceCharacteristics(Reel(f)); }
 int ShmMap(sqlite3_file* f, int region, int taille, int etendre, void volatile** p) {
   return Reel(f)->pMethods->xShmMap(Reel(f), region, taille, etendre, p);
 }

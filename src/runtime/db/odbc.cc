@@ -239,10 +239,11 @@ bool Connection::TransactionPeutEtreAnnulee(const std::vector<OdbcError>& record
   if (!transactions_sql_) return false;
   for (const OdbcError& r : records) {
     // SQLite's result codes, as its driver gives them (an extended code keeps the primary one in
-    // its low byte): SQLITE_BUSY, SQLITE_NOMEM, SQLITE_IOERR, SQLITE_FULL.
+    // its low byte): SQLITE_BUSY, SQLITE_NOMEM, SQLITE_INTERRUPT, SQLITE_IOERR, SQLITE_FULL.
     switch (r.native & 0xFF) {
       case 5:
       case 7:
+      case 9:
       case 10:
       case 13:
         return true;
