@@ -278,6 +278,51 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     }
   }
 
+  // A runner of the demo's batch whose connections are cut once its first payslip is done, new
+  // ones (through a proxy of the test's) stalling at the statement holding `fragment`: it stops,
+  // -1000, the batch left running with that payslip's record alone and the database told out of
+  // reach. Its message, its log and the seconds from the cut to its end.
+  struct Silence {
+    std::string message;
+    std::string log;
+    int64_t secondes = 0;
+  };
+  Silence SilenceApresLePremierBulletin(const std::string& fragment,
+                                        const std::vector<int>& situations) {
+    const std::string lot = std::to_string(employer::kDemoBatch);
+    Moteur runner(*base_, log_);
+    const int port = std::stoi(runner.Base().PortBase());
+    auto mandataire = Mandataire(runner);
+    EXPECT_NE(mandataire->Port(), 0);
+    std::chrono::steady_clock::time_point coupure;
+    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+      if (situ != situations.front()) return;
+      mandataire->SilenceALaRequete(fragment);
+      coupure = std::chrono::steady_clock::now();
+      mandataire->Redirige(port);
+    });
+    int16_t code = 0;
+    Silence silence;
+    std::thread t = Lance(runner, code, silence.message);
+    t.join();
+    silence.secondes =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - coupure)
+            .count();
+    silence.log = testing::ReadFile(log_);
+    EXPECT_EQ(code, kCodeErreurConnexion) << silence.message << silence.log;
+    EXPECT_TRUE(runner.LaisseEnCours()) << silence.message;
+    EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
+    EXPECT_NE(silence.message.find("non rétablie"), std::string::npos) << silence.message;
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+    EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                     " AND STATUT IS NOT NULL"),
+              1)
+        << Fiches();
+    mandataire->Degele();
+    Relance();
+    return silence;
+  }
+
   std::unique_ptr<testing::ScopedEnv> racine_;
   std::string racine_chemin_;
   std::string log_;
@@ -1086,35 +1131,9 @@ TEST_P(ReconnexionTest, AServerSilentAtAQuestionAfterTheReconnectionStopsWithinT
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    Moteur runner(*base_, log_);
-    const int port = std::stoi(runner.Base().PortBase());
-    auto mandataire = Mandataire(runner);
-    ASSERT_NE(mandataire->Port(), 0);
-    std::chrono::steady_clock::time_point coupure;
-    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
-      if (situ != situations.front()) return;
-      mandataire->SilenceALaRequete(c.fragment);
-      coupure = std::chrono::steady_clock::now();
-      mandataire->Redirige(port);
-    });
-    int16_t code = 0;
-    std::string message;
-    std::thread t = Lance(runner, code, message);
-    t.join();
-    const auto duree = std::chrono::steady_clock::now() - coupure;
-    EXPECT_EQ(code, kCodeErreurConnexion) << message << testing::ReadFile(log_);
-    EXPECT_TRUE(runner.LaisseEnCours()) << message;
-    EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
-    EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+    const Silence silence = SilenceApresLePremierBulletin(c.fragment, situations);
     // The budget, 9 s, and the closings of the connections given up.
-    EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 9 + 3) << message;
-    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
-    EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
-                     " AND STATUT IS NOT NULL"),
-              1)
-        << Fiches();
-    mandataire->Degele();
-    Relance();
+    EXPECT_LE(silence.secondes, 9 + 3) << silence.message;
   }
 }
 
@@ -1275,40 +1294,11 @@ TEST_P(ReconnexionTest, AServerSilentAtTheRunsManualCommitModeStopsWithinTheBudg
   PlafonneAttentes(5);
   Configuration("TimeoutReponse=3\nTimeoutConnexion=1\n");
   Reference();
-  const std::string lot = std::to_string(employer::kDemoBatch);
-  const std::vector<int> situations = SituationsDuLot();
-  Moteur runner(*base_, log_);
-  const int port = std::stoi(runner.Base().PortBase());
-  auto mandataire = Mandataire(runner);
-  ASSERT_NE(mandataire->Port(), 0);
-  std::chrono::steady_clock::time_point coupure;
-  runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
-    if (situ != situations.front()) return;
-    mandataire->SilenceALaRequete("SET autocommit=0");
-    coupure = std::chrono::steady_clock::now();
-    mandataire->Redirige(port);
-  });
-  int16_t code = 0;
-  std::string message;
-  std::thread t = Lance(runner, code, message);
-  t.join();
-  const auto duree = std::chrono::steady_clock::now() - coupure;
-  const std::string log = testing::ReadFile(log_);
-  EXPECT_EQ(code, kCodeErreurConnexion) << message << log;
-  EXPECT_TRUE(runner.LaisseEnCours()) << message;
-  EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
-  EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
-  EXPECT_EQ(log.find("rétablie (essai"), std::string::npos) << log;
+  const Silence silence = SilenceApresLePremierBulletin("SET autocommit=0", SituationsDuLot());
+  EXPECT_EQ(silence.log.find("rétablie (essai"), std::string::npos) << silence.log;
   // The read time-out of a driver that noticed the cut by itself (7 s), the budget (9 s), and the
   // closings of the connections given up.
-  EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 7 + 9 + 3) << log;
-  EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
-  EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
-                   " AND STATUT IS NOT NULL"),
-            1)
-      << Fiches();
-  mandataire->Degele();
-  Relance();
+  EXPECT_LE(silence.secondes, 7 + 9 + 3) << silence.log;
 }
 
 // A server that does not answer the opening's read of the stored scripts' version in time, or

@@ -41,9 +41,10 @@ std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion);
 
 class VieConnexion {
  public:
-  // What a step answers, or the opening: 0 the work may go on; kEssaiEchoue the try failed (its
-  // text in the last error), another try follows while the budget lasts; any other value ends the
-  // tries and is the reconnection's answer (a batch found taken by another runner).
+  // What a step answers: 0 the work may go on; kEssaiEchoue the try failed (its text in the last
+  // error), another try follows while the budget lasts; any other value ends the tries and is the
+  // reconnection's answer (a batch found taken by another runner). An opening that fails, with
+  // whatever code, is a failed try.
   static constexpr int16_t kEssaiEchoue = -1000;
   // A step run on a new session, with the moment the budget runs out.
   using Etape = std::function<int16_t(std::chrono::steady_clock::time_point limite)>;
