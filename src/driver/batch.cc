@@ -353,9 +353,14 @@ int16_t Batch::Pourcentage(int64_t pNbTot, int64_t pNbCours) {
   return static_cast<int16_t>(pourcent);
 }
 
-bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours) {
+bool Batch::AvancementAEcrire(int64_t pNbTot, int64_t pNbCours) const {
   const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
-  if (!(pourcent == 0 && pNbTot == 1) && pourcent == dernier_pourcent_) return true;
+  return (pourcent == 0 && pNbTot == 1) || pourcent != dernier_pourcent_;
+}
+
+bool Batch::MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours) {
+  if (!AvancementAEcrire(pNbTot, pNbCours)) return true;
+  const int16_t pourcent = Pourcentage(pNbTot, pNbCours);
   dernier_pourcent_ = pourcent;
   return EcritAvancement(pDatabase, pourcent);
 }

@@ -116,6 +116,8 @@ class Batch {
   // Writes the percentage of pNbCours out of pNbTot, with the log text, when it differs from the
   // last one written (a batch of one situation always writes). False when the row was not updated.
   [[nodiscard]] bool MajAvancement(BaseDonnees& pDatabase, int64_t pNbTot, int64_t pNbCours);
+  // True when MajAvancement would write (the percentage moved since the last one written).
+  bool AvancementAEcrire(int64_t pNbTot, int64_t pNbCours) const;
   // The same write inside a stored payslip's transaction, which it then shares the commit of:
   // the percentage written, -1 when there is nothing to write or its write failed (logged, and
   // not the payslip's failure). Not remembered as written until the payslip's commit is known

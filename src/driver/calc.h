@@ -791,22 +791,18 @@ class Calc : protected EtatConserveRecalcul,
 
   // Creates the loaded objects that do not exist yet.
   void CreeObjets();
-  // Opens the connection when it is not open: 0, or -1000 / -1001 with the last error text set.
+  // Opens the connection when it is not open, and asks about a session an earlier call lost
+  // (VieConnexion::SessionPrecedente): 0, or -1000 / -1001 with the last error text set.
   int16_t OuvreConnexion();
-  // Opens a new connection, whatever the state of the current one.
+  // Opens a new connection and sets it up, whatever the state of the current one: the opening of
+  // the connection's life (VieConnexion::Ouverture).
   int16_t Connecte();
-  // The connection Connecte opened was lost again by its own questions: dropped, -1000 with the
-  // cause in the last error text.
-  int16_t EssaiPerdu();
-  // Before a payslip, outside any transaction: opens a new connection in place of one that is
-  // lost (BaseDonnees::SessionPerdue). 0, or -1000 with the cause in the last error text.
+  VieConnexion::Ouverture Ouverture() {
+    return [this] { return Connecte(); };
+  }
+  // Before a payslip, outside any transaction: the session checked, and replaced when lost
+  // (VieConnexion::Assure). 0, or -1000 with the cause in the last error text.
   int16_t VerifieSession();
-  // Opens a new connection in place of a lost one, a few times within the connection's budget,
-  // each try going through the steps registered with the connection's life (a batch's run lock and
-  // row) and then `etapes` (this reconnection's own). 0; or -1000 with `cause` (why the old one is
-  // known lost) and the last refusal in the last error text; or the code of a step that refused
-  // to go on, its text in the last error.
-  int16_t Reconnecte(const std::string& cause, const std::vector<VieConnexion::Etape>& etapes = {});
   // A payslip's try whose COMMIT lost its answer, and the reconnection after it.
   struct ReponsePerdue {
     std::optional<Agent::CommitSansReponse> commit;

@@ -156,13 +156,19 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   // Back to auto-commit when the run ends, however it ends.
   struct ModeLot {
     BatchRun& run;
-    ~ModeLot() {
-      run.mode_lot_ = false;
-      run.ModeCommitManuel(false);
-    }
+    ~ModeLot() { (void)run.ModeCommitManuel(false); }
   } mode{*this};
-  mode_lot_ = true;
-  ModeCommitManuel(true);
+  (void)ModeCommitManuel(true);
+  // Every new session of the run is put in the same mode before the work goes on, after the run
+  // lock and the row (a step of the reconnection: a mode not set is a failed try).
+  const VieConnexion::Inscription etape_mode =
+      Base().Vie().Ajoute([this](std::chrono::steady_clock::time_point) -> int16_t {
+        if (ModeCommitManuel(true)) return kCodeSucces;
+        DerniereErreur() =
+            Base().AvecErreurBase("Mode de validation du batch " + Num(LeBatch().idBatch) +
+                                  " (autocommit désactivé) non rétabli sur la nouvelle connexion");
+        return kCodeErreurConnexion;
+      });
   // Each situation's lock is released by the next one's request, the last one's when the run ends.
   struct GardeVerrou {
     Calc& calc;
@@ -200,14 +206,16 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   return Termine(pIdBatch, chrono);
 }
 
-void BatchRun::ModeCommitManuel(bool manuel) {
-  if (!calc_.mBaseDonnees || Base().dbpbrand() != kBrandMySql) return;
+bool BatchRun::ModeCommitManuel(bool manuel) {
+  if (!calc_.mBaseDonnees || Base().dbpbrand() != kBrandMySql) return true;
   Connection* cnx = Base().mCnx();
-  if (cnx == nullptr || !cnx->is_open() || cnx->manual_commit() == manuel) return;
+  if (cnx == nullptr || !cnx->is_open() || cnx->manual_commit() == manuel) return true;
   try {
     cnx->SetManualCommit(manuel);
+    return true;
   } catch (const VbError& e) {
     EcritLog(1, "Calc Batch : mode de validation : " + e.description());
+    return false;
   }
 }
 
@@ -378,7 +386,10 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   // Progress only, as above; never on a session the driver reopened by itself after a loss (the
   // next payslip opens a new connection first).
   const int64_t faites = issue_.Lot().faits;
-  if (!Base().ConnexionPerdue()) (void)batch.MajAvancement(Base(), nb_situations_, faites);
+  if (batch.AvancementAEcrire(nb_situations_, faites) &&
+      Base().Vie().Assure({}, false) == kCodeSucces) {
+    (void)batch.MajAvancement(Base(), nb_situations_, faites);
+  }
   if (calc_.progress_callback_) {
     calc_.progress_callback_(Batch::Pourcentage(nb_situations_, faites), id_situ, code);
   }
@@ -393,10 +404,7 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
 // A lock request or a row read that fails is a failed try of the reconnection (-1000): the run
 // never goes on without its lock, nor on a row it could not read.
 int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite) {
-  if (!verrou_) {
-    if (mode_lot_) ModeCommitManuel(true);
-    return kCodeSucces;
-  }
+  if (!verrou_) return kCodeSucces;
   verrou_->Oublie();
   const int64_t reste =
       std::chrono::duration_cast<std::chrono::seconds>(limite - std::chrono::steady_clock::now())
@@ -411,14 +419,14 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
     return kCodeErreurConnexion;
   }
   std::optional<int16_t> statut;
-  // Read before the run's manual-commit mode comes back: the row's shared lock ends with the read.
+  // Read before the run's manual-commit mode comes back (the step after this one): the row's
+  // shared lock ends with the read.
   const bool lu = vie_.EnCours();
   if (lu && !LeBatch().LitStatut(Base(), statut)) {
     DerniereErreur() = Base().AvecErreurBase("Statut du batch " + Num(LeBatch().idBatch) +
                                              " non relu sur la nouvelle connexion");
     return kCodeErreurConnexion;
   }
-  if (mode_lot_) ModeCommitManuel(true);
   const bool tenu_ailleurs = verrou == VerrouExecution::Resultat::kPrisAilleurs;
   if (!tenu_ailleurs && (!lu || statut == 1)) return kCodeSucces;
   vie_.PrisAilleurs(lu, statut);
@@ -465,7 +473,7 @@ int16_t BatchRun::Interruption() {
   Base().EffaceErreurBase();
   // The log text only; the batch stays running for a resume whether it is written or not. Never on
   // a session the driver reopened by itself after a loss.
-  if (!Base().ConnexionPerdue()) (void)batch.MajLogEnCours(Base());
+  if (Base().Vie().Assure({}, false) == kCodeSucces) (void)batch.MajLogEnCours(Base());
   return vie_.code();
 }
 

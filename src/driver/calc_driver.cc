@@ -153,13 +153,13 @@ int16_t Calc::Calcul(bool bMiseAJour) {
     code = CalculUnEssai(bMiseAJour, reessai, conflit);
     perte.commit.reset();
     if (mAgent) perte.commit = std::exchange(mAgent->mCommitSansReponse, std::nullopt);
-    const bool connectee = mBaseDonnees && mBaseDonnees->Connected();
-    if (!connectee) perte.commit.reset();
-    if (perte.commit) return UniteTravail::Essai::kSansReponse;
-    // The id counters' connection lost past its budget is the session's loss too.
-    if (connectee &&
-        (mBaseDonnees->ConnexionPerdue() || BlocsIds::ConnexionPerdue(*mBaseDonnees))) {
-      return UniteTravail::Essai::kPerdue;
+    // A try that could not open a connection lost none: its failure is the opening's.
+    if (!mBaseDonnees || !mBaseDonnees->Connected()) {
+      perte.commit.reset();
+    } else if (mBaseDonnees->Vie().Perdue()) {
+      // A COMMIT sent and lost is asked about when the writer kept what to ask; else nothing it
+      // did is left that a rerun would not replace.
+      return perte.commit ? UniteTravail::Essai::kSansReponse : UniteTravail::Essai::kPerdue;
     }
     if (code >= 0) return UniteTravail::Essai::kValidee;
     return conflit != 0 ? UniteTravail::Essai::kConflit : UniteTravail::Essai::kRefusee;
@@ -174,7 +174,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
       etapes.emplace_back([&](std::chrono::steady_clock::time_point) -> int16_t {
         BaseDonnees& base = *mBaseDonnees;
         const int enregistre = Agent::CommitEnregistre(base, *perte.commit);
-        if (enregistre < 0 && base.ConnexionPerdue()) {
+        if (enregistre < 0 && base.Vie().Perdue()) {
           Context().last_error =
               base.AvecErreurBase("Enregistrement du bulletin (" + NomCalcul(*perte.commit) +
                                   ") non vérifié sur la nouvelle connexion");
@@ -184,7 +184,8 @@ int16_t Calc::Calcul(bool bMiseAJour) {
         return 0;
       });
     }
-    perte.reconnexion = Reconnecte(ReplaceAll(perte.echec, "\r\n", " / "), etapes);
+    perte.reconnexion =
+        mBaseDonnees->Vie().Reconnecte(Ouverture(), ReplaceAll(perte.echec, "\r\n", " / "), etapes);
     perte.texte_reconnexion = Context().last_error;
     return perte.reconnexion == 0;
   };
@@ -638,7 +639,7 @@ Calc::Suite Calc::VerifieInstructions(EtatCalcul& e) {
   // A try that lost its connection ends here: what it computed after the loss stands on reads
   // that never ran, and nothing of it may be stored, not even on a session a driver reopened on
   // its own. Calcul computes the payslip again on a new connection, or fails it.
-  if (mBaseDonnees->ConnexionPerdue()) {
+  if (mBaseDonnees->Vie().Perdue()) {
     e.code = kCodeErreurConnexion;
     Context().last_error =
         BaseDonnees::TexteEchecInstruction(cause.empty() ? mBaseDonnees->ErreurBase() : cause);
@@ -702,7 +703,7 @@ void Calc::EtiquetteErreur(EtatCalcul& e, const std::string& description) {
   // Nor is the failure of a try whose connection was lost: the state could only be written on
   // another session (a driver that reconnected on its own), and would stand for the lost
   // connection's consequence, not its cause; the payslip is computed again on a new connection.
-  if (mBaseDonnees->ConnexionPerdue()) return;
+  if (mBaseDonnees->Vie().Perdue()) return;
   // The pay state is written in a transaction of its own; a failure there only reaches the log.
   TrapVbError("Calc MajEtatAgent", [&] {
     (void)mAgent->MajEtatEchec(*mBaseDonnees, mIdSitu, mIdPeriode, e.etat, "Calc EtatPaie :");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "driver/calc.h"
 #include "employee/agent.h"
@@ -17,6 +18,7 @@
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/sql.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/engine_context.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
@@ -40,25 +42,13 @@ void Calc::CreeObjets() {
   if (!mIJSS) mIJSS = std::make_shared<clsIJSSCol>();
 }
 
-namespace {
-
-// SQLite's busy or locked (5, 6) answered the last statement: another connection kept the file
-// past the driver's wait.
-bool FichierOccupe(const BaseDonnees& base) {
-  if (base.dbpbrand() != kBrandSqlite || base.mCnx() == nullptr) return false;
-  for (const OdbcError& e : base.mCnx()->errors()) {
-    if ((e.native & 0xFF) == 5 || (e.native & 0xFF) == 6) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int16_t Calc::OuvreConnexion() {
   if (!mBaseDonnees) mBaseDonnees = std::make_shared<BaseDonnees>();
   BaseDonnees& base = *mBaseDonnees;
   if (base.Connected()) return 0;
-  return Connecte();
+  if (const int16_t code = Connecte(); code != 0) return code;
+  // A session an earlier call lost, and no reconnection ended since.
+  return base.Vie().SessionPrecedente();
 }
 
 int16_t Calc::Connecte() {
@@ -88,68 +78,32 @@ int16_t Calc::Connecte() {
         "Erreur à l'initialisation de la connexion à la base " + base.NomBase());
     return kCodeErreurInitConnexion;
   }
-  if (!LireVersionScript(base)) {
-    if (base.ConnexionPerdue()) return EssaiPerdu();
-    if (FichierOccupe(base)) {
-      // Another program kept the SQLite file locked past the wait: out of reach for now.
-      Context().last_error =
-          base.AvecErreurBase("Erreur à la récupération de la version de la base " +
-                              base.NomBase() + " : fichier verrouillé par un autre programme");
-      base.AbandonneEssai(EchecConnexion::kFichierVerrouille);
-      return kCodeErreurConnexion;
-    }
-    // Read as 0, the version would skip the sickness allowances: the connection is closed, so
-    // that the next call opens it again and reads the version anew.
+  if (LireVersionScript(base)) return 0;
+  if (base.Vie().Perdue()) return base.Vie().PerdueALOuverture();
+  const std::string texte = "Erreur à la récupération de la version de la base " + base.NomBase();
+  // A server that does not answer in time or is shutting down, an SQLite file another program
+  // kept locked past the wait: the database is out of reach for now, as when the opening itself
+  // meets it.
+  const EchecConnexion cause = ClasseEchecConnexion(
+      base.dbpbrand(), base.mCnx() != nullptr ? base.mCnx()->errors() : std::vector<OdbcError>{});
+  if (EchecPassager(cause)) {
     Context().last_error =
-        base.AvecErreurBase("Erreur à la récupération de la version de la base " + base.NomBase());
-    TrapVbError("Calc Connecte", [&] { base.Disconnect(); });
-    return kCodeErreurInitConnexion;
+        base.AvecErreurBase(texte + (cause == EchecConnexion::kFichierVerrouille
+                                         ? " : fichier verrouillé par un autre programme"
+                                         : " : le serveur ne répond pas à temps ou s'arrête"));
+    base.AbandonneEssai(cause);
+    return kCodeErreurConnexion;
   }
-  // In place of a lost connection: before anything waits for a lock the old session may still hold.
-  base.TermineSessionPrecedente();
-  // Lost again while it asked about the old session: this connection serves nothing.
-  if (base.ConnexionPerdue()) return EssaiPerdu();
-  return 0;
-}
-
-int16_t Calc::EssaiPerdu() {
-  BaseDonnees& base = *mBaseDonnees;
-  Context().last_error = base.AvecErreurBase("Connexion à la base " + base.NomBase() +
-                                             " perdue pendant son ouverture");
-  base.AbandonneEssai();
-  return kCodeErreurConnexion;
+  // Read as 0, the version would skip the sickness allowances: the connection is closed, so
+  // that the next call opens it again and reads the version anew.
+  Context().last_error = base.AvecErreurBase(texte);
+  TrapVbError("Calc Connecte", [&] { base.Disconnect(); });
+  return kCodeErreurInitConnexion;
 }
 
 int16_t Calc::VerifieSession() {
   if (!mBaseDonnees || !mBaseDonnees->Connected()) return 0;  // the payslip opens it
-  BaseDonnees& base = *mBaseDonnees;
-  if (base.Vie().SessionIntacte(std::exchange(mSessionVerifiee, false))) return 0;
-  return Reconnecte(base.ErreurBase());
-}
-
-int16_t Calc::Reconnecte(const std::string& cause, const std::vector<VieConnexion::Etape>& etapes) {
-  BaseDonnees& base = *mBaseDonnees;
-  EcritLog(0, "Connexion à la base " + base.NomBase() + " perdue" +
-                  (cause.empty() ? std::string() : " : " + cause) + " ; nouvelle connexion");
-  int essais = 0;
-  int64_t secondes = 0;
-  const int16_t code =
-      base.Vie().Reconnecte([this] { return Connecte(); }, etapes, essais, secondes);
-  if (code == 0) {
-    EcritLog(0, "Connexion à la base " + base.NomBase() + " rétablie (essai " +
-                    std::to_string(essais) + ")");
-    return 0;
-  }
-  // A step that refused to go on said why.
-  if (base.Connected()) return code;
-  // The last refusal (in the last error text), then why the old connection was given up.
-  Context().last_error = "Connexion à la base " + base.NomBase() + " perdue, non rétablie après " +
-                         std::to_string(essais) + " essais en " + std::to_string(secondes) +
-                         " s\r\n" + Context().last_error +
-                         (cause.empty() ? std::string() : "\r\n" + cause);
-  EcritLog(0, Context().last_error);
-  // Whatever step the budget ran out at: the database is out of reach for now.
-  return kCodeErreurConnexion;
+  return mBaseDonnees->Vie().Assure(Ouverture(), std::exchange(mSessionVerifiee, false));
 }
 
 bool Calc::EchecChargeGlobal(const std::string& texte) {

@@ -63,7 +63,7 @@ bool BatchRun::VerrouEnEchec(bool reprise) {
   // The lock file's system error (ENOLCK, EIO) is not the connection's: only a server's answer is
   // a lost connection or a wait that ran out.
   const bool serveur = Base().dbpbrand() != kBrandSqlite;
-  const bool perdue = serveur && Base().ConnexionPerdue();
+  const bool perdue = serveur && Base().Vie().Perdue();
   issue_.plus_tard = perdue || (serveur && AttenteDepassee(Base()));
   const std::string etape = "la demande du verrou d'exécution a échoué (" + reponse + ")";
   if (reprise) return EchecReprise(etape);
@@ -81,7 +81,7 @@ bool BatchRun::Demarre(bool reprise) {
   if (!batch.AgentsFaits(Base())) {
     // The batch is as its earlier runs left it: a wait that ran out, as a lost connection,
     // leaves it for another resume.
-    if (Base().ConnexionPerdue() || AttenteDepassee(Base())) {
+    if (Base().Vie().Perdue() || AttenteDepassee(Base())) {
       return EchecReprise("la lecture des résultats des exécutions précédentes a échoué");
     }
     return Echec(kCodeBatchErreurListe,
@@ -100,8 +100,10 @@ bool BatchRun::Demarre(bool reprise) {
 bool BatchRun::Reprend() {
   Batch& batch = LeBatch();
   UniteTravail unite;
-  // Not done again on a new connection: what a lost resume did is left for another resume to take.
+  // Not done again on a new connection, nor asked about: what a lost resume did is left for
+  // another resume to take.
   unite.reprises = 0;
+  unite.demande_apres_derniere_reprise = false;
   unite.ecrit = [&](int /*essai*/, bool /*reessai*/) {
     switch (batch.MajReprise(Base())) {
       case Batch::IssueReprise::kPrise:
@@ -111,9 +113,7 @@ bool BatchRun::Reprend() {
       case Batch::IssueReprise::kEchec:
         break;
     }
-    // Never done again: a resume's start lost is left for another resume, as it was.
-    return Base().Vie().Perte() == UniteTravail::Essai::kRefusee ? UniteTravail::Essai::kRefusee
-                                                                 : UniteTravail::Essai::kPerdue;
+    return Base().Vie().Perte();
   };
   const UniteTravail::Resultat r = unite.Execute();
   if (r.issue == UniteTravail::Issue::kValidee) {
@@ -173,7 +173,7 @@ bool BatchRun::Reclame() {
       // Committed: its situations were prepared with it; prepared again, at no cost to anyone.
       EcritLog(0, tete + "la réponse de la mise à jour de début a été perdue ; le batch est pris");
       if (batch.RefaitPreparation(Base())) return UniteTravail::Constat::kEnregistree;
-      if (!Base().ConnexionPerdue()) return UniteTravail::Constat::kAutre;
+      if (!Base().Vie().Perdue()) return UniteTravail::Constat::kAutre;
       cause = Base().ErreurBase();
       return UniteTravail::Constat::kPerdue;
     }
@@ -256,7 +256,7 @@ bool BatchRun::DebutEchoue() {
 bool BatchRun::EchecReprise(const std::string& etape) {
   Batch& batch = LeBatch();
   const std::string lot = "le batch " + Num(batch.idBatch);
-  const bool perdue = Base().ConnexionPerdue();
+  const bool perdue = Base().Vie().Perdue();
   if (perdue || AttenteDepassee(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
     const int16_t code = perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise;
@@ -312,7 +312,7 @@ bool BatchRun::RemplaceSession(std::optional<LigneRelue>* relue) {
       LigneRelue ligne;
       Base().EffaceErreurBase();
       ligne.lue = LeBatch().LitStatut(Base(), ligne.statut);
-      if (!ligne.lue && Base().ConnexionPerdue()) {
+      if (!ligne.lue && Base().Vie().Perdue()) {
         DerniereErreur() = Base().AvecErreurBase("Statut du batch " + Num(LeBatch().idBatch) +
                                                  " non relu sur la nouvelle connexion");
         return VieConnexion::kEssaiEchoue;
@@ -322,12 +322,17 @@ bool BatchRun::RemplaceSession(std::optional<LigneRelue>* relue) {
       return kCodeSucces;
     });
   }
-  return calc_.Reconnecte(ReplaceAll(cause, "\r\n", " / "), etapes) == kCodeSucces;
+  return Base().Vie().Reconnecte(calc_.Ouverture(), ReplaceAll(cause, "\r\n", " / "), etapes) ==
+         kCodeSucces;
 }
 
 BatchRun::IssueEnregistrement BatchRun::EnregistreSituation(
     const Batch::ResultatSituation& resultat) {
-  if (!Base().Vie().SessionIntacte(true) && !RemplaceSession()) return IssueEnregistrement::kArret;
+  // A session the driver opened on its own holds neither the session's lock nor the run lock: asked
+  // before the write, and replaced.
+  if (Base().Vie().Assure(calc_.Ouverture(), false) != kCodeSucces) {
+    return IssueEnregistrement::kArret;
+  }
   UniteTravail unite;
   unite.reprises = 1;
   unite.reessais_refus = 1;
@@ -356,8 +361,9 @@ Batch::Fin BatchRun::EcritFin(int16_t statut, bool reconnecte) {
   auto injoignable = [&] {
     return vie_.Ailleurs() ? Batch::Fin::kPrisAilleurs : Batch::Fin::kInjoignable;
   };
-  if (!Base().Vie().SessionIntacte(verifiee)) {
-    if (!reconnecte || !RemplaceSession()) return injoignable();
+  if (Base().Vie().Assure(reconnecte ? calc_.Ouverture() : VieConnexion::Ouverture(), verifiee) !=
+      kCodeSucces) {
+    return injoignable();
   }
   bool refuse = false;           // a write refused on a live connection, tried once more
   bool lecture_echouee = false;  // the row could not be read on a live connection

@@ -60,7 +60,7 @@ class BatchRun {
   // connection when it lost the connection.
   IssueEnregistrement EnregistreSituation(const Batch::ResultatSituation& resultat);
   // After a new connection opened in place of a lost one, whose budget runs out at `limite`: the
-  // run's lock and commit mode again.
+  // run's lock again, and its row.
   int16_t ApresReconnexion(std::chrono::steady_clock::time_point limite);
   // Ends a run stopped by CalculeSituation: the batch stays running, as it is in the database.
   int16_t ArretConnexion();
@@ -129,9 +129,10 @@ class BatchRun {
   // batch's row is read too, as the reconnection's last step: within its budget, a read lost again
   // being a failed try; `relue` is set once the read went through or failed on a live connection.
   bool RemplaceSession(std::optional<LigneRelue>* relue = nullptr);
-  // Turns the connection's manual-commit mode on or off on a MariaDB or MySQL server; a connection
-  // that refuses stays in auto-commit, which stores the same rows.
-  void ModeCommitManuel(bool manuel);
+  // Turns the connection's manual-commit mode on or off on a MariaDB or MySQL server (elsewhere
+  // true, nothing to do). False, after a log line, when the connection refused: at the run's
+  // start it stays in auto-commit, which stores the same rows; on a new session it is a failed try.
+  [[nodiscard]] bool ModeCommitManuel(bool manuel);
 
   static std::string& DerniereErreur() { return Context().last_error; }
 
@@ -143,7 +144,6 @@ class BatchRun {
   int64_t nb_reessais_ = 0;   // payslips computed again after a lock conflict with another engine
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
-  bool mode_lot_ = false;            // the run's manual-commit mode is on (ModeCommitManuel)
   // The batch's state as this run knows it, with the run's code: every claim, resume,
   // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;

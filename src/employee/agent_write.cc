@@ -528,7 +528,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     // another session (a driver that reconnected on its own), over a payslip this try may have
     // committed, and the driver computes the payslip again on a new connection. The failure state
     // is a record beside the failure, which is returned either way.
-    if (mConflitAReprendre == 0 && !pDatabase.ConnexionPerdue()) {
+    if (mConflitAReprendre == 0 && !pDatabase.Vie().Perdue()) {
       (void)MajEtatEchec(pDatabase, situ, per, etat_erreur, "");
     }
     return code;

@@ -278,6 +278,51 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     }
   }
 
+  // A runner of the demo's batch whose connections are cut once its first payslip is done, new
+  // ones (through a proxy of the test's) stalling at the statement holding `fragment`: it stops,
+  // -1000, the batch left running with that payslip's record alone and the database told out of
+  // reach. Its message, its log and the seconds from the cut to its end.
+  struct Silence {
+    std::string message;
+    std::string log;
+    int64_t secondes = 0;
+  };
+  Silence SilenceApresLePremierBulletin(const std::string& fragment,
+                                        const std::vector<int>& situations) {
+    const std::string lot = std::to_string(employer::kDemoBatch);
+    Moteur runner(*base_, log_);
+    const int port = std::stoi(runner.Base().PortBase());
+    auto mandataire = Mandataire(runner);
+    EXPECT_NE(mandataire->Port(), 0);
+    std::chrono::steady_clock::time_point coupure;
+    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+      if (situ != situations.front()) return;
+      mandataire->SilenceALaRequete(fragment);
+      coupure = std::chrono::steady_clock::now();
+      mandataire->Redirige(port);
+    });
+    int16_t code = 0;
+    Silence silence;
+    std::thread t = Lance(runner, code, silence.message);
+    t.join();
+    silence.secondes =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - coupure)
+            .count();
+    silence.log = testing::ReadFile(log_);
+    EXPECT_EQ(code, kCodeErreurConnexion) << silence.message << silence.log;
+    EXPECT_TRUE(runner.LaisseEnCours()) << silence.message;
+    EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
+    EXPECT_NE(silence.message.find("non rétablie"), std::string::npos) << silence.message;
+    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+    EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                     " AND STATUT IS NOT NULL"),
+              1)
+        << Fiches();
+    mandataire->Degele();
+    Relance();
+    return silence;
+  }
+
   std::unique_ptr<testing::ScopedEnv> racine_;
   std::string racine_chemin_;
   std::string log_;
@@ -1086,35 +1131,9 @@ TEST_P(ReconnexionTest, AServerSilentAtAQuestionAfterTheReconnectionStopsWithinT
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    Moteur runner(*base_, log_);
-    const int port = std::stoi(runner.Base().PortBase());
-    auto mandataire = Mandataire(runner);
-    ASSERT_NE(mandataire->Port(), 0);
-    std::chrono::steady_clock::time_point coupure;
-    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
-      if (situ != situations.front()) return;
-      mandataire->SilenceALaRequete(c.fragment);
-      coupure = std::chrono::steady_clock::now();
-      mandataire->Redirige(port);
-    });
-    int16_t code = 0;
-    std::string message;
-    std::thread t = Lance(runner, code, message);
-    t.join();
-    const auto duree = std::chrono::steady_clock::now() - coupure;
-    EXPECT_EQ(code, kCodeErreurConnexion) << message << testing::ReadFile(log_);
-    EXPECT_TRUE(runner.LaisseEnCours()) << message;
-    EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
-    EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+    const Silence silence = SilenceApresLePremierBulletin(c.fragment, situations);
     // The budget, 9 s, and the closings of the connections given up.
-    EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 9 + 3) << message;
-    EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
-    EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
-                     " AND STATUT IS NOT NULL"),
-              1)
-        << Fiches();
-    mandataire->Degele();
-    Relance();
+    EXPECT_LE(silence.secondes, 9 + 3) << silence.message;
   }
 }
 
@@ -1191,6 +1210,128 @@ TEST_P(ReconnexionTest, AServerSilentAtTheLostCommitsQuestionIsGivenUpAtTheBudge
   EXPECT_TRUE(EchecPassager(calc.Base().CauseEchecConnexion()));
   EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(duree).count(), 15 + 9 + 5) << message;
   mandataire->Degele();
+}
+
+// After a lost connection (here a payslip's COMMIT lost before it reached the server, mid batch),
+// every statement a new session is asked before the work goes on belongs to the reconnection's
+// try, with either template: lost or failed, the try fails and the next one, on another new
+// connection, goes through. The payslip's one rerun is kept for the payslip (none is lost twice),
+// and the batch ends as one runner alone. When every try fails, the runner stops within the
+// budget, the batch left running and the database told out of reach (exit status 4).
+TEST_P(ReconnexionTest, EachStatementOfANewSessionThatFailsIsAFailedTry) {
+  namespace seam = odbc_test_seam;
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  struct Cas {
+    const char* nom;
+    std::string fragment;
+    bool perdue;  // lost, else failed on a live connection
+    int fois = 1;
+  };
+  std::vector<Cas> cas;
+  const std::pair<const char*, std::string> instructions[] = {
+      {"the session's settings", "SET SESSION sql_mode"},
+      {"the session's lock", "@@lower_case_table_names"},
+      {"the scripts' version", "FROM QIRSCRIPTVERSION"},
+      {"the old session's lock", "IS_USED_LOCK"},
+      {"the id counters' connection", "SET SESSION tx_isolation"},
+      {"the run lock", "lot." + lot + "'"},
+      {"the batch's row", "SELECT STATUT, DATEDCALC"},
+      {"the manual-commit mode", "SET autocommit=0"},
+  };
+  for (const auto& [nom, fragment] : instructions) {
+    for (const bool perdue : {true, false}) cas.push_back({nom, fragment, perdue});
+  }
+  // A failed question (not a lost one) tells the outcome unknown: its own test says so.
+  cas.push_back(
+      {"the lost COMMIT's question", "SELECT COUNT(*) FROM QIRGPCUMUL WHERE IDPERIODE", true});
+  cas.push_back({"the manual-commit mode, at every try", "SET autocommit=0", false, 100});
+  const std::map<int, std::string> reference = Reference();
+  const std::vector<int> situations = SituationsDuLot();
+  Configuration("TimeoutConnexion=1\n");
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.nom) + (c.perdue ? ", lost" : ", failed"));
+    std::ofstream(log_, std::ios::trunc).close();
+    Moteur runner(*base_, log_);
+    runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+      if (situ != situations.front()) return;
+      Connection::PerdsReponsesCommit({false});
+      if (c.perdue) {
+        seam::PerdConnexion(c.fragment, std::nullopt, c.fois);
+      } else {
+        seam::EchoueRequete(c.fragment, std::nullopt, c.fois);
+      }
+    });
+    int16_t code = 0;
+    std::string message;
+    std::thread t = Lance(runner, code, message);
+    t.join();
+    Connection::PerdsReponsesCommit({});
+    const std::string log = testing::ReadFile(log_);
+    if (c.fois > 1) {
+      EXPECT_EQ(code, kCodeErreurConnexion) << message << log;
+      EXPECT_TRUE(runner.LaisseEnCours()) << message;
+      EXPECT_TRUE(EchecPassager(runner.Base().CauseEchecConnexion()));
+      EXPECT_NE(message.find("non rétablie"), std::string::npos) << message;
+      EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+    } else {
+      EXPECT_EQ(code, kCodeBatchTermine) << message << log;
+      EXPECT_NE(log.find("rétablie (essai 2)"), std::string::npos) << log;
+      EXPECT_EQ(log.find("perdue à nouveau"), std::string::npos) << log;
+      EXPECT_EQ(Echecs(), "");
+      AttendLesBulletins(reference);
+    }
+    seam::Arrete();
+    Relance();
+  }
+}
+
+// The run's manual-commit mode is the new session's last question: a server (a proxy in front of
+// it) silent there holds no try past the budget, the mode is never passed over with the run going
+// on in a session given up (its payslip's rerun spent on it), and no record is written on a
+// session the driver opened by itself. The runner stops within the budget, -1000, the batch left
+// running for a resume and the database told out of reach.
+TEST_P(ReconnexionTest, AServerSilentAtTheRunsManualCommitModeStopsWithinTheBudget) {
+  PlafonneAttentes(5);
+  Configuration("TimeoutReponse=3\nTimeoutConnexion=1\n");
+  Reference();
+  const Silence silence = SilenceApresLePremierBulletin("SET autocommit=0", SituationsDuLot());
+  EXPECT_EQ(silence.log.find("rétablie (essai"), std::string::npos) << silence.log;
+  // The read time-out of a driver that noticed the cut by itself (7 s), the budget (9 s), and the
+  // closings of the connections given up.
+  EXPECT_LE(silence.secondes, 7 + 9 + 3) << silence.log;
+}
+
+// A server that does not answer the opening's read of the stored scripts' version in time, or
+// answers that it is shutting down, is out of reach for now, as one that refuses the connection:
+// -1000 for a payslip, a run and a resume (exit status 4), never a connection to set up again.
+TEST_P(ReconnexionTest, AServerTimingOutOrShuttingDownAtTheVersionReadIsOutOfReach) {
+  namespace seam = odbc_test_seam;
+  const std::function<void()> pannes[] = {
+      [] { seam::DepasseAttente("FROM QIRSCRIPTVERSION"); },
+      [] { seam::ArretServeur("FROM QIRSCRIPTVERSION"); },
+  };
+  for (const auto& panne : pannes) {
+    for (const int commande : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(&panne - pannes) + ", " + std::to_string(commande));
+      Moteur calc(*base_, log_);
+      calc.SetPeriod(employer::kOpenPeriod);
+      calc.SetSitu(employer::kFullTimeCivilServant);
+      panne();
+      const int16_t code = commande == 0   ? calc.Calcul(true)
+                           : commande == 1 ? calc.CalcIdBatch(employer::kDemoBatch)
+                                           : calc.ReprendIdBatch(employer::kDemoBatch);
+      EXPECT_TRUE(seam::Declenche());
+      seam::Arrete();
+      EXPECT_EQ(code, kCodeErreurConnexion) << calc.GetMessageErreur();
+      EXPECT_NE(calc.GetMessageErreur().find("Erreur à la récupération de la version de la base"),
+                std::string::npos)
+          << calc.GetMessageErreur();
+      EXPECT_TRUE(EchecPassager(calc.Base().CauseEchecConnexion()));
+    }
+  }
+  EXPECT_EQ(
+      Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(employer::kDemoBatch)),
+      0);
 }
 
 #endif

@@ -184,9 +184,9 @@ class BaseDonnees {
   // Otherwise (the server restarted, another server answers at the address, the session is
   // gone) nothing is ended and the log says why. A Connect with other settings (driver, host,
   // port, database, user) than the old session's forgets it. Only logged; once per replaced
-  // connection, unless the new connection is lost again while it asks (the old session is then
-  // kept for the next one).
-  void TermineSessionPrecedente();
+  // connection, unless a question goes unanswered. False when a question went unanswered (it
+  // failed, or lost the connection): the old session is then kept for the next connection's try.
+  [[nodiscard]] bool TermineSessionPrecedente();
   // The named lock the session Connect opened holds for its whole life (MariaDB, MySQL): a random
   // name, "remuvax.session.<16 hexadecimal digits>"; "" elsewhere, or when it could not be taken.
   const std::string& NomVerrouSession() const { return mVerrouSession; }

@@ -415,19 +415,20 @@ void BaseDonnees::OublieSession() {
   doomed_ = false;
 }
 
-void BaseDonnees::TermineSessionPrecedente() {
+bool BaseDonnees::TermineSessionPrecedente() {
   const int64_t ancienne = std::exchange(mIdSessionPrecedente, -1);
   const std::string verrou = std::exchange(mVerrouSessionPrecedente, std::string());
-  if (mdbpbrand != kBrandMySql || !mConnected || ancienne < 0) return;
+  if (mdbpbrand != kBrandMySql || !mConnected || ancienne < 0) return true;
   const std::string id = std::to_string(ancienne);
   const std::string session = "Session " + id + " de la connexion perdue";
   if (verrou.empty()) {
     EcritLog(0, session + " : non terminée, elle ne tenait pas de verrou qui la prouve");
-    return;
+    return true;
   }
-  // Best effort, its failures only logged: answers, not failed statements of a payslip.
+  // Not failed statements of a payslip: a question that fails leaves the old session unknown,
+  // and the new connection's try fails with it.
   EchecsAttendus attendus(*cnx_);
-  TrapVbError("Session " + id, [&] {
+  const bool repondu = TrapVbError("Session " + id, [&] {
     // A number alone proves nothing: a restarted server, or another server at the same address,
     // gives it to another program's session. Only the old session holds its lock.
     RowSet rs = Command(cnx_.get(), "SELECT IS_USED_LOCK(" + SqlChaine(verrou) + ")").Query();
@@ -463,11 +464,12 @@ void BaseDonnees::TermineSessionPrecedente() {
       std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalleSondageMs));
     }
   });
-  // Lost again while it asked: the old session is asked about on the next try's connection.
-  if (ConnexionPerdue()) {
-    mIdSessionPrecedente = ancienne;
-    mVerrouSessionPrecedente = verrou;
-  }
+  if (repondu && !ConnexionPerdue()) return true;
+  // Unanswered, or lost again while it asked: the old session is asked about on the next try's
+  // connection.
+  mIdSessionPrecedente = ancienne;
+  mVerrouSessionPrecedente = verrou;
+  return false;
 }
 
 bool BaseDonnees::ConnexionPerdue() const {

@@ -14,7 +14,6 @@
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/db/unite_travail.h"
-#include "runtime/db/vie_connexion.h"
 #include "runtime/error_path.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
@@ -237,11 +236,14 @@ bool BlocsIds::Reserve(BaseDonnees& db, const std::string& table, int32_t period
         return UniteTravail::Essai::kPerdue;
       }
     };
-    // Opened again by the next request, within a reconnection's budget.
+    // Opened again by the next request, as one try of a reconnection: within the connection
+    // time-out, the block's statements included. A connection that cannot be had so is the
+    // session's loss (ConnexionPerdue), and the session's reconnection, with its one budget,
+    // opens it again among its steps.
     unite.reconnecte = [&] {
       etat.compteurs.reset();
       etat.echeance_compteurs =
-          std::chrono::steady_clock::now() + BudgetReconnexion(db.TimeoutConnexion());
+          std::chrono::steady_clock::now() + std::chrono::seconds(db.TimeoutConnexion());
       return true;
     };
     const UniteTravail::Resultat r = unite.Execute();

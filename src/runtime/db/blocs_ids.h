@@ -47,7 +47,7 @@ class BlocsIds {
   [[nodiscard]] static bool Ouvre(BaseDonnees& db, std::chrono::steady_clock::time_point limite,
                                   std::string& cause);
   // The last Reserve failed because the counters' connection was lost and could not be opened
-  // again within its budget: to the payslip, a lost connection.
+  // again within one connection time-out: to the payslip, a lost connection (VieConnexion::Perte).
   static bool ConnexionPerdue(BaseDonnees& db);
   // Forgets that loss: a new try of a payslip starts from a clean slate (the lost connection was
   // already dropped, and the next request opens another).

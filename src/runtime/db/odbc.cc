@@ -67,9 +67,14 @@ SQLRETURN FinTransaction(Connection& c, SQLSMALLINT fin) {
 SQLRETURN AutoCommit(Connection& c, bool actif) {
   SQLHDBC dbc = c.native_handle();
   const SQLULEN valeur = actif ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-  return Injecte(Appel::kConnectionAttr, nullptr) ? SQL_ERROR : c.Appelle([dbc, valeur] {
-    return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, IntAttr(valeur), 0);
-  });
+  // Named for the fault injection as the statement a server's driver sends for it.
+  static const std::string kActif = "SET autocommit=1";
+  static const std::string kInactif = "SET autocommit=0";
+  return Injecte(Appel::kConnectionAttr, actif ? &kActif : &kInactif)
+             ? SQL_ERROR
+             : c.Appelle([dbc, valeur] {
+                 return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, IntAttr(valeur), 0);
+               });
 }
 
 // A session's handles. Given up, they are freed on a thread of their own when the last of their

@@ -44,7 +44,13 @@ struct Etat {
   std::optional<Appel> sorte;  // with `fragment`: the kind of call that fails
   bool declenche = false;
   int restantes = 1;  // the failures of calls on statements holding `fragment` still to come
-  enum class Sorte { kErreur, kPerte, kInterblocage, kAttente } sorte_echec = Sorte::kErreur;
+  enum class Sorte {
+    kErreur,
+    kPerte,
+    kInterblocage,
+    kAttente,
+    kArret
+  } sorte_echec = Sorte::kErreur;
   std::optional<OdbcError> diagnostic;
   bool enregistre = false;
   std::vector<AppelTrace> trace;
@@ -97,6 +103,10 @@ void Interblocage(std::string fragment, std::optional<Appel> appel) {
 
 void DepasseAttente(std::string fragment, std::optional<Appel> appel) {
   Arme(0, std::move(fragment), appel, Etat::Sorte::kAttente);
+}
+
+void ArretServeur(std::string fragment, std::optional<Appel> appel) {
+  Arme(0, std::move(fragment), appel, Etat::Sorte::kArret);
 }
 
 void AvantRequete(std::string fragment, std::function<void()> action, Appel appel) {
@@ -173,6 +183,9 @@ bool Injecte(Appel appel, const std::string* sql, const std::vector<Param>* vale
       break;
     case Etat::Sorte::kAttente:
       etat.diagnostic = OdbcError{"HYT00", 0, "Timeout expired (" + message + ")"};
+      break;
+    case Etat::Sorte::kArret:
+      etat.diagnostic = OdbcError{"HY000", 1053, "Server shutdown in progress (" + message + ")"};
       break;
     case Etat::Sorte::kErreur:
       etat.diagnostic = OdbcError{"HY000", 0, message};

@@ -21,6 +21,9 @@
 //                                                          // of such a statement, which then
 //                                                          // runs normally
 //
+// A change of auto-commit (kConnectionAttr) is named for the fragments as the statement a server's
+// driver sends for it: "SET autocommit=0" or "SET autocommit=1".
+//
 // Of the calls made once per value or row, one stands for all: the first binding of a run, the
 // first column's description, the first two fetches and the first value read with SQLGetData of
 // a result are counted and may fail, the others are not.
@@ -72,6 +75,9 @@ void Interblocage(std::string fragment, std::optional<Appel> appel = std::nullop
 // As EchoueRequete, the failure told as a wait that ran out ("[HYT00] Timeout expired"): a row or a
 // file another session kept locked, a statement stopped by its limit. The session stays.
 void DepasseAttente(std::string fragment, std::optional<Appel> appel = std::nullopt);
+// As EchoueRequete, the failure told as the server's refusal while it shuts down ("Server shutdown
+// in progress", error 1053, with no SQLSTATE class of its own). The session stays.
+void ArretServeur(std::string fragment, std::optional<Appel> appel = std::nullopt);
 // Counts from now on; `action` runs once, on the calling thread, just before the first call of
 // kind `appel` on a statement whose text holds `fragment`, and the call then runs as usual: a
 // pause point for tests that order two engines' steps.
@@ -82,7 +88,8 @@ inline void Compte() { EchoueAppel(0); }
 // A call counted, as Enregistre keeps it.
 struct AppelTrace {
   Appel appel = Appel::kExecute;
-  std::string sql;      // the statement's text, "" for a call on the connection
+  std::string sql;      // the statement's text, "" for a call on the connection (its name for
+                        // a change of auto-commit)
   std::string valeurs;  // the statement's bound values, in order
   bool operator==(const AppelTrace&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "runtime/db/vie_connexion.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "runtime/db/blocs_ids.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
+#include "runtime/text.h"
 
 namespace remuvax {
 
@@ -26,6 +28,18 @@ std::chrono::steady_clock::duration BudgetReconnexion(int timeout_connexion) {
   return std::chrono::milliseconds(pauses) + std::chrono::seconds(essais * timeout_connexion);
 }
 
+VieConnexion::VieConnexion(BaseDonnees& db) : db_(db) {
+  // The id counters' connection of the lost session is the new session's too: opened again first
+  // when the session used it.
+  etapes_.emplace_back([this](std::chrono::steady_clock::time_point limite) -> int16_t {
+    if (!compteurs_) return 0;
+    std::string cause;
+    if (BlocsIds::Ouvre(db_, limite, cause)) return 0;
+    Context().last_error = cause;
+    return kEssaiEchoue;
+  });
+}
+
 VieConnexion::Inscription::~Inscription() { vie_->etapes_.erase(it_); }
 
 VieConnexion::Inscription VieConnexion::Ajoute(Etape etape) {
@@ -36,45 +50,95 @@ bool VieConnexion::SessionIntacte(bool verifiee) {
   return verifiee ? !db_.ConnexionPerdue() : !db_.SessionPerdue();
 }
 
-int16_t VieConnexion::Reconnecte(const std::function<int16_t()>& ouvre,
-                                 const std::vector<Etape>& etapes, int& essais, int64_t& secondes) {
+int16_t VieConnexion::Assure(const Ouverture& ouvre, bool verifiee,
+                             const std::vector<Etape>& etapes) {
+  if (SessionIntacte(verifiee)) return 0;
+  if (!ouvre) return kEssaiEchoue;
+  return Reconnecte(ouvre, ReplaceAll(db_.ErreurBase(), "\r\n", " / "), etapes);
+}
+
+int16_t VieConnexion::Reconnecte(const Ouverture& ouvre, const std::string& cause,
+                                 const std::vector<Etape>& etapes) {
+  const std::string base = "Connexion à la base " + db_.NomBase();
+  EcritLog(0, base + " perdue" + (cause.empty() ? std::string() : " : " + cause) +
+                  " ; nouvelle connexion");
+  int essais = 0;
+  int64_t secondes = 0;
+  const int16_t code = Essaie(ouvre, etapes, essais, secondes);
+  if (code == 0) {
+    EcritLog(0, base + " rétablie (essai " + std::to_string(essais) + ")");
+    return 0;
+  }
+  // A step that refused to go on said why.
+  if (db_.Connected()) return code;
+  // The last refusal (in the last error text), then why the old connection was given up.
+  Context().last_error = base + " perdue, non rétablie après " + std::to_string(essais) +
+                         " essais en " + std::to_string(secondes) + " s\r\n" +
+                         Context().last_error + (cause.empty() ? std::string() : "\r\n" + cause);
+  EcritLog(0, Context().last_error);
+  // Whatever step the budget ran out at: the database is out of reach for now.
+  return kEssaiEchoue;
+}
+
+int16_t VieConnexion::PerdueALOuverture() {
+  Context().last_error =
+      db_.AvecErreurBase("Connexion à la base " + db_.NomBase() + " perdue pendant son ouverture");
+  db_.AbandonneEssai();
+  return kEssaiEchoue;
+}
+
+int16_t VieConnexion::SessionPrecedente() {
+  const bool repondu = db_.TermineSessionPrecedente();
+  // Lost again by the opening's own questions, or while it asked about the old session: this
+  // connection serves nothing.
+  if (db_.ConnexionPerdue()) return PerdueALOuverture();
+  if (repondu) return 0;
+  // In doubt about the old session, the new one serves nothing yet: asked again on the next
+  // connection.
+  Context().last_error = db_.AvecErreurBase("Connexion à la base " + db_.NomBase() +
+                                            " : la session de la connexion perdue n'a pas pu "
+                                            "être interrogée");
+  EcritLog(0, Context().last_error);
+  db_.AbandonneEssai();
+  return kEssaiEchoue;
+}
+
+int16_t VieConnexion::Essaie(const Ouverture& ouvre, const std::vector<Etape>& etapes, int& essais,
+                             int64_t& secondes) {
   const auto debut = std::chrono::steady_clock::now();
   const auto limite = debut + BudgetReconnexion(db_.TimeoutConnexion());
+  const auto timeout = std::chrono::seconds(db_.TimeoutConnexion());
   int16_t code = kEssaiEchoue;
   essais = 0;
   bool arret = false;  // a step refused to go on: no other try
   {
     // A server that lets a try in and then keeps silent would hold it until the read time-out:
-    // the tries' calls to the server, those of the steps included, are given up at the budget's
-    // end, their connection with them.
+    // the tries' calls to the server are given up, their connection with them, when the opening
+    // outlasts the connection time-out (so that the next try has its time) or anything after it
+    // the budget's end (a step may wait on purpose: a run lock still held for a moment).
     struct Echeance {
       BaseDonnees& base;
       ~Echeance() { base.EcheanceConnexion(std::nullopt); }
     } echeance{db_};
-    db_.EcheanceConnexion(limite);
+    // Whether the lost session used the counters' connection, known before a new one replaces it.
+    compteurs_ = BlocsIds::EnUsage(db_);
     // The registered steps first (they may stop the work), then this reconnection's own.
     std::vector<const Etape*> suite;
     for (const Etape& e : etapes_) suite.push_back(&e);
     for (const Etape& e : etapes) suite.push_back(&e);
-    // The id counters' connection of the lost session is the new session's too: opened again
-    // first, within the budget.
-    const bool compteurs = BlocsIds::EnUsage(db_);
     for (const int pause : kPausesReconnexionMs) {
       const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
       // A try begins only with a whole connection time-out left before the budget's end.
-      if (essais > 0 && depart + std::chrono::seconds(db_.TimeoutConnexion()) > limite) break;
+      if (essais > 0 && depart + timeout > limite) break;
       std::this_thread::sleep_until(depart);
       ++essais;
+      db_.EcheanceConnexion(std::min(limite, depart + timeout));
       code = ouvre();
       bool etape = false;  // a step answered the code
-      if (code == 0 && compteurs) {
-        etape = true;
-        std::string cause;
-        if (!BlocsIds::Ouvre(db_, limite, cause)) {
-          Context().last_error = cause;
-          code = kEssaiEchoue;
-        }
-      }
+      db_.EcheanceConnexion(limite);
+      // In place of a lost connection: before anything waits for a lock the old session may
+      // still hold.
+      if (code == 0) code = SessionPrecedente();
       for (size_t i = 0; code == 0 && i < suite.size(); ++i) {
         etape = true;
         code = (*suite[i])(limite);
@@ -96,13 +160,20 @@ int16_t VieConnexion::Reconnecte(const std::function<int16_t()>& ouvre,
           .count();
   if (code == 0 || arret) return code;
   // A connection whose questions failed serves nothing: nothing may be written on it, and the
-  // database is out of reach for now.
-  if (db_.Connected()) db_.AbandonneEssai();
+  // database is out of reach for now, whatever question the budget ran out at (a last try
+  // refused at its opening keeps that refusal's cause).
+  if (db_.Connected() || db_.CauseEchecConnexion() == EchecConnexion::kAucun) {
+    db_.AbandonneEssai();
+  }
   return code;
 }
 
 UniteTravail::Essai VieConnexion::Perte(bool autonome) const {
-  if (!db_.ConnexionPerdue()) return UniteTravail::Essai::kRefusee;
+  // The counters' connection lost past its try is the session's loss: its statements were the
+  // try's.
+  if (!db_.ConnexionPerdue() && !BlocsIds::ConnexionPerdue(db_)) {
+    return UniteTravail::Essai::kRefusee;
+  }
   return autonome || db_.CommitIncertain() ? UniteTravail::Essai::kSansReponse
                                            : UniteTravail::Essai::kPerdue;
 }
