@@ -576,6 +576,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     transaction.Rollback();
     mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
     Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
+    // SQLite: the writers' turn whose request failed says why (the file and the system's error).
+    if (!serveur && !verrou.Cause().empty()) Context().last_error += "\r\n" + verrou.Cause();
     return kMajAgentErreurEtat;
   }
   bool test = true;
