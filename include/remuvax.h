@@ -3,8 +3,8 @@
  * One handle stands for one calculation object. Each function remuvax_<Member> calls the member
  * of that name, in the order of the published interface; the one-payslip calculation keeps its
  * published name, remuvax_Calc. Added for hosts, beside them: the handle functions, the progress
- * callback, remuvax_ReprendIdBatch, remuvax_GetIdBatch, remuvax_GetNbCalculesAvecErreurs and
- * remuvax_GetSignalements.
+ * callback, remuvax_ReprendIdBatch, remuvax_GetIdBatch, remuvax_GetNbCalculesAvecErreurs,
+ * remuvax_GetEchecAttente and remuvax_GetSignalements.
  *
  * Conventions, for every function below:
  *  - Texts in and out are UTF-8, ended by a NUL character. An input text given as NULL reads as
@@ -199,6 +199,20 @@ REMUVAX_API int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch);
  * batch calculation. The batch's QIRGPBATCHAGENT.MESSAGE holds the first report of each. */
 REMUVAX_API int remuvax_GetNbCalculesAvecErreurs(remuvax_calc* calc,
                                                  int64_t* nNbCalculesAvecErreurs);
+/* Tells "try later" from a failure: a wait that ran out because another program kept the database
+ * written past it (SQLite busy or locked, a row lock or a statement's time-out on a server), or
+ * another engine kept the situation locked. Nothing of what it stopped was written; the same call
+ * made again later may pass.
+ * After remuvax_Calc: *bEchecAttente is 1 when the payslip (bMiseAJour non-zero) failed so while it
+ * stored, whatever its code (-27, -25, ...); *nNbEchecsAttente is 0.
+ * After a batch calculation: *bEchecAttente is 1 when the run stopped so at its start (its claim,
+ * -51, the batch still waiting; a resume's start, the batch left as it was), and
+ * *nNbEchecsAttente counts the payslips of this run that failed so while they stored: each is
+ * recorded failed in QIRGPBATCHAGENT with its code, and the batch goes on; compute them again
+ * later (remuvax_Calc with bMiseAJour, or a new batch of them). Those an earlier run of a resumed
+ * batch recorded are not counted. 0 and 0 otherwise, and before any calculation. */
+REMUVAX_API int remuvax_GetEchecAttente(remuvax_calc* calc, int32_t* bEchecAttente,
+                                        int64_t* nNbEchecsAttente);
 /* Called by the batch calculations after each situation, once its status and the batch's progress
  * are stored and before the cancellation flag is read: the percentage done (0 to 100), the
  * situation, its payslip code and the pointer given with the callback. It runs on the calling

@@ -33,6 +33,8 @@ class HostCalc : public remuvax::Calc {
 struct remuvax_calc {
   HostCalc calc;
   std::string failure;
+  // The last calculation was a batch's (remuvax_GetEchecAttente then tells of the batch).
+  bool lot = false;
 };
 
 namespace {
@@ -204,6 +206,14 @@ bool IdBatchValide(int32_t id) {
   return false;
 }
 
+// A batch calculation starts: the outcome of an earlier one is forgotten, and the handle's last
+// calculation is a batch's.
+void ForgetBatch(remuvax_calc* calc) {
+  if (calc == nullptr) return;
+  calc->calc.ForgetBatch();
+  calc->lot = true;
+}
+
 template <typename T>
 void Put(T* dest, T value) {
   if (dest != nullptr) *dest = value;
@@ -292,23 +302,24 @@ int remuvax_LireRUBTabPC(remuvax_calc* calc, int16_t nPC, int16_t NoRubrique) {
 }
 
 int16_t remuvax_Calc(remuvax_calc* calc, int bMiseAJour) {
+  if (calc != nullptr) calc->lot = false;
   return CodeResult(calc, [&](remuvax::Calc& c) { return c.Calcul(bMiseAJour != 0); });
 }
 
 int16_t remuvax_CalcBatch(remuvax_calc* calc) {
-  if (calc != nullptr) calc->calc.ForgetBatch();
+  ForgetBatch(calc);
   return CodeResult(calc, [](remuvax::Calc& c) { return c.CalcBatch(); });
 }
 
 int16_t remuvax_CalcIdBatch(remuvax_calc* calc, int32_t pIdBatch) {
-  if (calc != nullptr) calc->calc.ForgetBatch();
+  ForgetBatch(calc);
   return CodeResult(calc, [&](remuvax::Calc& c) {
     return IdBatchValide(pIdBatch) ? c.CalcIdBatch(pIdBatch) : kCodeIdBatchRefuse;
   });
 }
 
 int16_t remuvax_ReprendIdBatch(remuvax_calc* calc, int32_t IdBatch) {
-  if (calc != nullptr) calc->calc.ForgetBatch();
+  ForgetBatch(calc);
   return CodeResult(calc, [&](remuvax::Calc& c) {
     return IdBatchValide(IdBatch) ? c.ReprendIdBatch(IdBatch) : kCodeIdBatchRefuse;
   });
@@ -324,6 +335,14 @@ int remuvax_GetIdBatch(remuvax_calc* calc, int32_t* IdBatch) {
 int remuvax_GetNbCalculesAvecErreurs(remuvax_calc* calc, int64_t* nNbCalculesAvecErreurs) {
   return Guard(
       calc, [&](remuvax::Calc& c) { Put(nNbCalculesAvecErreurs, c.GetNbCalculesAvecErreurs()); });
+}
+
+int remuvax_GetEchecAttente(remuvax_calc* calc, int32_t* bEchecAttente, int64_t* nNbEchecsAttente) {
+  return Guard(calc, [&](remuvax::Calc& c) {
+    const bool lot = calc->lot;
+    Put(bEchecAttente, int32_t{lot ? c.DernierLot().attente_epuisee : c.EchecAttente()});
+    Put(nNbEchecsAttente, lot ? c.GetNbEchecsAttente() : int64_t{0});
+  });
 }
 
 int remuvax_SetProgressCallback(remuvax_calc* calc, remuvax_progress_fn callback, void* user_data) {

@@ -107,6 +107,10 @@ class Calc : protected EtatConserveRecalcul,
   // ReprendIdBatch) found stored with a report of the engine, computed with errors: its own and,
   // on a resumed batch, those its earlier runs recorded; 0 when it read no batch.
   int64_t GetNbCalculesAvecErreurs() const { return mIssueLot.NbAvecErreurs(); }
+  // The payslips of the last batch calculation's own run that failed only because a wait ran out
+  // while they stored (EchecAttente): nothing of them written, each recorded failed; computing
+  // them again later may pass. 0 when it read no batch.
+  int64_t GetNbEchecsAttente() const { return mIssueLot.execution.a_relancer; }
   // What the last batch calculation came to; during the run (from the progress callback), the
   // results so far.
   const IssueLot& DernierLot() const { return mIssueLot; }

@@ -372,8 +372,9 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
                      true);
     }
   }
-  issue_.Ajoute(
-      {id_situ, code, DerniereErreur(), code >= 0 ? calc_.PremierSignalement() : std::string()});
+  issue_.Ajoute({id_situ, code, DerniereErreur(),
+                 code >= 0 ? calc_.PremierSignalement() : std::string(),
+                 code < 0 && calc_.EchecAttente()});
   // Progress only, as above; never on a session the driver reopened by itself after a loss (the
   // next payslip opens a new connection first).
   const int64_t faites = issue_.Lot().faits;

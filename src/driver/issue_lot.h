@@ -15,8 +15,10 @@
 
 namespace remuvax {
 
-// A situation's result as the run had it: its payslip's code, the failure's text and the first
-// report of the engine ("" when the payslip has none).
+// A situation's result as the run had it: its payslip's code, the failure's text, the first report
+// of the engine ("" when the payslip has none), and whether the payslip failed only because a wait
+// ran out while it stored (Calc::EchecAttente): nothing of it written, computing it again later
+// may pass.
 struct ResultatLot {
   // What became of the situation. A payslip stored with a report of the engine is computed with
   // errors whatever its code (0, or 29 and 30, stored without its comment or snapshot).
@@ -26,6 +28,7 @@ struct ResultatLot {
   int16_t code = kCodeSucces;
   std::string cause;
   std::string signalement;
+  bool attente = false;
 
   Genre genre() const {
     if (code == kCodeRefusTestAgent) return Genre::kRefuse;
@@ -37,7 +40,8 @@ struct ResultatLot {
 struct IssueLot {
   // What became of the situations, counted once here for the run's log text, its host's summary
   // and the progress line: computed (stored clean), computed with errors, refused and failed add
-  // up to done; of the stored ones, those without their comment (29) or snapshot (30).
+  // up to done; of the stored ones, those without their comment (29) or snapshot (30); of the
+  // failed ones, those to try again later (a wait ran out while they stored).
   struct Compte {
     int64_t faits = 0;
     int64_t calcules = 0;
@@ -46,6 +50,7 @@ struct IssueLot {
     int64_t echecs = 0;
     int64_t sans_commentaire = 0;
     int64_t sans_instantane = 0;
+    int64_t a_relancer = 0;
 
     void Ajoute(const ResultatLot& r) {
       ++faits;
@@ -61,6 +66,7 @@ struct IssueLot {
           return;
         case ResultatLot::Genre::kEchec:
           ++echecs;
+          if (r.attente) ++a_relancer;
           return;
       }
       if (r.code == kCodeMajAgentErreurCommentaire) ++sans_commentaire;
@@ -74,6 +80,7 @@ struct IssueLot {
       echecs += c.echecs;
       sans_commentaire += c.sans_commentaire;
       sans_instantane += c.sans_instantane;
+      a_relancer += c.a_relancer;
     }
   };
 

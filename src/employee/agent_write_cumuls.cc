@@ -300,6 +300,8 @@ bool Agent::MajEtatEchec(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pIdPer
   // pay-state row is locked before the count).
   VerrouEcriture verrou(pDatabase, "paie", "QIRXETATPAIE");
   Transaction transaction(pDatabase);
+  // Without its transaction the state would be written on its own, maybe over a stored payslip.
+  if (!transaction.Began()) return false;
   const std::string paye = "IDSITU = " + Num(pIdSitu) + " And IDPERIODE = " + Num(pIdPeriode) +
                            " And ETAT = " + Num(kEtatPaye);
   const bool verrouille = BlocsIds::Geres(pDatabase)

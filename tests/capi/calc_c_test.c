@@ -1,6 +1,7 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
  * the C interface, tells payslips computed with errors from clean ones, then runs the queued batch
- * in a runner process that dies half-way and resumes it. Arguments: the paths of two SQLite
+ * in a runner process that dies half-way and resumes it, and tells "try later" from a failure
+ * while another program writes the database. Arguments: the paths of two SQLite
  * databases holding the fixture employer, the second with item 4510's month list naming no month
  * and the item given to situations 101 and 103, whose payslips are then computed with errors.
  * Exit status: 0 passed, 1 failed. */
@@ -9,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,7 @@ static void failures_are_results(void) {
   CHECK(remuvax_calc_failure(NULL) == NULL);
   CHECK(remuvax_GetSignalements(NULL, NULL, NULL) == -1);
   CHECK(remuvax_GetNbCalculesAvecErreurs(NULL, NULL) == -1);
+  CHECK(remuvax_GetEchecAttente(NULL, NULL, NULL) == -1);
   remuvax_calc_free(NULL);
   remuvax_free(NULL);
 
@@ -439,6 +442,112 @@ static void runs_the_due_batch(const char* connection) {
   remuvax_calc_free(calc);
 }
 
+/* Another program writing the database: the sqlite3 shell, in a transaction that holds the file's
+ * write lock until end_writer ends it. */
+struct writer {
+  pid_t pid;
+  FILE* in;
+};
+
+static int start_writer(struct writer* w, const char* database) {
+  int to[2], from[2];
+  if (pipe(to) != 0 || pipe(from) != 0) return 0;
+  fflush(NULL);
+  w->pid = fork();
+  if (w->pid == 0) {
+    if (dup2(to[0], 0) < 0 || dup2(from[1], 1) < 0) _exit(126);
+    close(to[0]);
+    close(to[1]);
+    close(from[0]);
+    close(from[1]);
+    execlp("sqlite3", "sqlite3", database, (char*)NULL);
+    _exit(127);
+  }
+  close(to[0]);
+  close(from[1]);
+  w->in = fdopen(to[1], "w");
+  if (w->pid < 0 || w->in == NULL) return 0;
+  fputs("BEGIN IMMEDIATE;\nSELECT 'held';\n", w->in);
+  fflush(w->in);
+  char said[8] = "";
+  const ssize_t n = read(from[0], said, sizeof said - 1);
+  close(from[0]);
+  return n >= 4 && strncmp(said, "held", 4) == 0;
+}
+
+static void end_writer(struct writer* w) {
+  if (w->in == NULL) return;
+  fputs("ROLLBACK;\n", w->in);
+  fclose(w->in);
+  waitpid(w->pid, NULL, 0);
+}
+
+/* remuvax_GetEchecAttente after the last calculation: 1 for a wait that ran out, else 0, and the
+ * batch's payslips that failed so. */
+static int32_t wait_ran_out(remuvax_calc* calc, int64_t* payslips) {
+  int32_t flag = -1;
+  CHECK(remuvax_GetEchecAttente(calc, &flag, payslips) == 0);
+  return flag;
+}
+
+/* A payslip's store and a batch's claim that wait in vain for another program's write transaction
+ * are "try later", which the host tells from a failure by remuvax_GetEchecAttente, whatever the
+ * code: nothing is written, and once the other program is done both pass. The engine waits a
+ * tenth of a second for the locked file (a template of its own configuration), not 15 s. */
+static void tells_try_later(const char* database) {
+  const char* temp = getenv("TEMP");
+  const char* root_before = getenv("REMUVAX_ROOT");
+  char root_saved[4096] = "";
+  if (root_before != NULL) snprintf(root_saved, sizeof root_saved, "%s", root_before);
+  char root[2048], dirs[2][4096], ini[4096];
+  snprintf(root, sizeof root, "%s/rootXXXXXX", temp != NULL ? temp : "/tmp");
+  CHECK(mkdtemp(root) != NULL);
+  snprintf(dirs[0], sizeof dirs[0], "%s/QIRDRAN", root);
+  snprintf(dirs[1], sizeof dirs[1], "%s/QIRDRAN/BIN32", root);
+  snprintf(ini, sizeof ini, "%s/QIRDRAN/BIN32/QIRWWWSRV.INI", root);
+  CHECK(mkdir(dirs[0], 0700) == 0 && mkdir(dirs[1], 0700) == 0);
+  FILE* f = fopen(ini, "w");
+  CHECK(f != NULL);
+  if (f != NULL) {
+    fputs("[qirpaie]\nDriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;Timeout=100\n", f);
+    fclose(f);
+  }
+  setenv("REMUVAX_ROOT", root, 1);
+
+  remuvax_calc* calc = remuvax_calc_new();
+  char text[4096];
+  connection_text(text, sizeof text, database);
+  CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
+  CHECK(remuvax_SetPeriod(calc, 2606) == 0);
+  CHECK(remuvax_SetSitu(calc, 102) == 0);
+  int64_t payslips = -1;
+  CHECK(wait_ran_out(calc, &payslips) == 0 && payslips == 0);
+
+  struct writer w = {0, NULL};
+  CHECK(start_writer(&w, database));
+  const int16_t code = remuvax_Calc(calc, 1);
+  if (code >= 0) fprintf(stderr, "  Calc while another program writes: %d\n", code);
+  CHECK(code < 0);
+  CHECK(wait_ran_out(calc, &payslips) == 1 && payslips == 0);
+  CHECK(remuvax_CalcIdBatch(calc, QUEUED_BATCH) == REMUVAX_CODE_BATCH_ERREUR_DEBUT);
+  CHECK(wait_ran_out(calc, &payslips) == 1 && payslips == 0);
+  /* A failure of another kind meanwhile is no wait: a batch that does not exist. */
+  CHECK(remuvax_CalcIdBatch(calc, 77) == REMUVAX_CODE_BATCH_ERREUR_LECTURE);
+  CHECK(wait_ran_out(calc, &payslips) == 0 && payslips == 0);
+  end_writer(&w);
+
+  CHECK(remuvax_Calc(calc, 1) == 0);
+  CHECK(wait_ran_out(calc, NULL) == 0);
+  remuvax_calc_free(calc);
+
+  if (root_before != NULL) {
+    setenv("REMUVAX_ROOT", root_saved, 1);
+  } else {
+    unsetenv("REMUVAX_ROOT");
+  }
+  CHECK(remove(ini) == 0 && rmdir(dirs[1]) == 0 && rmdir(dirs[0]) == 0 && rmdir(root) == 0);
+}
+
 static void connection_failure(void) {
   remuvax_calc* calc = remuvax_calc_new();
   char text[512];
@@ -470,6 +579,7 @@ int main(int argc, char** argv) {
   remuvax_calc_free(calc);
   tells_payslips_computed_with_errors(errors);
   runs_the_due_batch(errors);
+  tells_try_later(argv[1]);
   connection_failure();
 
   if (failures > 0) {

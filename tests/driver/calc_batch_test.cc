@@ -27,6 +27,7 @@
 #include "runtime/text.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
+#include "testing/disque_plein.h"
 #include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 
@@ -1151,6 +1152,94 @@ TEST_P(CalcBatchTest, AnEndOverABatchNoLongerRunningWritesNothing) {
     EXPECT_FALSE(runner.LaisseEnCours());
     EXPECT_EQ(Colonne(lot, "STATUT").ToLong(), -51);
     EXPECT_TRUE(Colonne(lot, "DATEFCALC").IsNull());
+  }
+}
+
+// A full disk met by SQLite itself while one payslip is stored, at its COMMIT or at a statement
+// inside it: SQLite rolls that payslip back and is in auto-commit again. It is told failed with
+// nothing of it stored; every payslip after it, of a batch or of a host computing them on one
+// handle, is stored whole, as a clean run stores it, and told computed; the batch ends finished,
+// its row saying what its code says, and so when the disk refuses the COMMIT of the batch's end
+// once (written again).
+TEST_P(CalcBatchTest, AFullDiskRefusingOnePayslipLeavesEveryOtherStoredWhole) {
+  if (!IsSqlite()) GTEST_SKIP() << "a full disk under SQLite's own files";
+  testing::DisquePlein::Installe();
+  Fixture f = Fixture::Employer();
+  testing::BatchEnAttente(f, 30, 1);
+  AjouteCopies(f, 8001, 5, 30);
+  Charge(f);
+  // The payslips of the other situations, without the batch's own rows.
+  auto autres = [&](int refusee) {
+    std::string liste;
+    for (int situ = 8001; situ <= 8005; ++situ) {
+      if (situ != refusee) liste += (liste.empty() ? "(" : ", ") + std::to_string(situ);
+    }
+    const std::string t = Traces(30, liste + ")");
+    const size_t debut = t.find("QIRGPCUMUL\n");
+    return t.substr(debut, t.rfind("QIRGPBATCH\n") - debut);
+  };
+  auto efface = [&] {
+    for (const char* table :
+         {"QIRGPCUMUL", "QIRGPLIGNES", "QIRXETATSUIVI", "QIRXETATPAIE", "QIRGPPACOM"}) {
+      Exec(std::string("DELETE FROM ") + table + " WHERE IDSITU BETWEEN 8001 AND 8005");
+    }
+    Exec("DELETE FROM QIRGPSITU_HISTO WHERE ID BETWEEN 8001 AND 8005");
+    Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 30");
+  };
+  ASSERT_EQ(calc_->CalcIdBatch(30), 2) << calc_->GetMessageErreur();
+  const std::string reference = autres(8003);
+  const std::string tous = autres(0);
+  struct Cas {
+    bool lot;
+    const char* quand;
+    const char* declencheur;  // what fires the refusal
+    int refusee;              // the situation refused, 0 for none
+  };
+  const Cas cas[] = {
+      {true, "commit", "INSERT ON QIRGPLIGNES WHEN NEW.IDSITU = 8003", 8003},
+      {true, "instruction", "INSERT ON QIRGPLIGNES WHEN NEW.IDSITU = 8003", 8003},
+      {false, "commit", "INSERT ON QIRGPLIGNES WHEN NEW.IDSITU = 8003", 8003},
+      {false, "instruction", "INSERT ON QIRGPLIGNES WHEN NEW.IDSITU = 8003", 8003},
+      {true, "commit", "UPDATE OF STATUT ON QIRGPBATCH WHEN NEW.STATUT = 2", 0},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.lot ? "batch, " : "host, ") + c.quand + ", " + c.declencheur);
+    efface();
+    Exec("DROP TRIGGER IF EXISTS DISQUE_PLEIN");
+    Exec(std::string("CREATE TRIGGER DISQUE_PLEIN AFTER ") + c.declencheur +
+         " BEGIN SELECT remuvax_disque_plein('" + c.quand + "'); END");
+    testing::DisquePlein::Refus(1);
+    const int refusees = testing::DisquePlein::Refusees();
+    CalcSurBase calc(database());
+    InitLog(log_path());
+    std::map<int32_t, int16_t> codes;
+    if (c.lot) {
+      EXPECT_EQ(calc.CalcIdBatch(30), 2) << calc.GetMessageErreur();
+      for (const auto& [situ, statut] : Statuts(30)) {
+        codes[situ] = static_cast<int16_t>(std::stoi(statut.substr(0, statut.find(':'))));
+      }
+      EXPECT_EQ(Colonne(30, "STATUT").ToLong(), 2);
+      EXPECT_EQ(Colonne(30, "POURCENT").ToLong(), 100);
+    } else {
+      calc.SetPeriod(static_cast<int16_t>(employer::kOpenPeriod));
+      for (int32_t situ = 8001; situ <= 8005; ++situ) {
+        calc.SetSitu(situ);
+        codes[situ] = calc.Calcul(true);
+      }
+    }
+    EXPECT_EQ(testing::DisquePlein::Refusees(), refusees + 1);
+    for (const auto& [situ, code] : codes) {
+      EXPECT_EQ(code < 0, situ == c.refusee) << situ << " : " << code << "\n" << Erreurs();
+    }
+    if (c.refusee == 0) {
+      EXPECT_EQ(autres(0), tous);
+      continue;
+    }
+    EXPECT_EQ(autres(c.refusee), reference);
+    const std::string refusee = " WHERE IDSITU = " + std::to_string(c.refusee);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPCUMUL" + refusee), 0);
+    EXPECT_EQ(Nombre("SELECT COUNT(*) FROM QIRGPLIGNES" + refusee), 0);
+    EXPECT_EQ(Nombre("SELECT ETAT FROM QIRXETATPAIE" + refusee), 3);
   }
 }
 

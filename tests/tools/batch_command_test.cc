@@ -1,4 +1,6 @@
 // `remuvax batch` run as a program on both databases: what it prints and the exit status it gives.
+#include "batch_command.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,8 @@
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
@@ -100,6 +105,31 @@ class BatchCommandTest : public DbTest {
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+  }
+
+  // Runs `remuvax batch` with `args` (after "batch") in this process, so that the test's seams
+  // reach its engine; its output (not a terminal), stderr joining stdout, into a file.
+  static Sortie LanceIci(std::vector<std::string> args) {
+    const std::string out = testing::MakeTempDir("cli") + "/out";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int garde_out = dup(1), garde_err = dup(2);
+    const int f = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    EXPECT_TRUE(f >= 0 && dup2(f, 1) == 1 && dup2(f, 2) == 2);
+    close(f);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Sortie run;
+    run.status = tools::BatchCommand(static_cast<int>(args.size()), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(garde_out, 1);
+    dup2(garde_err, 2);
+    close(garde_out);
+    close(garde_err);
+    run.out = testing::ReadFile(out);
     return run;
   }
 
@@ -581,6 +611,103 @@ TEST_P(BatchCommandTest, PrintsProgressLinesAndASummary) {
   EXPECT_NE(run.out.find("situations: 5, computed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("refused by the test: 1, failed: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" ms per payslip"), std::string::npos) << run.out;
+}
+
+// Written to a file (a cron job's log), progress is a line per percent at most, whatever the size
+// of the batch; the summary still names every situation. The log renamed while the batch runs (a
+// rotation that moves it aside) loses no line: the lines go on in the new file at its name.
+TEST_P(BatchCommandTest, ProgressToAFileIsALinePerPercentAndTheLogMayBeRotated) {
+  if (!IsSqlite()) GTEST_SKIP() << "neither depends on the database";
+  // 150 situations of a closed period, which fail at once: many situations, little time.
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPERIOD", {{"ID", employer::kOpenPeriod}}).Set("FERME", "1");
+  const std::vector<fixtures::Field> modele = f.Row("QIRGPSITU", {{"ID", 102}}).fields;
+  for (int situ = 5000; situ < 5145; ++situ) {
+    f.Add("QIRGPSITU", modele).Set("ID", situ);
+    f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", situ}});
+  }
+  LoadFixture(f);
+  const std::string dir = testing::MakeTempDir("cli");
+  const std::string log = dir + "/Qir_Remuvax.log";
+  const pid_t pid = testing::StartHost({"batch", "--connexion", Base()}, dir);
+  // Moved aside twice, once the batch has begun to write its payslips' lines.
+  int deplaces = 0;
+  for (int i = 0; i < 20000 && deplaces < 2; ++i) {
+    const std::string texte = testing::ReadFile(log);
+    if (texte.find("Calcul unitaire Situation=") != std::string::npos) {
+      ++deplaces;
+      std::filesystem::rename(log, log + "." + std::to_string(deplaces));
+    } else {
+      usleep(500);
+    }
+  }
+  const testing::HostOutput run = testing::WaitHost(pid, dir);
+  EXPECT_EQ(run.status, 5) << run.out << run.err;
+  // The progress lines come before the summary's first line.
+  const std::string progression =
+      run.out.substr(0, run.out.find("Batch 2 \"Paie de juin 2026\": "));
+  const auto lignes = std::count(progression.begin(), progression.end(), '\n');
+  EXPECT_LE(lignes, 101) << progression;
+  EXPECT_GE(lignes, 99) << progression;
+  EXPECT_EQ(progression.rfind("100 %  situation 5144  code -21\n"), progression.size() - 32)
+      << progression;
+  EXPECT_NE(run.out.find("failed: 150\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("situations 100, 101, 102, 103, 104, 5000, 5001,"), std::string::npos)
+      << run.out;
+  // Every payslip's line once, in one of the three files; the last in the file at the log's name.
+  ASSERT_EQ(deplaces, 2) << "the batch ended before its log was moved aside";
+  std::string tous;
+  for (const std::string& nom : {log + ".1", log + ".2", log}) tous += testing::ReadFile(nom);
+  std::map<int, int> vus;
+  int total = 0;
+  for (size_t p = 0; (p = tous.find("Calcul unitaire Situation=", p)) != std::string::npos; ++p) {
+    ++vus[std::stoi(tous.substr(p + 26))];
+    ++total;
+  }
+  for (int situ : {100, 101, 102, 103, 104, 5000, 5072, 5144}) EXPECT_EQ(vus[situ], 1) << situ;
+  EXPECT_EQ(total, 150);
+  EXPECT_NE(testing::ReadFile(log).find("Calcul unitaire Situation=5144,"), std::string::npos);
+}
+
+// Another program's write transaction on the SQLite file while one payslip of a batch is stored:
+// that payslip waits in vain and fails, nothing of it written, and the batch goes on. It counts
+// failed (status 5: the batch is finished, so running it again computes nothing), and the summary
+// names it apart, "try later", with the command that computes it again, which then stores it.
+TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
+  if (!IsSqlite()) GTEST_SKIP() << "another program's write transaction on the SQLite file";
+  // The batch's first payslip stored is situation 101's (the archived 100 taken out).
+  Fixture f = Fixture::Employer();
+  f.Remove("QIRGPBATCHAGENT", {{"IDSITU", employer::kArchivedSituation}});
+  LoadFixture(f);
+  // A statement waits a tenth of a second for the locked file, not 15 s.
+  testing::WriteFile(std::string(std::getenv("REMUVAX_ROOT")) + "/QIRDRAN/BIN32/QIRWWWSRV.INI",
+                     "[qirpaie]\nDriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;Timeout=100\n");
+  namespace seam = odbc_test_seam;
+  const std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  // The other program begins its write as situation 101's payslip is about to be stored (its
+  // first statement makes it the database's writer), and ends it as the batch records that
+  // payslip's result.
+  seam::AvantRequete("DELETE FROM QIRXETATPAIE WHERE 1 = 0", [&] {
+    Command(autre.get(), "BEGIN IMMEDIATE").Execute();
+    seam::AvantRequete("QIRGPBATCHAGENT", [&] { Command(autre.get(), "ROLLBACK").Execute(); });
+  });
+  const Sortie run = LanceIci({"--connexion", Base()});
+  seam::Reinitialise();
+  EXPECT_TRUE(Dit(run, 5,
+                  "situations: 4, computed: 3, computed with errors: 0, refused by the test: 0, "
+                  "failed: 1\n  failed situations:\n    situation 101, code "));
+  EXPECT_TRUE(Dit(run, 5,
+                  "  try later: 1 failed payslip(s) waited in vain to be stored, nothing of them "
+                  "written: another program is writing the database (or a runner is storing): try "
+                  "again later\n    situation 101: compute it again with remuvax calc --situation "
+                  "101 --period 2606 --update (and this run's connection options)\n"));
+  EXPECT_TRUE(Dit(run, 5, "database is locked"));
+  const std::string stocke = "SELECT * FROM QIRGPCUMUL WHERE IDSITU = 101 AND IDPERIODE = 2606";
+  EXPECT_TRUE(Query(stocke).empty());
+  const testing::HostOutput calc = testing::RunHost(
+      {"calc", "--connexion", Base(), "--situation", "101", "--period", "2606", "--update"});
+  EXPECT_EQ(calc.status, 0) << calc.out << calc.err;
+  EXPECT_FALSE(Query(stocke).empty());
 }
 
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is

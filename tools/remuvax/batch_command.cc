@@ -63,7 +63,8 @@ constexpr char kBatchUsageOptions[] =
     "     connection or busy, or its SQLite file locked by another program past the wait; or the\n"
     "     batch not started (or not resumed) because another program kept the database written\n"
     "     past the wait (run the command again later)\n"
-    "  5  finished, but a payslip of the batch failed or a situation was left out\n"
+    "  5  finished, but a payslip of the batch failed or a situation was left out (the summary's\n"
+    "     \"try later\" line names the payslips whose store waited in vain, to compute again)\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
     "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
@@ -335,6 +336,8 @@ class BatchHost : public Calc {
     return false;
   }
   const BaseDonnees* Base() const { return mBaseDonnees.get(); }
+  // The period the batch computes, once the run has read it.
+  int16_t Periode() const { return mBatch ? mBatch->IdPeriode : 0; }
 };
 
 std::string ResumeCommand(int32_t id) {
@@ -342,10 +345,15 @@ std::string ResumeCommand(int32_t id) {
 }
 
 // `with_errors`: the payslip was stored with a report of the engine, its code 0 (or 29, 30)
-// notwithstanding.
+// notwithstanding. Written to a file or a pipe (a cron job's log), progress is a line per percent
+// at most, the first situation that reached it: a batch of any size writes 101 lines or fewer,
+// and the summary names every situation that failed. `shown`: the percentage of the last line
+// written, -1 before the first.
 void ShowProgress(bool terminal, const IssueLot::Compte& run, int16_t pourcent, int32_t situ,
-                  int16_t code, bool with_errors) {
+                  int16_t code, bool with_errors, int16_t& shown) {
   if (!terminal) {
+    if (pourcent == shown) return;
+    shown = pourcent;
     std::printf("%3d %%  situation %d  code %d%s\n", pourcent, situ, code,
                 with_errors ? " (computed with errors)" : "");
     std::fflush(stdout);
@@ -459,6 +467,38 @@ void PrintCauses(const char* title, const Causes& causes, int64_t count, bool wi
   }
 }
 
+// The payslips of this run that failed only because a wait ran out while they stored (another
+// program writing the database, a row lock, a statement's time-out, another engine keeping the
+// situation): nothing of them was written, and the same payslip computed again later may pass, as
+// `remuvax calc --update` says of its own. A finished batch is not run again, so the command that
+// computes them again is `calc`'s.
+void PrintTryLater(const BatchHost& calc) {
+  std::vector<int32_t> situations;
+  for (const ResultatLot& r : calc.DernierLot().resultats) {
+    if (r.attente) situations.push_back(r.situation);
+  }
+  if (situations.empty()) return;
+  std::sort(situations.begin(), situations.end());
+  std::printf(
+      "  try later: %zu failed payslip(s) waited in vain to be stored, nothing of them "
+      "written: %s\n",
+      situations.size(), kTryLater);
+  const std::string period = std::to_string(calc.Periode());
+  if (situations.size() == 1) {
+    const std::string id = std::to_string(situations.front());
+    std::printf(
+        "    situation %s: compute it again with remuvax calc --situation %s --period %s "
+        "--update (and this run's connection options)\n",
+        id.c_str(), id.c_str(), period.c_str());
+    return;
+  }
+  PrintSituations(situations, 4);
+  std::printf(
+      "    compute each again with remuvax calc --situation N --period %s --update (and "
+      "this run's connection options)\n",
+      period.c_str());
+}
+
 // "situations: N": the batch's, for a run that computed all of it; "N in the batch, M by this run"
 // for a run that computed part of it (a resumed run, a run cancelled, interrupted or stopped), and
 // "M by this run" when it stopped before reading the batch's list.
@@ -489,6 +529,7 @@ void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
   PrintCauses("computed with errors (stored; the first report of the engine)", causes.with_errors,
               lot.avec_erreurs, false);
   PrintCauses("refused by the test", causes.refused, lot.refuses, false);
+  PrintTryLater(calc);
   if (lot.sans_commentaire > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
                 static_cast<long long>(lot.sans_commentaire), kCodeMajAgentErreurCommentaire);
@@ -708,12 +749,13 @@ int BatchCommand(int argc, char** argv) {
     calc.SetBaseDonnes(options.connexion);
     if (options.trace) calc.SetNiveauTrace(*options.trace);
     const bool terminal = isatty(STDOUT_FILENO) != 0;
+    int16_t shown = -1;
     calc.SetProgressCallback([&](int16_t pourcent, int32_t situ, int16_t code) {
       ReportSettingWarnings("batch");
       const IssueLot& lot = calc.DernierLot();
       const bool with_errors = !lot.resultats.empty() &&
                                lot.resultats.back().genre() == ResultatLot::Genre::kAvecErreurs;
-      ShowProgress(terminal, lot.execution, pourcent, situ, code, with_errors);
+      ShowProgress(terminal, lot.execution, pourcent, situ, code, with_errors, shown);
     });
     calc.SetStopRequest([] { return stop_signal != 0; });
     const auto start = std::chrono::steady_clock::now();

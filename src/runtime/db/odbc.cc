@@ -225,7 +225,33 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
   const bool perdue = ConnectionLost(errors_);
   if (perdue) session_lost_ = true;
   if (in_transaction_ && (perdue || TransactionRolledBack(errors_))) lost_ = true;
+  if (in_transaction_ && !lost_ && TransactionPeutEtreAnnulee(errors_)) {
+    // SQLite may have rolled the whole transaction back and be in auto-commit: a statement sent
+    // now would be committed on its own, and a COMMIT would store only the statements after this
+    // one. The transaction is given up: nothing more is sent in it, and its end is a ROLLBACK.
+    lost_ = true;
+    annulation_ = errors_.front();
+  }
   return VbError(kErrDatabase, errors_.front().Description());
+}
+
+bool Connection::TransactionPeutEtreAnnulee(const std::vector<OdbcError>& records) const {
+  if (!transactions_sql_) return false;
+  for (const OdbcError& r : records) {
+    // SQLite's result codes, as its driver gives them (an extended code keeps the primary one in
+    // its low byte): SQLITE_BUSY, SQLITE_NOMEM, SQLITE_INTERRUPT, SQLITE_IOERR, SQLITE_FULL.
+    switch (r.native & 0xFF) {
+      case 5:
+      case 7:
+      case 9:
+      case 10:
+      case 13:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 void Connection::RetientEchec(const std::string& what, const std::string* sql) {
@@ -243,12 +269,19 @@ VbError Connection::EchecConstate(OdbcError record, const std::string& what) {
 }
 
 VbError Connection::LostFailure() {
-  errors_ = {OdbcError{"08S01", 0,
-                       "Connexion perdue pendant la transaction : rien n'en a été enregistré"}};
+  if (annulation_) {
+    errors_ = {OdbcError{annulation_->sqlstate, annulation_->native,
+                         "Transaction interrompue par la base de données (" + annulation_->message +
+                             ") : rien n'en a été enregistré"}};
+  } else {
+    errors_ = {OdbcError{"08S01", 0,
+                         "Connexion perdue pendant la transaction : rien n'en a été enregistré"}};
+  }
   return VbError(kErrDatabase, errors_.front().Description());
 }
 
 void Connection::ForgetSession() {
+  transaction_stmt_.reset();
   prepared_.clear();
   prepared_writes_.clear();
   facts_.clear();
@@ -290,6 +323,9 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   session_time_limit_ = -1;
   manual_commit_ = false;
   auto_commit_refuse_ = false;
+  transactions_sql_ = false;
+  etat_inconnu_ = false;
+  annulation_.reset();
   // Before any driver can start SQLite in this process.
   (void)PrepareBibliothequeSqlite();
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
@@ -335,6 +371,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   recompiles_writes_ =
       SQL_SUCCEEDED(SQLGetInfo(h_->dbc.get(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbms_length)) &&
       std::string_view(dbms).starts_with("SQLite");
+  transactions_sql_ = recompiles_writes_;
   // Bound buffers are only used where a long value's column, left unbound, can still be read
   // after them, and a text too long for its buffer can be read again.
   SQLUINTEGER getdata = 0;
@@ -355,6 +392,8 @@ void Connection::Close() {
   lost_ = false;
   session_lost_ = false;
   manual_commit_ = false;
+  etat_inconnu_ = false;
+  annulation_.reset();
   if (h_->abandonnee) {
     // Closed aside once the call given up has returned (NouvellesPoignees).
     h_ = NouvellesPoignees();
@@ -423,13 +462,66 @@ void Connection::CommitOutsideWrite(bool succeeded) {
   if (succeeded && !SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
 }
 
+std::optional<VbError> Connection::EnvoieTransaction(const std::string& sql) {
+  const bool debut = sql == "BEGIN";
+  const char* what = debut ? "begin transaction" : sql == "COMMIT" ? "commit" : "rollback";
+  if (h_->abandonnee) return Failure(SQL_HANDLE_DBC, nullptr, what);
+  if (!transaction_stmt_) {
+    auto stmt = std::make_shared<InstructionOdbc>();
+    if (!SQL_SUCCEEDED(stmt->Allocate(h_))) return Failure(SQL_HANDLE_DBC, h_->dbc.get(), what);
+    transaction_stmt_ = std::move(stmt);
+  }
+  SQLHSTMT h = transaction_stmt_->handle.get();
+  if (Injecte(debut ? Appel::kConnectionAttr : Appel::kEndTransaction, nullptr)) {
+    return Failure(SQL_HANDLE_STMT, h, what, &sql);
+  }
+  const SQLRETURN rc =
+      Appelle([h, sql] { return SQLExecDirect(h, Chars(sql), SQL_NTS); }, transaction_stmt_);
+  if (!SQL_SUCCEEDED(rc)) return Failure(SQL_HANDLE_STMT, h, what, &sql);
+  SQLFreeStmt(h, SQL_CLOSE);
+  return std::nullopt;
+}
+
+void Connection::RetablitAutoCommit() {
+  const std::vector<OdbcError> avant = errors_;
+  EchecsAttendus attendus(*this);
+  const std::optional<VbError> echec = EnvoieTransaction("ROLLBACK");
+  // SQLITE_ERROR is ROLLBACK's answer when no transaction is open: auto-commit either way.
+  etat_inconnu_ = echec && (errors_.empty() || (errors_.front().native & 0xFF) != 1);
+  errors_ = avant;
+}
+
+void Connection::AvantEcritureHorsTransaction() {
+  if (!transactions_sql_ || in_transaction_ || !etat_inconnu_) return;
+  RetablitAutoCommit();
+  if (!etat_inconnu_) return;
+  throw EchecConstate(OdbcError{"HY000", 0,
+                                "État de la transaction inconnu après un échec de la base de "
+                                "données (ROLLBACK refusé) : rien n'est écrit"},
+                      "execute");
+}
+
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
-  // In manual-commit mode auto-commit is already off: the transaction is the server's current one.
-  const SQLRETURN rc = manual_commit_ ? SQL_SUCCESS : AutoCommit(*this, false);
-  if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
+  if (transactions_sql_) {
+    // A state left unknown by a refusal is first put back in auto-commit. BEGIN is refused inside
+    // a transaction: accepted, it proves that the statements from now on are in this one alone,
+    // whatever ended the last one.
+    if (etat_inconnu_) RetablitAutoCommit();
+    if (std::optional<VbError> echec = EnvoieTransaction("BEGIN")) {
+      etat_inconnu_ = true;
+      throw *echec;
+    }
+    etat_inconnu_ = false;
+  } else {
+    // In manual-commit mode auto-commit is already off: the transaction is the server's current
+    // one.
+    const SQLRETURN rc = manual_commit_ ? SQL_SUCCESS : AutoCommit(*this, false);
+    if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
+  }
   in_transaction_ = true;
   lost_ = false;
+  annulation_.reset();
   commit_incertain_ = false;
   // A conflict lost before belongs to another piece of work, not to this transaction.
   conflit_ = 0;
@@ -478,16 +570,36 @@ void Connection::Commit() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   if (lost_) {
     // The server rolled the work back when it lost the session; a COMMIT now could only reach a
-    // new session and report a success that never happened.
+    // new session and report a success that never happened. On SQLite, what SQLite may not have
+    // rolled back yet is rolled back now.
     VbError e = LostFailure();
     in_transaction_ = false;
     lost_ = false;
-    RetourAutoCommit();
+    annulation_.reset();
+    if (transactions_sql_) {
+      RetablitAutoCommit();
+    } else {
+      RetourAutoCommit();
+    }
     throw e;
   }
 #ifdef REMUVAX_TEST_SEAMS
   if (std::optional<bool> apres = PerteCommitDemandee()) PerdsCommit(*apres);
 #endif
+  if (transactions_sql_) {
+    if (std::optional<VbError> echec = EnvoieTransaction("COMMIT")) {
+      // SQLite rolls back a transaction whose COMMIT it refuses, or keeps it open (busy): the
+      // ROLLBACK that follows ends it in either case, so that nothing of it is stored and the
+      // connection is in auto-commit again. The error list keeps the COMMIT's answer.
+      in_transaction_ = false;
+      lost_ = false;
+      annulation_.reset();
+      RetablitAutoCommit();
+      throw *echec;
+    }
+    in_transaction_ = false;
+    return;
+  }
   const SQLRETURN rc = FinTransaction(*this, SQL_COMMIT);
   if (!SQL_SUCCEEDED(rc)) {
     VbError e = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
@@ -521,6 +633,14 @@ void Connection::Rollback() {
   // reconnects by itself would first try to reach the server again, for as long as the
   // connection's time-out, to send it.
   if (session_lost_) return;
+  annulation_.reset();
+  if (transactions_sql_) {
+    // A transaction SQLite already rolled back answers "no transaction is active": ended either
+    // way. Only another answer leaves the state unknown, and is the rollback's failure.
+    RetablitAutoCommit();
+    if (etat_inconnu_) throw VbError(kErrDatabase, "rollback : état de la transaction inconnu");
+    return;
+  }
   const SQLRETURN rc = FinTransaction(*this, SQL_ROLLBACK);
   std::optional<VbError> echec;
   if (!SQL_SUCCEEDED(rc)) echec = Failure(SQL_HANDLE_DBC, h_->dbc.get(), "rollback");

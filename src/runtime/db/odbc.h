@@ -26,6 +26,10 @@
 
 namespace remuvax {
 
+namespace odbc_interne {
+struct InstructionOdbc;
+}
+
 // One diagnostic record of the driver.
 struct OdbcError {
   std::string sqlstate;  // five characters, "42S02"
@@ -116,6 +120,13 @@ struct ConnectionProperty {
 // A connection lost inside a transaction stays lost until the transaction ends: a driver set to
 // reconnect would otherwise go on in a new session, in auto-commit, after the server had rolled
 // back the first part. Not copyable; used by one thread.
+//
+// On SQLite the transactions are the engine's own: the driver stays in auto-commit and the
+// connection sends BEGIN, COMMIT and ROLLBACK itself. SQLite may end a transaction by itself (a
+// refused COMMIT, a full disk, an I/O error, out of memory, busy) while the driver goes on
+// believing it open and leaves every later statement committed on its own; a BEGIN that SQLite
+// accepts proves instead that no transaction was open before it and that the statements after it
+// are inside this one.
 class Command;
 
 class Connection {
@@ -137,7 +148,8 @@ class Connection {
   // The connection string given to Open.
   const std::string& connection_string() const { return connection_string_; }
 
-  // Auto-commit off; the following statements form one transaction until Commit or Rollback.
+  // Auto-commit off; the following statements form one transaction until Commit or Rollback. On
+  // SQLite, a transaction state left unknown by a failure is first ended (EtatTransactionInconnu).
   void BeginTransaction();
   // Raises VbError, and commits nothing, when the connection was lost during the transaction.
   // When the connection drops while the COMMIT is under way, it raises too, but the server may
@@ -163,8 +175,17 @@ class Connection {
   // driver replaced it with a new one of its own) until the connection is closed: the engine then
   // opens a new connection before its next payslip.
   bool session_lost() const { return session_lost_; }
-  // The error raised for a statement or a commit on a connection lost inside the transaction.
+  // The error raised for a statement or a commit on a connection lost inside the transaction, or
+  // inside a transaction the database may have ended by itself.
   VbError LostFailure();
+  // True when the database may hold a transaction the engine does not know of, or none where the
+  // engine believes one open (SQLite, after a BEGIN, COMMIT or ROLLBACK it refused): nothing is
+  // written on the connection until a ROLLBACK has put it back in auto-commit, or a BEGIN it
+  // accepts has proven a transaction open.
+  bool EtatTransactionInconnu() const { return etat_inconnu_; }
+  // Before a write outside any transaction: puts an unknown transaction state back in auto-commit;
+  // raises VbError, and the write is not sent, when that could not be proven. The layer's own.
+  void AvantEcritureHorsTransaction();
 
   // Until it is lifted (nullopt), each call of this connection that waits for the server (the
   // opening, a statement's run, a commit, a setting) runs on a thread of its own, and the caller
@@ -316,6 +337,17 @@ class Connection {
   void RetientEchec(const std::string& what, const std::string* sql);
   // Restores auto-commit after a transaction ended; a refusal is remembered (PremierEchec).
   void RetourAutoCommit();
+  // SQLite: sends BEGIN, COMMIT or ROLLBACK on the session's statement kept for them (the test
+  // seam fails BEGIN as the auto-commit setting it replaces, the others as an end of transaction).
+  // On failure, raises nothing and returns the VbError of Failure.
+  std::optional<VbError> EnvoieTransaction(const std::string& sql);
+  // SQLite: a ROLLBACK whose answer, success or "no transaction is active", leaves SQLite in
+  // auto-commit (EtatTransactionInconnu false after it); any other answer leaves the state unknown.
+  // Nothing of it is remembered as a failure, and the error list stays as it was.
+  void RetablitAutoCommit();
+  // SQLite: true when `records` say that SQLite may have rolled the whole transaction back by
+  // itself (a full disk, an I/O error, out of memory, busy).
+  bool TransactionPeutEtreAnnulee(const std::vector<OdbcError>& records) const;
   std::shared_ptr<Echecs> echecs_ = std::make_shared<Echecs>();
 #ifdef REMUVAX_TEST_SEAMS
   void PerdsCommit(bool apres);
@@ -336,6 +368,11 @@ class Connection {
   int session_time_limit_ = -1;  // the session's max_statement_time; -1 while none was set
   bool manual_commit_ = false;
   bool auto_commit_refuse_ = false;  // the driver refused auto-commit back after a transaction
+  bool transactions_sql_ = false;    // SQLite: BEGIN, COMMIT and ROLLBACK sent as statements
+  bool etat_inconnu_ = false;        // see EtatTransactionInconnu
+  // The answer that made SQLite's transaction possibly ended (lost_ set on a live session).
+  std::optional<OdbcError> annulation_;
+  std::shared_ptr<odbc_interne::InstructionOdbc> transaction_stmt_;  // for EnvoieTransaction
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
   std::unordered_map<std::string, std::vector<std::string>> facts_;

@@ -207,6 +207,7 @@ int16_t Command::Appelle(const std::function<int16_t()>& appel) {
 void Command::Run() {
   if (!connection_->is_open()) throw VbError(kErrObjectClosed);
   if (connection_->lost_in_transaction()) throw connection_->LostFailure();
+  if (IsWrite(sql_)) connection_->AvantEcritureHorsTransaction();
   if (connection_->abandonnee())
     throw connection_->Failure(SQL_HANDLE_STMT, nullptr, "execute", &sql_);
   ++statements_run;
