@@ -453,8 +453,8 @@ Calc::Suite Calc::ChargeReferenceEntreprise(EtatCalcul& e) {
 // Before anything of the situation is read, when the payslip is to be stored: engines computing
 // the same situation go one after the other, each computing from what the one before committed
 // (its totals, year to date, entered elements, back pay, allowances) and replacing it. The
-// situation's lock (the server's, or SQLite's lock file) is held until the payslip is committed or
-// rolled back.
+// situation's lock (the server's, or on SQLite the file's) is held until the payslip is committed
+// or rolled back.
 Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   mAgent->mReessaiPossible = e.reessai;
   if (!e.bMiseAJour) return Suite::kContinue;

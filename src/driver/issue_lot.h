@@ -93,7 +93,7 @@ struct IssueLot {
   // out of reach), or, with `statut_inconnu`, may have.
   bool laisse_en_cours = false;
   // The run stopped before its claim because its run lock's request failed (an error, a NULL, the
-  // lock file's system error, a lost connection, a wait run out): nothing was written.
+  // file lock's system error, a lost connection, a wait run out): nothing was written.
   bool verrou_en_echec = false;
   // The run stopped without changing anything, on an answer that may pass (a lost connection, a
   // wait that ran out): the same run tried again later may go through.

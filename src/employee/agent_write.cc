@@ -498,7 +498,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   clsTimer timer;
   // Engines storing payslips of one database must not take the same new ids, nor store the same
   // situation at the same time. The driver took the situation's lock before the load (on SQLite,
-  // in the lock file beside the database). On a server with session locks, the pay-state row,
+  // on the database file itself). On a server with session locks, the pay-state row,
   // written first, is locked too until the commit (a host that calls this writer alone still goes
   // one after the other), and the ids come from blocks each engine holds alone: payslips of other
   // situations store meanwhile. Elsewhere the write lock, built before the transaction and
@@ -576,6 +576,8 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     transaction.Rollback();
     mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
     Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
+    // SQLite: the writers' turn whose request failed says why (the file and the system's error).
+    if (!serveur && !verrou.Cause().empty()) Context().last_error += "\r\n" + verrou.Cause();
     return kMajAgentErreurEtat;
   }
   bool test = true;

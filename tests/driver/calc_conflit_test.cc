@@ -3,7 +3,9 @@
 // counters' connection.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
@@ -260,8 +263,8 @@ TEST_P(CalcConflitTest, SqliteFileNoLongerAtItsNameIsNotStoredButPreviewed) {
   EXPECT_EQ(apercu, 0);
   EXPECT_EQ(code, kCodeMajAgentErreurEtat) << message;
   EXPECT_NE(
-      message.find("Verrou situation 101 : la demande du verrou a échoué : aucun fichier de "
-                   "verrous pour la base " +
+      message.find("Verrou situation 101 : la demande du verrou a échoué : pas de verrou "
+                   "sur la base " +
                    nom + " : le fichier " + fichier + " ouvert par SQLite n'est plus à ce nom"),
       std::string::npos)
       << message;
@@ -269,6 +272,31 @@ TEST_P(CalcConflitTest, SqliteFileNoLongerAtItsNameIsNotStoredButPreviewed) {
   EXPECT_FALSE(std::filesystem::exists(ailleurs + ".verrous"));
   EXPECT_EQ(Stocke(employer::kFullTimeCivilServant), avant);
 }
+
+#ifdef REMUVAX_TEST_SEAMS
+// The writers' turn whose request fails on SQLite (ENOLCK, as a file system without lock service
+// answers; EIO) stores nothing, and the payslip's text says why.
+TEST_P(CalcConflitTest, SqliteWritersTurnThatCannotBeTakenSaysWhy) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server has no writers' turn";
+  ChargeEmployeur();
+  ASSERT_EQ(Calcul(false), 0) << GetMessageErreur();
+  const std::string avant = Stocke(employer::kFullTimeCivilServant);
+  for (const int erreur : {ENOLCK, EIO}) {
+    SCOPED_TRACE(erreur);
+    TourEcriture::AvantTour([erreur] { odbc_test_seam::EchoueFichierVerrous(erreur); });
+    const int16_t code = Calcul(true);
+    const std::string message = GetMessageErreur();
+    odbc_test_seam::Arrete();
+    EXPECT_EQ(code, kCodeMajAgentErreurEtat) << message;
+    EXPECT_NE(message.find("Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou "
+                           "ecriture : " +
+                           database().name() + " : " + std::strerror(erreur)),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(Stocke(employer::kFullTimeCivilServant), avant);
+  }
+}
+#endif
 
 // Another engine keeps the situation's lock past the wait (cut to a second): a conflict with that
 // engine, not a failure. The payslip is tried again, and stored once the other engine lets go.

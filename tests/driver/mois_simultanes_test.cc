@@ -119,9 +119,11 @@ class MoisSimultanesTest : public testing::DbTest {
 
   // The two payslips of `c` stored at once by two engines, one of them held at the case's pause;
   // the other reaches the database through `nom_autre` of its file (null: the database's own
-  // name). They must store `en_tour`, what one engine storing them in turn stores.
+  // name), once `pendant` (when given) has run. They must store `en_tour`, what one engine storing
+  // them in turn stores.
   void AuMemeMoment(const Cas& c, const std::string& en_tour,
-                    std::string (*nom_autre)(const std::filesystem::path& fichier) = nullptr) {
+                    std::string (*nom_autre)(const std::filesystem::path& fichier) = nullptr,
+                    void (*pendant)(const std::filesystem::path& fichier) = nullptr) {
     const std::unique_ptr<testing::TestDatabase> base =
         testing::TestDatabase::Create(GetParam(), FixtureDe(c));
     ASSERT_NE(base, nullptr);
@@ -138,6 +140,7 @@ class MoisSimultanesTest : public testing::DbTest {
     bool attendu = false;
     Moteur premier(*base, logs + "/tenu.log", [&](Calc& calc) {
       auto action = [&] {
+        if (pendant != nullptr) pendant(base->name());
         second = std::make_unique<Moteur>(
             *base, logs + "/autre.log", [&](Calc& c2) { return Calcule(c2, autre); },
             nom_autre == nullptr ? std::string() : nom_autre(base->name()));
@@ -219,7 +222,8 @@ TEST_P(MoisSimultanesTest, WhatIsStoredIsWhatStoringThePayslipsInTurnStores) {
 
 // Engines given two names of one SQLite file keep each other out as engines given one name do:
 // June, by the file's path, held before its store while July stores by a "file:" URI, relative
-// or absolute, with a query or a %-escape.
+// or absolute, with a query or a %-escape. And whatever is done beside the file where earlier
+// engines kept their lock file (a clean-up job removing or replacing it) while they store.
 TEST_P(MoisSimultanesTest, EnginesGivenTwoNamesOfOneSqliteFileStoreInTurn) {
   if (!IsSqlite()) GTEST_SKIP() << "the server's names in capitals are ConcurrenceTest's";
   const Cas c = {"JuneHeldBeforeItsStoreWhileJulyStoresByAnotherName",
@@ -232,6 +236,7 @@ TEST_P(MoisSimultanesTest, EnginesGivenTwoNamesOfOneSqliteFileStoreInTurn) {
   const struct {
     const char* nom;
     std::string (*de)(const std::filesystem::path& fichier);
+    void (*pendant)(const std::filesystem::path& fichier) = nullptr;
   } noms[] = {
       {"relative URI",
        [](const std::filesystem::path& f) {
@@ -246,10 +251,18 @@ TEST_P(MoisSimultanesTest, EnginesGivenTwoNamesOfOneSqliteFileStoreInTurn) {
                        static_cast<unsigned char>(chemin.back()));
          return "file://" + chemin.substr(0, chemin.size() - 1) + echappe;
        }},
+      {"the old lock file's name removed", nullptr,
+       [](const std::filesystem::path& f) { std::filesystem::remove(f.string() + ".verrous"); }},
+      {"the old lock file's name replaced", nullptr,
+       [](const std::filesystem::path& f) {
+         const std::string ancien = f.string() + ".verrous";
+         std::filesystem::remove(ancien);
+         testing::WriteFile(ancien, std::string(8, '\0'));
+       }},
   };
   for (const auto& n : noms) {
     SCOPED_TRACE(n.nom);
-    AuMemeMoment(c, en_tour, n.de);
+    AuMemeMoment(c, en_tour, n.de, n.pendant);
   }
 }
 

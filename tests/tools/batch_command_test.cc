@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -825,29 +826,40 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
-// A run lock that cannot be asked for (on SQLite, a lock file the system refuses: here a folder in
-// its place) is not a lock held, nor the sign of another runner: the run stops before its claim,
-// says so with the system's answer, exits with 1, and the batch is left waiting as it was.
-TEST_P(BatchCommandTest, ARunLockThatCannotBeAskedForStopsTheRunBeforeItsClaim) {
-  if (!IsSqlite()) GTEST_SKIP() << "a server's lock request fails through the test seams only";
-  LoadFixture(Fixture::Employer());
-  BaseDonnees b;
-  database().Configure(b);
-  const std::string fichier = std::filesystem::canonical(b.NomBase()).string() + ".verrous";
-  std::filesystem::remove(fichier);
-  std::filesystem::create_directory(fichier);
-  const Sortie run = Lance("--id 2");
-  std::filesystem::remove(fichier);
-  EXPECT_TRUE(Dit(run, 1,
-                  "Batch 2 \"Paie de juin 2026\": not started: the request for its run lock "
-                  "failed, nothing was written (-51)"));
-  EXPECT_TRUE(Dit(run, 1,
-                  "La demande du verrou d'exécution du batch 2 a échoué, rien n'a été "
-                  "écrit : " +
-                      fichier + " : Is a directory"));
-  RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");
-  EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 0);
-  EXPECT_TRUE(Dit(Lance("--id 2"), 0, "finished (2)"));
+// A live runner's batch is never told left running, nor resumed beside it, whatever is done where
+// earlier engines kept their lock file beside a SQLite database (a clean-up job removing or
+// replacing it, a FIFO, a link to nothing, a folder): the run lock is on the database file. Nothing
+// there is opened, so nothing waits for a FIFO either.
+TEST_P(BatchCommandTest, ALiveRunnersBatchIsNeverToldLeftRunning) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
+  namespace fs = std::filesystem;
+  Fixture f = Fixture::Employer();
+  f.Row("QIRGPBATCH", {{"ID", employer::kQueuedBatch}}).Set("STATUT", 1);
+  LoadFixture(f);
+  const std::string ancien = database().name() + ".verrous";
+  const struct {
+    const char* nom;
+    std::function<void()> fait;
+  } ailleurs[] = {
+      {"removed", [] {}},
+      {"replaced", [&] { testing::WriteFile(ancien, std::string(8, '\0')); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(ancien.c_str(), 0600), 0); }},
+      {"a link to nothing", [&] { fs::create_symlink(ancien + ".absent", ancien); }},
+      {"a folder", [&] { fs::create_directory(ancien); }},
+  };
+  const std::unique_ptr<Vivant> vivant = TientLeBatch(employer::kQueuedBatch);
+  for (const auto& a : ailleurs) {
+    SCOPED_TRACE(a.nom);
+    fs::remove_all(ancien);
+    a.fait();
+    const Sortie regarde = Lance("");
+    EXPECT_TRUE(Dit(regarde, 0, "No batch is due.")) << regarde.out;
+    EXPECT_EQ(regarde.out.find("is left running"), std::string::npos) << regarde.out;
+    EXPECT_TRUE(Dit(Lance("--id 2 --resume"), 1,
+                    "Reprise refusée : le batch 2 est en cours dans un autre traitement"));
+  }
+  fs::remove_all(ancien);
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
 }
 
 TEST_P(BatchCommandTest, TakesTheConnectionOptionsOfCalcAndATraceFrom0To3) {

@@ -343,6 +343,43 @@ TEST_P(CalcCommandTest, TwoUpdatesOfOneSituationAtOnceBothStoreIt) {
   }
 }
 
+// Two hosts storing June and July of one situation at once, one given the SQLite file's path, the
+// other a hard link to it: SQLite keeps its journal beside the name it is given, so that neither
+// would read what the other stored. Both are refused before anything is stored, the file's names
+// said. Given one name again, the file takes both months.
+TEST_P(CalcCommandTest, AFileOfSeveralNamesIsNotStoredInto) {
+  if (!IsSqlite()) GTEST_SKIP() << "a file's names";
+  const std::string lien = MakeTempDir("lien") + "/paie.sqlite";
+  std::filesystem::create_hard_link(database().name(), lien);
+  const int periodes[2] = {employer::kOpenPeriod, employer::PeriodOfMonth(7)};
+  const std::string temp[2] = {MakeTempDir("cli"), MakeTempDir("cli")};
+  pid_t pids[2];
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> args =
+        CalcArgs(employer::kFullTimeCivilServant, periodes[i], {"--update"});
+    if (i == 1) *(std::find(args.begin(), args.end(), "--base") + 1) = lien;
+    pids[i] = StartHost(args, temp[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(periodes[i]);
+    HostRun run = WaitHost(pids[i], temp[i]);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.err, "a 2 noms (liens physiques)")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "rien n'est enregistré")) << run.err;
+  }
+  const std::string stocke = "SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDSITU = " +
+                             std::to_string(employer::kFullTimeCivilServant) +
+                             " AND IDPERIODE IN (" + std::to_string(periodes[0]) + ", " +
+                             std::to_string(periodes[1]) + ")";
+  EXPECT_EQ(Query(stocke).Get(size_t{0}).ToLong(), 0);
+  std::filesystem::remove(lien);
+  for (int periode : periodes) {
+    HostRun run = Calc(employer::kFullTimeCivilServant, periode, {"--update"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+  }
+  EXPECT_EQ(Query(stocke).Get(size_t{0}).ToLong(), 2);
+}
+
 TEST_P(CalcCommandTest, StringsShowTheDelimitersOfThePayslipTexts) {
   HostRun run = Calc(employer::kFullTimeCivilServant, employer::kOpenPeriod, {"--strings"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;

@@ -228,7 +228,7 @@ TEST_P(DatabaseOutOfReachTest, AFileTheUserCannotWriteIsToldBeforeAnythingIsMade
   const uid_t user = as_user.value_or(geteuid());
   // The last connection closed takes the -wal and -shm files away with it.
   db().Disconnect();
-  for (const char* beside : {"-wal", "-shm", ".verrous"}) ASSERT_FALSE(fs::exists(file + beside));
+  for (const char* beside : {"-wal", "-shm"}) ASSERT_FALSE(fs::exists(file + beside));
   const auto odbc = fs::path(std::getenv("ODBCSYSINI"));
   const fs::perms odbc_perms = fs::status(odbc).permissions();
   fs::permissions(odbc, fs::perms(0755));
@@ -284,26 +284,28 @@ TEST_P(DatabaseOutOfReachTest, AFileTheUserCannotWriteIsToldBeforeAnythingIsMade
   EXPECT_NE(run.err.find(remedy), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(file + ".verrous"));
 
-  // Left read-only by an earlier run: the -shm file and the lock file.
+  // Left read-only by an earlier run: the -shm file, and the lock file of an earlier version, which
+  // nothing uses any more.
   fs::permissions(file + "-shm", fs::perms(0444));
   testing::WriteFile(file + ".verrous", "");
   fs::permissions(file + ".verrous", fs::perms(0444));
   give(file);
   run = calc(true);
   EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find(refused + "les fichiers déjà à côté d'elle " + file + "-shm, " + file +
-                         ".verrous) : rien n'est enregistré"),
+  EXPECT_NE(run.err.find(refused + "les fichiers déjà à côté d'elle " + file +
+                         "-shm) : rien n'est enregistré"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find(remedy + ", and the files already beside the file that it cannot write: " +
-                         file + "-shm, " + file + ".verrous"),
+                         file + "-shm"),
             std::string::npos)
       << run.err;
+  EXPECT_EQ(run.err.find(".verrous"), std::string::npos) << run.err;
 
   give(file + "-shm");
-  give(file + ".verrous");
   run = calc(true);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+  fs::remove(file + ".verrous");
 
   // The last connection that could write took the -wal and -shm files away: a folder the user may
   // not write could not take them again.

@@ -84,6 +84,9 @@ constexpr CauseMeaning kCauses[] = {
     {kCodeMajAgentErreurEtat, "Verrou situation",
      "storing: the request for the situation's lock failed (the server's answer follows the "
      "engine's text); nothing written, not even a pay state"},
+    {kCodeMajAgentErreurEtat, "Verrou ecriture :",
+     "storing: the request for the writers' turn on the SQLite file failed (the file and the "
+     "system's answer follow the engine's text); nothing written, not even a pay state"},
     {kCodeMajAgentErreurEtat, "non obtenu après",
      "storing: another engine kept the situation locked past the wait; nothing written, not even "
      "a pay state"},
@@ -92,6 +95,14 @@ constexpr CauseMeaning kCauses[] = {
      "the text); nothing stored, the pay state says failed"},
     {kCodeAgentNonCalculable, "Erreur au chargement du taux de prélèvement",
      "the withholding rate's read failed (the database's answer follows the engine's text)"},
+    {kCodeErreurConnexion, kMarqueEcritureSqliteNonVerifiee,
+     "storing refused: whether this user may write the SQLite file, or what storing makes or "
+     "writes beside it, could not be checked (the engine's text names each check and the "
+     "system's error); nothing written, and nothing made beside the file"},
+    {kCodeErreurConnexion, kMarqueSqliteLiensPhysiques,
+     "storing refused: the SQLite file has several names (hard links), and SQLite keeps its "
+     "journal beside the name it is given; keep one name (a symbolic link will do); nothing "
+     "written"},
     {kCodeErreurConnexion, kMarqueEcritureSqliteRefusee,
      "storing refused: this user cannot write the SQLite file, or what storing makes or writes "
      "beside it (the engine's text names each); nothing written, and nothing made beside the "

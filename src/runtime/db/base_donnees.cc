@@ -522,7 +522,9 @@ std::string BaseDonnees::RefusEcritureFichier() {
     if (Connected()) session::De(*this).ecriture_verifiee = true;
     return "";
   }
-  mCauseEchec = EchecConnexion::kLectureSeule;
+  // A file of several names, or a check that could not be made, is no matter of this user's
+  // rights: the remedy for those is not given for it.
+  mCauseEchec = ecriture.Refus() ? EchecConnexion::kLectureSeule : EchecConnexion::kAutre;
   std::string texte = TexteEcritureSqliteRefusee(mNomBase, ecriture);
   EcritLog(0, texte);
   return texte;

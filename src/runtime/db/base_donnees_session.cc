@@ -1,10 +1,14 @@
 // Opening the connection, checking that its session is still the one opened, and the
 // payslip's transactions.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -28,10 +32,20 @@ namespace remuvax {
 
 namespace {
 
-// A path the SQLite driver will open as a file of that name (a URI or the in-memory database are
-// not checked).
-bool IsSqliteFilePath(const std::string& name) {
-  return name != ":memory:" && !EqualsNoCase(CharLeft(name, 5), "file:");
+// Why the file that the SQLite driver would open for the name `nom` (a path or a "file:" URI's)
+// cannot be: it does not exist, or the system could not tell; "" when it is there (or the name is
+// a database in memory).
+std::string FichierSqliteAbsent(const std::string& nom) {
+  const std::optional<std::string> fichier = CheminFichierSqlite(nom);
+  struct stat etat {};
+  if (!fichier || stat(fichier->c_str(), &etat) == 0) return "";
+  const int erreur = errno;
+  const std::string nomme = *fichier == nom ? nom : *fichier + " (" + nom + ")";
+  if (erreur == ENOENT || erreur == ENOTDIR) {
+    return "Le fichier de la base SQLite n'existe pas : " + nomme;
+  }
+  return "Le fichier de la base SQLite ne peut pas être examiné : " + nomme + " : " +
+         std::strerror(erreur);
 }
 
 // True when the driver manager's reason says that it could not load the driver a connection
@@ -74,6 +88,71 @@ EchecConnexion EchecSqlite(int32_t code) {
     default:
       return EchecConnexion::kAutre;
   }
+}
+
+// The option of a "file:" URI, in the database's name or the template, that opens the file without
+// SQLite's locks ("nolock=1", or a VFS without them), as written there; "" when none does.
+std::string OptionSansVerrous(const std::string& nom, const std::string& modele) {
+  for (const std::string& texte : {nom, modele}) {
+    const std::string bas = LowerCase(texte);
+    for (const char* option : {"nolock=1", "nolock=true", "nolock=yes", "nolock=on",
+                               "vfs=unix-dotfile", "vfs=unix-none"}) {
+      for (size_t at = bas.find(option); at != std::string::npos; at = bas.find(option, at + 1)) {
+        const size_t fin = at + std::strlen(option);
+        if (at > 0 && (bas[at - 1] == '?' || bas[at - 1] == '&') &&
+            (fin == bas.size() || bas[fin] == '&' || bas[fin] == '#' || bas[fin] == ';')) {
+          return texte.substr(at, fin - at);
+        }
+      }
+    }
+  }
+  return "";
+}
+
+// What the connection's failure on the SQLite file `nom` means, when SQLite's answer alone does
+// not say it: "" otherwise.
+std::string CauseEchecSqlite(const std::string& nom, const std::string& modele,
+                             const std::vector<OdbcError>& erreurs) {
+  for (const OdbcError& e : erreurs) {
+    // SQLITE_CANTOPEN: a file in write-ahead journal mode (the engine's databases) opens only with
+    // SQLite's locks and the shared memory they guard.
+    if ((e.native & 0xFF) == 14) {
+      const std::string option = OptionSansVerrous(nom, modele);
+      if (option.empty()) continue;
+      return "L'option « " + option +
+             " » de l'URI ouvre la base sans les verrous de SQLite : une base en journal "
+             "write-ahead (WAL, le mode des bases du moteur) ne s'ouvre pas sans eux. Retirez "
+             "cette option du nom de la base ou du modèle de connexion.";
+    }
+    // SQLITE_IOERR: at the connection, the -wal and -shm files made or grown beside the file.
+    if ((e.native & 0xFF) == 10) {
+      const std::optional<std::string> fichier = CheminFichierSqlite(nom);
+      if (!fichier) continue;
+      // One process given two names of the file: SQLite finds their journals apart.
+      if (struct stat etat{}; stat(fichier->c_str(), &etat) == 0 && etat.st_nlink > 1) {
+        return "Le fichier " + *fichier + " " +
+               TexteLiensPhysiques(static_cast<unsigned long>(etat.st_nlink)) + ".";
+      }
+      const std::string reel = CheminReel(*fichier).value_or(*fichier);
+      const size_t barre = reel.rfind('/');
+      const std::string dossier =
+          barre == std::string::npos ? "." : (barre == 0 ? "/" : reel.substr(0, barre));
+      struct statvfs disque {};
+      if (statvfs(dossier.c_str(), &disque) != 0) continue;
+      // The -shm file alone takes 32 KiB.
+      constexpr unsigned long long kPlaceMinimale = 1024 * 1024;
+      const unsigned long long libre =
+          static_cast<unsigned long long>(disque.f_bavail) * disque.f_frsize;
+      if (libre >= kPlaceMinimale && disque.f_favail != 0) continue;
+      return "Le disque du dossier " + dossier + " est plein (" + std::to_string(libre) +
+             " octets libres" + (disque.f_favail == 0 ? ", et plus aucun fichier possible" : "") +
+             ") : SQLite ne peut pas y créer ou agrandir les fichiers -wal et -shm de la base. "
+             "Libérez de la place sur ce disque (fichiers inutiles, anciens journaux, copies "
+             "à déplacer ailleurs) et relancez ; ne supprimez jamais le fichier -wal de la base, "
+             "qui peut garder des bulletins enregistrés.";
+    }
+  }
+  return "";
 }
 
 // The server's and the client library's error numbers of MariaDB and MySQL.
@@ -252,10 +331,10 @@ bool BaseDonnees::Connect() {
         context = "Ouverture de la base de données : " + masked;
         EcritLog(2, "Cnx Bd : " + masked);
         EcritLog(2, "Connexion : " + masked);
-        std::error_code ec;
-        if (mdbpbrand == kBrandSqlite && IsSqliteFilePath(mNomBase) &&
-            !std::filesystem::exists(mNomBase, ec)) {
-          throw VbError(kErrDatabase, "Le fichier de la base SQLite n'existe pas : " + mNomBase);
+        if (mdbpbrand == kBrandSqlite) {
+          if (std::string absent = FichierSqliteAbsent(mNomBase); !absent.empty()) {
+            throw VbError(kErrDatabase, absent);
+          }
         }
         // The -wal and -shm files its first read makes, for a user who may not write the file.
         const CompagnonsSqlite compagnons(mdbpbrand == kBrandSqlite ? mNomBase : "");
@@ -280,6 +359,11 @@ bool BaseDonnees::Connect() {
         mErreurConnexion = e.description();
         if (PiloteNonCharge(mErreurConnexion)) {
           mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
+        }
+        if (mdbpbrand == kBrandSqlite && ouverte != nullptr) {
+          const std::string cause =
+              CauseEchecSqlite(mNomBase, TemplateOfBrand(), ouverte->errors());
+          if (!cause.empty()) mErreurConnexion += "\r\n" + cause;
         }
       });
   if (!connected) cnx_.reset();

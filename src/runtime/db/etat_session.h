@@ -3,8 +3,6 @@
 #ifndef REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
 #define REMUVAX_RUNTIME_DB_ETAT_SESSION_H_
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax::session {
@@ -23,28 +22,17 @@ struct Bloc {
   int64_t fin = 0;      // the block's last id
 };
 
-// SQLite: the lock file beside the database, opened at the session's first situation's lock and
-// kept open: the locks taken through it go when it is closed, with the session.
-struct FichierOuvert {
-  int fd = -1;
-  std::string chemin;
-  FichierOuvert() = default;
-  FichierOuvert(const FichierOuvert&) = delete;
-  FichierOuvert& operator=(const FichierOuvert&) = delete;
-  ~FichierOuvert() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 struct Etat {
   std::map<std::string, Bloc> blocs;   // by numbering
   std::map<std::string, Bloc> depart;  // by numbering: the blocks as they were at Debut
   bool en_cours = false;               // between Debut and the end of the transaction
   int32_t situation = -1;              // the situation whose lock the session holds
-  FichierOuvert fichier;               // SQLite: where the situation's lock is held
-  // SQLite: the writers' turn (TourEcriture), held through an open file of its own, and how many
+  // SQLite: the description of the database file the situation's lock is held through, borrowed
+  // at the session's first situation's lock and given back with the session, its locks let go.
+  DescriptionFichier fichier;
+  // SQLite: the writers' turn (TourEcriture), held through a description of its own, and how many
   // of the session's writers hold it now (a writer inside another's transaction takes it again).
-  FichierOuvert tour;
+  DescriptionFichier tour;
   int tours = 0;
   int tours_sans_report = 0;  // turns since the journal was last copied back into the database
   // The counters' own connection: each advance is a short transaction of its own, never part of
@@ -73,7 +61,7 @@ inline Etat& De(BaseDonnees& db) {
 
 // True on the servers that give session locks (MariaDB, MySQL).
 inline bool VerrousServeur(const BaseDonnees& db) { return db.dbpbrand() == kBrandMySql; }
-// True where a situation's lock is held: the servers' session locks, SQLite's lock file.
+// True where a situation's lock is held: the servers' session locks, SQLite's file locks.
 inline bool VerrousSituation(const BaseDonnees& db) {
   return VerrousServeur(db) || db.dbpbrand() == kBrandSqlite;
 }

@@ -1,20 +1,58 @@
 // What a user may write of a SQLite database file and of the files made beside it: the -wal and
-// -shm files that every connection to a database in write-ahead mode makes (a reader's too), the
-// -journal of a rollback journal, and the engines' lock file "<file>.verrous". SQLite makes its
-// files with the database file's permissions, and the engine its lock file likewise: a user who
-// may not write the file makes them read-only, for himself too.
+// -shm files that every connection to a database in write-ahead mode makes (a reader's too), and
+// the -journal of a rollback journal. SQLite makes its files with the database file's permissions:
+// a user who may not write the file makes them read-only, for himself too. And the open files of
+// a database file that the engine takes its locks through (DescriptionFichier).
 #ifndef REMUVAX_RUNTIME_DB_FICHIER_SQLITE_H_
 #define REMUVAX_RUNTIME_DB_FICHIER_SQLITE_H_
 
+#include <sys/types.h>
+
+#include <compare>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace remuvax {
 
-// The engines' lock file of a database is the database file's name with this added.
-inline constexpr std::string_view kSuffixeVerrous = ".verrous";
+// A file, whatever name reached it: its device and inode.
+struct IdentiteFichier {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  auto operator<=>(const IdentiteFichier&) const = default;
+};
+
+// An open file description of a database file, lent by the process and given back, never closed:
+// closing any descriptor of a file drops every lock that this process holds on it through another
+// (SQLite's locks belong to the process and the file, not to a descriptor), and another process
+// could then write under a connection's feet. The descriptions given back are kept, by file, for
+// the next borrower. Each borrower has one of its own: locks taken through one description never
+// keep another out, while the same locks taken through two exclude each other, whichever process
+// holds them. A description is given back holding no lock.
+class DescriptionFichier {
+ public:
+  DescriptionFichier() = default;
+  ~DescriptionFichier() { Rend(); }
+  DescriptionFichier(DescriptionFichier&& autre) noexcept;
+  DescriptionFichier& operator=(DescriptionFichier&& autre) noexcept;
+  DescriptionFichier(const DescriptionFichier&) = delete;
+  DescriptionFichier& operator=(const DescriptionFichier&) = delete;
+
+  // Borrows a description of the file `id`, one given back before or else the file opened at
+  // `chemin` (for writing, else for reading). 0, or the system's error: ESTALE when the file at
+  // `chemin` is no longer `id` (what was opened there is kept too, never closed).
+  int Emprunte(const IdentiteFichier& id, const std::string& chemin);
+  // Gives it back, every lock taken through it let go; nothing when none is borrowed.
+  void Rend();
+  int fd() const { return fd_; }
+  // The name it was opened by, for the texts.
+  const std::string& chemin() const { return chemin_; }
+
+ private:
+  IdentiteFichier id_;
+  int fd_ = -1;
+  std::string chemin_;
+};
 
 // The file `chemin` leads to, links followed (SQLite names its -wal and -shm files after it); none
 // when nothing is at that name.
@@ -24,21 +62,43 @@ std::optional<std::string> CheminReel(const std::string& chemin);
 // "file:" URI).
 bool NomFichierSqlite(const std::string& nom);
 
-// What keeps this process's user from storing on the SQLite file `fichier` (its lock file is
-// "<file>.verrous" beside the file the name leads to). Asked before anything is made beside it.
+// The file the driver opens for the name `nom`: the name itself, or the path of a "file:" URI (its
+// authority, query and fragment dropped, its %-escapes decoded); none for a database in memory.
+std::optional<std::string> CheminFichierSqlite(const std::string& nom);
+
+// What keeps this process's user from storing on the SQLite file `fichier`. Asked before anything
+// is made beside it.
 struct EcritureSqlite {
   std::string fichier;  // the database file, when this user may not write it
   std::string dossier;  // its folder, when a file still missing beside it cannot be made there
   std::vector<std::string> manquants;   // those missing files (what the folder would have to take)
   std::vector<std::string> compagnons;  // files already beside it that this user may not write
-  bool Possible() const { return fichier.empty() && dossier.empty() && compagnons.empty(); }
+  // The checks that could not be made, each "<path> : <the system's error>": nothing is known of
+  // what they were to tell, so storing is refused too.
+  std::vector<std::string> impossibles;
+  // The file's names when it has more than one (hard links), else 0: SQLite keeps the write-ahead
+  // journal and its index (-wal, -shm) beside the name it was given, so that engines given two
+  // names would each write a journal that the other never reads.
+  unsigned long liens = 0;
+  bool Possible() const {
+    return fichier.empty() && dossier.empty() && compagnons.empty() && impossibles.empty() &&
+           liens == 0;
+  }
+  // True when what keeps this user from storing is its rights (the file, the folder, the files
+  // beside it).
+  bool Refus() const { return !fichier.empty() || !dossier.empty() || !compagnons.empty(); }
 };
 EcritureSqlite EcritureFichierSqlite(const std::string& fichier);
 
-// The words of the engine's text of a refusal, and that text: the database, then each thing this
-// user may not write.
+// The words of the engine's text of a refusal, of a check that could not be made, and that text:
+// the database, then each thing this user may not write, and each check not made with its cause.
 inline constexpr const char* kMarqueEcritureSqliteRefusee =
     "ne peut pas être écrite par cet utilisateur";
+inline constexpr const char* kMarqueEcritureSqliteNonVerifiee =
+    "l'écriture n'a pas pu être vérifiée";
+inline constexpr const char* kMarqueSqliteLiensPhysiques = "noms (liens physiques)";
+// The text of a database file with `liens` names (hard links).
+std::string TexteLiensPhysiques(unsigned long liens);
 std::string TexteEcritureSqliteRefusee(const std::string& base, const EcritureSqlite& ecriture);
 
 // Around the opening of a connection to a SQLite file that this user may not write: the -wal and

@@ -59,7 +59,7 @@ struct Etat {
 
 thread_local Etat etat;
 
-// The lock file's failures, apart from the ODBC calls': arming one never disarms the other.
+// The file locks' failures, apart from the ODBC calls': arming one never disarms the other.
 struct EtatFichier {
   int erreur = 0;
   int restantes = 0;

@@ -97,16 +97,16 @@ struct AppelTrace {
 // calls with the same values are the same run up to where their traces part.
 void Enregistre();
 const std::vector<AppelTrace>& Trace();
-// The engine's SQLite lock file: the next `fois` requests of this thread for one of its locks,
-// taken or looked at, fail with the system's error `erreur` (ENOLCK, as a file system without lock
-// service answers; EIO), without reaching the system.
+// The engine's locks on a SQLite database file: the next `fois` requests of this thread for one of
+// them, taken or looked at, fail with the system's error `erreur` (ENOLCK, as a file system without
+// lock service answers; EIO), without reaching the system.
 void EchoueFichierVerrous(int erreur, int fois = 1);
-// The lock file's own hook: the error to answer instead of asking the system, 0 to ask it.
+// Those locks' own hook: the error to answer instead of asking the system, 0 to ask it.
 int ErreurFichierVerrous();
 // Disarms; the count stays readable.
 void Arrete();
 // Everything back as at the process's start, armed failures, counts, trace and the failures of
-// the lock file included: between two tests, so that none sees what another left.
+// the file locks included: between two tests, so that none sees what another left.
 void Reinitialise();
 // Calls counted since the last EchoueAppel, EchoueRequete or Compte; of one kind.
 uint64_t Appels();

@@ -50,48 +50,26 @@ std::string Empreinte(const std::string& text) {
   return buf;
 }
 
-// How many times in a row a lock is taken again through a lock file found replaced before the
-// request gives up: a file replaced that often is being removed by something that runs meanwhile.
-constexpr int kRemplacementsMax = 5;
+// Where the engine's locks sit in a SQLite database file: bytes far beyond SQLite's own lock bytes
+// (at 1 GiB, whatever the file's size) and beyond any byte SQLite locks. A lock on a byte does not
+// keep anyone from reading or writing it: the bytes may hold data, or be past the file's end.
+constexpr off_t kDebutVerrous = off_t{1} << 34;  // 16 GiB
+constexpr int kBitsVerrous = 40;                 // the locks' bytes span 1 TiB from there
 
-// Opens the lock file `chemin` to take locks through it, making it when it is missing with the
-// database file's permissions, whatever the process's umask (as SQLite makes its own journal
-// files): every user who may write the database may take its locks. The descriptor, or -1 with
-// errno set.
-int OuvreFichierVerrous(const std::string& chemin) {
-  const std::string base = chemin.substr(0, chemin.size() - kSuffixeVerrous.size());
-  struct stat etat {};
-  const mode_t mode = stat(base.c_str(), &etat) == 0 ? (etat.st_mode & 0777) : 0644;
-  const int fd = open(chemin.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return errno == EEXIST ? open(chemin.c_str(), O_RDWR | O_CLOEXEC) : -1;
-  // Made just now: the umask may have taken rights away. A refusal leaves it as made.
-  (void)fchmod(fd, mode);
-  return fd;
-}
-
-// True when the open file `fd` is still the file at `chemin`. A lock file removed or replaced
-// while engines run (a clean-up job) holds locks that no engine opening it by its name from then
-// on sees: a lock taken through it keeps no one out.
-bool EncoreAuNom(int fd, const std::string& chemin) {
-  struct stat ouvert {};
-  struct stat au_nom {};
-  return fstat(fd, &ouvert) == 0 && stat(chemin.c_str(), &au_nom) == 0 &&
-         ouvert.st_dev == au_nom.st_dev && ouvert.st_ino == au_nom.st_ino;
-}
-
-// The byte of lock `nom` in that file ("situ.101", "lot.7": the file is the database's, so its
-// name is no part of the lock's), for a lock of `type`.
+// The byte of lock `nom` ("situ.101", "lot.7", "ecriture": the file is the database's, so its name
+// is no part of the lock's), for a lock of `type`.
 struct flock ZoneVerrou(const std::string& nom, short type) {
   struct flock zone {};
   zone.l_type = type;
   zone.l_whence = SEEK_SET;
-  zone.l_start = static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >> 1);
+  zone.l_start = kDebutVerrous + static_cast<off_t>(std::stoull(Empreinte(nom), nullptr, 16) >>
+                                                    (64 - kBitsVerrous));
   zone.l_len = 1;
   return zone;
 }
 
 // Locks (F_WRLCK) or unlocks (F_UNLCK) the byte of `nom` through `fd`, without waiting: 0, or the
-// error (EAGAIN or EACCES when another open file holds it).
+// error (EAGAIN or EACCES when another description holds it).
 int PoseVerrou(int fd, const std::string& nom, short type) {
 #ifdef REMUVAX_TEST_SEAMS
   if (type == F_WRLCK) {
@@ -99,62 +77,48 @@ int PoseVerrou(int fd, const std::string& nom, short type) {
   }
 #endif
   struct flock zone = ZoneVerrou(nom, type);
-  return fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
+  int erreur = EINTR;
+  while (erreur == EINTR) erreur = fcntl(fd, F_OFD_SETLK, &zone) == 0 ? 0 : errno;
+  return erreur;
 }
 
-// PoseVerrouAuNom's answer when the lock file was found replaced at every request.
-constexpr int kRemplaceSansCesse = -1;
-
-// Locks the byte of `nom` through `fd`, the open lock file `chemin`, without waiting, and checks
-// that the file is still the one at its name: a lock taken in a file removed or replaced meanwhile
-// (a clean-up job) keeps no engine that opens the file by its name out, so it is taken again
-// through the file there now (closing `fd` drops what was taken through it), up to
-// kRemplacementsMax times in a row. 0 when taken; EAGAIN or EACCES when another open file holds
-// it; else the error, with `fd` -1 when no file could be opened again (kRemplaceSansCesse when the
-// file was replaced at every request).
-int PoseVerrouAuNom(int& fd, const std::string& chemin, const std::string& nom) {
-  for (int remplacements = 0;; ++remplacements) {
-    int erreur = PoseVerrou(fd, nom, F_WRLCK);
-    while (erreur == EINTR) erreur = PoseVerrou(fd, nom, F_WRLCK);
-    if (erreur != 0 || EncoreAuNom(fd, chemin)) return erreur;
-    close(fd);
-    fd = -1;
-    if (remplacements == kRemplacementsMax) return kRemplaceSansCesse;
-    fd = OuvreFichierVerrous(chemin);
-    if (fd < 0) return errno;
-  }
-}
-
-// The text of PoseVerrouAuNom's error `erreur` on the lock file `chemin`.
+// The text of the system's error `erreur` on a lock of the database file `chemin`.
 std::string TexteErreurFichier(const std::string& chemin, int erreur) {
-  return chemin + " : " +
-         (erreur == kRemplaceSansCesse ? std::string("fichier remplacé à chaque demande du verrou")
-                                       : std::string(std::strerror(erreur)));
+  return chemin + " : " + std::strerror(erreur);
+}
+
+// Borrows, into `description`, a description of the database file that the session of `db` has
+// open. False, `reponse` saying why, when the file is not known or cannot be opened again.
+bool EmprunteDescription(BaseDonnees& db, DescriptionFichier& description, std::string& reponse) {
+  IdentiteFichier id;
+  std::string chemin;
+  if (!FichierBaseSqlite(db, id, chemin, reponse)) return false;
+  if (const int erreur = description.Emprunte(id, chemin); erreur != 0) {
+    reponse = "pas de verrou sur la base " + db.NomBase() + " : " +
+              (erreur == ESTALE ? "le fichier " + chemin +
+                                      " ouvert par SQLite n'est plus à ce nom (un autre fichier "
+                                      "l'a remplacé)"
+                                : TexteErreurFichier(chemin, erreur));
+    return false;
+  }
+  return true;
 }
 
 #ifdef REMUVAX_TEST_SEAMS
 std::atomic<int> attentes_fichier{0};
 #endif
 
-// The situation's lock in SQLite's lock file, through the session's own open file: locks of the
-// open file, not of the process, so that two engines of one process exclude each other too. The
-// system has no wait of its own with a limit: the request is made again, more slowly as the wait
-// goes on, until `attente` seconds have gone. True when taken; false when the wait ran out
-// (`reponse` empty) or the file could not be used (`reponse` says why).
+// The situation's lock on the database file, through the session's own description of it: locks
+// of the description, not of the process, so that two engines of one process exclude each other
+// too. The system has no wait of its own with a limit: the request is made again, more slowly as
+// the wait goes on, until `attente` seconds have gone. True when taken; false when the wait ran
+// out (`reponse` empty) or the file could not be used (`reponse` says why).
 bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, int attente,
                   std::string& reponse) {
-  session::FichierOuvert& fichier = etat.fichier;
-  if (fichier.fd < 0) {
-    if (!FichierVerrousSqlite(db, fichier.chemin, reponse)) {
-      EcritLog(0, "Verrou " + nom + " : " + reponse);
-      return false;
-    }
-    fichier.fd = OuvreFichierVerrous(fichier.chemin);
-    if (fichier.fd < 0) {
-      reponse = fichier.chemin + " : " + std::strerror(errno);
-      EcritLog(0, "Verrou " + nom + " : " + reponse);
-      return false;
-    }
+  DescriptionFichier& fichier = etat.fichier;
+  if (fichier.fd() < 0 && !EmprunteDescription(db, fichier, reponse)) {
+    EcritLog(0, "Verrou " + nom + " : " + reponse);
+    return false;
   }
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente));
   auto pause = std::chrono::milliseconds(1);
@@ -163,14 +127,7 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
 #endif
   int erreur = 0;
   for (;;) {
-    // The session holds no other lock in this file (its situation's went before the request): a
-    // file found replaced may be closed.
-    erreur = PoseVerrouAuNom(fichier.fd, fichier.chemin, nom);
-    if (fichier.fd < 0) {
-      reponse = TexteErreurFichier(fichier.chemin, erreur);
-      EcritLog(0, "Verrou " + nom + " : " + reponse);
-      return false;
-    }
+    erreur = PoseVerrou(fichier.fd(), nom, F_WRLCK);
     if ((erreur != EAGAIN && erreur != EACCES) || std::chrono::steady_clock::now() >= fin) break;
 #ifdef REMUVAX_TEST_SEAMS
     if (!attend) ++attentes_fichier;
@@ -184,11 +141,11 @@ bool PrendFichier(BaseDonnees& db, session::Etat& etat, const std::string& nom, 
 #endif
   if (erreur == 0) return true;
   if (erreur == EAGAIN || erreur == EACCES) {
-    EcritLog(0, "Verrou " + nom + " (" + fichier.chemin + ") : non obtenu après " +
+    EcritLog(0, "Verrou " + nom + " (" + fichier.chemin() + ") : non obtenu après " +
                     std::to_string(Attente(attente)) + " s");
     return false;
   }
-  reponse = TexteErreurFichier(fichier.chemin, erreur);
+  reponse = TexteErreurFichier(fichier.chemin(), erreur);
   EcritLog(0, "Verrou " + nom + " : " + reponse);
   return false;
 }
@@ -219,17 +176,17 @@ void LibereVerrou(BaseDonnees& db, const std::string& nom) {
 
 }  // namespace
 
-bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& erreur) {
+bool FichierBaseSqlite(BaseDonnees& db, IdentiteFichier& id, std::string& chemin,
+                       std::string& erreur) {
   chemin.clear();
   erreur.clear();
-  const std::string tete = "aucun fichier de verrous pour la base " + db.NomBase() + " : ";
+  const std::string tete = "pas de verrou sur la base " + db.NomBase() + " : ";
   if (db.mCnx() == nullptr) {
     erreur = tete + "elle n'est pas ouverte";
     return false;
   }
   // SQLite names the file it opened: a relative name made absolute, a URI's query dropped and
   // its %-escapes decoded. Any name the driver takes, the template's or a URI, leads there.
-  std::string fichier;
   bool principale = false;
   try {
     Command cmd(db.mCnx(), "PRAGMA database_list");
@@ -238,28 +195,28 @@ bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& err
     for (; !rs.AtEnd(); rs.Next()) {
       if (rs.Get(size_t{1}).ToText() != "main") continue;
       principale = true;
-      fichier = rs.Get(size_t{2}).IsNull() ? std::string() : rs.Get(size_t{2}).ToText();
+      chemin = rs.Get(size_t{2}).IsNull() ? std::string() : rs.Get(size_t{2}).ToText();
     }
   } catch (const VbError& e) {
     erreur = tete + "SQLite n'a pas dit quel fichier il a ouvert : " + e.description();
     return false;
   }
-  if (!principale || fichier.empty()) {
+  if (!principale || chemin.empty()) {
     // A database in memory or a temporary one is no other engine's: nothing is shared to lock.
     erreur = tete + "la base ouverte n'est pas un fichier";
     return false;
   }
-  // Links followed, so that every name of one file gives one lock file.
-  const std::optional<std::string> reel = CheminReel(fichier);
-  if (!reel) {
+  // The file itself, whichever of its names (links, symbolic or hard) reached it.
+  struct stat etat {};
+  if (stat(chemin.c_str(), &etat) != 0) {
     const int cause = errno;
-    // The file was removed or renamed since it was opened: a lock file beside its old name, or
-    // beside whatever now has that name, would keep no engine of this database out.
-    erreur = tete + "le fichier " + fichier + " ouvert par SQLite n'est plus à ce nom (" +
+    // The file was removed or renamed since it was opened: a lock on whatever now has that name
+    // would keep no engine of this database out.
+    erreur = tete + "le fichier " + chemin + " ouvert par SQLite n'est plus à ce nom (" +
              std::strerror(cause) + ")";
     return false;
   }
-  chemin = *reel + std::string(kSuffixeVerrous);
+  id = {etat.st_dev, etat.st_ino};
   return true;
 }
 
@@ -327,7 +284,7 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
   if (!VerrousServeur(db)) {
     // The lock held goes first, so that a session never waits for a lock while it holds another.
     if (autre) {
-      (void)PoseVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+      (void)PoseVerrou(etat.fichier.fd(), "situ." + std::to_string(etat.situation), F_UNLCK);
       etat.situation = -1;
     }
     const bool tenu = PrendFichier(db, etat, "situ." + std::to_string(situ), attente, reponse);
@@ -385,7 +342,7 @@ void VerrouSituation::Libere(BaseDonnees& db) {
   session::Etat& etat = session::De(db);
   if (etat.situation < 0) return;
   if (!VerrousServeur(db)) {
-    (void)PoseVerrou(etat.fichier.fd, "situ." + std::to_string(etat.situation), F_UNLCK);
+    (void)PoseVerrou(etat.fichier.fd(), "situ." + std::to_string(etat.situation), F_UNLCK);
     etat.situation = -1;
     return;
   }
@@ -416,32 +373,29 @@ VerrouExecution::VerrouExecution(BaseDonnees& db, std::string nom)
 
 VerrouExecution::~VerrouExecution() {
   if (tenu_) LibereVerrou(db_, NomVerrou(db_, nom_));
-  if (fd_ >= 0) close(fd_);
 }
 
 VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
   reponse_.clear();
   if (Tenu()) return Resultat::kTenu;
   if (db_.dbpbrand() == kBrandSqlite) {
-    // One byte per lock name in one file beside the database, locked through the open file (not
-    // the process), so that two engines of one process exclude each other too; the system drops
-    // the lock when the file is closed, however the process ends.
-    std::string chemin;
-    if (std::string raison; !FichierVerrousSqlite(db_, chemin, raison)) {
-      reponse_ = raison;
-      EcritLog(0, "Verrou " + nom_ + " : " + raison);
+    // One byte per lock name in the database file, locked through a description of the file of
+    // this object's own (not the process's, nor the session's: a runner's lock does not go with
+    // its connection), so that two engines of one process exclude each other too; the system drops
+    // the lock when the process ends, however it ends.
+    DescriptionFichier fichier;
+    if (!EmprunteDescription(db_, fichier, reponse_)) {
+      EcritLog(0, "Verrou " + nom_ + " : " + reponse_);
       return Resultat::kErreur;
     }
-    int fd = OuvreFichierVerrous(chemin);
-    const int erreur = fd < 0 ? errno : PoseVerrouAuNom(fd, chemin, nom_);
+    const int erreur = PoseVerrou(fichier.fd(), nom_, F_WRLCK);
     if (erreur == 0) {
-      fd_ = fd;
+      fichier_ = std::move(fichier);
       return Resultat::kTenu;
     }
-    if (fd >= 0) close(fd);
     if (erreur == EAGAIN || erreur == EACCES) return Resultat::kPrisAilleurs;
     // Not held, nor known held by another (ENOLCK: a file system without lock service; EIO).
-    reponse_ = TexteErreurFichier(chemin, erreur);
+    reponse_ = TexteErreurFichier(fichier.chemin(), erreur);
     EcritLog(0, "Verrou " + reponse_);
     return Resultat::kErreur;
   }
@@ -465,21 +419,14 @@ VerrouExecution::Resultat VerrouExecution::Prend(int attente) {
 VerrouExecution::Occupation VerrouExecution::Regarde() {
   if (Tenu()) return Occupation::kOccupe;
   if (db_.dbpbrand() == kBrandSqlite) {
-    std::string chemin;
-    if (std::string raison; !FichierVerrousSqlite(db_, chemin, raison)) {
+    DescriptionFichier fichier;
+    if (std::string raison; !EmprunteDescription(db_, fichier, raison)) {
       EcritLog(0, "Verrou " + nom_ + " : " + raison);
-      return Occupation::kErreur;
-    }
-    const int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      // No file: no engine has ever taken a run lock of this database.
-      if (errno == ENOENT) return Occupation::kLibre;
-      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(errno));
       return Occupation::kErreur;
     }
     // Asks which lock would keep this one from being taken, and takes none.
     struct flock zone = ZoneVerrou(nom_, F_WRLCK);
-    int resultat = fcntl(fd, F_OFD_GETLK, &zone);
+    int resultat = fcntl(fichier.fd(), F_OFD_GETLK, &zone);
     int erreur = errno;
 #ifdef REMUVAX_TEST_SEAMS
     if (const int injectee = odbc_test_seam::ErreurFichierVerrous(); injectee != 0) {
@@ -487,9 +434,8 @@ VerrouExecution::Occupation VerrouExecution::Regarde() {
       erreur = injectee;
     }
 #endif
-    close(fd);
     if (resultat != 0) {
-      EcritLog(0, "Verrou " + chemin + " : " + std::strerror(erreur));
+      EcritLog(0, "Verrou " + TexteErreurFichier(fichier.chemin(), erreur));
       return Occupation::kErreur;
     }
     return zone.l_type == F_UNLCK ? Occupation::kLibre : Occupation::kOccupe;
@@ -532,12 +478,12 @@ thread_local std::function<void()> avant_tour;
 
 // A request that blocks in the system until the lock of `nom` is free, with a limit the system
 // does not give: the request waits in a thread of its own, which the caller waits for up to `fin`.
-// 0 when taken through `fd`; EAGAIN when the limit came first: `fd` then belongs to that thread,
-// which closes it (letting go a lock it took too late) and is set to -1, so that the caller opens
-// another; or the system's error.
-int PoseVerrouAttendu(int& fd, const std::string& nom, std::chrono::steady_clock::time_point fin) {
-  int erreur = EINTR;
-  while (erreur == EINTR) erreur = PoseVerrou(fd, nom, F_WRLCK);
+// 0 when taken through `fichier`; EAGAIN when the limit came first: `fichier` then belongs to that
+// thread, which gives it back when its request ends (letting go a lock it took too late), and is
+// left borrowing nothing, so that the caller borrows another; or the system's error.
+int PoseVerrouAttendu(DescriptionFichier& fichier, const std::string& nom,
+                      std::chrono::steady_clock::time_point fin) {
+  const int erreur = PoseVerrou(fichier.fd(), nom, F_WRLCK);
   if (erreur != EAGAIN && erreur != EACCES) return erreur;
   struct Attente {
     std::mutex m;
@@ -545,6 +491,7 @@ int PoseVerrouAttendu(int& fd, const std::string& nom, std::chrono::steady_clock
     bool repondu = false;
     bool abandonne = false;
     int erreur = 0;
+    DescriptionFichier laissee;  // the caller's, once it gave up
   };
   auto attente = std::make_shared<Attente>();
 #ifdef REMUVAX_TEST_SEAMS
@@ -554,12 +501,12 @@ int PoseVerrouAttendu(int& fd, const std::string& nom, std::chrono::steady_clock
   } compte;
 #endif
   try {
-    std::thread([attente, fd_attente = fd, zone = ZoneVerrou(nom, F_WRLCK)]() mutable {
+    std::thread([attente, fd = fichier.fd(), zone = ZoneVerrou(nom, F_WRLCK)]() mutable {
       int r = EINTR;
-      while (r == EINTR) r = fcntl(fd_attente, F_OFD_SETLKW, &zone) == 0 ? 0 : errno;
+      while (r == EINTR) r = fcntl(fd, F_OFD_SETLKW, &zone) == 0 ? 0 : errno;
       const std::lock_guard<std::mutex> garde(attente->m);
       if (attente->abandonne) {
-        close(fd_attente);
+        attente->laissee.Rend();
         return;
       }
       attente->repondu = true;
@@ -574,7 +521,7 @@ int PoseVerrouAttendu(int& fd, const std::string& nom, std::chrono::steady_clock
     return attente->erreur;
   }
   attente->abandonne = true;
-  fd = -1;
+  attente->laissee = std::move(fichier);
   return EAGAIN;
 }
 
@@ -598,21 +545,19 @@ bool TourEcriture::Prend(int attente) {
     session_ = db_.EtatSession();
     return true;
   }
-  session::FichierOuvert& fichier = etat.tour;
-  if (fichier.fd < 0) {
-    if (std::string raison; !FichierVerrousSqlite(db_, fichier.chemin, raison)) {
-      EcritLog(0, "Verrou ecriture : " + raison);
-      return false;
-    }
-    fichier.fd = OuvreFichierVerrous(fichier.chemin);
-    if (fichier.fd < 0) {
-      EcritLog(0, "Verrou ecriture : " + fichier.chemin + " : " + std::strerror(errno));
+  DescriptionFichier& fichier = etat.tour;
+  cause_.clear();
+  if (fichier.fd() < 0) {
+    if (std::string raison; !EmprunteDescription(db_, fichier, raison)) {
+      cause_ = "Verrou ecriture : " + raison;
+      EcritLog(0, cause_);
       return false;
     }
   }
+  const std::string chemin = fichier.chemin();
   const int64_t debut = MaintenantNs();
   const int erreur =
-      PoseVerrouAttendu(fichier.fd, "ecriture",
+      PoseVerrouAttendu(fichier, "ecriture",
                         std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente)));
   debut_ns_ = MaintenantNs();
   tour_attente_ns += debut_ns_ - debut;
@@ -625,10 +570,12 @@ bool TourEcriture::Prend(int attente) {
     return true;
   }
   if (erreur == EAGAIN || erreur == EACCES) {
-    EcritLog(0, "Verrou ecriture (" + fichier.chemin + ") : non obtenu après " +
+    EcritLog(0, "Verrou ecriture (" + chemin + ") : non obtenu après " +
                     std::to_string(Attente(attente)) + " s");
   } else {
-    EcritLog(0, "Verrou ecriture : " + fichier.chemin + " : " + std::strerror(erreur));
+    // Not a wait: the request failed (ENOLCK, a file system without lock service; EIO).
+    cause_ = "Verrou ecriture : " + TexteErreurFichier(chemin, erreur);
+    EcritLog(0, cause_);
   }
   return false;
 }
@@ -647,8 +594,8 @@ void TourEcriture::Rend() {
   etat.tours = 0;
   tour_tenu_ns += MaintenantNs() - debut_ns_;
   tour_cpu_ns += CpuNs() - cpu_ns_;
-  // Closed with the session, the file let the lock go with it.
-  if (etat.tour.fd >= 0) (void)PoseVerrou(etat.tour.fd, "ecriture", F_UNLCK);
+  // Given back with the session, the description let the lock go with it.
+  if (etat.tour.fd() >= 0) (void)PoseVerrou(etat.tour.fd(), "ecriture", F_UNLCK);
   if (++etat.tours_sans_report >= kToursParReport) ReporteJournal(etat);
 }
 

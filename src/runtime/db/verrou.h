@@ -13,9 +13,11 @@
 // On MariaDB and MySQL all three are named locks of the server's session (GET_LOCK), which the
 // server drops with the session, so a killed engine never leaves one behind. On SQLite the write
 // lock is the database's own write lock, and the situation's and the run lock each a lock on one
-// byte of the file "<base>.verrous" beside the database file (FichierVerrousSqlite), locked
-// through an open file of the engine, which the system drops when the file is closed, at
-// the latest with the process. Other servers have none.
+// byte of the database file itself, far from the bytes SQLite locks (FichierBaseSqlite), so that
+// every name of the file reaches them and nothing beside it can be removed or replaced. They are
+// taken through a description of the file that the engine borrows (DescriptionFichier): given
+// back, it lets them go; the system drops them with the process however it ends. Other servers
+// have none.
 #ifndef REMUVAX_RUNTIME_DB_VERROU_H_
 #define REMUVAX_RUNTIME_DB_VERROU_H_
 
@@ -26,6 +28,7 @@
 
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/fichier_sqlite.h"
 
 namespace remuvax {
 
@@ -39,8 +42,8 @@ struct Etat;
 // database's name gives one lock.
 std::string NomVerrou(const BaseDonnees& db, const std::string& nom);
 
-// SQLite: the engines' turn to write in one database, a lock on one byte of the lock file held by
-// one writer at a time, from before its transaction's first statement until after its commit or
+// SQLite: the engines' turn to write in one database, a lock on one byte of the database file held
+// by one writer at a time, from before its transaction's first statement until after its commit or
 // rollback. A writer waiting for it sleeps in the system until the holder lets go, and then takes
 // SQLite's own write lock at once: without it, writers wait in the driver's busy handler, which
 // sleeps in steps while the lock is free again. SQLite's lock stays what keeps writers apart; the
@@ -54,11 +57,14 @@ class TourEcriture {
 
   // Waits up to `attente` seconds for the turn. True when held (or already held by another writer
   // of this session, whose transaction this one is part of), and at once where the database has no
-  // turn; false, after a log line, when the wait ran out, the lock file could not be used or the
+  // turn; false, after a log line, when the wait ran out, the file could not be locked or the
   // session has no connection.
   [[nodiscard]] bool Prend(int attente = kAttenteVerrouEcriture);
   // Lets the turn go (the session's last writer holding it); nothing when not held.
   void Rend();
+  // Why the last Prend failed when its request did (the file's name and the system's error); ""
+  // when it held or the wait ran out.
+  const std::string& Cause() const { return cause_; }
 
   // What the writers of this process spent on the turn since it started, for the benchmarks: the
   // time they held it (the part of the work that takes turns), the time they waited for it, how
@@ -87,14 +93,16 @@ class TourEcriture {
   std::weak_ptr<void> session_;  // the session it was taken on
   int64_t debut_ns_ = 0;         // when it was taken
   int64_t cpu_ns_ = 0;           // the thread's CPU time then
+  std::string cause_;
 };
-// SQLite: the file holding the engines' locks on the database that the session of `db` has open,
-// "<file>.verrous" beside the file the driver opened, as SQLite names that file (whatever the name
-// it was given: a path, relative or through links, or a "file:" URI with its query and
-// %-escapes), so that engines given two names of one file share one lock file. False, `erreur`
-// saying why, when the session's database is no file still at a name (in memory, removed or
-// renamed since it was opened) or the question failed: no lock of it can be taken then.
-bool FichierVerrousSqlite(BaseDonnees& db, std::string& chemin, std::string& erreur);
+// SQLite: the database file that the session of `db` has open, as SQLite names it (whatever the
+// name it was given: a path, relative or through links, or a "file:" URI with its query and
+// %-escapes), by its device and inode, so that engines given two names of one file, links
+// symbolic or hard, lock one file. False, `erreur` saying why, when the session's database is no
+// file still at a name (in memory, removed or renamed since it was opened) or the question
+// failed: no lock of it can be taken then.
+bool FichierBaseSqlite(BaseDonnees& db, IdentiteFichier& id, std::string& chemin,
+                       std::string& erreur);
 
 // The write lock of one kind of writer, held from Prend until the object goes.
 class VerrouEcriture {
@@ -112,6 +120,8 @@ class VerrouEcriture {
   // after a log line, when the wait ran out, the statement failed or there is no connection; true
   // on other servers.
   [[nodiscard]] bool Prend(int attente = kAttenteVerrouEcriture);
+  // Why the last Prend failed when the writers' turn's request did (TourEcriture::Cause).
+  const std::string& Cause() const { return tour_.Cause(); }
 
  private:
   BaseDonnees& db_;
@@ -123,15 +133,16 @@ class VerrouEcriture {
 
 // The lock of one situation for engines storing its payslips: taken before anything of the
 // situation is read and held until its payslip is committed or rolled back, so that a payslip is
-// computed from, and replaces, what other engines committed. Kept with the session (on SQLite, in
-// the session's open lock file, closed with it); a session holds one situation's lock at a time.
+// computed from, and replaces, what other engines committed. Kept with the session (on SQLite,
+// through the session's description of the database file, given back with it); a session holds
+// one situation's lock at a time.
 class VerrouSituation {
  public:
   // Takes the lock of `situ`, waiting up to `attente` seconds; the lock of another situation the
   // session still holds is released first (on a server, by the same request). True at once where
   // the database has no such lock (Oracle, SQLBase), or when the session already holds it; false,
   // after a log line, when the wait ran out or the request failed. `erreur` receives the
-  // database's answer to a failed request (on SQLite, the lock file and the system's error), ""
+  // database's answer to a failed request (on SQLite, the file and the system's error), ""
   // when the wait ran out.
   [[nodiscard]] static bool Prend(BaseDonnees& db, int32_t situ, int attente,
                                   std::string* erreur = nullptr);
@@ -141,7 +152,7 @@ class VerrouSituation {
   static int32_t Tenue(BaseDonnees& db);
 #ifdef REMUVAX_TEST_SEAMS
   // Tests only: the requests of this process waiting now for a situation's lock, or for the
-  // writers' turn, in an SQLite lock file.
+  // writers' turn, in an SQLite file.
   static int AttentesFichier();
 #endif
 };
@@ -162,17 +173,17 @@ class VerrouExecution {
   // kTenu: the lock is now this object's; kPrisAilleurs: another live session or process holds it
   // (still after `attente` seconds, on a server: on SQLite the lock is never waited for, a
   // runner's lock there does not go with its connection); kNonGere: the server has no such lock;
-  // kErreur: the request failed (an error, a NULL answer, the lock file's ENOLCK or EIO), logged,
+  // kErreur: the request failed (an error, a NULL answer, the file lock's ENOLCK or EIO), logged,
   // its answer in Reponse: the lock is not held, and nobody can tell whether another holds it.
   Resultat Prend(int attente = 0);
-  // The answer to the last Prend that failed (kErreur): the database's, or the lock file's name
-  // and the system's error; "" after any other outcome.
+  // The answer to the last Prend that failed (kErreur): the database's, or the file's name and
+  // the system's error; "" after any other outcome.
   const std::string& Reponse() const { return reponse_; }
   // Whether a live session or process holds the lock now, without taking it: kLibre or kOccupe
   // (this object's own lock is kOccupe too); kNonGere where the server has no such lock; kErreur
   // when the question failed (logged).
   Occupation Regarde();
-  bool Tenu() const { return tenu_ || fd_ >= 0; }
+  bool Tenu() const { return tenu_ || fichier_.fd() >= 0; }
   // The session that held the server's lock is gone, and the lock with it: Prend asks again, and
   // nothing is released for it on the new session.
   void Oublie() { tenu_ = false; }
@@ -180,8 +191,8 @@ class VerrouExecution {
  private:
   BaseDonnees& db_;
   std::string nom_;
-  bool tenu_ = false;  // a server lock to release
-  int fd_ = -1;        // the file holding the lock on SQLite
+  bool tenu_ = false;           // a server lock to release
+  DescriptionFichier fichier_;  // SQLite: the description holding the lock
   std::string reponse_;
 };
 

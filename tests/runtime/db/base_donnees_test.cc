@@ -1,8 +1,13 @@
 #include "runtime/db/base_donnees.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +15,8 @@
 
 #include "gtest/gtest.h"
 
+#include "runtime/db/fichier_sqlite.h"
+#include "runtime/db/odbc.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/log.h"
@@ -294,6 +301,102 @@ TEST_F(BaseDonneesTest, MissingSqliteFileIsNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(db.ErreurBase(), "Le fichier de la base SQLite n'existe pas : " + path);
     EXPECT_NE(Log().find("n'existe pas : " + path), std::string::npos);
+  }
+}
+
+// A SQLite file the connection cannot open says why, where SQLite's answer alone does not: a
+// "file:" URI naming a missing file as the path does; a file the system cannot look at; a URI
+// option that opens the file without SQLite's locks, which a file in write-ahead journal mode
+// needs; a full disk, where the -wal and -shm files cannot be made (when this test may mount a
+// small file system).
+TEST_F(BaseDonneesTest, SqliteConnectionFailuresSayTheirCause) {
+  const std::string dir = testing::MakeTempDir("sqlite");
+  // A database in write-ahead journal mode, as the engine leaves its files.
+  auto base_wal = [](const std::string& fichier) {
+    Connection cnx;
+    cnx.Open("DRIVER=SQLite3;DATABASE=" + fichier);
+    Command(&cnx, "PRAGMA journal_mode = WAL").Query();
+    Command(&cnx, "CREATE TABLE QIRGPERIOD (ID INTEGER)").Execute();
+    cnx.Close();
+  };
+  const std::string fichier = dir + "/paie.db";
+  base_wal(fichier);
+  const std::string boucle = dir + "/boucle.db";
+  std::filesystem::create_symlink(boucle, boucle);
+  const std::string absente = dir + "/absente.db";
+  struct Cas {
+    std::string nom;
+    std::string dit;
+  };
+  std::vector<Cas> cas = {
+      {"file:" + absente,
+       "Le fichier de la base SQLite n'existe pas : " + absente + " (file:" + absente + ")"},
+      {"file://localhost" + absente + "?mode=rw",
+       "Le fichier de la base SQLite n'existe pas : " + absente},
+      {boucle, "Le fichier de la base SQLite ne peut pas être examiné : " + boucle + " : " +
+                   std::strerror(ELOOP)},
+      {"file:" + fichier + "?nolock=1",
+       "unable to open database file (14)\r\nL'option « nolock=1 » de l'URI ouvre la base sans "
+       "les verrous de SQLite"},
+      {"file:" + fichier + "?mode=rw&vfs=unix-dotfile",
+       "L'option « vfs=unix-dotfile » de l'URI ouvre la base sans les verrous de SQLite"},
+  };
+  const std::string petit = testing::MakeTempDir("petit");
+  const bool monte = mount("tmpfs", petit.c_str(), "tmpfs", 0, "size=256k") == 0;
+  if (monte) {
+    base_wal(petit + "/paie.db");
+    std::ofstream remplissage(petit + "/remplissage", std::ios::binary);
+    const std::string bloc(4096, 'x');
+    while (remplissage.write(bloc.data(), static_cast<std::streamsize>(bloc.size())) &&
+           remplissage.flush()) {
+    }
+    cas.push_back({petit + "/paie.db", "Le disque du dossier " + petit + " est plein ("});
+  }
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BaseDonnees db;
+    db.DriverBase("sqlite");
+    db.NomBase(c.nom);
+    EXPECT_FALSE(db.Connect());
+    EXPECT_NE(db.ErreurBase().find(c.dit), std::string::npos) << db.ErreurBase();
+  }
+  if (monte) {
+    EXPECT_EQ(umount2(petit.c_str(), MNT_DETACH), 0);
+  }
+}
+
+// What keeps this user from storing on a SQLite file is checked before anything is made beside it,
+// and each check says what it met: a file of several names (hard links), a file beside it that
+// the system cannot look at, are named with their cause; a check that could not be made is never
+// read as passed.
+TEST_F(BaseDonneesTest, SqliteWriteChecksNameWhatTheyMet) {
+  const std::string dir = testing::MakeTempDir("sqlite");
+  const std::string fichier = dir + "/paie.db";
+  testing::WriteFile(fichier, "");
+  const std::string reel = std::filesystem::canonical(fichier).string();
+  EXPECT_TRUE(EcritureFichierSqlite(fichier).Possible());
+  EXPECT_TRUE(EcritureFichierSqlite(dir + "/absente.db").Possible());  // the connection says it
+  const struct {
+    const char* nom;
+    std::function<void()> fait;
+    std::string dit;
+  } cas[] = {
+      {"a link to itself beside it",
+       [&] { std::filesystem::create_symlink(reel + "-wal", reel + "-wal"); },
+       std::string(kMarqueEcritureSqliteNonVerifiee) + " (" + reel +
+           "-wal : " + std::strerror(ELOOP) + ")"},
+      {"a hard link", [&] { std::filesystem::create_hard_link(fichier, dir + "/autre.db"); },
+       "a 2 noms (liens physiques)"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    c.fait();
+    const EcritureSqlite ecriture = EcritureFichierSqlite("file:" + fichier);
+    EXPECT_FALSE(ecriture.Possible());
+    EXPECT_FALSE(ecriture.Refus());
+    const std::string texte = TexteEcritureSqliteRefusee(fichier, ecriture);
+    EXPECT_NE(texte.find(c.dit), std::string::npos) << texte;
+    EXPECT_EQ(texte.find(kMarqueEcritureSqliteRefusee), std::string::npos) << texte;
   }
 }
 

@@ -1,6 +1,8 @@
 #include "runtime/db/verrou.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/blocs_ids.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/text.h"
@@ -29,6 +32,34 @@ namespace {
 
 using Occupation = VerrouExecution::Occupation;
 using Resultat = VerrouExecution::Resultat;
+
+// What a child process said on its error output, and its exit status (-1 when it did not exit).
+struct Sortie {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the program `mots[0]` (looked for in PATH) with the rest as its arguments.
+Sortie Execute(std::vector<std::string> mots) {
+  const std::string erreurs = testing::MakeTempDir("tiers") + "/stderr";
+  std::vector<char*> argv;
+  for (std::string& mot : mots) argv.push_back(mot.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  Sortie sortie;
+  int etat = 0;
+  if (pid > 0 && waitpid(pid, &etat, 0) == pid && WIFEXITED(etat)) {
+    sortie.status = WEXITSTATUS(etat);
+  }
+  sortie.err = testing::ReadFile(erreurs);
+  return sortie;
+}
 
 class VerrouTest : public testing::DbTest {
  protected:
@@ -111,10 +142,10 @@ TEST_P(VerrouTest, WriteLockOnSqliteIsTheTransactionsFirstWrite) {
   EXPECT_FALSE(sans_table.Prend());
 }
 
-// On SQLite the writers wait their turn in the lock file, asleep until the holder lets go, not in
-// the driver's busy handler; a writer inside another's transaction of the same session has it
+// On SQLite the writers wait their turn on the database file, asleep until the holder lets go, not
+// in the driver's busy handler; a writer inside another's transaction of the same session has it
 // already, and only the outermost lets it go; a wait that ran out leaves nothing held behind it.
-TEST_P(VerrouTest, SqliteWritersWaitTheirTurnInTheLockFile) {
+TEST_P(VerrouTest, SqliteWritersWaitTheirTurnOnTheDatabaseFile) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's writers wait for its lock";
   Exec("CREATE TABLE T (ID INTEGER)");
   auto autre = Autre();
@@ -141,7 +172,7 @@ TEST_P(VerrouTest, SqliteWritersWaitTheirTurnInTheLockFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     attend = VerrouSituation::AttentesFichier() == 1;
   }
-  EXPECT_TRUE(attend) << "the second writer waits in the lock file";
+  EXPECT_TRUE(attend) << "the second writer waits on the file";
   Command(autre->mCnx(), "INSERT INTO T VALUES (1)").Execute();
   EXPECT_TRUE(autre->CommitTransaction());
   ecrivain.reset();
@@ -206,7 +237,8 @@ TEST_P(VerrouTest, IdBlocksNeverGiveOneIdTwice) {
 
 // One situation's lock at a time per session: taking the next one releases the one held, in the
 // same request, and a lock held keeps every other session out until then.
-// On SQLite the lock is the open lock file's: two engines of one process exclude each other.
+// On SQLite the lock is the session's description of the file: two engines of one process exclude
+// each other.
 TEST_P(VerrouTest, SituationLockKeepsOthersOutUntilTheNextSituation) {
   auto a = Autre();
   auto b = Autre();
@@ -274,13 +306,13 @@ TEST_P(VerrouTest, NoLockIsHeldWithoutAConnection) {
 // the situation's lock as for the run lock, both ways. The server compares database names without
 // case (the test server runs so): "base" and "BASE" reach one database. SQLite opens one file from
 // a path, relative or through a link, or a "file:" URI, relative or absolute, with a query, its
-// %-escapes or an authority: its lock file is the one beside that file.
+// %-escapes or an authority: its locks are on that file.
 TEST_P(VerrouTest, LocksAreTheDatabasesWhateverItsNameIsGiven) {
   std::vector<std::string> noms;
-  std::string fichier;
+  struct stat fichier {};
   if (IsSqlite()) {
     const std::filesystem::path reel = std::filesystem::canonical(database().name());
-    fichier = reel.string() + ".verrous";
+    ASSERT_EQ(stat(reel.c_str(), &fichier), 0);
     const std::string lien = testing::MakeTempDir("lien") + "/paie.sqlite";
     ASSERT_EQ(symlink(reel.c_str(), lien.c_str()), 0);
     // A folder whose name the engine must give as a URI itself.
@@ -311,10 +343,11 @@ TEST_P(VerrouTest, LocksAreTheDatabasesWhateverItsNameIsGiven) {
     b->NomBase(nom);
     ASSERT_TRUE(b->Connect()) << ReadLog();
     if (IsSqlite()) {
+      IdentiteFichier id;
       std::string chemin;
       std::string erreur;
-      EXPECT_TRUE(FichierVerrousSqlite(*b, chemin, erreur)) << erreur;
-      EXPECT_EQ(chemin, fichier);
+      EXPECT_TRUE(FichierBaseSqlite(*b, id, chemin, erreur)) << erreur;
+      EXPECT_TRUE(id == (IdentiteFichier{fichier.st_dev, fichier.st_ino})) << chemin;
     }
     ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
     std::string erreur = "?";
@@ -335,36 +368,79 @@ TEST_P(VerrouTest, LocksAreTheDatabasesWhateverItsNameIsGiven) {
   }
 }
 
-// A lock file removed or replaced while engines run (a clean-up job): an engine that took a lock
-// through the file it still had open takes it again through the file now at the name, where the
-// engines that opened the file since hold theirs; one that holds the old file open with another
-// engine is kept out there.
-TEST_P(VerrouTest, SqliteLockFileReplacedIsTakenAgainThroughTheNewOne) {
+// On SQLite the locks are on the database file itself: whatever is put beside it, or taken away,
+// where earlier engines kept a lock file (a clean-up job removing or replacing it, a FIFO, a link
+// to nothing, a folder) changes nothing, nothing is opened there and nothing is made beside the
+// file; and an engine's session closed while another connection of the process holds a write
+// transaction leaves SQLite's locks of that connection held: another process cannot write.
+TEST_P(VerrouTest, SqliteLocksAreOnTheFileNothingBesideIt) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
-  const std::string fichier = std::filesystem::canonical(database().name()).string() + ".verrous";
+  namespace fs = std::filesystem;
+  const std::string ancien = database().name() + ".verrous";
+  const struct {
+    const char* nom;
+    std::function<void()> fait;
+  } ailleurs[] = {
+      {"removed", [&] { fs::remove_all(ancien); }},
+      {"replaced", [&] { testing::WriteFile(ancien, std::string(8, '\0')); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(ancien.c_str(), 0600), 0); }},
+      {"a link to nothing", [&] { fs::create_symlink(ancien + ".absent", ancien); }},
+      {"a folder", [&] { fs::create_directory(ancien); }},
+  };
   auto a = Autre();
   auto b = Autre();
-  // Both engines have the file open, each holding a situation's lock through it.
   ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
-  ASSERT_TRUE(VerrouSituation::Prend(*b, 102, 0));
-  ASSERT_EQ(unlink(fichier.c_str()), 0);
-  std::ofstream(fichier).put('\0');
-  // a holds 101 in the old file: b, through the same old file, is kept out.
-  EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0));
-  // A third engine takes 103 in the new file; a asks for 103 through its old file, where it is
-  // free, and must find it taken in the new one.
+  VerrouExecution lot(*a, "lot.7");
+  ASSERT_EQ(lot.Prend(), Resultat::kTenu);
+  for (const auto& f : ailleurs) {
+    SCOPED_TRACE(f.nom);
+    fs::remove_all(ancien);
+    f.fait();
+    EXPECT_FALSE(VerrouSituation::Prend(*b, 101, 0));
+    EXPECT_EQ(VerrouExecution(*b, "lot.7").Regarde(), Occupation::kOccupe);
+    EXPECT_EQ(VerrouExecution(*b, "lot.7").Prend(), Resultat::kPrisAilleurs);
+    ASSERT_TRUE(VerrouSituation::Prend(*b, 102, 0));
+    EXPECT_FALSE(VerrouSituation::Prend(*a, 102, 0));
+    ASSERT_TRUE(VerrouSituation::Prend(*a, 101, 0));
+  }
+  fs::remove_all(ancien);
+  const std::string nom = fs::path(database().name()).filename().string();
+  for (const auto& entree : fs::directory_iterator(fs::path(database().name()).parent_path())) {
+    const std::string fait = entree.path().filename().string();
+    EXPECT_TRUE(fait == nom || fait == nom + "-wal" || fait == nom + "-shm" ||
+                fait == nom + "-journal")
+        << fait;
+  }
+
+  // The close hazard: a session that took every kind of lock, closed while another connection of
+  // the process is writing.
+  Exec("CREATE TABLE T (ID INTEGER)");
+  Connection ecrivain;
+  ecrivain.Open(database().ConnectionString());
+  ecrivain.BeginTransaction();
+  Command(&ecrivain, "INSERT INTO T VALUES (1)").Execute();
   auto c = Autre();
   ASSERT_TRUE(VerrouSituation::Prend(*c, 103, 0));
-  std::string erreur = "?";
-  EXPECT_FALSE(VerrouSituation::Prend(*a, 103, 0, &erreur));
-  EXPECT_EQ(erreur, "");
-  // a now works through the new file: its next lock keeps the others out there.
-  ASSERT_TRUE(VerrouSituation::Prend(*a, 104, 0));
-  EXPECT_FALSE(VerrouSituation::Prend(*c, 104, 0));
+  {
+    TourEcriture tour(*c);
+    ASSERT_TRUE(tour.Prend(0));
+    VerrouExecution lot_c(*c, "lot.9");
+    ASSERT_EQ(lot_c.Prend(), Resultat::kTenu);
+    EXPECT_EQ(VerrouExecution(*c, "lot.7").Regarde(), Occupation::kOccupe);
+  }
+  c->Disconnect();
+  c.reset();
+  // Another process, taking the file for itself alone, must find this process's locks held.
+  const Sortie tiers = Execute(
+      {"sqlite3", database().name(), "PRAGMA locking_mode = EXCLUSIVE; INSERT INTO T VALUES (3);"});
+  EXPECT_NE(tiers.status, 0);
+  EXPECT_NE(tiers.err.find("database is locked"), std::string::npos) << tiers.err;
+  ecrivain.Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM T").At(0, 0).ToLong(), 1);
 }
 
 #ifdef REMUVAX_TEST_SEAMS
-// SQLite could not say which file it opened: no lock file is known, so no lock is taken anywhere,
+// SQLite could not say which file it opened: no file is known, so no lock is taken anywhere,
 // and every request says so; none reads as a lock free or taken by another.
 TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
@@ -377,7 +453,7 @@ TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
        [&] {
          std::string erreur;
          EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0, &erreur));
-         EXPECT_NE(erreur.find("aucun fichier de verrous pour la base " + database().name() +
+         EXPECT_NE(erreur.find("pas de verrou sur la base " + database().name() +
                                " : SQLite n'a pas dit quel fichier il a ouvert : "),
                    std::string::npos)
              << erreur;
@@ -395,29 +471,6 @@ TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
   EXPECT_FALSE(std::filesystem::exists(database().name() + ".verrous"));
 }
 #endif
-
-// The lock file beside an SQLite database is as writable as the database, whatever the umask of
-// the engine that makes it, as SQLite's own journal files are: every user whose engines may store
-// into the database may take its locks, the situation's as the run's.
-TEST_P(VerrouTest, SqliteLockFileTakesTheDatabasesPermissions) {
-  if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
-  const std::string fichier = database().name() + ".verrous";
-  ASSERT_EQ(chmod(database().name().c_str(), 0660), 0);
-  struct Masque {
-    mode_t avant = umask(022);
-    ~Masque() { umask(avant); }
-  } masque;
-  auto a = Autre();
-  EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0));
-  struct stat etat {};
-  ASSERT_EQ(stat(fichier.c_str(), &etat), 0);
-  EXPECT_EQ(etat.st_mode & 0777, 0660u);
-  VerrouSituation::Libere(*a);
-  ASSERT_EQ(unlink(fichier.c_str()), 0);
-  EXPECT_EQ(VerrouExecution(*a, "lot.7").Prend(), Resultat::kTenu);
-  ASSERT_EQ(stat(fichier.c_str(), &etat), 0);
-  EXPECT_EQ(etat.st_mode & 0777, 0660u);
-}
 
 TEST(NomVerrouTest, NamesTheDatabaseWithinTheServersLimit) {
   BaseDonnees db;
