@@ -136,7 +136,8 @@ TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
   const std::vector<std::string> commands[] = {
       {"calc", "--situation", std::to_string(employer::kFullTimeCivilServant), "--period", period,
        "--update"},
-      {"batch"}};
+      {"batch"},
+      {"batch", "--id", "1", "--resume"}};
   for (const Case& c : cases) {
     for (const std::vector<std::string>& command : commands) {
       SCOPED_TRACE(std::string(c.what) + ", " + command[0]);
@@ -153,6 +154,14 @@ TEST_P(DatabaseOutOfReachTest, ExitsWithFourOnlyWhenTryingAgainMayMendIt) {
       // waits.
       EXPECT_NE(run.err.find(command[0] == "calc" ? "(code -1000)" : "(-1000)"), std::string::npos)
           << run.err;
+      // A resume that could not reach the database says the batch is still to be resumed only
+      // when trying again may pass.
+      if (command.back() == "--resume") {
+        EXPECT_EQ(run.err.find("left running, resume it with remuvax batch --id 1 --resume") !=
+                      std::string::npos,
+                  c.status == 4)
+            << run.err;
+      }
     }
   }
   ExpectNothingWritten(period);

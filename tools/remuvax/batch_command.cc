@@ -683,6 +683,11 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
         calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
                              : "left running",
         ResumeCommand(calc.IdBatch()).c_str());
+  } else if (options.resume && options.id && HorsDePortee(calc, code)) {
+    // A resume that never reached the database changed nothing: the batch is as the run that
+    // left it running left it, to be resumed once the database answers.
+    std::fprintf(out, "%s (%d): left running, resume it with %s\n", ResultText(code), code,
+                 ResumeCommand(*options.id).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
   } else {
