@@ -188,10 +188,14 @@ std::string SqliteFileProblem(const std::vector<std::string>& fields) {
   if (st.st_size == 0) return path + " is empty, not a SQLite database" + make;
   static constexpr char kHeader[] = "SQLite format 3";  // and its NUL: 16 bytes
   char head[sizeof kHeader] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "";  // the engine says why it cannot be opened
-  const ssize_t n = ::read(fd, head, sizeof head);
-  ::close(fd);
+  // Read through a description the process lends and never closes, as every open of a database
+  // file is: closing a descriptor of the file would drop the locks a host's SQLite connections
+  // hold on it.
+  DescriptionFichier description;
+  if (description.Emprunte({st.st_dev, st.st_ino}, path) != 0) {
+    return "";  // the engine says why it cannot be opened
+  }
+  const ssize_t n = ::pread(description.fd(), head, sizeof head, 0);
   if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head, kHeader, sizeof head) != 0) {
     return path + " is not a SQLite database" + make;
   }
