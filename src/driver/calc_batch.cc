@@ -137,6 +137,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   if (!Precharge()) {
     // The preload's own text says which data and why (a period that does not exist, the
     // database's answer): it follows on the next line.
+    passagere_ = CauseQuiPasse();
     const std::string cause = DerniereErreur();
     vie_.Echoue(kCodeBatchErreurChargement);
     DerniereErreur() =
@@ -185,6 +186,7 @@ int16_t BatchRun::Lance(int32_t pIdBatch, bool reprise) {
   if (std::optional<int16_t> fin = Arret()) return *fin;
   Base().EffaceErreurBase();
   if (!batch.AgentsInitReq(Base(), nb_situations_)) {
+    passagere_ = CauseQuiPasse();
     Echec(kCodeBatchErreurListe, "Erreur à l'initialisation de la liste d'agents à calculer");
     return FinErreur();
   }
@@ -351,8 +353,9 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   if (vie_.Ailleurs() || !Base().Connected() || calc_.mEnregistrementInconnu) {
     return ArretConnexion();
   }
-  // A batch is finished only when every situation has its record: one that cannot be written ends
-  // the batch failed, naming it (a resume would not take a finished batch back).
+  // A batch is finished only when every situation has its record: one that cannot be written
+  // stops the batch, naming it (a resume would not take a finished batch back), left running when
+  // the cause passes by itself (a full disk, a lock), else ended failed.
   if (ecrit != code) {
     switch (EnregistreSituation(Enregistrement(id_situ, code))) {
       case IssueEnregistrement::kEcrit:
@@ -360,6 +363,7 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
       case IssueEnregistrement::kArret:
         return ArretConnexion();
       case IssueEnregistrement::kEchec:
+        passagere_ = CauseQuiPasse();
         Echec(kCodeBatchErreurListe, "Erreur à l'enregistrement du résultat de la situation " +
                                          Num(id_situ) + " (code " + Num(code) +
                                          ") dans QIRGPBATCHAGENT");
@@ -477,6 +481,10 @@ int16_t BatchRun::Interruption() {
   return vie_.code();
 }
 
+bool BatchRun::CauseQuiPasse() {
+  return calc_.mBaseDonnees && (Base().Vie().Perdue() || CausePassagere(Base()));
+}
+
 // Ends a failed run. The end status is written only on a batch this run has claimed: a batch that
 // could not be read, or that another runner holds, keeps its row as it is.
 int16_t BatchRun::FinErreur() {
@@ -488,8 +496,28 @@ int16_t BatchRun::FinErreur() {
   // for a resume (so after a lost connection: no new one is opened for it), and the outcome and
   // the text say so; one that has ended keeps its status.
   if (!vie_.Notre()) return code;
+  const std::string lot = "le batch " + Num(LeBatch().idBatch);
+  if (passagere_) {
+    // Ended failed, the batch would be out of a resume's reach, its situations not computed yet
+    // left for no one, while the same run, once the disk has room again or the lock is let go,
+    // goes through: nothing more is written, whatever the end's write would do.
+    vie_.Laisse();
+    DerniereErreur() +=
+        "\r\nLa cause peut passer d'elle-même (disque plein, erreur "
+        "d'entrée-sortie, base occupée ou verrouillée, attente dépassée, base "
+        "injoignable) : " +
+        lot + " reste en cours (STATUT 1), à reprendre une fois la cause passée";
+    EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur() + " : " + Num(code));
+    return vie_.code();
+  }
   switch (EcritFin(code, false)) {
     case Batch::Fin::kEcrite:
+      // What does not pass by itself is mended first; the batch is then queued again, all of it.
+      DerniereErreur() +=
+          "\r\nUne fois la cause corrigée, remettez le batch en attente : "
+          "UPDATE QIRGPBATCH SET STATUT = 0, ANNULER = NULL WHERE ID = " +
+          Num(LeBatch().idBatch);
+      break;
     case Batch::Fin::kPasEnCours:
     case Batch::Fin::kPrisAilleurs:
       break;

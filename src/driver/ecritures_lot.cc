@@ -79,9 +79,9 @@ bool BatchRun::Demarre(bool reprise) {
   if (!Reprend()) return false;
   batch.Reprise = true;
   if (!batch.AgentsFaits(Base())) {
-    // The batch is as its earlier runs left it: a wait that ran out, as a lost connection,
-    // leaves it for another resume.
-    if (Base().Vie().Perdue() || AttenteDepassee(Base())) {
+    // The batch is as its earlier runs left it: a cause that passes by itself (a lost
+    // connection, a wait that ran out, a full disk) leaves it for another resume.
+    if (CauseQuiPasse()) {
       return EchecReprise("la lecture des résultats des exécutions précédentes a échoué");
     }
     return Echec(kCodeBatchErreurListe,
@@ -257,13 +257,16 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   Batch& batch = LeBatch();
   const std::string lot = "le batch " + Num(batch.idBatch);
   const bool perdue = Base().Vie().Perdue();
-  if (perdue || AttenteDepassee(Base())) {
+  if (perdue || CausePassagere(Base())) {
     // Nothing of the batch was changed: left as it was, for another resume.
     const int16_t code = perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise;
+    const bool attente = !perdue && AttenteDepassee(Base());
     const std::string texte = "Reprise interrompue : " + etape + " (" +
-                              (perdue ? "connexion perdue" : "délai dépassé") + ") ; " + lot +
-                              " reste tel qu'il était, à reprendre";
-    issue_.attente_epuisee = !perdue;
+                              (perdue    ? "connexion perdue"
+                               : attente ? "délai dépassé"
+                                         : "cause passagère") +
+                              ") ; " + lot + " reste tel qu'il était, à reprendre";
+    issue_.attente_epuisee = attente;
     issue_.plus_tard = true;
     if (batch.Statut != 1) return Echec(code, texte);
     vie_.Laisse(code);

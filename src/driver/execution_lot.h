@@ -69,8 +69,14 @@ class BatchRun {
   int16_t Interruption();
   // The cancellation flag, then the host's stop request: the run's end code when either stops it.
   std::optional<int16_t> Arret();
+  // Ends a failed run: a batch of this run's gets its failed end status, unless the failure's
+  // cause passes by itself (passagere_), or the end cannot be written: it then stays running, for
+  // a resume.
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
+  // The failure just met passes by itself: the connection lost, or the statement's cause
+  // (CausePassagere: a wait run out, a lock conflict, a full disk, an I/O error).
+  bool CauseQuiPasse();
   // A failure of the run with `code` and its text: a stop before the batch is this run's, a
   // failure of the batch after (its end follows). Always false.
   bool Echec(int16_t code, const std::string& message);
@@ -144,6 +150,9 @@ class BatchRun {
   int64_t nb_reessais_ = 0;   // payslips computed again after a lock conflict with another engine
   bool attente_lue_ = false;  // the batch was waiting (STATUT 0) when this run read it
   bool verrou_avant_debut_ = false;  // the run lock was held when the last claim was sent
+  // The run's failure came from a cause that passes by itself (CauseQuiPasse): the batch is left
+  // running for a resume, never ended failed.
+  bool passagere_ = false;
   // The batch's state as this run knows it, with the run's code: every claim, resume,
   // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;

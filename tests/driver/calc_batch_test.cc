@@ -330,10 +330,12 @@ TEST_P(CalcBatchTest, FailedPreloadEndsTheBatchWithItsCode) {
   Charge(f);
   // The due batch is the queued one.
   EXPECT_EQ(calc_->CalcBatch(), -52);
-  // The preload's cause follows the step's text.
+  // The preload's cause follows the step's text, then the statement that queues the batch again.
   EXPECT_EQ(calc_->GetMessageErreur(),
             "Erreur au chargement global du batch \r\n"
-            "Erreur au chargement des périodes \r\n2699, période inexistante");
+            "Erreur au chargement des périodes \r\n2699, période inexistante\r\n"
+            "Une fois la cause corrigée, remettez le batch en attente : UPDATE QIRGPBATCH SET "
+            "STATUT = 0, ANNULER = NULL WHERE ID = 2");
   EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), -52);
   EXPECT_FALSE(Colonne(employer::kQueuedBatch, "DATEFCALC").IsNull());
   const std::string logb = Colonne(employer::kQueuedBatch, "LOGB").ToText();
@@ -787,6 +789,31 @@ TEST_P(CalcBatchTest, EverySituationOfAFinishedBatchHasItsRecord) {
                 std::string::npos);
     }
   }
+}
+#endif
+
+#ifdef REMUVAX_TEST_SEAMS
+// The list of situations stopped by a wait that ran out (another program writing the database): a
+// cause that passes by itself leaves the batch running, its end not written, whatever that write
+// would do; the resume it names then finishes it.
+TEST_P(CalcBatchTest, AWaitRunOutAtTheListLeavesTheBatchForAResume) {
+  namespace seam = odbc_test_seam;
+  Charge(Fixture::Employer());
+  seam::DepasseAttente("SELECT DISTINCT B.IDSITU");
+  const int16_t code = calc_->CalcIdBatch(employer::kQueuedBatch);
+  EXPECT_TRUE(seam::Declenche());
+  seam::Arrete();
+  const std::string message = calc_->GetMessageErreur();
+  EXPECT_EQ(code, kCodeBatchErreurListe) << message;
+  EXPECT_TRUE(calc_->LaisseEnCours());
+  EXPECT_NE(message.find("le batch 2 reste en cours (STATUT 1), à reprendre une fois la cause "
+                         "passée"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 1);
+  EXPECT_EQ(calc_->ReprendIdBatch(employer::kQueuedBatch), kCodeBatchTermine)
+      << calc_->GetMessageErreur();
+  EXPECT_EQ(Colonne(employer::kQueuedBatch, "STATUT").ToLong(), 2);
 }
 #endif
 

@@ -5,7 +5,8 @@
 // network stalls, or carried until the client sends a given statement and then held (a server, or
 // a proxy in front of a stopped one, that lets the client in and then keeps silent). It can be
 // pointed at another server (an address that moves: the connections
-// open are cut, later ones reach the new server). It stops by itself after its time, and when
+// open are cut, later ones reach the new server), or refuse every connection for a while (a server
+// stopped and started again: its port answers none). It stops by itself after its time, and when
 // destroyed, closing every socket.
 #ifndef REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
 #define REMUVAX_TESTS_DRIVER_MANDATAIRE_TCP_H_
@@ -35,8 +36,10 @@ class MandataireTcp {
       : port_serveur_(port), limite_(std::chrono::steady_clock::now() + duree) {
     ecoute_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in adresse = Loopback(0);
-    if (ecoute_ < 0 || bind(ecoute_, Sockaddr(adresse), sizeof adresse) != 0 ||
-        listen(ecoute_, 16) != 0) {
+    // Its connections take the port again once it listens anew after Refuse: they must allow it.
+    const int oui = 1;
+    if (ecoute_ < 0 || setsockopt(ecoute_, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui) != 0 ||
+        bind(ecoute_, Sockaddr(adresse), sizeof adresse) != 0 || listen(ecoute_, 16) != 0) {
       return;
     }
     socklen_t longueur = sizeof adresse;
@@ -85,6 +88,15 @@ class MandataireTcp {
     silence_a_.clear();
   }
 
+  // The connections open now are cut, and new ones refused (its port no longer listens) until
+  // Accueille: a server stopped and started again on the same port.
+  void Refuse() {
+    std::lock_guard<std::mutex> garde(mutex_);
+    refuse_ = true;
+    for (const auto& etat : connexions_) etat->coupe = true;
+  }
+  void Accueille() { refuse_ = false; }
+
   // The connections open now are cut (closed both ways); later ones reach `port` of 127.0.0.1.
   void Redirige(int port) {
     std::lock_guard<std::mutex> garde(mutex_);
@@ -104,8 +116,30 @@ class MandataireTcp {
 
   bool Fini() const { return fin_ || std::chrono::steady_clock::now() > limite_; }
 
+  // Listens again on the port it had, which its connections, open or in TIME_WAIT, still hold.
+  void Ecoute() {
+    ecoute_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int oui = 1;
+    sockaddr_in adresse = Loopback(port_);
+    if (ecoute_ >= 0 &&
+        (setsockopt(ecoute_, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui) != 0 ||
+         bind(ecoute_, Sockaddr(adresse), sizeof adresse) != 0 || listen(ecoute_, 16) != 0)) {
+      close(ecoute_);
+      ecoute_ = -1;
+    }
+  }
+
   void Accepte() {
     while (!Fini()) {
+      if (refuse_ && ecoute_ >= 0) {
+        close(ecoute_);
+        ecoute_ = -1;
+      }
+      if (!refuse_ && ecoute_ < 0) Ecoute();
+      if (ecoute_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
       pollfd p{ecoute_, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
       const int client = accept4(ecoute_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -189,8 +223,9 @@ class MandataireTcp {
   std::atomic<int> port_serveur_;
   std::atomic<bool> tout_gele_{false};
   std::atomic<bool> au_commit_{false};
-  std::string silence_a_;    // SilenceALaRequete, under mutex_
-  std::vector<int> tenues_;  // sockets accepted while the whole network stalls
+  std::atomic<bool> refuse_{false};  // Refuse: the port listens no more
+  std::string silence_a_;            // SilenceALaRequete, under mutex_
+  std::vector<int> tenues_;          // sockets accepted while the whole network stalls
   std::chrono::steady_clock::time_point limite_;
   int ecoute_ = -1;
   int port_ = 0;

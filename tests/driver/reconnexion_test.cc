@@ -512,6 +512,38 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
   ReprisApresLaReconnexion(user, reference);
 }
 
+// The server stopped and started again during a batch (a proxy of the test's in front of it cuts
+// its connections and refuses new ones for 6.5 s): longer than the tries a lost network gets (5 s
+// of pauses), shorter than the reconnection's budget (4 x TimeoutConnexion + 5 s, 13 s here). The
+// runner keeps trying through the budget, reconnects once the server is back, and finishes its
+// batch as one runner alone.
+TEST_P(ReconnexionTest, AServerRestartShorterThanTheBudgetCostsTheBatchNothing) {
+  Configuration("TimeoutConnexion=2\n");
+  const std::map<int, std::string> reference = Reference();
+  Moteur runner(*base_, log_);
+  auto mandataire = Mandataire(runner);
+  ASSERT_NE(mandataire->Port(), 0);
+  std::thread redemarrage;
+  runner.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+    if (redemarrage.joinable()) return;
+    mandataire->Refuse();
+    redemarrage = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+      mandataire->Accueille();
+    });
+  });
+  int16_t code = 0;
+  std::string message;
+  Lance(runner, code, message).join();
+  ASSERT_TRUE(redemarrage.joinable());
+  redemarrage.join();
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_EQ(code, kCodeBatchTermine) << message << log;
+  EXPECT_NE(log.find("rétablie (essai"), std::string::npos) << log;
+  EXPECT_EQ(Echecs(), "");
+  AttendLesBulletins(reference);
+}
+
 #ifdef REMUVAX_TEST_SEAMS
 // The lost answers of COMMITs, the failed reads and the capped waits are test seams.
 // A payslip's COMMIT whose answer is lost with the connection (the session killed right after the

@@ -32,6 +32,7 @@
 #include "runtime/db/verrou.h"
 #include "runtime/text.h"
 #include "testing/db_support.h"
+#include "testing/disque_plein.h"
 #include "testing/rubriques_fixture.h"
 #include "testing/test_env.h"
 #include "tools/run_host.h"
@@ -504,7 +505,9 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
   LoadFixture(f);
   EXPECT_TRUE(Dit(Lance(""), 1,
                   "(-52)\n  Erreur au chargement global du batch \n"
-                  "  Erreur au chargement des périodes \n  2699, période inexistante\n"));
+                  "  Erreur au chargement des périodes \n  2699, période inexistante\n"
+                  "  Une fois la cause corrigée, remettez le batch en attente : UPDATE QIRGPBATCH "
+                  "SET STATUT = 0, ANNULER = NULL WHERE ID = 2\n"));
 
   Exec("UPDATE QIRGPBATCH SET STATUT = 1, IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
        " WHERE ID = 2");
@@ -1127,6 +1130,83 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+}
+
+// A full disk refuses the record of situation 102 (its payslip's, then the record written again
+// twice), then has room again for the end's write: a cause that passes by itself, so the batch is
+// left running (exit 4), its text naming the resume, never ended failed out of the resume's reach.
+// Space freed, that resume completes the month as a clean run leaves it, records and payslips.
+TEST_P(BatchCommandTest, AFullDiskAtARecordLeavesTheBatchToTheResumeItNames) {
+  if (!IsSqlite()) GTEST_SKIP() << "a full disk under SQLite's own files";
+  testing::DisquePlein::Installe();
+  LoadFixture(Fixture::Employer());
+  const std::vector<int> situations = {100, 101, 102, 103, 104};
+  ASSERT_TRUE(Dit(LanceIci({"--connexion", Base(), "--id", "2"}), 0, "finished (2)"));
+  const std::string fiches = testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = 2", {});
+  const std::map<int, std::string> propres = testing::Bulletins(*db().mCnx(), situations);
+  Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2");
+  Exec(
+      "CREATE TRIGGER DISQUE_PLEIN AFTER UPDATE OF STATUT ON QIRGPBATCHAGENT WHEN NEW.IDSITU = "
+      "102 AND NEW.STATUT IS NOT NULL BEGIN SELECT remuvax_disque_plein('commit'); END");
+  // Refused for as long as the run writes that record; the end's write is another table's.
+  testing::DisquePlein::Refus(20);
+  const int refusees = testing::DisquePlein::Refusees();
+  const Sortie arret = LanceIci({"--connexion", Base(), "--id", "2"});
+  EXPECT_GT(testing::DisquePlein::Refusees(), refusees);
+  testing::DisquePlein::Refus(0);
+  Exec("DROP TRIGGER DISQUE_PLEIN");
+  EXPECT_TRUE(Dit(arret, 4, "left running, resume it with remuvax batch --id 2 --resume\n"));
+  EXPECT_TRUE(Dit(arret, 4, "Erreur à l'enregistrement du résultat de la situation 102"));
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_TRUE(Dit(LanceIci({"--connexion", Base(), "--id", "2", "--resume"}), 0, "finished (2)"));
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 2);
+  EXPECT_EQ(testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = 2", {}), fiches);
+  const std::map<int, std::string> stockes = testing::Bulletins(*db().mCnx(), situations);
+  for (const int situ : situations) {
+    EXPECT_EQ(testing::Ecarts(stockes.at(situ), propres.at(situ)), "") << "situation " << situ;
+  }
+}
+
+// A finished batch whose situations do not all have a clean stored payslip (102 refused by the
+// database, 101 and 103 computed with errors, 999 left out) names the statements that queue
+// exactly those as a new batch, which the next run takes: 100 and the refused 104 stay out.
+TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) {
+  Fixture f = Fixture::Employer();
+  FormuleCassee(f);
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
+  LoadFixture(f);
+  Refuse("refus_102", "INSERT", "QIRGPLIGNES", "NEW.IDSITU = 102");
+  const Sortie run = LanceIci({"--connexion", Base(), "--id", "2"});
+  EXPECT_TRUE(Dit(run, 5,
+                  "  4 situation(s) of batch 2 failed, computed with errors or not computed: once "
+                  "their cause is mended, queue them as a new batch, then run remuvax batch:\n"
+                  "    INSERT INTO QIRGPBATCH "));
+  std::vector<std::string> instructions;
+  for (size_t at = run.out.find("    INSERT INTO "); at != std::string::npos;
+       at = run.out.find("    INSERT INTO ", at + 1)) {
+    const size_t fin = run.out.find(";\n", at);
+    ASSERT_NE(fin, std::string::npos) << run.out;
+    instructions.push_back(run.out.substr(at + 4, fin - at - 4));
+  }
+  ASSERT_EQ(instructions.size(), 2u) << run.out;
+  Exec("DROP TRIGGER refus_102");
+  const int64_t lot = Query("SELECT MAX(ID) FROM QIRGPBATCH").Get(size_t{0}).ToLong() + 1;
+  for (const std::string& sql : instructions) Exec(sql);
+  EXPECT_EQ(testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = " + std::to_string(lot),
+                            {"STATUT", "MESSAGE"}),
+            "QIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) +
+                "|IDSITU=101|\nQIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) +
+                "|IDSITU=102|\nQIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) +
+                "|IDSITU=103|\nQIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) + "|IDSITU=999|\n");
+  // The next run takes it; 102 is stored, the formula is still to be mended.
+  const Sortie suite = LanceIci({"--connexion", Base()});
+  EXPECT_TRUE(Dit(suite, 5,
+                  "situations: 3, computed: 1, computed with errors: 2, refused by the test: 0, "
+                  "failed: 0\n"));
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(lot))
+                .Get(size_t{0})
+                .ToLong(),
+            2);
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);

@@ -1,6 +1,7 @@
 #include "batch_command.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -499,6 +500,51 @@ void PrintTryLater(const BatchHost& calc) {
       period.c_str());
 }
 
+// The statements that queue as a new batch the situations of batch `id` that have no clean stored
+// payslip: failed (a negative code other than the test's refusal), computed with errors (status 0
+// with a report of the engine), or never computed (no status, or the mark 1 of an archived or
+// forbidden situation the run did not reach). The new batch takes the next id and the batch's name,
+// period and moment, which has come: the next `remuvax batch` runs it.
+std::string RequeueStatements(int32_t id) {
+  const std::string batch = std::to_string(id);
+  return "INSERT INTO QIRGPBATCH (ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG, DATEB, HEUREB, "
+         "STATUT) SELECT (SELECT MAX(ID) + 1 FROM QIRGPBATCH), NOM, IDETABLISSEMENT, IDPERIODE, "
+         "NIVEAULOG, DATEB, HEUREB, 0 FROM QIRGPBATCH WHERE ID = " +
+         batch +
+         ";\n"
+         "INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT (SELECT MAX(ID) FROM QIRGPBATCH), "
+         "IDSITU FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
+         batch + " AND (STATUT IS NULL OR STATUT = 1 OR (STATUT < 0 AND STATUT <> " +
+         std::to_string(kCodeRefusTestAgent) + ") OR (STATUT = 0 AND MESSAGE <> 'Calculé'));";
+}
+
+// True when stderr writes where stdout does (joined, or the same terminal): what both should carry
+// is then written once.
+bool SameOutput() {
+  struct stat out {
+  }, err{};
+  return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+// A finished batch whose situations do not all have a clean stored payslip: the statements that
+// compute exactly those, in the summary and on stderr. A batch finished is never run again, and
+// queued again it would compute all of its situations.
+void PrintRequeue(const BatchHost& calc, const IssueLot::Compte& lot, size_t left_out) {
+  const int64_t count = lot.echecs + lot.avec_erreurs + static_cast<int64_t>(left_out);
+  if (count == 0) return;
+  char head[256];
+  std::snprintf(head, sizeof head,
+                "%lld situation(s) of batch %d failed, computed with errors or not computed: once "
+                "their cause is mended, queue them as a new batch, then run remuvax batch:",
+                static_cast<long long>(count), calc.IdBatch());
+  const std::string text = "  " + std::string(head) + "\n    " +
+                           ReplaceAll(RequeueStatements(calc.IdBatch()), "\n", "\n    ") + "\n";
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  if (!SameOutput()) std::fprintf(stderr, "remuvax batch: %s", text.c_str() + 2);
+}
+
 // "situations: N": the batch's, for a run that computed all of it; "N in the batch, M by this run"
 // for a run that computed part of it (a resumed run, a run cancelled, interrupted or stopped), and
 // "M by this run" when it stopped before reading the batch's list.
@@ -728,6 +774,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
       code == kCodeBatchAnnule) {
     PrintCounts(calc, code, seconds);
   }
+  if (code == kCodeBatchTermine) PrintRequeue(calc, calc.DernierLot().Lot(), left_out);
   const int status = ExitStatus(calc, code, calc.DernierLot().Lot(), left_out);
   return options.id ? status : MentionLeftRunning(calc, code, status);
 }

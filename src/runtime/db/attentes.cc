@@ -24,7 +24,25 @@ bool Depassee(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
   return false;
 }
 
+bool Passagere(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
+  if (Depassee(db, erreurs)) return true;
+  const bool sqlite = db.dbpbrand() == kBrandSqlite;
+  for (const OdbcError& e : erreurs) {
+    // SQLite's primary codes (an extended code keeps them in its low byte): SQLITE_IOERR,
+    // SQLITE_FULL.
+    if (sqlite ? (e.native & 0xFF) == 10 || (e.native & 0xFF) == 13
+               : e.native == 1213 || e.native == 1021 || e.native == 1053) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool CausePassagere(const BaseDonnees& db) {
+  return db.mCnx() != nullptr && Passagere(db, db.mCnx()->errors());
+}
 
 bool AttenteDepassee(const BaseDonnees& db) {
   return db.mCnx() != nullptr && Depassee(db, db.mCnx()->errors());

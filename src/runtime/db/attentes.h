@@ -21,6 +21,14 @@ bool AttenteDepassee(const BaseDonnees& db);
 // forgotten (Connection::PremieresErreurs): what a step that went on after its failure reports.
 bool PremiereAttenteDepassee(const BaseDonnees& db);
 
+// True when the last statement that failed on `db`'s connection failed for a cause that passes by
+// itself: a wait that ran out (AttenteDepassee), a lock conflict (MariaDB 1213), a full disk or an
+// I/O error (SQLite 13 and 10, MariaDB 1021), a server shutting down (1053). Nothing of the
+// statement was done, and the same work done again once the cause has passed may go through; what
+// does not pass by itself (a missing table or column, a refused constraint) is false. A lost
+// connection is the connection's own (VieConnexion::Perdue).
+bool CausePassagere(const BaseDonnees& db);
+
 // The limit of most statements (the session's max_statement_time on MariaDB).
 inline constexpr int kShortQueryTimeout = 15;
 // The limit of the batch's own statements (its row, its situations' records): most statements'.
@@ -62,8 +70,10 @@ inline constexpr int kDefaultAnswerTimeout = 60;
 inline constexpr int kMargeReponse = 2;
 
 // The pauses before each try of a new connection in place of a lost one, in milliseconds: a
-// server that restarts or a network that comes back within some seconds costs the run nothing; one
-// that stays away stops it within about five seconds (plus the opening's own time-out per try).
+// network that comes back within some seconds costs the run nothing; one that stays away stops it
+// within about five seconds (plus the opening's own time-out per try). A server that refuses the
+// connection (stopped, restarting) is tried again after the last pause, again and again, until the
+// reconnection's budget runs out.
 inline constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
 // The pause before another try of a payslip that lost a lock conflict, in milliseconds: drawn at
 // random from the least to the most times the try's number, so that two engines that collided do

@@ -126,14 +126,26 @@ int16_t VieConnexion::Essaie(const Ouverture& ouvre, const std::vector<Etape>& e
     std::vector<const Etape*> suite;
     for (const Etape& e : etapes_) suite.push_back(&e);
     for (const Etape& e : etapes) suite.push_back(&e);
-    for (const int pause : kPausesReconnexionMs) {
+    // A server not there yet (stopped, restarting, shutting down: its address refuses the
+    // connection, or lets it in only to drop it, at once) is tried again through the whole budget,
+    // a few seconds apart, so that a restart shorter than the budget costs no more than the work
+    // in flight. Any other failure, a server that lets the try in and keeps silent until its
+    // time-out among them, keeps to the tries the pauses name.
+    bool absent = false;
+    for (size_t n = 0;; ++n) {
+      if (n >= std::size(kPausesReconnexionMs) && !absent) break;
+      const int pause = kPausesReconnexionMs[std::min(n, std::size(kPausesReconnexionMs) - 1)];
       const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
-      // A try begins only with a whole connection time-out left before the budget's end.
-      if (essais > 0 && depart + timeout > limite) break;
+      // A try begins only with a whole connection time-out left before the budget's end; after
+      // a server found absent, with any time left (its calls are given up at the budget's end
+      // all the same).
+      if (essais > 0 && depart + (absent ? std::chrono::seconds(0) : timeout) > limite) break;
       std::this_thread::sleep_until(depart);
       ++essais;
-      db_.EcheanceConnexion(std::min(limite, depart + timeout));
+      const auto fin_essai = std::min(limite, depart + timeout);
+      db_.EcheanceConnexion(fin_essai);
       code = ouvre();
+      const bool refusee = code != 0 && std::chrono::steady_clock::now() < fin_essai;
       bool etape = false;  // a step answered the code
       db_.EcheanceConnexion(limite);
       // In place of a lost connection: before anything waits for a lock the old session may
@@ -144,6 +156,8 @@ int16_t VieConnexion::Essaie(const Ouverture& ouvre, const std::vector<Etape>& e
         code = (*suite[i])(limite);
       }
       if (code == 0) break;
+      absent = refusee && !etape && !db_.Connected() &&
+               db_.CauseEchecConnexion() == EchecConnexion::kServeurInjoignable;
       if (etape && code != kEssaiEchoue) {
         // The new session answered, and what follows it refused to go on.
         arret = true;
