@@ -89,8 +89,9 @@ struct IssueLot {
   std::string nom;
   // The run resumed a batch left running, and took its earlier runs' results.
   bool reprise = false;
-  // The run left the batch running for a resume (its host asked it to stop, or the database stayed
-  // out of reach), or, with `statut_inconnu`, may have.
+  // The run left the batch running for a resume (its host asked it to stop, the database stayed
+  // out of reach, or a cause that passes by itself stopped it: a full disk, a lock), or, with
+  // `statut_inconnu`, may have.
   bool laisse_en_cours = false;
   // The run stopped before its claim because its run lock's request failed (an error, a NULL, the
   // file lock's system error, a lost connection, a wait run out): nothing was written.

@@ -434,7 +434,9 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
       {{"--id", "7", "--resume"},
        "Batch 7 \"Annulé\": not resumed: the batch was cancelled (STATUT 3) (-51)\n"},
       {{"--id", "8", "--resume"},
-       "Batch 8 \"Échoué\": not resumed: the batch has ended failed (STATUT -52) (-51)\n"},
+       "Batch 8 \"Échoué\": not resumed: the batch has ended failed (STATUT -52) (-51)\n"
+       "  once its cause is mended, queue it again: UPDATE QIRGPBATCH SET STATUT = 0, ANNULER = "
+       "NULL WHERE ID = 8\n"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
@@ -445,7 +447,7 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     // A refusal told from the state says why on its own: nothing follows it.
-    if (c.err.ends_with("(-51)\n")) {
+    if (c.err.ends_with("(-51)\n") || c.err.ends_with("WHERE ID = 8\n")) {
       EXPECT_EQ(run.err, c.err);
     }
   }

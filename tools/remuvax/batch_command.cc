@@ -59,13 +59,15 @@ constexpr char kBatchUsageOptions[] =
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
     "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
-    "     database stayed out of reach or its end status could not be written (resume it later);\n"
+    "     database stayed out of reach, a cause that passes by itself stopped it (a full disk, an\n"
+    "     I/O error, a lock) or its end status could not be written (resume it later);\n"
     "     or the database out of reach from the start, its server not answering, refusing the\n"
     "     connection or busy, or its SQLite file locked by another program past the wait; or the\n"
     "     batch not started (or not resumed) because another program kept the database written\n"
     "     past the wait (run the command again later)\n"
-    "  5  finished, but a payslip of the batch failed or a situation was left out (the summary's\n"
-    "     \"try later\" line names the payslips whose store waited in vain, to compute again)\n"
+    "  5  finished, but a payslip of the batch failed or a situation was left out (the summary\n"
+    "     names the statements that queue them as a new batch; its \"try later\" line names the\n"
+    "     payslips whose store waited in vain, to compute again)\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
     "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
@@ -736,6 +738,14 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
                  ResumeCommand(*options.id).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
+    // A batch that ended failed is never resumed nor run as it is: queued again, once what failed
+    // it is mended.
+    if (calc.StatutLu() < 0 && !calc.VerrouEnEchec()) {
+      std::fprintf(out,
+                   "  once its cause is mended, queue it again: UPDATE QIRGPBATCH SET STATUT = 0, "
+                   "ANNULER = NULL WHERE ID = %d\n",
+                   calc.IdBatch());
+    }
   } else {
     std::fprintf(out, "%s (%d)\n", ResultText(code), code);
   }

@@ -2,7 +2,8 @@
 // for, and the only door to a write's session: the session checked before a write (a session a
 // driver opened on its own, after a loss it kept to itself, is a lost one: the engine did not open
 // it and it holds none of the engine's locks); a new connection opened in place of a lost one, a
-// few tries within one budget, each opening within the connection time-out; and on each new
+// few tries within one budget, each opening within the connection time-out (more, a few seconds
+// apart, while the server refuses them at once: a restart); and on each new
 // session, in that same budget and under the same watchdog, every statement that must follow
 // before the work goes on: the old session asked about and ended, the id counters' connection,
 // the steps the callers registered (a batch's run lock and row, its manual-commit mode), then the
