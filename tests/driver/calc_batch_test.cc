@@ -826,7 +826,7 @@ TEST_P(CalcBatchTest, AWaitRunOutAtTheListLeavesTheBatchForAResume) {
 // finishes it as a runner alone would.
 TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
   namespace seam = odbc_test_seam;
-  enum class Echec { kPerte, kAttente, kAutre, kFichierVerrous };
+  enum class Echec { kPerte, kAttente, kAutre, kFichierVerrous, kInterblocage };
   struct Cas {
     std::string nom;
     bool reprise;
@@ -925,6 +925,14 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
                    kCodeBatchErreurReprise,
                    false,
                    {verrou, "Échec injecté"}});
+    // A cause that passes by itself, as a wait that ran out.
+    cas.push_back({"reading LOGB, a deadlock",
+                   true,
+                   "SELECT LOGB",
+                   Echec::kInterblocage,
+                   kCodeBatchErreurReprise,
+                   true,
+                   {interrompue, "(cause passagère)", "Deadlock"}});
   } else {
     cas.push_back({"the lock file answers ENOLCK",
                    true,
@@ -954,6 +962,9 @@ TEST_P(CalcBatchTest, AResumeWhoseStartFailsClearsNothing) {
         break;
       case Echec::kFichierVerrous:
         seam::EchoueFichierVerrous(ENOLCK);
+        break;
+      case Echec::kInterblocage:
+        seam::Interblocage(c.fragment);
         break;
     }
     const int16_t code = c.reprise ? calc.ReprendIdBatch(30) : calc.CalcIdBatch(30);
