@@ -1,5 +1,9 @@
 # The two set-up commands: `make demo` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
+# Many tests spend much of their time waiting (on the MariaDB server, on a lock, on a server kept
+# silent on purpose): one uses about half a processor, so that `make test` runs half as many again
+# as there are processors.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 / 2 )))
 TEST_DIR := build/test
 DEMO_DIR := build/release
 TEST_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -31,8 +35,8 @@ test: deps-build
 	cat "$$log"; rm -f "$$log"; \
 	[ $$installed -eq 0 ] || { echo "make test: the tests' packages could not be installed" >&2; exit 1; }; \
 	[ $$built -eq 0 ] || exit $$built; \
-	$(TEST_ENV) scripts/with-mariadb.sh ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure \
-	  --no-tests=error
+	$(TEST_ENV) scripts/with-mariadb.sh ctest --test-dir $(TEST_DIR) -j $(TEST_JOBS) \
+	  --output-on-failure --no-tests=error
 
 build-demo: deps
 	cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
