@@ -1,23 +1,42 @@
 # The two set-up commands: `make demo` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
-# clang-tidy's test checks this many files at once, on as many processors reserved from CTest.
-TIDY_JOBS := $(shell echo $$(( ($(JOBS) + 1) / 2 )))
+# Many tests spend much of their time waiting (on the MariaDB server, on a lock, on a server kept
+# silent on purpose): one uses about half a processor, so that `make test` runs half as many again
+# as there are processors.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 / 2 )))
 TEST_DIR := build/test
 DEMO_DIR := build/release
+TEST_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps test demo build-test build-demo build-clang format clean
+.PHONY: deps deps-build test demo build-test build-test-tree build-demo build-clang format clean
 
 deps:
 	@scripts/install-deps.sh
 
-build-test: deps
+deps-build:
+	@scripts/install-deps.sh build
+
+build-test: deps-build build-test-tree
+
+build-test-tree:
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREMUVAX_SANITIZE=ON -DREMUVAX_FUZZ=ON \
-	  -DREMUVAX_TEST_SEAMS=ON -DREMUVAX_TIDY_JOBS=$(TIDY_JOBS)
+	  -DREMUVAX_TEST_SEAMS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-test: build-test
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  scripts/with-mariadb.sh ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure --no-tests=error
+# The packages only the tests' run needs (the MariaDB server above all) install while the tree
+# builds: apt installs one set at a time, so the build's own come first. A user who is not root is
+# asked for the password before the build, and the run's packages then install before it too.
+test: deps-build
+	@log=$$(mktemp); \
+	if [ "$$(id -u)" -eq 0 ]; then scripts/install-deps.sh run >"$$log" 2>&1 & deps=$$!; \
+	else scripts/install-deps.sh run; deps=; fi; \
+	built=0; $(MAKE) --no-print-directory build-test-tree || built=$$?; \
+	installed=0; [ -z "$$deps" ] || wait $$deps || installed=$$?; \
+	cat "$$log"; rm -f "$$log"; \
+	[ $$installed -eq 0 ] || { echo "make test: the tests' packages could not be installed" >&2; exit 1; }; \
+	[ $$built -eq 0 ] || exit $$built; \
+	$(TEST_ENV) scripts/with-mariadb.sh ctest --test-dir $(TEST_DIR) -j $(TEST_JOBS) \
+	  --output-on-failure --no-tests=error
 
 build-demo: deps
 	cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

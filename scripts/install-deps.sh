@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; does nothing when all are
 # there already.
+#
+# Usage: scripts/install-deps.sh [build|run|all]   (all by default)
+#   build: what configuring and building the tree needs (compilers, headers, libraries);
+#   run:   what only running the tests and the demo needs (the ODBC drivers, the MariaDB server and
+#          client, the SQLite shell, clang-format and clang-tidy), so that `make test` can install
+#          these while it builds.
 set -euo pipefail
 
-packages=(
+build_packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-mariadb
-  libsqlite3-dev libmariadb-dev
-  mariadb-server mariadb-client sqlite3
-  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
+  unixodbc-dev libsqlite3-dev libmariadb-dev
+  clang libclang-rt-14-dev
 )
+run_packages=(
+  unixodbc odbcinst libsqliteodbc odbc-mariadb
+  mariadb-server mariadb-client sqlite3
+  clang-format-14 clang-tidy-14
+)
+
+case "${1:-all}" in
+  build) packages=("${build_packages[@]}") ;;
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
+  *)
+    echo "usage: $0 [build|run|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,9 @@
 // payslip handed to the host by GetNbLignesBulletin and GetBulletin, which the C interface's
 // readers call), or is stored exactly as the clean run stored it (code 0, a retry),
 // or stored with only its comment (29) or snapshot (30) missing. A batch of three situations
-// failing at every k ends with a status and counts that agree with what it stored.
+// failing at every k ends with a status and counts that agree with what it stored. Each sweep is
+// cut into parts, tests of their own that run side by side, which fail every call once between
+// them.
 //
 // The situations' payslips begin with the same calls (the reference data loaded before the
 // employee): the calls each situation's clean run makes as the first situation's does (same kind,
@@ -344,9 +346,16 @@ Essai Lance(Banc& banc, int situ, uint64_t k) {
   return e;
 }
 
-std::string Nom(const ::testing::TestParamInfo<std::tuple<DbKind, int>>& info) {
+// Each sweep is long: it is cut into parts that run as tests of their own, side by side. Part p
+// of P fails the calls p + 1, p + 1 + P, p + 1 + 2P... of those the sweep covers, so that the
+// parts together fail every one of them once, and each part sees early and late calls alike.
+constexpr int kPartiesPaie = 3;
+constexpr int kPartiesLot = 8;
+
+std::string Nom(const ::testing::TestParamInfo<std::tuple<DbKind, int, int>>& info) {
   return (std::get<0>(info.param) == DbKind::kSqlite ? "SQLite_" : "MariaDB_") +
-         std::to_string(std::get<1>(info.param));
+         std::to_string(std::get<1>(info.param)) + "_Part" +
+         std::to_string(std::get<2>(info.param));
 }
 
 // A titular with children (106), a contract agent above the ceiling (111), entered elements
@@ -356,10 +365,11 @@ constexpr int kSituations[] = {employer::kFamilyCivilServant, employer::kContrac
                                employer::kFullTimeCivilServant, employer::kElectedOfficial,
                                employer::kContractAgent};
 
-class InjectionPaieTest : public ::testing::TestWithParam<std::tuple<DbKind, int>> {};
+class InjectionPaieTest : public ::testing::TestWithParam<std::tuple<DbKind, int, int>> {};
 
 TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
   const int situ = std::get<1>(GetParam());
+  const int partie = std::get<2>(GetParam());
   Banc banc(std::get<0>(GetParam()), {});
   // The calls this situation makes as the first situation does, from the first one: the first
   // situation's sweep fails each of them.
@@ -386,7 +396,7 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
   const std::string juin_situ = "IDPERIODE = " + std::to_string(employer::kOpenPeriod) +
                                 " AND IDSITU = " + std::to_string(situ);
   std::map<int16_t, int> codes;
-  for (uint64_t k = communs + 1; k <= n; ++k) {
+  for (uint64_t k = communs + 1 + static_cast<uint64_t>(partie); k <= n; k += kPartiesPaie) {
     SCOPED_TRACE("appel " + std::to_string(k) + " sur " + std::to_string(n));
     const Essai e = Lance(banc, situ, k);
     ++codes[e.code];
@@ -435,11 +445,13 @@ TEST_P(InjectionPaieTest, ChaqueAppelQuiEchoueLaisseUnBulletinJusteOuRien) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, InjectionPaieTest,
                          ::testing::Combine(::testing::Values(DbKind::kSqlite),
-                                            ::testing::ValuesIn(kSituations)),
+                                            ::testing::ValuesIn(kSituations),
+                                            ::testing::Range(0, kPartiesPaie)),
                          Nom);
 INSTANTIATE_TEST_SUITE_P(Server, InjectionPaieTest,
                          ::testing::Combine(::testing::Values(DbKind::kMariaDb),
-                                            ::testing::ValuesIn(kSituations)),
+                                            ::testing::ValuesIn(kSituations),
+                                            ::testing::Range(0, kPartiesPaie)),
                          Nom);
 
 // The comparison sees a one-cell change in each table a payslip writes, on the payslip's own
@@ -537,13 +549,19 @@ INSTANTIATE_TEST_SUITE_P(Server, ComparaisonTest, ::testing::Values(DbKind::kMar
                          testing::DbKindName);
 
 // The demo's batch cut to three situations.
-class InjectionLotTest : public ::testing::TestWithParam<DbKind> {};
+class InjectionLotTest : public ::testing::TestWithParam<std::tuple<DbKind, int>> {};
+
+std::string NomLot(const ::testing::TestParamInfo<std::tuple<DbKind, int>>& info) {
+  return (std::get<0>(info.param) == DbKind::kSqlite ? "SQLite" : "MariaDB") +
+         std::string("_Part") + std::to_string(std::get<1>(info.param));
+}
 
 TEST_P(InjectionLotTest, LeLotDitCeQuIlAStocke) {
   const std::vector<int> situations = {employer::kFullTimeCivilServant, employer::kContractAgent,
                                        employer::kFamilyCivilServant};
   const std::string lot = std::to_string(employer::kDemoBatch);
-  Banc banc(GetParam(),
+  const int partie = std::get<1>(GetParam());
+  Banc banc(std::get<0>(GetParam()),
             {"DELETE FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot + " AND IDSITU NOT IN (" +
              std::to_string(situations[0]) + ", " + std::to_string(situations[1]) + ", " +
              std::to_string(situations[2]) + ")"});
@@ -589,7 +607,7 @@ TEST_P(InjectionLotTest, LeLotDitCeQuIlAStocke) {
   const uint64_t n = lance(0, code);
   ASSERT_EQ(code, kCodeBatchTermine);
   banc.GardeReference();
-  for (uint64_t k = 1; k <= n; ++k) {
+  for (uint64_t k = 1 + static_cast<uint64_t>(partie); k <= n; k += kPartiesLot) {
     SCOPED_TRACE("appel " + std::to_string(k) + " sur " + std::to_string(n));
     lance(k, code);
     const std::map<int, Variant> statut = statuts();
@@ -632,10 +650,14 @@ TEST_P(InjectionLotTest, LeLotDitCeQuIlAStocke) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, InjectionLotTest, ::testing::Values(DbKind::kSqlite),
-                         testing::DbKindName);
-INSTANTIATE_TEST_SUITE_P(Server, InjectionLotTest, ::testing::Values(DbKind::kMariaDb),
-                         testing::DbKindName);
+INSTANTIATE_TEST_SUITE_P(Sqlite, InjectionLotTest,
+                         ::testing::Combine(::testing::Values(DbKind::kSqlite),
+                                            ::testing::Range(0, kPartiesLot)),
+                         NomLot);
+INSTANTIATE_TEST_SUITE_P(Server, InjectionLotTest,
+                         ::testing::Combine(::testing::Values(DbKind::kMariaDb),
+                                            ::testing::Range(0, kPartiesLot)),
+                         NomLot);
 
 }  // namespace
 }  // namespace remuvax
