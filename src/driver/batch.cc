@@ -327,13 +327,17 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase) {
     // of the ended batch names every situation.
     std::string refaites;
     for (; !rs.AtEnd(); rs.Next()) {
+      // The text as the run that recorded it had it, its line breaks kept: the summary shows an
+      // earlier failure as the first run showed it.
       const ResultatSituation resultat{getRsCol(rs, "IDSITU", int32_t{0}).ToLong(),
                                        getRsCol(rs, "STATUT", int16_t{0}).ToInteger(),
-                                       getRsCol(rs, "MESSAGE", "").ToText()};
+                                       getRsColV(rs, "MESSAGE", "").ToText()};
       const std::string situ = Num(resultat.idSitu);
       if (Niveaulog > 0 && !LigneDeSituation(MessLogBatch, situ)) {
         refaites += (refaites.empty() ? "" : ", ") + situ;
-        LogBatch("Situation=" + situ + " (relevée à la reprise) : " + resultat.message, true);
+        LogBatch(
+            "Situation=" + situ + " (relevée à la reprise) : " + RemplaceCrLf(resultat.message),
+            true);
       }
       ResultatsAnterieurs.push_back(resultat);
     }

@@ -367,6 +367,14 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
        "situation 101 : non obtenu après 30 s\n  refused by the test:\n    situation 100: Agent "
        "non calculable : archivé\n",
        "agents calculés = 4, en erreur de calcul = 1, nombre d'agents dans le batch = 5"},
+      // A text of two lines reads as the first run printed it, its line break a space.
+      {"an earlier failure told on two lines", -27,
+       "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation 101 : non "
+       "obtenu après 30 s",
+       5,
+       "  failed situations:\n    situation 101, code -27: Erreur à la mise à jour de l'état "
+       "calculé de l'agent Verrou situation 101 : non obtenu après 30 s\n",
+       "agents calculés = 4, en erreur de calcul = 1, nombre d'agents dans le batch = 5"},
       {"an earlier payslip computed with errors", 0, Rapport(101), 6,
        "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 1, refused "
        "by the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
