@@ -513,6 +513,7 @@ int16_t BatchRun::Conclut() {
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
   issue_.laisse_en_cours = vie_.LaisseEnCours();
+  issue_.pris_ailleurs = vie_.Ailleurs();
   issue_.statut_lu = batch.Statut;
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;
   issue_.nb_situations = batch.NbSituations;

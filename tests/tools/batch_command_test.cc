@@ -465,6 +465,41 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
       << sans_fichier.err;
 }
 
+// A run that could not use the database is headed with what happened, the engine's text on the
+// next lines: a file of several names, another program's file. Nothing is written.
+TEST_P(BatchCommandTest, ARefusedDatabaseFileIsHeadedWithWhatHappened) {
+  if (!IsSqlite()) GTEST_SKIP() << "SQLite files";
+  LoadFixture(Fixture::Employer());
+  const std::string dir = testing::MakeTempDir("fichiers");
+  const std::string lien = dir + "/paie.sqlite", autre = dir + "/autre.sqlite";
+  std::filesystem::create_hard_link(database().name(), lien);
+  {
+    Connection cnx;
+    cnx.Open("DRIVER=SQLite3;DATABASE=" + autre);
+    Command(&cnx, "CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NOM TEXT)").Execute();
+    cnx.Close();
+  }
+  struct Case {
+    std::string file;
+    std::string says;
+  } cases[] = {
+      {lien,
+       "Batch: storing refused: the SQLite file has several names (hard links) (-1000)\n  La "
+       "base SQLite " +
+           lien + " a 2 noms (liens physiques)"},
+      {autre,
+       "Batch: the file is not a payroll database (another program's file?), left as it was "
+       "(-1000)\n  Erreur de connexion à la base " +
+           autre + "\n  Le fichier " + autre + " n'est pas une base de paie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_TRUE(Dit(Lance("--sqlite '" + c.file + "'", false), 1, c.says));
+  }
+  std::filesystem::remove(lien);
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 0);
+}
+
 // The summary names the failed situations by cause: a code and a text that reads the same once the
 // situation's id is taken out, with every situation it struck, the most struck first; past ten
 // causes it counts the rest. The demo's batch with two copies of its staff (31 situations),

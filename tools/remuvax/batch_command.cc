@@ -23,6 +23,7 @@
 #include "host_common.h"
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -422,6 +423,32 @@ const char* ResultText(int16_t code) {
   }
 }
 
+// What happened, for the headline of a run that failed: the code's own words, unless the engine's
+// text says more precisely what stopped the run (the next lines give that text whole).
+std::string Headline(const BatchHost& calc, int16_t code) {
+  if (code == kCodeBatchErreurReprise && calc.DernierLot().pris_ailleurs) {
+    return "another runner took the batch over while this run's connection was lost";
+  }
+  if (code != kCodeErreurConnexion) return ResultText(code);
+  // The connection's refusals of a SQLite file, by the words of the engine's text, in the order
+  // the text gives them when it gives several.
+  static constexpr std::pair<const char*, const char*> kRefusals[] = {
+      {kMarqueEcritureSqliteRefusee, "storing refused: this user cannot write the SQLite file"},
+      {kMarqueSqliteLiensPhysiques,
+       "storing refused: the SQLite file has several names (hard links)"},
+      {kMarqueEcritureSqliteNonVerifiee,
+       "storing refused: whether this user may write the SQLite file could not be checked"},
+      {kMarqueLectureSqliteRefusee, "this user cannot read the SQLite file"},
+      {kMarqueFichierEtranger,
+       "the file is not a payroll database (another program's file?), left as it was"},
+  };
+  const std::string message = calc.GetMessageErreur();
+  for (const auto& [marker, headline] : kRefusals) {
+    if (message.find(marker) != std::string::npos) return headline;
+  }
+  return ResultText(code);
+}
+
 // "situations 101, 102, ...", wrapped at kLineWidth, each line after `indent` spaces.
 void PrintSituations(const std::vector<int32_t>& situations, size_t indent) {
   std::string line(indent, ' ');
@@ -691,7 +718,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
   } else {
-    std::fprintf(out, "%s (%d)\n", ResultText(code), code);
+    std::fprintf(out, "%s (%d)\n", Headline(calc, code).c_str(), code);
   }
   std::string message = calc.GetMessageErreur();
   if ((code == kCodeBatchErreurDebut && calc.IdBatch() > 0) || calc.DernierLot().fin_non_ecrite) {
