@@ -739,17 +739,25 @@ TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
   EXPECT_TRUE(Dit(run, 5,
                   "situations: 4, computed: 3, computed with errors: 0, refused by the test: 0, "
                   "failed: 1\n  failed situations:\n    situation 101, code "));
+  // The command names this run's database: pasted as printed, it stores the payslip.
+  const std::string commande =
+      "remuvax calc --situation 101 --period 2606 --update --sqlite " + database().name();
   EXPECT_TRUE(Dit(run, 5,
                   "  try later: 1 failed payslip(s) waited in vain to be stored, nothing of them "
                   "written: another program is writing the database (or a runner is storing): try "
-                  "again later\n    situation 101: compute it again with remuvax calc --situation "
-                  "101 --period 2606 --update (and this run's connection options)\n"));
+                  "again later\n    compute it again with:\n      " +
+                      commande + "\n"));
   EXPECT_TRUE(Dit(run, 5, "database is locked"));
   const std::string stocke = "SELECT * FROM QIRGPCUMUL WHERE IDSITU = 101 AND IDPERIODE = 2606";
   EXPECT_TRUE(Query(stocke).empty());
-  const testing::HostOutput calc = testing::RunHost(
-      {"calc", "--connexion", Base(), "--situation", "101", "--period", "2606", "--update"});
-  EXPECT_EQ(calc.status, 0) << calc.out << calc.err;
+  const std::string temp = testing::MakeTempDir("cli");
+  FILE* pipe = popen(("TEMP=" + temp + " '" + Programme() + "'" +
+                      commande.substr(std::string("remuvax").size()) + " >/dev/null 2>&1")
+                         .c_str(),
+                     "r");
+  ASSERT_NE(pipe, nullptr);
+  const int raw = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   EXPECT_FALSE(Query(stocke).empty());
 }
 

@@ -87,6 +87,9 @@ constexpr size_t kLineWidth = 100;
 
 struct Options {
   std::string connexion;  // the engine's connection text
+  // The same database as options of a command line, and what they leave out of the password.
+  std::string pasteable;
+  std::string password_note;
   std::optional<int32_t> id;
   std::optional<int16_t> trace;
   bool resume = false;
@@ -123,6 +126,7 @@ Options ParseOptions(Arguments args) {
     }
   }
   options.connexion = AssembleConnexion(connection.Fields());
+  options.pasteable = connection.Pasteable(options.password_note);
   if (options.resume && !options.id) throw UsageError("--resume needs the batch's --id");
   return options;
 }
@@ -498,8 +502,9 @@ void PrintCauses(const char* title, const Causes& causes, int64_t count, bool wi
 // program writing the database, a row lock, a statement's time-out, another engine keeping the
 // situation): nothing of them was written, and the same payslip computed again later may pass, as
 // `remuvax calc --update` says of its own. A finished batch is not run again, so the command that
-// computes them again is `calc`'s.
-void PrintTryLater(const BatchHost& calc) {
+// computes them again is `calc`'s, one line each, with this run's database: each line pastes as
+// printed.
+void PrintTryLater(const BatchHost& calc, const Options& options) {
   std::vector<int32_t> situations;
   for (const ResultatLot& r : calc.DernierLot().resultats) {
     if (r.attente) situations.push_back(r.situation);
@@ -511,19 +516,12 @@ void PrintTryLater(const BatchHost& calc) {
       "written: %s\n",
       situations.size(), kTryLater);
   const std::string period = std::to_string(calc.Periode());
-  if (situations.size() == 1) {
-    const std::string id = std::to_string(situations.front());
-    std::printf(
-        "    situation %s: compute it again with remuvax calc --situation %s --period %s "
-        "--update (and this run's connection options)\n",
-        id.c_str(), id.c_str(), period.c_str());
-    return;
+  std::printf("    compute %s again with%s:\n", situations.size() == 1 ? "it" : "each",
+              options.password_note.empty() ? "" : (" " + options.password_note).c_str());
+  for (int32_t situation : situations) {
+    std::printf("      remuvax calc --situation %d --period %s --update %s\n", situation,
+                period.c_str(), options.pasteable.c_str());
   }
-  PrintSituations(situations, 4);
-  std::printf(
-      "    compute each again with remuvax calc --situation N --period %s --update (and "
-      "this run's connection options)\n",
-      period.c_str());
 }
 
 // "situations: N": the batch's, for a run that computed all of it; "N in the batch, M by this run"
@@ -544,7 +542,7 @@ void PrintSituationCount(const BatchHost& calc, int16_t code) {
 
 // The whole batch's counts (the earlier runs' situations too, on a resumed batch), as the outcome
 // has them, and its situations by cause.
-void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
+void PrintCounts(BatchHost& calc, const Options& options, int16_t code, double seconds) {
   PrintSituationCount(calc, code);
   const IssueLot::Compte lot = calc.DernierLot().Lot();
   std::printf(
@@ -556,7 +554,7 @@ void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
   PrintCauses("computed with errors (stored; the first report of the engine)", causes.with_errors,
               lot.avec_erreurs, false);
   PrintCauses("refused by the test", causes.refused, lot.refuses, false);
-  PrintTryLater(calc);
+  PrintTryLater(calc, options);
   if (lot.sans_commentaire > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
                 static_cast<long long>(lot.sans_commentaire), kCodeMajAgentErreurCommentaire);
@@ -753,7 +751,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
   // The run that finishes a resumed batch tells the whole batch.
   if (calc.DernierLot().execution.faits > 0 || left_out > 0 || code == kCodeBatchTermine ||
       code == kCodeBatchAnnule) {
-    PrintCounts(calc, code, seconds);
+    PrintCounts(calc, options, code, seconds);
   }
   const int status = ExitStatus(calc, code, calc.DernierLot().Lot(), left_out);
   return options.id ? status : MentionLeftRunning(calc, code, status);

@@ -401,6 +401,11 @@ void BaseDonnees::LireDriversOdbc() {
   std::error_code ec;
   mFichierModeles = file;
   mFichierModelesTrouve = std::filesystem::exists(file, ec);
+  // A FIFO there would keep every read waiting for a writer; a folder would be read as no
+  // template: either would connect with what the file was not meant to give.
+  if (const std::string refus = FichierConfigurationRefuse(file); !refus.empty()) {
+    throw VbError(kErrDatabase, refus);
+  }
   if (!mFichierModelesTrouve) {
     EcritLog(2, "Modèles de connexion : aucun fichier de configuration (" + file +
                     " n'existe pas), modèles par défaut");
