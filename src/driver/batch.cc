@@ -1,5 +1,6 @@
 #include "driver/batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -82,7 +83,7 @@ std::string EcheanceDe(RowSet& rs) {
 
 Batch::Batch() : clock_(NowAsDate) {}
 
-int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
+int32_t Batch::GetBatch(BaseDonnees& pDatabase, const std::vector<int32_t>& ecartes) {
   EcritLog(2, "GetBatch debut");
   const std::string maintenant = FormatSqlDateTime(clock_());
   int32_t resultat = -1;
@@ -97,8 +98,10 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
         for (; !rs.AtEnd(); rs.Next()) {
           const std::string echeance = EcheanceDe(rs);
           EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
+          const int32_t id = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+          if (std::find(ecartes.begin(), ecartes.end(), id) != ecartes.end()) continue;
           if (echeance <= maintenant) {
-            resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+            resultat = id;
             break;
           }
         }

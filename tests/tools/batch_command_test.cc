@@ -877,6 +877,66 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
+// Two runners started at once find the same batch due: the one that loses the claim (the other
+// holds the batch's run lock, or took its row between the search and the claim) runs as if it had
+// started a moment later: the next due batch, or nothing due. It never says it failed.
+TEST_P(BatchCommandTest, TheRunnerThatLosesTheClaimTakesTheNextDueBatch) {
+  namespace seam = odbc_test_seam;
+  const std::string lot = std::to_string(employer::kQueuedBatch);
+  struct Case {
+    const char* nom;
+    bool suivant;  // a second batch is due
+    bool verrou;   // the other runner holds the run lock (else it takes the row at the claim)
+    std::string dit;
+  } cases[] = {
+      {"run lock held, a next batch", true, true,
+       "Batch 3 \"Deuxième paie de juin\": finished (2)"},
+      {"row taken at the claim, a next batch", true, false,
+       "Batch 3 \"Deuxième paie de juin\": finished (2)"},
+      {"run lock held, nothing else due", false, true, "No batch is due.\n"},
+      {"row taken at the claim, nothing else due", false, false, "No batch is due.\n"},
+  };
+  bool premier = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    if (!std::exchange(premier, false)) {
+      TearDown();
+      SetUp();
+    }
+    Fixture f = Fixture::Employer();
+    if (c.suivant) {
+      f.Add("QIRGPBATCH", {{"ID", 3},
+                           {"NOM", "Deuxième paie de juin"},
+                           {"IDETABLISSEMENT", employer::kEstablishment},
+                           {"IDPERIODE", employer::kOpenPeriod},
+                           {"NIVEAULOG", 1},
+                           {"DATEB", "2026-06-23"},
+                           {"HEUREB", 20},
+                           {"STATUT", 0}});
+      f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 3}, {"IDSITU", employer::kFullTimeCivilServant}});
+    }
+    LoadFixture(f);
+    std::unique_ptr<Vivant> vivant;
+    std::unique_ptr<Connection> autre;
+    if (c.verrou) {
+      vivant = TientLeBatch(employer::kQueuedBatch);
+    } else {
+      // The other runner's claim goes through just before this one's, and its run ends the batch.
+      autre = testing::OpenConnection(database());
+      seam::AvantRequete("DATEDCALC = ?", [&] {
+        Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 2 WHERE ID = " + lot).Execute();
+      });
+    }
+    const Sortie run = LanceIci({"--connexion", Base()});
+    seam::Reinitialise();
+    EXPECT_TRUE(Dit(run, 0, c.dit));
+    EXPECT_EQ(run.out.find("not started"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Batch 2"), std::string::npos) << run.out;
+    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot).Get(size_t{0}).ToLong(),
+              c.verrou ? 0 : 2);
+  }
+}
+
 // A live runner's batch is never told left running, nor resumed beside it, whatever is done where
 // earlier engines kept their lock file beside a SQLite database (a clean-up job removing or
 // replacing it, a FIFO, a link to nothing, a folder): the run lock is on the database file. Nothing
