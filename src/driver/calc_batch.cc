@@ -270,6 +270,7 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
   }
   // Never a failure over a batch whose every situation has its record: it stays running, for a
   // resume, which finds nothing left to compute and writes its end.
+  if (AttenteDepassee(Base())) issue_.attente_epuisee = true;
   vie_.Laisse(kCodeBatchErreurChargement);
   issue_.fin_non_ecrite = true;
   Texte("Erreur à la mise à jour de fin de batch \r\nLe batch " + Num(LeBatch().idBatch) +
@@ -369,6 +370,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
       case IssueEnregistrement::kArret:
         return ArretConnexion();
       case IssueEnregistrement::kEchec:
+        // Another program kept the database written past the wait: said as the claim says it.
+        if (AttenteDepassee(Base())) issue_.attente_epuisee = true;
         Echec(kCodeBatchErreurListe, "Erreur à l'enregistrement du résultat de la situation " +
                                          Num(id_situ) + " (code " + Num(code) +
                                          ") dans QIRGPBATCHAGENT");
@@ -504,6 +507,7 @@ int16_t BatchRun::FinErreur() {
       break;
     case Batch::Fin::kEchec:
     case Batch::Fin::kInjoignable:
+      if (AttenteDepassee(Base())) issue_.attente_epuisee = true;
       vie_.Laisse();
       DerniereErreur() += "\r\nSa fin n'a pas pu être écrite : le batch " + Num(LeBatch().idBatch) +
                           " reste en cours (STATUT 1), à reprendre";

@@ -25,6 +25,7 @@
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/odbc_test_seam.h"
@@ -759,6 +760,35 @@ TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
   const int raw = pclose(pipe);
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   EXPECT_FALSE(Query(stocke).empty());
+}
+
+// Another program that keeps the database written past every wait of the run (the waits shortened
+// here) stops the batch, left running: the summary says so with the words of the claim's and
+// `calc --update`'s same cause, and the batch is resumed once the other program is done.
+TEST_P(BatchCommandTest, AWriteLockHeldPastTheWaitsIsSaidAsTryLater) {
+  if (!IsSqlite()) GTEST_SKIP() << "another program's write transaction on the SQLite file";
+  LoadFixture(Fixture::Employer());
+  testing::WriteFile(std::string(std::getenv("REMUVAX_ROOT")) + "/QIRDRAN/BIN32/QIRWWWSRV.INI",
+                     "[qirpaie]\nDriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;Timeout=100\n");
+  namespace seam = odbc_test_seam;
+  const std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  // The other program begins its write as the first payslip is about to be stored, and keeps it.
+  seam::AvantRequete("DELETE FROM QIRXETATPAIE WHERE 1 = 0",
+                     [&] { Command(autre.get(), "BEGIN IMMEDIATE").Execute(); });
+  PlafonneAttentes(1);
+  const Sortie run = LanceIci({"--connexion", Base()});
+  PlafonneAttentes(0);
+  seam::Reinitialise();
+  Command(autre.get(), "ROLLBACK").Execute();
+  for (const std::string& dit :
+       {std::string("left running, resume it with remuvax batch --id 2 --resume\n"),
+        std::string("database is locked"),
+        std::string("\n  another program is writing the database (or a runner is storing): try "
+                    "again later\n")}) {
+    EXPECT_TRUE(Dit(run, 4, dit));
+  }
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_TRUE(Dit(Lance("--id 2 --resume"), 0, "finished (2)"));
 }
 
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is
