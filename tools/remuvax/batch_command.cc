@@ -55,7 +55,7 @@ constexpr char kBatchUsageOptions[] =
     "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
     "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
     "     live runner, or with ANNULER set) could not be read\n"
-    "  2  wrong arguments\n"
+    "  2  wrong arguments, or a password file or configuration file it cannot use\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
     "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
