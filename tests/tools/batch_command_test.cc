@@ -907,6 +907,27 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
   EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
 }
 
+// A runner whose connection is lost while another run ends its batch stops, headed with what
+// happened, never "not resumed": it resumed nothing.
+TEST_P(BatchCommandTest, ARunnerWhoseBatchWasTakenOverSaysSo) {
+  namespace seam = odbc_test_seam;
+  LoadFixture(Fixture::Employer());
+  const std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  // As the first payslip is about to be stored, another run ends the batch, and the runner's
+  // connection is then lost.
+  seam::AvantRequete("DELETE FROM QIRXETATPAIE WHERE 1 = 0", [&] {
+    Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 2 WHERE ID = 2").Execute();
+    seam::PerdConnexion("QIRXETATPAIE");
+  });
+  const Sortie run = LanceIci({"--connexion", Base()});
+  seam::Reinitialise();
+  EXPECT_TRUE(Dit(run, 1,
+                  "Batch 2 \"Paie de juin 2026\": another runner took the batch over while this "
+                  "run's connection was lost (-54)\n  Le batch 2 a été repris par un autre "
+                  "traitement pendant la perte de la connexion (statut 2)"));
+  EXPECT_EQ(run.out.find("not resumed"), std::string::npos) << run.out;
+}
+
 // Two runners started at once find the same batch due: the one that loses the claim (the other
 // holds the batch's run lock, or took its row between the search and the claim) runs as if it had
 // started a moment later: the next due batch, or nothing due. It never says it failed.
