@@ -809,7 +809,7 @@ TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
 }
 
 // The connection lost before the payslip: the transaction cannot begin, so nothing is attempted in
-// auto-commit and the payslip fails as a refused transaction.
+// auto-commit and the payslip fails as a refused transaction, with the database's answer.
 TEST_P(AgentWriteTest, ConnectionLostBeforeWritingFailsThePayslip) {
   if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
   const std::string before = Dump();
@@ -820,7 +820,12 @@ TEST_P(AgentWriteTest, ConnectionLostBeforeWritingFailsThePayslip) {
   Command(admin.get(), "KILL " + std::to_string(id)).Execute();
   ASSERT_TRUE(WaitFor(admin.get(), "ID = " + std::to_string(id), false));
   EXPECT_EQ(agent->MajAgent(db(), b), -27);
-  EXPECT_EQ(Context().last_error, "Erreur à la mise à jour de l'état calculé de l'agent");
+  EXPECT_TRUE(Context().last_error.starts_with(
+      "Erreur à la mise à jour de l'état calculé de l'agent\r\nDebutTransaction : la base a "
+      "refusé le début de la transaction : "))
+      << Context().last_error;
+  EXPECT_NE(Context().last_error.find("Lost connection"), std::string::npos)
+      << Context().last_error;
   EXPECT_EQ(Dump(), before);
 }
 

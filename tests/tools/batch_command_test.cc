@@ -910,6 +910,9 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
 // A runner whose connection is lost while another run ends its batch stops, headed with what
 // happened, never "not resumed": it resumed nothing.
 TEST_P(BatchCommandTest, ARunnerWhoseBatchWasTakenOverSaysSo) {
+  // The statement marked below is the SQLite writers' own; the headline is the same on a server,
+  // where the take-over itself is the reconnection tests'.
+  if (!IsSqlite()) GTEST_SKIP() << "a statement of the SQLite writers";
   namespace seam = odbc_test_seam;
   LoadFixture(Fixture::Employer());
   const std::unique_ptr<Connection> autre = testing::OpenConnection(database());
