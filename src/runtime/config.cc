@@ -71,7 +71,9 @@ std::optional<std::string> FindIniValue(const std::string& path, const std::stri
   }
   ::close(fd);
   if (!plain) {
-    EcritLog(0, FichierConfigurationRefuse(path));
+    if (const std::string refus = FichierConfigurationRefuse(path); !refus.empty()) {
+      EcritLog(0, refus);
+    }
     return std::nullopt;
   }
   std::istringstream in(text);
