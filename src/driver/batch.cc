@@ -1,5 +1,6 @@
 #include "driver/batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -82,7 +83,7 @@ std::string EcheanceDe(RowSet& rs) {
 
 Batch::Batch() : clock_(NowAsDate) {}
 
-int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
+int32_t Batch::GetBatch(BaseDonnees& pDatabase, const std::vector<int32_t>& ecartes) {
   EcritLog(2, "GetBatch debut");
   const std::string maintenant = FormatSqlDateTime(clock_());
   int32_t resultat = -1;
@@ -97,8 +98,10 @@ int32_t Batch::GetBatch(BaseDonnees& pDatabase) {
         for (; !rs.AtEnd(); rs.Next()) {
           const std::string echeance = EcheanceDe(rs);
           EcritLog(2, "Test date dtBatch <= dtJour : " + echeance + " <= " + maintenant);
+          const int32_t id = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+          if (std::find(ecartes.begin(), ecartes.end(), id) != ecartes.end()) continue;
           if (echeance <= maintenant) {
-            resultat = getRsCol(rs, "ID", int32_t{-1}).ToLong();
+            resultat = id;
             break;
           }
         }
@@ -327,13 +330,17 @@ bool Batch::AgentsFaits(BaseDonnees& pDatabase) {
     // of the ended batch names every situation.
     std::string refaites;
     for (; !rs.AtEnd(); rs.Next()) {
+      // The text as the run that recorded it had it, its line breaks kept: the summary shows an
+      // earlier failure as the first run showed it.
       const ResultatSituation resultat{getRsCol(rs, "IDSITU", int32_t{0}).ToLong(),
                                        getRsCol(rs, "STATUT", int16_t{0}).ToInteger(),
-                                       getRsCol(rs, "MESSAGE", "").ToText()};
+                                       getRsColV(rs, "MESSAGE", "").ToText()};
       const std::string situ = Num(resultat.idSitu);
       if (Niveaulog > 0 && !LigneDeSituation(MessLogBatch, situ)) {
         refaites += (refaites.empty() ? "" : ", ") + situ;
-        LogBatch("Situation=" + situ + " (relevée à la reprise) : " + resultat.message, true);
+        LogBatch(
+            "Situation=" + situ + " (relevée à la reprise) : " + RemplaceCrLf(resultat.message),
+            true);
       }
       ResultatsAnterieurs.push_back(resultat);
     }

@@ -55,8 +55,9 @@ class Batch {
   std::vector<int32_t> SituationsAbsentes;
 
   // The ID of the oldest waiting batch whose day and hour have come (DATEB, then HEUREB), or -1
-  // when none is due or the query fails. Cancelled batches are not waiting.
-  int32_t GetBatch(BaseDonnees& pDatabase);
+  // when none is due or the query fails. Cancelled batches are not waiting, nor are those of
+  // `ecartes` (batches another runner took as this run tried to).
+  int32_t GetBatch(BaseDonnees& pDatabase, const std::vector<int32_t>& ecartes = {});
   // True when the last GetBatch returned -1 because its query failed (a batch table that cannot be
   // read), not because no batch was due.
   bool LectureEnErreur() const { return lecture_en_erreur_; }

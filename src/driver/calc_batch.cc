@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "driver/batch.h"
 #include "driver/calc.h"
@@ -71,7 +72,7 @@ bool BatchRun::VerifieConnexion() {
   }
 }
 
-int16_t BatchRun::ChercheEtLance() {
+int16_t BatchRun::ChercheEtLance(const std::vector<int32_t>& ecartes) {
   const std::string hote = calc_.mBaseDonnees ? calc_.mBaseDonnees->HostBase() : "";
   const std::string nom = calc_.mBaseDonnees ? calc_.mBaseDonnees->NomBase() : "";
   const std::string user = calc_.mBaseDonnees ? calc_.mBaseDonnees->UserBase() : "";
@@ -86,8 +87,9 @@ int16_t BatchRun::ChercheEtLance() {
   if (!VerifieConnexion()) return FinErreurCalcBatch();
   EcritLog(2, "CalcBatch: new batch");
   Base().EffaceErreurBase();
-  const int32_t id = LeBatch().GetBatch(Base());
+  const int32_t id = LeBatch().GetBatch(Base(), ecartes);
   if (id > 0) {
+    id_cherche_ = id;
     Lance(id);
   } else if (LeBatch().LectureEnErreur()) {
     // A batch table that cannot be read is not "no batch due".
@@ -98,6 +100,13 @@ int16_t BatchRun::ChercheEtLance() {
   }
   chrono.Fin();
   return vie_.code();
+}
+
+bool BatchRun::ReclamationPerdue(int32_t& id) const {
+  id = id_cherche_;
+  if (id_cherche_ <= 0 || vie_.code() != kCodeBatchErreurDebut) return false;
+  return verrou_ailleurs_ || issue_.debut == IssueLot::Debut::kPrisAilleurs ||
+         issue_.debut == IssueLot::Debut::kPasEnAttente;
 }
 
 int16_t BatchRun::FinErreurCalcBatch() {
@@ -263,6 +272,7 @@ std::optional<int16_t> BatchRun::FinEcrite(int16_t statut) {
   }
   // Never a failure over a batch whose every situation has its record: it stays running, for a
   // resume, which finds nothing left to compute and writes its end.
+  if (AttenteDepassee(Base())) issue_.attente_epuisee = true;
   vie_.Laisse(kCodeBatchErreurChargement);
   issue_.fin_non_ecrite = true;
   Texte("Erreur à la mise à jour de fin de batch \r\nLe batch " + Num(LeBatch().idBatch) +
@@ -364,6 +374,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
         return ArretConnexion();
       case IssueEnregistrement::kEchec:
         passagere_ = CauseQuiPasse();
+        // Another program kept the database written past the wait: said as the claim says it.
+        if (AttenteDepassee(Base())) issue_.attente_epuisee = true;
         Echec(kCodeBatchErreurListe, "Erreur à l'enregistrement du résultat de la situation " +
                                          Num(id_situ) + " (code " + Num(code) +
                                          ") dans QIRGPBATCHAGENT");
@@ -523,6 +535,7 @@ int16_t BatchRun::FinErreur() {
       break;
     case Batch::Fin::kEchec:
     case Batch::Fin::kInjoignable:
+      if (AttenteDepassee(Base())) issue_.attente_epuisee = true;
       vie_.Laisse();
       DerniereErreur() += "\r\nSa fin n'a pas pu être écrite : le batch " + Num(LeBatch().idBatch) +
                           " reste en cours (STATUT 1), à reprendre";
@@ -541,6 +554,7 @@ int16_t BatchRun::Conclut() {
   issue_.nom = batch.Nom;
   issue_.reprise = batch.Reprise;
   issue_.laisse_en_cours = vie_.LaisseEnCours();
+  issue_.pris_ailleurs = vie_.Ailleurs();
   issue_.statut_lu = batch.Statut;
   issue_.statut_inconnu = vie_.etat() == EtatLot::kInconnu;
   issue_.nb_situations = batch.NbSituations;
@@ -549,9 +563,19 @@ int16_t BatchRun::Conclut() {
 }
 
 int16_t Calc::CalcBatch() {
-  BatchRun run(*this);
-  run.ChercheEtLance();
-  return run.Conclut();
+  // Two runners started at once may find the same batch due: the one that loses its claim runs
+  // as if it had started a moment later, when that batch was no longer waiting (the next due
+  // batch, or none). Each lost batch is left out of the next search, so the loop ends.
+  std::vector<int32_t> pris_ailleurs;
+  for (;;) {
+    BatchRun run(*this);
+    run.ChercheEtLance(pris_ailleurs);
+    int32_t id = 0;
+    if (!run.ReclamationPerdue(id)) return run.Conclut();
+    EcritLog(1, "Le batch " + Num(id) +
+                    " a été pris par un autre traitement : recherche d'un autre batch à calculer");
+    pris_ailleurs.push_back(id);
+  }
 }
 
 int16_t Calc::CalcIdBatch(int32_t pIdBatch) {

@@ -40,6 +40,7 @@ bool BatchRun::PrendVerrou(bool reprise) {
     case VerrouExecution::Resultat::kTenu:
       return true;
     case VerrouExecution::Resultat::kPrisAilleurs:
+      verrou_ailleurs_ = !reprise;
       if (reprise) {
         return Echec(kCodeBatchErreurReprise, "Reprise refusée : le batch " +
                                                   Num(LeBatch().idBatch) +

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/batch.h"
 #include "driver/calc.h"
@@ -30,8 +31,13 @@ class BatchRun {
   // back the code.
   int16_t Conclut();
 
-  // Each gives back the run's code (VieLot::code).
-  int16_t ChercheEtLance();
+  // Each gives back the run's code (VieLot::code). ChercheEtLance runs the oldest due batch that is
+  // not one of `ecartes`.
+  int16_t ChercheEtLance(const std::vector<int32_t>& ecartes = {});
+  // The batch ChercheEtLance found due was taken by another runner as this run tried to claim it
+  // (its run lock held, or its row no longer waiting): nothing was written, and the run is to go
+  // on as if it had started a moment later, that batch no longer due. Its id in `id`.
+  bool ReclamationPerdue(int32_t& id) const;
   // With `reprise`, takes back a batch left running by a runner that died and computes the
   // situations it did not record; a batch still waiting is run as usual.
   int16_t Lance(int32_t pIdBatch, bool reprise = false);
@@ -153,6 +159,8 @@ class BatchRun {
   // The run's failure came from a cause that passes by itself (CauseQuiPasse): the batch is left
   // running for a resume, never ended failed.
   bool passagere_ = false;
+  bool verrou_ailleurs_ = false;  // another runner held the run lock before this run's claim
+  int32_t id_cherche_ = 0;        // the batch ChercheEtLance found due
   // The batch's state as this run knows it, with the run's code: every claim, resume,
   // reconnection, failure and end goes through it, and the outcome tells it.
   VieLot vie_;

@@ -93,6 +93,9 @@ struct IssueLot {
   // out of reach, or a cause that passes by itself stopped it: a full disk, a lock), or, with
   // `statut_inconnu`, may have.
   bool laisse_en_cours = false;
+  // Another runner took the batch over (a resume) while this run's connection was lost: this run
+  // stopped, the batch left as the other run has it.
+  bool pris_ailleurs = false;
   // The run stopped before its claim because its run lock's request failed (an error, a NULL, the
   // file lock's system error, a lost connection, a wait run out): nothing was written.
   bool verrou_en_echec = false;

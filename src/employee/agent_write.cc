@@ -540,8 +540,16 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
   };
   if (!transaction.Began()) {
     // Without the transaction every statement would be committed on its own: nothing is written.
+    // The database's answer says why it refused to begin one (a file it cannot lock, a disk
+    // error, a transaction already open...).
     etat_erreur = kEtatErreur;
-    return echec(kMajAgentErreurEtat, "Erreur à la mise à jour de l'état calculé de l'agent");
+    const std::string reponse = pDatabase.ErreurBase();
+    const std::string texte =
+        "Erreur à la mise à jour de l'état calculé de l'agent\r\nDebutTransaction : la base a "
+        "refusé le début de la transaction" +
+        (reponse.empty() ? std::string() : " : " + reponse);
+    EcritLog(0, "AGENT MajAgent( " + Num(situ) + ") : " + ReplaceAll(texte, "\r\n", " / "));
+    return echec(kMajAgentErreurEtat, texte);
   }
   BlocsIds::Debut(pDatabase);
   // However the payslip ends without its commit (a failure, or an error raised through it), the

@@ -1,8 +1,13 @@
 #include "runtime/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "runtime/log.h"
 #include "runtime/registry.h"
@@ -38,10 +43,40 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
+std::string FichierConfigurationRefuse(const std::string& path) {
+  struct stat st {};
+  // A name that leads nowhere is a file that is not there, which every reader allows.
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  return "Le fichier de configuration " + path +
+         " n'est pas un fichier ordinaire (un tube, un dossier, un périphérique...) : il n'est "
+         "pas lu ; remplacez-le par un fichier, ou retirez-le";
+}
+
 std::optional<std::string> FindIniValue(const std::string& path, const std::string& section,
                                         const std::string& key) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Opening a FIFO would wait for a writer, for ever: O_NONBLOCK keeps the open from waiting, and
+  // only a plain file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  struct stat st {};
+  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (plain) {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!plain) {
+    if (const std::string refus = FichierConfigurationRefuse(path); !refus.empty()) {
+      EcritLog(0, refus);
+    }
+    return std::nullopt;
+  }
+  std::istringstream in(text);
   std::string line;
   bool first_line = true;
   bool in_section = false;

@@ -16,9 +16,15 @@ namespace remuvax {
 std::string LireIni(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& default_value);
 
-// The same lookup without the 511-character cut: no value when the file, section or key is missing.
+// The same lookup without the 511-character cut: no value when the file, section or key is missing,
+// or when the file is not a plain file (logged, never waited for).
 std::optional<std::string> FindIniValue(const std::string& path, const std::string& section,
                                         const std::string& key);
+
+// Why the configuration file at `path` is not read: it is there but is not a plain file (a FIFO,
+// whose opening would wait for a writer for ever; a folder...). "" for a plain file, or for a name
+// that leads to nothing.
+std::string FichierConfigurationRefuse(const std::string& path);
 
 // Sets the log's trace level from "NiveauTrace" in section "qirpaie" of the configuration file:
 // <root>/VIVERO2/BIN32/QIRWWWSRV.INI, or, when it does not exist, the same relative path under the

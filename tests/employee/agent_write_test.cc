@@ -17,6 +17,7 @@
 #include "reference/etablissement.h"
 #include "reference/periode.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/engine_context.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
@@ -328,6 +329,35 @@ TEST_P(AgentWriteTest, FailureInTheMiddleLeavesTheDatabaseAsItWasPlusState3) {
     EXPECT_EQ(db().TransactionDepth(), 0);
     Exec("DROP TRIGGER refus");
   }
+}
+
+// A transaction the database refuses to begin: nothing is written, and the text gives the
+// database's answer after the step's message. SQLite refuses a BEGIN inside a transaction left open
+// on the connection; the server's refusal of auto-commit off is injected.
+TEST_P(AgentWriteTest, ATransactionTheDatabaseRefusesToBeginGivesItsAnswer) {
+  const std::string before = Dump(false);
+  std::string reponse;
+  if (IsSqlite()) {
+    Exec("BEGIN");
+    reponse = "within a transaction";
+  } else {
+    odbc_test_seam::EchoueRequete("SET autocommit=0");
+    reponse = "Échec injecté";
+  }
+  clsBulletin b = Bulletin(6, 3);
+  EXPECT_EQ(Load()->MajAgent(db(), b), -27);
+  odbc_test_seam::Arrete();
+  const std::string& texte = Context().last_error;
+  const std::string tete =
+      "Erreur à la mise à jour de l'état calculé de l'agent\r\nDebutTransaction : la base a "
+      "refusé le début de la transaction : ";
+  EXPECT_TRUE(texte.starts_with(tete)) << texte;
+  EXPECT_NE(texte.find(reponse, tete.size()), std::string::npos) << texte;
+  EXPECT_NE(ReadLog().find("la base a refusé le début de la transaction : "), std::string::npos);
+  // The transaction left open is rolled back before the failed pay state is written.
+  EXPECT_EQ(Dump(false), before);
+  EXPECT_EQ(Etat(), 3);
+  EXPECT_EQ(db().TransactionDepth(), 0);
 }
 
 // A value its DECIMAL column cannot hold is named with the column, on both databases alike.
@@ -779,7 +809,7 @@ TEST_P(AgentWriteTest, ConnectionKilledMidWritingLeavesNoPartialPayslip) {
 }
 
 // The connection lost before the payslip: the transaction cannot begin, so nothing is attempted in
-// auto-commit and the payslip fails as a refused transaction.
+// auto-commit and the payslip fails as a refused transaction, with the database's answer.
 TEST_P(AgentWriteTest, ConnectionLostBeforeWritingFailsThePayslip) {
   if (IsSqlite()) GTEST_SKIP() << "an embedded database has no connection to kill";
   const std::string before = Dump();
@@ -790,7 +820,12 @@ TEST_P(AgentWriteTest, ConnectionLostBeforeWritingFailsThePayslip) {
   Command(admin.get(), "KILL " + std::to_string(id)).Execute();
   ASSERT_TRUE(WaitFor(admin.get(), "ID = " + std::to_string(id), false));
   EXPECT_EQ(agent->MajAgent(db(), b), -27);
-  EXPECT_EQ(Context().last_error, "Erreur à la mise à jour de l'état calculé de l'agent");
+  EXPECT_TRUE(Context().last_error.starts_with(
+      "Erreur à la mise à jour de l'état calculé de l'agent\r\nDebutTransaction : la base a "
+      "refusé le début de la transaction : "))
+      << Context().last_error;
+  EXPECT_NE(Context().last_error.find("Lost connection"), std::string::npos)
+      << Context().last_error;
   EXPECT_EQ(Dump(), before);
 }
 

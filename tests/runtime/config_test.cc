@@ -1,7 +1,17 @@
 #include "runtime/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 
@@ -143,6 +153,61 @@ TEST_F(LireConfigTest, SecondPathComesFromTheRegistry) {
   WriteConfig("VIVERO2/BIN32/QIRWWWSRV.INI", "NiveauTrace=1");
   LireConfig();
   EXPECT_EQ(NiveauTrace(), 1);
+}
+
+// Lets every reader left waiting in the opening of a FIFO go, after ten seconds, by opening its
+// other end: a test of that fault ends even when the fault is there, and tells whether it was.
+class DebloqueFifo {
+ public:
+  explicit DebloqueFifo(const std::string& fifo)
+      : thread_([this, fifo] {
+          std::unique_lock<std::mutex> verrou(mutex_);
+          auto fini = [this] { return fini_; };
+          if (fin_.wait_for(verrou, std::chrono::seconds(10), fini)) return;
+          do {
+            // A writer's opening that does not wait: it succeeds only while a reader waits.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+              debloque_ = true;
+              ::close(fd);
+            }
+          } while (!fin_.wait_for(verrou, std::chrono::milliseconds(50), fini));
+        }) {}
+  ~DebloqueFifo() { Fini(); }
+  // True when a reader had to be let go.
+  bool Fini() {
+    {
+      std::lock_guard<std::mutex> verrou(mutex_);
+      fini_ = true;
+    }
+    fin_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return debloque_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable fin_;
+  bool fini_ = false;
+  std::atomic<bool> debloque_ = false;
+  std::thread thread_;
+};
+
+// A configuration file that is a FIFO is never waited for: read as no file, and named in the log.
+TEST_F(LireConfigTest, AFifoIsNotWaitedFor) {
+  std::filesystem::create_directories(std::filesystem::path(RegistryFilePath()).parent_path());
+  ASSERT_EQ(mkfifo(RegistryFilePath().c_str(), 0600), 0);
+  DebloqueFifo debloque(RegistryFilePath());
+  EXPECT_EQ(FindIniValue(RegistryFilePath(), "qirpaie", "NiveauTrace"), std::nullopt);
+  // The trace level's file is not at its usual place: the registry would say where.
+  LireConfig();
+  EXPECT_FALSE(debloque.Fini()) << "the read waited for a writer";
+  EXPECT_EQ(NiveauTrace(), 7);
+  EXPECT_NE(ReadFile(NomFichierLog())
+                .find("Le fichier de configuration " + RegistryFilePath() +
+                      " n'est pas un fichier ordinaire"),
+            std::string::npos);
+  EXPECT_EQ(FichierConfigurationRefuse(root_ + "/absent.ini"), "");
 }
 
 class RegistryTest : public ::testing::Test {

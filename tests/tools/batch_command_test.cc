@@ -25,6 +25,7 @@
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/odbc_test_seam.h"
@@ -368,6 +369,14 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
        "situation 101 : non obtenu après 30 s\n  refused by the test:\n    situation 100: Agent "
        "non calculable : archivé\n",
        "agents calculés = 4, en erreur de calcul = 1, nombre d'agents dans le batch = 5"},
+      // A text of two lines reads as the first run printed it, its line break a space.
+      {"an earlier failure told on two lines", -27,
+       "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation 101 : non "
+       "obtenu après 30 s",
+       5,
+       "  failed situations:\n    situation 101, code -27: Erreur à la mise à jour de l'état "
+       "calculé de l'agent Verrou situation 101 : non obtenu après 30 s\n",
+       "agents calculés = 4, en erreur de calcul = 1, nombre d'agents dans le batch = 5"},
       {"an earlier payslip computed with errors", 0, Rapport(101), 6,
        "situations: 5 in the batch, 4 by this run, computed: 3, computed with errors: 1, refused "
        "by the test: 1, failed: 0\n  computed with errors (stored; the first report of the "
@@ -458,6 +467,41 @@ TEST_P(BatchCommandTest, AFailedRunSaysSoOnStderrWithTheBatchsState) {
   EXPECT_EQ(sans_fichier.out, "");
   EXPECT_EQ(sans_fichier.err.rfind("Batch: no connection to the database (-1000)\n", 0), 0u)
       << sans_fichier.err;
+}
+
+// A run that could not use the database is headed with what happened, the engine's text on the
+// next lines: a file of several names, another program's file. Nothing is written.
+TEST_P(BatchCommandTest, ARefusedDatabaseFileIsHeadedWithWhatHappened) {
+  if (!IsSqlite()) GTEST_SKIP() << "SQLite files";
+  LoadFixture(Fixture::Employer());
+  const std::string dir = testing::MakeTempDir("fichiers");
+  const std::string lien = dir + "/paie.sqlite", autre = dir + "/autre.sqlite";
+  std::filesystem::create_hard_link(database().name(), lien);
+  {
+    Connection cnx;
+    cnx.Open("DRIVER=SQLite3;DATABASE=" + autre);
+    Command(&cnx, "CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NOM TEXT)").Execute();
+    cnx.Close();
+  }
+  struct Case {
+    std::string file;
+    std::string says;
+  } cases[] = {
+      {lien,
+       "Batch: storing refused: the SQLite file has several names (hard links) (-1000)\n  La "
+       "base SQLite " +
+           lien + " a 2 noms (liens physiques)"},
+      {autre,
+       "Batch: the file is not a payroll database (another program's file?), left as it was "
+       "(-1000)\n  Erreur de connexion à la base " +
+           autre + "\n  Le fichier " + autre + " n'est pas une base de paie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_TRUE(Dit(Lance("--sqlite '" + c.file + "'", false), 1, c.says));
+  }
+  std::filesystem::remove(lien);
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 0);
 }
 
 // The summary names the failed situations by cause: a code and a text that reads the same once the
@@ -701,18 +745,55 @@ TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
   EXPECT_TRUE(Dit(run, 5,
                   "situations: 4, computed: 3, computed with errors: 0, refused by the test: 0, "
                   "failed: 1\n  failed situations:\n    situation 101, code "));
+  // The command names this run's database: pasted as printed, it stores the payslip.
+  const std::string commande =
+      "remuvax calc --situation 101 --period 2606 --update --sqlite " + database().name();
   EXPECT_TRUE(Dit(run, 5,
                   "  try later: 1 failed payslip(s) waited in vain to be stored, nothing of them "
                   "written: another program is writing the database (or a runner is storing): try "
-                  "again later\n    situation 101: compute it again with remuvax calc --situation "
-                  "101 --period 2606 --update (and this run's connection options)\n"));
+                  "again later\n    compute it again with:\n      " +
+                      commande + "\n"));
   EXPECT_TRUE(Dit(run, 5, "database is locked"));
   const std::string stocke = "SELECT * FROM QIRGPCUMUL WHERE IDSITU = 101 AND IDPERIODE = 2606";
   EXPECT_TRUE(Query(stocke).empty());
-  const testing::HostOutput calc = testing::RunHost(
-      {"calc", "--connexion", Base(), "--situation", "101", "--period", "2606", "--update"});
-  EXPECT_EQ(calc.status, 0) << calc.out << calc.err;
+  const std::string temp = testing::MakeTempDir("cli");
+  FILE* pipe = popen(("TEMP=" + temp + " '" + Programme() + "'" +
+                      commande.substr(std::string("remuvax").size()) + " >/dev/null 2>&1")
+                         .c_str(),
+                     "r");
+  ASSERT_NE(pipe, nullptr);
+  const int raw = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   EXPECT_FALSE(Query(stocke).empty());
+}
+
+// Another program that keeps the database written past every wait of the run (the waits shortened
+// here) stops the batch, left running: the summary says so with the words of the claim's and
+// `calc --update`'s same cause, and the batch is resumed once the other program is done.
+TEST_P(BatchCommandTest, AWriteLockHeldPastTheWaitsIsSaidAsTryLater) {
+  if (!IsSqlite()) GTEST_SKIP() << "another program's write transaction on the SQLite file";
+  LoadFixture(Fixture::Employer());
+  testing::WriteFile(std::string(std::getenv("REMUVAX_ROOT")) + "/QIRDRAN/BIN32/QIRWWWSRV.INI",
+                     "[qirpaie]\nDriverodbcSQLite=DRIVER=SQLite3;DATABASE=$BD;Timeout=100\n");
+  namespace seam = odbc_test_seam;
+  const std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  // The other program begins its write as the first payslip is about to be stored, and keeps it.
+  seam::AvantRequete("DELETE FROM QIRXETATPAIE WHERE 1 = 0",
+                     [&] { Command(autre.get(), "BEGIN IMMEDIATE").Execute(); });
+  PlafonneAttentes(1);
+  const Sortie run = LanceIci({"--connexion", Base()});
+  PlafonneAttentes(0);
+  seam::Reinitialise();
+  Command(autre.get(), "ROLLBACK").Execute();
+  for (const std::string& dit :
+       {std::string("left running, resume it with remuvax batch --id 2 --resume\n"),
+        std::string("database is locked"),
+        std::string("\n  another program is writing the database (or a runner is storing): try "
+                    "again later\n")}) {
+    EXPECT_TRUE(Dit(run, 4, dit));
+  }
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_TRUE(Dit(Lance("--id 2 --resume"), 0, "finished (2)"));
 }
 
 // A batch table that cannot be read is a failure with the database's reason, never "No batch is
@@ -829,6 +910,90 @@ TEST_P(BatchCommandTest, ResumesADeadRunnersBatchButNotALiveOnes) {
       << reprise.out;
   RowSet rs = Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2");
   EXPECT_EQ(rs.Get(size_t{0}).ToLong(), 2);
+}
+
+// A runner whose connection is lost while another run ends its batch stops, headed with what
+// happened, never "not resumed": it resumed nothing.
+TEST_P(BatchCommandTest, ARunnerWhoseBatchWasTakenOverSaysSo) {
+  // The statement marked below is the SQLite writers' own; the headline is the same on a server,
+  // where the take-over itself is the reconnection tests'.
+  if (!IsSqlite()) GTEST_SKIP() << "a statement of the SQLite writers";
+  namespace seam = odbc_test_seam;
+  LoadFixture(Fixture::Employer());
+  const std::unique_ptr<Connection> autre = testing::OpenConnection(database());
+  // As the first payslip is about to be stored, another run ends the batch, and the runner's
+  // connection is then lost.
+  seam::AvantRequete("DELETE FROM QIRXETATPAIE WHERE 1 = 0", [&] {
+    Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 2 WHERE ID = 2").Execute();
+    seam::PerdConnexion("QIRXETATPAIE");
+  });
+  const Sortie run = LanceIci({"--connexion", Base()});
+  seam::Reinitialise();
+  EXPECT_TRUE(Dit(run, 1,
+                  "Batch 2 \"Paie de juin 2026\": another runner took the batch over while this "
+                  "run's connection was lost (-54)\n  Le batch 2 a été repris par un autre "
+                  "traitement pendant la perte de la connexion (statut 2)"));
+  EXPECT_EQ(run.out.find("not resumed"), std::string::npos) << run.out;
+}
+
+// Two runners started at once find the same batch due: the one that loses the claim (the other
+// holds the batch's run lock, or took its row between the search and the claim) runs as if it had
+// started a moment later: the next due batch, or nothing due. It never says it failed.
+TEST_P(BatchCommandTest, TheRunnerThatLosesTheClaimTakesTheNextDueBatch) {
+  namespace seam = odbc_test_seam;
+  const std::string lot = std::to_string(employer::kQueuedBatch);
+  struct Case {
+    const char* nom;
+    bool suivant;  // a second batch is due
+    bool verrou;   // the other runner holds the run lock (else it takes the row at the claim)
+    std::string dit;
+  } cases[] = {
+      {"run lock held, a next batch", true, true,
+       "Batch 3 \"Deuxième paie de juin\": finished (2)"},
+      {"row taken at the claim, a next batch", true, false,
+       "Batch 3 \"Deuxième paie de juin\": finished (2)"},
+      {"run lock held, nothing else due", false, true, "No batch is due.\n"},
+      {"row taken at the claim, nothing else due", false, false, "No batch is due.\n"},
+  };
+  bool premier = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nom);
+    if (!std::exchange(premier, false)) {
+      TearDown();
+      SetUp();
+    }
+    Fixture f = Fixture::Employer();
+    if (c.suivant) {
+      f.Add("QIRGPBATCH", {{"ID", 3},
+                           {"NOM", "Deuxième paie de juin"},
+                           {"IDETABLISSEMENT", employer::kEstablishment},
+                           {"IDPERIODE", employer::kOpenPeriod},
+                           {"NIVEAULOG", 1},
+                           {"DATEB", "2026-06-23"},
+                           {"HEUREB", 20},
+                           {"STATUT", 0}});
+      f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 3}, {"IDSITU", employer::kFullTimeCivilServant}});
+    }
+    LoadFixture(f);
+    std::unique_ptr<Vivant> vivant;
+    std::unique_ptr<Connection> autre;
+    if (c.verrou) {
+      vivant = TientLeBatch(employer::kQueuedBatch);
+    } else {
+      // The other runner's claim goes through just before this one's, and its run ends the batch.
+      autre = testing::OpenConnection(database());
+      seam::AvantRequete("DATEDCALC = ?", [&] {
+        Command(autre.get(), "UPDATE QIRGPBATCH SET STATUT = 2 WHERE ID = " + lot).Execute();
+      });
+    }
+    const Sortie run = LanceIci({"--connexion", Base()});
+    seam::Reinitialise();
+    EXPECT_TRUE(Dit(run, 0, c.dit));
+    EXPECT_EQ(run.out.find("not started"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Batch 2"), std::string::npos) << run.out;
+    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot).Get(size_t{0}).ToLong(),
+              c.verrou ? 0 : 2);
+  }
 }
 
 // A live runner's batch is never told left running, nor resumed beside it, whatever is done where

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -565,6 +566,41 @@ TEST(CalcCommand, ConnectionFailure) {
             "/nonexistent-folder/paie.db -- connection failed (database "
             "/nonexistent-folder/paie.db)\n");
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-folder/paie.db"));
+}
+
+// A configuration file of the engine that is a FIFO (or anything but a plain file) is refused by
+// name before anything opens it, as a password file is: opening a FIFO would wait for a writer for
+// ever. A run that still waits after 20 s is stopped and fails the test.
+TEST(CalcCommand, AConfigurationFileThatIsNotAPlainFileIsRefusedNeverWaitedFor) {
+  testing::InstallOdbcDrivers();
+  for (const char* relative :
+       {"QIRDRAN/BIN32/QIRWWWSRV.INI", "etc/remuvax/registry.ini", "VIVERO2/BIN32/QIRWWWSRV.INI"}) {
+    SCOPED_TRACE(relative);
+    const std::string root = MakeTempDir("root");
+    testing::ScopedEnv racine("REMUVAX_ROOT", root);
+    const std::string path = root + "/" + relative;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string temp = MakeTempDir("cli");
+    const pid_t pid = StartHost({"calc", "--situation", "101", "--period", "2606", "--base",
+                                 "/nonexistent-folder/paie.db", "--driver", "sqlite"},
+                                temp);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+      siginfo_t info{};
+      // Looked at, not reaped: WaitHost reads its status.
+      ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == pid;
+      if (!ended) usleep(100 * 1000);
+    }
+    if (!ended) kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "still waiting after 20 s";
+    HostRun run = WaitHost(pid, temp);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "remuvax calc: configuration file " + path +
+                           ": not a plain file; replace it with a file, or remove it (see remuvax "
+                           "calc --help)\n");
+  }
 }
 
 // Time-outs of the configuration file that the engine does not take as given are named on stderr,

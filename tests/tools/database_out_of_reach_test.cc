@@ -338,6 +338,64 @@ TEST_P(DatabaseOutOfReachTest, AFileTheUserCannotWriteIsToldBeforeAnythingIsMade
             1);
 }
 
+// A SQLite file this user may not read: every command names the permission, a preview's at the
+// connection, an update's and a batch's at their check of the writes; exit status 1, nothing
+// written.
+TEST_P(DatabaseOutOfReachTest, AFileTheUserCannotReadIsNamedByEveryCommand) {
+  if (!IsSqlite()) GTEST_SKIP() << "a file's rights";
+  LoadFixture(fixtures::Fixture::Employer());
+  const std::string file = database().name();
+  const std::string folder = fs::path(file).parent_path().string();
+  // As root, the runs give up root's rights, which ignore file modes.
+  const bool root = geteuid() == 0;
+  const std::optional<uid_t> as_user = root ? std::optional<uid_t>(65534) : std::nullopt;
+  db().Disconnect();
+  const auto odbc = fs::path(std::getenv("ODBCSYSINI"));
+  const fs::perms odbc_perms = fs::status(odbc).permissions();
+  fs::permissions(odbc, fs::perms(0755));
+  fs::permissions(folder, fs::perms::all);
+  // Root's own file, of its owner only; a user's own file that it may only write.
+  fs::permissions(file, root ? fs::perms(0600) : fs::perms(0200));
+  const std::string period = std::to_string(employer::kOpenPeriod);
+  const std::vector<std::string> calc = {
+      "calc", "--situation", std::to_string(employer::kFullTimeCivilServant), "--period", period};
+  std::vector<std::string> update = calc;
+  update.push_back("--update");
+  struct Case {
+    std::vector<std::string> command;
+    std::vector<std::string> says;
+  } cases[] = {
+      {calc,
+       {"(code -1000): Erreur de connexion à la base " + file + " La base SQLite " + file +
+            " ne peut pas être lue par cet utilisateur (Permission denied) : rien n'est lu ni "
+            "écrit",
+        "-- this user cannot read the SQLite file: let the user that runs the engine read it"}},
+      {update, {"La base SQLite " + file + " ne peut pas être écrite par cet utilisateur"}},
+      {{"batch"},
+       {"Batch: storing refused: this user cannot write the SQLite file (-1000)\n  La base "
+        "SQLite " +
+        file + " ne peut pas être écrite par cet utilisateur"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.back());
+    std::vector<std::string> args = c.command;
+    for (const std::string& o : Options()) args.push_back(o);
+    const std::string temp = testing::MakeTempDir("cli");
+    fs::permissions(temp, fs::perms::all);
+    const testing::HostOutput run = testing::RunHost(args, temp, {}, as_user);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    for (const std::string& part : c.says) {
+      EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    }
+    EXPECT_EQ(run.err.find("connect failed"), std::string::npos) << run.err;
+  }
+  fs::permissions(file, fs::perms(0644));
+  fs::permissions(folder, fs::perms::owner_all);
+  fs::permissions(odbc, odbc_perms);
+  ASSERT_TRUE(db().Connect());
+  ExpectNothingWritten(period);
+}
+
 REMUVAX_DB_TEST_SUITE(DatabaseOutOfReachTest);
 
 }  // namespace

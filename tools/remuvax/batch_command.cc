@@ -24,6 +24,7 @@
 #include "host_common.h"
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
+#include "runtime/db/fichier_sqlite.h"
 #include "runtime/log.h"
 #include "runtime/text.h"
 
@@ -55,7 +56,7 @@ constexpr char kBatchUsageOptions[] =
     "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
     "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
     "     live runner, or with ANNULER set) could not be read\n"
-    "  2  wrong arguments\n"
+    "  2  wrong arguments, or a password file or configuration file it cannot use\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
     "     batch is due or the due batch otherwise ran clean; the batch left running because the\n"
@@ -89,6 +90,9 @@ constexpr size_t kLineWidth = 100;
 
 struct Options {
   std::string connexion;  // the engine's connection text
+  // The same database as options of a command line, and what they leave out of the password.
+  std::string pasteable;
+  std::string password_note;
   std::optional<int32_t> id;
   std::optional<int16_t> trace;
   bool resume = false;
@@ -125,6 +129,7 @@ Options ParseOptions(Arguments args) {
     }
   }
   options.connexion = AssembleConnexion(connection.Fields());
+  options.pasteable = connection.Pasteable(options.password_note);
   if (options.resume && !options.id) throw UsageError("--resume needs the batch's --id");
   return options;
 }
@@ -425,6 +430,32 @@ const char* ResultText(int16_t code) {
   }
 }
 
+// What happened, for the headline of a run that failed: the code's own words, unless the engine's
+// text says more precisely what stopped the run (the next lines give that text whole).
+std::string Headline(const BatchHost& calc, int16_t code) {
+  if (code == kCodeBatchErreurReprise && calc.DernierLot().pris_ailleurs) {
+    return "another runner took the batch over while this run's connection was lost";
+  }
+  if (code != kCodeErreurConnexion) return ResultText(code);
+  // The connection's refusals of a SQLite file, by the words of the engine's text, in the order
+  // the text gives them when it gives several.
+  static constexpr std::pair<const char*, const char*> kRefusals[] = {
+      {kMarqueEcritureSqliteRefusee, "storing refused: this user cannot write the SQLite file"},
+      {kMarqueSqliteLiensPhysiques,
+       "storing refused: the SQLite file has several names (hard links)"},
+      {kMarqueEcritureSqliteNonVerifiee,
+       "storing refused: whether this user may write the SQLite file could not be checked"},
+      {kMarqueLectureSqliteRefusee, "this user cannot read the SQLite file"},
+      {kMarqueFichierEtranger,
+       "the file is not a payroll database (another program's file?), left as it was"},
+  };
+  const std::string message = calc.GetMessageErreur();
+  for (const auto& [marker, headline] : kRefusals) {
+    if (message.find(marker) != std::string::npos) return headline;
+  }
+  return ResultText(code);
+}
+
 // "situations 101, 102, ...", wrapped at kLineWidth, each line after `indent` spaces.
 void PrintSituations(const std::vector<int32_t>& situations, size_t indent) {
   std::string line(indent, ' ');
@@ -474,8 +505,9 @@ void PrintCauses(const char* title, const Causes& causes, int64_t count, bool wi
 // program writing the database, a row lock, a statement's time-out, another engine keeping the
 // situation): nothing of them was written, and the same payslip computed again later may pass, as
 // `remuvax calc --update` says of its own. A finished batch is not run again, so the command that
-// computes them again is `calc`'s.
-void PrintTryLater(const BatchHost& calc) {
+// computes them again is `calc`'s, one line each, with this run's database: each line pastes as
+// printed.
+void PrintTryLater(const BatchHost& calc, const Options& options) {
   std::vector<int32_t> situations;
   for (const ResultatLot& r : calc.DernierLot().resultats) {
     if (r.attente) situations.push_back(r.situation);
@@ -487,19 +519,12 @@ void PrintTryLater(const BatchHost& calc) {
       "written: %s\n",
       situations.size(), kTryLater);
   const std::string period = std::to_string(calc.Periode());
-  if (situations.size() == 1) {
-    const std::string id = std::to_string(situations.front());
-    std::printf(
-        "    situation %s: compute it again with remuvax calc --situation %s --period %s "
-        "--update (and this run's connection options)\n",
-        id.c_str(), id.c_str(), period.c_str());
-    return;
+  std::printf("    compute %s again with%s:\n", situations.size() == 1 ? "it" : "each",
+              options.password_note.empty() ? "" : (" " + options.password_note).c_str());
+  for (int32_t situation : situations) {
+    std::printf("      remuvax calc --situation %d --period %s --update %s\n", situation,
+                period.c_str(), options.pasteable.c_str());
   }
-  PrintSituations(situations, 4);
-  std::printf(
-      "    compute each again with remuvax calc --situation N --period %s --update (and "
-      "this run's connection options)\n",
-      period.c_str());
 }
 
 // The statements that queue as a new batch the situations of batch `id` that have no clean stored
@@ -565,7 +590,7 @@ void PrintSituationCount(const BatchHost& calc, int16_t code) {
 
 // The whole batch's counts (the earlier runs' situations too, on a resumed batch), as the outcome
 // has them, and its situations by cause.
-void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
+void PrintCounts(BatchHost& calc, const Options& options, int16_t code, double seconds) {
   PrintSituationCount(calc, code);
   const IssueLot::Compte lot = calc.DernierLot().Lot();
   std::printf(
@@ -577,7 +602,7 @@ void PrintCounts(BatchHost& calc, int16_t code, double seconds) {
   PrintCauses("computed with errors (stored; the first report of the engine)", causes.with_errors,
               lot.avec_erreurs, false);
   PrintCauses("refused by the test", causes.refused, lot.refuses, false);
-  PrintTryLater(calc);
+  PrintTryLater(calc, options);
   if (lot.sans_commentaire > 0) {
     std::printf("  warning: %lld payslip(s) stored without their comment (code %d)\n",
                 static_cast<long long>(lot.sans_commentaire), kCodeMajAgentErreurCommentaire);
@@ -747,7 +772,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
                    calc.IdBatch());
     }
   } else {
-    std::fprintf(out, "%s (%d)\n", ResultText(code), code);
+    std::fprintf(out, "%s (%d)\n", Headline(calc, code).c_str(), code);
   }
   std::string message = calc.GetMessageErreur();
   if ((code == kCodeBatchErreurDebut && calc.IdBatch() > 0) || calc.DernierLot().fin_non_ecrite) {
@@ -782,7 +807,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
   // The run that finishes a resumed batch tells the whole batch.
   if (calc.DernierLot().execution.faits > 0 || left_out > 0 || code == kCodeBatchTermine ||
       code == kCodeBatchAnnule) {
-    PrintCounts(calc, code, seconds);
+    PrintCounts(calc, options, code, seconds);
   }
   if (code == kCodeBatchTermine) PrintRequeue(calc, calc.DernierLot().Lot(), left_out);
   const int status = ExitStatus(calc, code, calc.DernierLot().Lot(), left_out);

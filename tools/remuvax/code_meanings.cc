@@ -107,6 +107,9 @@ constexpr CauseMeaning kCauses[] = {
      "storing refused: this user cannot write the SQLite file, or what storing makes or writes "
      "beside it (the engine's text names each); nothing written, and nothing made beside the "
      "file (a preview still computes)"},
+    {kCodeErreurConnexion, kMarqueLectureSqliteRefusee,
+     "this user cannot read the SQLite file: let the user that runs the engine read it (and its "
+     "folder); nothing read or written"},
     {kCodeErreurConnexion, "perdue à nouveau",
      "the connection was lost again by the payslip's rerun on a new connection: nothing of it "
      "stored (a payslip stored earlier for the period stays as it was); computing it again is "

@@ -13,9 +13,11 @@
 
 #include "connexion_check.h"
 #include "driver/texte_connexion.h"
+#include "runtime/config.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/fichier_sqlite.h"
 #include "runtime/log.h"
+#include "runtime/registry.h"
 #include "runtime/text.h"
 
 namespace remuvax::tools {
@@ -169,10 +171,68 @@ std::vector<std::string> ConnectionOptions::Fields() const {
   if (!password_given && variable != nullptr && !connexion_password) {
     SetField(fields, kPasswordField, variable);
   }
+  CheckConfigurationFiles();
   if (std::string problem = DriverKeywordProblem(fields); !problem.empty())
     throw UsageError(problem);
   if (std::string problem = SqliteFileProblem(fields); !problem.empty()) throw UsageError(problem);
   return fields;
+}
+
+void CheckConfigurationFiles() {
+  // The engine's configuration: the connection templates and time-outs, the trace level, and the
+  // registry file that says where the trace level's file is when it is not at its usual place.
+  for (const std::string& path :
+       {RacineChemin("QIRDRAN/BIN32/QIRWWWSRV.INI"), RacineChemin("VIVERO2/BIN32/QIRWWWSRV.INI"),
+        RegistryFilePath()}) {
+    struct stat st {};
+    // Checked before anything opens it: opening a FIFO waits for a writer.
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      throw UsageError("configuration file " + path +
+                       ": not a plain file; replace it with a file, or remove it");
+    }
+  }
+}
+
+std::string ConnectionOptions::Pasteable(std::string& password_note) const {
+  std::vector<std::string> fields = connexion_;
+  std::string password_file;
+  std::string password_option;
+  if (connexion_.size() > kPasswordField && !connexion_[kPasswordField].empty()) {
+    password_option = "--connexion";
+  }
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const auto& [index, value] = fields_[i];
+    if (index == kPasswordField) {
+      password_file = from_file_[i] ? value : "";
+      password_option = from_file_[i] ? "" : "--password";
+    }
+    SetField(fields, index, index == kPasswordField ? std::string() : value);
+  }
+  password_note.clear();
+  const std::string driver = fields.size() > 3 ? fields[3] : "";
+  if (LowerCase(driver) == "sqlite") return "--sqlite " + ShellWord(fields[0]);
+  std::string options = "--base " + ShellWord(fields[0]) + " --driver " + ShellWord(driver);
+  if (fields.size() > 1) options += " --user " + ShellWord(fields[1]);
+  if (fields.size() > 4) options += " --host " + ShellWord(fields[4]);
+  if (fields.size() > 5) options += " --port " + ShellWord(fields[5]);
+  if (!password_file.empty()) return options + " --password-file " + ShellWord(password_file);
+  if (!password_option.empty()) {
+    password_note = "with the password in $" + std::string(kPasswordVariable) +
+                    " (this run had it from " + password_option + ")";
+  } else if (std::getenv(kPasswordVariable) != nullptr) {
+    password_note = "with the password in $" + std::string(kPasswordVariable) + ", as for this run";
+  }
+  return options;
+}
+
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789_./:=@%+,-") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string SqliteFileProblem(const std::vector<std::string>& fields) {

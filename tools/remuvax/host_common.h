@@ -89,6 +89,12 @@ class ConnectionOptions {
   // With no password option, the password comes from REMUVAX_PASSWORD when --connexion gives none.
   // UsageError when no database is named, or a password file cannot be used.
   std::vector<std::string> Fields() const;
+  // The same database as options a command line may be given again, pasted as printed: its file
+  // (--sqlite), or its name, driver, host, port and user; never a password. A password file is
+  // named (--password-file); a password given otherwise is left to REMUVAX_PASSWORD, which
+  // `password_note` then names ("" when nothing is to be said). Call after Fields() has accepted
+  // the options.
+  std::string Pasteable(std::string& password_note) const;
 
  private:
   std::vector<std::string> connexion_;
@@ -96,6 +102,11 @@ class ConnectionOptions {
   std::vector<std::pair<size_t, std::string>> fields_;
   std::vector<bool> from_file_;  // beside fields_: the value names a password file
 };
+
+// The engine's configuration files under $REMUVAX_ROOT (the connection templates, the trace
+// level's file, the registry file): UsageError, naming it, for one that is there but is not a plain
+// file (a FIFO, whose opening would wait for a writer for ever; a folder).
+void CheckConfigurationFiles();
 
 // For a SQLite database named by a file: why that file is not one (not a plain file, empty, no
 // SQLite header); "" when it is one, does not exist (the engine reports that) or is not a file.
@@ -107,6 +118,10 @@ std::string SqliteFileProblem(const std::vector<std::string>& fields);
 // and port, or the SQLite file) and what to check. "" for a failure of another kind (settings, a
 // missing or foreign file, a missing driver...), which the engine's text says.
 std::string ConnectionAdvice(const BaseDonnees& db);
+
+// `word` as one word of a POSIX shell's command line: as it is when it holds nothing the shell
+// reads, else between single quotes.
+std::string ShellWord(const std::string& word);
 
 // The engine's texts may end or be cut by CR LF; a report line keeps them on one line, each line
 // break a space.

@@ -94,6 +94,21 @@ constexpr const char* kCaracteresInterdits =
 std::string SqliteDatabaseValue(const std::string& path) {
   if (path.find_first_of(";{}") == std::string::npos) return path;
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // Already a URI: only those three are escaped, the rest of it (its own escapes, its options) is
+  // the URI its author wrote.
+  if (EqualsNoCase(path.substr(0, 5), "file:")) {
+    std::string out;
+    for (char ch : path) {
+      if (ch == ';' || ch == '{' || ch == '}') {
+        out += '%';
+        out += kHex[static_cast<unsigned char>(ch) >> 4];
+        out += kHex[static_cast<unsigned char>(ch) & 0x0F];
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  }
   std::string out = "file:";
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
@@ -386,6 +401,11 @@ void BaseDonnees::LireDriversOdbc() {
   std::error_code ec;
   mFichierModeles = file;
   mFichierModelesTrouve = std::filesystem::exists(file, ec);
+  // A FIFO there would keep every read waiting for a writer; a folder would be read as no
+  // template: either would connect with what the file was not meant to give.
+  if (const std::string refus = FichierConfigurationRefuse(file); !refus.empty()) {
+    throw VbError(kErrDatabase, refus);
+  }
   if (!mFichierModelesTrouve) {
     EcritLog(2, "Modèles de connexion : aucun fichier de configuration (" + file +
                     " n'existe pas), modèles par défaut");

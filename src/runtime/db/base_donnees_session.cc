@@ -1,7 +1,9 @@
 // Opening the connection, checking that its session is still the one opened, and the
 // payslip's transactions.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -46,6 +48,21 @@ std::string FichierSqliteAbsent(const std::string& nom) {
   }
   return "Le fichier de la base SQLite ne peut pas être examiné : " + nomme + " : " +
          std::strerror(erreur);
+}
+
+// Why this process's user cannot read the SQLite file the name `nom` leads to: its rights refuse
+// it; "" when it may read it, or when the system's answer is another (the driver then says it).
+// SQLite's own answer would only be that it could not connect.
+std::string FichierSqliteIlisible(const std::string& nom) {
+  const std::optional<std::string> fichier = CheminFichierSqlite(nom);
+  if (!fichier || faccessat(AT_FDCWD, fichier->c_str(), R_OK, AT_EACCESS) == 0) return "";
+  const int erreur = errno;
+  if (erreur != EACCES && erreur != EPERM) return "";
+  const std::string nomme = *fichier == nom ? nom : *fichier + " (" + nom + ")";
+  return "La base SQLite " + nomme + " " + kMarqueLectureSqliteRefusee + " (" +
+         std::strerror(erreur) +
+         ") : rien n'est lu ni écrit ; donnez à l'utilisateur qui lance le moteur le droit de lire "
+         "le fichier";
 }
 
 // True when the driver manager's reason says that it could not load the driver a connection
@@ -197,15 +214,15 @@ EchecConnexion EchecSqlState(const std::string& etat) {
 std::string RaisonFichierEtranger(Connection& cnx, const std::string& nom) {
   RowSet rs = Command(&cnx, "SELECT name FROM sqlite_master WHERE type = 'table'").Query();
   if (rs.AtEnd()) {
-    return "Le fichier " + nom +
-           " n'est pas une base de paie : il ne contient aucune table ; il est laissé tel quel "
+    return "Le fichier " + nom + " " + kMarqueFichierEtranger +
+           " : il ne contient aucune table ; il est laissé tel quel "
            "(les tables se créent avec le script du schéma, remuvax schema --dialect sqlite)";
   }
   for (; !rs.AtEnd(); rs.Next()) {
     if (FindTable(rs.Get(size_t{0}).ToText()) != nullptr) return "";
   }
-  return "Le fichier " + nom +
-         " n'est pas une base de paie : aucune de ses tables n'est une table du moteur "
+  return "Le fichier " + nom + " " + kMarqueFichierEtranger +
+         " : aucune de ses tables n'est une table du moteur "
          "(QIRGPERIOD, QIRGPSITU ...) ; il est laissé tel quel";
 }
 
@@ -334,6 +351,9 @@ bool BaseDonnees::Connect() {
         if (mdbpbrand == kBrandSqlite) {
           if (std::string absent = FichierSqliteAbsent(mNomBase); !absent.empty()) {
             throw VbError(kErrDatabase, absent);
+          }
+          if (std::string illisible = FichierSqliteIlisible(mNomBase); !illisible.empty()) {
+            throw VbError(kErrDatabase, illisible);
           }
         }
         // The -wal and -shm files its first read makes, for a user who may not write the file.

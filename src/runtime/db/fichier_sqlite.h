@@ -100,6 +100,11 @@ inline constexpr const char* kMarqueSqliteLiensPhysiques = "noms (liens physique
 // The text of a database file with `liens` names (hard links).
 std::string TexteLiensPhysiques(unsigned long liens);
 std::string TexteEcritureSqliteRefusee(const std::string& base, const EcritureSqlite& ecriture);
+// The words of the connection's refusal of a SQLite file this user may not read.
+inline constexpr const char* kMarqueLectureSqliteRefusee =
+    "ne peut pas être lue par cet utilisateur";
+// The words of the connection's refusal of a SQLite file that is not the engine's database.
+inline constexpr const char* kMarqueFichierEtranger = "n'est pas une base de paie";
 
 // Around the opening of a connection to a SQLite file that this user may not write: the -wal and
 // -shm files that the connection makes at its first read are read-only for their owner too (the

@@ -285,6 +285,31 @@ TEST_F(BaseDonneesTest, SqlitePathsWithSeparatorsOpen) {
   db.NomBase(dir + "/a;b.db");
   EXPECT_EQ(db.BuildConnectionString(),
             "DRIVER=SQLite3;DATABASE=file:" + dir + "/a%3Bb.db;NoCreat=1");
+
+  // A "file:" URI given as the name, its path holding them: only they are escaped, the URI's own
+  // escapes and options kept.
+  const std::string uris = testing::MakeTempDir("sqlite");
+  struct Uri {
+    std::string uri;
+    std::string path;
+    std::string value;  // as the connection string gives it
+  } cas[] = {
+      {"file:" + uris + "/j;k.db", uris + "/j;k.db", "file:" + uris + "/j%3Bk.db"},
+      {"file://" + uris + "/l{m}%20n.db?cache=private", uris + "/l{m} n.db",
+       "file://" + uris + "/l%7Bm%7D%20n.db?cache=private"},
+  };
+  for (const Uri& u : cas) {
+    SCOPED_TRACE(u.uri);
+    std::ofstream(u.path).flush();
+    BaseDonnees base;
+    base.DriverBase("sqlite");
+    base.NomBase(u.uri);
+    EXPECT_EQ(base.BuildConnectionString(), "DRIVER=SQLite3;DATABASE=" + u.value + ";NoCreat=1");
+    ASSERT_TRUE(base.Connect()) << base.ErreurBase() << Log();
+    EXPECT_GE(ExecuteRequete(base, "CREATE TABLE T (A INTEGER)", "", false, false), 0);
+    base.Disconnect();
+    EXPECT_GT(std::filesystem::file_size(u.path), 0u);
+  }
 }
 
 // A missing SQLite file is never created: the connection fails and says the file does not exist,
