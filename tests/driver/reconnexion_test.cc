@@ -1109,6 +1109,29 @@ TEST_P(ReconnexionTest, AServerSilentAfterTheLoginHoldsNoTryPastTheBudget) {
   EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
 }
 
+// A server silent while a new connection opens (the login carried, then not a word from the
+// session's first setting on) holds that try for the connection time-out (TimeoutConnexion, 1 s)
+// only, not the whole budget (4 tries of 1 s and 5 s of pauses; the read time-out, 30 s, longer
+// still): the next try has its time, and the payslip is stored on its connection.
+TEST_P(ReconnexionTest, AServerSilentAtTheLoginHoldsOneTryForTheConnectionTimeOutOnly) {
+  if (*GetParam() != '\0') {
+    GTEST_SKIP() << "a driver that reconnects on its own would spend the silent login itself";
+  }
+  Configuration("TimeoutReponse=30\nTimeoutConnexion=1\n");
+  Moteur calc(*base_, log_);
+  const int port = std::stoi(calc.Base().PortBase());
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  mandataire->SilenceALaRequete("SET SESSION max_statement_time", 1);
+  mandataire->Redirige(port);
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur() << testing::ReadFile(log_);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("rétablie (essai 2)"), std::string::npos) << log;
+}
+
 // A server (here a proxy in front of it) that lets new connections in and then keeps silent at
 // one of the questions asked on a new session before the work goes on: the batch's run lock taken
 // back, its row read again, the id counters' connection set up again. Whichever it is, the

@@ -38,7 +38,8 @@ class TransactionSqliteTest : public ::testing::Test {
             "BEGIN SELECT remuvax_disque_plein(NEW.QUAND); END")
         .Execute();
     Command(cnx_.get(), "CREATE TABLE AUTRE (ID INTEGER)").Execute();
-    autre_ = testing::OpenConnection(*base_);
+    autre_ = std::make_unique<Connection>();
+    autre_->Open(base_->ConnectionString() + ";Timeout=50");
   }
   void TearDown() override {
     DisquePlein::Refus(0);
