@@ -1,7 +1,8 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
  * the C interface, tells payslips computed with errors from clean ones, then runs the queued batch
- * in a runner process that dies half-way and resumes it, and tells "try later" from a failure
- * while another program writes the database. Arguments: the paths of two SQLite
+ * in a runner process that dies half-way and resumes it, tells "try later" from a failure while
+ * another program writes the database, and counts a batch's payslips that waited in vain.
+ * Arguments: the paths of two SQLite
  * databases holding the fixture employer, the second with item 4510's month list naming no month
  * and the item given to situations 101 and 103, whose payslips are then computed with errors.
  * Exit status: 0 passed, 1 failed. */
