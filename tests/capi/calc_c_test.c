@@ -1,12 +1,14 @@
 /* A host written in C: links libremuvax.so and computes a payslip of the fixture employer through
  * the C interface, tells payslips computed with errors from clean ones, then runs the queued batch
- * in a runner process that dies half-way and resumes it, and tells "try later" from a failure
- * while another program writes the database. Arguments: the paths of two SQLite
+ * in a runner process that dies half-way and resumes it, tells "try later" from a failure while
+ * another program writes the database, and counts a batch's payslips that waited in vain.
+ * Arguments: the paths of two SQLite
  * databases holding the fixture employer, the second with item 4510's month list naming no month
  * and the item given to situations 101 and 103, whose payslips are then computed with errors.
  * Exit status: 0 passed, 1 failed. */
 #define _POSIX_C_SOURCE 200809L
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -490,6 +492,90 @@ static int32_t wait_ran_out(remuvax_calc* calc, int64_t* payslips) {
   return flag;
 }
 
+/* SQLite's own calls, from the library the SQLite driver uses, opened by name: the host links
+ * nothing of SQLite. Enough of them to give every connection opened afterwards a function that
+ * fails as SQLite fails a statement another program kept waiting past its time-out (busy). */
+typedef struct sqlite3 sqlite3;
+typedef struct sqlite3_context sqlite3_context;
+typedef struct sqlite3_value sqlite3_value;
+static void (*sqlite_result_error_code)(sqlite3_context*, int);
+static int (*sqlite_create_function)(sqlite3*, const char*, int, int, void*,
+                                     void (*)(sqlite3_context*, int, sqlite3_value**),
+                                     void (*)(sqlite3_context*, int, sqlite3_value**),
+                                     void (*)(sqlite3_context*));
+
+static void busy_function(sqlite3_context* context, int n, sqlite3_value** values) {
+  (void)n;
+  (void)values;
+  sqlite_result_error_code(context, 5 /* SQLITE_BUSY */);
+}
+
+static int add_busy_function(sqlite3* db, char** error, const void* api) {
+  (void)error;
+  (void)api;
+  return sqlite_create_function(db, "c_host_busy", 0, 1 /* SQLITE_UTF8 */, NULL, busy_function,
+                                NULL, NULL);
+}
+
+static int find_sqlite_call(void* library, const char* name, void* call, size_t size) {
+  void* found = dlsym(library, name);
+  if (found != NULL) memcpy(call, &found, size);
+  return found != NULL;
+}
+
+/* A batch whose payslip of situation 103 waits in vain while it stores, SQLite answering busy at
+ * its lines: the batch goes on and ends, and the host counts that payslip apart, to compute again
+ * later; the run itself stopped on no wait. */
+static void counts_the_payslips_that_waited(const char* database) {
+  void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+  int (*auto_extension)(void (*)(void)) = NULL;
+  int (*open_database)(const char*, sqlite3**) = NULL;
+  int (*exec)(sqlite3*, const char*, void*, void*, char**) = NULL;
+  int (*close_database)(sqlite3*) = NULL;
+  CHECK(library != NULL);
+  if (library == NULL) return;
+  const int found =
+      find_sqlite_call(library, "sqlite3_result_error_code", &sqlite_result_error_code,
+                       sizeof sqlite_result_error_code) &&
+      find_sqlite_call(library, "sqlite3_create_function", &sqlite_create_function,
+                       sizeof sqlite_create_function) &&
+      find_sqlite_call(library, "sqlite3_auto_extension", &auto_extension, sizeof auto_extension) &&
+      find_sqlite_call(library, "sqlite3_open", &open_database, sizeof open_database) &&
+      find_sqlite_call(library, "sqlite3_exec", &exec, sizeof exec) &&
+      find_sqlite_call(library, "sqlite3_close", &close_database, sizeof close_database);
+  CHECK(found);
+  if (!found) return;
+  CHECK(auto_extension((void (*)(void))add_busy_function) == 0);
+  sqlite3* db = NULL;
+  CHECK(open_database(database, &db) == 0);
+  CHECK(exec(db,
+             "CREATE TRIGGER C_HOST_BUSY AFTER INSERT ON QIRGPLIGNES WHEN NEW.IDSITU = 103 "
+             "BEGIN SELECT c_host_busy(); END; UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 2",
+             NULL, NULL, NULL) == 0);
+
+  /* A new handle: its connection has the function. */
+  remuvax_calc* calc = remuvax_calc_new();
+  char text[4096];
+  connection_text(text, sizeof text, database);
+  CHECK(remuvax_SetBaseDonnes(calc, text) == 0);
+  const int16_t code = remuvax_CalcIdBatch(calc, QUEUED_BATCH);
+  if (code != REMUVAX_CODE_BATCH_TERMINE) {
+    char* message = remuvax_GetMessageErreur(calc);
+    fprintf(stderr, "  CalcIdBatch with a payslip kept waiting: %d %s\n", code,
+            message ? message : "(null)");
+    remuvax_free(message);
+  }
+  CHECK(code == REMUVAX_CODE_BATCH_TERMINE);
+  int64_t payslips = -1;
+  CHECK(wait_ran_out(calc, &payslips) == 0);
+  if (payslips != 1) fprintf(stderr, "  payslips that waited in vain: %lld\n", (long long)payslips);
+  CHECK(payslips == 1);
+  remuvax_calc_free(calc);
+
+  CHECK(exec(db, "DROP TRIGGER C_HOST_BUSY", NULL, NULL, NULL) == 0);
+  close_database(db);
+}
+
 /* A payslip's store and a batch's claim that wait in vain for another program's write transaction
  * are "try later", which the host tells from a failure by remuvax_GetEchecAttente, whatever the
  * code: nothing is written, and once the other program is done both pass. The engine waits a
@@ -539,6 +625,7 @@ static void tells_try_later(const char* database) {
   CHECK(remuvax_Calc(calc, 1) == 0);
   CHECK(wait_ran_out(calc, NULL) == 0);
   remuvax_calc_free(calc);
+  counts_the_payslips_that_waited(database);
 
   if (root_before != NULL) {
     setenv("REMUVAX_ROOT", root_saved, 1);

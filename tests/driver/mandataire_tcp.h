@@ -75,10 +75,12 @@ class MandataireTcp {
 
   // Connections opened from now on are carried (the login, the driver's own set-up) until the
   // client sends a packet holding `fragment`, then stall: nothing of it reaches the server, no
-  // answer comes back.
-  void SilenceALaRequete(const std::string& fragment) {
+  // answer comes back. With `connexions` above 0, only that many connections opened next; the
+  // ones after them are carried whole.
+  void SilenceALaRequete(const std::string& fragment, int connexions = 0) {
     std::lock_guard<std::mutex> garde(mutex_);
     silence_a_ = fragment;
+    silences_restants_ = connexions;
   }
 
   // Connections opened from now on are forwarded again (those stalled stay so).
@@ -158,6 +160,7 @@ class MandataireTcp {
       auto etat = std::make_shared<Etat>();
       std::lock_guard<std::mutex> garde(mutex_);
       etat->silence_a = silence_a_;
+      if (silences_restants_ > 0 && --silences_restants_ == 0) silence_a_.clear();
       connexions_.push_back(etat);
       relais_.emplace_back([this, client, serveur, etat] { Relaie(client, serveur, *etat); });
     }
@@ -225,6 +228,7 @@ class MandataireTcp {
   std::atomic<bool> au_commit_{false};
   std::atomic<bool> refuse_{false};  // Refuse: the port listens no more
   std::string silence_a_;            // SilenceALaRequete, under mutex_
+  int silences_restants_ = 0;        // connections silence_a_ still applies to (0: every one)
   std::vector<int> tenues_;          // sockets accepted while the whole network stalls
   std::chrono::steady_clock::time_point limite_;
   int ecoute_ = -1;

@@ -32,6 +32,7 @@
 #include "runtime/db/odbc.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
+#include "runtime/db/vie_connexion.h"
 #include "runtime/log.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
@@ -1139,6 +1140,60 @@ TEST_P(ReconnexionTest, AServerSilentAfterTheLoginHoldsNoTryPastTheBudget) {
   EXPECT_LE(std::stoi(message.substr(en + 11)), 4 * 1 + 5) << message;
   mandataire->Degele();
   EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+}
+
+// A server silent while a new connection opens (the login carried, then not a word from the
+// session's first setting on) holds that try for the connection time-out (TimeoutConnexion, 1 s)
+// only, not the whole budget (4 tries of 1 s and 5 s of pauses; the read time-out, 30 s, longer
+// still): the next try has its time, and the payslip is stored on its connection.
+TEST_P(ReconnexionTest, AServerSilentAtTheLoginHoldsOneTryForTheConnectionTimeOutOnly) {
+  if (*GetParam() != '\0') {
+    GTEST_SKIP() << "a driver that reconnects on its own would spend the silent login itself";
+  }
+  Configuration("TimeoutReponse=30\nTimeoutConnexion=1\n");
+  Moteur calc(*base_, log_);
+  const int port = std::stoi(calc.Base().PortBase());
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  ASSERT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur();
+  mandataire->SilenceALaRequete("SET SESSION max_statement_time", 1);
+  mandataire->Redirige(port);
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur() << testing::ReadFile(log_);
+  const std::string log = testing::ReadFile(log_);
+  EXPECT_NE(log.find("rétablie (essai 2)"), std::string::npos) << log;
+}
+
+// The id counters' connection lost at its first statement is opened again for the block as one
+// try of a reconnection: within the connection time-out (1 s), not a reconnection's whole budget
+// (9 s). A server silent there gives that try up at its time-out; the payslip is then done again
+// on a new session, whose reconnection opens the counters' connection among its steps, and is
+// stored well within one budget.
+TEST_P(ReconnexionTest, TheCountersConnectionOpenedAgainWaitsOneConnectionTimeOut) {
+  namespace seam = odbc_test_seam;
+  if (*GetParam() != '\0') {
+    GTEST_SKIP() << "a driver that reconnects on its own would spend the silence itself";
+  }
+  Configuration("TimeoutReponse=30\nTimeoutConnexion=1\n");
+  Moteur calc(*base_, log_);
+  auto mandataire = Mandataire(calc);
+  ASSERT_NE(mandataire->Port(), 0);
+  // The session first, without the counters' connection.
+  ASSERT_TRUE(calc.ChargeGlobal(employer::kOpenPeriod)) << calc.GetMessageErreur();
+  calc.SetPeriod(employer::kOpenPeriod);
+  calc.SetSitu(employer::kFullTimeCivilServant);
+  const std::string premiere = "SET SESSION tx_isolation";
+  // The counters' first connection lost at its first statement (the seam fails it before it is
+  // sent); the next one opened, for the block asked again, silent at it.
+  seam::PerdConnexion(premiere);
+  mandataire->SilenceALaRequete(premiere, 2);
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_EQ(calc.Calcul(true), kCodeSucces) << calc.GetMessageErreur() << testing::ReadFile(log_);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  EXPECT_TRUE(seam::Declenche());
+  seam::Arrete();
+  EXPECT_LT(duree, BudgetReconnexion(1)) << testing::ReadFile(log_);
 }
 
 // A server (here a proxy in front of it) that lets new connections in and then keeps silent at

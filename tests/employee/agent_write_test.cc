@@ -23,6 +23,7 @@
 #include "runtime/text.h"
 #include "runtime/vb_date.h"
 #include "testing/db_support.h"
+#include "testing/disque_plein.h"
 
 namespace remuvax {
 namespace {
@@ -455,6 +456,42 @@ TEST_P(AgentWriteTest, CommentAndSnapshotFailuresStillCommit) {
       "Erreur à l'historisation de la situation\r\nHistoriseSituation : QIRGPSITU_HISTO : "))
       << Context().last_error;
   EXPECT_EQ(Count("QIRGPLIGNES", kPayslip), 4);
+  EXPECT_EQ(Etat(), 2);
+}
+
+// A full disk met by SQLite at the comment, a step whose failure is tolerated: SQLite rolled the
+// payslip back, and the rows after that step would each be committed on their own. The payslip
+// is stored not at all instead; only the failure's pay state is written.
+TEST_P(AgentWriteTest, AFullDiskAtATolerableStepStoresNothingOfThePayslip) {
+  if (!IsSqlite()) GTEST_SKIP() << "a full disk under SQLite's own files";
+  testing::DisquePlein::Installe();
+  // A connection opened from now on meets the full disk.
+  ASSERT_TRUE(db().Connect()) << ReadLog();
+  Exec(
+      "CREATE TRIGGER DISQUE_PLEIN AFTER INSERT ON QIRGPPACOM "
+      "BEGIN SELECT remuvax_disque_plein('instruction'); END");
+  const std::string before = Dump(false);
+  testing::DisquePlein::Refus(1);
+  const int refusees = testing::DisquePlein::Refusees();
+  clsBulletin b = Bulletin(4);
+  EXPECT_LT(Load()->MajAgent(db(), b), 0) << Context().last_error;
+  EXPECT_EQ(testing::DisquePlein::Refusees(), refusees + 1);
+  EXPECT_EQ(Dump(false), before);
+  EXPECT_EQ(Etat(), 3);
+}
+
+// The failure's pay state is written in a transaction of its own: a BEGIN SQLite refuses leaves
+// it unwritten rather than written on its own, maybe over a payslip stored meanwhile.
+TEST_P(AgentWriteTest, TheFailuresPayStateIsNotWrittenWithoutItsTransaction) {
+  if (!IsSqlite()) GTEST_SKIP() << "a BEGIN refused by SQLite itself";
+  testing::DisquePlein::Installe();
+  ASSERT_TRUE(db().Connect()) << ReadLog();
+  clsBulletin b = Bulletin(2);
+  ASSERT_EQ(Load()->MajAgent(db(), b), 0) << ReadLog();
+  auto agent = Load();
+  testing::DisquePlein::RefuseTransaction("BEGIN", 1);
+  EXPECT_FALSE(agent->MajEtatEchec(db(), kSitu, kPeriod, 3, ""));
+  testing::DisquePlein::RefuseTransaction("BEGIN", 0);
   EXPECT_EQ(Etat(), 2);
 }
 

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace remuvax::testing {
 namespace {
@@ -13,8 +15,14 @@ sqlite3_vfs* systeme = nullptr;  // the file system in front of which this one s
 sqlite3_vfs enveloppe;
 sqlite3_io_methods methodes;
 std::atomic<int> refus_restants{0};
-std::atomic<bool> ecriture_refusee{false};  // the next write to a -wal file is refused
+// The code the next write to a -wal file is refused with (SQLITE_OK: written).
+std::atomic<int> ecriture_refusee{SQLITE_OK};
+// Every write to a -wal file is answered busy, until Refus is called again.
+std::atomic<bool> occupe{false};
 std::atomic<int> refusees{0};
+// BEGINs and ROLLBACKs SQLite still refuses to prepare (RefuseTransaction).
+std::atomic<int> debuts_refuses{0};
+std::atomic<int> rollbacks_refuses{0};
 
 // A file of this file system: the system's file behind it, and whether it is a -wal file.
 struct Fichier {
@@ -35,9 +43,15 @@ int Lit(sqlite3_file* f, void* tampon, int n, sqlite3_int64 o) {
   return Reel(f)->pMethods->xRead(Reel(f), tampon, n, o);
 }
 int Ecrit(sqlite3_file* f, const void* tampon, int n, sqlite3_int64 o) {
-  if (reinterpret_cast<Fichier*>(f)->journal && ecriture_refusee.exchange(false)) {
-    ++refusees;
-    return SQLITE_FULL;
+  if (reinterpret_cast<Fichier*>(f)->journal) {
+    if (occupe) {
+      ++refusees;
+      return SQLITE_BUSY;
+    }
+    if (const int code = ecriture_refusee.exchange(SQLITE_OK); code != SQLITE_OK) {
+      ++refusees;
+      return code;
+    }
   }
   return Reel(f)->pMethods->xWrite(Reel(f), tampon, n, o);
 }
@@ -105,18 +119,45 @@ void DisquePleinSql(sqlite3_context* ctx, int /*n*/, sqlite3_value** valeurs) {
     refus_restants = 0;
     return;
   }
-  const unsigned char* quand = sqlite3_value_text(valeurs[0]);
-  ecriture_refusee = true;
-  if (quand != nullptr && std::strcmp(reinterpret_cast<const char*>(quand), "instruction") == 0) {
+  const unsigned char* texte = sqlite3_value_text(valeurs[0]);
+  const std::string quand = texte == nullptr ? "" : reinterpret_cast<const char*>(texte);
+  if (quand.starts_with("code:")) {
+    ++refusees;
+    sqlite3_result_error_code(ctx, std::atoi(quand.c_str() + 5));
+    return;
+  }
+  if (quand == "occupe") {
+    occupe = true;
+    return;
+  }
+  ecriture_refusee = SQLITE_FULL;
+  if (quand == "instruction") {
     const int rc = sqlite3_db_cacheflush(sqlite3_context_db_handle(ctx));
-    ecriture_refusee = false;
+    ecriture_refusee = SQLITE_OK;
     if (rc != SQLITE_OK) sqlite3_result_error_code(ctx, rc);
   }
 }
 
+// Refuses the preparation of a BEGIN or a ROLLBACK while RefuseTransaction says so.
+int Autorise(void* /*donnee*/, int action, const char* quoi, const char* /*b*/, const char* /*c*/,
+             const char* /*d*/) {
+  if (action != SQLITE_TRANSACTION || quoi == nullptr) return SQLITE_OK;
+  std::atomic<int>* restants = std::strcmp(quoi, "BEGIN") == 0      ? &debuts_refuses
+                               : std::strcmp(quoi, "ROLLBACK") == 0 ? &rollbacks_refuses
+                                                                    : nullptr;
+  if (restants == nullptr || restants->fetch_sub(1) <= 0) {
+    if (restants != nullptr) *restants = 0;
+    return SQLITE_OK;
+  }
+  ++refusees;
+  return SQLITE_DENY;
+}
+
 int AjouteFonction(sqlite3* db, char** /*erreur*/, const sqlite3_api_routines* /*api*/) {
-  return sqlite3_create_function(db, "remuvax_disque_plein", 1, SQLITE_UTF8, nullptr,
-                                 DisquePleinSql, nullptr, nullptr);
+  const int rc = sqlite3_create_function(db, "remuvax_disque_plein", 1, SQLITE_UTF8, nullptr,
+                                         DisquePleinSql, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  return sqlite3_set_authorizer(db, Autorise, nullptr);
 }
 
 }  // namespace
@@ -158,7 +199,12 @@ void DisquePlein::Installe() {
 
 void DisquePlein::Refus(int nombre) {
   refus_restants = nombre;
-  ecriture_refusee = false;
+  ecriture_refusee = SQLITE_OK;
+  occupe = false;
+}
+
+void DisquePlein::RefuseTransaction(const char* instruction, int nombre) {
+  (std::strcmp(instruction, "BEGIN") == 0 ? debuts_refuses : rollbacks_refuses) = nombre;
 }
 
 int DisquePlein::Refusees() { return refusees; }

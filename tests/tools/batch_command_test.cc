@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -1099,11 +1100,21 @@ class BatchSignalTest : public BatchCommandTest {
     }
     close(tube[1]);
     Interrompu run;
-    // The first situation recorded: the runner is at its progress line, or on its way to it.
+    // The first situation recorded: the runner is at its progress line, or on its way to it. A
+    // runner that records none within a minute (stuck before it, or recording nowhere) fails the
+    // test instead of holding it.
+    const auto echeance = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       int wstatus = 0;
       if (waitpid(pid, &wstatus, WNOHANG) != 0) {
         ADD_FAILURE() << "the runner ended before the signal";
+        close(tube[0]);
+        return run;
+      }
+      if (std::chrono::steady_clock::now() >= echeance) {
+        ADD_FAILURE() << "no situation recorded within a minute: " << testing::ReadFile(err_path);
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
         close(tube[0]);
         return run;
       }

@@ -23,6 +23,7 @@
 #include "runtime/db/fermetures.h"
 #include "runtime/db/odbc_interne.h"
 #include "runtime/db/odbc_test_seam.h"
+#include "runtime/db/transaction_sqlite.h"
 #include "runtime/text.h"
 #include "runtime/vb_error.h"
 
@@ -113,19 +114,38 @@ constexpr const char* kAbandon =
 
 }  // namespace
 
-Connection::Connection() : h_(NouvellesPoignees()) {}
+Connection::Connection()
+    : h_(NouvellesPoignees()),
+      sqlite_(std::make_unique<TransactionSqlite>(
+          [this](const std::string& sql, bool discret) -> std::optional<TransactionSqlite::Refus> {
+            std::optional<std::pair<VbError, int32_t>> refus = EnvoieTransaction(sql, discret);
+            if (!refus) return std::nullopt;
+            return TransactionSqlite::Refus{std::move(refus->first), refus->second};
+          })) {}
 
 Connection::~Connection() {
   // The cached statements go before their connection handle.
   ForgetSession();
   if (h_->connected && !h_->abandonnee) {
-    if (in_transaction_) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
+    if (in_transaction()) SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
     SQLDisconnect(h_->dbc.get());
     h_->connected = false;
   }
 }
 
 bool Connection::abandonnee() const { return h_->abandonnee; }
+
+bool Connection::in_transaction() const {
+  return transactions_sql_ ? sqlite_->en_cours() : in_transaction_;
+}
+
+bool Connection::lost_in_transaction() const {
+  return transactions_sql_ ? sqlite_->etat() == EtatTransactionSqlite::kAbandonnee : lost_;
+}
+
+bool Connection::EtatTransactionInconnu() const {
+  return transactions_sql_ && sqlite_->etat() == EtatTransactionSqlite::kInconnue;
+}
 
 int16_t Connection::Appelle(const std::function<int16_t()>& appel,
                             std::shared_ptr<const void> garde) {
@@ -166,7 +186,11 @@ void Connection::Abandonne() {
   // From now until the handles are freed, a closing the program's end waits for.
   if (!h_->abandonnee.exchange(true)) Fermetures::Debute();
   session_lost_ = true;
-  if (in_transaction_) lost_ = true;
+  if (transactions_sql_) {
+    sqlite_->AbandonneConnexionPerdue();
+  } else if (in_transaction_) {
+    lost_ = true;
+  }
 }
 
 namespace {
@@ -229,34 +253,17 @@ VbError Connection::Failure(int16_t handle_type, void* handle, const std::string
   }
   const bool perdue = ConnectionLost(errors_);
   if (perdue) session_lost_ = true;
-  if (in_transaction_ && (perdue || TransactionRolledBack(errors_))) lost_ = true;
-  if (in_transaction_ && !lost_ && TransactionPeutEtreAnnulee(errors_)) {
-    // SQLite may have rolled the whole transaction back and be in auto-commit: a statement sent
-    // now would be committed on its own, and a COMMIT would store only the statements after this
-    // one. The transaction is given up: nothing more is sent in it, and its end is a ROLLBACK.
+  if (transactions_sql_) {
+    // On SQLite, a code on which SQLite may have ended the transaction by itself gives it up.
+    if (perdue || TransactionRolledBack(errors_)) {
+      sqlite_->AbandonneConnexionPerdue();
+    } else {
+      (void)sqlite_->AbandonneSur(errors_);
+    }
+  } else if (in_transaction_ && (perdue || TransactionRolledBack(errors_))) {
     lost_ = true;
-    annulation_ = errors_.front();
   }
   return VbError(kErrDatabase, errors_.front().Description());
-}
-
-bool Connection::TransactionPeutEtreAnnulee(const std::vector<OdbcError>& records) const {
-  if (!transactions_sql_) return false;
-  for (const OdbcError& r : records) {
-    // SQLite's result codes, as its driver gives them (an extended code keeps the primary one in
-    // its low byte): SQLITE_BUSY, SQLITE_NOMEM, SQLITE_INTERRUPT, SQLITE_IOERR, SQLITE_FULL.
-    switch (r.native & 0xFF) {
-      case 5:
-      case 7:
-      case 9:
-      case 10:
-      case 13:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
 }
 
 void Connection::RetientEchec(const std::string& what, const std::string* sql) {
@@ -274,9 +281,10 @@ VbError Connection::EchecConstate(OdbcError record, const std::string& what) {
 }
 
 VbError Connection::LostFailure() {
-  if (annulation_) {
-    errors_ = {OdbcError{annulation_->sqlstate, annulation_->native,
-                         "Transaction interrompue par la base de données (" + annulation_->message +
+  const std::optional<OdbcError>& annulation = sqlite_->cause();
+  if (transactions_sql_ && annulation) {
+    errors_ = {OdbcError{annulation->sqlstate, annulation->native,
+                         "Transaction interrompue par la base de données (" + annulation->message +
                              ") : rien n'en a été enregistré"}};
   } else {
     errors_ = {OdbcError{"08S01", 0,
@@ -329,8 +337,7 @@ void Connection::Open(const std::string& connection_string, int timeout_seconds)
   manual_commit_ = false;
   auto_commit_refuse_ = false;
   transactions_sql_ = false;
-  etat_inconnu_ = false;
-  annulation_.reset();
+  sqlite_->Oublie();
   // Before any driver can start SQLite in this process.
   (void)PrepareBibliothequeSqlite();
   if (!SQL_SUCCEEDED(h_->env.Allocate(SQL_NULL_HANDLE))) {
@@ -390,15 +397,14 @@ void Connection::Close() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   ForgetSession();
   // A session already gone has nothing to roll back (the server did it).
-  if ((in_transaction_ || manual_commit_) && !lost_ && !session_lost_) {
+  if ((in_transaction() || manual_commit_) && !lost_in_transaction() && !session_lost_) {
     SQLEndTran(SQL_HANDLE_DBC, h_->dbc.get(), SQL_ROLLBACK);
   }
   in_transaction_ = false;
   lost_ = false;
   session_lost_ = false;
   manual_commit_ = false;
-  etat_inconnu_ = false;
-  annulation_.reset();
+  sqlite_->Oublie();
   if (h_->abandonnee) {
     // Closed aside once the call given up has returned (NouvellesPoignees).
     h_ = NouvellesPoignees();
@@ -445,7 +451,7 @@ void Connection::SetManualCommit(bool manual) {
   if (!manual) {
     manual_commit_ = false;
     // A transaction still open is its owner's to end: its commit or rollback puts auto-commit back.
-    if (in_transaction_) return;
+    if (in_transaction()) return;
     // The reads since the last commit ran in an implicit transaction: ended here, before
     // auto-commit comes back.
     SQLRETURN rc = FinTransaction(*this, SQL_COMMIT);
@@ -454,7 +460,7 @@ void Connection::SetManualCommit(bool manual) {
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
     return;
   }
-  if (!in_transaction_) {
+  if (!in_transaction()) {
     const SQLRETURN rc = AutoCommit(*this, false);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "auto-commit");
   }
@@ -462,44 +468,50 @@ void Connection::SetManualCommit(bool manual) {
 }
 
 void Connection::CommitOutsideWrite(bool succeeded) {
-  if ((!manual_commit_ && !auto_commit_refuse_) || in_transaction_ || !h_->connected) return;
+  if ((!manual_commit_ && !auto_commit_refuse_) || in_transaction() || !h_->connected) return;
   const SQLRETURN rc = FinTransaction(*this, succeeded ? SQL_COMMIT : SQL_ROLLBACK);
   if (succeeded && !SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "commit");
 }
 
-std::optional<VbError> Connection::EnvoieTransaction(const std::string& sql) {
+std::optional<std::pair<VbError, int32_t>> Connection::EnvoieTransaction(const std::string& sql,
+                                                                         bool discret) {
   const bool debut = sql == "BEGIN";
   const char* what = debut ? "begin transaction" : sql == "COMMIT" ? "commit" : "rollback";
-  if (h_->abandonnee) return Failure(SQL_HANDLE_DBC, nullptr, what);
-  if (!transaction_stmt_) {
-    auto stmt = std::make_shared<InstructionOdbc>();
-    if (!SQL_SUCCEEDED(stmt->Allocate(h_))) return Failure(SQL_HANDLE_DBC, h_->dbc.get(), what);
-    transaction_stmt_ = std::move(stmt);
+  std::optional<VbError> echec;
+  const std::vector<OdbcError> avant = discret ? errors_ : std::vector<OdbcError>{};
+  {
+    std::optional<EchecsAttendus> attendus;
+    if (discret) attendus.emplace(*this);
+    if (h_->abandonnee) {
+      echec = Failure(SQL_HANDLE_DBC, nullptr, what);
+    } else if (!transaction_stmt_) {
+      auto stmt = std::make_shared<InstructionOdbc>();
+      if (SQL_SUCCEEDED(stmt->Allocate(h_))) {
+        transaction_stmt_ = std::move(stmt);
+      } else {
+        echec = Failure(SQL_HANDLE_DBC, h_->dbc.get(), what);
+      }
+    }
+    if (!echec) {
+      SQLHSTMT h = transaction_stmt_->handle.get();
+      if (Injecte(debut ? Appel::kConnectionAttr : Appel::kEndTransaction, nullptr)) {
+        echec = Failure(SQL_HANDLE_STMT, h, what, &sql);
+      } else if (!SQL_SUCCEEDED(Appelle([h, sql] { return SQLExecDirect(h, Chars(sql), SQL_NTS); },
+                                        transaction_stmt_))) {
+        echec = Failure(SQL_HANDLE_STMT, h, what, &sql);
+      } else {
+        SQLFreeStmt(h, SQL_CLOSE);
+      }
+    }
   }
-  SQLHSTMT h = transaction_stmt_->handle.get();
-  if (Injecte(debut ? Appel::kConnectionAttr : Appel::kEndTransaction, nullptr)) {
-    return Failure(SQL_HANDLE_STMT, h, what, &sql);
-  }
-  const SQLRETURN rc =
-      Appelle([h, sql] { return SQLExecDirect(h, Chars(sql), SQL_NTS); }, transaction_stmt_);
-  if (!SQL_SUCCEEDED(rc)) return Failure(SQL_HANDLE_STMT, h, what, &sql);
-  SQLFreeStmt(h, SQL_CLOSE);
-  return std::nullopt;
-}
-
-void Connection::RetablitAutoCommit() {
-  const std::vector<OdbcError> avant = errors_;
-  EchecsAttendus attendus(*this);
-  const std::optional<VbError> echec = EnvoieTransaction("ROLLBACK");
-  // SQLITE_ERROR is ROLLBACK's answer when no transaction is open: auto-commit either way.
-  etat_inconnu_ = echec && (errors_.empty() || (errors_.front().native & 0xFF) != 1);
-  errors_ = avant;
+  if (!echec) return std::nullopt;
+  const int32_t code = errors_.empty() ? -1 : errors_.front().native;
+  if (discret) errors_ = avant;
+  return std::make_pair(std::move(*echec), code);
 }
 
 void Connection::AvantEcritureHorsTransaction() {
-  if (!transactions_sql_ || in_transaction_ || !etat_inconnu_) return;
-  RetablitAutoCommit();
-  if (!etat_inconnu_) return;
+  if (!transactions_sql_ || sqlite_->en_cours() || sqlite_->AvantEcriture()) return;
   throw EchecConstate(OdbcError{"HY000", 0,
                                 "État de la transaction inconnu après un échec de la base de "
                                 "données (ROLLBACK refusé) : rien n'est écrit"},
@@ -509,24 +521,15 @@ void Connection::AvantEcritureHorsTransaction() {
 void Connection::BeginTransaction() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
   if (transactions_sql_) {
-    // A state left unknown by a refusal is first put back in auto-commit. BEGIN is refused inside
-    // a transaction: accepted, it proves that the statements from now on are in this one alone,
-    // whatever ended the last one.
-    if (etat_inconnu_) RetablitAutoCommit();
-    if (std::optional<VbError> echec = EnvoieTransaction("BEGIN")) {
-      etat_inconnu_ = true;
-      throw *echec;
-    }
-    etat_inconnu_ = false;
+    sqlite_->Debute();
   } else {
     // In manual-commit mode auto-commit is already off: the transaction is the server's current
     // one.
     const SQLRETURN rc = manual_commit_ ? SQL_SUCCESS : AutoCommit(*this, false);
     if (!SQL_SUCCEEDED(rc)) throw Failure(SQL_HANDLE_DBC, h_->dbc.get(), "begin transaction");
   }
-  in_transaction_ = true;
+  in_transaction_ = !transactions_sql_;
   lost_ = false;
-  annulation_.reset();
   commit_incertain_ = false;
   // A conflict lost before belongs to another piece of work, not to this transaction.
   conflit_ = 0;
@@ -565,7 +568,11 @@ void Connection::PerdsCommit(bool apres) {
   }
   errors_ = {OdbcError{"08S01", 2013, "Lost connection to server during query"}};
   session_lost_ = true;
-  lost_ = true;
+  if (transactions_sql_) {
+    sqlite_->AbandonneConnexionPerdue();
+  } else {
+    lost_ = true;
+  }
   commit_incertain_ = true;
   throw VbError(kErrDatabase, errors_.front().Description());
 }
@@ -573,16 +580,15 @@ void Connection::PerdsCommit(bool apres) {
 
 void Connection::Commit() {
   if (!h_->connected) throw VbError(kErrObjectClosed);
-  if (lost_) {
+  if (lost_in_transaction()) {
     // The server rolled the work back when it lost the session; a COMMIT now could only reach a
     // new session and report a success that never happened. On SQLite, what SQLite may not have
     // rolled back yet is rolled back now.
     VbError e = LostFailure();
     in_transaction_ = false;
     lost_ = false;
-    annulation_.reset();
     if (transactions_sql_) {
-      RetablitAutoCommit();
+      (void)sqlite_->Annule();
     } else {
       RetourAutoCommit();
     }
@@ -592,17 +598,9 @@ void Connection::Commit() {
   if (std::optional<bool> apres = PerteCommitDemandee()) PerdsCommit(*apres);
 #endif
   if (transactions_sql_) {
-    if (std::optional<VbError> echec = EnvoieTransaction("COMMIT")) {
-      // SQLite rolls back a transaction whose COMMIT it refuses, or keeps it open (busy): the
-      // ROLLBACK that follows ends it in either case, so that nothing of it is stored and the
-      // connection is in auto-commit again. The error list keeps the COMMIT's answer.
-      in_transaction_ = false;
-      lost_ = false;
-      annulation_.reset();
-      RetablitAutoCommit();
-      throw *echec;
-    }
-    in_transaction_ = false;
+    // A refused COMMIT is followed by a ROLLBACK (TransactionSqlite::Valide); the error list keeps
+    // the COMMIT's answer.
+    sqlite_->Valide();
     return;
   }
   const SQLRETURN rc = FinTransaction(*this, SQL_COMMIT);
@@ -637,13 +635,16 @@ void Connection::Rollback() {
   // A session already gone has nothing to roll back (the server did it), and a driver that
   // reconnects by itself would first try to reach the server again, for as long as the
   // connection's time-out, to send it.
-  if (session_lost_) return;
-  annulation_.reset();
+  if (session_lost_) {
+    if (transactions_sql_) sqlite_->Oublie();
+    return;
+  }
   if (transactions_sql_) {
     // A transaction SQLite already rolled back answers "no transaction is active": ended either
     // way. Only another answer leaves the state unknown, and is the rollback's failure.
-    RetablitAutoCommit();
-    if (etat_inconnu_) throw VbError(kErrDatabase, "rollback : état de la transaction inconnu");
+    if (!sqlite_->Annule()) {
+      throw VbError(kErrDatabase, "rollback : état de la transaction inconnu");
+    }
     return;
   }
   const SQLRETURN rc = FinTransaction(*this, SQL_ROLLBACK);

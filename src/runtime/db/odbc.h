@@ -29,6 +29,7 @@ namespace remuvax {
 namespace odbc_interne {
 struct InstructionOdbc;
 }
+class TransactionSqlite;
 
 // One diagnostic record of the driver.
 struct OdbcError {
@@ -122,11 +123,12 @@ struct ConnectionProperty {
 // back the first part. Not copyable; used by one thread.
 //
 // On SQLite the transactions are the engine's own: the driver stays in auto-commit and the
-// connection sends BEGIN, COMMIT and ROLLBACK itself. SQLite may end a transaction by itself (a
-// refused COMMIT, a full disk, an I/O error, out of memory, busy) while the driver goes on
-// believing it open and leaves every later statement committed on its own; a BEGIN that SQLite
-// accepts proves instead that no transaction was open before it and that the statements after it
-// are inside this one.
+// connection sends BEGIN, COMMIT and ROLLBACK itself, as TransactionSqlite (transaction_sqlite.h)
+// decides, which keeps what SQLite's answers prove of its transaction. SQLite may end a transaction
+// by itself (a refused COMMIT, a full disk, an I/O error, out of memory, busy) while the driver
+// goes on believing it open and leaves every later statement committed on its own; a BEGIN that
+// SQLite accepts proves instead that no transaction was open before it and that the statements
+// after it are inside this one.
 class Command;
 
 class Connection {
@@ -167,10 +169,11 @@ class Connection {
   static void PerdsReponsesCommit(const std::vector<bool>& apres);
 #endif
   void Rollback();
-  bool in_transaction() const { return in_transaction_; }
-  // True from a failure that lost the connection inside the transaction until the transaction
-  // ends; every statement then fails without reaching the driver.
-  bool lost_in_transaction() const { return lost_; }
+  bool in_transaction() const;
+  // True from a failure that lost the connection inside the transaction (on SQLite, or that gave
+  // the transaction up) until the transaction ends; every statement then fails without reaching
+  // the driver.
+  bool lost_in_transaction() const;
   // True from a failure that said the session is gone (the server or the network lost it, or the
   // driver replaced it with a new one of its own) until the connection is closed: the engine then
   // opens a new connection before its next payslip.
@@ -182,7 +185,7 @@ class Connection {
   // engine believes one open (SQLite, after a BEGIN, COMMIT or ROLLBACK it refused): nothing is
   // written on the connection until a ROLLBACK has put it back in auto-commit, or a BEGIN it
   // accepts has proven a transaction open.
-  bool EtatTransactionInconnu() const { return etat_inconnu_; }
+  bool EtatTransactionInconnu() const;
   // Before a write outside any transaction: puts an unknown transaction state back in auto-commit;
   // raises VbError, and the write is not sent, when that could not be proven. The layer's own.
   void AvantEcritureHorsTransaction();
@@ -338,16 +341,12 @@ class Connection {
   // Restores auto-commit after a transaction ended; a refusal is remembered (PremierEchec).
   void RetourAutoCommit();
   // SQLite: sends BEGIN, COMMIT or ROLLBACK on the session's statement kept for them (the test
-  // seam fails BEGIN as the auto-commit setting it replaces, the others as an end of transaction).
-  // On failure, raises nothing and returns the VbError of Failure.
-  std::optional<VbError> EnvoieTransaction(const std::string& sql);
-  // SQLite: a ROLLBACK whose answer, success or "no transaction is active", leaves SQLite in
-  // auto-commit (EtatTransactionInconnu false after it); any other answer leaves the state unknown.
-  // Nothing of it is remembered as a failure, and the error list stays as it was.
-  void RetablitAutoCommit();
-  // SQLite: true when `records` say that SQLite may have rolled the whole transaction back by
-  // itself (a full disk, an I/O error, out of memory, busy).
-  bool TransactionPeutEtreAnnulee(const std::vector<OdbcError>& records) const;
+  // seam fails BEGIN as the auto-commit setting it replaces, the others as an end of transaction),
+  // for TransactionSqlite. On failure, raises nothing and returns the VbError of Failure with
+  // SQLite's code; a `discret` one is expected (EchecsAttendus) and leaves the error list as it
+  // was.
+  std::optional<std::pair<VbError, int32_t>> EnvoieTransaction(const std::string& sql,
+                                                               bool discret);
   std::shared_ptr<Echecs> echecs_ = std::make_shared<Echecs>();
 #ifdef REMUVAX_TEST_SEAMS
   void PerdsCommit(bool apres);
@@ -358,6 +357,7 @@ class Connection {
   std::shared_ptr<Handles> h_;
   std::optional<std::chrono::steady_clock::time_point> echeance_;
   std::string connection_string_;
+  // The driver's protocol (every database but SQLite): a transaction begun, and lost since.
   bool in_transaction_ = false;
   bool lost_ = false;
   bool session_lost_ = false;
@@ -368,10 +368,8 @@ class Connection {
   int session_time_limit_ = -1;  // the session's max_statement_time; -1 while none was set
   bool manual_commit_ = false;
   bool auto_commit_refuse_ = false;  // the driver refused auto-commit back after a transaction
-  bool transactions_sql_ = false;    // SQLite: BEGIN, COMMIT and ROLLBACK sent as statements
-  bool etat_inconnu_ = false;        // see EtatTransactionInconnu
-  // The answer that made SQLite's transaction possibly ended (lost_ set on a live session).
-  std::optional<OdbcError> annulation_;
+  bool transactions_sql_ = false;    // SQLite: the protocol is sqlite_'s
+  std::unique_ptr<TransactionSqlite> sqlite_;
   std::shared_ptr<odbc_interne::InstructionOdbc> transaction_stmt_;  // for EnvoieTransaction
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_;
   std::unordered_map<std::string, std::unique_ptr<Command>> prepared_writes_;
