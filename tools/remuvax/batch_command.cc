@@ -386,6 +386,8 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `lot` counts the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const IssueLot::Compte& lot, size_t left_out) {
+  // The file at the name is not the run's any more: running again is the operator's decision.
+  if (calc.DernierLot().fichier_quitte) return kExitFailed;
   if (LaisseEnCours(calc, code) || HorsDePortee(calc, code) || (code < 0 && calc.PlusTard())) {
     return kExitLeftRunning;
   }
@@ -672,7 +674,12 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
   } else {
     std::fprintf(out, "Batch: ");
   }
-  if (code == kCodeBatchAnnule && calc.Interrompu()) {
+  if (calc.DernierLot().fichier_quitte) {
+    std::fprintf(out,
+                 "stopped (%d): the SQLite file it was storing into is no longer at its name; "
+                 "nothing more was written, into that file or into what is now at the name\n",
+                 code);
+  } else if (code == kCodeBatchAnnule && calc.Interrompu()) {
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {

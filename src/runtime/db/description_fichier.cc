@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -14,21 +16,71 @@ namespace {
 
 bool Refus(int erreur) { return erreur == EACCES || erreur == EROFS || erreur == EPERM; }
 
-// The descriptions of database files given back, by file, for the next borrower: kept for the
-// process's whole life (never destroyed, so that a thread giving one back at its end finds them).
+// The descriptions of database files given back, by file, for the next borrower, and what the
+// engine's connections have open: the pool lives as long as the process (never destroyed, so that a
+// thread giving one back at its end finds it).
 struct Descriptions {
   std::mutex m;
   std::map<IdentiteFichier, std::vector<int>> libres;
+  std::map<IdentiteFichier, int> usages;  // the engine's connections that have each file open
+  int ouvertures = 0;                     // connections being opened, their file not known yet
+  int pretees = 0;                        // descriptions lent now
 };
 Descriptions& Pool() {
   static auto* pool = new Descriptions;
   return *pool;
 }
 
+// True when the system shows a lock of this process on the file of `fd` (a traditional lock, which
+// closing any descriptor of the file would drop), or cannot tell. Locks of other processes, and
+// those taken through other descriptions (the engine's own), stay whatever becomes of `fd`.
+bool VerrouDuProcessus(int fd) {
+  struct flock zone {};
+  off_t debut = 0;
+  // A file has few locks: past that many, kept for safety.
+  for (int i = 0; i < 64; ++i) {
+    zone = {};
+    zone.l_type = F_WRLCK;
+    zone.l_whence = SEEK_SET;
+    zone.l_start = debut;
+    zone.l_len = 0;
+    if (fcntl(fd, F_OFD_GETLK, &zone) != 0) return true;
+    if (zone.l_type == F_UNLCK) return false;
+    if (zone.l_pid == getpid() || zone.l_len == 0) return true;
+    debut = zone.l_start + zone.l_len;
+  }
+  return true;
+}
+
+// Closes the descriptions given back of every file that no connection of the engine has open,
+// unless a connection is being opened (it may be opening one of those files) or this process
+// holds a lock on the file. `pool.m` held.
+void Elague(Descriptions& pool) {
+  if (pool.ouvertures > 0) return;
+  for (auto it = pool.libres.begin(); it != pool.libres.end();) {
+    // A file whose identity could not be read may be any file of the process's connections.
+    if (pool.usages.count(it->first) != 0 || it->first == IdentiteFichier{}) {
+      ++it;
+      continue;
+    }
+    std::vector<int>& libres = it->second;
+    for (auto fd = libres.begin(); fd != libres.end();) {
+      if (VerrouDuProcessus(*fd)) {
+        ++fd;
+        continue;
+      }
+      (void)close(*fd);
+      fd = libres.erase(fd);
+    }
+    it = libres.empty() ? pool.libres.erase(it) : std::next(it);
+  }
+}
+
 void Garde(const IdentiteFichier& id, int fd) {
   Descriptions& pool = Pool();
   const std::lock_guard<std::mutex> garde(pool.m);
   pool.libres[id].push_back(fd);
+  Elague(pool);
 }
 
 }  // namespace
@@ -57,6 +109,7 @@ int DescriptionFichier::Emprunte(const IdentiteFichier& id, const std::string& c
       id_ = id;
       fd_ = libres->second.back();
       libres->second.pop_back();
+      ++pool.pretees;
       return 0;
     }
   }
@@ -81,6 +134,9 @@ int DescriptionFichier::Emprunte(const IdentiteFichier& id, const std::string& c
   }
   id_ = id;
   fd_ = fd;
+  Descriptions& pool = Pool();
+  const std::lock_guard<std::mutex> garde(pool.m);
+  ++pool.pretees;
   return 0;
 }
 
@@ -92,7 +148,48 @@ void DescriptionFichier::Rend() {
   tout.l_type = F_UNLCK;
   tout.l_whence = SEEK_SET;
   (void)fcntl(fd_, F_OFD_SETLK, &tout);
+  {
+    Descriptions& pool = Pool();
+    const std::lock_guard<std::mutex> garde(pool.m);
+    --pool.pretees;
+  }
   Garde(id_, std::exchange(fd_, -1));
+}
+
+UsageFichier::UsageFichier(const IdentiteFichier& id) : id_(id) {
+  Descriptions& pool = Pool();
+  const std::lock_guard<std::mutex> garde(pool.m);
+  ++pool.usages[id_];
+}
+
+UsageFichier::~UsageFichier() {
+  Descriptions& pool = Pool();
+  const std::lock_guard<std::mutex> garde(pool.m);
+  if (auto it = pool.usages.find(id_); it != pool.usages.end() && --it->second <= 0) {
+    pool.usages.erase(it);
+  }
+  Elague(pool);
+}
+
+OuvertureFichier::OuvertureFichier() {
+  Descriptions& pool = Pool();
+  const std::lock_guard<std::mutex> garde(pool.m);
+  ++pool.ouvertures;
+}
+
+OuvertureFichier::~OuvertureFichier() {
+  Descriptions& pool = Pool();
+  const std::lock_guard<std::mutex> garde(pool.m);
+  --pool.ouvertures;
+  Elague(pool);
+}
+
+int DescriptionsGardees() {
+  Descriptions& pool = Pool();
+  const std::lock_guard<std::mutex> garde(pool.m);
+  int n = pool.pretees;
+  for (const auto& [id, libres] : pool.libres) n += static_cast<int>(libres.size());
+  return n;
 }
 
 }  // namespace remuvax

@@ -1,5 +1,6 @@
 // The open files of a database file that the engine takes its locks through, lent by the process
-// and given back, never closed.
+// and given back; closed only once no connection of the engine has the file open and no lock of
+// this process is on it.
 #ifndef REMUVAX_RUNTIME_DB_DESCRIPTION_FICHIER_H_
 #define REMUVAX_RUNTIME_DB_DESCRIPTION_FICHIER_H_
 
@@ -17,13 +18,18 @@ struct IdentiteFichier {
   auto operator<=>(const IdentiteFichier&) const = default;
 };
 
-// An open file description of a database file, lent by the process and given back, never closed:
-// closing any descriptor of a file drops every lock that this process holds on it through another
-// (SQLite's locks belong to the process and the file, not to a descriptor), and another process
-// could then write under a connection's feet. The descriptions given back are kept, by file, for
-// the next borrower. Each borrower has one of its own: locks taken through one description never
-// keep another out, while the same locks taken through two exclude each other, whichever process
-// holds them. A description is given back holding no lock.
+// An open file description of a database file, lent by the process and given back, never closed
+// while a connection may hold locks on the file: closing any descriptor of a file drops every lock
+// that this process holds on it through another (SQLite's locks belong to the process and the
+// file, not to a descriptor), and another process could then write under a connection's feet. The
+// descriptions given back are kept, by file, for the next borrower, while a connection of the
+// engine has that file open (UsageFichier) or one is being opened (OuvertureFichier); then they
+// are closed, unless the system shows a lock of this process on the file at that moment (a host's
+// own SQLite connection), in which case they wait for the next look. So a process's descriptors
+// follow the files its connections have open, not every file it ever served. Each borrower has one
+// of its own: locks taken through one description never keep another out, while the same locks
+// taken through two exclude each other, whichever process holds them. A description is given back
+// holding no lock.
 class DescriptionFichier {
  public:
   DescriptionFichier() = default;
@@ -48,6 +54,31 @@ class DescriptionFichier {
   int fd_ = -1;
   std::string chemin_;
 };
+
+// While it lives, an engine's connection has the file `id` open: no description of it is closed.
+class UsageFichier {
+ public:
+  explicit UsageFichier(const IdentiteFichier& id);
+  ~UsageFichier();
+  UsageFichier(const UsageFichier&) = delete;
+  UsageFichier& operator=(const UsageFichier&) = delete;
+
+ private:
+  IdentiteFichier id_;
+};
+
+// While it lives, an engine's connection is being opened, its file not known yet: no description of
+// any file is closed.
+class OuvertureFichier {
+ public:
+  OuvertureFichier();
+  ~OuvertureFichier();
+  OuvertureFichier(const OuvertureFichier&) = delete;
+  OuvertureFichier& operator=(const OuvertureFichier&) = delete;
+};
+
+// The descriptions the pool keeps now, lent or not (for the tests and the benchmarks).
+int DescriptionsGardees();
 
 }  // namespace remuvax
 

@@ -72,7 +72,10 @@ class VieConnexion {
   [[nodiscard]] Inscription Ajoute(Etape etape);
 
   // Before a write's first try (or between two tries on one session), outside any transaction:
-  // true when the session stands. Without `verifiee`, a server is asked
+  // true when the session stands, and on SQLite its file is still the one at the database's name
+  // (BaseDonnees::FichierAuNom: once it is not, nothing more is written through the connection,
+  // and neither Assure nor Reconnecte opens another in its place: kEssaiEchoue, the last error
+  // saying why). Without `verifiee`, a server is asked
   // (BaseDonnees::SessionPerdue: a session the driver replaced on its own answers with another
   // number); with it (the session was just checked), only what the connection knows. The
   // server's answer stays in ErreurBase.
@@ -119,6 +122,8 @@ class VieConnexion {
   int16_t SessionPrecedente();
 
  private:
+  // True, the last error saying why, when the connection's file has left its name.
+  bool FichierQuitte();
   // The tries of Reconnecte: `essais` receives the tries made and `secondes` their time.
   int16_t Essaie(const Ouverture& ouvre, const std::vector<Etape>& etapes, int& essais,
                  int64_t& secondes);
