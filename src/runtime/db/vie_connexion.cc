@@ -47,15 +47,14 @@ VieConnexion::Inscription VieConnexion::Ajoute(Etape etape) {
 }
 
 bool VieConnexion::SessionIntacte(bool verifiee) {
-  // SQLite: a connection whose file has left its name writes nowhere.
-  if (!db_.FichierAuNom()) return false;
   return verifiee ? !db_.ConnexionPerdue() : !db_.SessionPerdue();
 }
 
 int16_t VieConnexion::Assure(const Ouverture& ouvre, bool verifiee,
-                             const std::vector<Etape>& etapes) {
+                             const std::vector<Etape>& etapes, bool fichier) {
+  // SQLite: a connection whose file has left its name writes nowhere.
+  if (fichier && !db_.FichierAuNom() && FichierQuitte()) return kEssaiEchoue;
   if (SessionIntacte(verifiee)) return 0;
-  if (FichierQuitte()) return kEssaiEchoue;
   if (!ouvre) return kEssaiEchoue;
   return Reconnecte(ouvre, ReplaceAll(db_.ErreurBase(), "\r\n", " / "), etapes);
 }

@@ -72,10 +72,7 @@ class VieConnexion {
   [[nodiscard]] Inscription Ajoute(Etape etape);
 
   // Before a write's first try (or between two tries on one session), outside any transaction:
-  // true when the session stands, and on SQLite its file is still the one at the database's name
-  // (BaseDonnees::FichierAuNom: once it is not, nothing more is written through the connection,
-  // and neither Assure nor Reconnecte opens another in its place: kEssaiEchoue, the last error
-  // saying why). Without `verifiee`, a server is asked
+  // true when the session stands. Without `verifiee`, a server is asked
   // (BaseDonnees::SessionPerdue: a session the driver replaced on its own answers with another
   // number); with it (the session was just checked), only what the connection knows. The
   // server's answer stays in ErreurBase.
@@ -85,7 +82,12 @@ class VieConnexion {
   // found lost, replaced by a new connection (Reconnecte, with `etapes`). Without `ouvre`
   // nothing is opened: a lost session gives kEssaiEchoue at once. 0 when the write may go out;
   // else Reconnecte's code.
-  int16_t Assure(const Ouverture& ouvre, bool verifiee, const std::vector<Etape>& etapes = {});
+  // With `fichier`, on SQLite, the connection's file must still be the one at the database's name
+  // (BaseDonnees::FichierAuNom): once it is not, nothing more is written through the connection,
+  // and neither Assure nor Reconnecte opens another in its place (kEssaiEchoue, the last error
+  // saying why).
+  int16_t Assure(const Ouverture& ouvre, bool verifiee, const std::vector<Etape>& etapes = {},
+                 bool fichier = true);
 
   // A new connection in place of a lost one, `cause` telling why the old one was given up (logged
   // at level 0, and kept in the text of a failure). `ouvre` opens it and sets it up, within the
