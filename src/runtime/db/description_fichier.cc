@@ -24,7 +24,6 @@ struct Descriptions {
   std::map<IdentiteFichier, std::vector<int>> libres;
   std::map<IdentiteFichier, int> usages;  // the engine's connections that have each file open
   int ouvertures = 0;                     // connections being opened, their file not known yet
-  int pretees = 0;                        // descriptions lent now
 };
 Descriptions& Pool() {
   static auto* pool = new Descriptions;
@@ -109,7 +108,6 @@ int DescriptionFichier::Emprunte(const IdentiteFichier& id, const std::string& c
       id_ = id;
       fd_ = libres->second.back();
       libres->second.pop_back();
-      ++pool.pretees;
       return 0;
     }
   }
@@ -134,9 +132,6 @@ int DescriptionFichier::Emprunte(const IdentiteFichier& id, const std::string& c
   }
   id_ = id;
   fd_ = fd;
-  Descriptions& pool = Pool();
-  const std::lock_guard<std::mutex> garde(pool.m);
-  ++pool.pretees;
   return 0;
 }
 
@@ -148,11 +143,6 @@ void DescriptionFichier::Rend() {
   tout.l_type = F_UNLCK;
   tout.l_whence = SEEK_SET;
   (void)fcntl(fd_, F_OFD_SETLK, &tout);
-  {
-    Descriptions& pool = Pool();
-    const std::lock_guard<std::mutex> garde(pool.m);
-    --pool.pretees;
-  }
   Garde(id_, std::exchange(fd_, -1));
 }
 
@@ -182,14 +172,6 @@ OuvertureFichier::~OuvertureFichier() {
   const std::lock_guard<std::mutex> garde(pool.m);
   --pool.ouvertures;
   Elague(pool);
-}
-
-int DescriptionsGardees() {
-  Descriptions& pool = Pool();
-  const std::lock_guard<std::mutex> garde(pool.m);
-  int n = pool.pretees;
-  for (const auto& [id, libres] : pool.libres) n += static_cast<int>(libres.size());
-  return n;
 }
 
 }  // namespace remuvax

@@ -77,9 +77,6 @@ class OuvertureFichier {
   OuvertureFichier& operator=(const OuvertureFichier&) = delete;
 };
 
-// The descriptions the pool keeps now, lent or not (for the tests and the benchmarks).
-int DescriptionsGardees();
-
 }  // namespace remuvax
 
 #endif  // REMUVAX_RUNTIME_DB_DESCRIPTION_FICHIER_H_
