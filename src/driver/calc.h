@@ -801,8 +801,11 @@ class Calc : protected EtatConserveRecalcul,
     return [this] { return Connecte(); };
   }
   // Before a payslip, outside any transaction: the session checked, and replaced when lost
-  // (VieConnexion::Assure). 0, or -1000 with the cause in the last error text.
-  int16_t VerifieSession();
+  // (VieConnexion::Assure). 0, or -1000 with the cause in the last error text. On SQLite, a file
+  // found to have left its name fails a payslip to be stored (-27: nothing written, into either
+  // file); a preview goes on reading the file it has open; the connection is closed without writing
+  // at the next call, which opens the file now at the name (as after a lost connection).
+  int16_t VerifieSession(bool bMiseAJour);
   // A payslip's try whose COMMIT lost its answer, and the reconnection after it.
   struct ReponsePerdue {
     std::optional<Agent::CommitSansReponse> commit;

@@ -321,6 +321,9 @@ Batch::ResultatSituation BatchRun::Enregistrement(int32_t id_situ, int16_t code)
 
 std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
+  // The file the run stores into is still the one at the database's name, or the run stops before
+  // the payslip: never on in the file now at the name.
+  if (!Base().FichierAuNom()) return ArretFichier();
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
   calc_.SetSitu(id_situ);
@@ -360,7 +363,8 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   nb_reessais_ += calc_.GetNbReessais();
   // Nothing of this situation is recorded: a resume computes it. So with a payslip whose commit's
   // outcome is unknown: its status, committed with it or not, is not written over.
-  if (vie_.Ailleurs() || !Base().Connected() || calc_.mEnregistrementInconnu) {
+  if (vie_.Ailleurs() || !Base().Connected() || calc_.mEnregistrementInconnu ||
+      !Base().FichierQuitte().empty()) {
     return ArretConnexion();
   }
   // A batch is finished only when every situation has its record: one that cannot be written
@@ -456,7 +460,19 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
   return kCodeBatchErreurReprise;
 }
 
+int16_t BatchRun::ArretFichier() {
+  issue_.fichier_quitte = true;
+  if (!vie_.Ailleurs()) vie_.Laisse(kCodeErreurConnexion);
+  DerniereErreur() = "Le batch " + Num(LeBatch().idBatch) + " s'arrête : la base " +
+                     Base().NomBase() + " : " + Base().FichierQuitte() +
+                     " ; rien de plus n'est écrit, ni dans le fichier où il enregistrait ni dans "
+                     "celui qui est maintenant à ce nom";
+  EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur());
+  return vie_.code();
+}
+
 int16_t BatchRun::ArretConnexion() {
+  if (!Base().FichierQuitte().empty()) return ArretFichier();
   // Taken by another runner: the run's code says so already. Else nothing can be written: the
   // batch stays running (STATUT 1), its results so far recorded, for a resume once the database is
   // back.

@@ -138,7 +138,7 @@ int16_t Calc::Calcul(bool bMiseAJour) {
   mEnregistrementInconnu = false;
   mEchecAttente = false;
   Context().last_error.clear();
-  int16_t code = VerifieSession();
+  int16_t code = VerifieSession(bMiseAJour);
   if (code != 0) return code;
   ReponsePerdue perte;
   int32_t conflit = 0;  // the lock conflict the last try lost

@@ -101,9 +101,31 @@ int16_t Calc::Connecte() {
   return kCodeErreurInitConnexion;
 }
 
-int16_t Calc::VerifieSession() {
+int16_t Calc::VerifieSession(bool bMiseAJour) {
   if (!mBaseDonnees || !mBaseDonnees->Connected()) return 0;  // the payslip opens it
-  return mBaseDonnees->Vie().Assure(Ouverture(), std::exchange(mSessionVerifiee, false));
+  BaseDonnees& base = *mBaseDonnees;
+  // SQLite, the file found to have left its name now, before a payslip to be stored: it fails,
+  // and says so (a preview goes on reading the file the connection has open). Found by an earlier
+  // call (its payslip failed): the connection is closed without writing, and the file now at the
+  // name opened by this payslip, its reference data read there anew.
+  if (bMiseAJour && base.FichierQuitte().empty() && !base.FichierAuNom()) {
+    mSessionVerifiee = false;
+    Context().last_error =
+        "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
+        std::to_string(mIdSitu) + " : la demande du verrou a échoué : pas de verrou sur la base " +
+        base.NomBase() + " : " + base.FichierQuitte();
+    return kCodeMajAgentErreurEtat;
+  }
+  if (!base.FichierQuitte().empty()) {
+    const std::string quitte = base.FichierQuitte();
+    TrapVbError("Calc Deconnexion", [&] { base.Disconnect(); });
+    OublieReferencesChargees();
+    EcritLog(0, "Base " + base.NomBase() + " : " + quitte +
+                    " ; la connexion est fermée sans écrire, le fichier maintenant à ce nom est "
+                    "ouvert");
+    return 0;
+  }
+  return base.Vie().Assure(Ouverture(), std::exchange(mSessionVerifiee, false), {}, bMiseAJour);
 }
 
 bool Calc::EchecChargeGlobal(const std::string& texte) {

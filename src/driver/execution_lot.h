@@ -70,6 +70,9 @@ class BatchRun {
   int16_t ApresReconnexion(std::chrono::steady_clock::time_point limite);
   // Ends a run stopped by CalculeSituation: the batch stays running, as it is in the database.
   int16_t ArretConnexion();
+  // Ends a run whose SQLite file left its name: nothing more is written, into either file; the
+  // batch stays running in the file it was storing into.
+  int16_t ArretFichier();
   std::string RaisonRefus();
   int16_t Annulation();
   int16_t Interruption();

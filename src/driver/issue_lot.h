@@ -124,6 +124,9 @@ struct IssueLot {
   // The end status of a batch whose every situation has its record could not be written: the
   // batch is left running, and its resume writes the end.
   bool fin_non_ecrite = false;
+  // SQLite: the run stopped because the file it was storing into left its name (moved, removed,
+  // or replaced by another, a copy restored over it): nothing more was written into either file.
+  bool fichier_quitte = false;
   // The batch's situations, once the run read its list, and those QIRGPSITU does not have.
   std::optional<int64_t> nb_situations;
   std::vector<int32_t> situations_absentes;

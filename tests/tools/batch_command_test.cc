@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1210,6 +1211,27 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     Exec("UPDATE QIRGPBATCHAGENT SET STATUT = NULL, MESSAGE = NULL WHERE IDBATCH = 2");
     Exec("DELETE FROM QIRXETATPAIE WHERE IDPERIODE = " + std::to_string(employer::kOpenPeriod));
   }
+}
+
+// A runner whose SQLite file is renamed away while it runs stops before its next write, says so,
+// and exits with 1, however many situations are left.
+TEST_P(BatchSignalTest, ARunnerWhoseFileLeftItsNameStopsAndSaysSo) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's database has no file";
+  LoadFixture(Fixture::Employer());
+  const std::string nom = database().name();
+  Interrompu run = LanceEtArrete(
+      [&](pid_t) { EXPECT_EQ(std::rename(nom.c_str(), (nom + ".parti").c_str()), 0); });
+  EXPECT_EQ(std::rename((nom + ".parti").c_str(), nom.c_str()), 0);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("stopped (-1000): the SQLite file it was storing into is no longer at its "
+                         "name; nothing more was written, into that file or into what is now at "
+                         "the name\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("n'est plus à ce nom"), std::string::npos) << run.err;
+  EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND STATUT IS NOT NULL "
+                   "AND STATUT <> 1"),
+            1);
 }
 
 // A batch cancelled (ANNULER) while it runs: the summary tells the batch as it is; cancelled before

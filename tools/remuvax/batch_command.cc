@@ -55,7 +55,9 @@ constexpr char kBatchUsageOptions[] =
     "  1  the batch failed: a negative batch code, its cause on stderr (a connection that trying\n"
     "     again will not mend: access denied, a missing or foreign file, a missing driver, a\n"
     "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
-    "     live runner, or with ANNULER set) could not be read\n"
+    "     live runner, or with ANNULER set) could not be read; or the SQLite file it was\n"
+    "     storing into left its name (moved, removed, replaced): nothing more written in either\n"
+    "     file\n"
     "  2  wrong arguments, or a password file or configuration file it cannot use\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
@@ -394,6 +396,8 @@ bool HorsDePortee(const BatchHost& calc, int16_t code) {
 // errors, has a status of its own: a cron job tells it from a batch whose payslips were all stored
 // clean. `lot` counts the whole batch.
 int ExitStatus(const BatchHost& calc, int16_t code, const IssueLot::Compte& lot, size_t left_out) {
+  // The file at the name is not the run's any more: running again is the operator's decision.
+  if (calc.DernierLot().fichier_quitte) return kExitFailed;
   if (LaisseEnCours(calc, code) || HorsDePortee(calc, code) || (code < 0 && calc.PlusTard())) {
     return kExitLeftRunning;
   }
@@ -745,7 +749,12 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
   } else {
     std::fprintf(out, "Batch: ");
   }
-  if (code == kCodeBatchAnnule && calc.Interrompu()) {
+  if (calc.DernierLot().fichier_quitte) {
+    std::fprintf(out,
+                 "stopped (%d): the SQLite file it was storing into is no longer at its name; "
+                 "nothing more was written, into that file or into what is now at the name\n",
+                 code);
+  } else if (code == kCodeBatchAnnule && calc.Interrompu()) {
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
   } else if (LaisseEnCours(calc, code)) {

@@ -274,6 +274,7 @@ std::string MaskPasswordAttributes(const std::string& cs) {
 BaseDonnees::BaseDonnees() : mVie(std::make_unique<VieConnexion>(*this)) {}
 BaseDonnees::~BaseDonnees() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
+  if (!mFichierQuitte.empty()) FermeSansEcrire();
 }
 
 bool BaseDonnees::CanConnect() const {

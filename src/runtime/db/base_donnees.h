@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/db/attentes.h"
+#include "runtime/db/description_fichier.h"
 #include "runtime/db/odbc.h"
 
 namespace remuvax {
@@ -138,8 +139,24 @@ class BaseDonnees {
   // it cannot write. An open connection stays open: it still reads. "" on other brands, and once
   // the session found it writable.
   std::string RefusEcritureFichier();
-  // Closes the connection. VbError when there is no open connection.
+  // Closes the connection. VbError when there is no open connection. A SQLite connection whose file
+  // has left its name is closed without writing (FichierQuitte).
   void Disconnect();
+
+  // SQLite: the file the connection opened, by its device and inode, and the path SQLite names it
+  // by; none on other brands, for a database in memory, or when it could not be told.
+  const std::optional<IdentiteFichier>& FichierOuvert() const { return mFichierOuvert; }
+  const std::string& CheminOuvert() const { return mCheminOuvert; }
+  // SQLite: true when the name the engine was given, and the path SQLite opened, still lead to the
+  // file the connection has open (FichierOuvert), so that a write through it goes to the database
+  // at that name. Asked before each payslip's writes and each write of a batch's own rows: one
+  // look at the name. Once false (the file renamed, removed, or replaced by another, a copy
+  // restored over it), false until the connection is closed: nothing more is written through it,
+  // into either file (FichierQuitte says why). True elsewhere.
+  bool FichierAuNom();
+  // Why the connection's file is no longer the one at its name ("le fichier ... ouvert par SQLite
+  // n'est plus à ce nom (...)"), once FichierAuNom found it; "" otherwise.
+  const std::string& FichierQuitte() const { return mFichierQuitte; }
   // The calls to the server of the connection open and of those opened from now on are given up
   // when `echeance` passes, the connection with them (Connection::Surveille); nullopt lifts it.
   // For the tries of a reconnection, whose time is counted.
@@ -280,6 +297,22 @@ class BaseDonnees {
   // number or lock, none of its locks' state (EtatSession), no transaction.
   void OublieSession();
 
+  // SQLite: the connection's file closed without a write: the copy of the write-ahead journal into
+  // the file and the journal's removal, which SQLite makes when it closes the file's last
+  // connection, are kept from happening (they would write into the file that left its name, and
+  // remove the journal at the name, maybe another file's).
+  void FermeSansEcrire();
+  // SQLite, after the connection opened: what FichierOuvert tells, and the file's use noted.
+  void NoteFichierOuvert();
+  // Forgets the file of the connection closed (after its close).
+  void OublieFichierOuvert();
+
+  // Declared before the connection, so that they go after it.
+  std::optional<IdentiteFichier> mFichierOuvert;
+  std::string mCheminOuvert;
+  std::string mFichierQuitte;
+  std::shared_ptr<UsageFichier> mUsage;  // the file's use while the connection is open
+  DescriptionFichier mDescription;       // a description of that file, for the closing
   std::unique_ptr<Connection> cnx_;
   std::string mNomBase;
   std::string mNomBaseServeur;  // "" until a server session resolved it

@@ -323,12 +323,16 @@ bool BaseDonnees::Connect() {
           mIdSessionPrecedente = -1;
           mVerrouSessionPrecedente.clear();
         }
-        if (cnx_ && cnx_->is_open() && cnx_->session_lost()) {
-          Fermetures::Ferme(std::move(cnx_));
+        if (!mFichierQuitte.empty() && cnx_ && cnx_->is_open()) {
+          FermeSansEcrire();
+        } else if (cnx_ && cnx_->is_open() && cnx_->session_lost()) {
+          Fermetures::Ferme(std::move(cnx_), std::move(mUsage));
         } else if (cnx_ && mConnected) {
           context = " Fermeture de la connexion!";
           if (cnx_->is_open()) cnx_->Close();
         }
+        cnx_.reset();
+        OublieFichierOuvert();
         OublieSession();
         mNomBaseServeur.clear();
         mFichierEtranger.clear();
@@ -358,7 +362,12 @@ bool BaseDonnees::Connect() {
         }
         // The -wal and -shm files its first read makes, for a user who may not write the file.
         const CompagnonsSqlite compagnons(mdbpbrand == kBrandSqlite ? mNomBase : "");
+        // No description of a database file is closed while a connection opens one, until its
+        // use is noted.
+        std::optional<OuvertureFichier> ouverture;
+        if (mdbpbrand == kBrandSqlite) ouverture.emplace();
         cnx_->Open(cs, mTimeoutConnexion);
+        if (mdbpbrand == kBrandSqlite) NoteFichierOuvert();
         // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has
         // neither, and keeps the ODBC query time-out.
         if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
@@ -386,7 +395,10 @@ bool BaseDonnees::Connect() {
           if (!cause.empty()) mErreurConnexion += "\r\n" + cause;
         }
       });
-  if (!connected) cnx_.reset();
+  if (!connected) {
+    cnx_.reset();
+    OublieFichierOuvert();
+  }
   return connected;
 }
 
@@ -504,8 +516,13 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
 }
 
 void BaseDonnees::AbandonneEssai(EchecConnexion cause) {
-  if (cnx_ && cnx_->is_open()) Fermetures::Ferme(std::move(cnx_));
+  if (!mFichierQuitte.empty() && cnx_ && cnx_->is_open()) {
+    FermeSansEcrire();
+  } else if (cnx_ && cnx_->is_open()) {
+    Fermetures::Ferme(std::move(cnx_), std::move(mUsage));
+  }
   cnx_.reset();
+  OublieFichierOuvert();
   OublieSession();
   mCauseEchec = cause;
 }
@@ -611,7 +628,98 @@ void BaseDonnees::Disconnect() {
   // Closed, not lost: nothing to end on the server.
   OublieSession();
   if (!cnx_) throw VbError(kErrObjectNotSet);
-  cnx_->Close();
+  if (!mFichierQuitte.empty() && cnx_->is_open()) {
+    FermeSansEcrire();
+  } else {
+    cnx_->Close();
+  }
+  OublieFichierOuvert();
+}
+
+void BaseDonnees::NoteFichierOuvert() {
+  OublieFichierOuvert();
+  // SQLite names the file it opened: a relative name made absolute, links followed, a URI's query
+  // dropped and its %-escapes decoded. A database in memory or a temporary one has none.
+  std::string chemin;
+  try {
+    RowSet rs = Command(cnx_.get(), "PRAGMA database_list").Query();
+    for (; !rs.AtEnd(); rs.Next()) {
+      if (rs.Get(size_t{1}).ToText() == "main" && !rs.Get(size_t{2}).IsNull()) {
+        chemin = rs.Get(size_t{2}).ToText();
+      }
+    }
+  } catch (const VbError&) {
+    // Not known: the locks, which need it, say why when they are asked for.
+    cnx_->ClearErrors();
+    return;
+  }
+  struct stat etat {};
+  if (chemin.empty() || stat(chemin.c_str(), &etat) != 0) return;
+  const IdentiteFichier id{etat.st_dev, etat.st_ino};
+  mUsage = std::make_shared<UsageFichier>(id);
+  // Held while the connection lives: the file's inode cannot be given to another file meanwhile,
+  // and the closing of a file that left its name goes through it.
+  if (mDescription.Emprunte(id, chemin) != 0) return;
+  mFichierOuvert = id;
+  mCheminOuvert = chemin;
+}
+
+void BaseDonnees::OublieFichierOuvert() {
+  mDescription.Rend();
+  mFichierOuvert.reset();
+  mCheminOuvert.clear();
+  mFichierQuitte.clear();
+  mUsage.reset();
+}
+
+bool BaseDonnees::FichierAuNom() {
+  if (mdbpbrand != kBrandSqlite || !mFichierOuvert || !cnx_) return true;
+  if (!mFichierQuitte.empty()) return false;
+  // The name given (through its links) and the path SQLite named: both must lead to the file.
+  std::vector<std::string> noms = {mCheminOuvert};
+  if (std::optional<std::string> nom = CheminFichierSqlite(mNomBase);
+      nom && *nom != mCheminOuvert) {
+    noms.push_back(*nom);
+  }
+  for (const std::string& nom : noms) {
+    struct stat etat {};
+    std::string cause;
+    if (stat(nom.c_str(), &etat) != 0) {
+      cause = std::strerror(errno);
+    } else if (IdentiteFichier{etat.st_dev, etat.st_ino} != *mFichierOuvert) {
+      cause = "un autre fichier l'a remplacé";
+    } else {
+      continue;
+    }
+    mFichierQuitte = "le fichier " + nom + " ouvert par SQLite n'est plus à ce nom (" + cause + ")";
+    EcritLog(0, "Base " + mNomBase + " : " + mFichierQuitte +
+                    " ; plus rien n'est écrit par cette connexion, ni dans ce fichier ni dans "
+                    "celui qui est à ce nom");
+    return false;
+  }
+  return true;
+}
+
+void BaseDonnees::FermeSansEcrire() {
+  // SQLite's close copies the journal into the file only once it holds the file's exclusive
+  // lock: a read lock on SQLite's shared bytes (just past its pending byte, at 1 GiB), through a
+  // description of our own, keeps it from taking it. Readers are not kept out.
+  constexpr off_t kOctetsPartages = (off_t{1} << 30) + 2;
+  struct flock partage {};
+  partage.l_type = F_RDLCK;
+  partage.l_whence = SEEK_SET;
+  partage.l_start = kOctetsPartages;
+  partage.l_len = 510;
+  if (mDescription.fd() >= 0) (void)fcntl(mDescription.fd(), F_OFD_SETLK, &partage);
+  try {
+    if (cnx_ && cnx_->is_open()) cnx_->Close();
+  } catch (const VbError&) {
+    // Closed already.
+  }
+  cnx_.reset();
+  // Given back, the description lets the lock go.
+  OublieFichierOuvert();
+  mConnected = false;
 }
 
 bool BaseDonnees::BeginTransaction() {

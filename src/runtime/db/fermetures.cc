@@ -52,9 +52,9 @@ void Fermetures::Finit() {
   compte.fini.notify_all();
 }
 
-void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
+void Fermetures::Ferme(std::unique_ptr<Connection> cnx, std::shared_ptr<void> apres) {
   Debute();
-  std::thread([cnx = std::move(cnx)]() mutable {
+  std::thread([cnx = std::move(cnx), apres = std::move(apres)]() mutable {
 #ifdef REMUVAX_TEST_SEAMS
     std::this_thread::sleep_for(std::chrono::milliseconds(retard_ms.load()));
 #endif
@@ -64,6 +64,7 @@ void Fermetures::Ferme(std::unique_ptr<Connection> cnx) {
       // Closed already: nothing left to do.
     }
     cnx.reset();
+    apres.reset();
     Finit();
   }).detach();
 }

@@ -16,7 +16,8 @@ class Fermetures {
   // Closes `cnx` on a thread of its own, so that the new connection does not wait for it: a
   // driver that reconnects by itself tries to reach the server again for each statement it frees,
   // each try waiting up to the connection's time-out, for as long as the network stays down.
-  static void Ferme(std::unique_ptr<Connection> cnx);
+  // `apres` is let go once it is closed.
+  static void Ferme(std::unique_ptr<Connection> cnx, std::shared_ptr<void> apres = nullptr);
   // A closing the ODBC layer makes itself (Connection::Surveille: what the driver holds of a
   // connection given up, freed aside once the call given up has returned): counted from Debute
   // until Finit.

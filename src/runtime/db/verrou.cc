@@ -185,6 +185,17 @@ bool FichierBaseSqlite(BaseDonnees& db, IdentiteFichier& id, std::string& chemin
     erreur = tete + "elle n'est pas ouverte";
     return false;
   }
+  // The file the connection opened, noted when it was opened: a lock is taken on it only while
+  // the name still leads there.
+  if (db.FichierOuvert()) {
+    if (!db.FichierAuNom()) {
+      erreur = tete + db.FichierQuitte();
+      return false;
+    }
+    id = *db.FichierOuvert();
+    chemin = db.CheminOuvert();
+    return true;
+  }
   // SQLite names the file it opened: a relative name made absolute, a URI's query dropped and
   // its %-escapes decoded. Any name the driver takes, the template's or a URI, leads there.
   bool principale = false;
@@ -274,6 +285,14 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
   // No connection to ask on: nothing is held.
   if (db.mCnx() == nullptr) {
     if (erreur != nullptr) *erreur = VbError::DescriptionOf(kErrObjectNotSet);
+    return false;
+  }
+  // Before each payslip to be stored: its writes go to the file at the database's name, or none.
+  if (!VerrousServeur(db) && !db.FichierAuNom()) {
+    const std::string reponse =
+        "pas de verrou sur la base " + db.NomBase() + " : " + db.FichierQuitte();
+    EcritLog(0, "Verrou situ." + std::to_string(situ) + " : " + reponse);
+    if (erreur != nullptr) *erreur = reponse;
     return false;
   }
   session::Etat& etat = session::De(db);
@@ -561,6 +580,14 @@ bool TourEcriture::Prend(int attente) {
                         std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente)));
   debut_ns_ = MaintenantNs();
   tour_attente_ns += debut_ns_ - debut;
+  if (erreur == 0 && !db_.FichierAuNom()) {
+    // Just before the payslip's writes: the file has left its name since the situation's lock.
+    (void)PoseVerrou(fichier.fd(), "ecriture", F_UNLCK);
+    cause_ = "Verrou ecriture : pas de verrou sur la base " + db_.NomBase() + " : " +
+             db_.FichierQuitte();
+    EcritLog(0, cause_);
+    return false;
+  }
   if (erreur == 0) {
     etat.tours = 1;
     tenu_ = true;

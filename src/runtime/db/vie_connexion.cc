@@ -51,14 +51,27 @@ bool VieConnexion::SessionIntacte(bool verifiee) {
 }
 
 int16_t VieConnexion::Assure(const Ouverture& ouvre, bool verifiee,
-                             const std::vector<Etape>& etapes) {
+                             const std::vector<Etape>& etapes, bool fichier) {
+  // SQLite: a connection whose file has left its name writes nowhere.
+  if (fichier && !db_.FichierAuNom() && FichierQuitte()) return kEssaiEchoue;
   if (SessionIntacte(verifiee)) return 0;
   if (!ouvre) return kEssaiEchoue;
   return Reconnecte(ouvre, ReplaceAll(db_.ErreurBase(), "\r\n", " / "), etapes);
 }
 
+bool VieConnexion::FichierQuitte() {
+  if (db_.FichierQuitte().empty()) return false;
+  Context().last_error = "Base " + db_.NomBase() + " : " + db_.FichierQuitte() +
+                         " ; rien de plus n'est écrit, ni dans ce fichier ni dans celui qui est "
+                         "maintenant à ce nom";
+  return true;
+}
+
 int16_t VieConnexion::Reconnecte(const Ouverture& ouvre, const std::string& cause,
                                  const std::vector<Etape>& etapes) {
+  // Not in place of a connection whose file left its name: the work it was doing belongs to that
+  // file, and would go on in another.
+  if (FichierQuitte()) return kEssaiEchoue;
   const std::string base = "Connexion à la base " + db_.NomBase();
   EcritLog(0, base + " perdue" + (cause.empty() ? std::string() : " : " + cause) +
                   " ; nouvelle connexion");

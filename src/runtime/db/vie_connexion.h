@@ -83,7 +83,12 @@ class VieConnexion {
   // found lost, replaced by a new connection (Reconnecte, with `etapes`). Without `ouvre`
   // nothing is opened: a lost session gives kEssaiEchoue at once. 0 when the write may go out;
   // else Reconnecte's code.
-  int16_t Assure(const Ouverture& ouvre, bool verifiee, const std::vector<Etape>& etapes = {});
+  // With `fichier`, on SQLite, the connection's file must still be the one at the database's name
+  // (BaseDonnees::FichierAuNom): once it is not, nothing more is written through the connection,
+  // and neither Assure nor Reconnecte opens another in its place (kEssaiEchoue, the last error
+  // saying why).
+  int16_t Assure(const Ouverture& ouvre, bool verifiee, const std::vector<Etape>& etapes = {},
+                 bool fichier = true);
 
   // A new connection in place of a lost one, `cause` telling why the old one was given up (logged
   // at level 0, and kept in the text of a failure). `ouvre` opens it and sets it up, within the
@@ -120,6 +125,8 @@ class VieConnexion {
   int16_t SessionPrecedente();
 
  private:
+  // True, the last error saying why, when the connection's file has left its name.
+  bool FichierQuitte();
   // The tries of Reconnecte: `essais` receives the tries made and `secondes` their time.
   int16_t Essaie(const Ouverture& ouvre, const std::vector<Etape>& etapes, int& essais,
                  int64_t& secondes);

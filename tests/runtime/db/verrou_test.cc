@@ -444,7 +444,8 @@ TEST_P(VerrouTest, SqliteLocksAreOnTheFileNothingBesideIt) {
 // and every request says so; none reads as a lock free or taken by another.
 TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
-  auto a = Autre();
+  // SQLite does not say which file it opened, from the connection's opening on.
+  std::unique_ptr<BaseDonnees> a;
   const struct {
     const char* nom;
     std::function<void()> demande;
@@ -464,6 +465,9 @@ TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
   };
   for (const auto& d : demandes) {
     SCOPED_TRACE(d.nom);
+    odbc_test_seam::EchoueRequete("database_list");
+    a = Autre();
+    odbc_test_seam::Arrete();
     odbc_test_seam::EchoueRequete("database_list");
     d.demande();
     odbc_test_seam::Arrete();
