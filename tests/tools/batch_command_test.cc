@@ -1170,7 +1170,8 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     EXPECT_EQ(run.out.find("is left running"), std::string::npos) << run.out;
     EXPECT_EQ(run.err,
               "remuvax batch: stopping after the payslip in progress (a second signal stops at "
-              "once)\n");
+              "once)\nremuvax batch: batch 2 interrupted by " +
+                  name + ": resume it with remuvax batch --id 2 --resume\n");
     EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
     EXPECT_EQ(Compte(recorded), 1);
     EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDPERIODE = " +

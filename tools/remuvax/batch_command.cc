@@ -757,6 +757,13 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
   } else if (code == kCodeBatchAnnule && calc.Interrompu()) {
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
                  SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
+    // The batch's other situations wait for that command: said on stderr too, as every run that
+    // leaves situations without a payslip says it, for a job that keeps only its errors.
+    std::fflush(out);
+    if (!SameOutput()) {
+      std::fprintf(stderr, "remuvax batch: batch %d interrupted by %s: resume it with %s\n",
+                   calc.IdBatch(), SignalName(stop_signal), ResumeCommand(calc.IdBatch()).c_str());
+    }
   } else if (LaisseEnCours(calc, code)) {
     std::fprintf(
         out, "%s (%d): %s, resume it with %s\n",
