@@ -4,6 +4,7 @@
 // old number before the engine reconnects, and checks that session is still alive afterwards.
 // The servers are the tests' own (serveur_prive.h): they are stopped, started and moved.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -40,7 +41,12 @@ class SessionPrecedenteServer : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::InstallOdbcDrivers();
-    racine_ = std::make_unique<testing::ScopedEnv>("REMUVAX_ROOT", testing::MakeTempDir("root"));
+    const std::string racine = testing::MakeTempDir("root");
+    racine_ = std::make_unique<testing::ScopedEnv>("REMUVAX_ROOT", racine);
+    // A stopped server is tried again through the whole reconnection budget (4 x TimeoutConnexion
+    // + 5 s): 13 s here rather than the default's minute, for each call that finds it stopped.
+    std::filesystem::create_directories(racine + "/QIRDRAN/BIN32");
+    std::ofstream(racine + "/QIRDRAN/BIN32/QIRWWWSRV.INI") << "[qirpaie]\nTimeoutConnexion=2\n";
     log_ = testing::MakeTempDir("log") + "/moteur.log";
   }
 
