@@ -1421,6 +1421,115 @@ TEST_P(ReconnexionTest, AServerTimingOutOrShuttingDownAtTheVersionReadIsOutOfRea
       0);
 }
 
+// A driver that reconnects on its own between two statements puts the engine on a new session
+// without the old one's locks, and the next prepared statement need not tell. So the session is
+// asked before each of a batch's own writes, and one that answers with another number is lost:
+// the situation's record and the batch's end go out on a new connection, while the progress and
+// the interruption's text, for which no connection is opened, are not written at all.
+TEST_P(ReconnexionTest, ABatchsOwnWritesAskTheSessionFirst) {
+  namespace seam = odbc_test_seam;
+  const std::string lot = std::to_string(employer::kDemoBatch);
+  const std::vector<int> situations = SituationsDuLot();
+  ASSERT_GE(situations.size(), 3U);
+  const int premiere = situations.front();
+  const int seconde = situations[1];
+  struct Cas {
+    const char* nom;
+    // Arms the session's other answer at the write's own question.
+    std::function<void(Moteur&)> arme;
+    int16_t code;
+    std::function<void(const std::string& log)> verifie;
+  };
+  const Cas cas[] = {
+      // The second payslip fails: its record is written apart from it, after the question.
+      {"a situation's record",
+       [&](Moteur& runner) {
+         runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+           if (situ != premiere) return;
+           seam::EchoueRequete("QIRGPCUMUL", std::nullopt, 1);
+           seam::AutreSession();
+         });
+       },
+       kCodeBatchTermine,
+       [&](const std::string& log) {
+         EXPECT_NE(log.find(" perdue"), std::string::npos) << log;
+         EXPECT_NE(log.find(" rétablie (essai 1)"), std::string::npos) << log;
+         EXPECT_EQ(Echecs().find(std::to_string(premiere) + ":"), std::string::npos) << Fiches();
+         EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                          " AND IDSITU = " + std::to_string(seconde) + " AND STATUT <> 0"),
+                   1)
+             << Fiches();
+         EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                          " AND STATUT IS NULL"),
+                   0)
+             << Fiches();
+       }},
+      // The host stops the run before its first payslip: the text would be the only write.
+      {"an interruption's text",
+       [&](Moteur& runner) {
+         runner.SetStopRequest([] {
+           seam::AutreSession();
+           return true;
+         });
+       },
+       kCodeBatchAnnule,
+       [&](const std::string& log) {
+         EXPECT_EQ(log.find(" rétablie"), std::string::npos) << log;
+         EXPECT_EQ(Valeur("SELECT COUNT(*) FROM QIRGPBATCH WHERE ID = " + lot +
+                          " AND LOGB LIKE '%INTERRUPTION%'"),
+                   0);
+         EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 1);
+       }},
+      // The end's write refused once on a live connection: its second try asks first.
+      {"the batch's end, tried again",
+       [&](Moteur& runner) {
+         runner.SetProgressCallback([&](int16_t, int32_t situ, int16_t) {
+           if (situ != situations.back()) return;
+           seam::DepasseAttente("SET DATEFCALC = ?");
+           seam::AutreSession();
+         });
+       },
+       kCodeBatchTermine,
+       [&](const std::string& log) {
+         EXPECT_NE(log.find("la mise à jour de fin a échoué"), std::string::npos) << log;
+         EXPECT_NE(log.find(" rétablie (essai 1)"), std::string::npos) << log;
+         EXPECT_EQ(Echecs(), "");
+         EXPECT_EQ(Valeur("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), 2);
+       }},
+      // A batch of one situation: its progress is written after its payslip's commit, which the
+      // question follows.
+      {"the progress",
+       [&](Moteur&) {
+         Command(admin_.get(), "DELETE FROM QIRGPBATCHAGENT WHERE IDBATCH = " + lot +
+                                   " AND IDSITU <> " + std::to_string(premiere))
+             .Execute();
+         Command(admin_.get(), "UPDATE QIRGPBATCH SET POURCENT = 0 WHERE ID = " + lot).Execute();
+         seam::AvantRequete("UPDATE QIRGPBATCHAGENT  SET STATUT", [] { seam::AutreSession(); });
+       },
+       kCodeBatchTermine,
+       [&](const std::string& log) {
+         EXPECT_EQ(log.find(" rétablie"), std::string::npos) << log;
+         EXPECT_EQ(Echecs(), "");
+         EXPECT_EQ(Valeur("SELECT POURCENT FROM QIRGPBATCH WHERE ID = " + lot), 0);
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const size_t debut = std::filesystem::exists(log_) ? std::filesystem::file_size(log_) : 0;
+    {
+      Moteur runner(*base_, log_);
+      c.arme(runner);
+      const int16_t code = runner.CalcIdBatch(employer::kDemoBatch);
+      // The other answer was given, at the write's question.
+      EXPECT_FALSE(seam::PrendAutreSession());
+      seam::Arrete();
+      EXPECT_EQ(code, c.code) << runner.GetMessageErreur();
+    }
+    c.verifie(testing::ReadFile(log_).substr(debut));
+    Relance();
+  }
+}
+
 #endif
 
 std::string NomModele(const ::testing::TestParamInfo<const char*>& modele) {

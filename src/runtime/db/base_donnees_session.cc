@@ -23,6 +23,7 @@
 #include "runtime/db/colonnes.h"
 #include "runtime/db/fermetures.h"
 #include "runtime/db/fichier_sqlite.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/schema.h"
 #include "runtime/db/sql.h"
 #include "runtime/error_path.h"
@@ -611,8 +612,11 @@ bool BaseDonnees::SessionPerdue() {
     Command& cmd = cnx_->Prepared("SELECT CONNECTION_ID()");
     TraceRequete(cmd, "Session :");
     RowSet rs = cmd.Query();
-    return rs.AtEnd() || rs.Get(size_t{0}).IsNull() ||
-           NumeroSession(rs.Get(size_t{0})) != mIdSession;
+    if (rs.AtEnd() || rs.Get(size_t{0}).IsNull()) return true;
+    int64_t numero = NumeroSession(rs.Get(size_t{0}));
+    // The tests' stand-in for a driver that reconnected on its own: another session's number.
+    if (odbc_test_seam::PrendAutreSession()) ++numero;
+    return numero != mIdSession;
   } catch (const VbError&) {
     return true;
   }

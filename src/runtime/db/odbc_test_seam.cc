@@ -67,6 +67,9 @@ struct EtatFichier {
 
 thread_local EtatFichier fichier;
 
+// AutreSession armed and not yet answered.
+thread_local bool autre_session = false;
+
 void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte,
           Etat::Sorte sorte_echec = Etat::Sorte::kErreur, int fois = 1) {
   etat = Etat{};
@@ -123,7 +126,12 @@ int ErreurFichierVerrous() {
   return fichier.erreur;
 }
 
+void AutreSession() { autre_session = true; }
+
+bool PrendAutreSession() { return std::exchange(autre_session, false); }
+
 void Arrete() {
+  autre_session = false;
   etat.arme = false;
   etat.avant = nullptr;
   etat.diagnostic.reset();
@@ -131,6 +139,7 @@ void Arrete() {
 }
 
 void Reinitialise() {
+  autre_session = false;
   etat = Etat{};
   fichier = EtatFichier{};
 }

@@ -21,6 +21,10 @@
 //                                                          // of such a statement, which then
 //                                                          // runs normally
 //
+//   odbc_test_seam::AutreSession();  // the next answer to the session question
+//                                    // (BaseDonnees::SessionPerdue) reads another session's
+//                                    // number, as after a driver's silent reconnection, once
+//
 // A change of auto-commit (kConnectionAttr) is named for the fragments as the statement a server's
 // driver sends for it: "SET autocommit=0" or "SET autocommit=1".
 //
@@ -103,6 +107,14 @@ const std::vector<AppelTrace>& Trace();
 void EchoueFichierVerrous(int erreur, int fois = 1);
 // Those locks' own hook: the error to answer instead of asking the system, 0 to ask it.
 int ErreurFichierVerrous();
+// The next answer to the session question of this thread (BaseDonnees::SessionPerdue's SELECT
+// CONNECTION_ID(), run on the server as usual) reads another number than the session's, as a
+// driver that reconnected on its own between two statements would answer; once. Apart from the
+// ODBC calls' failures: arming one never disarms the other.
+void AutreSession();
+// That question's own hook: true once after AutreSession, when the number read is to be taken
+// for another session's.
+bool PrendAutreSession();
 // Disarms; the count stays readable.
 void Arrete();
 // Everything back as at the process's start, armed failures, counts, trace and the failures of
@@ -124,6 +136,7 @@ inline bool Injecte(Appel, const std::string*, const std::vector<Param>* = nullp
   return false;
 }
 inline std::optional<OdbcError> PrendDiagnostic() { return std::nullopt; }
+inline bool PrendAutreSession() { return false; }
 #endif
 
 }  // namespace remuvax::odbc_test_seam
