@@ -714,7 +714,16 @@ void BaseDonnees::FermeSansEcrire() {
   partage.l_whence = SEEK_SET;
   partage.l_start = kOctetsPartages;
   partage.l_len = 510;
-  if (mDescription.fd() >= 0) (void)fcntl(mDescription.fd(), F_OFD_SETLK, &partage);
+  // Without it (no description, or the lock refused) SQLite's close may still copy the journal
+  // into the file that left the name: said in the log, since nothing else can stop it now.
+  const int fd = mDescription.fd();
+  if (fd < 0 || fcntl(fd, F_OFD_SETLK, &partage) != 0) {
+    const std::string cause = fd < 0 ? "pas de description du fichier" : std::strerror(errno);
+    EcritLog(0, "Base " + mNomBase +
+                    " : le verrou qui empêche SQLite de recopier son journal en fermant n'a pas "
+                    "pu être pris (" +
+                    cause + ") ; la connexion est fermée quand même");
+  }
   try {
     if (cnx_ && cnx_->is_open()) cnx_->Close();
   } catch (const VbError&) {
