@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
+#include <charconv>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,14 @@ namespace remuvax {
 namespace {
 
 bool Refus(int erreur) { return erreur == EACCES || erreur == EROFS || erreur == EPERM; }
+
+// `texte` whole as a number in base `base`.
+template <typename Nombre>
+bool Entier(const std::string& texte, int base, Nombre& valeur) {
+  const char* fin = texte.data() + texte.size();
+  const auto [ptr, erreur] = std::from_chars(texte.data(), fin, valeur, base);
+  return erreur == std::errc() && ptr == fin && !texte.empty();
+}
 
 // The descriptions of database files given back, by file, for the next borrower, and what the
 // engine's connections have open: the pool lives as long as the process (never destroyed, so that a
@@ -30,48 +41,57 @@ Descriptions& Pool() {
   return *pool;
 }
 
-// True when the system shows a lock of this process on the file of `fd` (a traditional lock, which
-// closing any descriptor of the file would drop), or cannot tell. Locks of other processes, and
-// those taken through other descriptions (the engine's own), stay whatever becomes of `fd`.
-bool VerrouDuProcessus(int fd) {
-  struct flock zone {};
-  off_t debut = 0;
-  // A file has few locks: past that many, kept for safety.
-  for (int i = 0; i < 64; ++i) {
-    zone = {};
-    zone.l_type = F_WRLCK;
-    zone.l_whence = SEEK_SET;
-    zone.l_start = debut;
-    zone.l_len = 0;
-    if (fcntl(fd, F_OFD_GETLK, &zone) != 0) return true;
-    if (zone.l_type == F_UNLCK) return false;
-    if (zone.l_pid == getpid() || zone.l_len == 0) return true;
-    debut = zone.l_start + zone.l_len;
+// The text of the system's list of locks, or nothing when it cannot be read.
+std::optional<std::string> ListeDesVerrous() {
+  const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string texte;
+  char bloc[8192];
+  ssize_t n = 0;
+  while ((n = read(fd, bloc, sizeof bloc)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) texte.append(bloc, static_cast<size_t>(n));
   }
-  return true;
+  (void)close(fd);
+  if (n < 0) return std::nullopt;
+  return texte;
+}
+
+// True when the system's /proc is that of this process's own pid namespace: the pids in its list
+// of locks are then this process's own numbers.
+bool ProcDuProcessus() {
+  char lien[32] = {};
+  const ssize_t n = readlink("/proc/self", lien, sizeof lien - 1);
+  return n > 0 && std::string(lien, static_cast<size_t>(n)) == std::to_string(getpid());
 }
 
 // Closes the descriptions given back of every file that no connection of the engine has open,
-// unless a connection is being opened (it may be opening one of those files) or this process
-// holds a lock on the file. `pool.m` held.
+// unless a connection is being opened (it may be opening one of those files) or this process may
+// hold a traditional lock on the file. `pool.m` held.
 void Elague(Descriptions& pool) {
   if (pool.ouvertures > 0) return;
+  // The files the process holds traditional locks on (nothing when that cannot be told), read
+  // once, and only when a description may be closed.
+  bool lus = false;
+  std::optional<std::set<ino_t>> verrous;
   for (auto it = pool.libres.begin(); it != pool.libres.end();) {
     // A file whose identity could not be read may be any file of the process's connections.
     if (pool.usages.count(it->first) != 0 || it->first == IdentiteFichier{}) {
       ++it;
       continue;
     }
-    std::vector<int>& libres = it->second;
-    for (auto fd = libres.begin(); fd != libres.end();) {
-      if (VerrouDuProcessus(*fd)) {
-        ++fd;
-        continue;
-      }
-      (void)close(*fd);
-      fd = libres.erase(fd);
+    if (!lus) {
+      const std::optional<std::string> liste = ProcDuProcessus() ? ListeDesVerrous() : std::nullopt;
+      if (liste) verrous = InodesVerrouillesPar(*liste, getpid());
+      lus = true;
     }
-    it = libres.empty() ? pool.libres.erase(it) : std::next(it);
+    // The file's inode among them, whatever device the list names (a file system may show
+    // another device there than the file's own).
+    if (!verrous || verrous->count(it->first.ino) != 0) {
+      ++it;
+      continue;
+    }
+    for (const int fd : it->second) (void)close(fd);
+    it = pool.libres.erase(it);
   }
 }
 
@@ -83,6 +103,40 @@ void Garde(const IdentiteFichier& id, int fd) {
 }
 
 }  // namespace
+
+std::optional<std::set<ino_t>> InodesVerrouillesPar(std::string_view liste, pid_t pid) {
+  std::set<ino_t> inodes;
+  std::istringstream lignes{std::string(liste)};
+  std::string ligne;
+  while (std::getline(lignes, ligne)) {
+    std::istringstream mots(ligne);
+    std::string numero, genre;
+    if (!(mots >> numero) || numero.empty() || numero.back() != ':') return std::nullopt;
+    // A request waiting behind a lock, shown after it: about to be held.
+    while ((mots >> genre) && genre == "->") {
+    }
+    // The locks that closing a descriptor drops are the traditional ones; those of an open file
+    // description (OFDLCK), of flock, and leases stay with their own description.
+    if (genre == "FLOCK" || genre == "OFDLCK" || genre == "LEASE" || genre == "DELEG") continue;
+    if (genre != "POSIX") return std::nullopt;
+    std::string mode, type, processus, fichier;
+    if (!(mots >> mode >> type >> processus >> fichier)) return std::nullopt;
+    long long de = 0;  // remote locks are shown with a negative number
+    if (!Entier(processus, 10, de)) return std::nullopt;
+    if (de != pid) continue;
+    // The file as major:minor:inode, the device's numbers in hexadecimal.
+    const size_t a = fichier.find(':');
+    const size_t b = a == std::string::npos ? a : fichier.find(':', a + 1);
+    unsigned long long majeur = 0, mineur = 0, inode = 0;
+    if (b == std::string::npos || !Entier(fichier.substr(0, a), 16, majeur) ||
+        !Entier(fichier.substr(a + 1, b - a - 1), 16, mineur) ||
+        !Entier(fichier.substr(b + 1), 10, inode)) {
+      return std::nullopt;
+    }
+    inodes.insert(static_cast<ino_t>(inode));
+  }
+  return inodes;
+}
 
 DescriptionFichier::DescriptionFichier(DescriptionFichier&& autre) noexcept
     : id_(autre.id_), fd_(std::exchange(autre.fd_, -1)), chemin_(std::move(autre.chemin_)) {}
