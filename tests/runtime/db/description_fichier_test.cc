@@ -235,7 +235,12 @@ TEST_F(DescriptionsTest, AHostsOwnLocksOutliveTheEnginesHandleWhenAnotherProgram
 
   EXPECT_EQ(fin_du_rapport(), 0);
   EXPECT_EQ(Sql(hote, "CREATE TABLE HOTE (A INTEGER); INSERT INTO HOTE VALUES (7)"), "");
+  // Another program sees the host's rows, and keeps them in the -wal while the host closes.
+  sqlite3* autre = nullptr;
+  ASSERT_EQ(sqlite3_open(nom.c_str(), &autre), SQLITE_OK);
+  EXPECT_EQ(Sql(autre, "SELECT A FROM HOTE"), "7");
   EXPECT_EQ(sqlite3_close(hote), SQLITE_OK);
+  EXPECT_EQ(sqlite3_close(autre), SQLITE_OK);
   sqlite3* apres = nullptr;
   ASSERT_EQ(sqlite3_open(nom.c_str(), &apres), SQLITE_OK);
   EXPECT_EQ(Sql(apres, "SELECT A FROM HOTE"), "7");
