@@ -41,15 +41,18 @@ Descriptions& Pool() {
   return *pool;
 }
 
-// The text of the system's list of locks, or nothing when it cannot be read.
-std::optional<std::string> ListeDesVerrous() {
+// The text of the system's list of locks, or nothing when it cannot be read; `morceaux`, the
+// number of pieces the system gave it in.
+std::optional<std::string> ListeDesVerrous(int& morceaux) {
+  morceaux = 0;
   const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string texte;
-  char bloc[8192];
+  char bloc[16384];
   ssize_t n = 0;
   while ((n = read(fd, bloc, sizeof bloc)) > 0 || (n < 0 && errno == EINTR)) {
     if (n > 0) texte.append(bloc, static_cast<size_t>(n));
+    morceaux += n > 0 ? 1 : 0;
   }
   (void)close(fd);
   if (n < 0) return std::nullopt;
@@ -64,13 +67,32 @@ bool ProcDuProcessus() {
   return n > 0 && std::string(lien, static_cast<size_t>(n)) == std::to_string(getpid());
 }
 
+// The inodes of the files this process holds traditional locks on, or nothing when that cannot be
+// told. The system gives its list a page at a time, each page read at once but the next one found
+// by its position: a lock let go between two pages can leave one after it out of that reading. A
+// list of more than one page is then read twice, and a lock listed in either counts.
+std::optional<std::set<ino_t>> FichiersVerrouilles() {
+  if (!ProcDuProcessus()) return std::nullopt;
+  std::set<ino_t> inodes;
+  for (int lecture = 0; lecture < 2; ++lecture) {
+    int morceaux = 0;
+    const std::optional<std::string> liste = ListeDesVerrous(morceaux);
+    if (!liste) return std::nullopt;
+    const std::optional<std::set<ino_t>> lus = InodesVerrouillesPar(*liste, getpid());
+    if (!lus) return std::nullopt;
+    inodes.insert(lus->begin(), lus->end());
+    if (morceaux <= 1) break;
+  }
+  return inodes;
+}
+
 // Closes the descriptions given back of every file that no connection of the engine has open,
 // unless a connection is being opened (it may be opening one of those files) or this process may
 // hold a traditional lock on the file. `pool.m` held.
 void Elague(Descriptions& pool) {
   if (pool.ouvertures > 0) return;
-  // The files the process holds traditional locks on (nothing when that cannot be told), read
-  // once, and only when a description may be closed.
+  // The files the process holds traditional locks on (nothing when that cannot be told), looked
+  // at once, and only when a description may be closed.
   bool lus = false;
   std::optional<std::set<ino_t>> verrous;
   for (auto it = pool.libres.begin(); it != pool.libres.end();) {
@@ -80,8 +102,7 @@ void Elague(Descriptions& pool) {
       continue;
     }
     if (!lus) {
-      const std::optional<std::string> liste = ProcDuProcessus() ? ListeDesVerrous() : std::nullopt;
-      if (liste) verrous = InodesVerrouillesPar(*liste, getpid());
+      verrous = FichiersVerrouilles();
       lus = true;
     }
     // The file's inode among them, whatever device the list names (a file system may show

@@ -252,7 +252,7 @@ TEST_F(DescriptionsTest, AHostsOwnLocksOutliveTheEnginesHandleWhenAnotherProgram
 // opened, or while this process holds a traditional lock on the file; it is closed once none of
 // those is left.
 TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) {
-  enum class Garde { kAucune, kUsage, kOuverture, kVerrou };
+  enum class Garde { kAucune, kUsage, kOuverture, kVerrou, kVerrouParmiDAutres };
   const struct {
     const char* cas;
     Garde garde;
@@ -261,6 +261,7 @@ TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) 
       {"the engine has the file open", Garde::kUsage},
       {"a connection is being opened", Garde::kOuverture},
       {"this process holds a lock on the file", Garde::kVerrou},
+      {"... among locks on another file that fill pages", Garde::kVerrouParmiDAutres},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.cas);
@@ -269,16 +270,28 @@ TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) 
     const IdentiteFichier id = Identite(nom);
     std::optional<UsageFichier> usage;
     std::optional<OuvertureFichier> ouverture;
-    int tiers = -1;  // the process's own descriptor holding its lock
+    int tiers = -1;   // the process's own descriptor holding its lock
+    int autres = -1;  // ... and one of another file, with 500 locks of its own
     if (c.garde == Garde::kUsage) usage.emplace(id);
     if (c.garde == Garde::kOuverture) ouverture.emplace();
-    if (c.garde == Garde::kVerrou) {
+    if (c.garde == Garde::kVerrou || c.garde == Garde::kVerrouParmiDAutres) {
       tiers = open(nom.c_str(), O_RDWR | O_CLOEXEC);
       struct flock verrou {};
       verrou.l_type = F_RDLCK;
       verrou.l_whence = SEEK_SET;
       verrou.l_len = 1;
       ASSERT_EQ(fcntl(tiers, F_SETLK, &verrou), 0);
+    }
+    if (c.garde == Garde::kVerrouParmiDAutres) {
+      autres = open((dossier_ + "/autres").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      for (int octet = 0; octet < 1000; octet += 2) {
+        struct flock verrou {};
+        verrou.l_type = F_RDLCK;
+        verrou.l_whence = SEEK_SET;
+        verrou.l_start = octet;
+        verrou.l_len = 1;
+        ASSERT_EQ(fcntl(autres, F_SETLK, &verrou), 0);
+      }
     }
     const int avant = DescripteursDe(id);
     {
@@ -301,6 +314,7 @@ TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) 
     }
     EXPECT_EQ(DescripteursDe(id), avant) << "once nothing keeps it";
     if (tiers >= 0) close(tiers);
+    if (autres >= 0) close(autres);
   }
 }
 
