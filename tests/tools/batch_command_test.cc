@@ -1541,7 +1541,8 @@ TEST_P(BatchCommandTest, AFullDiskAtTheClaimNamesTheCommandThatRunsTheBatchLater
 // database, 101 and 103 computed with errors, 999 left out) names the statements that queue
 // exactly those as a new batch, one transaction: run as printed (through the sqlite3 shell; on a
 // server statement by statement), they make the batch the printed command runs next, before
-// another batch due earlier. 100 and the refused 104 stay out; once it ran, June is complete.
+// another batch due earlier. 100 and the refused 104 stay out; once it ran, June is complete. The
+// second statement finds the new batch by what the first wrote, never by the highest id.
 TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) {
   Fixture f = Fixture::Employer();
   FormuleCassee(f);
@@ -1609,6 +1610,25 @@ TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) 
                 .Get(size_t{0})
                 .ToLong(),
             4);
+  // Even run one by one, out of their transaction, with another program's batch queued between
+  // them, the second statement gives the situations to the batch the first made.
+  std::vector<std::string> instructions;
+  for (size_t at = texte.find("INSERT"); at != std::string::npos;
+       at = texte.find("INSERT", at + 1)) {
+    instructions.push_back(texte.substr(at, texte.find(';', at) - at));
+  }
+  ASSERT_EQ(instructions.size(), 2u) << texte;
+  Exec(instructions[0]);
+  Exec("INSERT INTO QIRGPBATCH (ID, NOM, IDPERIODE, DATEB, HEUREB, STATUT) VALUES (" +
+       std::to_string(lot + 2) + ", 'Autre', 2606, '2026-01-01', 0, 0)");
+  Exec(instructions[1]);
+  for (const auto& [id, nombre] : {std::pair{lot + 1, 4}, std::pair{lot + 2, 0}}) {
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + std::to_string(id))
+                  .Get(size_t{0})
+                  .ToLong(),
+              nombre)
+        << id;
+  }
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);
