@@ -57,7 +57,7 @@ constexpr char kBatchUsageOptions[] =
     "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
     "     live runner, or with ANNULER set) could not be read; or the SQLite file it was\n"
     "     storing into left its name (moved, removed, replaced): nothing more written in either\n"
-    "     file\n"
+    "     file, the file to put back at its name before the resume the run names\n"
     "  2  wrong arguments, or a password file or configuration file it cannot use\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
@@ -66,15 +66,22 @@ constexpr char kBatchUsageOptions[] =
     "     I/O error, a lock) or its end status could not be written (resume it later);\n"
     "     or the database out of reach from the start, its server not answering, refusing the\n"
     "     connection or busy, or its SQLite file locked by another program past the wait; or the\n"
-    "     batch not started (or not resumed) because another program kept the database written\n"
-    "     past the wait (run the command again later)\n"
+    "     batch not started (or not resumed), nothing written, because another program kept the\n"
+    "     database written past the wait or a cause that passes by itself (a full disk, an I/O\n"
+    "     error) refused its claim (run again later the command the run names)\n"
     "  5  finished, but a payslip of the batch failed or a situation was left out (the summary\n"
-    "     names the statements that queue them as a new batch; its \"try later\" line names the\n"
-    "     payslips whose store waited in vain, to compute again)\n"
+    "     names the statements that queue them as a new batch, due before any other, and the\n"
+    "     command that runs it; its \"try later\" line names the payslips whose store waited in\n"
+    "     vain, to compute again)\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
     "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
-    "situations too.\n";
+    "situations too.\n"
+    "\n"
+    "Every command the run prints to run next (resume, run again, run the new batch, compute a\n"
+    "payslip again) names this run's database and pastes as printed into a POSIX shell. It\n"
+    "never carries a password: the password file is named again, else a shell comment names\n"
+    "$REMUVAX_PASSWORD, to set before pasting.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
