@@ -822,19 +822,30 @@ TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
   EXPECT_FALSE(Query(stocke).empty());
 }
 
-// Another engine keeps situation 101 past the waits (shortened here): its payslip is to try later,
+// Situation 101's lock waits in vain (on SQLite another engine keeps it past the waits, shortened
+// here; on a server its request is answered as a wait that ran out): its payslip is to try later,
 // and the "try later" lines name this run's database, on a server where its password is; pasted as
-// printed once the other engine is done, the command stores the payslip.
+// printed once the lock is free, the command stores the payslip.
 TEST_P(BatchCommandTest, ASituationKeptByAnotherEngineIsToComputeAgainWithThisRunsDatabase) {
-  LoadFixture(Fixture::Employer());
+  Fixture f = Fixture::Employer();
+  f.Remove("QIRGPBATCHAGENT", {{"IDSITU", employer::kArchivedSituation}});
+  LoadFixture(f);
   BaseDonnees autre;
   database().Configure(autre);
   ASSERT_TRUE(autre.Connect());
-  ASSERT_TRUE(VerrouSituation::Prend(autre, employer::kFullTimeCivilServant, 0));
-  PlafonneAttentes(1);
-  const Sortie run = LanceIci({"--connexion", Base(), "--id", "2"});
-  PlafonneAttentes(0);
-  VerrouSituation::Libere(autre);
+  Sortie run;
+  if (IsSqlite()) {
+    ASSERT_TRUE(VerrouSituation::Prend(autre, employer::kFullTimeCivilServant, 0));
+    PlafonneAttentes(1);
+    run = LanceIci({"--connexion", Base(), "--id", "2"});
+    PlafonneAttentes(0);
+    VerrouSituation::Libere(autre);
+  } else {
+    // The first situation lock's request: situation 101's, the batch's first.
+    odbc_test_seam::DepasseAttente("GET_LOCK(?");
+    run = LanceIci({"--connexion", Base(), "--id", "2"});
+    odbc_test_seam::Reinitialise();
+  }
   EXPECT_TRUE(Dit(run, 5,
                   std::string("    compute it again") +
                       (IsSqlite() ? "" : ", " + std::string(kNoteMotDePasse)) +
