@@ -510,7 +510,9 @@ int16_t BatchRun::Interruption() {
 }
 
 bool BatchRun::CauseQuiPasse() {
-  return calc_.mBaseDonnees && (Base().Vie().Perdue() || CausePassagere(Base()));
+  if (!calc_.mBaseDonnees) return false;
+  issue_.cause_passagere = GenreCausePassagere(Base());
+  return Base().Vie().Perdue() || issue_.cause_passagere != GenrePassager::kAucun;
 }
 
 // Ends a failed run. The end status is written only on a batch this run has claimed: a batch that

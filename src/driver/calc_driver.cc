@@ -472,9 +472,9 @@ Calc::Suite Calc::PrendVerrouSituation(EtatCalcul& e) {
   erreur = erreur.empty()
                ? "non obtenu après " + std::to_string(Attente(kAttenteVerrouSituation)) + " s"
                : "la demande du verrou a échoué : " + erreur;
-  Context().last_error = mBaseDonnees->AvecErreurBase(
-      "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
-      std::to_string(mIdSitu) + " : " + erreur);
+  Context().last_error =
+      mBaseDonnees->AvecErreurBase(std::string(kTexteRienEcrit) + "\r\nVerrou situation " +
+                                   std::to_string(mIdSitu) + " : " + erreur);
   return Suite::kFin;
 }
 

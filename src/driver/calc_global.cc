@@ -110,10 +110,10 @@ int16_t Calc::VerifieSession(bool bMiseAJour) {
   // name opened by this payslip, its reference data read there anew.
   if (bMiseAJour && base.FichierQuitte().empty() && !base.FichierAuNom()) {
     mSessionVerifiee = false;
-    Context().last_error =
-        "Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou situation " +
-        std::to_string(mIdSitu) + " : la demande du verrou a échoué : pas de verrou sur la base " +
-        base.NomBase() + " : " + base.FichierQuitte();
+    Context().last_error = std::string(kTexteRienEcrit) + "\r\nVerrou situation " +
+                           std::to_string(mIdSitu) +
+                           " : la demande du verrou a échoué : pas de verrou sur la base " +
+                           base.NomBase() + " : " + base.FichierQuitte();
     return kCodeMajAgentErreurEtat;
   }
   if (!base.FichierQuitte().empty()) {

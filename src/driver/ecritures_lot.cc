@@ -251,6 +251,15 @@ bool BatchRun::DebutEchoue() {
                      "plus tard");
   }
   issue_.debut = IssueLot::Debut::kEchec;
+  // A full disk, an I/O error, a lock conflict: the claim wrote nothing either, and the same run
+  // once the cause has passed goes through.
+  if (CauseQuiPasse()) {
+    issue_.plus_tard = true;
+    return Echec(kCodeBatchErreurDebut,
+                 echec +
+                     " a échoué pour une cause qui peut passer d'elle-même, rien n'a été écrit ; "
+                     "le batch reste en attente (STATUT 0), à relancer une fois la cause passée");
+  }
   return Echec(kCodeBatchErreurDebut, echec + " a échoué ; le batch reste en attente (STATUT 0)");
 }
 
@@ -258,7 +267,7 @@ bool BatchRun::EchecReprise(const std::string& etape) {
   Batch& batch = LeBatch();
   const std::string lot = "le batch " + Num(batch.idBatch);
   const bool perdue = Base().Vie().Perdue();
-  if (perdue || CausePassagere(Base())) {
+  if (CauseQuiPasse()) {
     // Nothing of the batch was changed: left as it was, for another resume.
     const int16_t code = perdue ? kCodeErreurConnexion : kCodeBatchErreurReprise;
     const bool attente = !perdue && AttenteDepassee(Base());

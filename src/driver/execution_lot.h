@@ -84,7 +84,8 @@ class BatchRun {
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
   // The failure just met passes by itself: the connection lost, or the statement's cause
-  // (CausePassagere: a wait run out, a lock conflict, a full disk, an I/O error).
+  // (CausePassagere: a wait run out, a lock conflict, a full disk, an I/O error), which the
+  // outcome keeps for its host to name.
   bool CauseQuiPasse();
   // A failure of the run with `code` and its text: a stop before the batch is this run's, a
   // failure of the batch after (its end follows). Always false.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/codes_calc.h"
+#include "runtime/db/attentes.h"
 
 namespace remuvax {
 
@@ -102,6 +103,9 @@ struct IssueLot {
   // The run stopped without changing anything, on an answer that may pass (a lost connection, a
   // wait that ran out): the same run tried again later may go through.
   bool plus_tard = false;
+  // The cause that passes by itself which stopped the run (a full disk, an I/O error, a wait that
+  // ran out...), when one did: what its host names.
+  GenrePassager cause_passagere = GenrePassager::kAucun;
   // STATUT as the run read it last, and whether a write whose answer was lost left it unknown.
   int16_t statut_lu = 0;
   bool statut_inconnu = false;

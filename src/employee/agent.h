@@ -32,6 +32,10 @@ inline constexpr int16_t kMajAgentErreurSuppressionLignes = -24;
 inline constexpr int16_t kMajAgentErreurInsertionLignes = -25;
 inline constexpr int16_t kMajAgentErreurInsertionCumuls = -26;
 inline constexpr int16_t kMajAgentErreurEtat = -27;  // also: no transaction, or commit refused
+// The first line of a -27 that wrote nothing at all, not even a failure state: the lock the payslip
+// is stored under was not obtained (the next line names the lock and why).
+inline constexpr char kTexteRienEcrit[] =
+    "Bulletin non enregistré : rien n'a été écrit, pas même l'état de paie";
 inline constexpr int16_t kMajAgentErreurEtatSuivi = -28;
 // A database statement of the payslip failed (BaseDonnees::EchecInstruction) and no step reported
 // it: the driver's run-time failure code.

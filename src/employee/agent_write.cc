@@ -583,7 +583,7 @@ int16_t Agent::MajAgent(BaseDonnees& pDatabase, clsBulletin& p_Bulletin) {
     if (attente) EcritLog(0, "Verrou situation " + Num(situ) + " : " + erreur_etat);
     transaction.Rollback();
     mConflitAReprendre = ConflitAReprendre(pDatabase, mReessaiPossible);
-    Context().last_error = "Erreur à la mise à jour de l'état calculé de l'agent";
+    Context().last_error = kTexteRienEcrit;
     // SQLite: the writers' turn whose request failed says why (the file and the system's error).
     if (!serveur && !verrou.Cause().empty()) Context().last_error += "\r\n" + verrou.Cause();
     return kMajAgentErreurEtat;

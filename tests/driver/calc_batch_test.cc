@@ -281,9 +281,14 @@ TEST_P(CalcBatchTest, AClaimThatDoesNotTakeTheBatchSaysWhatItFound) {
        echec + "a échoué ; le batch reste en attente (STATUT 0)\r\n[HY000] "
                "Échec injecté",
        0},
+      // On a server, a cause that passes by itself: the same run later may go through.
       {"a deadlock", [&] { seam::Interblocage(claim); }, kCodeBatchErreurDebut,
        IssueLot::Debut::kEchec,
-       echec + "a échoué ; le batch reste en attente (STATUT 0)\r\n[40001] ", 0},
+       echec + (IsSqlite() ? "a échoué ; le batch reste en attente (STATUT 0)\r\n[40001] "
+                           : "a échoué pour une cause qui peut passer d'elle-même, rien n'a été "
+                             "écrit ; le batch reste en attente (STATUT 0), à relancer une fois la "
+                             "cause passée\r\n[40001] "),
+       0},
       {"a wait that ran out", [&] { seam::DepasseAttente(claim); }, kCodeBatchErreurDebut,
        IssueLot::Debut::kAttenteEpuisee,
        echec +

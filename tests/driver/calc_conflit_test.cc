@@ -39,6 +39,10 @@
 namespace remuvax {
 namespace {
 
+// The first line of a -27 that wrote nothing at all, not even a pay state.
+constexpr char kRienEcrit[] =
+    "Bulletin non enregistré : rien n'a été écrit, pas même l'état de paie";
+
 namespace employer = fixtures::employer;
 
 // Another engine on the test's database, with a connection of its own.
@@ -238,8 +242,12 @@ TEST_P(CalcConflitTest, SituationLockRequestKilledGivesTheServersAnswer) {
   calcul.join();
   ASSERT_TRUE(attend);
   EXPECT_EQ(code, kCodeMajAgentErreurEtat);
-  EXPECT_NE(message.find("Verrou situation 101 : la demande du verrou a échoué : GET_LOCK : NULL"),
-            std::string::npos)
+  // Nothing was written, and the text begins by saying so.
+  EXPECT_EQ(message.rfind(std::string(kRienEcrit) +
+                              "\r\nVerrou situation 101 : la demande du verrou a échoué : "
+                              "GET_LOCK : NULL",
+                          0),
+            0u)
       << message;
   EXPECT_EQ(message.find("non obtenu"), std::string::npos) << message;
 }
@@ -263,7 +271,8 @@ TEST_P(CalcConflitTest, SqliteFileNoLongerAtItsNameIsNotStoredButPreviewed) {
   EXPECT_EQ(apercu, 0);
   EXPECT_EQ(code, kCodeMajAgentErreurEtat) << message;
   EXPECT_NE(
-      message.find("Verrou situation 101 : la demande du verrou a échoué : pas de verrou "
+      message.find(std::string(kRienEcrit) +
+                   "\r\nVerrou situation 101 : la demande du verrou a échoué : pas de verrou "
                    "sur la base " +
                    nom + " : le fichier " + fichier + " ouvert par SQLite n'est plus à ce nom"),
       std::string::npos)
@@ -288,9 +297,8 @@ TEST_P(CalcConflitTest, SqliteWritersTurnThatCannotBeTakenSaysWhy) {
     const std::string message = GetMessageErreur();
     odbc_test_seam::Arrete();
     EXPECT_EQ(code, kCodeMajAgentErreurEtat) << message;
-    EXPECT_NE(message.find("Erreur à la mise à jour de l'état calculé de l'agent\r\nVerrou "
-                           "ecriture : " +
-                           database().name() + " : " + std::strerror(erreur)),
+    EXPECT_NE(message.find(std::string(kRienEcrit) + "\r\nVerrou ecriture : " + database().name() +
+                           " : " + std::strerror(erreur)),
               std::string::npos)
         << message;
     EXPECT_EQ(Stocke(employer::kFullTimeCivilServant), avant);

@@ -27,6 +27,7 @@
 #include "driver/codes_calc.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "host_common.h"
 #include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
@@ -58,6 +59,10 @@ std::string Programme() {
   return (self.parent_path().parent_path() / "tools" / "remuvax").string();
 }
 
+// Where the commands printed for a run given --connexion with a password say the password is.
+constexpr char kNoteMotDePasse[] =
+    "with the password in $REMUVAX_PASSWORD (this run had it from --connexion)";
+
 class BatchCommandTest : public DbTest {
  protected:
   // The connection text of the test's database, as a host passes it.
@@ -83,6 +88,53 @@ class BatchCommandTest : public DbTest {
       champs.push_back(c);
     }
     return champs;
+  }
+
+  // This database as the commands the runner prints give it, after their own options, for a run
+  // given --connexion Base(): on a server the password is left to REMUVAX_PASSWORD.
+  // `note`: with the shell comment that names where the password is, as a line to paste ends.
+  std::string Collees(bool note = true) {
+    BaseDonnees b;
+    database().Configure(b);
+    if (IsSqlite()) return "--sqlite " + b.NomBase();
+    return "--base " + b.NomBase() + " --driver " + b.DriverBase() + " --user " + b.UserBase() +
+           " --host " + b.HostBase() + " --port " + b.PortBase() +
+           (note ? "  # " + std::string(kNoteMotDePasse) : "");
+  }
+  // The command the runner prints to resume batch `id`.
+  std::string Reprise(int id) {
+    return "remuvax batch --id " + std::to_string(id) + " --resume " + Collees();
+  }
+
+  // What follows `after` in `out`, to the end of its line ("" when `out` does not hold it).
+  static std::string Suite(const std::string& out, const std::string& after) {
+    const size_t at = out.find(after);
+    if (at == std::string::npos) return "";
+    const size_t start = at + after.size();
+    return out.substr(start, out.find('\n', start) - start);
+  }
+
+  // Runs `line`, a command the runner printed, as the operator pastes it: through /bin/sh, in the
+  // test's working folder, the built `remuvax` first on the PATH and, on a server, the password in
+  // REMUVAX_PASSWORD as the printed line asks. Its output (stderr joined) and its exit status.
+  Sortie Colle(const std::string& line) {
+    BaseDonnees b;
+    database().Configure(b);
+    const std::string bin = std::filesystem::path(Programme()).parent_path().string();
+    const std::string cmd =
+        "TEMP=" + tools::ShellWord(testing::MakeTempDir("cli")) + " PATH=" + tools::ShellWord(bin) +
+        ":\"$PATH\"" +
+        (IsSqlite() ? "" : " REMUVAX_PASSWORD=" + tools::ShellWord(b.MotPasseBase())) +
+        " /bin/sh -c " + tools::ShellWord(line) + " 2>&1";
+    Sortie run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
   }
 
   // The run exited with `status` and printed `part`.
@@ -564,8 +616,8 @@ TEST_P(BatchCommandTest, FailuresOfTheBatchSayTheirCause) {
   EXPECT_TRUE(Dit(Lance("--id 2"), 1,
                   "not started: the batch is running (STATUT 1) (-51)\n"
                   "  Batch 2 is left running (STATUT 1) and no runner holds it now (a runner "
-                  "reconnecting to the database takes it back within 65 s): resume it with "
-                  "remuvax batch --id 2 --resume\n"));
+                  "reconnecting to the database takes it back within 65 s): resume it with " +
+                      Reprise(2) + "\n"));
   // A batch that has ended gets no such line.
   Sortie done = Lance("--id 1");
   EXPECT_EQ(done.out.find("resume it"), std::string::npos) << done.out;
@@ -602,7 +654,8 @@ TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
                   "  situations: 1, computed: 1,"));
   EXPECT_NE(autre.out.find("Batch 2 is left running (STATUT 1) and no runner holds it now (a "
                            "runner reconnecting to the database takes it back within 65 s): "
-                           "resume it with remuvax batch --id 2 --resume\n"),
+                           "resume it with " +
+                           Reprise(2) + "\n"),
             std::string::npos)
       << autre.out;
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 9").Get(size_t{0}).ToLong(), 2);
@@ -753,7 +806,7 @@ TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
   EXPECT_TRUE(Dit(run, 5,
                   "  try later: 1 failed payslip(s) waited in vain to be stored, nothing of them "
                   "written: another program is writing the database (or a runner is storing): try "
-                  "again later\n    compute it again with:\n      " +
+                  "again later\n    compute it again:\n      " +
                       commande + "\n"));
   EXPECT_TRUE(Dit(run, 5, "database is locked"));
   const std::string stocke = "SELECT * FROM QIRGPCUMUL WHERE IDSITU = 101 AND IDPERIODE = 2606";
@@ -767,6 +820,42 @@ TEST_P(BatchCommandTest, APayslipWhoseStoreWaitedInVainIsToTryLater) {
   const int raw = pclose(pipe);
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   EXPECT_FALSE(Query(stocke).empty());
+}
+
+// Situation 101's lock waits in vain (on SQLite another engine keeps it past the waits, shortened
+// here; on a server its request is answered as a wait that ran out): its payslip is to try later,
+// and the "try later" lines name this run's database, on a server where its password is; pasted as
+// printed once the lock is free, the command stores the payslip.
+TEST_P(BatchCommandTest, ASituationKeptByAnotherEngineIsToComputeAgainWithThisRunsDatabase) {
+  Fixture f = Fixture::Employer();
+  f.Remove("QIRGPBATCHAGENT", {{"IDSITU", employer::kArchivedSituation}});
+  LoadFixture(f);
+  BaseDonnees autre;
+  database().Configure(autre);
+  ASSERT_TRUE(autre.Connect());
+  Sortie run;
+  if (IsSqlite()) {
+    ASSERT_TRUE(VerrouSituation::Prend(autre, employer::kFullTimeCivilServant, 0));
+    PlafonneAttentes(1);
+    run = LanceIci({"--connexion", Base(), "--id", "2"});
+    PlafonneAttentes(0);
+    VerrouSituation::Libere(autre);
+  } else {
+    // The first situation lock's request: situation 101's, the batch's first.
+    odbc_test_seam::DepasseAttente("GET_LOCK(?");
+    run = LanceIci({"--connexion", Base(), "--id", "2"});
+    odbc_test_seam::Reinitialise();
+  }
+  EXPECT_TRUE(Dit(run, 5,
+                  std::string("    compute it again") +
+                      (IsSqlite() ? "" : ", " + std::string(kNoteMotDePasse)) +
+                      ":\n      remuvax calc --situation 101 --period 2606 --update " +
+                      Collees(false) + "\n"));
+  EXPECT_TRUE(Dit(Colle(Suite(run.out, "      ")), 0, ""));
+  EXPECT_EQ(Query("SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 101 AND IDPERIODE = 2606")
+                .Get(size_t{0})
+                .ToLong(),
+            2);
 }
 
 // Another program that keeps the database written past every wait of the run (the waits shortened
@@ -788,7 +877,7 @@ TEST_P(BatchCommandTest, AWriteLockHeldPastTheWaitsIsSaidAsTryLater) {
   seam::Reinitialise();
   Command(autre.get(), "ROLLBACK").Execute();
   for (const std::string& dit :
-       {std::string("left running, resume it with remuvax batch --id 2 --resume\n"),
+       {std::string("left running, resume it with " + Reprise(2) + "\n"),
         std::string("database is locked"),
         std::string("\n  another program is writing the database (or a runner is storing): try "
                     "again later\n")}) {
@@ -846,8 +935,10 @@ TEST_P(BatchCommandTest, TheEndAndTheStartOfABatchAreToldAsTheyAre) {
           "refused by the test: 1, failed: 0\n"));
   EXPECT_TRUE(Dit(fin, 4,
                   "Batch 2 \"Paie de juin 2026\": the end status could not be written (-52): left "
-                  "running, resume it with remuvax batch --id 2 --resume\n  Le batch 2 reste en "
-                  "cours (STATUT 1) : sa reprise écrira sa fin\n  ["));
+                  "running, resume it with " +
+                      Reprise(2) +
+                      "\n  Le batch 2 reste en "
+                      "cours (STATUT 1) : sa reprise écrira sa fin\n  ["));
   // The database's answer: the trigger's.
   EXPECT_TRUE(Dit(fin, 4, "]refus"));
   EXPECT_EQ(statut(), 1);
@@ -1066,17 +1157,23 @@ struct Interrompu {
 class BatchSignalTest : public BatchCommandTest {
  protected:
   // With `second`, that signal follows the first at once.
-  Interrompu LanceEtInterromps(int signal_number, int second = 0) {
-    return LanceEtArrete([&](pid_t pid) {
-      EXPECT_EQ(kill(pid, signal_number), 0);
-      if (second != 0) {
-        EXPECT_EQ(kill(pid, second), 0);
-      }
-    });
+  // `base`: the options that name the database, --connexion Base() when empty.
+  Interrompu LanceEtInterromps(int signal_number, int second = 0,
+                               const std::vector<std::string>& base = {}) {
+    return LanceEtArrete(
+        [&](pid_t pid) {
+          EXPECT_EQ(kill(pid, signal_number), 0);
+          if (second != 0) {
+            EXPECT_EQ(kill(pid, second), 0);
+          }
+        },
+        base);
   }
 
   // `arrete` acts on the runner held at its first progress line.
-  Interrompu LanceEtArrete(const std::function<void(pid_t)>& arrete) {
+  Interrompu LanceEtArrete(const std::function<void(pid_t)>& arrete,
+                           std::vector<std::string> base = {}) {
+    if (base.empty()) base = {"--connexion", Base()};
     const std::string dir = testing::MakeTempDir("cli");
     int tube[2];
     EXPECT_EQ(pipe2(tube, O_CLOEXEC), 0);
@@ -1089,14 +1186,18 @@ class BatchSignalTest : public BatchCommandTest {
         bourrage += static_cast<size_t>(n);
     }
     EXPECT_EQ(fcntl(tube[1], F_SETFL, 0), 0);
-    const std::string programme = Programme(), base = Base(), err_path = dir + "/stderr";
+    const std::string programme = Programme(), err_path = dir + "/stderr";
+    std::vector<std::string> mots = {programme, "batch"};
+    mots.insert(mots.end(), base.begin(), base.end());
+    std::vector<char*> argv;
+    for (std::string& mot : mots) argv.push_back(mot.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err < 0 || dup2(tube[1], 1) < 0 || dup2(err, 2) < 0) _exit(126);
       setenv("TEMP", dir.c_str(), 1);
-      execl(programme.c_str(), programme.c_str(), "batch", "--connexion", base.c_str(),
-            static_cast<char*>(nullptr));
+      execv(argv[0], argv.data());
       _exit(127);
     }
     close(tube[1]);
@@ -1158,7 +1259,7 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     EXPECT_EQ(run.status, 3) << run.out << run.err;
     EXPECT_EQ(run.out.rfind(" 20 %  situation 100  code -60\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("Batch 2 \"Paie de juin 2026\": interrupted by " + name +
-                           " (3): left running, resume it with remuvax batch --id 2 --resume\n"),
+                           " (3): left running, resume it with " + Reprise(2) + "\n"),
               std::string::npos)
         << run.out;
     // The batch as it is, not as if it were as small as this run.
@@ -1171,7 +1272,7 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
     EXPECT_EQ(run.err,
               "remuvax batch: stopping after the payslip in progress (a second signal stops at "
               "once)\nremuvax batch: batch 2 interrupted by " +
-                  name + ": resume it with remuvax batch --id 2 --resume\n");
+                  name + ": resume it with " + Reprise(2) + "\n");
     EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
     EXPECT_EQ(Compte(recorded), 1);
     EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRXETATPAIE WHERE IDPERIODE = " +
@@ -1185,13 +1286,14 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
 
     if (signal_number == SIGINT) {
       // Asked for by its id, it is not started again; the summary gives the resume command.
-      EXPECT_TRUE(Dit(Lance("--id 2"), 1, "resume it with remuvax batch --id 2 --resume\n"));
+      EXPECT_TRUE(Dit(Lance("--id 2"), 1, "resume it with " + Reprise(2) + "\n"));
       // Nothing is due, but the batch no runner holds is named, with the way to finish it.
       Sortie plain = Lance("");
       EXPECT_EQ(plain.status, 4) << plain.out;
       EXPECT_NE(plain.out.find("No batch is due.\nBatch 2 is left running (STATUT 1) and no runner "
                                "holds it now (a runner reconnecting to the database takes it "
-                               "back within 65 s): resume it with remuvax batch --id 2 --resume\n"),
+                               "back within 65 s): resume it with " +
+                               Reprise(2) + "\n"),
                 std::string::npos)
           << plain.out;
       // A batch a live runner holds is running indeed: nothing to say.
@@ -1214,6 +1316,32 @@ TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume)
   }
 }
 
+// The resume line a signal leaves, pasted into a shell as printed, finishes the batch: it names
+// the run's own database (a SQLite path with a space and a quote, quoted for the shell; on a server
+// the password left to REMUVAX_PASSWORD).
+TEST_P(BatchSignalTest, TheResumeLinePastedAsPrintedFinishesTheBatch) {
+  LoadFixture(Fixture::Employer());
+  std::vector<std::string> base = {"--connexion", Base()};
+  if (IsSqlite()) {
+    const std::string lien = testing::MakeTempDir("cli") + "/la paie d'essai.db";
+    ASSERT_EQ(symlink(database().name().c_str(), lien.c_str()), 0);
+    base = {"--sqlite", lien};
+  }
+  const Interrompu run = LanceEtInterromps(SIGTERM, 0, base);
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  const std::string ligne = Suite(run.err, "interrupted by SIGTERM: resume it with ");
+  EXPECT_EQ(ligne.rfind("remuvax batch --id 2 --resume ", 0), 0u) << run.err;
+  if (IsSqlite()) {
+    EXPECT_NE(ligne.find("'\\''essai.db'"), std::string::npos) << ligne;
+  }
+  const Sortie reprise = Colle(ligne);
+  EXPECT_TRUE(Dit(reprise, 0, "finished (2)"));
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 2);
+  EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND STATUT IS NOT NULL "
+                   "AND STATUT <> 1"),
+            5);
+}
+
 // A runner whose SQLite file is renamed away while it runs stops before its next write, says so,
 // and exits with 1, however many situations are left.
 TEST_P(BatchSignalTest, ARunnerWhoseFileLeftItsNameStopsAndSaysSo) {
@@ -1233,6 +1361,19 @@ TEST_P(BatchSignalTest, ARunnerWhoseFileLeftItsNameStopsAndSaysSo) {
   EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = 2 AND STATUT IS NOT NULL "
                    "AND STATUT <> 1"),
             1);
+  // The next step, on stderr and in the summary: the file back at its name, then the resume,
+  // which, pasted as printed, finishes the batch.
+  const std::string etape =
+      "with every engine on the database stopped, put the file it was storing into back at its "
+      "name (see \"Backing up and restoring a SQLite database\" in the README), then resume it "
+      "with " +
+      Reprise(2) + "\n";
+  EXPECT_NE(run.err.find("\n  " + etape), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Batch 2 stopped, its SQLite file no longer at its name: " + etape),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(Dit(Colle(Suite(run.err, "then resume it with ")), 0, "finished (2)"));
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 2);
 }
 
 // A batch cancelled (ANNULER) while it runs: the summary tells the batch as it is; cancelled before
@@ -1322,8 +1463,13 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
   const testing::HostOutput run = testing::WaitHost(pid, dir);
   EXPECT_EQ(run.status, 4) << run.out << run.err;
   // The run's failure on stderr, its counts on stdout.
+  // The run's own database and user, its password left to the variable.
   EXPECT_NE(run.err.find("no connection to the database (-1000): left running, resume it with "
-                         "remuvax batch --id 2 --resume\n"),
+                         "remuvax batch --id 2 --resume --base " +
+                         b.NomBase() + " --driver mysql --user " + user + " --host " +
+                         b.HostBase() + " --port " + b.PortBase() +
+                         "  # with the password in $REMUVAX_PASSWORD (this run had it from "
+                         "--connexion)\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("non rétablie après 4 essais"), std::string::npos) << run.err;
@@ -1356,7 +1502,11 @@ TEST_P(BatchCommandTest, AFullDiskAtARecordLeavesTheBatchToTheResumeItNames) {
   EXPECT_GT(testing::DisquePlein::Refusees(), refusees);
   testing::DisquePlein::Refus(0);
   Exec("DROP TRIGGER DISQUE_PLEIN");
-  EXPECT_TRUE(Dit(arret, 4, "left running, resume it with remuvax batch --id 2 --resume\n"));
+  // The headline says what happened: a situation's record, refused by the full disk.
+  EXPECT_TRUE(Dit(arret, 4,
+                  "Batch 2 \"Paie de juin 2026\": a situation's result could not be recorded: the "
+                  "disk is full (-53): left running, resume it with " +
+                      Reprise(2) + "\n"));
   EXPECT_TRUE(Dit(arret, 4, "Erreur à l'enregistrement du résultat de la situation 102"));
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
   EXPECT_TRUE(Dit(LanceIci({"--connexion", Base(), "--id", "2", "--resume"}), 0, "finished (2)"));
@@ -1368,46 +1518,128 @@ TEST_P(BatchCommandTest, AFullDiskAtARecordLeavesTheBatchToTheResumeItNames) {
   }
 }
 
+// A full disk refuses the claim's commit: nothing was written and the cause passes by itself, so
+// the run is told as one (exit 4), with the command that runs the batch again, which, pasted as
+// printed once the disk has room, computes the month.
+TEST_P(BatchCommandTest, AFullDiskAtTheClaimNamesTheCommandThatRunsTheBatchLater) {
+  if (!IsSqlite()) GTEST_SKIP() << "a full disk under SQLite's own files";
+  testing::DisquePlein::Installe();
+  LoadFixture(Fixture::Employer());
+  Exec(
+      "CREATE TRIGGER DISQUE_PLEIN AFTER UPDATE OF STATUT ON QIRGPBATCH WHEN NEW.STATUT = 1 BEGIN "
+      "SELECT remuvax_disque_plein('commit'); END");
+  testing::DisquePlein::Refus(20);
+  const int refusees = testing::DisquePlein::Refusees();
+  const Sortie arret = LanceIci({"--connexion", Base()});
+  EXPECT_GT(testing::DisquePlein::Refusees(), refusees);
+  testing::DisquePlein::Refus(0);
+  Exec("DROP TRIGGER DISQUE_PLEIN");
+  EXPECT_TRUE(Dit(arret, 4,
+                  "Batch 2 \"Paie de juin 2026\": not started: the claim failed, the disk is full "
+                  "(a cause that passes by itself), nothing was written; the batch is still "
+                  "waiting (STATUT 0) (-51)\n  run it again later with remuvax batch --id 2 " +
+                      Collees() + "\n"));
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 0);
+  EXPECT_TRUE(Dit(Colle(Suite(arret.out, "run it again later with ")), 0, "finished (2)"));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
+                  std::to_string(employer::kOpenPeriod))
+                .Get(size_t{0})
+                .ToLong(),
+            4);
+}
+
 // A finished batch whose situations do not all have a clean stored payslip (102 refused by the
 // database, 101 and 103 computed with errors, 999 left out) names the statements that queue
-// exactly those as a new batch, which the next run takes: 100 and the refused 104 stay out.
+// exactly those as a new batch, one transaction: run as printed (through the sqlite3 shell; on a
+// server statement by statement), they make the batch the printed command runs next, before
+// another batch due earlier. 100 and the refused 104 stay out; once it ran, June is complete. The
+// second statement finds the new batch by what the first wrote, never by the highest id.
 TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) {
   Fixture f = Fixture::Employer();
   FormuleCassee(f);
   f.Add("QIRGPBATCHAGENT", {{"IDBATCH", employer::kQueuedBatch}, {"IDSITU", 999}});
+  // Another application's batch, due since January.
+  f.Add("QIRGPBATCH", {{"ID", 7},
+                       {"NOM", "Autre"},
+                       {"IDETABLISSEMENT", employer::kEstablishment},
+                       {"IDPERIODE", employer::kOpenPeriod},
+                       {"NIVEAULOG", 0},
+                       {"DATEB", "2026-01-01"},
+                       {"HEUREB", 0},
+                       {"STATUT", 0}});
+  f.Add("QIRGPBATCHAGENT", {{"IDBATCH", 7}, {"IDSITU", employer::kFullTimeCivilServant}});
   LoadFixture(f);
   Refuse("refus_102", "INSERT", "QIRGPLIGNES", "NEW.IDSITU = 102");
   const Sortie run = LanceIci({"--connexion", Base(), "--id", "2"});
-  EXPECT_TRUE(Dit(run, 5,
-                  "  4 situation(s) of batch 2 failed, computed with errors or not computed: once "
-                  "their cause is mended, queue them as a new batch, then run remuvax batch:\n"
-                  "    INSERT INTO QIRGPBATCH "));
-  std::vector<std::string> instructions;
-  for (size_t at = run.out.find("    INSERT INTO "); at != std::string::npos;
-       at = run.out.find("    INSERT INTO ", at + 1)) {
-    const size_t fin = run.out.find(";\n", at);
-    ASSERT_NE(fin, std::string::npos) << run.out;
-    instructions.push_back(run.out.substr(at + 4, fin - at - 4));
-  }
-  ASSERT_EQ(instructions.size(), 2u) << run.out;
+  const std::string tete =
+      "  4 situation(s) of batch 2 failed, computed with errors or not computed: once their cause "
+      "is mended, queue them as a new batch, due before any other:\n";
+  const std::string suite = "\n  then run it with remuvax batch " + Collees() + "\n";
+  ASSERT_TRUE(Dit(run, 5, tete + "    BEGIN;\n    INSERT INTO QIRGPBATCH "));
+  ASSERT_TRUE(Dit(run, 5, "    COMMIT;" + suite));
+  const size_t debut = run.out.find(tete) + tete.size();
+  const std::string texte =
+      ReplaceAll(run.out.substr(debut, run.out.find(suite, debut) - debut), "    ", "");
   Exec("DROP TRIGGER refus_102");
   const int64_t lot = Query("SELECT MAX(ID) FROM QIRGPBATCH").Get(size_t{0}).ToLong() + 1;
-  for (const std::string& sql : instructions) Exec(sql);
+  if (IsSqlite()) {
+    const std::string fichier = testing::MakeTempDir("cli") + "/requeue.sql";
+    testing::WriteFile(fichier, texte + "\n");
+    const std::string sortie = testing::MakeTempDir("cli") + "/out";
+    const int raw = std::system(("sqlite3 " + tools::ShellWord(database().name()) + " < " +
+                                 tools::ShellWord(fichier) + " > " + sortie + " 2>&1")
+                                    .c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_EQ(testing::ReadFile(sortie), "");
+  } else {
+    for (size_t at = 0; at < texte.size();) {
+      const size_t fin = texte.find(';', at);
+      Exec(texte.substr(at, fin - at));
+      at = fin + 2;
+    }
+  }
   EXPECT_EQ(testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = " + std::to_string(lot),
                             {"STATUT", "MESSAGE"}),
             "QIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) +
                 "|IDSITU=101|\nQIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) +
                 "|IDSITU=102|\nQIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) +
                 "|IDSITU=103|\nQIRGPBATCHAGENT|IDBATCH=" + std::to_string(lot) + "|IDSITU=999|\n");
-  // The next run takes it; 102 is stored, the formula is still to be mended.
-  const Sortie suite = LanceIci({"--connexion", Base()});
-  EXPECT_TRUE(Dit(suite, 5,
-                  "situations: 3, computed: 1, computed with errors: 2, refused by the test: 0, "
-                  "failed: 0\n"));
+  // The printed command runs it, not the batch due since January; 102 is stored, the formula is
+  // still to be mended.
+  const Sortie suivant = Colle(Suite(run.out, "then run it with "));
+  EXPECT_TRUE(Dit(suivant, 5,
+                  "Batch " + std::to_string(lot) +
+                      " \"Paie de juin 2026\": finished (2)\n  situations: 3, computed: 1, "
+                      "computed with errors: 2, refused by the test: 0, failed: 0\n"));
   EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(lot))
                 .Get(size_t{0})
                 .ToLong(),
             2);
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 7").Get(size_t{0}).ToLong(), 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
+                  std::to_string(employer::kOpenPeriod))
+                .Get(size_t{0})
+                .ToLong(),
+            4);
+  // Even run one by one, out of their transaction, with another program's batch queued between
+  // them, the second statement gives the situations to the batch the first made.
+  std::vector<std::string> instructions;
+  for (size_t at = texte.find("INSERT"); at != std::string::npos;
+       at = texte.find("INSERT", at + 1)) {
+    instructions.push_back(texte.substr(at, texte.find(';', at) - at));
+  }
+  ASSERT_EQ(instructions.size(), 2u) << texte;
+  Exec(instructions[0]);
+  Exec("INSERT INTO QIRGPBATCH (ID, NOM, IDPERIODE, DATEB, HEUREB, STATUT) VALUES (" +
+       std::to_string(lot + 2) + ", 'Autre', 2606, '2026-01-01', 0, 0)");
+  Exec(instructions[1]);
+  for (const auto& [id, nombre] : {std::pair{lot + 1, 4}, std::pair{lot + 2, 0}}) {
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + std::to_string(id))
+                  .Get(size_t{0})
+                  .ToLong(),
+              nombre)
+        << id;
+  }
 }
 
 REMUVAX_DB_TEST_SUITE(BatchCommandTest);

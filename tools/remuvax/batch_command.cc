@@ -57,7 +57,7 @@ constexpr char kBatchUsageOptions[] =
     "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
     "     live runner, or with ANNULER set) could not be read; or the SQLite file it was\n"
     "     storing into left its name (moved, removed, replaced): nothing more written in either\n"
-    "     file\n"
+    "     file, the file to put back at its name before the resume the run names\n"
     "  2  wrong arguments, or a password file or configuration file it cannot use\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
@@ -66,15 +66,22 @@ constexpr char kBatchUsageOptions[] =
     "     I/O error, a lock) or its end status could not be written (resume it later);\n"
     "     or the database out of reach from the start, its server not answering, refusing the\n"
     "     connection or busy, or its SQLite file locked by another program past the wait; or the\n"
-    "     batch not started (or not resumed) because another program kept the database written\n"
-    "     past the wait (run the command again later)\n"
+    "     batch not started (or not resumed), nothing written, because another program kept the\n"
+    "     database written past the wait or a cause that passes by itself (a full disk, an I/O\n"
+    "     error) refused its claim (run again later the command the run names)\n"
     "  5  finished, but a payslip of the batch failed or a situation was left out (the summary\n"
-    "     names the statements that queue them as a new batch; its \"try later\" line names the\n"
-    "     payslips whose store waited in vain, to compute again)\n"
+    "     names the statements that queue them as a new batch, due before any other, and the\n"
+    "     command that runs it; its \"try later\" line names the payslips whose store waited in\n"
+    "     vain, to compute again)\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
     "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
-    "situations too.\n";
+    "situations too.\n"
+    "\n"
+    "Every command the run prints to run next (resume, run again, run the new batch, compute a\n"
+    "payslip again) names this run's database and pastes as printed into a POSIX shell. It\n"
+    "never carries a password: the password file is named again, else a shell comment names\n"
+    "$REMUVAX_PASSWORD, to set before pasting.\n";
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -350,8 +357,17 @@ class BatchHost : public Calc {
   int16_t Periode() const { return mBatch ? mBatch->IdPeriode : 0; }
 };
 
-std::string ResumeCommand(int32_t id) {
-  return "remuvax batch --id " + std::to_string(id) + " --resume";
+// `remuvax batch` with `words` and this run's database, as one line that pastes as printed into a
+// POSIX shell: what the options leave out of the password follows as a comment of that shell.
+std::string Command(const Options& options, const std::string& words) {
+  std::string line = "remuvax batch " + words;
+  if (!options.pasteable.empty()) line += (words.empty() ? "" : " ") + options.pasteable;
+  if (!options.password_note.empty()) line += "  # " + options.password_note;
+  return line;
+}
+
+std::string ResumeCommand(const Options& options, int32_t id) {
+  return Command(options, "--id " + std::to_string(id) + " --resume");
 }
 
 // `with_errors`: the payslip was stored with a report of the engine, its code 0 (or 29, 30)
@@ -434,12 +450,44 @@ const char* ResultText(int16_t code) {
   }
 }
 
+// The cause that passes by itself which stopped the run, in words: "the disk is full"...
+std::string PassingCause(const BatchHost& calc) {
+  switch (calc.DernierLot().cause_passagere) {
+    case GenrePassager::kDisquePlein:
+      return "the disk is full";
+    case GenrePassager::kEntreeSortie:
+      return "an I/O error";
+    case GenrePassager::kAttente:
+      return "a wait ran out";
+    case GenrePassager::kConflitVerrou:
+      return "a lock conflict (deadlock)";
+    case GenrePassager::kArretServeur:
+      return "the server is shutting down";
+    case GenrePassager::kAucun:
+      break;
+  }
+  return "the database's answer is below";
+}
+
+// ": the disk is full" when such a cause stopped the run, else "".
+std::string WithPassingCause(const BatchHost& calc) {
+  return calc.DernierLot().cause_passagere == GenrePassager::kAucun ? ""
+                                                                    : ": " + PassingCause(calc);
+}
+
 // What happened, for the headline of a run that failed: the code's own words, unless the engine's
 // text says more precisely what stopped the run (the next lines give that text whole).
 std::string Headline(const BatchHost& calc, int16_t code) {
   if (code == kCodeBatchErreurReprise && calc.DernierLot().pris_ailleurs) {
     return "another runner took the batch over while this run's connection was lost";
   }
+  // -53 is the list of situations or a situation's record: the list is read before any record.
+  if (code == kCodeBatchErreurListe) {
+    return (calc.NbSituations() ? "a situation's result could not be recorded"
+                                : "the list of situations could not be read") +
+           WithPassingCause(calc);
+  }
+  if (code == kCodeBatchErreurChargement) return ResultText(code) + WithPassingCause(calc);
   if (code != kCodeErreurConnexion) return ResultText(code);
   // The connection's refusals of a SQLite file, by the words of the engine's text, in the order
   // the text gives them when it gives several.
@@ -523,8 +571,8 @@ void PrintTryLater(const BatchHost& calc, const Options& options) {
       "written: %s\n",
       situations.size(), kTryLater);
   const std::string period = std::to_string(calc.Periode());
-  std::printf("    compute %s again with%s:\n", situations.size() == 1 ? "it" : "each",
-              options.password_note.empty() ? "" : (" " + options.password_note).c_str());
+  std::printf("    compute %s again%s:\n", situations.size() == 1 ? "it" : "each",
+              options.password_note.empty() ? "" : (", " + options.password_note).c_str());
   for (int32_t situation : situations) {
     std::printf("      remuvax calc --situation %d --period %s --update %s\n", situation,
                 period.c_str(), options.pasteable.c_str());
@@ -534,19 +582,31 @@ void PrintTryLater(const BatchHost& calc, const Options& options) {
 // The statements that queue as a new batch the situations of batch `id` that have no clean stored
 // payslip: failed (a negative code other than the test's refusal), computed with errors (status 0
 // with a report of the engine), or never computed (no status, or the mark 1 of an archived or
-// forbidden situation the run did not reach). The new batch takes the next id and the batch's name,
-// period and moment, which has come: the next `remuvax batch` runs it.
+// forbidden situation the run did not reach). One transaction, pasted into the sqlite3 shell or the
+// mariadb client as printed. The new batch takes the next id and the batch's name and period; its
+// moment is the earliest a batch may have (1 January 1900 at 0 h, the moment of a batch without
+// DATEB), so that the next `remuvax batch`, which takes the oldest due batch, runs it before any
+// batch an application queued. The second statement finds the new batch by the log text the first
+// gives it (a waiting batch's LOGB is empty until its claim clears it, and no other program writes
+// that text), and only while it has no situation: never a batch another program queued in between.
 std::string RequeueStatements(int32_t id) {
   const std::string batch = std::to_string(id);
-  return "INSERT INTO QIRGPBATCH (ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG, DATEB, HEUREB, "
-         "STATUT) SELECT (SELECT MAX(ID) + 1 FROM QIRGPBATCH), NOM, IDETABLISSEMENT, IDPERIODE, "
-         "NIVEAULOG, DATEB, HEUREB, 0 FROM QIRGPBATCH WHERE ID = " +
-         batch +
+  const std::string mark = "'Situations du batch " + batch + " remises en attente'";
+  return "BEGIN;\n"
+         "INSERT INTO QIRGPBATCH (ID, NOM, IDETABLISSEMENT, IDPERIODE, NIVEAULOG, DATEB, HEUREB, "
+         "STATUT, LOGB) SELECT (SELECT MAX(ID) + 1 FROM QIRGPBATCH), NOM, IDETABLISSEMENT, "
+         "IDPERIODE, NIVEAULOG, '1900-01-01', 0, 0, " +
+         mark + " FROM QIRGPBATCH WHERE ID = " + batch +
          ";\n"
-         "INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT (SELECT MAX(ID) FROM QIRGPBATCH), "
-         "IDSITU FROM QIRGPBATCHAGENT WHERE IDBATCH = " +
-         batch + " AND (STATUT IS NULL OR STATUT = 1 OR (STATUT < 0 AND STATUT <> " +
-         std::to_string(kCodeRefusTestAgent) + ") OR (STATUT = 0 AND MESSAGE <> 'Calculé'));";
+         "INSERT INTO QIRGPBATCHAGENT (IDBATCH, IDSITU) SELECT N.ID, A.IDSITU FROM QIRGPBATCH N, "
+         "QIRGPBATCHAGENT A WHERE N.STATUT = 0 AND N.LOGB = " +
+         mark +
+         " AND NOT EXISTS (SELECT 1 FROM QIRGPBATCHAGENT E WHERE E.IDBATCH = N.ID) AND "
+         "A.IDBATCH = " +
+         batch + " AND (A.STATUT IS NULL OR A.STATUT = 1 OR (A.STATUT < 0 AND A.STATUT <> " +
+         std::to_string(kCodeRefusTestAgent) +
+         ") OR (A.STATUT = 0 AND A.MESSAGE <> 'Calculé'));\n"
+         "COMMIT;";
 }
 
 // True when stderr writes where stdout does (joined, or the same terminal): what both should carry
@@ -561,16 +621,18 @@ bool SameOutput() {
 // A finished batch whose situations do not all have a clean stored payslip: the statements that
 // compute exactly those, in the summary and on stderr. A batch finished is never run again, and
 // queued again it would compute all of its situations.
-void PrintRequeue(const BatchHost& calc, const IssueLot::Compte& lot, size_t left_out) {
+void PrintRequeue(const BatchHost& calc, const Options& options, const IssueLot::Compte& lot,
+                  size_t left_out) {
   const int64_t count = lot.echecs + lot.avec_erreurs + static_cast<int64_t>(left_out);
   if (count == 0) return;
   char head[256];
   std::snprintf(head, sizeof head,
                 "%lld situation(s) of batch %d failed, computed with errors or not computed: once "
-                "their cause is mended, queue them as a new batch, then run remuvax batch:",
+                "their cause is mended, queue them as a new batch, due before any other:",
                 static_cast<long long>(count), calc.IdBatch());
   const std::string text = "  " + std::string(head) + "\n    " +
-                           ReplaceAll(RequeueStatements(calc.IdBatch()), "\n", "\n    ") + "\n";
+                           ReplaceAll(RequeueStatements(calc.IdBatch()), "\n", "\n    ") +
+                           "\n  then run it with " + Command(options, "") + "\n";
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
   if (!SameOutput()) std::fprintf(stderr, "remuvax batch: %s", text.c_str() + 2);
@@ -652,14 +714,19 @@ std::string StateText(int16_t statut) {
 std::string StartRefusal(const BatchHost& calc, const Options& options) {
   const std::string refused = options.resume ? "not resumed: " : "not started: ";
   if (calc.VerrouEnEchec()) {
-    return refused + "the request for its run lock failed, nothing was written" +
-           (calc.PlusTard() ? " (run it again later)" : "");
+    // A request that may pass later is followed by the command that runs it again.
+    return refused + "the request for its run lock failed, nothing was written";
   }
   const int16_t statut = calc.StatutLu();
   switch (calc.DernierLot().debut) {
     case IssueLot::Debut::kAttenteEpuisee:
       return refused + kTryLater + "; the batch is still waiting (STATUT 0)";
     case IssueLot::Debut::kEchec:
+      if (calc.PlusTard()) {
+        return refused + "the claim failed, " + PassingCause(calc) +
+               " (a cause that passes by itself), nothing was written; the batch is still waiting "
+               "(STATUT 0)";
+      }
       return refused + "the claim failed, the batch is still waiting (STATUT 0)";
     case IssueLot::Debut::kPrisAilleurs:
       return refused + "another runner took the batch" +
@@ -674,12 +741,13 @@ std::string StartRefusal(const BatchHost& calc, const Options& options) {
 // A batch in STATUT 1 whose run lock nobody holds now: its runner died, was interrupted, or is
 // opening a new connection in place of a lost one, which it may take for up to the reconnection's
 // budget before it takes the lock back.
-void PrintLeftRunning(const BatchHost& calc, FILE* out, const char* indent, int32_t id) {
+void PrintLeftRunning(const BatchHost& calc, const Options& options, FILE* out, const char* indent,
+                      int32_t id) {
   std::fprintf(out,
                "%sBatch %d is left running (STATUT 1) and no runner holds it now (a runner "
                "reconnecting to the database takes it back within %lld s): resume it with %s\n",
                indent, id, static_cast<long long>(calc.ReconnectionSeconds()),
-               ResumeCommand(id).c_str());
+               ResumeCommand(options, id).c_str());
 }
 
 // A list of batches that could not be read, told on stderr: never "none".
@@ -693,7 +761,7 @@ void ListUnread(const char* which, const std::string& cause) {
 // must not take them for "nothing to do". A batch left running with no live runner is to be
 // resumed (exit status 4); a due batch whose ANNULER is set is skipped for ever, which its
 // application may not know. Either list that cannot be read is a failure (exit status 1).
-int NoBatchDue(BatchHost& calc) {
+int NoBatchDue(BatchHost& calc, const Options& options) {
   std::printf("No batch is due.\n");
   std::vector<int32_t> cancelled;
   std::string cause;
@@ -705,7 +773,7 @@ int NoBatchDue(BatchHost& calc) {
   std::vector<int32_t> left;
   std::string left_cause;
   const bool left_read = calc.LeftRunning(left, left_cause);
-  for (int32_t id : left) PrintLeftRunning(calc, stdout, "", id);
+  for (int32_t id : left) PrintLeftRunning(calc, options, stdout, "", id);
   if (!read) ListUnread("whose ANNULER is set", cause);
   if (!left_read) ListUnread("left running", left_cause);
   if (!read || !left_read) return kExitFailed;
@@ -715,7 +783,7 @@ int NoBatchDue(BatchHost& calc) {
 // After the run of the due batch, the batches left running with no live runner, as when no batch
 // is due: a run that was otherwise clean exits with 4, or with 1 when they could not be read. Not
 // after a connection failure, when the database cannot answer.
-int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
+int MentionLeftRunning(BatchHost& calc, const Options& options, int16_t code, int status) {
   if (calc.IdBatch() == 0 || code == kCodeErreurConnexion || code == kCodeErreurInitConnexion) {
     return status;
   }
@@ -726,7 +794,7 @@ int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
   for (int32_t id : left) {
     // The batch of this run, left running, said so already.
     if (id == calc.IdBatch()) continue;
-    PrintLeftRunning(calc, stdout, "", id);
+    PrintLeftRunning(calc, options, stdout, "", id);
     other = true;
   }
   if (!read) {
@@ -736,9 +804,29 @@ int MentionLeftRunning(BatchHost& calc, int16_t code, int status) {
   return other && status == 0 ? kExitLeftRunning : status;
 }
 
+// The next step after a stop because the SQLite file left its name: the batch is left running in
+// the file the run stored into, which is put back at its name (with every engine on the database
+// stopped, as a restore is made) before the resume. On stdout and on stderr, as every stop that
+// leaves situations without a payslip tells its next step.
+void PrintFileLeftStep(const BatchHost& calc, const Options& options, FILE* out) {
+  const std::string step =
+      "with every engine on the database stopped, put the file it was storing into back at its "
+      "name (see \"Backing up and restoring a SQLite database\" in the README), then resume it "
+      "with " +
+      ResumeCommand(options, calc.IdBatch());
+  std::fprintf(out, "  %s\n", step.c_str());
+  std::fflush(out);
+  if (SameOutput()) return;
+  // A line that says whose step it is, in the stream that did not get the headline.
+  std::fprintf(out == stdout ? stderr : stdout,
+               "%s %d stopped, its SQLite file no longer at its name: %s\n",
+               out == stdout ? "remuvax batch: batch" : "Batch", calc.IdBatch(), step.c_str());
+  std::fflush(stdout);
+}
+
 // Prints what the run did and returns its exit status.
 int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double seconds) {
-  if (code == kCodeBatchTermine && calc.IdBatch() == 0) return NoBatchDue(calc);
+  if (code == kCodeBatchTermine && calc.IdBatch() == 0) return NoBatchDue(calc, options);
   // A failure of the run is told on stderr; the counts stay on stdout.
   FILE* const out = code < 0 ? stderr : stdout;
   std::fflush(stdout);
@@ -754,31 +842,39 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
                  "stopped (%d): the SQLite file it was storing into is no longer at its name; "
                  "nothing more was written, into that file or into what is now at the name\n",
                  code);
+    PrintFileLeftStep(calc, options, out);
   } else if (code == kCodeBatchAnnule && calc.Interrompu()) {
     std::fprintf(out, "interrupted by %s (%d): left running, resume it with %s\n",
-                 SignalName(stop_signal), code, ResumeCommand(calc.IdBatch()).c_str());
+                 SignalName(stop_signal), code, ResumeCommand(options, calc.IdBatch()).c_str());
     // The batch's other situations wait for that command: said on stderr too, as every run that
     // leaves situations without a payslip says it, for a job that keeps only its errors.
     std::fflush(out);
     if (!SameOutput()) {
       std::fprintf(stderr, "remuvax batch: batch %d interrupted by %s: resume it with %s\n",
-                   calc.IdBatch(), SignalName(stop_signal), ResumeCommand(calc.IdBatch()).c_str());
+                   calc.IdBatch(), SignalName(stop_signal),
+                   ResumeCommand(options, calc.IdBatch()).c_str());
     }
   } else if (LaisseEnCours(calc, code)) {
-    std::fprintf(
-        out, "%s (%d): %s, resume it with %s\n",
-        calc.DernierLot().fin_non_ecrite ? "the end status could not be written" : ResultText(code),
-        code,
-        calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
-                             : "left running",
-        ResumeCommand(calc.IdBatch()).c_str());
+    std::fprintf(out, "%s (%d): %s, resume it with %s\n",
+                 calc.DernierLot().fin_non_ecrite ? "the end status could not be written"
+                                                  : Headline(calc, code).c_str(),
+                 code,
+                 calc.StatutInconnu() ? "its state is unknown (left running, or still waiting)"
+                                      : "left running",
+                 ResumeCommand(options, calc.IdBatch()).c_str());
   } else if (options.resume && options.id && HorsDePortee(calc, code)) {
     // A resume that never reached the database changed nothing: the batch is as the run that
     // left it running left it, to be resumed once the database answers.
     std::fprintf(out, "%s (%d): left running, resume it with %s\n", ResultText(code), code,
-                 ResumeCommand(*options.id).c_str());
+                 ResumeCommand(options, *options.id).c_str());
   } else if (code == kCodeBatchErreurDebut && calc.IdBatch() > 0) {
     std::fprintf(out, "%s (%d)\n", StartRefusal(calc, options).c_str(), code);
+    // Nothing was written and the cause may pass: the same run, later.
+    if (calc.PlusTard()) {
+      const std::string run =
+          "--id " + std::to_string(calc.IdBatch()) + (options.resume ? " --resume" : "");
+      std::fprintf(out, "  run it again later with %s\n", Command(options, run).c_str());
+    }
     // A batch that ended failed is never resumed nor run as it is: queued again, once what failed
     // it is mended.
     if (calc.StatutLu() < 0 && !calc.VerrouEnEchec()) {
@@ -815,7 +911,7 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
     std::string cause;
     (void)calc.LeftRunning(left, cause);
     if (std::find(left.begin(), left.end(), calc.IdBatch()) != left.end()) {
-      PrintLeftRunning(calc, out, "  ", calc.IdBatch());
+      PrintLeftRunning(calc, options, out, "  ", calc.IdBatch());
     }
   }
   std::fflush(out);
@@ -825,9 +921,9 @@ int PrintSummary(BatchHost& calc, const Options& options, int16_t code, double s
       code == kCodeBatchAnnule) {
     PrintCounts(calc, options, code, seconds);
   }
-  if (code == kCodeBatchTermine) PrintRequeue(calc, calc.DernierLot().Lot(), left_out);
+  if (code == kCodeBatchTermine) PrintRequeue(calc, options, calc.DernierLot().Lot(), left_out);
   const int status = ExitStatus(calc, code, calc.DernierLot().Lot(), left_out);
-  return options.id ? status : MentionLeftRunning(calc, code, status);
+  return options.id ? status : MentionLeftRunning(calc, options, code, status);
 }
 
 }  // namespace

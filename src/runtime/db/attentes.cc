@@ -24,24 +24,32 @@ bool Depassee(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
   return false;
 }
 
-bool Passagere(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
-  if (Depassee(db, erreurs)) return true;
+GenrePassager Passagere(const BaseDonnees& db, const std::vector<OdbcError>& erreurs) {
+  if (Depassee(db, erreurs)) return GenrePassager::kAttente;
   const bool sqlite = db.dbpbrand() == kBrandSqlite;
   for (const OdbcError& e : erreurs) {
     // SQLite's primary codes (an extended code keeps them in its low byte): SQLITE_IOERR,
     // SQLITE_FULL.
-    if (sqlite ? (e.native & 0xFF) == 10 || (e.native & 0xFF) == 13
-               : e.native == 1213 || e.native == 1021 || e.native == 1053) {
-      return true;
+    if (sqlite) {
+      if ((e.native & 0xFF) == 13) return GenrePassager::kDisquePlein;
+      if ((e.native & 0xFF) == 10) return GenrePassager::kEntreeSortie;
+    } else {
+      if (e.native == 1021) return GenrePassager::kDisquePlein;
+      if (e.native == 1213) return GenrePassager::kConflitVerrou;
+      if (e.native == 1053) return GenrePassager::kArretServeur;
     }
   }
-  return false;
+  return GenrePassager::kAucun;
 }
 
 }  // namespace
 
+GenrePassager GenreCausePassagere(const BaseDonnees& db) {
+  return db.mCnx() != nullptr ? Passagere(db, db.mCnx()->errors()) : GenrePassager::kAucun;
+}
+
 bool CausePassagere(const BaseDonnees& db) {
-  return db.mCnx() != nullptr && Passagere(db, db.mCnx()->errors());
+  return GenreCausePassagere(db) != GenrePassager::kAucun;
 }
 
 bool AttenteDepassee(const BaseDonnees& db) {

@@ -28,6 +28,16 @@ bool PremiereAttenteDepassee(const BaseDonnees& db);
 // does not pass by itself (a missing table or column, a refused constraint) is false. A lost
 // connection is the connection's own (VieConnexion::Perdue).
 bool CausePassagere(const BaseDonnees& db);
+// Which of those causes it was, kAucun when CausePassagere is false.
+enum class GenrePassager {
+  kAucun,
+  kAttente,        // a wait that ran out
+  kConflitVerrou,  // a lock conflict (a deadlock)
+  kDisquePlein,
+  kEntreeSortie,  // an I/O error
+  kArretServeur,  // the server shutting down
+};
+GenrePassager GenreCausePassagere(const BaseDonnees& db);
 
 // The limit of most statements (the session's max_statement_time on MariaDB).
 inline constexpr int kShortQueryTimeout = 15;
