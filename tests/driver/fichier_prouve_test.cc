@@ -72,7 +72,8 @@ class FichierProuveTest : public DbTest {
   void TearDown() override {
     seam::Reinitialise();
     for (const Garde& g : gardes_) close(g.fd);
-    for (const char* suffixe : {".sauvegarde", ".parti", ".parti-wal", ".parti-shm", ".copie"}) {
+    for (const char* suffixe : {".sauvegarde", ".parti", ".parti-wal", ".parti-shm", ".copie",
+                                ".copie-wal", ".copie-shm", ".lien"}) {
       std::filesystem::remove(nom_ + suffixe);
     }
     DbTest::TearDown();
@@ -89,8 +90,7 @@ class FichierProuveTest : public DbTest {
   static void TimeoutConnexion(int secondes) {
     const std::string dossier = std::string(std::getenv("REMUVAX_ROOT")) + "/QIRDRAN/BIN32";
     std::filesystem::create_directories(dossier);
-    std::ofstream(dossier + "/QIRWWWSRV.INI")
-        << "[qirpaie]\nTimeoutConnexion=" << secondes << "\n";
+    std::ofstream(dossier + "/QIRWWWSRV.INI") << "[qirpaie]\nTimeoutConnexion=" << secondes << "\n";
   }
 
   // Keeps the file now at `nom` open (when there is one), to compare its content later.
@@ -147,8 +147,8 @@ class FichierProuveTest : public DbTest {
 TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
   struct Cas {
     const char* nom;
-    int fois;     // the openings the restore follows
-    bool vide;    // the name left empty instead
+    int fois;   // the openings the restore follows
+    bool vide;  // the name left empty instead
     int16_t code;
   };
   const Cas cas[] = {
@@ -206,9 +206,9 @@ TEST_P(FichierProuveTest, ALookThatFailsIsACauseThatPassesNotAMove) {
   seam::EchoueRegardNom(EIO);
   EXPECT_EQ(Bulletin(calc), kCodeMajAgentErreurEtat);
   const std::string message = calc.GetMessageErreur();
-  EXPECT_NE(message.find("n'a pas pu être examiné à son nom (" + std::string(std::strerror(EIO)) +
-                         ")"),
-            std::string::npos)
+  EXPECT_NE(
+      message.find("n'a pas pu être examiné à son nom (" + std::string(std::strerror(EIO)) + ")"),
+      std::string::npos)
       << message;
   EXPECT_EQ(message.find("n'est plus à ce nom"), std::string::npos) << message;
   EXPECT_EQ(Ecrits(), "");
@@ -222,9 +222,9 @@ TEST_P(FichierProuveTest, ALookThatFailsIsACauseThatPassesNotAMove) {
 // fails, the batch stops.
 TEST_P(FichierProuveTest, EachPlaceBeforeAWriteCatchesTheFileThatLeft) {
   struct Cas {
-    const char* lieu;  // the place
-    int rang;          // its look that the move precedes (1 the first)
-    bool lot;          // a batch's run, else a host's second payslip
+    const char* lieu;   // the place
+    int rang;           // its look that the move precedes (1 the first)
+    bool lot;           // a batch's run, else a host's second payslip
     const char* perte;  // a statement lost before the place (a reconnection follows), or null
   };
   const Cas cas[] = {
@@ -276,11 +276,11 @@ TEST_P(FichierProuveTest, EachPlaceBeforeAWriteCatchesTheFileThatLeft) {
   }
 }
 
-// A connection whose file left its name (moved away, its -wal and -shm left at the name) is closed
-// without writing, whichever way it is closed, though nothing looked at the name before: the old
-// file and the -wal now at the name are left as they were (SQLite's close would copy the journal
-// into the file and remove the -wal, but for the read lock the engine holds meanwhile). A handle
-// left idle while its file is moved, then freed, the same.
+// A connection whose file left its name is closed without writing, whichever way it is closed,
+// though nothing looked at the name before. The name given is a symbolic link, pointed at another
+// file: SQLite, which names the file by its real path, sees nothing moved, and its close would copy
+// the journal into the old file and remove its -wal, but for the read lock the engine holds
+// meanwhile. A handle left idle while its file is moved, then freed, the same.
 TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting) {
   struct Cas {
     const char* nom;
@@ -292,22 +292,32 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
       {"given up (AbandonneEssai)", [](auto& calc) { calc->Base().AbandonneEssai(); }},
       {"an idle handle freed", [](auto& calc) { calc.reset(); }},
   };
+  const std::string lien = nom_ + ".lien";
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     Remet();
+    std::filesystem::remove(lien);
+    std::filesystem::create_symlink(nom_, lien);
     auto calc = std::make_unique<CalcSurBase>(database());
+    calc->Base().NomBase(lien);
     ASSERT_EQ(Bulletin(*calc), kCodeSucces) << calc->GetMessageErreur();
     // The payslip is in the -wal, not copied into the file yet.
     ASSERT_GT(std::filesystem::file_size(nom_ + "-wal"), 0U);
-    Eloigne();
+    Retient(nom_);
+    Retient(nom_ + "-wal");
+    // The link now leads to another file, as a restore behind a link leaves it.
+    std::filesystem::copy_file(nom_ + ".sauvegarde", nom_ + ".copie",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_symlink(nom_ + ".copie", lien + ".neuf");
+    ASSERT_EQ(std::rename((lien + ".neuf").c_str(), lien.c_str()), 0);
     c.ferme(calc);
     calc.reset();
     EXPECT_TRUE(std::filesystem::exists(nom_ + "-wal"));
     EXPECT_EQ(Ecrits(), "") << "written as it closed";
-    Ramene();
     for (const Garde& g : gardes_) close(g.fd);
     gardes_.clear();
   }
+  std::filesystem::remove(lien);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, FichierProuveTest,
