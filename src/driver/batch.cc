@@ -20,6 +20,16 @@
 namespace remuvax {
 namespace {
 
+// The writers' turn of one of the batch's own writes. Not had, the write goes on under SQLite's own
+// lock; but never into a file that left its name, nor one whose name could not be looked at: the
+// write fails then, with that cause.
+void PrendTourLot(BaseDonnees& pDatabase, TourEcriture& tour) {
+  if (tour.Prend(kBatchTimeout)) return;
+  if (!pDatabase.FichierQuitte().empty() || !pDatabase.FichierIncertain().empty()) {
+    throw VbError(0, tour.Cause());
+  }
+}
+
 constexpr char kLignesMisesAJour[] = " ligne(s) mise(s) à jour.";
 // A situation whose result a run recorded: status 1 is the mark of an archived or forbidden
 // situation before the run reaches it, which the run then replaces with the refusal code.
@@ -201,7 +211,7 @@ Batch::IssueDebut Batch::MajDebut(BaseDonnees& pDatabase) {
   return TrapVbErrorOr("BATCH MajDebut", IssueDebut::kEchec, [&] {
     // SQLite: in turn with the other engines' writes, as MajStatutAg.
     TourEcriture tour(pDatabase);
-    (void)tour.Prend(kBatchTimeout);
+    PrendTourLot(pDatabase, tour);
     Transaction transaction(pDatabase);
     if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
     // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
@@ -385,7 +395,7 @@ bool Batch::EcritAvancement(BaseDonnees& pDatabase, int16_t pourcent) {
   return TrapVbErrorOr("BATCH MajAvancement", false, [&] {
     // SQLite: in turn with the other engines' writes, as MajStatutAg.
     TourEcriture tour(pDatabase);
-    (void)tour.Prend(kBatchTimeout);
+    PrendTourLot(pDatabase, tour);
     const int64_t lignes = Trouvees(pDatabase,
                                     Executer(pDatabase,
                                              "UPDATE QIRGPBATCH SET POURCENT = " + Num(pourcent) +
@@ -517,7 +527,7 @@ bool Batch::MajStatutAg(BaseDonnees& pDatabase, int32_t pIdSitu, int16_t pStatut
     // SQLite: written in turn with the other engines' writes (inside a payslip's transaction, the
     // payslip's turn). SQLite's own lock keeps the write safe even when the turn is not had.
     TourEcriture tour(pDatabase);
-    (void)tour.Prend(kBatchTimeout);
+    PrendTourLot(pDatabase, tour);
     const std::string cle = "IDBATCH = " + Num(idBatch) + " AND IDSITU = " + Num(pIdSitu);
     // Run for every situation: prepared once per session.
     if (pDatabase.mCnx() != nullptr) pDatabase.mCnx()->ClearErrors();

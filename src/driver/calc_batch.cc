@@ -323,7 +323,16 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   Batch& batch = LeBatch();
   // The file the run stores into is still the one at the database's name, or the run stops before
   // the payslip: never on in the file now at the name.
-  if (!Base().FichierAuNom()) return ArretFichier();
+  switch (Base().FichierAuNom("avant la situation du lot")) {
+    case FichierNom::kAuNom:
+      break;
+    case FichierNom::kQuitte:
+      return ArretFichier();
+    case FichierNom::kInconnu:
+      // A look that could not be made: the batch stays running, for a resume.
+      DerniereErreur() = "Base " + Base().NomBase() + " : " + Base().FichierIncertain();
+      return ArretConnexion();
+  }
   if (batch.Niveaulog > 0) batch.LogBatch("Situation=" + Num(id_situ), true);
   calc_.SetPeriod(batch.IdPeriode);
   calc_.SetSitu(id_situ);
@@ -364,7 +373,7 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
   // Nothing of this situation is recorded: a resume computes it. So with a payslip whose commit's
   // outcome is unknown: its status, committed with it or not, is not written over.
   if (vie_.Ailleurs() || !Base().Connected() || calc_.mEnregistrementInconnu ||
-      !Base().FichierQuitte().empty()) {
+      !Base().FichierQuitte().empty() || !Base().FichierIncertain().empty()) {
     return ArretConnexion();
   }
   // A batch is finished only when every situation has its record: one that cannot be written
@@ -377,6 +386,10 @@ std::optional<int16_t> BatchRun::CalculeSituation(int32_t id_situ) {
       case IssueEnregistrement::kArret:
         return ArretConnexion();
       case IssueEnregistrement::kEchec:
+        // Refused because the file left its name, or its name could not be looked at.
+        if (!Base().FichierQuitte().empty() || !Base().FichierIncertain().empty()) {
+          return ArretConnexion();
+        }
         passagere_ = CauseQuiPasse();
         // Another program kept the database written past the wait: said as the claim says it.
         if (AttenteDepassee(Base())) issue_.attente_epuisee = true;

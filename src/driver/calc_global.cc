@@ -108,12 +108,17 @@ int16_t Calc::VerifieSession(bool bMiseAJour) {
   // and says so (a preview goes on reading the file the connection has open). Found by an earlier
   // call (its payslip failed): the connection is closed without writing, and the file now at the
   // name opened by this payslip, its reference data read there anew.
-  if (bMiseAJour && base.FichierQuitte().empty() && !base.FichierAuNom()) {
+  // A look at the name that fails otherwise fails the payslip with that cause, nothing written.
+  const FichierNom fichier = bMiseAJour && base.FichierQuitte().empty()
+                                 ? base.FichierAuNom("avant le bulletin")
+                                 : FichierNom::kAuNom;
+  if (fichier != FichierNom::kAuNom) {
     mSessionVerifiee = false;
-    Context().last_error = std::string(kTexteRienEcrit) + "\r\nVerrou situation " +
+    Context().last_error = std::string(kTexteRienEcrit) + "
+Verrou situation " +
                            std::to_string(mIdSitu) +
                            " : la demande du verrou a échoué : pas de verrou sur la base " +
-                           base.NomBase() + " : " + base.FichierQuitte();
+                           base.NomBase() + " : " + base.TexteFichierNom(fichier);
     return kCodeMajAgentErreurEtat;
   }
   if (!base.FichierQuitte().empty()) {

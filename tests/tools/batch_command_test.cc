@@ -1548,6 +1548,27 @@ TEST_P(BatchCommandTest, AFullDiskAtTheClaimNamesTheCommandThatRunsTheBatchLater
             4);
 }
 
+// A look at the SQLite file's name that fails with EIO (the file never left) before the second
+// situation is a cause that passes: the batch is left running, the resume printed (exit 4), never
+// stopped as if the file had moved; the resume then completes it.
+TEST_P(BatchCommandTest, ALookAtTheFilesNameThatFailsLeavesTheBatchToResume) {
+  if (!IsSqlite()) GTEST_SKIP() << "a server's database has no file";
+  LoadFixture(Fixture::Employer());
+  int vus = 0;
+  odbc_test_seam::RegardsNom([&](const std::string& lieu, bool fin) {
+    if (!fin && lieu == "avant la situation du lot" && ++vus == 2) {
+      odbc_test_seam::EchoueRegardNom(EIO);
+    }
+  });
+  const Sortie arret = LanceIci({"--connexion", Base(), "--id", "2"});
+  odbc_test_seam::Reinitialise();
+  EXPECT_TRUE(Dit(arret, 4, "left running, resume it with " + Reprise(2) + "\n"));
+  EXPECT_TRUE(Dit(arret, 4, "n'a pas pu être examiné à son nom"));
+  EXPECT_EQ(arret.out.find("no longer at its name"), std::string::npos) << arret.out;
+  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_TRUE(Dit(LanceIci({"--connexion", Base(), "--id", "2", "--resume"}), 0, "finished (2)"));
+}
+
 // A finished batch whose situations do not all have a clean stored payslip (102 refused by the
 // database, 101 and 103 computed with errors, 999 left out) names the statements that queue
 // exactly those as a new batch, one transaction: run as printed (through the sqlite3 shell; on a

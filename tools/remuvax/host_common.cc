@@ -276,6 +276,10 @@ std::string ConnectionAdvice(const BaseDonnees& db) {
       return "the database is out of reach: another program or another engine holds the SQLite "
              "file " +
              file + " locked, past the wait; try again later";
+    case EchecConnexion::kFichierIncertain:
+      return "the database is out of reach: the SQLite file at " + file +
+             " could not be proven to be the one the connection opened (its name changed while it "
+             "opened, or could not be looked at); try again once it stays at its name";
     case EchecConnexion::kAccesRefuse:
       return where + " refused user " + db.UserBase() +
              ": check the user and the password (--user; --password-file, REMUVAX_PASSWORD or "

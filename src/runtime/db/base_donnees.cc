@@ -274,7 +274,8 @@ std::string MaskPasswordAttributes(const std::string& cs) {
 BaseDonnees::BaseDonnees() : mVie(std::make_unique<VieConnexion>(*this)) {}
 BaseDonnees::~BaseDonnees() {
   if (cnx_ && mConnected) BlocsIds::Rend(*this);
-  if (!mFichierQuitte.empty()) FermeSansEcrire();
+  // A handle left idle while its file was moved is freed without writing: looked at now.
+  if (FermetureSansEcriture()) FermeSansEcrire();
 }
 
 bool BaseDonnees::CanConnect() const {

@@ -38,6 +38,9 @@ enum class EchecConnexion {
   kFichierVerrouille,   // SQLite: another connection kept the file locked past the wait
   kAccesRefuse,         // the server refused the user: unknown, wrong password, account locked
   kLectureSeule,        // SQLite: the file, or its folder (its -wal and -shm files), not writable
+  kFichierIncertain,    // SQLite: the file at the name was not proven to be the one the driver
+                        // opened, through the tries of the connection time-out (the name changed
+                        // while it opened, or could not be looked at)
   kAutre,  // anything else: the settings, a missing file, a missing driver, an unknown database...
 };
 
@@ -45,8 +48,17 @@ enum class EchecConnexion {
 // trying again later may succeed, where the others need someone to mend something first.
 inline bool EchecPassager(EchecConnexion echec) {
   return echec == EchecConnexion::kServeurInjoignable ||
-         echec == EchecConnexion::kFichierVerrouille;
+         echec == EchecConnexion::kFichierVerrouille || echec == EchecConnexion::kFichierIncertain;
 }
+
+// What a look at a SQLite database's name found (BaseDonnees::FichierAuNom).
+enum class FichierNom {
+  kAuNom,    // the name, and the path SQLite opened, lead to the connection's file (or no file:
+             // another brand, a database in memory, no connection)
+  kQuitte,   // proven gone: nothing at the name (ENOENT, ENOTDIR), or another file there
+  kInconnu,  // the look failed for another cause (EIO, EACCES, EINTR...): nothing is proven
+             // either way; a cause that passes, nothing is written meanwhile
+};
 
 // The kind of the failure whose diagnostic records are `erreurs`, on a database of brand `marque`
 // (whose driver gives its own native numbers): the first record of a known kind decides;
@@ -140,23 +152,37 @@ class BaseDonnees {
   // the session found it writable.
   std::string RefusEcritureFichier();
   // Closes the connection. VbError when there is no open connection. A SQLite connection whose file
-  // has left its name is closed without writing (FichierQuitte).
+  // has left its name, as a look at the close finds (or one before found), or whose look fails, is
+  // closed without writing (FermeSansEcrire).
   void Disconnect();
 
   // SQLite: the file the connection opened, by its device and inode, and the path SQLite names it
-  // by; none on other brands, for a database in memory, or when it could not be told.
+  // by; none on other brands, or for a database in memory. Proven at the opening: a description of
+  // the file at the name is opened and its identity taken before the driver opens the name, and
+  // after it both the name and the path SQLite names lead to that same file; when they do not, or
+  // a look fails, the connection is closed without writing and opened again, for up to the
+  // connection time-out, then refused (kFichierIncertain: out of reach for now).
   const std::optional<IdentiteFichier>& FichierOuvert() const { return mFichierOuvert; }
   const std::string& CheminOuvert() const { return mCheminOuvert; }
-  // SQLite: true when the name the engine was given, and the path SQLite opened, still lead to the
+  // SQLite: whether the name the engine was given, and the path SQLite opened, still lead to the
   // file the connection has open (FichierOuvert), so that a write through it goes to the database
-  // at that name. Asked before each payslip's writes and each write of a batch's own rows: one
-  // look at the name. Once false (the file renamed, removed, or replaced by another, a copy
-  // restored over it), false until the connection is closed: nothing more is written through it,
-  // into either file (FichierQuitte says why). True elsewhere.
-  bool FichierAuNom();
+  // at that name; `lieu` names the place that asks, for the log. Asked before each payslip's
+  // writes and each write of a batch's own rows: one look at the name. Only a proof is kQuitte
+  // (nothing at the name, another file there: the file renamed, removed, or replaced, a copy
+  // restored over it); then kQuitte until the connection is closed: nothing more is written
+  // through it, into either file (FichierQuitte says why). A look that fails otherwise is
+  // kInconnu (FichierIncertain says why), for that look only. kAuNom elsewhere.
+  FichierNom FichierAuNom(const char* lieu);
   // Why the connection's file is no longer the one at its name ("le fichier ... ouvert par SQLite
   // n'est plus à ce nom (...)"), once FichierAuNom found it; "" otherwise.
   const std::string& FichierQuitte() const { return mFichierQuitte; }
+  // Why the last look of FichierAuNom could not tell ("le fichier ... ouvert par SQLite n'a pas
+  // pu être examiné à son nom (...)"); "" when it could.
+  const std::string& FichierIncertain() const { return mFichierIncertain; }
+  // The text of FichierAuNom's answer `nom`: FichierQuitte or FichierIncertain ("" for kAuNom).
+  const std::string& TexteFichierNom(FichierNom nom) const {
+    return nom == FichierNom::kInconnu ? mFichierIncertain : mFichierQuitte;
+  }
   // The calls to the server of the connection open and of those opened from now on are given up
   // when `echeance` passes, the connection with them (Connection::Surveille); nullopt lifts it.
   // For the tries of a reconnection, whose time is counted.
@@ -302,8 +328,24 @@ class BaseDonnees {
   // connection, are kept from happening (they would write into the file that left its name, and
   // remove the journal at the name, maybe another file's).
   void FermeSansEcrire();
-  // SQLite, after the connection opened: what FichierOuvert tells, and the file's use noted.
-  void NoteFichierOuvert();
+  // SQLite: opens the connection on `cs` (a database in memory as it is), the file the driver
+  // opened proven to be the one at the name (FichierOuvert), tried again while it is not, up to
+  // the connection time-out. VbError when the driver refuses, or when the file was never proven
+  // (`non_prouve` then set).
+  void OuvreSqlite(const std::string& cs, bool& non_prouve);
+  // Before the driver opens the name `nom`: a description of the file at that name borrowed and
+  // its identity taken (`id`). "", or why it could not be.
+  std::string PrendFichierAuNom(const std::string& nom, IdentiteFichier& id);
+  // After it: "" when SQLite's path and the name `nom` both lead to the file `id` (then noted as
+  // FichierOuvert, its use with it), else why not.
+  std::string ProuveFichierOuvert(const std::string& nom, const IdentiteFichier& id);
+  // SQLite: true when the connection open must be closed without writing: its file left its name,
+  // as found before or by a look now, or the look cannot tell.
+  bool FermetureSansEcriture();
+  // The connection closed (the object kept) under the read lock that keeps SQLite's close from
+  // copying its journal into the file (through the description of the file); said in the log when
+  // that lock could not be taken.
+  void FermeSousVerrou();
   // Forgets the file of the connection closed (after its close).
   void OublieFichierOuvert();
 
@@ -311,6 +353,7 @@ class BaseDonnees {
   std::optional<IdentiteFichier> mFichierOuvert;
   std::string mCheminOuvert;
   std::string mFichierQuitte;
+  std::string mFichierIncertain;
   std::shared_ptr<UsageFichier> mUsage;  // the file's use while the connection is open
   DescriptionFichier mDescription;       // a description of that file, for the closing
   std::unique_ptr<Connection> cnx_;

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -279,6 +280,22 @@ std::string NouveauNomVerrouSession() {
   return std::string("remuvax.session.") + hex;
 }
 
+// A look at a SQLite database's name (its stat): 0, or the system's error.
+int RegardeNom(const std::string& chemin, struct stat& etat) {
+#ifdef REMUVAX_TEST_SEAMS
+  if (const int injectee = odbc_test_seam::ErreurRegardNom(); injectee != 0) return injectee;
+#endif
+  return stat(chemin.c_str(), &etat) == 0 ? 0 : errno;
+}
+
+// True when a look's error `erreur` proves that nothing is at the name. Any other (EIO, EACCES,
+// EINTR...) proves nothing: the file may well be there.
+bool RienAuNom(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
+
+// The pauses between two openings of a SQLite file not proven to be the one at its name.
+constexpr auto kPremierePauseOuverture = std::chrono::milliseconds(10);
+constexpr auto kDernierePauseOuverture = std::chrono::milliseconds(250);
+
 }  // namespace
 
 EchecConnexion ClasseEchecConnexion(int16_t marque, const std::vector<OdbcError>& erreurs) {
@@ -300,6 +317,8 @@ bool BaseDonnees::Connect() {
   // The connection this call opens: its diagnostic records tell what kind of failure stopped it
   // (a failure before it exists is the engine's own finding).
   const Connection* ouverte = nullptr;
+  // The SQLite file the driver opened was never proven to be the one at the name.
+  bool non_prouve = false;
   const bool connected = TrapVbError(
       [&] { return context; },
       [&] {
@@ -324,7 +343,8 @@ bool BaseDonnees::Connect() {
           mIdSessionPrecedente = -1;
           mVerrouSessionPrecedente.clear();
         }
-        if (!mFichierQuitte.empty() && cnx_ && cnx_->is_open()) {
+        // The connection replaced: without writing when its file left its name, looked at now.
+        if (FermetureSansEcriture()) {
           FermeSansEcrire();
         } else if (cnx_ && cnx_->is_open() && cnx_->session_lost()) {
           Fermetures::Ferme(std::move(cnx_), std::move(mUsage));
@@ -367,8 +387,11 @@ bool BaseDonnees::Connect() {
         // use is noted.
         std::optional<OuvertureFichier> ouverture;
         if (mdbpbrand == kBrandSqlite) ouverture.emplace();
-        cnx_->Open(cs, mTimeoutConnexion);
-        if (mdbpbrand == kBrandSqlite) NoteFichierOuvert();
+        if (mdbpbrand == kBrandSqlite) {
+          OuvreSqlite(cs, non_prouve);
+        } else {
+          cnx_->Open(cs, mTimeoutConnexion);
+        }
         // max_statement_time (and "SET STATEMENT ... FOR") are MariaDB's: a MySQL server has
         // neither, and keeps the ODBC query time-out.
         if (mdbpbrand == kBrandMySql && ServeurMariaDb(*cnx_)) {
@@ -386,6 +409,8 @@ bool BaseDonnees::Connect() {
       [&](const VbError& e) {
         mCauseEchec = ClasseEchecConnexion(
             mdbpbrand, ouverte != nullptr ? ouverte->errors() : std::vector<OdbcError>{});
+        // Not proven through the tries: the database is out of reach while its name changes.
+        if (non_prouve) mCauseEchec = EchecConnexion::kFichierIncertain;
         mErreurConnexion = e.description();
         if (PiloteNonCharge(mErreurConnexion)) {
           mErreurConnexion += "\r\n" + OrigineModele() + "\r\n" + kVoirReadme;
@@ -517,7 +542,7 @@ void BaseDonnees::EcheanceConnexion(std::optional<std::chrono::steady_clock::tim
 }
 
 void BaseDonnees::AbandonneEssai(EchecConnexion cause) {
-  if (!mFichierQuitte.empty() && cnx_ && cnx_->is_open()) {
+  if (FermetureSansEcriture()) {
     FermeSansEcrire();
   } else if (cnx_ && cnx_->is_open()) {
     Fermetures::Ferme(std::move(cnx_), std::move(mUsage));
@@ -632,7 +657,7 @@ void BaseDonnees::Disconnect() {
   // Closed, not lost: nothing to end on the server.
   OublieSession();
   if (!cnx_) throw VbError(kErrObjectNotSet);
-  if (!mFichierQuitte.empty() && cnx_->is_open()) {
+  if (FermetureSansEcriture()) {
     FermeSansEcrire();
   } else {
     cnx_->Close();
@@ -640,10 +665,82 @@ void BaseDonnees::Disconnect() {
   OublieFichierOuvert();
 }
 
-void BaseDonnees::NoteFichierOuvert() {
-  OublieFichierOuvert();
+void BaseDonnees::OuvreSqlite(const std::string& cs, bool& non_prouve) {
+  const std::optional<std::string> nom = CheminFichierSqlite(mNomBase);
+  // A database in memory has no file: nothing to prove.
+  if (!nom) {
+    cnx_->Open(cs, mTimeoutConnexion);
+    return;
+  }
+  // A name that changes while the driver opens it (a restore under way) is tried again a few
+  // times, within the connection's time-out.
+  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(mTimeoutConnexion);
+  if (mEcheance) fin = std::min(fin, *mEcheance);
+  auto pause = kPremierePauseOuverture;
+  for (int essai = 1;; ++essai) {
+    IdentiteFichier id;
+    std::string raison = PrendFichierAuNom(*nom, id);
+    if (raison.empty()) {
+      try {
+        cnx_->Open(cs, mTimeoutConnexion);
+        odbc_test_seam::OuvertureSqlite();
+        raison = ProuveFichierOuvert(*nom, id);
+      } catch (const VbError&) {
+        // The driver's refusal stands, unless the name no longer leads to the file it was to
+        // open (SQLite cannot open a name left empty): then it is one more try.
+        struct stat etat {};
+        const int erreur = RegardeNom(*nom, etat);
+        if (erreur == 0 && IdentiteFichier{etat.st_dev, etat.st_ino} == id) {
+          OublieFichierOuvert();
+          throw;
+        }
+        raison = "le fichier " + *nom + " a quitté son nom pendant l'ouverture (" +
+                 (erreur == 0 ? std::string("un autre fichier l'a remplacé")
+                              : std::string(std::strerror(erreur))) +
+                 ")";
+      }
+      if (raison.empty()) return;
+      // SQLite may have opened another file than the one described: nothing is written into
+      // either as it closes.
+      FermeSousVerrou();
+    }
+    OublieFichierOuvert();
+    EcritLog(0,
+             "Base " + mNomBase + " : ouverture " + std::to_string(essai) + " refusée, " + raison);
+    if (std::chrono::steady_clock::now() + pause > fin) {
+      non_prouve = true;
+      throw VbError(kErrDatabase,
+                    "Le fichier de la base SQLite " + mNomBase +
+                        " n'a pas pu être prouvé à son nom à l'ouverture de la connexion (" +
+                        std::to_string(essai) + " essais) : " + raison +
+                        " ; rien n'est lu ni écrit, la base est hors d'atteinte pour l'instant");
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, kDernierePauseOuverture);
+  }
+}
+
+std::string BaseDonnees::PrendFichierAuNom(const std::string& nom, IdentiteFichier& id) {
+  struct stat etat {};
+  if (const int erreur = RegardeNom(nom, etat); erreur != 0) {
+    return "le fichier " + nom + " ne peut pas être examiné avant l'ouverture (" +
+           std::strerror(erreur) + ")";
+  }
+  id = {etat.st_dev, etat.st_ino};
+  // Held while the connection lives: the file's inode cannot be given to another file meanwhile,
+  // and the closing of a file that left its name goes through it.
+  if (const int erreur = mDescription.Emprunte(id, nom); erreur != 0) {
+    return "le fichier " + nom + " ne peut pas être ouvert avant le pilote (" +
+           (erreur == ESTALE ? std::string("un autre fichier l'a remplacé")
+                             : std::string(std::strerror(erreur))) +
+           ")";
+  }
+  return "";
+}
+
+std::string BaseDonnees::ProuveFichierOuvert(const std::string& nom, const IdentiteFichier& id) {
   // SQLite names the file it opened: a relative name made absolute, links followed, a URI's query
-  // dropped and its %-escapes decoded. A database in memory or a temporary one has none.
+  // dropped and its %-escapes decoded.
   std::string chemin;
   try {
     RowSet rs = Command(cnx_.get(), "PRAGMA database_list").Query();
@@ -652,20 +749,29 @@ void BaseDonnees::NoteFichierOuvert() {
         chemin = rs.Get(size_t{2}).ToText();
       }
     }
-  } catch (const VbError&) {
-    // Not known: the locks, which need it, say why when they are asked for.
+  } catch (const VbError& e) {
     cnx_->ClearErrors();
-    return;
+    return "SQLite n'a pas dit quel fichier il a ouvert : " + e.description();
   }
-  struct stat etat {};
-  if (chemin.empty() || stat(chemin.c_str(), &etat) != 0) return;
-  const IdentiteFichier id{etat.st_dev, etat.st_ino};
+  if (chemin.empty()) return "SQLite n'a ouvert aucun fichier pour le nom " + nom;
+  std::vector<std::string> noms = {chemin};
+  if (nom != chemin) noms.push_back(nom);
+  for (const std::string& n : noms) {
+    struct stat etat {};
+    if (const int erreur = RegardeNom(n, etat); erreur != 0) {
+      return "le fichier " + n + " ne peut pas être examiné après l'ouverture (" +
+             std::strerror(erreur) + ")";
+    }
+    if (IdentiteFichier{etat.st_dev, etat.st_ino} != id) {
+      return "le fichier à " + n +
+             " n'est plus celui qui y était juste avant l'ouverture (un autre fichier l'a "
+             "remplacé)";
+    }
+  }
   mUsage = std::make_shared<UsageFichier>(id);
-  // Held while the connection lives: the file's inode cannot be given to another file meanwhile,
-  // and the closing of a file that left its name goes through it.
-  if (mDescription.Emprunte(id, chemin) != 0) return;
   mFichierOuvert = id;
   mCheminOuvert = chemin;
+  return "";
 }
 
 void BaseDonnees::OublieFichierOuvert() {
@@ -673,38 +779,60 @@ void BaseDonnees::OublieFichierOuvert() {
   mFichierOuvert.reset();
   mCheminOuvert.clear();
   mFichierQuitte.clear();
+  mFichierIncertain.clear();
   mUsage.reset();
 }
 
-bool BaseDonnees::FichierAuNom() {
-  if (mdbpbrand != kBrandSqlite || !mFichierOuvert || !cnx_) return true;
-  if (!mFichierQuitte.empty()) return false;
+FichierNom BaseDonnees::FichierAuNom(const char* lieu) {
+  if (mdbpbrand != kBrandSqlite || !mFichierOuvert || !cnx_) return FichierNom::kAuNom;
+  odbc_test_seam::RegardNom(lieu, false);
+  struct Fin {
+    const char* lieu;
+    ~Fin() { odbc_test_seam::RegardNom(lieu, true); }
+  } fin{lieu};
+  if (!mFichierQuitte.empty()) return FichierNom::kQuitte;
+  mFichierIncertain.clear();
   // The name given (through its links) and the path SQLite named: both must lead to the file.
   std::vector<std::string> noms = {mCheminOuvert};
   if (std::optional<std::string> nom = CheminFichierSqlite(mNomBase);
       nom && *nom != mCheminOuvert) {
     noms.push_back(*nom);
   }
+  // Only a proof is a move: nothing at a name, or another file there. A look that fails otherwise
+  // leaves the question open.
+  std::string incertain;
   for (const std::string& nom : noms) {
     struct stat etat {};
+    const int erreur = RegardeNom(nom, etat);
     std::string cause;
-    if (stat(nom.c_str(), &etat) != 0) {
-      cause = std::strerror(errno);
-    } else if (IdentiteFichier{etat.st_dev, etat.st_ino} != *mFichierOuvert) {
-      cause = "un autre fichier l'a remplacé";
-    } else {
+    if (erreur == 0 && IdentiteFichier{etat.st_dev, etat.st_ino} == *mFichierOuvert) continue;
+    if (erreur != 0 && !RienAuNom(erreur)) {
+      if (incertain.empty()) {
+        incertain = "le fichier " + nom + " ouvert par SQLite n'a pas pu être examiné à son nom (" +
+                    std::strerror(erreur) + ")";
+      }
       continue;
     }
+    cause = erreur != 0 ? std::string(std::strerror(erreur)) : "un autre fichier l'a remplacé";
     mFichierQuitte = "le fichier " + nom + " ouvert par SQLite n'est plus à ce nom (" + cause + ")";
-    EcritLog(0, "Base " + mNomBase + " : " + mFichierQuitte +
+    EcritLog(0, "Base " + mNomBase + " (" + lieu + ") : " + mFichierQuitte +
                     " ; plus rien n'est écrit par cette connexion, ni dans ce fichier ni dans "
                     "celui qui est à ce nom");
-    return false;
+    return FichierNom::kQuitte;
   }
-  return true;
+  if (incertain.empty()) return FichierNom::kAuNom;
+  mFichierIncertain = incertain;
+  EcritLog(0, "Base " + mNomBase + " (" + lieu + ") : " + mFichierIncertain +
+                  " ; rien n'est écrit sans cette preuve");
+  return FichierNom::kInconnu;
 }
 
-void BaseDonnees::FermeSansEcrire() {
+bool BaseDonnees::FermetureSansEcriture() {
+  if (!cnx_ || !cnx_->is_open()) return false;
+  return FichierAuNom("fermeture") != FichierNom::kAuNom;
+}
+
+void BaseDonnees::FermeSousVerrou() {
   // SQLite's close copies the journal into the file only once it holds the file's exclusive
   // lock: a read lock on SQLite's shared bytes (just past its pending byte, at 1 GiB), through a
   // description of our own, keeps it from taking it. Readers are not kept out.
@@ -729,6 +857,10 @@ void BaseDonnees::FermeSansEcrire() {
   } catch (const VbError&) {
     // Closed already.
   }
+}
+
+void BaseDonnees::FermeSansEcrire() {
+  FermeSousVerrou();
   cnx_.reset();
   // Given back, the description lets the lock go.
   OublieFichierOuvert();

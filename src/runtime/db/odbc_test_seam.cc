@@ -70,6 +70,17 @@ thread_local EtatFichier fichier;
 // AutreSession armed and not yet answered.
 thread_local bool autre_session = false;
 
+// The looks at a database's name and the SQLite openings, apart from the ODBC calls'.
+struct EtatNom {
+  std::function<void(const std::string&, bool)> regards;
+  int erreur = 0;
+  int erreurs = 0;
+  std::function<void()> ouverture;
+  int ouvertures = 0;
+};
+
+thread_local EtatNom nom;
+
 void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte,
           Etat::Sorte sorte_echec = Etat::Sorte::kErreur, int fois = 1) {
   etat = Etat{};
@@ -126,12 +137,45 @@ int ErreurFichierVerrous() {
   return fichier.erreur;
 }
 
+void RegardsNom(std::function<void(const std::string& lieu, bool fin)> action) {
+  nom.regards = std::move(action);
+}
+
+void EchoueRegardNom(int erreur, int fois) {
+  nom.erreur = erreur;
+  nom.erreurs = fois;
+}
+
+void ApresOuvertureSqlite(std::function<void()> action, int fois) {
+  nom.ouverture = std::move(action);
+  nom.ouvertures = fois;
+}
+
+void RegardNom(const char* lieu, bool fin) {
+  // A copy: the action may arm another.
+  if (std::function<void(const std::string&, bool)> action = nom.regards) action(lieu, fin);
+}
+
+int ErreurRegardNom() {
+  if (nom.erreurs <= 0) return 0;
+  --nom.erreurs;
+  return nom.erreur;
+}
+
+void OuvertureSqlite() {
+  if (nom.ouvertures <= 0 || !nom.ouverture) return;
+  --nom.ouvertures;
+  std::function<void()> action = nom.ouverture;
+  action();
+}
+
 void AutreSession() { autre_session = true; }
 
 bool PrendAutreSession() { return std::exchange(autre_session, false); }
 
 void Arrete() {
   autre_session = false;
+  nom = EtatNom{};
   etat.arme = false;
   etat.avant = nullptr;
   etat.diagnostic.reset();
@@ -140,6 +184,7 @@ void Arrete() {
 
 void Reinitialise() {
   autre_session = false;
+  nom = EtatNom{};
   etat = Etat{};
   fichier = EtatFichier{};
 }

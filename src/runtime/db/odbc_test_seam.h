@@ -115,6 +115,21 @@ void AutreSession();
 // That question's own hook: true once after AutreSession, when the number read is to be taken
 // for another session's.
 bool PrendAutreSession();
+// The looks at a SQLite database's name (BaseDonnees::FichierAuNom): `action` runs at the start of
+// each (`fin` false) and at its end (`fin` true), given the place that looks, on this thread,
+// until Arrete or Reinitialise: a test moves the file between two places.
+void RegardsNom(std::function<void(const std::string& lieu, bool fin)> action);
+// The next `fois` stats of a database's name this thread makes, at those looks or at a SQLite
+// connection's opening, fail with the system's error `erreur`, without reaching the system.
+void EchoueRegardNom(int erreur, int fois = 1);
+// `action` runs right after the SQLite driver opened the database, before the engine proves its
+// file, at the next `fois` openings of this thread.
+void ApresOuvertureSqlite(std::function<void()> action, int fois = 1);
+// Their hooks: the looks' own, the error to answer instead of asking the system (0 to ask it), and
+// the opening's.
+void RegardNom(const char* lieu, bool fin);
+int ErreurRegardNom();
+void OuvertureSqlite();
 // Disarms; the count stays readable.
 void Arrete();
 // Everything back as at the process's start, armed failures, counts, trace and the failures of
@@ -137,6 +152,8 @@ inline bool Injecte(Appel, const std::string*, const std::vector<Param>* = nullp
 }
 inline std::optional<OdbcError> PrendDiagnostic() { return std::nullopt; }
 inline bool PrendAutreSession() { return false; }
+inline void RegardNom(const char*, bool) {}
+inline void OuvertureSqlite() {}
 #endif
 
 }  // namespace remuvax::odbc_test_seam

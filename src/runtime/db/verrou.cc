@@ -188,8 +188,8 @@ bool FichierBaseSqlite(BaseDonnees& db, IdentiteFichier& id, std::string& chemin
   // The file the connection opened, noted when it was opened: a lock is taken on it only while
   // the name still leads there.
   if (db.FichierOuvert()) {
-    if (!db.FichierAuNom()) {
-      erreur = tete + db.FichierQuitte();
+    if (const FichierNom nom = db.FichierAuNom("verrou"); nom != FichierNom::kAuNom) {
+      erreur = tete + db.TexteFichierNom(nom);
       return false;
     }
     id = *db.FichierOuvert();
@@ -288,9 +288,11 @@ bool VerrouSituation::Prend(BaseDonnees& db, int32_t situ, int attente, std::str
     return false;
   }
   // Before each payslip to be stored: its writes go to the file at the database's name, or none.
-  if (!VerrousServeur(db) && !db.FichierAuNom()) {
+  const FichierNom fichier =
+      VerrousServeur(db) ? FichierNom::kAuNom : db.FichierAuNom("verrou de la situation");
+  if (fichier != FichierNom::kAuNom) {
     const std::string reponse =
-        "pas de verrou sur la base " + db.NomBase() + " : " + db.FichierQuitte();
+        "pas de verrou sur la base " + db.NomBase() + " : " + db.TexteFichierNom(fichier);
     EcritLog(0, "Verrou situ." + std::to_string(situ) + " : " + reponse);
     if (erreur != nullptr) *erreur = reponse;
     return false;
@@ -580,11 +582,13 @@ bool TourEcriture::Prend(int attente) {
                         std::chrono::steady_clock::now() + std::chrono::seconds(Attente(attente)));
   debut_ns_ = MaintenantNs();
   tour_attente_ns += debut_ns_ - debut;
-  if (erreur == 0 && !db_.FichierAuNom()) {
-    // Just before the payslip's writes: the file has left its name since the situation's lock.
+  const FichierNom nom = erreur == 0 ? db_.FichierAuNom("tour d'écriture") : FichierNom::kAuNom;
+  if (nom != FichierNom::kAuNom) {
+    // Just before the payslip's writes: the file has left its name since the situation's lock,
+    // or its name could not be looked at.
     (void)PoseVerrou(fichier.fd(), "ecriture", F_UNLCK);
     cause_ = "Verrou ecriture : pas de verrou sur la base " + db_.NomBase() + " : " +
-             db_.FichierQuitte();
+             db_.TexteFichierNom(nom);
     EcritLog(0, cause_);
     return false;
   }

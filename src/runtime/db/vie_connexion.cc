@@ -52,8 +52,19 @@ bool VieConnexion::SessionIntacte(bool verifiee) {
 
 int16_t VieConnexion::Assure(const Ouverture& ouvre, bool verifiee,
                              const std::vector<Etape>& etapes, bool fichier) {
-  // SQLite: a connection whose file has left its name writes nowhere.
-  if (fichier && !db_.FichierAuNom() && FichierQuitte()) return kEssaiEchoue;
+  // SQLite: a connection whose file has left its name writes nowhere; nor one whose name could
+  // not be looked at (a cause that passes: the write is not tried, nothing is reopened).
+  if (fichier) {
+    switch (db_.FichierAuNom("écriture")) {
+      case FichierNom::kAuNom:
+        break;
+      case FichierNom::kQuitte:
+        if (FichierQuitte()) return kEssaiEchoue;
+        break;
+      case FichierNom::kInconnu:
+        return FichierIncertain();
+    }
+  }
   if (SessionIntacte(verifiee)) return 0;
   if (!ouvre) return kEssaiEchoue;
   return Reconnecte(ouvre, ReplaceAll(db_.ErreurBase(), "\r\n", " / "), etapes);
@@ -67,10 +78,17 @@ bool VieConnexion::FichierQuitte() {
   return true;
 }
 
+int16_t VieConnexion::FichierIncertain() {
+  Context().last_error = "Base " + db_.NomBase() + " : " + db_.FichierIncertain() +
+                         " ; rien n'est écrit tant qu'il n'est pas prouvé à son nom";
+  return kEssaiEchoue;
+}
+
 int16_t VieConnexion::Reconnecte(const Ouverture& ouvre, const std::string& cause,
                                  const std::vector<Etape>& etapes) {
-  // Not in place of a connection whose file left its name: the work it was doing belongs to that
-  // file, and would go on in another.
+  // Not in place of a connection whose file left its name, looked at now: the work it was doing
+  // belongs to that file, and would go on in another. Nor while the name cannot be looked at.
+  if (db_.FichierAuNom("reconnexion") == FichierNom::kInconnu) return FichierIncertain();
   if (FichierQuitte()) return kEssaiEchoue;
   const std::string base = "Connexion à la base " + db_.NomBase();
   EcritLog(0, base + " perdue" + (cause.empty() ? std::string() : " : " + cause) +

@@ -86,7 +86,8 @@ class VieConnexion {
   // With `fichier`, on SQLite, the connection's file must still be the one at the database's name
   // (BaseDonnees::FichierAuNom): once it is not, nothing more is written through the connection,
   // and neither Assure nor Reconnecte opens another in its place (kEssaiEchoue, the last error
-  // saying why).
+  // saying why). A look at the name that fails otherwise is kEssaiEchoue too, the connection kept
+  // (BaseDonnees::FichierIncertain): a cause that passes.
   int16_t Assure(const Ouverture& ouvre, bool verifiee, const std::vector<Etape>& etapes = {},
                  bool fichier = true);
 
@@ -127,6 +128,8 @@ class VieConnexion {
  private:
   // True, the last error saying why, when the connection's file has left its name.
   bool FichierQuitte();
+  // kEssaiEchoue, the last error saying why the connection's file could not be looked at.
+  int16_t FichierIncertain();
   // The tries of Reconnecte: `essais` receives the tries made and `secondes` their time.
   int16_t Essaie(const Ouverture& ouvre, const std::vector<Etape>& etapes, int& essais,
                  int64_t& secondes);

@@ -440,38 +440,20 @@ TEST_P(VerrouTest, SqliteLocksAreOnTheFileNothingBesideIt) {
 }
 
 #ifdef REMUVAX_TEST_SEAMS
-// SQLite could not say which file it opened: no file is known, so no lock is taken anywhere,
-// and every request says so; none reads as a lock free or taken by another.
-TEST_P(VerrouTest, SqliteLockFileNotFoundGivesNoLock) {
+// SQLite could not say which file it opened: that opening is refused, never taken as proven, and
+// made again within the connection's time-out; the file then proven, every lock is taken on it.
+TEST_P(VerrouTest, SqliteFileNotToldAtTheOpeningIsOpenedAgain) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's locks are not files";
-  // SQLite does not say which file it opened, from the connection's opening on.
-  std::unique_ptr<BaseDonnees> a;
-  const struct {
-    const char* nom;
-    std::function<void()> demande;
-  } demandes[] = {
-      {"situation",
-       [&] {
-         std::string erreur;
-         EXPECT_FALSE(VerrouSituation::Prend(*a, 101, 0, &erreur));
-         EXPECT_NE(erreur.find("pas de verrou sur la base " + database().name() +
-                               " : SQLite n'a pas dit quel fichier il a ouvert : "),
-                   std::string::npos)
-             << erreur;
-         EXPECT_EQ(VerrouSituation::Tenue(*a), -1);
-       }},
-      {"run lock", [&] { EXPECT_EQ(VerrouExecution(*a, "lot.7").Prend(), Resultat::kErreur); }},
-      {"look", [&] { EXPECT_EQ(VerrouExecution(*a, "lot.7").Regarde(), Occupation::kErreur); }},
-  };
-  for (const auto& d : demandes) {
-    SCOPED_TRACE(d.nom);
-    odbc_test_seam::EchoueRequete("database_list");
-    a = Autre();
-    odbc_test_seam::Arrete();
-    odbc_test_seam::EchoueRequete("database_list");
-    d.demande();
-    odbc_test_seam::Arrete();
-  }
+  odbc_test_seam::EchoueRequete("database_list");
+  std::unique_ptr<BaseDonnees> a = Autre();
+  odbc_test_seam::Arrete();
+  EXPECT_TRUE(a->FichierOuvert().has_value());
+  EXPECT_NE(ReadLog().find("ouverture 1 refusée, SQLite n'a pas dit quel fichier il a ouvert"),
+            std::string::npos)
+      << ReadLog();
+  std::string erreur;
+  EXPECT_TRUE(VerrouSituation::Prend(*a, 101, 0, &erreur)) << erreur;
+  EXPECT_EQ(VerrouExecution(*a, "lot.7").Prend(), Resultat::kTenu);
   EXPECT_FALSE(std::filesystem::exists(database().name() + ".verrous"));
 }
 #endif
