@@ -114,8 +114,7 @@ int16_t Calc::VerifieSession(bool bMiseAJour) {
                                  : FichierNom::kAuNom;
   if (fichier != FichierNom::kAuNom) {
     mSessionVerifiee = false;
-    Context().last_error = std::string(kTexteRienEcrit) + "
-Verrou situation " +
+    Context().last_error = std::string(kTexteRienEcrit) + "\r\nVerrou situation " +
                            std::to_string(mIdSitu) +
                            " : la demande du verrou a échoué : pas de verrou sur la base " +
                            base.NomBase() + " : " + base.TexteFichierNom(fichier);
