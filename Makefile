@@ -1,5 +1,6 @@
-# The two set-up commands: `make demo` and `make test`. Each installs what it is missing first, and
-# only that: the demo runs on SQLite alone, the tests need the MariaDB server too. `make tidy` runs
+# The two set-up commands: `make demo` and `make test`. Each first installs what it uses and the
+# machine lacks, and nothing else: the demo runs on SQLite alone, the tests need the MariaDB server
+# too. `make tidy` runs
 # clang-tidy on the tests' build, apart from the tests (a long check that says nothing of the engine
 # on this machine); CI runs it after them.
 JOBS ?= $(shell nproc)
