@@ -1,8 +1,7 @@
 # The two set-up commands: `make demo` and `make test`. Each first installs what it uses and the
 # machine lacks, and nothing else: the demo runs on SQLite alone, the tests need the MariaDB server
-# too. `make tidy` runs
-# clang-tidy on the tests' build, apart from the tests (a long check that says nothing of the engine
-# on this machine); CI runs it after them.
+# too. `make tidy` runs clang-tidy on the tests' build, apart from the tests (a long check that says
+# nothing of the engine on this machine); CI runs it after them.
 JOBS ?= $(shell nproc)
 # Many tests spend much of their time waiting (on the MariaDB server, on a lock, on a server kept
 # silent on purpose): one uses about half a processor, so that `make test` runs half as many again
