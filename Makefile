@@ -1,4 +1,7 @@
-# The two set-up commands: `make demo` and `make test`. Both install what is missing first.
+# The two set-up commands: `make demo` and `make test`. Each first installs what it uses and the
+# machine lacks, and nothing else: the demo runs on SQLite alone, the tests need the MariaDB server
+# too. `make tidy` runs clang-tidy on the tests' build, apart from the tests (a long check that says
+# nothing of the engine on this machine); CI runs it after them.
 JOBS ?= $(shell nproc)
 # Many tests spend much of their time waiting (on the MariaDB server, on a lock, on a server kept
 # silent on purpose): one uses about half a processor, so that `make test` runs half as many again
@@ -8,13 +11,19 @@ TEST_DIR := build/test
 DEMO_DIR := build/release
 TEST_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps deps-build test demo build-test build-test-tree build-demo build-clang format clean
+.PHONY: deps deps-build deps-demo test demo tidy build-test build-test-tree build-demo build-clang \
+  format clean
 
+# Every package of every target.
 deps:
 	@scripts/install-deps.sh
 
+# What the tests' build needs.
 deps-build:
-	@scripts/install-deps.sh build
+	@scripts/install-deps.sh build test-build
+
+deps-demo:
+	@scripts/install-deps.sh build demo
 
 build-test: deps-build build-test-tree
 
@@ -28,8 +37,8 @@ build-test-tree:
 # asked for the password before the build, and the run's packages then install before it too.
 test: deps-build
 	@log=$$(mktemp); \
-	if [ "$$(id -u)" -eq 0 ]; then scripts/install-deps.sh run >"$$log" 2>&1 & deps=$$!; \
-	else scripts/install-deps.sh run; deps=; fi; \
+	if [ "$$(id -u)" -eq 0 ]; then scripts/install-deps.sh test-run >"$$log" 2>&1 & deps=$$!; \
+	else scripts/install-deps.sh test-run; deps=; fi; \
 	built=0; $(MAKE) --no-print-directory build-test-tree || built=$$?; \
 	installed=0; [ -z "$$deps" ] || wait $$deps || installed=$$?; \
 	cat "$$log"; rm -f "$$log"; \
@@ -38,12 +47,19 @@ test: deps-build
 	$(TEST_ENV) scripts/with-mariadb.sh ctest --test-dir $(TEST_DIR) -j $(TEST_JOBS) \
 	  --output-on-failure --no-tests=error
 
-build-demo: deps
+build-demo: deps-demo
 	cmake -S . -B $(DEMO_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(DEMO_DIR) -j $(JOBS)
 
 demo: build-demo
 	@scripts/demo.sh $(DEMO_DIR)
+
+# The checks of .clang-tidy on src/, tools/ and fixtures/ as the tests' build compiles them, on every
+# processor.
+tidy: deps-build
+	@scripts/install-deps.sh tidy
+	@$(MAKE) --no-print-directory build-test-tree
+	scripts/tidy.sh $(TEST_DIR) $(JOBS)
 
 # The whole tree (tests, benchmarks and fuzz target included) built with clang 14, warnings as errors.
 build-clang: deps

@@ -1,40 +1,56 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need; does nothing when all are
+# Installs the Debian packages of the sets named (every set by default); does nothing when all are
 # there already.
 #
-# Usage: scripts/install-deps.sh [build|run|all]   (all by default)
-#   build: what configuring and building the tree needs (compilers, headers, libraries);
-#   run:   what only running the tests and the demo needs (the ODBC drivers, the MariaDB server and
-#          client, the SQLite shell, clang-format and clang-tidy), so that `make test` can install
-#          these while it builds.
+# Usage: scripts/install-deps.sh [SET...]
+#   build:      what configuring and building the release tree needs (`make demo`): compilers,
+#               headers and libraries, the benchmarks' included (Google Benchmark, the MariaDB
+#               client library its reference store writes through);
+#   demo:       what the demo runs on: the SQLite ODBC driver, the ODBC driver list's tool and the
+#               SQLite shell;
+#   test-build: what the tests' build adds (`make test`): GoogleTest, and clang with its libFuzzer
+#               for the fuzz target;
+#   test-run:   what only running the tests needs (the demo's set, the MariaDB server, client and
+#               ODBC driver, the ODBC tools, clang-format), so that `make test` can install these
+#               while it builds;
+#   tidy:       clang-tidy, which `make tidy` runs.
 set -euo pipefail
 
 build_packages=(
   g++ make cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  unixodbc-dev libsqlite3-dev libmariadb-dev
-  clang libclang-rt-14-dev
+  unixodbc-dev libsqlite3-dev libbenchmark-dev libmariadb-dev
 )
-run_packages=(
-  unixodbc odbcinst libsqliteodbc odbc-mariadb
-  mariadb-server mariadb-client sqlite3
-  clang-format-14 clang-tidy-14
+demo_packages=(odbcinst libsqliteodbc sqlite3)
+test_build_packages=(libgtest-dev libgmock-dev clang libclang-rt-14-dev)
+test_run_packages=(
+  "${demo_packages[@]}" unixodbc odbc-mariadb
+  mariadb-server mariadb-client
+  clang-format-14
 )
+tidy_packages=(clang-tidy-14)
 
-case "${1:-all}" in
-  build) packages=("${build_packages[@]}") ;;
-  run) packages=("${run_packages[@]}") ;;
-  all) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
-  *)
-    echo "usage: $0 [build|run|all]" >&2
-    exit 2
-    ;;
-esac
+sets=("$@")
+if [ ${#sets[@]} -eq 0 ]; then sets=(build demo test-build test-run tidy); fi
+packages=()
+for set in "${sets[@]}"; do
+  case "$set" in
+    build) packages+=("${build_packages[@]}") ;;
+    demo) packages+=("${demo_packages[@]}") ;;
+    test-build) packages+=("${test_build_packages[@]}") ;;
+    test-run) packages+=("${test_run_packages[@]}") ;;
+    tidy) packages+=("${tidy_packages[@]}") ;;
+    *)
+      echo "usage: $0 [build|demo|test-build|test-run|tidy]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+    # Named once, whichever sets name it.
+    [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
   fi
 done
 

@@ -2,10 +2,8 @@
 # Runs clang-tidy 14 with the checks of .clang-tidy on every file of src/, tools/ and fixtures/ that
 # BUILD_DIR compiles (its compile_commands.json), several at once.
 #
-# Usage: scripts/tidy.sh BUILD_DIR [JOBS [PART/PARTS]]
+# Usage: scripts/tidy.sh BUILD_DIR [JOBS]
 #   JOBS: files checked at once, by default the cores.
-#   PART/PARTS: only every PARTS-th file of the sorted list, from the PART-th (1 to PARTS), so that
-#   PARTS runs, one for each PART, check every file once between them and can run side by side.
 # Prints the findings of each file that fails and exits 1 when there is one.
 set -euo pipefail
 
@@ -15,22 +13,10 @@ if [ $# -lt 1 ]; then
 fi
 build="$(cd "$1" && pwd)"
 jobs="${2:-$(nproc 2>/dev/null || echo 2)}"
-part=1
-parts=1
-if [ $# -ge 3 ]; then
-  if [[ "$3" =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]]; then
-    part=${BASH_REMATCH[1]}
-    parts=${BASH_REMATCH[2]}
-  fi
-  if [ "$part" -gt "$parts" ] || [ "$3" != "$part/$parts" ]; then
-    echo "$0: '$3' is not PART/PARTS with 1 <= PART <= PARTS" >&2
-    exit 2
-  fi
-fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 if ! command -v clang-tidy-14 >/dev/null 2>&1; then
-  echo "clang-tidy 14 is not installed: run 'make deps' (Debian package clang-tidy-14)." >&2
+  echo "clang-tidy 14 is not installed: 'make tidy' installs it (Debian package clang-tidy-14)." >&2
   exit 1
 fi
 if [ ! -f "$build/compile_commands.json" ]; then
@@ -44,19 +30,6 @@ mapfile -t files < <(grep -oE '"file": *"[^"]+"' "$build/compile_commands.json" 
 if [ ${#files[@]} -eq 0 ]; then
   echo "$build compiles no file of src/, tools/ or fixtures/ of $root" >&2
   exit 1
-fi
-if [ "$parts" -gt 1 ]; then
-  mine=()
-  for i in "${!files[@]}"; do
-    if [ $((i % parts)) -eq $((part - 1)) ]; then mine+=("${files[$i]}"); fi
-  done
-  # More parts than files: this part has none to check, and passes.
-  if [ ${#mine[@]} -eq 0 ]; then
-    echo "clang-tidy: part $part/$parts has no file of the ${#files[@]}"
-    exit 0
-  fi
-  echo "clang-tidy: part $part/$parts, ${#mine[@]} of the ${#files[@]} files"
-  files=("${mine[@]}")
 fi
 
 out="$(mktemp -d)"

@@ -324,6 +324,37 @@ class ReconnexionTest : public ::testing::TestWithParam<const char*> {
     return silence;
   }
 
+  // The server stopped and started again during a batch of the demo's, once its first payslip is
+  // done: a proxy of the test's in front of it cuts its connections and refuses new ones for
+  // `absent`, the reconnection's budget being 13 s (TimeoutConnexion=2). The runner reconnects and
+  // finishes its batch as one runner alone.
+  void Redemarrage(std::chrono::milliseconds absent) {
+    Configuration("TimeoutConnexion=2\n");
+    const std::map<int, std::string> reference = Reference();
+    Moteur runner(*base_, log_);
+    auto mandataire = Mandataire(runner);
+    ASSERT_NE(mandataire->Port(), 0);
+    std::thread redemarrage;
+    runner.SetProgressCallback([&](int16_t, int32_t, int16_t) {
+      if (redemarrage.joinable()) return;
+      mandataire->Refuse();
+      redemarrage = std::thread([&] {
+        std::this_thread::sleep_for(absent);
+        mandataire->Accueille();
+      });
+    });
+    int16_t code = 0;
+    std::string message;
+    Lance(runner, code, message).join();
+    ASSERT_TRUE(redemarrage.joinable());
+    redemarrage.join();
+    const std::string log = testing::ReadFile(log_);
+    EXPECT_EQ(code, kCodeBatchTermine) << message << log;
+    EXPECT_NE(log.find("rétablie (essai"), std::string::npos) << log;
+    EXPECT_EQ(Echecs(), "");
+    AttendLesBulletins(reference);
+  }
+
   std::unique_ptr<testing::ScopedEnv> racine_;
   std::string racine_chemin_;
   std::string log_;
@@ -519,30 +550,14 @@ TEST_P(ReconnexionTest, ARunnerThatCannotReconnectLeavesItsBatchForAResume) {
 // runner keeps trying through the budget, reconnects once the server is back, and finishes its
 // batch as one runner alone.
 TEST_P(ReconnexionTest, AServerRestartShorterThanTheBudgetCostsTheBatchNothing) {
-  Configuration("TimeoutConnexion=2\n");
-  const std::map<int, std::string> reference = Reference();
-  Moteur runner(*base_, log_);
-  auto mandataire = Mandataire(runner);
-  ASSERT_NE(mandataire->Port(), 0);
-  std::thread redemarrage;
-  runner.SetProgressCallback([&](int16_t, int32_t, int16_t) {
-    if (redemarrage.joinable()) return;
-    mandataire->Refuse();
-    redemarrage = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(6500));
-      mandataire->Accueille();
-    });
-  });
-  int16_t code = 0;
-  std::string message;
-  Lance(runner, code, message).join();
-  ASSERT_TRUE(redemarrage.joinable());
-  redemarrage.join();
-  const std::string log = testing::ReadFile(log_);
-  EXPECT_EQ(code, kCodeBatchTermine) << message << log;
-  EXPECT_NE(log.find("rétablie (essai"), std::string::npos) << log;
-  EXPECT_EQ(Echecs(), "");
-  AttendLesBulletins(reference);
+  Redemarrage(std::chrono::milliseconds(6500));
+}
+
+// The same server back 1.5 s before the budget's end (11.5 s of 13 s), after the last of the tries
+// three seconds apart (about 11 s in) and before the next would begin: a last try at the budget's
+// end finds it, and the batch loses nothing.
+TEST_P(ReconnexionTest, AServerBackInTheBudgetsLastSecondsCostsTheBatchNothing) {
+  Redemarrage(std::chrono::milliseconds(11500));
 }
 
 #ifdef REMUVAX_TEST_SEAMS

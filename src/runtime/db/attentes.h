@@ -83,8 +83,14 @@ inline constexpr int kMargeReponse = 2;
 // network that comes back within some seconds costs the run nothing; one that stays away stops it
 // within about five seconds (plus the opening's own time-out per try). A server that refuses the
 // connection (stopped, restarting) is tried again after the last pause, again and again, until the
-// reconnection's budget runs out.
+// reconnection's budget runs out, and a last time at its end (kDernierEssaiMs).
 inline constexpr int kPausesReconnexionMs[] = {0, 500, 1500, 3000};
+// The last try of a server that refuses the connection begins this long before the reconnection's
+// budget runs out, in milliseconds: late enough that a server back in the budget's last seconds,
+// after the last of the tries three seconds apart, is found; early enough that a server that
+// answers lets the try in and answers everything a new session asks before the work goes on
+// (some tens of milliseconds on a local network) before the budget's end gives it up.
+inline constexpr int kDernierEssaiMs = 1000;
 // The pause before another try of a payslip that lost a lock conflict, in milliseconds: drawn at
 // random from the least to the most times the try's number, so that two engines that collided do
 // not collide again in step.

@@ -166,11 +166,19 @@ int16_t VieConnexion::Essaie(const Ouverture& ouvre, const std::vector<Etape>& e
     for (size_t n = 0;; ++n) {
       if (n >= std::size(kPausesReconnexionMs) && !absent) break;
       const int pause = kPausesReconnexionMs[std::min(n, std::size(kPausesReconnexionMs) - 1)];
-      const auto depart = std::chrono::steady_clock::now() + std::chrono::milliseconds(pause);
-      // A try begins only with a whole connection time-out left before the budget's end; after
-      // a server found absent, with any time left (its calls are given up at the budget's end
-      // all the same).
-      if (essais > 0 && depart + (absent ? std::chrono::seconds(0) : timeout) > limite) break;
+      const auto maintenant = std::chrono::steady_clock::now();
+      auto depart = maintenant + std::chrono::milliseconds(pause);
+      // A try begins only with a whole connection time-out left before the budget's end. A server
+      // found absent is tried again after each pause until the budget's last moment
+      // (kDernierEssaiMs before its end); a pause that would end later ends then instead, for a
+      // last try, so that a server back in the budget's last seconds costs nothing (the try's
+      // calls are given up at the budget's end all the same).
+      const auto dernier = limite - std::chrono::milliseconds(kDernierEssaiMs);
+      if (essais > 0 && absent && depart > dernier) {
+        if (maintenant >= dernier) break;
+        depart = dernier;
+      }
+      if (essais > 0 && !absent && depart + timeout > limite) break;
       std::this_thread::sleep_until(depart);
       ++essais;
       const auto fin_essai = std::min(limite, depart + timeout);
