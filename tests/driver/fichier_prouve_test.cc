@@ -27,6 +27,7 @@
 #include "runtime/log.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -36,17 +37,6 @@ namespace seam = odbc_test_seam;
 using fixtures::Fixture;
 using testing::CalcSurBase;
 using testing::DbTest;
-
-// The whole content of the file open as `fd`, whatever name it has now.
-std::string Contenu(int fd) {
-  std::string tout;
-  char bloc[65536];
-  off_t at = 0;
-  for (ssize_t n; (n = pread(fd, bloc, sizeof bloc, at)) > 0; at += n) {
-    tout.append(bloc, static_cast<size_t>(n));
-  }
-  return tout;
-}
 
 // A file kept open by the test, and its content when it was opened.
 struct Garde {
@@ -96,7 +86,7 @@ class FichierProuveTest : public DbTest {
   // Keeps the file now at `nom` open (when there is one), to compare its content later.
   void Retient(const std::string& nom) {
     const int fd = open(nom.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) gardes_.push_back({nom, fd, Contenu(fd)});
+    if (fd >= 0) gardes_.push_back({nom, fd, testing::ReadOpenFile(fd)});
   }
 
   // The README's restore: the file, its -wal and -shm removed (each kept open by the test), the
@@ -125,7 +115,7 @@ class FichierProuveTest : public DbTest {
   std::string Ecrits() const {
     std::string ecrits;
     for (const Garde& g : gardes_) {
-      if (Contenu(g.fd) != g.avant) ecrits += g.nom + " ";
+      if (testing::ReadOpenFile(g.fd) != g.avant) ecrits += g.nom + " ";
     }
     return ecrits;
   }

@@ -21,6 +21,7 @@
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/rubriques_fixture.h"
+#include "testing/test_env.h"
 
 namespace remuvax {
 namespace {
@@ -30,17 +31,6 @@ using fixtures::Fixture;
 using fixtures::FixtureRow;
 using testing::CalcSurBase;
 using testing::DbTest;
-
-// The whole content of the file open as `fd`, whatever name it has now.
-std::string Contenu(int fd) {
-  std::string tout;
-  char bloc[65536];
-  off_t at = 0;
-  for (ssize_t n; (n = pread(fd, bloc, sizeof bloc, at)) > 0; at += n) {
-    tout.append(bloc, static_cast<size_t>(n));
-  }
-  return tout;
-}
 
 // What befalls the database's name between two payslips.
 enum class Sort { kRenomme, kRemplace, kSupprime };
@@ -101,8 +91,8 @@ class FichierQuitteTest : public DbTest {
 
   // The old file, its journal and the file now at the name, as they stand.
   std::string Empreinte() const {
-    return Contenu(ancien_) + "|" + Contenu(journal_) + "|" +
-           (nouveau_ >= 0 ? Contenu(nouveau_) : "");
+    return testing::ReadOpenFile(ancien_) + "|" + testing::ReadOpenFile(journal_) + "|" +
+           (nouveau_ >= 0 ? testing::ReadOpenFile(nouveau_) : "");
   }
 
   void TearDown() override {

@@ -1,6 +1,7 @@
 #include "testing/test_env.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,16 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string ReadOpenFile(int fd) {
+  std::string content;
+  char block[65536];
+  off_t at = 0;
+  for (ssize_t n; (n = pread(fd, block, sizeof block, at)) > 0; at += n) {
+    content.append(block, static_cast<size_t>(n));
+  }
+  return content;
 }
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value)

@@ -26,6 +26,8 @@ std::string MakeProgramTempDir(const std::string& prefix);
 void WriteFile(const std::string& path, const std::string& content);
 // The whole content of a file; "" when it cannot be read.
 std::string ReadFile(const std::string& path);
+// The whole content of the file open as `fd`, whatever name it has now.
+std::string ReadOpenFile(int fd);
 
 // Sets (or, with std::nullopt, unsets) an environment variable for the life of the object and puts
 // back the previous state afterwards.
