@@ -14,8 +14,14 @@ if [ ! -f "$data" ]; then
   echo "$data is missing: run the tests in $build first" >&2
   exit 1
 fi
+# The tests the build has now: CTest keeps the costs of tests that are gone.
+names=$(mktemp)
+trap 'rm -f "$names"' EXIT
+ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' >"$names"
 # The file's first part, "name runs cost" a line, ends at "---" (the tests that failed follow).
-awk '$0 == "---" { exit } NF == 3 && $3 > 1 { printf "%s 1 %.1f\n", $1, $3 }' "$data" |
+awk 'NR == FNR { known[$1] = 1; next }
+     $0 == "---" { exit }
+     NF == 3 && $3 > 1 && ($1 in known) { printf "%s 1 %.1f\n", $1, $3 }' "$names" "$data" |
   LC_ALL=C sort -k3,3nr -k1,1 >"$root/tests/test-costs.txt.new"
 echo "---" >>"$root/tests/test-costs.txt.new"
 mv "$root/tests/test-costs.txt.new" "$root/tests/test-costs.txt"
