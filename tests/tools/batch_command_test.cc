@@ -1365,8 +1365,8 @@ TEST_P(BatchSignalTest, ARunnerWhoseFileLeftItsNameStopsAndSaysSo) {
   // which, pasted as printed, finishes the batch.
   const std::string etape =
       "with every engine on the database stopped, put the file it was storing into back at its "
-      "name (see \"Backing up and restoring a SQLite database\" in the README), then resume it "
-      "with " +
+      "name, or restore the database there if that file is gone (see \"Backing up and restoring "
+      "a SQLite database\" in the README), then resume it with " +
       Reprise(2) + "\n";
   EXPECT_NE(run.err.find("\n  " + etape), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("Batch 2 stopped, its SQLite file no longer at its name: " + etape),
@@ -1594,7 +1594,7 @@ TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) 
   const Sortie run = LanceIci({"--connexion", Base(), "--id", "2"});
   const std::string tete =
       "  4 situation(s) of batch 2 failed, computed with errors or not computed: once their cause "
-      "is mended, queue them as a new batch, due before any other:\n";
+      "is mended, queue them as a new batch, due before every batch given a due date:\n";
   const std::string suite = "\n  then run it with remuvax batch " + Collees() + "\n";
   ASSERT_TRUE(Dit(run, 5, tete + "    BEGIN;\n    INSERT INTO QIRGPBATCH "));
   ASSERT_TRUE(Dit(run, 5, "    COMMIT;" + suite));
@@ -1603,21 +1603,24 @@ TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) 
       ReplaceAll(run.out.substr(debut, run.out.find(suite, debut) - debut), "    ", "");
   Exec("DROP TRIGGER refus_102");
   const int64_t lot = Query("SELECT MAX(ID) FROM QIRGPBATCH").Get(size_t{0}).ToLong() + 1;
-  if (IsSqlite()) {
+  {
+    // Pasted into the client the README names, in the C locale a cron job or a bare shell has
+    // (the mariadb client then reads what it is given as latin1).
     const std::string fichier = testing::MakeTempDir("cli") + "/requeue.sql";
     testing::WriteFile(fichier, texte + "\n");
     const std::string sortie = testing::MakeTempDir("cli") + "/out";
-    const int raw = std::system(("sqlite3 " + tools::ShellWord(database().name()) + " < " +
-                                 tools::ShellWord(fichier) + " > " + sortie + " 2>&1")
-                                    .c_str());
+    BaseDonnees b;
+    database().Configure(b);
+    const std::string client =
+        IsSqlite() ? "sqlite3 " + tools::ShellWord(database().name())
+                   : "MYSQL_PWD=" + tools::ShellWord(b.MotPasseBase()) + " mariadb --host " +
+                         tools::ShellWord(b.HostBase()) + " --port " + b.PortBase() + " --user " +
+                         tools::ShellWord(b.UserBase()) + " " + tools::ShellWord(b.NomBase());
+    const int raw = std::system(
+        ("LC_ALL=C " + client + " < " + tools::ShellWord(fichier) + " > " + sortie + " 2>&1")
+            .c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
     EXPECT_EQ(testing::ReadFile(sortie), "");
-  } else {
-    for (size_t at = 0; at < texte.size();) {
-      const size_t fin = texte.find(';', at);
-      Exec(texte.substr(at, fin - at));
-      at = fin + 2;
-    }
   }
   EXPECT_EQ(testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = " + std::to_string(lot),
                             {"STATUT", "MESSAGE"}),

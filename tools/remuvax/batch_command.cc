@@ -57,7 +57,8 @@ constexpr char kBatchUsageOptions[] =
     "     folder the engine cannot write...); or the batches no run takes (left running with no\n"
     "     live runner, or with ANNULER set) could not be read; or the SQLite file it was\n"
     "     storing into left its name (moved, removed, replaced): nothing more written in either\n"
-    "     file, the file to put back at its name before the resume the run names\n"
+    "     file, the file to put back at its name (or the database restored) before the resume\n"
+    "     the run names\n"
     "  2  wrong arguments, or a password file or configuration file it cannot use\n"
     "  3  cancelled or interrupted\n"
     "  4  left running, or out of reach: a batch left running with no live runner named, when no\n"
@@ -70,9 +71,9 @@ constexpr char kBatchUsageOptions[] =
     "     database written past the wait or a cause that passes by itself (a full disk, an I/O\n"
     "     error) refused its claim (run again later the command the run names)\n"
     "  5  finished, but a payslip of the batch failed or a situation was left out (the summary\n"
-    "     names the statements that queue them as a new batch, due before any other, and the\n"
-    "     command that runs it; its \"try later\" line names the payslips whose store waited in\n"
-    "     vain, to compute again)\n"
+    "     names the statements that queue them as a new batch, due before every batch given a\n"
+    "     due date, and the command that runs it; its \"try later\" line names the payslips whose\n"
+    "     store waited in vain, to compute again)\n"
     "  6  finished, but a payslip of the batch was computed with errors (stored, a report of the\n"
     "     engine in its messages: a formula that cannot be evaluated, a history month missing...)\n"
     "4 and 5 come before 6. A run that finishes a resumed batch counts the earlier runs'\n"
@@ -585,10 +586,13 @@ void PrintTryLater(const BatchHost& calc, const Options& options) {
 // forbidden situation the run did not reach). One transaction, pasted into the sqlite3 shell or the
 // mariadb client as printed. The new batch takes the next id and the batch's name and period; its
 // moment is the earliest a batch may have (1 January 1900 at 0 h, the moment of a batch without
-// DATEB), so that the next `remuvax batch`, which takes the oldest due batch, runs it before any
-// batch an application queued. The second statement finds the new batch by the log text the first
-// gives it (a waiting batch's LOGB is empty until its claim clears it, and no other program writes
-// that text), and only while it has no situation: never a batch another program queued in between.
+// DATEB), so that the next `remuvax batch`, which takes the oldest due batch, runs it before every
+// batch given a due date (a batch queued without one is due from that same moment). The second
+// statement finds the new batch by the log text the first gives it (a waiting batch's LOGB is empty
+// until its claim clears it, and no other program writes that text), and only while it has no
+// situation: never a batch another program queued in between. Only ASCII characters, so that a
+// client reads them as printed whatever its character set (the mariadb client in the C locale reads
+// latin1): the clean payslip's message "Calculé" is matched as "Calcul" and one character.
 std::string RequeueStatements(int32_t id) {
   const std::string batch = std::to_string(id);
   const std::string mark = "'Situations du batch " + batch + " remises en attente'";
@@ -605,7 +609,7 @@ std::string RequeueStatements(int32_t id) {
          "A.IDBATCH = " +
          batch + " AND (A.STATUT IS NULL OR A.STATUT = 1 OR (A.STATUT < 0 AND A.STATUT <> " +
          std::to_string(kCodeRefusTestAgent) +
-         ") OR (A.STATUT = 0 AND A.MESSAGE <> 'Calculé'));\n"
+         ") OR (A.STATUT = 0 AND A.MESSAGE NOT LIKE 'Calcul_'));\n"
          "COMMIT;";
 }
 
@@ -626,10 +630,11 @@ void PrintRequeue(const BatchHost& calc, const Options& options, const IssueLot:
   const int64_t count = lot.echecs + lot.avec_erreurs + static_cast<int64_t>(left_out);
   if (count == 0) return;
   char head[256];
-  std::snprintf(head, sizeof head,
-                "%lld situation(s) of batch %d failed, computed with errors or not computed: once "
-                "their cause is mended, queue them as a new batch, due before any other:",
-                static_cast<long long>(count), calc.IdBatch());
+  std::snprintf(
+      head, sizeof head,
+      "%lld situation(s) of batch %d failed, computed with errors or not computed: once "
+      "their cause is mended, queue them as a new batch, due before every batch given a due date:",
+      static_cast<long long>(count), calc.IdBatch());
   const std::string text = "  " + std::string(head) + "\n    " +
                            ReplaceAll(RequeueStatements(calc.IdBatch()), "\n", "\n    ") +
                            "\n  then run it with " + Command(options, "") + "\n";
@@ -811,8 +816,8 @@ int MentionLeftRunning(BatchHost& calc, const Options& options, int16_t code, in
 void PrintFileLeftStep(const BatchHost& calc, const Options& options, FILE* out) {
   const std::string step =
       "with every engine on the database stopped, put the file it was storing into back at its "
-      "name (see \"Backing up and restoring a SQLite database\" in the README), then resume it "
-      "with " +
+      "name, or restore the database there if that file is gone (see \"Backing up and restoring "
+      "a SQLite database\" in the README), then resume it with " +
       ResumeCommand(options, calc.IdBatch());
   std::fprintf(out, "  %s\n", step.c_str());
   std::fflush(out);
