@@ -73,10 +73,10 @@ bool ProcDuProcessus() {
 // The inodes of the files this process holds traditional locks on, as the system shows them per
 // open file of the process (/proc/self/fdinfo/<fd>, its "lock:" lines), or nothing when that cannot
 // be told. Such a lock lives only while the descriptor it was taken through is open (closing any
-// descriptor of the file would have dropped it), and is shown there: every descriptor looked at
-// gives every lock, whatever other processes do meanwhile. Its lines are taken whatever pid they
-// show: the system lists there only this process's own (whose pid may read 0 from another pid
-// namespace).
+// descriptor of the file would have dropped it), and is shown there: the descriptors looked at one
+// by one give every such lock, whatever other processes do meanwhile. Those lines are taken
+// whatever pid they show: the system lists there only this process's own (whose pid may read 0
+// from another pid namespace).
 std::optional<std::set<ino_t>> FichiersVerrouillesParDescripteurs() {
   DIR* dossier = opendir("/proc/self/fd");
   if (dossier == nullptr) return std::nullopt;
