@@ -1,5 +1,6 @@
 #include "runtime/db/description_fichier.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "runtime/db/odbc_test_seam.h"
 
 namespace remuvax {
 namespace {
@@ -41,10 +44,11 @@ Descriptions& Pool() {
   return *pool;
 }
 
-// The text of the system's list of locks, or nothing when it cannot be read; `morceaux`, the
-// number of pieces the system gave it in.
-std::optional<std::string> ListeDesVerrous(int& morceaux) {
-  morceaux = 0;
+// The text of the system's list of locks (/proc/locks), or nothing when it cannot be read.
+std::optional<std::string> ListeDesVerrous() {
+#ifdef REMUVAX_TEST_SEAMS
+  if (odbc_test_seam::ListeDesVerrousVide()) return std::string();
+#endif
   const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string texte;
@@ -52,7 +56,6 @@ std::optional<std::string> ListeDesVerrous(int& morceaux) {
   ssize_t n = 0;
   while ((n = read(fd, bloc, sizeof bloc)) > 0 || (n < 0 && errno == EINTR)) {
     if (n > 0) texte.append(bloc, static_cast<size_t>(n));
-    morceaux += n > 0 ? 1 : 0;
   }
   (void)close(fd);
   if (n < 0) return std::nullopt;
@@ -67,22 +70,66 @@ bool ProcDuProcessus() {
   return n > 0 && std::string(lien, static_cast<size_t>(n)) == std::to_string(getpid());
 }
 
-// The inodes of the files this process holds traditional locks on, or nothing when that cannot be
-// told. The system gives its list a page at a time, each page read at once but the next one found
-// by its position: a lock let go between two pages can leave one after it out of that reading. A
-// list of more than one page is then read twice, and a lock listed in either counts.
-std::optional<std::set<ino_t>> FichiersVerrouilles() {
-  if (!ProcDuProcessus()) return std::nullopt;
-  std::set<ino_t> inodes;
-  for (int lecture = 0; lecture < 2; ++lecture) {
-    int morceaux = 0;
-    const std::optional<std::string> liste = ListeDesVerrous(morceaux);
-    if (!liste) return std::nullopt;
-    const std::optional<std::set<ino_t>> lus = InodesVerrouillesPar(*liste, getpid());
-    if (!lus) return std::nullopt;
-    inodes.insert(lus->begin(), lus->end());
-    if (morceaux <= 1) break;
+// The inodes of the files this process holds traditional locks on, as the system shows them per
+// open file of the process (/proc/self/fdinfo/<fd>, its "lock:" lines), or nothing when that cannot
+// be told. Such a lock lives only while the descriptor it was taken through is open (closing any
+// descriptor of the file would have dropped it), and is shown there: the descriptors looked at one
+// by one give every such lock, whatever other processes do meanwhile. Those lines are taken
+// whatever pid they show: the system lists there only this process's own (whose pid may read 0
+// from another pid namespace).
+std::optional<std::set<ino_t>> FichiersVerrouillesParDescripteurs() {
+  DIR* dossier = opendir("/proc/self/fd");
+  if (dossier == nullptr) return std::nullopt;
+  std::vector<int> fds;
+  errno = 0;
+  while (const dirent* entree = readdir(dossier)) {
+    int fd = -1;
+    if (Entier(entree->d_name, 10, fd) && fd != dirfd(dossier)) fds.push_back(fd);
+    errno = 0;
   }
+  const int erreur = errno;
+  (void)closedir(dossier);
+  if (erreur != 0) return std::nullopt;
+  std::string lignes;
+  for (const int fd : fds) {
+    const std::string chemin = "/proc/self/fdinfo/" + std::to_string(fd);
+    const int info = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    // Closed since the folder was read: its locks went with it.
+    if (info < 0 && errno == ENOENT) continue;
+    if (info < 0) return std::nullopt;
+    std::string texte;
+    char bloc[4096];
+    ssize_t n = 0;
+    while ((n = read(info, bloc, sizeof bloc)) > 0 || (n < 0 && errno == EINTR)) {
+      if (n > 0) texte.append(bloc, static_cast<size_t>(n));
+    }
+    const int lecture = errno;
+    (void)close(info);
+    if (n < 0 && lecture == ENOENT) continue;
+    if (n < 0) return std::nullopt;
+    std::istringstream texte_lu(texte);
+    constexpr std::string_view kVerrou = "lock:\t";
+    for (std::string ligne; std::getline(texte_lu, ligne);) {
+      if (ligne.compare(0, kVerrou.size(), kVerrou) == 0) {
+        lignes.append(ligne, kVerrou.size()).push_back('\n');
+      }
+    }
+  }
+  return InodesVerrouillesPar(lignes, std::nullopt);
+}
+
+// The inodes of the files this process holds traditional locks on, or nothing when that cannot be
+// told: those its open files show, and those the system's whole list shows of this pid, which
+// stands for a system that would not show locks per open file (read once, that list may leave out
+// a lock listed after another let go during the reading: it is not the proof).
+std::optional<std::set<ino_t>> FichiersVerrouilles() {
+  std::optional<std::set<ino_t>> inodes = FichiersVerrouillesParDescripteurs();
+  if (!inodes || !ProcDuProcessus()) return std::nullopt;
+  const std::optional<std::string> liste = ListeDesVerrous();
+  if (!liste) return std::nullopt;
+  const std::optional<std::set<ino_t>> lus = InodesVerrouillesPar(*liste, getpid());
+  if (!lus) return std::nullopt;
+  inodes->insert(lus->begin(), lus->end());
   return inodes;
 }
 
@@ -125,7 +172,8 @@ void Garde(const IdentiteFichier& id, int fd) {
 
 }  // namespace
 
-std::optional<std::set<ino_t>> InodesVerrouillesPar(std::string_view liste, pid_t pid) {
+std::optional<std::set<ino_t>> InodesVerrouillesPar(std::string_view liste,
+                                                    std::optional<pid_t> pid) {
   std::set<ino_t> inodes;
   std::istringstream lignes{std::string(liste)};
   std::string ligne;
@@ -144,7 +192,7 @@ std::optional<std::set<ino_t>> InodesVerrouillesPar(std::string_view liste, pid_
     if (!(mots >> mode >> type >> processus >> fichier)) return std::nullopt;
     long long de = 0;  // remote locks are shown with a negative number
     if (!Entier(processus, 10, de)) return std::nullopt;
-    if (de != pid) continue;
+    if (pid && de != *pid) continue;
     // The file as major:minor:inode, the device's numbers in hexadecimal.
     const size_t a = fichier.find(':');
     const size_t b = a == std::string::npos ? a : fichier.find(':', a + 1);

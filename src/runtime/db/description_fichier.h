@@ -27,12 +27,13 @@ struct IdentiteFichier {
 // file, not to a descriptor), and another process could then write under a connection's feet. The
 // descriptions given back are kept, by file, for the next borrower, while a connection of the
 // engine has that file open (UsageFichier) or one is being opened (OuvertureFichier); then they
-// are closed, unless the system's list of locks shows a traditional lock of this process on the
-// file at that moment (a host's own SQLite connection), or cannot be read, in which case they wait
-// for the next look. So a process's descriptors follow the files its connections have open, not
-// every file it ever served. Each borrower has one of its own: locks taken through one description
-// never keep another out, while the same locks taken through two exclude each other, whichever
-// process holds them. A description is given back holding no lock.
+// are closed, unless the system shows a traditional lock of this process on the file at that
+// moment (a host's own SQLite connection), through any of the process's open files or in its list
+// of locks, or cannot tell, in which case they wait for the next look. So a process's descriptors
+// follow the files its connections have open, not every file it ever served. Each borrower has one
+// of its own: locks taken through one description never keep another out, while the same locks
+// taken through two exclude each other, whichever process holds them. A description is given back
+// holding no lock.
 class DescriptionFichier {
  public:
   DescriptionFichier() = default;
@@ -80,10 +81,12 @@ class OuvertureFichier {
   OuvertureFichier& operator=(const OuvertureFichier&) = delete;
 };
 
-// The inodes of the files on which the system's list of locks (the text of /proc/locks) shows a
-// traditional lock of process `pid`, held or asked for; nothing when the list cannot be read
-// whole. Those are the locks that closing any descriptor of the file would drop.
-std::optional<std::set<ino_t>> InodesVerrouillesPar(std::string_view liste, pid_t pid);
+// The inodes of the files on which a list of locks in the system's format (the text of /proc/locks,
+// or the "lock:" lines of /proc/<pid>/fdinfo/<fd> without their label) shows a traditional lock of
+// process `pid` (of any process without it), held or asked for; nothing when the list cannot be
+// read whole. Those are the locks that closing any descriptor of the file would drop.
+std::optional<std::set<ino_t>> InodesVerrouillesPar(std::string_view liste,
+                                                    std::optional<pid_t> pid);
 
 }  // namespace remuvax
 

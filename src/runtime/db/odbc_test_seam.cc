@@ -81,6 +81,9 @@ struct EtatNom {
 
 thread_local EtatNom nom;
 
+// VideListeDesVerrous armed.
+thread_local bool liste_vide = false;
+
 void Arme(uint64_t k, std::string fragment, std::optional<Appel> sorte,
           Etat::Sorte sorte_echec = Etat::Sorte::kErreur, int fois = 1) {
   etat = Etat{};
@@ -169,12 +172,17 @@ void OuvertureSqlite() {
   action();
 }
 
+void VideListeDesVerrous() { liste_vide = true; }
+
+bool ListeDesVerrousVide() { return liste_vide; }
+
 void AutreSession() { autre_session = true; }
 
 bool PrendAutreSession() { return std::exchange(autre_session, false); }
 
 void Arrete() {
   autre_session = false;
+  liste_vide = false;
   nom = EtatNom{};
   etat.arme = false;
   etat.avant = nullptr;
@@ -184,6 +192,7 @@ void Arrete() {
 
 void Reinitialise() {
   autre_session = false;
+  liste_vide = false;
   nom = EtatNom{};
   etat = Etat{};
   fichier = EtatFichier{};

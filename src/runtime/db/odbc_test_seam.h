@@ -130,6 +130,12 @@ void ApresOuvertureSqlite(std::function<void()> action, int fois = 1);
 void RegardNom(const char* lieu, bool fin);
 int ErreurRegardNom();
 void OuvertureSqlite();
+// The system's list of locks (/proc/locks), as the pool of database files' descriptions reads it
+// (description_fichier.cc), read as empty on this thread until Arrete or Reinitialise: only what
+// the system shows per open file is left to tell this process's locks.
+void VideListeDesVerrous();
+// Its hook: true when that list is to be read as empty.
+bool ListeDesVerrousVide();
 // Disarms; the count stays readable.
 void Arrete();
 // Everything back as at the process's start, armed failures, counts, trace and the failures of

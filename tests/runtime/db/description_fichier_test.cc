@@ -22,6 +22,7 @@
 
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc.h"
+#include "runtime/db/odbc_test_seam.h"
 #include "runtime/db/verrou.h"
 #include "runtime/log.h"
 #include "runtime/vb_error.h"
@@ -249,10 +250,11 @@ TEST_F(DescriptionsTest, AHostsOwnLocksOutliveTheEnginesHandleWhenAnotherProgram
 }
 
 // A description given back is kept while the engine has its file open or a connection is being
-// opened, or while this process holds a traditional lock on the file; it is closed once none of
-// those is left.
+// opened, or while this process holds a traditional lock on the file, even one the system's list of
+// locks leaves out (as it may when another process lets one go while it is read); it is closed once
+// none of those is left.
 TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) {
-  enum class Garde { kAucune, kUsage, kOuverture, kVerrou, kVerrouParmiDAutres };
+  enum class Garde { kAucune, kUsage, kOuverture, kVerrou, kVerrouHorsDeLaListe };
   const struct {
     const char* cas;
     Garde garde;
@@ -261,7 +263,9 @@ TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) 
       {"the engine has the file open", Garde::kUsage},
       {"a connection is being opened", Garde::kOuverture},
       {"this process holds a lock on the file", Garde::kVerrou},
-      {"... among locks on another file that fill pages", Garde::kVerrouParmiDAutres},
+#ifdef REMUVAX_TEST_SEAMS
+      {"... not in the system's list of locks", Garde::kVerrouHorsDeLaListe},
+#endif
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.cas);
@@ -270,28 +274,19 @@ TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) 
     const IdentiteFichier id = Identite(nom);
     std::optional<UsageFichier> usage;
     std::optional<OuvertureFichier> ouverture;
-    int tiers = -1;   // the process's own descriptor holding its lock
-    int autres = -1;  // ... and one of another file, with 500 locks of its own
+    int tiers = -1;  // the process's own descriptor holding its lock
     if (c.garde == Garde::kUsage) usage.emplace(id);
     if (c.garde == Garde::kOuverture) ouverture.emplace();
-    if (c.garde == Garde::kVerrou || c.garde == Garde::kVerrouParmiDAutres) {
+#ifdef REMUVAX_TEST_SEAMS
+    if (c.garde == Garde::kVerrouHorsDeLaListe) odbc_test_seam::VideListeDesVerrous();
+#endif
+    if (c.garde == Garde::kVerrou || c.garde == Garde::kVerrouHorsDeLaListe) {
       tiers = open(nom.c_str(), O_RDWR | O_CLOEXEC);
       struct flock verrou {};
       verrou.l_type = F_RDLCK;
       verrou.l_whence = SEEK_SET;
       verrou.l_len = 1;
       ASSERT_EQ(fcntl(tiers, F_SETLK, &verrou), 0);
-    }
-    if (c.garde == Garde::kVerrouParmiDAutres) {
-      autres = open((dossier_ + "/autres").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      for (int octet = 0; octet < 1000; octet += 2) {
-        struct flock verrou {};
-        verrou.l_type = F_RDLCK;
-        verrou.l_whence = SEEK_SET;
-        verrou.l_start = octet;
-        verrou.l_len = 1;
-        ASSERT_EQ(fcntl(autres, F_SETLK, &verrou), 0);
-      }
     }
     const int avant = DescripteursDe(id);
     {
@@ -314,7 +309,9 @@ TEST_F(DescriptionsTest, ADescriptionGivenBackIsClosedOnlyOnceNothingMayNeedIt) 
     }
     EXPECT_EQ(DescripteursDe(id), avant) << "once nothing keeps it";
     if (tiers >= 0) close(tiers);
-    if (autres >= 0) close(autres);
+#ifdef REMUVAX_TEST_SEAMS
+    odbc_test_seam::Arrete();
+#endif
   }
 }
 
@@ -350,6 +347,13 @@ TEST(InodesVerrouillesPar, ReadsTheProcesssTraditionalLocksOnly) {
     SCOPED_TRACE(c.liste);
     EXPECT_EQ(InodesVerrouillesPar(c.liste, 42), c.inodes);
   }
+  // Without a pid, every process's: the lines a process's open file shows are its own, whatever
+  // pid they name (0 from another pid namespace).
+  EXPECT_EQ(InodesVerrouillesPar("1: POSIX  ADVISORY  READ 0 fe:01:7 0 EOF\n"
+                                 "2: POSIX  ADVISORY  WRITE 43 fe:01:8 0 EOF\n"
+                                 "3: OFDLCK ADVISORY  WRITE -1 fe:01:9 0 0\n",
+                                 std::nullopt),
+            (std::set<ino_t>{7, 8}));
 }
 
 }  // namespace
