@@ -20,8 +20,10 @@
 
 #include "driver/codes_calc.h"
 #include "driver/issue_lot.h"
+#include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/log.h"
@@ -209,26 +211,35 @@ TEST_P(FichierProuveTest, ALookThatFailsIsACauseThatPassesNotAMove) {
 // Each place that proves the file still at its name before a write catches a file that left it
 // just before that place (moved away at the start of its look, and back at the next look
 // elsewhere, so that no later place would see it): nothing is written into the file, the payslip
-// fails, the batch stops.
+// fails with -27 and the file-left text (-1000 when the connection was lost too), the batch stops
+// as a move. A look there that fails with EIO instead proves nothing: nothing is written, the
+// payslip fails with -27 and that cause, never as a lost connection; the batch is left for a
+// resume, its cause the look.
 TEST_P(FichierProuveTest, EachPlaceBeforeAWriteCatchesTheFileThatLeft) {
   struct Cas {
     const char* lieu;   // the place
     int rang;           // its look that the move precedes (1 the first)
     bool lot;           // a batch's run, else a host's second payslip
     const char* perte;  // a statement lost before the place (a reconnection follows), or null
+    bool eio = false;   // the look fails with EIO instead, the file left where it is
   };
   const Cas cas[] = {
       {"avant le bulletin", 1, false, nullptr},
       {"verrou de la situation", 1, false, nullptr},
       {"tour d'écriture", 1, false, nullptr},
       {"reconnexion", 1, false, "QIRXETATPAIE"},
+      {"écriture", 1, false, nullptr},
+      {"écriture", 1, false, nullptr, true},
       {"verrou", 1, true, nullptr},
+      {"tour d'écriture", 1, true, nullptr},
       {"avant la situation du lot", 2, true, nullptr},
       {"écriture", 1, true, nullptr},
+      {"écriture", 1, true, nullptr, true},
       {"tour d'écriture", 3, true, nullptr},
   };
   for (const Cas& c : cas) {
-    SCOPED_TRACE(std::string(c.lieu) + " #" + std::to_string(c.rang) + (c.lot ? " (batch)" : ""));
+    SCOPED_TRACE(std::string(c.lieu) + " #" + std::to_string(c.rang) + (c.lot ? " (batch)" : "") +
+                 (c.eio ? " (EIO)" : ""));
     Remet();
     auto calc = std::make_unique<CalcSurBase>(database());
     if (!c.lot) {
@@ -239,28 +250,51 @@ TEST_P(FichierProuveTest, EachPlaceBeforeAWriteCatchesTheFileThatLeft) {
     seam::RegardsNom([&](const std::string& lieu, bool fin) {
       if (fin) return;
       if (lieu == c.lieu && ++vus == c.rang) {
-        Eloigne();
+        if (c.eio) {
+          Retient(nom_);
+          Retient(nom_ + "-wal");
+          seam::EchoueRegardNom(EIO);
+        } else {
+          Eloigne();
+        }
         parti = true;
       } else if (parti) {
         Ramene();
       }
     });
     if (c.perte != nullptr) seam::PerdConnexion(c.perte);
+    const std::string texte = c.eio ? "n'a pas pu être examiné à son nom" : "n'est plus à ce nom";
     int16_t code = 0;
     if (c.lot) {
       code = calc->CalcIdBatch(employer::kQueuedBatch);
       EXPECT_NE(code, kCodeBatchTermine) << calc->GetMessageErreur();
+      EXPECT_EQ(calc->DernierLot().fichier_quitte, !c.eio);
+      if (c.eio) {
+        EXPECT_TRUE(calc->LaisseEnCours());
+        EXPECT_EQ(calc->DernierLot().cause_passagere, GenrePassager::kNomFichier);
+      }
     } else {
       code = Bulletin(*calc);
-      EXPECT_LT(code, 0) << calc->GetMessageErreur();
+      EXPECT_EQ(code, c.perte != nullptr ? kCodeErreurConnexion : kCodeMajAgentErreurEtat);
+      if (c.perte == nullptr) {
+        EXPECT_EQ(calc->GetMessageErreur().rfind(kTexteRienEcrit, 0), 0U)
+            << calc->GetMessageErreur();
+      }
     }
+    EXPECT_NE(calc->GetMessageErreur().find(texte), std::string::npos) << calc->GetMessageErreur();
     EXPECT_TRUE(parti) << "no look at that place";
     seam::RegardsNom(nullptr);
     seam::Arrete();
+    // Nothing written by the payslip or the run (the file never left: its close is the usual one).
+    if (c.eio) {
+      EXPECT_EQ(Ecrits(), "") << "written after the look failed";
+    }
     // Closed without writing too.
     calc.reset();
     Ramene();
-    EXPECT_EQ(Ecrits(), "") << "written after it left its name";
+    if (!c.eio) {
+      EXPECT_EQ(Ecrits(), "") << "written after it left its name";
+    }
     for (const Garde& g : gardes_) close(g.fd);
     gardes_.clear();
   }
