@@ -27,6 +27,7 @@
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/log.h"
+#include "runtime/vb_error.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -136,17 +137,22 @@ class FichierProuveTest : public DbTest {
 // the connection is refused and tried again, never taken as proven, within the connection's
 // time-out; nothing is written into any file, and the database is told out of reach for now
 // (-1000, a cause that passes). Replaced once only, the next try opens the file now at the name.
+// A refusal of the driver after which the look at the name fails (EIO) proves no move: the
+// driver's refusal stands as it is.
 TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
+  enum class Sort { kRestaure, kVide, kRefusEio };
   struct Cas {
     const char* nom;
-    int fois;   // the openings the restore follows
-    bool vide;  // the name left empty instead
+    int fois;  // the openings it follows
+    Sort sort;
     int16_t code;
   };
   const Cas cas[] = {
-      {"replaced at every opening", 1000, false, kCodeErreurConnexion},
-      {"left empty", 1, true, kCodeErreurConnexion},
-      {"replaced once", 1, false, kCodeSucces},
+      {"replaced at every opening", 1000, Sort::kRestaure, kCodeErreurConnexion},
+      {"left empty", 1, Sort::kVide, kCodeErreurConnexion},
+      {"replaced once", 1, Sort::kRestaure, kCodeSucces},
+      {"refused by the driver, the look after it failing", 1, Sort::kRefusEio,
+       kCodeErreurConnexion},
   };
   TimeoutConnexion(1);
   for (const Cas& c : cas) {
@@ -156,10 +162,16 @@ TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
     auto calc = std::make_unique<CalcSurBase>(database());
     seam::ApresOuvertureSqlite(
         [&] {
-          if (c.vide) {
-            Eloigne();
-          } else {
-            Restaure();
+          switch (c.sort) {
+            case Sort::kRestaure:
+              Restaure();
+              break;
+            case Sort::kVide:
+              Eloigne();
+              break;
+            case Sort::kRefusEio:
+              seam::EchoueRegardNom(EIO);
+              throw VbError(kErrDatabase, "refus du pilote");
           }
         },
         c.fois);
@@ -173,6 +185,11 @@ TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
       calc.reset();
       EXPECT_EQ(Ecrits(), nom_ + " ") << "only the last restored file is written";
       EXPECT_EQ(gardes_.back().nom, nom_);
+    } else if (c.sort == Sort::kRefusEio) {
+      EXPECT_NE(message.find("refus du pilote"), std::string::npos) << message;
+      EXPECT_NE(calc->Base().CauseEchecConnexion(), EchecConnexion::kFichierIncertain);
+      const std::string log = ReadLog();
+      EXPECT_EQ(log.find("a quitté son nom"), std::string::npos) << log;
     } else {
       EXPECT_EQ(calc->Base().CauseEchecConnexion(), EchecConnexion::kFichierIncertain);
       EXPECT_NE(message.find("n'a pas pu être prouvé à son nom à l'ouverture de la connexion"),
@@ -315,6 +332,11 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
       {"replaced by Connect", [](auto& calc) { (void)calc->Base().Connect(); }},
       {"given up (AbandonneEssai)", [](auto& calc) { calc->Base().AbandonneEssai(); }},
       {"an idle handle freed", [](auto& calc) { calc.reset(); }},
+      {"given another database, then a payslip",
+       [this](auto& calc) {
+         calc->SetBaseDonnes(nom_ + ".autre");
+         EXPECT_EQ(Bulletin(*calc), kCodeErreurConnexion);
+       }},
   };
   const std::string lien = nom_ + ".lien";
   for (const Cas& c : cas) {
@@ -342,6 +364,21 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
     gardes_.clear();
   }
   std::filesystem::remove(lien);
+}
+
+// A host that gives its handle another database (here a name with no file) has the connection
+// to the first one closed by the next opening: judged by the name it was opened with, still its
+// file's, it closes as usual (SQLite's last close copies the journal into the file and removes
+// it), and the log tells of no move.
+TEST_P(FichierProuveTest, AHandleGivenAnotherDatabaseClosesItsConnectionAsUsual) {
+  CalcSurBase calc(database());
+  ASSERT_EQ(Bulletin(calc), kCodeSucces) << calc.GetMessageErreur();
+  ASSERT_GT(std::filesystem::file_size(nom_ + "-wal"), 0U);
+  calc.SetBaseDonnes(nom_ + ".autre");
+  EXPECT_EQ(Bulletin(calc), kCodeErreurConnexion);
+  EXPECT_FALSE(std::filesystem::exists(nom_ + "-wal"));
+  const std::string log = ReadLog();
+  EXPECT_EQ(log.find("n'est plus à ce nom"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, FichierProuveTest,
