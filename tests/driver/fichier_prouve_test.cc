@@ -160,6 +160,7 @@ TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
     Ramene();
     Remet();
     auto calc = std::make_unique<CalcSurBase>(database());
+    InitLog(log_path());
     seam::ApresOuvertureSqlite(
         [&] {
           switch (c.sort) {
@@ -337,6 +338,14 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
          calc->SetBaseDonnes(nom_ + ".autre");
          EXPECT_EQ(Bulletin(*calc), kCodeErreurConnexion);
        }},
+      {"given a server's settings, then a payslip",
+       [this](auto& calc) {
+         // No server listens on that port: refused at once.
+         const std::string sep = "\xC2\xA4";
+         calc->SetBaseDonnes("paie" + sep + "u" + sep + "p" + sep + "mysql" + sep + "127.0.0.1" +
+                             sep + "1");
+         EXPECT_EQ(Bulletin(*calc), kCodeErreurConnexion);
+       }},
   };
   const std::string lien = nom_ + ".lien";
   for (const Cas& c : cas) {
@@ -372,6 +381,7 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
 // it), and the log tells of no move.
 TEST_P(FichierProuveTest, AHandleGivenAnotherDatabaseClosesItsConnectionAsUsual) {
   CalcSurBase calc(database());
+  InitLog(log_path());
   ASSERT_EQ(Bulletin(calc), kCodeSucces) << calc.GetMessageErreur();
   ASSERT_GT(std::filesystem::file_size(nom_ + "-wal"), 0U);
   calc.SetBaseDonnes(nom_ + ".autre");
