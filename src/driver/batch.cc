@@ -208,29 +208,33 @@ Batch::IssueDebut Batch::MajDebut(BaseDonnees& pDatabase) {
   const double debut = clock_();
   // To the second, as the column keeps it.
   debut_envoye_ = FormatSqlDateTime(debut);
-  return TrapVbErrorOr("BATCH MajDebut", IssueDebut::kEchec, [&] {
-    // SQLite: in turn with the other engines' writes, as MajStatutAg.
-    TourEcriture tour(pDatabase);
-    PrendTourLot(pDatabase, tour);
-    Transaction transaction(pDatabase);
-    if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
-    // The claim takes only a waiting batch: a batch another runner has started, or that has ended,
-    // is left as it is, and so are its situations.
-    const int64_t lignes =
-        Executer(pDatabase,
-                 std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) +
-                     " , DATEDCALC = ?" + " , DATEFCALC = NULL" + " , POURCENT = 0" +
-                     " , LOGB = NULL" + " WHERE ID = " + id + " AND STATUT = 0",
-                 "MajDebut :", {Horodatage("DATEDEDCALC", debut)});
-    if (lignes != 1) {
-      EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
-      return IssueDebut::kPasEnAttente;
-    }
-    PrepareSituations(pDatabase);
-    if (!transaction.Commit()) throw VbError(0, "BATCH MajDebut : validation refusée");
-    demarre_ = true;
-    return IssueDebut::kPris;
-  });
+  erreur_debut_.clear();
+  return TrapVbErrorOr(
+      "BATCH MajDebut", IssueDebut::kEchec,
+      [&] {
+        // SQLite: in turn with the other engines' writes, as MajStatutAg.
+        TourEcriture tour(pDatabase);
+        PrendTourLot(pDatabase, tour);
+        Transaction transaction(pDatabase);
+        if (!transaction.Began()) throw VbError(0, "BATCH MajDebut : transaction refusée");
+        // The claim takes only a waiting batch: a batch another runner has started, or that has
+        // ended, is left as it is, and so are its situations.
+        const int64_t lignes =
+            Executer(pDatabase,
+                     std::string("UPDATE QIRGPBATCH ") + " SET STATUT = " + Num(1) +
+                         " , DATEDCALC = ?" + " , DATEFCALC = NULL" + " , POURCENT = 0" +
+                         " , LOGB = NULL" + " WHERE ID = " + id + " AND STATUT = 0",
+                     "MajDebut :", {Horodatage("DATEDEDCALC", debut)});
+        if (lignes != 1) {
+          EcritLog(0, "BATCH MajDebut : " + Num(lignes) + kLignesMisesAJour);
+          return IssueDebut::kPasEnAttente;
+        }
+        PrepareSituations(pDatabase);
+        if (!transaction.Commit()) throw VbError(0, "BATCH MajDebut : validation refusée");
+        demarre_ = true;
+        return IssueDebut::kPris;
+      },
+      [&](const VbError& e) { erreur_debut_ = e.description(); });
 }
 
 bool Batch::RefaitPreparation(BaseDonnees& pDatabase) {

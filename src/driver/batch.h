@@ -91,6 +91,9 @@ class Batch {
   // True when the row LitStatut read last holds the start stamp (DATEDCALC) the last MajDebut of
   // this object sent: that claim, not another runner's, set it running.
   bool DebutEnvoye() const { return !debut_envoye_.empty() && debut_lu_ == debut_envoye_; }
+  // The error the last MajDebut raised (its writers' turn refused, a statement failed), "" when
+  // it raised none.
+  const std::string& ErreurDebut() const { return erreur_debut_; }
   // Takes back a running batch (status 1) whose runner died: clears the end stamp and keeps the
   // situations' results and the log text, which the resumed run continues. Only a batch in status 1
   // is taken: kPasEnCours when the row is in another state (Statut then says which) or has gone,
@@ -183,6 +186,7 @@ class Batch {
   bool demarre_ = false;
   std::string debut_envoye_;        // the start stamp the last MajDebut sent, as the row keeps it
   std::string debut_lu_;            // the start stamp LitStatut read last
+  std::string erreur_debut_;        // see ErreurDebut
   bool lecture_en_erreur_ = false;  // set by GetBatch
   bool inexistant_ = false;         // set by LoadBatch
 };

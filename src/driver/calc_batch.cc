@@ -473,22 +473,32 @@ int16_t BatchRun::ApresReconnexion(std::chrono::steady_clock::time_point limite)
   return kCodeBatchErreurReprise;
 }
 
+std::string BatchRun::TexteArretFichier() {
+  return "Le batch " + Num(LeBatch().idBatch) + " s'arrête : la base " + Base().NomBase() + " : " +
+         Base().FichierQuitte() +
+         " ; rien de plus n'est écrit, ni dans le fichier où il enregistrait ni dans celui qui "
+         "est maintenant à ce nom";
+}
+
 int16_t BatchRun::ArretFichier() {
   issue_.fichier_quitte = true;
   if (!vie_.Ailleurs()) vie_.Laisse(kCodeErreurConnexion);
-  DerniereErreur() = "Le batch " + Num(LeBatch().idBatch) + " s'arrête : la base " +
-                     Base().NomBase() + " : " + Base().FichierQuitte() +
-                     " ; rien de plus n'est écrit, ni dans le fichier où il enregistrait ni dans "
-                     "celui qui est maintenant à ce nom";
+  DerniereErreur() = TexteArretFichier();
   EcritLog(0, "Calc CalcIdBatch : " + DerniereErreur());
   return vie_.code();
+}
+
+bool BatchRun::ArretFichierAvant(int16_t code, const std::string& etape) {
+  issue_.fichier_quitte = true;
+  return Echec(code, etape + "\r\n" + TexteArretFichier());
 }
 
 int16_t BatchRun::ArretConnexion() {
   if (!Base().FichierQuitte().empty()) return ArretFichier();
   // Taken by another runner: the run's code says so already. Else nothing can be written: the
   // batch stays running (STATUT 1), its results so far recorded, for a resume once the database is
-  // back.
+  // back, or once its file's name can be looked at again (the cause its host names).
+  if (!Base().FichierIncertain().empty()) (void)CauseQuiPasse();
   if (!vie_.Ailleurs()) vie_.Laisse(kCodeErreurConnexion);
   EcritLog(0, "Calc CalcIdBatch : arrêt, le batch " + Num(LeBatch().idBatch) +
                   " reste en cours : " + DerniereErreur() + " : " + Num(vie_.code()));
@@ -524,6 +534,12 @@ int16_t BatchRun::Interruption() {
 
 bool BatchRun::CauseQuiPasse() {
   if (!calc_.mBaseDonnees) return false;
+  // The write was refused because a look at the SQLite file's name failed (an I/O error, a folder
+  // not searchable for a moment): the file may never have left, and the same work later may pass.
+  if (!Base().FichierIncertain().empty()) {
+    issue_.cause_passagere = GenrePassager::kNomFichier;
+    return true;
+  }
   issue_.cause_passagere = GenreCausePassagere(Base());
   return Base().Vie().Perdue() || issue_.cause_passagere != GenrePassager::kAucun;
 }

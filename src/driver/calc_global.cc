@@ -129,7 +129,15 @@ int16_t Calc::VerifieSession(bool bMiseAJour) {
                     "ouvert");
     return 0;
   }
-  return base.Vie().Assure(Ouverture(), std::exchange(mSessionVerifiee, false), {}, bMiseAJour);
+  const int16_t code =
+      base.Vie().Assure(Ouverture(), std::exchange(mSessionVerifiee, false), {}, bMiseAJour);
+  // Refused at the look just before the writes (or at a reconnection's): the file left its name,
+  // or its name could not be looked at. Not a lost connection: nothing written, as above.
+  if (code != 0 && (!base.FichierQuitte().empty() || !base.FichierIncertain().empty())) {
+    Context().last_error = std::string(kTexteRienEcrit) + "\r\n" + Context().last_error;
+    return kCodeMajAgentErreurEtat;
+  }
+  return code;
 }
 
 bool Calc::EchecChargeGlobal(const std::string& texte) {

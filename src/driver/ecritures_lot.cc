@@ -59,13 +59,21 @@ bool BatchRun::PrendVerrou(bool reprise) {
 }
 
 bool BatchRun::VerrouEnEchec(bool reprise) {
-  issue_.verrou_en_echec = true;
   const std::string reponse = verrou_->Reponse();
+  // SQLite: the file the connection opened, found gone from its name by the lock's look.
+  if (!Base().FichierQuitte().empty()) {
+    return ArretFichierAvant(reprise ? kCodeBatchErreurReprise : kCodeBatchErreurDebut,
+                             reprise ? "Erreur à la reprise du batch " + Num(LeBatch().idBatch)
+                                     : std::string("Erreur à la mise à jour de début de batch "));
+  }
+  issue_.verrou_en_echec = true;
   // The lock file's system error (ENOLCK, EIO) is not the connection's: only a server's answer is
-  // a lost connection or a wait that ran out.
+  // a lost connection or a wait that ran out. A look at the SQLite file's name that failed proves
+  // nothing of the file, nor of the lock: the same run later may pass.
   const bool serveur = Base().dbpbrand() != kBrandSqlite;
   const bool perdue = serveur && Base().Vie().Perdue();
-  issue_.plus_tard = perdue || (serveur && AttenteDepassee(Base()));
+  const bool nom_incertain = !Base().FichierIncertain().empty();
+  issue_.plus_tard = perdue || nom_incertain || (serveur && AttenteDepassee(Base()));
   const std::string etape = "la demande du verrou d'exécution a échoué (" + reponse + ")";
   if (reprise) return EchecReprise(etape);
   return Echec(perdue ? kCodeErreurConnexion : kCodeBatchErreurDebut,
@@ -237,8 +245,17 @@ bool BatchRun::DebutRefuse() {
 
 bool BatchRun::DebutEchoue() {
   Batch& batch = LeBatch();
+  // The claim's writers' turn found the file gone from its name: nothing was written.
+  if (!Base().FichierQuitte().empty()) {
+    return ArretFichierAvant(kCodeBatchErreurDebut, "Erreur à la mise à jour de début de batch ");
+  }
   const std::string echec =
       "Erreur à la mise à jour de début de batch \r\nLe début du batch " + Num(batch.idBatch);
+  // Refused at its writers' turn, whose look at the file's name failed: that turn's text says why
+  // (there is no answer of the database to give).
+  const std::string tour = Base().FichierIncertain().empty() || batch.ErreurDebut().empty()
+                               ? std::string()
+                               : "\r\n" + batch.ErreurDebut();
   // Nothing was written: the batch still waits, for this run's next try or another runner.
   if (AttenteDepassee(Base())) {
     issue_.debut = IssueLot::Debut::kAttenteEpuisee;
@@ -258,7 +275,8 @@ bool BatchRun::DebutEchoue() {
     return Echec(kCodeBatchErreurDebut,
                  echec +
                      " a échoué pour une cause qui peut passer d'elle-même, rien n'a été écrit ; "
-                     "le batch reste en attente (STATUT 0), à relancer une fois la cause passée");
+                     "le batch reste en attente (STATUT 0), à relancer une fois la cause passée" +
+                     tour);
   }
   return Echec(kCodeBatchErreurDebut, echec + " a échoué ; le batch reste en attente (STATUT 0)");
 }

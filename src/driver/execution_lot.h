@@ -73,6 +73,11 @@ class BatchRun {
   // Ends a run whose SQLite file left its name: nothing more is written, into either file; the
   // batch stays running in the file it was storing into.
   int16_t ArretFichier();
+  // The same found before the batch was this run's (at its run lock or its claim): nothing was
+  // written, the run stops with `code`, `etape` its text's first line. Always false.
+  bool ArretFichierAvant(int16_t code, const std::string& etape);
+  // The text of those stops.
+  std::string TexteArretFichier();
   std::string RaisonRefus();
   int16_t Annulation();
   int16_t Interruption();
@@ -83,9 +88,10 @@ class BatchRun {
   // a resume.
   int16_t FinErreur();
   int16_t FinErreurCalcBatch();
-  // The failure just met passes by itself: the connection lost, or the statement's cause
-  // (CausePassagere: a wait run out, a lock conflict, a full disk, an I/O error), which the
-  // outcome keeps for its host to name.
+  // The failure just met passes by itself: the connection lost, a look at the SQLite file's name
+  // that failed (BaseDonnees::FichierIncertain), or the statement's cause (CausePassagere: a wait
+  // run out, a lock conflict, a full disk, an I/O error), which the outcome keeps for its host to
+  // name.
   bool CauseQuiPasse();
   // A failure of the run with `code` and its text: a stop before the batch is this run's, a
   // failure of the batch after (its end follows). Always false.
@@ -96,7 +102,8 @@ class BatchRun {
   // (VerrouEnEchec).
   bool PrendVerrou(bool reprise);
   // The run lock's request failed (its answer in verrou_): nothing written, the run stops with the
-  // answer; a lost connection or a wait that ran out may pass later. Always false.
+  // answer; a lost connection, a wait that ran out or a look at the SQLite file's name that failed
+  // may pass later; the file found gone from its name is a move (ArretFichierAvant). Always false.
   bool VerrouEnEchec(bool reprise);
   // Claims the batch: a waiting one as usual; a resumed one from status 1, its recorded situations
   // counted as done. A batch already running is resumed, never claimed: a claim would clear what
@@ -120,8 +127,9 @@ class BatchRun {
   bool DebutDeCeTraitement() const;
   // A claim that found the batch no longer waiting: the row read again says what took it.
   bool DebutRefuse();
-  // A claim that failed on a statement, the connection standing: nothing written, the batch
-  // still waiting; a wait that ran out is told apart (trying later may pass).
+  // A claim that failed on a statement or at its writers' turn, the connection standing: nothing
+  // written, the batch still waiting; a wait that ran out is told apart (trying later may pass),
+  // and so is the file found gone from its name (ArretFichierAvant).
   bool DebutEchoue();
   // The claim's answers lost until the tries ran out: the state read last, or unknown, is told.
   bool DebutPerdu(bool connu, int debuts, const std::string& cause);

@@ -20,11 +20,14 @@
 
 #include "driver/codes_calc.h"
 #include "driver/issue_lot.h"
+#include "employee/agent.h"
 #include "fixtures/employer.h"
 #include "fixtures/fixture.h"
+#include "runtime/db/attentes.h"
 #include "runtime/db/base_donnees.h"
 #include "runtime/db/odbc_test_seam.h"
 #include "runtime/log.h"
+#include "runtime/vb_error.h"
 #include "testing/calc_sur_base.h"
 #include "testing/db_support.h"
 #include "testing/test_env.h"
@@ -134,17 +137,22 @@ class FichierProuveTest : public DbTest {
 // the connection is refused and tried again, never taken as proven, within the connection's
 // time-out; nothing is written into any file, and the database is told out of reach for now
 // (-1000, a cause that passes). Replaced once only, the next try opens the file now at the name.
+// A refusal of the driver after which the look at the name fails (EIO) proves no move: the
+// driver's refusal stands as it is.
 TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
+  enum class Sort { kRestaure, kVide, kRefusEio };
   struct Cas {
     const char* nom;
-    int fois;   // the openings the restore follows
-    bool vide;  // the name left empty instead
+    int fois;  // the openings it follows
+    Sort sort;
     int16_t code;
   };
   const Cas cas[] = {
-      {"replaced at every opening", 1000, false, kCodeErreurConnexion},
-      {"left empty", 1, true, kCodeErreurConnexion},
-      {"replaced once", 1, false, kCodeSucces},
+      {"replaced at every opening", 1000, Sort::kRestaure, kCodeErreurConnexion},
+      {"left empty", 1, Sort::kVide, kCodeErreurConnexion},
+      {"replaced once", 1, Sort::kRestaure, kCodeSucces},
+      {"refused by the driver, the look after it failing", 1, Sort::kRefusEio,
+       kCodeErreurConnexion},
   };
   TimeoutConnexion(1);
   for (const Cas& c : cas) {
@@ -152,12 +160,19 @@ TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
     Ramene();
     Remet();
     auto calc = std::make_unique<CalcSurBase>(database());
+    InitLog(log_path());
     seam::ApresOuvertureSqlite(
         [&] {
-          if (c.vide) {
-            Eloigne();
-          } else {
-            Restaure();
+          switch (c.sort) {
+            case Sort::kRestaure:
+              Restaure();
+              break;
+            case Sort::kVide:
+              Eloigne();
+              break;
+            case Sort::kRefusEio:
+              seam::EchoueRegardNom(EIO);
+              throw VbError(kErrDatabase, "refus du pilote");
           }
         },
         c.fois);
@@ -171,6 +186,11 @@ TEST_P(FichierProuveTest, TheFileSqliteOpenedIsProvenAtTheOpening) {
       calc.reset();
       EXPECT_EQ(Ecrits(), nom_ + " ") << "only the last restored file is written";
       EXPECT_EQ(gardes_.back().nom, nom_);
+    } else if (c.sort == Sort::kRefusEio) {
+      EXPECT_NE(message.find("refus du pilote"), std::string::npos) << message;
+      EXPECT_NE(calc->Base().CauseEchecConnexion(), EchecConnexion::kFichierIncertain);
+      const std::string log = ReadLog();
+      EXPECT_EQ(log.find("a quitté son nom"), std::string::npos) << log;
     } else {
       EXPECT_EQ(calc->Base().CauseEchecConnexion(), EchecConnexion::kFichierIncertain);
       EXPECT_NE(message.find("n'a pas pu être prouvé à son nom à l'ouverture de la connexion"),
@@ -209,26 +229,35 @@ TEST_P(FichierProuveTest, ALookThatFailsIsACauseThatPassesNotAMove) {
 // Each place that proves the file still at its name before a write catches a file that left it
 // just before that place (moved away at the start of its look, and back at the next look
 // elsewhere, so that no later place would see it): nothing is written into the file, the payslip
-// fails, the batch stops.
+// fails with -27 and the file-left text (-1000 when the connection was lost too), the batch stops
+// as a move. A look there that fails with EIO instead proves nothing: nothing is written, the
+// payslip fails with -27 and that cause, never as a lost connection; the batch is left for a
+// resume, its cause the look.
 TEST_P(FichierProuveTest, EachPlaceBeforeAWriteCatchesTheFileThatLeft) {
   struct Cas {
     const char* lieu;   // the place
     int rang;           // its look that the move precedes (1 the first)
     bool lot;           // a batch's run, else a host's second payslip
     const char* perte;  // a statement lost before the place (a reconnection follows), or null
+    bool eio = false;   // the look fails with EIO instead, the file left where it is
   };
   const Cas cas[] = {
       {"avant le bulletin", 1, false, nullptr},
       {"verrou de la situation", 1, false, nullptr},
       {"tour d'écriture", 1, false, nullptr},
       {"reconnexion", 1, false, "QIRXETATPAIE"},
+      {"écriture", 1, false, nullptr},
+      {"écriture", 1, false, nullptr, true},
       {"verrou", 1, true, nullptr},
+      {"tour d'écriture", 1, true, nullptr},
       {"avant la situation du lot", 2, true, nullptr},
       {"écriture", 1, true, nullptr},
+      {"écriture", 1, true, nullptr, true},
       {"tour d'écriture", 3, true, nullptr},
   };
   for (const Cas& c : cas) {
-    SCOPED_TRACE(std::string(c.lieu) + " #" + std::to_string(c.rang) + (c.lot ? " (batch)" : ""));
+    SCOPED_TRACE(std::string(c.lieu) + " #" + std::to_string(c.rang) + (c.lot ? " (batch)" : "") +
+                 (c.eio ? " (EIO)" : ""));
     Remet();
     auto calc = std::make_unique<CalcSurBase>(database());
     if (!c.lot) {
@@ -239,28 +268,51 @@ TEST_P(FichierProuveTest, EachPlaceBeforeAWriteCatchesTheFileThatLeft) {
     seam::RegardsNom([&](const std::string& lieu, bool fin) {
       if (fin) return;
       if (lieu == c.lieu && ++vus == c.rang) {
-        Eloigne();
+        if (c.eio) {
+          Retient(nom_);
+          Retient(nom_ + "-wal");
+          seam::EchoueRegardNom(EIO);
+        } else {
+          Eloigne();
+        }
         parti = true;
       } else if (parti) {
         Ramene();
       }
     });
     if (c.perte != nullptr) seam::PerdConnexion(c.perte);
+    const std::string texte = c.eio ? "n'a pas pu être examiné à son nom" : "n'est plus à ce nom";
     int16_t code = 0;
     if (c.lot) {
       code = calc->CalcIdBatch(employer::kQueuedBatch);
       EXPECT_NE(code, kCodeBatchTermine) << calc->GetMessageErreur();
+      EXPECT_EQ(calc->DernierLot().fichier_quitte, !c.eio);
+      if (c.eio) {
+        EXPECT_TRUE(calc->LaisseEnCours());
+        EXPECT_EQ(calc->DernierLot().cause_passagere, GenrePassager::kNomFichier);
+      }
     } else {
       code = Bulletin(*calc);
-      EXPECT_LT(code, 0) << calc->GetMessageErreur();
+      EXPECT_EQ(code, c.perte != nullptr ? kCodeErreurConnexion : kCodeMajAgentErreurEtat);
+      if (c.perte == nullptr) {
+        EXPECT_EQ(calc->GetMessageErreur().rfind(kTexteRienEcrit, 0), 0U)
+            << calc->GetMessageErreur();
+      }
     }
+    EXPECT_NE(calc->GetMessageErreur().find(texte), std::string::npos) << calc->GetMessageErreur();
     EXPECT_TRUE(parti) << "no look at that place";
     seam::RegardsNom(nullptr);
     seam::Arrete();
+    // Nothing written by the payslip or the run (the file never left: its close is the usual one).
+    if (c.eio) {
+      EXPECT_EQ(Ecrits(), "") << "written after the look failed";
+    }
     // Closed without writing too.
     calc.reset();
     Ramene();
-    EXPECT_EQ(Ecrits(), "") << "written after it left its name";
+    if (!c.eio) {
+      EXPECT_EQ(Ecrits(), "") << "written after it left its name";
+    }
     for (const Garde& g : gardes_) close(g.fd);
     gardes_.clear();
   }
@@ -281,6 +333,19 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
       {"replaced by Connect", [](auto& calc) { (void)calc->Base().Connect(); }},
       {"given up (AbandonneEssai)", [](auto& calc) { calc->Base().AbandonneEssai(); }},
       {"an idle handle freed", [](auto& calc) { calc.reset(); }},
+      {"given another database, then a payslip",
+       [this](auto& calc) {
+         calc->SetBaseDonnes(nom_ + ".autre");
+         EXPECT_EQ(Bulletin(*calc), kCodeErreurConnexion);
+       }},
+      {"given a server's settings, then a payslip",
+       [this](auto& calc) {
+         // No server listens on that port: refused at once.
+         const std::string sep = "\xC2\xA4";
+         calc->SetBaseDonnes("paie" + sep + "u" + sep + "p" + sep + "mysql" + sep + "127.0.0.1" +
+                             sep + "1");
+         EXPECT_EQ(Bulletin(*calc), kCodeErreurConnexion);
+       }},
   };
   const std::string lien = nom_ + ".lien";
   for (const Cas& c : cas) {
@@ -308,6 +373,22 @@ TEST_P(FichierProuveTest, AConnectionWhoseFileLeftItsNameIsClosedWithoutWriting)
     gardes_.clear();
   }
   std::filesystem::remove(lien);
+}
+
+// A host that gives its handle another database (here a name with no file) has the connection
+// to the first one closed by the next opening: judged by the name it was opened with, still its
+// file's, it closes as usual (SQLite's last close copies the journal into the file and removes
+// it), and the log tells of no move.
+TEST_P(FichierProuveTest, AHandleGivenAnotherDatabaseClosesItsConnectionAsUsual) {
+  CalcSurBase calc(database());
+  InitLog(log_path());
+  ASSERT_EQ(Bulletin(calc), kCodeSucces) << calc.GetMessageErreur();
+  ASSERT_GT(std::filesystem::file_size(nom_ + "-wal"), 0U);
+  calc.SetBaseDonnes(nom_ + ".autre");
+  EXPECT_EQ(Bulletin(calc), kCodeErreurConnexion);
+  EXPECT_FALSE(std::filesystem::exists(nom_ + "-wal"));
+  const std::string log = ReadLog();
+  EXPECT_EQ(log.find("n'est plus à ce nom"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, FichierProuveTest,

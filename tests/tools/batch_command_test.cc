@@ -1548,25 +1548,93 @@ TEST_P(BatchCommandTest, AFullDiskAtTheClaimNamesTheCommandThatRunsTheBatchLater
             4);
 }
 
-// A look at the SQLite file's name that fails with EIO (the file never left) before the second
-// situation is a cause that passes: the batch is left running, the resume printed (exit 4), never
-// stopped as if the file had moved; the resume then completes it.
+// A look at the SQLite file's name that fails with EIO (the file never left) is a cause that
+// passes, wherever it is made: at the run lock (a first run, a resume), at the claim's writers'
+// turn, before a situation, before a payslip's writes. Nothing is written, the run exits with 4 and
+// prints the command that runs it again, the look's failure in its text, never stopped as if the
+// file had moved nor told as a lost connection; the batch is left as it was (waiting, or running
+// for the resume). The file that did leave its name at the claim stops the run as a move, with its
+// next step. Run as printed, the commands then complete the batch.
 TEST_P(BatchCommandTest, ALookAtTheFilesNameThatFailsLeavesTheBatchToResume) {
   if (!IsSqlite()) GTEST_SKIP() << "a server's database has no file";
   LoadFixture(Fixture::Employer());
-  int vus = 0;
-  odbc_test_seam::RegardsNom([&](const std::string& lieu, bool fin) {
-    if (!fin && lieu == "avant la situation du lot" && ++vus == 2) {
-      odbc_test_seam::EchoueRegardNom(EIO);
+  const std::string nom = database().name();
+  const std::string tete = "Batch 2 \"Paie de juin 2026\": ";
+  const std::string encore = "\n  run it again later with remuvax batch --id 2 " + Collees() + "\n";
+  struct Cas {
+    const char* lieu;
+    int rang;         // the look at that place that fails (1 the first)
+    bool reprise;     // a resume, else a first run
+    bool quitte;      // the file moved away during the look instead (and back after it)
+    int status;       // the exit status
+    std::string dit;  // the headline and the command printed
+    int statut;       // the batch's STATUT after
+  };
+  const std::vector<Cas> cas = {
+      {"verrou", 1, false, false, 4,
+       tete + "not started: the request for its run lock failed, nothing was written (-51)" +
+           encore,
+       0},
+      {"tour d'écriture", 1, false, false, 4,
+       tete +
+           "not started: the claim failed, the SQLite file could not be looked at at its name (a "
+           "cause that passes by itself), nothing was written; the batch is still waiting "
+           "(STATUT 0) (-51)" +
+           encore,
+       0},
+      {"tour d'écriture", 1, false, true, 1,
+       tete +
+           "stopped (-51): the SQLite file it was storing into is no longer at its name; nothing "
+           "more was written, into that file or into what is now at the name\n  with every engine "
+           "on the database stopped, put the file it was storing into back at its name (see "
+           "\"Backing up and restoring a SQLite database\" in the README), then resume it with " +
+           Reprise(2) + "\n",
+       0},
+      {"écriture", 1, false, false, 4,
+       tete +
+           "the SQLite file could not be looked at at its name (-1000): left running, resume it "
+           "with " +
+           Reprise(2) + "\n",
+       1},
+      {"verrou", 1, true, false, 4,
+       tete + "not resumed (-54): left running, resume it with " + Reprise(2) + "\n", 1},
+      {"avant la situation du lot", 2, true, false, 4,
+       tete +
+           "the SQLite file could not be looked at at its name (-1000): left running, resume it "
+           "with " +
+           Reprise(2) + "\n",
+       1},
+  };
+  Sortie arret;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(std::string(c.lieu) + " #" + std::to_string(c.rang) +
+                 (c.reprise ? " (resume)" : "") + (c.quitte ? " (moved)" : ""));
+    int vus = 0;
+    odbc_test_seam::RegardsNom([&](const std::string& lieu, bool fin) {
+      if (lieu != c.lieu || (fin ? vus != c.rang : ++vus != c.rang)) return;
+      if (!c.quitte) {
+        if (!fin) odbc_test_seam::EchoueRegardNom(EIO);
+      } else {
+        const std::string de = fin ? nom + ".parti" : nom;
+        const std::string vers = fin ? nom : nom + ".parti";
+        EXPECT_EQ(std::rename(de.c_str(), vers.c_str()), 0);
+      }
+    });
+    std::vector<std::string> args = {"--connexion", Base(), "--id", "2"};
+    if (c.reprise) args.emplace_back("--resume");
+    arret = LanceIci(args);
+    odbc_test_seam::Reinitialise();
+    EXPECT_TRUE(Dit(arret, c.status, c.dit));
+    EXPECT_TRUE(Dit(arret, c.status,
+                    c.quitte ? "n'est plus à ce nom" : "n'a pas pu être examiné à son nom"));
+    if (!c.quitte) {
+      EXPECT_EQ(arret.out.find("no longer at its name"), std::string::npos) << arret.out;
+      EXPECT_EQ(arret.out.find("no connection"), std::string::npos) << arret.out;
     }
-  });
-  const Sortie arret = LanceIci({"--connexion", Base(), "--id", "2"});
-  odbc_test_seam::Reinitialise();
-  EXPECT_TRUE(Dit(arret, 4, "left running, resume it with " + Reprise(2) + "\n"));
-  EXPECT_TRUE(Dit(arret, 4, "n'a pas pu être examiné à son nom"));
-  EXPECT_EQ(arret.out.find("no longer at its name"), std::string::npos) << arret.out;
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
-  EXPECT_TRUE(Dit(LanceIci({"--connexion", Base(), "--id", "2", "--resume"}), 0, "finished (2)"));
+    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(),
+              c.statut);
+  }
+  EXPECT_TRUE(Dit(Colle(Suite(arret.out, "resume it with ")), 0, "finished (2)"));
 }
 
 // A finished batch whose situations do not all have a clean stored payslip (102 refused by the

@@ -464,6 +464,8 @@ std::string PassingCause(const BatchHost& calc) {
       return "a lock conflict (deadlock)";
     case GenrePassager::kArretServeur:
       return "the server is shutting down";
+    case GenrePassager::kNomFichier:
+      return "the SQLite file could not be looked at at its name";
     case GenrePassager::kAucun:
       break;
   }
@@ -490,6 +492,8 @@ std::string Headline(const BatchHost& calc, int16_t code) {
   }
   if (code == kCodeBatchErreurChargement) return ResultText(code) + WithPassingCause(calc);
   if (code != kCodeErreurConnexion) return ResultText(code);
+  // Stopped with the connection standing.
+  if (calc.DernierLot().cause_passagere == GenrePassager::kNomFichier) return PassingCause(calc);
   // The connection's refusals of a SQLite file, by the words of the engine's text, in the order
   // the text gives them when it gives several.
   static constexpr std::pair<const char*, const char*> kRefusals[] = {

@@ -36,6 +36,10 @@ enum class GenrePassager {
   kDisquePlein,
   kEntreeSortie,  // an I/O error
   kArretServeur,  // the server shutting down
+  // A look at a SQLite file's name that failed though nothing proved the file gone
+  // (BaseDonnees::FichierIncertain): never from a statement's answer, GenreCausePassagere does
+  // not give it.
+  kNomFichier,
 };
 GenrePassager GenreCausePassagere(const BaseDonnees& db);
 

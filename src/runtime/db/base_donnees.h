@@ -164,14 +164,15 @@ class BaseDonnees {
   // connection time-out, then refused (kFichierIncertain: out of reach for now).
   const std::optional<IdentiteFichier>& FichierOuvert() const { return mFichierOuvert; }
   const std::string& CheminOuvert() const { return mCheminOuvert; }
-  // SQLite: whether the name the engine was given, and the path SQLite opened, still lead to the
-  // file the connection has open (FichierOuvert), so that a write through it goes to the database
-  // at that name; `lieu` names the place that asks, for the log. Asked before each payslip's
-  // writes and each write of a batch's own rows: one look at the name. Only a proof is kQuitte
-  // (nothing at the name, another file there: the file renamed, removed, or replaced, a copy
-  // restored over it); then kQuitte until the connection is closed: nothing more is written
-  // through it, into either file (FichierQuitte says why). A look that fails otherwise is
-  // kInconnu (FichierIncertain says why), for that look only. kAuNom elsewhere.
+  // SQLite: whether the name the connection was opened with (not one given since, for the next
+  // opening), and the path SQLite opened, still lead to the file the connection has open
+  // (FichierOuvert), so that a write through it goes to the database at that name; `lieu` names
+  // the place that asks, for the log. Asked before each payslip's writes and each write of a
+  // batch's own rows: one look at the name. Only a proof is kQuitte (nothing at the name, another
+  // file there: the file renamed, removed, or replaced, a copy restored over it); then kQuitte
+  // until the connection is closed: nothing more is written through it, into either file
+  // (FichierQuitte says why). A look that fails otherwise is kInconnu (FichierIncertain says why),
+  // for that look only. kAuNom elsewhere.
   FichierNom FichierAuNom(const char* lieu);
   // Why the connection's file is no longer the one at its name ("le fichier ... ouvert par SQLite
   // n'est plus à ce nom (...)"), once FichierAuNom found it; "" otherwise.
@@ -352,6 +353,7 @@ class BaseDonnees {
   // Declared before the connection, so that they go after it.
   std::optional<IdentiteFichier> mFichierOuvert;
   std::string mCheminOuvert;
+  std::string mNomOuvert;  // the name (mNomBase) that connection was opened with
   std::string mFichierQuitte;
   std::string mFichierIncertain;
   std::shared_ptr<UsageFichier> mUsage;  // the file's use while the connection is open

@@ -686,11 +686,12 @@ void BaseDonnees::OuvreSqlite(const std::string& cs, bool& non_prouve) {
         odbc_test_seam::OuvertureSqlite();
         raison = ProuveFichierOuvert(*nom, id);
       } catch (const VbError&) {
-        // The driver's refusal stands, unless the name no longer leads to the file it was to
-        // open (SQLite cannot open a name left empty): then it is one more try.
+        // The driver's refusal stands, unless the name is proven to lead no longer to the file it
+        // was to open (nothing there, as SQLite cannot open a name left empty, or another file):
+        // then it is one more try. A look that fails otherwise proves no move.
         struct stat etat {};
         const int erreur = RegardeNom(*nom, etat);
-        if (erreur == 0 && IdentiteFichier{etat.st_dev, etat.st_ino} == id) {
+        if (erreur == 0 ? IdentiteFichier{etat.st_dev, etat.st_ino} == id : !RienAuNom(erreur)) {
           OublieFichierOuvert();
           throw;
         }
@@ -771,6 +772,7 @@ std::string BaseDonnees::ProuveFichierOuvert(const std::string& nom, const Ident
   mUsage = std::make_shared<UsageFichier>(id);
   mFichierOuvert = id;
   mCheminOuvert = chemin;
+  mNomOuvert = mNomBase;
   return "";
 }
 
@@ -778,13 +780,16 @@ void BaseDonnees::OublieFichierOuvert() {
   mDescription.Rend();
   mFichierOuvert.reset();
   mCheminOuvert.clear();
+  mNomOuvert.clear();
   mFichierQuitte.clear();
   mFichierIncertain.clear();
   mUsage.reset();
 }
 
 FichierNom BaseDonnees::FichierAuNom(const char* lieu) {
-  if (mdbpbrand != kBrandSqlite || !mFichierOuvert || !cnx_) return FichierNom::kAuNom;
+  // Only a SQLite connection has a file noted. It is judged by the name it was opened with: a host
+  // that gives the handle other settings closes it afterwards, by the next opening.
+  if (!mFichierOuvert || !cnx_) return FichierNom::kAuNom;
   odbc_test_seam::RegardNom(lieu, false);
   struct Fin {
     const char* lieu;
@@ -794,7 +799,7 @@ FichierNom BaseDonnees::FichierAuNom(const char* lieu) {
   mFichierIncertain.clear();
   // The name given (through its links) and the path SQLite named: both must lead to the file.
   std::vector<std::string> noms = {mCheminOuvert};
-  if (std::optional<std::string> nom = CheminFichierSqlite(mNomBase);
+  if (std::optional<std::string> nom = CheminFichierSqlite(mNomOuvert);
       nom && *nom != mCheminOuvert) {
     noms.push_back(*nom);
   }
@@ -815,14 +820,14 @@ FichierNom BaseDonnees::FichierAuNom(const char* lieu) {
     }
     cause = erreur != 0 ? std::string(std::strerror(erreur)) : "un autre fichier l'a remplacé";
     mFichierQuitte = "le fichier " + nom + " ouvert par SQLite n'est plus à ce nom (" + cause + ")";
-    EcritLog(0, "Base " + mNomBase + " (" + lieu + ") : " + mFichierQuitte +
+    EcritLog(0, "Base " + mNomOuvert + " (" + lieu + ") : " + mFichierQuitte +
                     " ; plus rien n'est écrit par cette connexion, ni dans ce fichier ni dans "
                     "celui qui est à ce nom");
     return FichierNom::kQuitte;
   }
   if (incertain.empty()) return FichierNom::kAuNom;
   mFichierIncertain = incertain;
-  EcritLog(0, "Base " + mNomBase + " (" + lieu + ") : " + mFichierIncertain +
+  EcritLog(0, "Base " + mNomOuvert + " (" + lieu + ") : " + mFichierIncertain +
                   " ; rien n'est écrit sans cette preuve");
   return FichierNom::kInconnu;
 }
