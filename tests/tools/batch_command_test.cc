@@ -1586,8 +1586,9 @@ TEST_P(BatchCommandTest, ALookAtTheFilesNameThatFailsLeavesTheBatchToResume) {
        tete +
            "stopped (-51): the SQLite file it was storing into is no longer at its name; nothing "
            "more was written, into that file or into what is now at the name\n  with every engine "
-           "on the database stopped, put the file it was storing into back at its name (see "
-           "\"Backing up and restoring a SQLite database\" in the README), then resume it with " +
+           "on the database stopped, put the file it was storing into back at its name, or "
+           "restore the database there if that file is gone (see \"Backing up and restoring a "
+           "SQLite database\" in the README), then resume it with " +
            Reprise(2) + "\n",
        0},
       {"écriture", 1, false, false, 4,
