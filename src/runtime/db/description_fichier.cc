@@ -44,21 +44,29 @@ Descriptions& Pool() {
   return *pool;
 }
 
-// The text of the system's list of locks (/proc/locks), or nothing when it cannot be read.
-std::optional<std::string> ListeDesVerrous() {
-#ifdef REMUVAX_TEST_SEAMS
-  if (odbc_test_seam::ListeDesVerrousVide()) return std::string();
-#endif
-  const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string texte;
+// The whole text of the file `chemin` into `texte`: 0, or the system's error (at its opening or
+// at a reading).
+int LitFichier(const std::string& chemin, std::string& texte) {
+  texte.clear();
+  const int fd = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
   char bloc[16384];
   ssize_t n = 0;
   while ((n = read(fd, bloc, sizeof bloc)) > 0 || (n < 0 && errno == EINTR)) {
     if (n > 0) texte.append(bloc, static_cast<size_t>(n));
   }
+  const int erreur = n < 0 ? errno : 0;
   (void)close(fd);
-  if (n < 0) return std::nullopt;
+  return erreur;
+}
+
+// The text of the system's list of locks (/proc/locks), or nothing when it cannot be read.
+std::optional<std::string> ListeDesVerrous() {
+#ifdef REMUVAX_TEST_SEAMS
+  if (odbc_test_seam::ListeDesVerrousVide()) return std::string();
+#endif
+  std::string texte;
+  if (LitFichier("/proc/locks", texte) != 0) return std::nullopt;
   return texte;
 }
 
@@ -92,21 +100,11 @@ std::optional<std::set<ino_t>> FichiersVerrouillesParDescripteurs() {
   if (erreur != 0) return std::nullopt;
   std::string lignes;
   for (const int fd : fds) {
-    const std::string chemin = "/proc/self/fdinfo/" + std::to_string(fd);
-    const int info = open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    // Closed since the folder was read: its locks went with it.
-    if (info < 0 && errno == ENOENT) continue;
-    if (info < 0) return std::nullopt;
     std::string texte;
-    char bloc[4096];
-    ssize_t n = 0;
-    while ((n = read(info, bloc, sizeof bloc)) > 0 || (n < 0 && errno == EINTR)) {
-      if (n > 0) texte.append(bloc, static_cast<size_t>(n));
-    }
-    const int lecture = errno;
-    (void)close(info);
-    if (n < 0 && lecture == ENOENT) continue;
-    if (n < 0) return std::nullopt;
+    const int erreur_info = LitFichier("/proc/self/fdinfo/" + std::to_string(fd), texte);
+    // Closed since the folder was read: its locks went with it.
+    if (erreur_info == ENOENT) continue;
+    if (erreur_info != 0) return std::nullopt;
     std::istringstream texte_lu(texte);
     constexpr std::string_view kVerrou = "lock:\t";
     for (std::string ligne; std::getline(texte_lu, ligne);) {
