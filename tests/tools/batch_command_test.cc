@@ -101,6 +101,8 @@ class BatchCommandTest : public DbTest {
            " --host " + b.HostBase() + " --port " + b.PortBase() +
            (note ? "  # " + std::string(kNoteMotDePasse) : "");
   }
+  // The one number `sql` reads.
+  int64_t Compte(const std::string& sql) { return Query(sql).Get(size_t{0}).ToLong(); }
   // The command the runner prints to resume batch `id`.
   std::string Reprise(int id) {
     return "remuvax batch --id " + std::to_string(id) + " --resume " + Collees();
@@ -456,7 +458,7 @@ TEST_P(BatchCommandTest, AResumedBatchReportsTheEarlierRunsToo) {
     Sortie run = Lance("--id 2 --resume");
     EXPECT_TRUE(Dit(run, c.exit, c.dit));
     EXPECT_EQ(run.out.find("situation 101  code"), std::string::npos) << run.out;
-    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 2);
+    EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 2);
     const std::string logb =
         Query("SELECT LOGB FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToText();
     EXPECT_NE(logb.find(c.logb), std::string::npos) << logb;
@@ -555,7 +557,7 @@ TEST_P(BatchCommandTest, ARefusedDatabaseFileIsHeadedWithWhatHappened) {
     EXPECT_TRUE(Dit(Lance("--sqlite '" + c.file + "'", false), 1, c.says));
   }
   std::filesystem::remove(lien);
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 0);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 0);
 }
 
 // The summary names the failed situations by cause: a code and a text that reads the same once the
@@ -658,7 +660,7 @@ TEST_P(BatchCommandTest, NamesTheBatchesNoRunTakes) {
                            Reprise(2) + "\n"),
             std::string::npos)
       << autre.out;
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 9").Get(size_t{0}).ToLong(), 2);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 9"), 2);
 
   // Held by a live runner, it is running indeed.
   Exec("UPDATE QIRGPBATCH SET STATUT = 0 WHERE ID = 9");
@@ -852,10 +854,7 @@ TEST_P(BatchCommandTest, ASituationKeptByAnotherEngineIsToComputeAgainWithThisRu
                       ":\n      remuvax calc --situation 101 --period 2606 --update " +
                       Collees(false) + "\n"));
   EXPECT_TRUE(Dit(Colle(Suite(run.out, "      ")), 0, ""));
-  EXPECT_EQ(Query("SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 101 AND IDPERIODE = 2606")
-                .Get(size_t{0})
-                .ToLong(),
-            2);
+  EXPECT_EQ(Compte("SELECT ETAT FROM QIRXETATPAIE WHERE IDSITU = 101 AND IDPERIODE = 2606"), 2);
 }
 
 // Another program that keeps the database written past every wait of the run (the waits shortened
@@ -883,7 +882,7 @@ TEST_P(BatchCommandTest, AWriteLockHeldPastTheWaitsIsSaidAsTryLater) {
                     "again later\n")}) {
     EXPECT_TRUE(Dit(run, 4, dit));
   }
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
   EXPECT_TRUE(Dit(Lance("--id 2 --resume"), 0, "finished (2)"));
 }
 
@@ -1084,8 +1083,7 @@ TEST_P(BatchCommandTest, TheRunnerThatLosesTheClaimTakesTheNextDueBatch) {
     EXPECT_TRUE(Dit(run, 0, c.dit));
     EXPECT_EQ(run.out.find("not started"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Batch 2"), std::string::npos) << run.out;
-    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot).Get(size_t{0}).ToLong(),
-              c.verrou ? 0 : 2);
+    EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + lot), c.verrou ? 0 : 2);
   }
 }
 
@@ -1122,7 +1120,7 @@ TEST_P(BatchCommandTest, ALiveRunnersBatchIsNeverToldLeftRunning) {
                     "Reprise refusée : le batch 2 est en cours dans un autre traitement"));
   }
   fs::remove_all(ancien);
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
 }
 
 TEST_P(BatchCommandTest, TakesTheConnectionOptionsOfCalcAndATraceFrom0To3) {
@@ -1241,8 +1239,6 @@ class BatchSignalTest : public BatchCommandTest {
     run.err = testing::ReadFile(err_path);
     return run;
   }
-
-  int64_t Compte(const std::string& sql) { return Query(sql).Get(size_t{0}).ToLong(); }
 };
 
 TEST_P(BatchSignalTest, ASignalStopsBetweenTwoPayslipsAndLeavesTheBatchToResume) {
@@ -1438,7 +1434,7 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
   const std::string porte = "porte." + database().name();
   Exec("CREATE TRIGGER porte AFTER INSERT ON QIRGPCUMUL FOR EACH ROW BEGIN DO GET_LOCK('" + porte +
        "', 30); DO RELEASE_LOCK('" + porte + "'); END");
-  ASSERT_EQ(Query("SELECT GET_LOCK('" + porte + "', 0)").Get(size_t{0}).ToLong(), 1);
+  ASSERT_EQ(Compte("SELECT GET_LOCK('" + porte + "', 0)"), 1);
   BaseDonnees b;
   database().Configure(b);
   const std::string sep = "\xC2\xA4", user = compte.substr(1, compte.find('\'', 1) - 1);
@@ -1476,7 +1472,7 @@ TEST_P(BatchCommandTest, ADatabaseOutOfReachLeavesTheBatchToResume) {
   EXPECT_NE(run.out.find("  situations: 5 in the batch, 1 by this run, computed: 0,"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
 }
 
 // A full disk refuses the record of situation 102 (its payslip's, then the record written again
@@ -1508,9 +1504,9 @@ TEST_P(BatchCommandTest, AFullDiskAtARecordLeavesTheBatchToTheResumeItNames) {
                   "disk is full (-53): left running, resume it with " +
                       Reprise(2) + "\n"));
   EXPECT_TRUE(Dit(arret, 4, "Erreur à l'enregistrement du résultat de la situation 102"));
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 1);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 1);
   EXPECT_TRUE(Dit(LanceIci({"--connexion", Base(), "--id", "2", "--resume"}), 0, "finished (2)"));
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 2);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 2);
   EXPECT_EQ(testing::Lignes(*db().mCnx(), "QIRGPBATCHAGENT", "IDBATCH = 2", {}), fiches);
   const std::map<int, std::string> stockes = testing::Bulletins(*db().mCnx(), situations);
   for (const int situ : situations) {
@@ -1539,12 +1535,10 @@ TEST_P(BatchCommandTest, AFullDiskAtTheClaimNamesTheCommandThatRunsTheBatchLater
                   "(a cause that passes by itself), nothing was written; the batch is still "
                   "waiting (STATUT 0) (-51)\n  run it again later with remuvax batch --id 2 " +
                       Collees() + "\n"));
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(), 0);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), 0);
   EXPECT_TRUE(Dit(Colle(Suite(arret.out, "run it again later with ")), 0, "finished (2)"));
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
-                  std::to_string(employer::kOpenPeriod))
-                .Get(size_t{0})
-                .ToLong(),
+  EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
+                   std::to_string(employer::kOpenPeriod)),
             4);
 }
 
@@ -1632,8 +1626,7 @@ TEST_P(BatchCommandTest, ALookAtTheFilesNameThatFailsLeavesTheBatchToResume) {
       EXPECT_EQ(arret.out.find("no longer at its name"), std::string::npos) << arret.out;
       EXPECT_EQ(arret.out.find("no connection"), std::string::npos) << arret.out;
     }
-    EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2").Get(size_t{0}).ToLong(),
-              c.statut);
+    EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 2"), c.statut);
   }
   EXPECT_TRUE(Dit(Colle(Suite(arret.out, "resume it with ")), 0, "finished (2)"));
 }
@@ -1671,7 +1664,7 @@ TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) 
   const std::string texte =
       ReplaceAll(run.out.substr(debut, run.out.find(suite, debut) - debut), "    ", "");
   Exec("DROP TRIGGER refus_102");
-  const int64_t lot = Query("SELECT MAX(ID) FROM QIRGPBATCH").Get(size_t{0}).ToLong() + 1;
+  const int64_t lot = Compte("SELECT MAX(ID) FROM QIRGPBATCH") + 1;
   {
     // Pasted into the client the README names, in the C locale a cron job or a bare shell has
     // (the mariadb client then reads what it is given as latin1).
@@ -1704,15 +1697,10 @@ TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) 
                   "Batch " + std::to_string(lot) +
                       " \"Paie de juin 2026\": finished (2)\n  situations: 3, computed: 1, "
                       "computed with errors: 2, refused by the test: 0, failed: 0\n"));
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(lot))
-                .Get(size_t{0})
-                .ToLong(),
-            2);
-  EXPECT_EQ(Query("SELECT STATUT FROM QIRGPBATCH WHERE ID = 7").Get(size_t{0}).ToLong(), 0);
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
-                  std::to_string(employer::kOpenPeriod))
-                .Get(size_t{0})
-                .ToLong(),
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = " + std::to_string(lot)), 2);
+  EXPECT_EQ(Compte("SELECT STATUT FROM QIRGPBATCH WHERE ID = 7"), 0);
+  EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRXETATPAIE WHERE ETAT = 2 AND IDPERIODE = " +
+                   std::to_string(employer::kOpenPeriod)),
             4);
   // Even run one by one, out of their transaction, with another program's batch queued between
   // them, the second statement gives the situations to the batch the first made.
@@ -1727,9 +1715,7 @@ TEST_P(BatchCommandTest, AFinishedBatchNamesTheStatementsThatComputeWhatItLeft) 
        std::to_string(lot + 2) + ", 'Autre', 2606, '2026-01-01', 0, 0)");
   Exec(instructions[1]);
   for (const auto& [id, nombre] : {std::pair{lot + 1, 4}, std::pair{lot + 2, 0}}) {
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + std::to_string(id))
-                  .Get(size_t{0})
-                  .ToLong(),
+    EXPECT_EQ(Compte("SELECT COUNT(*) FROM QIRGPBATCHAGENT WHERE IDBATCH = " + std::to_string(id)),
               nombre)
         << id;
   }
